@@ -1,0 +1,30 @@
+#include "core/host.h"
+
+namespace qv {
+
+void Host::historyText(std::string_view) {}
+void Host::statusText(std::string_view) {}
+void Host::undoText(std::string_view) {}
+void Host::warning(std::string_view) {}
+bool Host::askYesNo(std::string_view) { return false; }
+void Host::updateViews() {}
+
+namespace {
+Host& quietHost()
+{
+    static Host h;
+    return h;
+}
+Host* g_host = nullptr;
+} // namespace
+
+Host& host() { return g_host ? *g_host : quietHost(); }
+
+Host* setHost(Host* h)
+{
+    Host* previous = g_host;
+    g_host = h;
+    return previous;
+}
+
+} // namespace qv

@@ -1,0 +1,54 @@
+#pragma once
+// The seam between the libraries and the program around them.
+//
+// The libraries below the Qt folders never talk to a window themselves. Whatever they
+// need of the shell and the views (history lines, status text, the undo tooltip, warning
+// boxes, yes/no questions, redraw requests) goes through the one installed Host. The
+// shell installs its own at start-up; tests install a recording host. With nothing
+// installed, a do-nothing host answers: lines are dropped and questions answer "no".
+
+#include <string_view>
+
+namespace qv {
+
+class Host {
+public:
+    Host() = default;
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    virtual ~Host() = default;
+
+    // Appends text to the history log as it stands (the caller ends lines with "\r\n").
+    virtual void historyText(std::string_view text);
+    // Shows a short state in the status bar's message pane.
+    virtual void statusText(std::string_view text);
+    // Sets the tooltip of the undo button to the label of the last undoable change.
+    virtual void undoText(std::string_view label);
+    // Shows a warning box and waits until it is closed.
+    virtual void warning(std::string_view text);
+    // Asks a yes/no question; true for yes.
+    virtual bool askYesNo(std::string_view question);
+    // Asks every open window to redraw what changed (the shell's UpdateViews).
+    virtual void updateViews();
+};
+
+// The installed host; never null.
+Host& host();
+
+// Installs a host (not owned) and returns the one it replaces. nullptr restores the
+// do-nothing host.
+Host* setHost(Host* h);
+
+// Installs a host for the lifetime of the guard and restores the previous one after.
+class ScopedHost {
+public:
+    explicit ScopedHost(Host& h) : previous_(setHost(&h)) {}
+    ScopedHost(const ScopedHost&) = delete;
+    ScopedHost& operator=(const ScopedHost&) = delete;
+    ~ScopedHost() { setHost(previous_); }
+
+private:
+    Host* previous_;
+};
+
+} // namespace qv
