@@ -2,7 +2,7 @@
 
 Our benchmark named NAME is the case; a benchmark named NAME.peer (measured in the same
 program, e.g. a physical bound such as a memory copy) or an entry NAME in the peer's
-JSON object gives the peer time.  Times are medians, in seconds.
+JSON objects gives the peer time.  Times are medians, in seconds.
 """
 import json
 import sys
@@ -23,8 +23,10 @@ def medians(report):
 def main():
     with open(sys.argv[1]) as f:
         ours = medians(json.load(f))
-    with open(sys.argv[2]) as f:
-        peer = json.load(f)
+    peer = {}
+    for path in sys.argv[2:]:
+        with open(path) as f:
+            peer.update(json.load(f))
     for name, t in ours.items():
         if name.endswith(".peer"):
             continue

@@ -24,4 +24,3 @@ void copy256(benchmark::State& state)
 
 BENCHMARK(copy256)->Name("copy_256MB")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
