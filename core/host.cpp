@@ -2,12 +2,19 @@
 
 namespace qv {
 
-void Host::historyText(std::string_view) {}
-void Host::statusText(std::string_view) {}
-void Host::undoText(std::string_view) {}
-void Host::warning(std::string_view) {}
-bool Host::askYesNo(std::string_view) { return false; }
-void Host::updateViews() {}
+void Host::historyText(std::string_view) { }
+void Host::statusText(std::string_view) { }
+void Host::undoText(std::string_view) { }
+void Host::warning(std::string_view) { }
+bool Host::askYesNo(std::string_view)
+{
+    return false;
+}
+void Host::updateViews() { }
+bool Host::writeCrashWorkspace(const char*)
+{
+    return false;
+}
 
 namespace {
 Host& quietHost()
@@ -18,7 +25,10 @@ Host& quietHost()
 Host* g_host = nullptr;
 } // namespace
 
-Host& host() { return g_host ? *g_host : quietHost(); }
+Host& host()
+{
+    return g_host ? *g_host : quietHost();
+}
 
 Host* setHost(Host* h)
 {
