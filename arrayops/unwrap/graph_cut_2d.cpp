@@ -77,6 +77,8 @@ void UnwrapGraphCut::Run(const float* phase, float* out)
     if (phase != out)
         std::memcpy(out, phase, n * sizeof *out);
     iterations = 0;
+    if (n == 0)
+        return;
     static constexpr int kDirections[4][2] = { { -1, 0 }, { +1, 0 }, { 0, -1 }, { 0, +1 } };
     bool changed = true;
     for (int i = 1; i < kIterationLimit && changed; ++i) {
