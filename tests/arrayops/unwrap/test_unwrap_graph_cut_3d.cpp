@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -58,12 +58,13 @@ TEST(GraphCut3d, ProgressLinesCountTheIterationsThatCanRun)
     ASSERT_LT(iterations, 24);
     // One line per iteration, then the early exit of the last one.
     ASSERT_EQ(lines.size(), std::size_t(iterations) + 1);
-    const std::regex line(R"(iteration (\d+) of 24: (-?[0-9.e+-]+))");
     for (int i = 0; i < iterations; ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, line)) << lines[i];
-        EXPECT_EQ(std::stoi(m[1]), i + 1);
-        EXPECT_TRUE(std::isfinite(std::stof(m[2]))) << lines[i];
+        const std::string prefix = "iteration " + std::to_string(i + 1) + " of 24: ";
+        ASSERT_EQ(lines[i].substr(0, prefix.size()), prefix) << lines[i];
+        std::istringstream rest(lines[i].substr(prefix.size()));
+        float value = NAN;
+        rest >> value;
+        EXPECT_TRUE(rest.eof() && !rest.fail() && std::isfinite(value)) << lines[i];
     }
     EXPECT_EQ(lines.back(), "unchanged; early exit");
 }
