@@ -73,6 +73,8 @@ void UnwrapGraphCut::Run(const float* phase, float* out)
 {
     if (!source)
         throw std::logic_error("UnwrapGraphCut::Run before Init");
+    if (!phase || !out)
+        throw std::invalid_argument("UnwrapGraphCut::Run: missing plane");
     const std::uint64_t n = nx * ny;
     if (phase != out)
         std::memcpy(out, phase, n * sizeof *out);

@@ -86,6 +86,8 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
 {
     if (!source)
         throw std::logic_error("UnwrapGraphCut3d::Run before Init");
+    if (!phase || !out)
+        throw std::invalid_argument("UnwrapGraphCut3d::Run: missing volume");
     const std::uint64_t n = nx * ny * nz;
     if (phase != out)
         std::memcpy(out, phase, n * sizeof *out);

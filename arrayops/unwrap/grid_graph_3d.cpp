@@ -71,7 +71,7 @@ GridGraph3d::GridGraph3d(std::int64_t nx, std::int64_t ny, std::int64_t nz)
     std::fill(parentDir_, parentDir_ + n, kNoParent);
 }
 
-void GridGraph3d::lower(std::int32_t i, int d, float f)
+inline void GridGraph3d::lower(std::int32_t i, int d, float f)
 {
     float& r = residual_[d][i];
     r -= f;
@@ -79,7 +79,7 @@ void GridGraph3d::lower(std::int32_t i, int d, float f)
         label_[i] &= static_cast<std::uint8_t>(~(4u << d));
 }
 
-void GridGraph3d::raise(std::int32_t i, int d, float f)
+inline void GridGraph3d::raise(std::int32_t i, int d, float f)
 {
     float& r = residual_[d][i];
     r += f;
@@ -87,7 +87,7 @@ void GridGraph3d::raise(std::int32_t i, int d, float f)
         label_[i] |= static_cast<std::uint8_t>(4u << d);
 }
 
-void GridGraph3d::activate(std::int32_t i)
+inline void GridGraph3d::activate(std::int32_t i)
 {
     if (next_[i] != 0)
         return;
