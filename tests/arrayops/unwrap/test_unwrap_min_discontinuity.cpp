@@ -175,6 +175,19 @@ TEST(MinDiscontinuity, NonFiniteInputGivesNaNThereAndWholeCyclesElsewhere)
     EXPECT_TRUE(wholeCyclesEverywhere(out, phase, 1e-5, why)) << why;
 }
 
+TEST(MinDiscontinuity, BrokenLoopEndsTheRunWithItsText)
+{
+    // Closing a loop from a node that has no parent cannot reach the other end.
+    UnwrapMinDiscontinuity md;
+    md.Init(3, 3);
+    try {
+        md.CloseLoop(0, 1);
+        FAIL() << "no exception";
+    } catch (const qv::UnwrapError& e) {
+        EXPECT_STREQ(e.what(), "Error: broken loop at col 1, row 0\n");
+    }
+}
+
 TEST(MinDiscontinuity, MissingQualityIsRefused)
 {
     UnwrapMinDiscontinuity md;
