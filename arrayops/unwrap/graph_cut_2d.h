@@ -1,0 +1,40 @@
+#pragma once
+// Graph-cut phase unwrapping of one plane by energy minimisation: the energy is the sum of
+// squared differences between neighbouring unwrapped values, and each iteration finds, by
+// one minimum cut, the pixels whose shift by one step lowers it most; the sign of the step
+// alternates from one iteration to the next. Phase is in cycles (one wrap = 1.0).
+
+#include <cstdint>
+
+class GridGraph2d;
+
+struct UnwrapGraphCut {
+    // Iterations i = 1, 2, ... run while i < kIterationLimit (so at most 24).
+    static constexpr int kIterationLimit = 25;
+
+    std::uint64_t nx = 0;
+    std::uint64_t ny = 0;
+    float* source = nullptr; // nx * ny terminal capacities from the source
+    float* sink = nullptr; // nx * ny terminal capacities to the sink
+    float* clique = nullptr; // four planes of nx * ny: left, right, up, down
+    std::int32_t* cut = nullptr; // 1 where the last cut shifts the pixel
+    float step = 1.0f;
+
+    UnwrapGraphCut() = default;
+    UnwrapGraphCut(const UnwrapGraphCut&) = delete;
+    UnwrapGraphCut& operator=(const UnwrapGraphCut&) = delete;
+    ~UnwrapGraphCut() { Free(); }
+
+    void Init(std::uint64_t nx, std::uint64_t ny, float step);
+    // Copies phase into out and unwraps out in place. Values that are not finite take no
+    // part in the energy and stay as they are.
+    void Run(const float* phase, float* out);
+    void Free();
+
+    // Internal steps of Run.
+    void EdgeWeights(const float* values, float* plane, int dx, int dy);
+    bool ApplyCut(float* values, const GridGraph2d& graph);
+
+    // Iterations made by the last Run.
+    int iterations = 0;
+};

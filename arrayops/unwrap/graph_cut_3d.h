@@ -1,0 +1,45 @@
+#pragma once
+// Graph-cut phase unwrapping of a whole volume at once: the method of UnwrapGraphCut with
+// six neighbours per voxel on GridGraph3d, reporting one progress line per iteration.
+// Phase is in cycles (one wrap = 1.0).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class GridGraph3d;
+
+struct UnwrapGraphCut3d {
+    // Iterations i = 1, 2, ... run while i < kIterationLimit, so at most kMaxIterations.
+    static constexpr int kIterationLimit = 25;
+    static constexpr int kMaxIterations = kIterationLimit - 1;
+
+    // Receives each progress line ("iteration 3 of 24: 0.0123", "unchanged; early exit")
+    // while the run goes on; the caller shows it.
+    using Progress = std::function<void(const std::string&)>;
+
+    std::uint64_t nx = 0, ny = 0, nz = 0;
+    float* source = nullptr;
+    float* sink = nullptr;
+    float* clique = nullptr; // six volumes: -x, +x, -y, +y, -z, +z
+    std::int32_t* cut = nullptr;
+    float step = 1.0f;
+    Progress progress; // empty after Init
+
+    UnwrapGraphCut3d() = default;
+    UnwrapGraphCut3d(const UnwrapGraphCut3d&) = delete;
+    UnwrapGraphCut3d& operator=(const UnwrapGraphCut3d&) = delete;
+    ~UnwrapGraphCut3d() { Free(); }
+
+    void Init(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, float step);
+    void SetProgress(Progress report) { progress = std::move(report); }
+    // Copies phase into out and unwraps out in place. Values that are not finite take no
+    // part in the energy and stay as they are.
+    void Run(const float* phase, float* out);
+    void Free();
+
+    void EdgeWeights(const float* values, float* volume, int dx, int dy, int dz);
+    bool ApplyCut(float* values, const GridGraph3d& graph);
+
+    int iterations = 0; // made by the last Run
+};

@@ -1,0 +1,81 @@
+// Grid max-flow in 3-D: the flow equals SciPy's maximum flow on random integer grids of
+// sizes 2 to 5 (padded sizes 4 and 8, so block borders are crossed), the cut it leaves has
+// the capacity of the flow, and a single plane gives the 2-D solver's flow and cut.
+
+#include "arrayops/unwrap/grid_graph_2d.h"
+#include "arrayops/unwrap/grid_graph_3d.h"
+#include "tests/arrayops/unwrap/maxflow_peer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qv::test::unwrap;
+
+struct Solved {
+    double flow;
+    std::vector<int> side;
+};
+
+Solved solve3d(const GridCase& c)
+{
+    GridGraph3d g(c.nx, c.ny, c.nz);
+    g.SetCapacities(c.source.data(), c.sink.data(), c.edges[0].data(), c.edges[1].data(),
+        c.edges[2].data(), c.edges[3].data(), c.edges[4].data(), c.edges[5].data());
+    g.MaxFlow();
+    Solved s { g.Flow(), std::vector<int>(c.source.size()) };
+    std::size_t i = 0;
+    for (int z = 0; z < c.nz; ++z)
+        for (int y = 0; y < c.ny; ++y)
+            for (int x = 0; x < c.nx; ++x)
+                s.side[i++] = g.Segment(x, y, z);
+    return s;
+}
+
+TEST(GridGraph3d, FlowMatchesPeerAndCutEqualsFlow)
+{
+    std::vector<GridCase> cases;
+    unsigned seed = 500;
+    for (int nx = 2; nx <= 5; ++nx)
+        for (int ny = 2; ny <= 5; ny += 3)
+            for (int nz = 2; nz <= 5; ++nz)
+                cases.push_back(randomGrid(nx, ny, nz, true, seed++));
+    cases.push_back(randomGrid(5, 5, 5, true, seed++));
+    cases.push_back(randomGrid(9, 7, 3, true, seed++));
+    const auto want = peerMaxFlow(cases);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const auto& c = cases[k];
+        const Solved s = solve3d(c);
+        EXPECT_EQ(s.flow, double(want[k])) << c.nx << "x" << c.ny << "x" << c.nz;
+        EXPECT_EQ(cutCapacity(c, s.side), s.flow) << c.nx << "x" << c.ny << "x" << c.nz;
+    }
+}
+
+TEST(GridGraph3d, SinglePlaneMatchesTheTwoDimensionalSolver)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        GridCase c = randomGrid(7 + int(seed % 3), 6, 1, true, seed);
+        const Solved s3 = solve3d(c);
+        // The same capacities for the 2-D solver: left, right, up, down.
+        GridGraph2d g(c.nx, c.ny);
+        g.SetCapacities(c.source.data(), c.sink.data(), c.edges[0].data(), c.edges[1].data(),
+            c.edges[2].data(), c.edges[3].data());
+        g.MaxFlow();
+        EXPECT_EQ(s3.flow, g.Flow());
+        for (int y = 0; y < c.ny; ++y)
+            for (int x = 0; x < c.nx; ++x)
+                EXPECT_EQ(s3.side[std::size_t(y) * c.nx + x], g.Segment(x, y));
+    }
+}
+
+TEST(GridGraph3d, SizesAreCheckedBeforeAllocating)
+{
+    EXPECT_THROW(GridGraph3d(2, -1, 2), std::invalid_argument);
+    EXPECT_THROW(GridGraph3d(2000, 2000, 600), std::length_error);
+    EXPECT_THROW(GridGraph3d(std::int64_t(1) << 40, std::int64_t(1) << 40, 1), std::length_error);
+    GridGraph3d empty(0, 0, 0);
+    empty.MaxFlow();
+    EXPECT_EQ(empty.Flow(), 0.0f);
+}
+
+} // namespace
