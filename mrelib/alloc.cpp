@@ -87,6 +87,15 @@ const mem_entry* mem_table_entry(int i)
     return (i >= 0 && i < g_count) ? &g_table[i] : nullptr;
 }
 
+void mem_rebind(const void* block, void* owner)
+{
+    for (int i = g_count - 1; i >= 0; --i)
+        if (g_table[i].block == block) {
+            g_table[i].owner = owner;
+            return;
+        }
+}
+
 void mem_fail_after(int64_t n)
 {
     g_failCountdown = n > 0 ? n : 0;

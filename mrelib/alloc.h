@@ -52,6 +52,10 @@ int mem_table_capacity();
 int mem_current_level();
 const mem_entry* mem_table_entry(int i); // 0 = oldest
 
+// Moves the entry of a block to a new owner variable of the same type (for owners that
+// live inside a table that moves).
+void mem_rebind(const void* block, void* owner);
+
 // Test seam: the n-th system allocation from now (1 = the next) is refused; 0 = off.
 void mem_fail_after(int64_t n);
 

@@ -13,19 +13,20 @@ std::vector<std::vector<double>> runNumpy(const std::string& code,
     for (size_t i = 0; i < inputs.size(); ++i)
         writeFileBytes(
             dir / ("in" + std::to_string(i)), inputs[i].data(), inputs[i].size() * sizeof(float));
-    const std::string driver = "import sys, os\n"
-                               "import numpy as np\n"
-                               "d = sys.argv[1]\n"
-                               "n = int(sys.argv[2])\n"
-                               "args = sys.argv[3:]\n"
-                               "inp = [np.fromfile(os.path.join(d, 'in%d' % i), dtype=np.float32)"
-                               " for i in range(n)]\n"
-                               "out = []\n"
+    const std::string driver
+        = "import sys, os\n"
+          "import numpy as np\n"
+          "_dir = sys.argv[1]\n"
+          "_n = int(sys.argv[2])\n"
+          "args = sys.argv[3:]\n"
+          "inp = [np.fromfile(os.path.join(_dir, 'in%d' % i), dtype=np.float32)"
+          " for i in range(_n)]\n"
+          "out = []\n"
         + code
         + "\n"
-          "for i, o in enumerate(out):\n"
-          "    np.ascontiguousarray(np.asarray(o, dtype=np.float64)).ravel().tofile("
-          "os.path.join(d, 'out%d' % i))\n"
+          "for _i, _o in enumerate(out):\n"
+          "    np.ascontiguousarray(np.asarray(_o, dtype=np.float64)).ravel().tofile("
+          "os.path.join(_dir, 'out%d' % _i))\n"
           "print(len(out))\n";
     std::vector<std::string> argv { dir.path().string(), std::to_string(inputs.size()) };
     argv.insert(argv.end(), args.begin(), args.end());
