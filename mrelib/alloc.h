@@ -76,6 +76,16 @@ template <class T> T* mem_allocate(T** owner, int64_t count, int keep = 0)
     return *owner;
 }
 
+// A registered block without an owner variable, for functions that return a new block:
+// the caller frees it with mem_free(&variable, ..) once it holds it in a variable.
+template <class T> T* mem_allocate_returned(int64_t count, int keep = 0)
+{
+    T* block = nullptr;
+    mem_allocate(&block, count, keep);
+    qv::mem_rebind(block, nullptr);
+    return block;
+}
+
 // Frees the newest entry whose block equals *owner and nulls *owner: 1 when a block was
 // freed; 0 when there is no table or no such entry, or the entry is kept and force != 1.
 int mem_free_block(void* block, int force);
