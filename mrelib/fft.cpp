@@ -110,7 +110,7 @@ void ensureWork(int64_t n)
 {
     if (g_workCapacity >= n)
         return;
-    fft_free(g_work);
+    qv::fft_free(g_work);
     g_work = nullptr;
     g_workCapacity = 0;
     g_work = static_cast<float*>(fft_malloc(n * 2 * static_cast<int64_t>(sizeof(float))));
@@ -129,7 +129,7 @@ void ensureBlock(int64_t n)
 {
     if (g_blockCapacity >= n)
         return;
-    fft_free(g_block);
+    qv::fft_free(g_block);
     g_block = nullptr;
     g_blockCapacity = 0;
     g_block = static_cast<float*>(fft_malloc(n * 2 * static_cast<int64_t>(sizeof(float))));
@@ -213,17 +213,12 @@ void transformAxes(
 
 void* fft_malloc(int64_t bytes)
 {
-    if (bytes < 0 || bytes > std::numeric_limits<int64_t>::max() / 4)
-        host_error_exit();
-    void* p = nullptr;
-    if (posix_memalign(&p, 64, static_cast<size_t>(std::max<int64_t>(bytes, 1))) != 0 || !p)
-        host_error_exit();
-    return p;
+    return qv::mem_system_alloc(bytes, 1);
 }
 
-void fft_free(void* block)
+void qv::fft_free(void* block)
 {
-    std::free(block);
+    mem_release(block);
 }
 
 void cvfft(float* data, int64_t stride, int n, int sign)
@@ -385,10 +380,10 @@ void rvfft_3d(float* data, int nx, int ny, int nz, int dir)
 void cvfft_free_buffers()
 {
     destroyAll(g_complexPlans);
-    fft_free(g_block);
+    qv::fft_free(g_block);
     g_block = nullptr;
     g_blockCapacity = 0;
-    fft_free(g_work);
+    qv::fft_free(g_work);
     g_work = nullptr;
     g_workCapacity = 0;
 }

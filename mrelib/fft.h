@@ -17,9 +17,11 @@
 extern int flip_block_kb;
 
 // Allocation of the layer (64-byte aligned); a refused allocation calls host_error_exit,
-// so it never returns null. Freed with fft_free.
+// so it never returns null. Freed with qv::fft_free.
 void* fft_malloc(int64_t bytes);
+namespace qv {
 void fft_free(void* block);
+} // namespace qv
 
 // Transforms the n complex values data[0], data[stride], ... in place; sign > 0 forward,
 // sign <= 0 backward.
