@@ -326,7 +326,7 @@ void rvfft_3d(float* data, int nx, int ny, int nz, int dir)
     if (!data || nx <= 0 || ny <= 0 || nz <= 0)
         return;
     const int64_t w = nx / 2 + 1; // complex values per row
-    const int64_t pitch = 2 * w; // floats per row of the spectrum (nx + 2 for even nx)
+    const int64_t pitch = 2 * w; // floats per spectrum row (nx + 2 for even nx)
     const int64_t rows = int64_t(ny) * nz;
     const int kind = dir > 0 ? 1 : 2;
     PlanKey key { kind, kind == 1 ? 1 : -1, fftwf_alignment_of(data), {} };
@@ -360,7 +360,7 @@ void rvfft_3d(float* data, int nx, int ny, int nz, int dir)
         remember(g_realPlans, key, plan);
     }
     if (kind == 1) {
-        // Rows move from pitch nx to the spectrum's pitch, last row first.
+        // Rows move from pitch nx to the spectrum row pitch, last row first.
         for (int64_t r = rows - 1; r > 0; --r)
             std::memmove(data + r * pitch, data + r * nx, sizeof(float) * size_t(nx));
         fftwf_execute_dft_r2c(plan, data, c);
