@@ -360,7 +360,7 @@ void rvfft_3d(float* data, int nx, int ny, int nz, int dir)
         remember(g_realPlans, key, plan);
     }
     if (kind == 1) {
-        // Rows move from pitch nx to the spectrum row pitch, last row first.
+        // Rows move from pitch nx to a spectrum row pitch, last row first.
         for (int64_t r = rows - 1; r > 0; --r)
             std::memmove(data + r * pitch, data + r * nx, sizeof(float) * size_t(nx));
         fftwf_execute_dft_r2c(plan, data, c);
