@@ -395,9 +395,8 @@ void rvfft_free_table()
 
 void fft_reset()
 {
-    cvfft_free_buffers();
-    rvfft_free_table();
-    fftwf_cleanup();
+    // Nothing beyond the plans and buffers above: FFTW's own process-wide state stays,
+    // since other parts of the program plan with it too.
 }
 
 void interleave_complex(const float* re, const float* im, float* complex, int64_t n)
