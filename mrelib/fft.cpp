@@ -1,0 +1,440 @@
+#include "mrelib/fft.h"
+
+#include "mrelib/alloc.h"
+#include "mrelib/host.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+
+int flip_block_kb = 64;
+
+namespace {
+// Block size in KiB of the transposed columns of the y and z transforms: half of
+// flip_block_kb keeps a block in the first-level cache (a 256 x 256 x 64 transform takes
+// 30 ms with 32 KiB blocks, 52 ms with 64 KiB).
+constexpr int64_t kFftBlockKiB = 32;
+} // namespace
+
+namespace {
+
+// A cached plan: the transform's geometry, direction and the alignment of the data it was
+// planned for (FFTW's new-array execution needs the same alignment).
+struct PlanKey {
+    int kind; // 0 complex, 1 real forward (r2c), 2 real backward (c2r), 3 packed real
+    int sign;
+    int alignment;
+    std::array<int64_t, 12> dims; // rank, loops, (n, stride) of up to 3 axes and 2 loops
+
+    auto operator<=>(const PlanKey&) const = default;
+};
+
+constexpr size_t kMaxPlans = 64;
+std::map<PlanKey, fftwf_plan> g_complexPlans;
+std::map<PlanKey, fftwf_plan> g_realPlans;
+
+float* g_work = nullptr; // gather buffer of the strided 1-D transforms
+int64_t g_workCapacity = 0; // in complex values
+
+void destroyAll(std::map<PlanKey, fftwf_plan>& plans)
+{
+    for (auto& [key, plan] : plans)
+        fftwf_destroy_plan(plan);
+    plans.clear();
+}
+
+void remember(std::map<PlanKey, fftwf_plan>& plans, const PlanKey& key, fftwf_plan plan)
+{
+    if (plans.size() >= kMaxPlans)
+        destroyAll(plans);
+    plans.emplace(key, plan);
+}
+
+void planError()
+{
+    host_print_line("\nfftw_create_plan error in cvfft\n");
+}
+
+float scaleOf(int64_t n)
+{
+    return static_cast<float>(1.0 / static_cast<double>(static_cast<float>(n)));
+}
+
+void scale(float* data, int64_t count, float s)
+{
+    for (int64_t i = 0; i < count; ++i)
+        data[i] *= s;
+}
+
+// In-place complex transform over `rank` axes with one optional loop, dims given as
+// (n, stride) in complex elements. Returns false when no plan could be made.
+bool complexTransform(float* data, int rank, const fftwf_iodim64* dims, int loops,
+    const fftwf_iodim64* loop, int sign)
+{
+    PlanKey key { 0, sign > 0 ? 1 : -1, fftwf_alignment_of(data), {} };
+    key.dims[0] = rank;
+    key.dims[1] = loops;
+    for (int i = 0; i < rank; ++i) {
+        key.dims[size_t(2 + 2 * i)] = dims[i].n;
+        key.dims[size_t(3 + 2 * i)] = dims[i].is;
+    }
+    for (int i = 0; i < loops; ++i) {
+        key.dims[size_t(8 + 2 * i)] = loop[i].n;
+        key.dims[size_t(9 + 2 * i)] = loop[i].is;
+    }
+    auto* c = reinterpret_cast<fftwf_complex*>(data);
+    fftwf_plan plan = nullptr;
+    auto it = g_complexPlans.find(key);
+    if (it != g_complexPlans.end()) {
+        plan = it->second;
+    } else {
+        // Planning by estimate does not touch the data.
+        plan = fftwf_plan_guru64_dft(
+            rank, dims, loops, loop, c, c, sign > 0 ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_ESTIMATE);
+        if (!plan) {
+            planError();
+            return false;
+        }
+        remember(g_complexPlans, key, plan);
+    }
+    fftwf_execute_dft(plan, c, c);
+    return true;
+}
+
+void ensureWork(int64_t n)
+{
+    if (g_workCapacity >= n)
+        return;
+    qv::fft_free(g_work);
+    g_work = nullptr;
+    g_workCapacity = 0;
+    g_work = static_cast<float*>(fft_malloc(n * 2 * static_cast<int64_t>(sizeof(float))));
+    g_workCapacity = n;
+}
+
+int64_t extent(int n)
+{
+    return n < 0 ? -int64_t(n) : int64_t(n);
+}
+
+float* g_block = nullptr; // transposed-column blocks of the y and z transforms
+int64_t g_blockCapacity = 0; // in complex values
+
+void ensureBlock(int64_t n)
+{
+    if (g_blockCapacity >= n)
+        return;
+    qv::fft_free(g_block);
+    g_block = nullptr;
+    g_blockCapacity = 0;
+    g_block = static_cast<float*>(fft_malloc(n * 2 * static_cast<int64_t>(sizeof(float))));
+    g_blockCapacity = n;
+}
+
+// Contiguous lines: `lines` transforms of n values, one after the other.
+void transformRows(float* data, int64_t n, int64_t lines, int sign)
+{
+    fftwf_iodim64 dim { n, 1, 1 };
+    fftwf_iodim64 loop { lines, n, n };
+    complexTransform(data, 1, &dim, lines > 1 ? 1 : 0, &loop, sign);
+}
+
+// Transforms lines of n values at stride `stride` (complex elements). The lines start at
+// the `inner` consecutive positions of each of `outer` blocks `outerStride` apart. Blocks
+// of w lines are gathered into a buffer of contiguous rows (kFftBlockKiB),
+// transformed there together and scattered back, so every transform reads contiguous
+// memory instead of striding by a power of two through the cache.
+void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int64_t outer,
+    int64_t outerStride, int sign)
+{
+    const int64_t w
+        = std::clamp<int64_t>(kFftBlockKiB * 1024 / (n * 8), 1, std::max<int64_t>(inner, 1));
+    ensureBlock(w * n);
+    for (int64_t o = 0; o < outer; ++o) {
+        float* base = data + 2 * o * outerStride;
+        for (int64_t x0 = 0; x0 < inner; x0 += w) {
+            const int64_t wb = std::min(w, inner - x0);
+            for (int64_t k = 0; k < n; ++k) {
+                const float* src = base + 2 * (k * stride + x0);
+                for (int64_t b = 0; b < wb; ++b) {
+                    g_block[2 * (b * n + k)] = src[2 * b];
+                    g_block[2 * (b * n + k) + 1] = src[2 * b + 1];
+                }
+            }
+            transformRows(g_block, n, wb, sign);
+            for (int64_t k = 0; k < n; ++k) {
+                float* dst = base + 2 * (k * stride + x0);
+                for (int64_t b = 0; b < wb; ++b) {
+                    dst[2 * b] = g_block[2 * (b * n + k)];
+                    dst[2 * b + 1] = g_block[2 * (b * n + k) + 1];
+                }
+            }
+        }
+    }
+}
+
+// Transforms the listed axes of an (ex, ey, ez) volume: x as contiguous rows, y and z
+// through transposed blocks (as rows too where the lines are contiguous). Backward scales
+// by the product of the per-axis factors.
+void transformAxes(
+    float* data, int64_t ex, int64_t ey, int64_t ez, bool tx, bool ty, bool tz, int sign)
+{
+    if (!data || ex <= 0 || ey <= 0 || ez <= 0)
+        return;
+    double s = 1.0;
+    if (tx && ex > 1) {
+        transformRows(data, ex, ey * ez, sign);
+        s *= scaleOf(ex);
+    }
+    if (ty && ey > 1) {
+        if (ex == 1)
+            transformRows(data, ey, ez, sign);
+        else
+            transformStrided(data, ey, ex, ex, ez, ex * ey, sign);
+        s *= scaleOf(ey);
+    }
+    if (tz && ez > 1) {
+        if (ex * ey == 1)
+            transformRows(data, ez, 1, sign);
+        else
+            transformStrided(data, ez, ex * ey, ex * ey, 1, 0, sign);
+        s *= scaleOf(ez);
+    }
+    if (sign <= 0 && s != 1.0)
+        scale(data, 2 * ex * ey * ez, static_cast<float>(s));
+}
+
+} // namespace
+
+void* fft_malloc(int64_t bytes)
+{
+    return qv::mem_system_alloc(bytes, 1);
+}
+
+void qv::fft_free(void* block)
+{
+    mem_release(block);
+}
+
+void cvfft(float* data, int64_t stride, int n, int sign)
+{
+    if (!data || n <= 1)
+        return;
+    if (stride == 1) {
+        fftwf_iodim64 dim { n, 1, 1 };
+        if (complexTransform(data, 1, &dim, 0, nullptr, sign) && sign <= 0)
+            scale(data, 2 * int64_t(n), scaleOf(n));
+        return;
+    }
+    // Strided: gather into the work buffer, transform there, scatter back.
+    ensureWork(n);
+    for (int64_t k = 0; k < n; ++k) {
+        g_work[2 * k] = data[2 * k * stride];
+        g_work[2 * k + 1] = data[2 * k * stride + 1];
+    }
+    fftwf_iodim64 dim { n, 1, 1 };
+    if (!complexTransform(g_work, 1, &dim, 0, nullptr, sign))
+        return;
+    const float s = sign > 0 ? 1.0f : scaleOf(n);
+    for (int64_t k = 0; k < n; ++k) {
+        data[2 * k * stride] = g_work[2 * k] * s;
+        data[2 * k * stride + 1] = g_work[2 * k + 1] * s;
+    }
+}
+
+void BASE_cvfft_3d(float* data, int nx, int ny, int nz, int sign)
+{
+    transformAxes(
+        data, extent(nx), extent(ny), extent(nz), nx > 1, ny > 1, nz > 1, sign > 0 ? 1 : -1);
+}
+
+void GENERAL_cvfft_3d(float* data, int nx, int ny, int nz, int dir)
+{
+    // The axes commute; one plan transforms all of them.
+    BASE_cvfft_3d(data, nx, ny, nz, dir > 0 ? 1 : -1);
+}
+
+void cvfft_3d_yonly_flip(float* data, int nx, int ny, int nz, int sign)
+{
+    transformAxes(data, nx, ny, nz, false, true, false, sign > 0 ? 1 : -1);
+}
+
+void cvfft_3d_zonly_flip(float* data, int nx, int ny, int nz, int sign)
+{
+    transformAxes(data, nx, ny, nz, false, false, true, sign > 0 ? 1 : -1);
+}
+
+void rvfft(float* data, int n, int sign)
+{
+    if (!data || n <= 0)
+        return;
+    if (n % 2 != 0) {
+        host_print_line("\nrvfft: the length must be even\n");
+        return;
+    }
+    const int64_t h = n / 2;
+    ensureWork(h + 1);
+    auto* work = reinterpret_cast<fftwf_complex*>(g_work);
+    const int kind = sign > 0 ? 1 : 2;
+    PlanKey key { kind, kind == 1 ? 1 : -1, fftwf_alignment_of(data), {} };
+    key.dims[0] = n;
+    key.dims[1] = fftwf_alignment_of(g_work);
+    fftwf_plan plan = nullptr;
+    auto it = g_realPlans.find(key);
+    if (it != g_realPlans.end()) {
+        plan = it->second;
+    } else {
+        fftwf_iodim64 dim { n, 1, 1 };
+        plan = kind == 1
+            ? fftwf_plan_guru64_dft_r2c(1, &dim, 0, nullptr, data, work, FFTW_ESTIMATE)
+            : fftwf_plan_guru64_dft_c2r(1, &dim, 0, nullptr, work, data, FFTW_ESTIMATE);
+        if (!plan) {
+            planError();
+            return;
+        }
+        remember(g_realPlans, key, plan);
+    }
+    if (kind == 1) {
+        fftwf_execute_dft_r2c(plan, data, work);
+        data[0] = work[0][0];
+        data[1] = work[h][0];
+        for (int64_t k = 1; k < h; ++k) {
+            data[2 * k] = work[k][0];
+            data[2 * k + 1] = work[k][1];
+        }
+    } else {
+        work[0][0] = data[0];
+        work[0][1] = 0.0f;
+        work[h][0] = data[1];
+        work[h][1] = 0.0f;
+        for (int64_t k = 1; k < h; ++k) {
+            work[k][0] = data[2 * k];
+            work[k][1] = data[2 * k + 1];
+        }
+        fftwf_execute_dft_c2r(plan, work, data);
+        scale(data, n, scaleOf(n));
+    }
+}
+
+void rvfft_3d(float* data, int nx, int ny, int nz, int dir)
+{
+    if (!data || nx <= 0 || ny <= 0 || nz <= 0)
+        return;
+    const int64_t w = nx / 2 + 1; // complex values per row
+    const int64_t pitch = 2 * w; // floats per spectrum row (nx + 2 for even nx)
+    const int64_t rows = int64_t(ny) * nz;
+    const int kind = dir > 0 ? 1 : 2;
+    PlanKey key { kind, kind == 1 ? 1 : -1, fftwf_alignment_of(data), {} };
+    key.dims[0] = nx;
+    key.dims[1] = ny;
+    key.dims[2] = nz;
+    key.dims[3] = 3; // marks the 3-D layout apart from rvfft's keys
+    fftwf_plan plan = nullptr;
+    auto it = g_realPlans.find(key);
+    auto* c = reinterpret_cast<fftwf_complex*>(data);
+    if (it != g_realPlans.end()) {
+        plan = it->second;
+    } else {
+        // Slowest first: planes, rows, then x. Real strides in floats, complex in pairs.
+        fftwf_iodim64 dims[3];
+        int rank = 0;
+        if (nz > 1)
+            dims[rank++] = kind == 1 ? fftwf_iodim64 { nz, ny * pitch, ny * w }
+                                     : fftwf_iodim64 { nz, ny * w, ny * pitch };
+        if (ny > 1)
+            dims[rank++]
+                = kind == 1 ? fftwf_iodim64 { ny, pitch, w } : fftwf_iodim64 { ny, w, pitch };
+        dims[rank++] = fftwf_iodim64 { nx, 1, 1 };
+        plan = kind == 1
+            ? fftwf_plan_guru64_dft_r2c(rank, dims, 0, nullptr, data, c, FFTW_ESTIMATE)
+            : fftwf_plan_guru64_dft_c2r(rank, dims, 0, nullptr, c, data, FFTW_ESTIMATE);
+        if (!plan) {
+            planError();
+            return;
+        }
+        remember(g_realPlans, key, plan);
+    }
+    if (kind == 1) {
+        // Rows move from pitch nx to a spectrum row pitch, last row first.
+        for (int64_t r = rows - 1; r > 0; --r)
+            std::memmove(data + r * pitch, data + r * nx, sizeof(float) * size_t(nx));
+        fftwf_execute_dft_r2c(plan, data, c);
+    } else {
+        fftwf_execute_dft_c2r(plan, c, data);
+        const float s = static_cast<float>(
+            double(scaleOf(nx)) * (ny > 1 ? scaleOf(ny) : 1.0f) * (nz > 1 ? scaleOf(nz) : 1.0f));
+        for (int64_t r = 0; r < rows; ++r) {
+            float* dst = data + r * nx;
+            const float* src = data + r * pitch;
+            for (int64_t x = 0; x < nx; ++x)
+                dst[x] = src[x] * s; // dst never runs ahead of src
+        }
+    }
+}
+
+void cvfft_free_buffers()
+{
+    destroyAll(g_complexPlans);
+    qv::fft_free(g_block);
+    g_block = nullptr;
+    g_blockCapacity = 0;
+    qv::fft_free(g_work);
+    g_work = nullptr;
+    g_workCapacity = 0;
+}
+
+void rvfft_free_table()
+{
+    destroyAll(g_realPlans);
+}
+
+void fft_reset()
+{
+    // Nothing beyond the plans and buffers above: FFTW's own process-wide state stays,
+    // since other parts of the program plan with it too.
+}
+
+void interleave_complex(const float* re, const float* im, float* complex, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i) {
+        complex[2 * i] = re[i];
+        complex[2 * i + 1] = im[i];
+    }
+}
+
+void deinterleave_complex(float* re, float* im, const float* complex, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i) {
+        re[i] = complex[2 * i];
+        im[i] = complex[2 * i + 1];
+    }
+}
+
+float* shift_2d(float* image, int nx, int ny)
+{
+    if (!image || nx <= 0 || ny <= 0)
+        return nullptr;
+    if (nx < 2 && ny < 2)
+        return image;
+    const int64_t sx = nx / 2, sy = ny / 2;
+    // Rows: out[x] = in[(x + sx) mod nx].
+    for (int64_t y = 0; y < ny; ++y) {
+        float* r = image + y * nx;
+        std::rotate(r, r + sx, r + nx);
+    }
+    // Columns: whole rows rotate by sy.
+    if (sy == 0)
+        return image;
+    float* tmp = nullptr;
+    mem_allocate(&tmp, int64_t(nx) * ny);
+    for (int64_t y = 0; y < ny; ++y)
+        std::memcpy(tmp + y * nx, image + ((y + sy) % ny) * nx, sizeof(float) * size_t(nx));
+    std::memcpy(image, tmp, sizeof(float) * size_t(int64_t(nx) * ny));
+    mem_free(&tmp, 0);
+    return image;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The FFT layer: every Fourier transform of the processing library goes through here.
+//
+// Complex data is interleaved (real, imaginary) float pairs; strides count complex
+// elements. The forward transform uses exp(-2 pi i jk/n) and is unscaled; the backward
+// transform is scaled by 1/n per axis, so a forward transform followed by a backward one
+// returns the input. Plans (FFTW 3, single precision, planned by estimate) are cached by
+// size, sign, strides and alignment and reused across calls and runs until the clean-up
+// calls release them.
+//
+// Sizes of the multi-dimensional transforms are signed: an axis is transformed only when
+// its given size is greater than 1; the magnitude of a size gives the extent in any case.
+
+#include <cstdint>
+
+// Block size in KiB of the transposed-column blocks of the z-axis window filter.
+extern int flip_block_kb;
+
+// Allocation of the layer (64-byte aligned); a refused allocation calls host_error_exit,
+// so it never returns null. Freed with qv::fft_free.
+void* fft_malloc(int64_t bytes);
+namespace qv {
+void fft_free(void* block);
+} // namespace qv
+
+// Transforms the n complex values data[0], data[stride], ... in place; sign > 0 forward,
+// sign <= 0 backward.
+void cvfft(float* data, int64_t stride, int n, int sign);
+
+// Transforms an interleaved complex volume, x fastest, along every axis whose signed size
+// is greater than 1 (sign > 0 forward, else backward).
+void BASE_cvfft_3d(float* data, int nx, int ny, int nz, int sign);
+// The same; dir > 0 forward, dir <= 0 the inverse.
+void GENERAL_cvfft_3d(float* data, int nx, int ny, int nz, int dir);
+// Along y (z) only; all sizes positive.
+void cvfft_3d_yonly_flip(float* data, int nx, int ny, int nz, int sign);
+void cvfft_3d_zonly_flip(float* data, int nx, int ny, int nz, int sign);
+
+// Real transform of n floats (n even) in place. Packed forward result: d[0] = bin 0,
+// d[1] = bin n/2 (both real), d[2k], d[2k+1] = real and imaginary part of bin k for
+// 0 < k < n/2. The backward transform of a packed spectrum returns the n input values.
+// An odd n leaves the data unchanged and writes a history line.
+void rvfft(float* data, int n, int sign);
+
+// Real 3-D transform in place. The buffer holds ny*nz rows of nx + 2 floats.
+// Forward (dir > 0): the input is ny*nz real rows of pitch nx at the start of the buffer;
+// the output is ny*nz rows of nx/2 + 1 complex values (x fastest, then rows, then planes,
+// contiguous), transformed along x, y and z. Backward (dir <= 0) takes that spectrum and
+// returns the real rows at pitch nx. Any nx >= 1 (even or odd).
+void rvfft_3d(float* data, int nx, int ny, int nz, int dir);
+
+// Clean-up at the end of a run: cvfft_free_buffers destroys the cached complex plans and
+// frees the work buffers; rvfft_free_table destroys the real plans; fft_reset has
+// nothing further to release (FFTW's process-wide state is shared with other code).
+void cvfft_free_buffers();
+void rvfft_free_table();
+void fft_reset();
+
+// Split form (a real plane then an imaginary plane) <-> interleaved pairs, n values.
+void interleave_complex(const float* re, const float* im, float* complex, int64_t n);
+void deinterleave_complex(float* re, float* im, const float* complex, int64_t n);
+
+// Moves element nx/2 of every row and ny/2 of every column to index 0 (circular shift by
+// -floor(n/2) along each axis). Sizes <= 0 give null; otherwise the image is shifted in
+// place and returned.
+float* shift_2d(float* image, int nx, int ny);

@@ -1,0 +1,273 @@
+// The FFT layer against numpy.fft: 1-D strided, multi-dimensional with signed sizes,
+// real packing and the 3-D real layout, round trips and the quadrant shift.
+
+#include "mrelib/alloc.h"
+#include "mrelib/fft.h"
+#include "tests/mrelib/memory_host.h"
+#include "tests/mrelib/numpy_oracle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+using qv::test::runNumpy;
+
+std::vector<float> randomValues(size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> v(n);
+    for (auto& x : v)
+        x = u(gen);
+    return v;
+}
+
+// Largest difference relative to the reference's largest magnitude (at least 1).
+double relError(const std::vector<float>& got, const std::vector<double>& ref)
+{
+    EXPECT_EQ(got.size(), ref.size());
+    double scale = 1.0, err = 0.0;
+    for (double r : ref)
+        scale = std::max(scale, std::abs(r));
+    for (size_t i = 0; i < std::min(got.size(), ref.size()); ++i)
+        err = std::max(err, std::abs(double(got[i]) - ref[i]));
+    return err / scale;
+}
+
+class FftLayer : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        cvfft_free_buffers();
+        rvfft_free_table();
+        fft_reset();
+        EXPECT_EQ(qv::mem_table_count(), 0);
+    }
+    qv::test::MemoryHostScope host;
+};
+
+// Python side: complex helpers shared by the cases below.
+const char* kComplexHelpers = "def c(x):\n"
+                              "    return x[0::2].astype(np.float64) + 1j * x[1::2]\n"
+                              "def il(z):\n"
+                              "    return np.stack([z.real, z.imag], -1)\n";
+
+TEST_F(FftLayer, OneDimensionalStridedAgainstNumpy)
+{
+    const int sizes[] = { 1, 17, 63, 64 };
+    const int64_t strides[] = { 1, 3 };
+    std::vector<std::vector<float>> inputs;
+    for (int n : sizes)
+        inputs.push_back(randomValues(size_t(2 * n), unsigned(n)));
+    const auto ref = runNumpy(std::string(kComplexHelpers)
+            + "for x in inp:\n"
+              "    out.append(il(np.fft.fft(c(x))))\n"
+              "    out.append(il(np.fft.ifft(c(x))))\n",
+        inputs);
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        const int n = sizes[i];
+        for (int64_t stride : strides) {
+            for (int sign : { 1, -1 }) {
+                SCOPED_TRACE(
+                    testing::Message() << "n=" << n << " stride=" << stride << " sign=" << sign);
+                // Spread the input with the stride; the gaps must stay untouched.
+                std::vector<float> data(size_t(2 * n * stride), 7.0f);
+                for (int k = 0; k < n; ++k) {
+                    data[size_t(2 * k * stride)] = inputs[i][size_t(2 * k)];
+                    data[size_t(2 * k * stride + 1)] = inputs[i][size_t(2 * k + 1)];
+                }
+                cvfft(data.data(), stride, n, sign);
+                std::vector<float> got;
+                for (int64_t k = 0; k < int64_t(data.size()) / 2; ++k) {
+                    if (k % stride == 0) {
+                        got.push_back(data[size_t(2 * k)]);
+                        got.push_back(data[size_t(2 * k + 1)]);
+                    } else {
+                        EXPECT_EQ(data[size_t(2 * k)], 7.0f);
+                    }
+                }
+                EXPECT_LT(relError(got, ref[2 * i + (sign > 0 ? 0 : 1)]), 2e-6);
+                // The other direction returns the input.
+                cvfft(data.data(), stride, n, -sign);
+                std::vector<float> back;
+                for (int k = 0; k < n; ++k) {
+                    back.push_back(data[size_t(2 * k * stride)]);
+                    back.push_back(data[size_t(2 * k * stride + 1)]);
+                }
+                const std::vector<double> orig(inputs[i].begin(), inputs[i].end());
+                EXPECT_LT(relError(back, orig), 1e-6 * n);
+            }
+        }
+    }
+}
+
+TEST_F(FftLayer, MultiDimensionalAgainstNumpy)
+{
+    struct Case {
+        int nx, ny, nz; // signed sizes as given to GENERAL_cvfft_3d
+    };
+    const Case cases[] = { { 64, 17, 1 }, { 17, 63, 1 }, { 1, 17, 1 }, { 17, 1, 63 },
+        { 63, 17, 64 }, { 8, -4, 1 }, { -8, 4, 1 }, { -17, -3, 63 }, { 1, 1, 64 },
+        // Block widths: capped at the row length; one line per block for long lines.
+        { 100, 2, 3 }, { 3, 5000, 1 }, { 2, 1, 5000 } };
+    std::vector<std::vector<float>> inputs;
+    std::vector<std::string> args;
+    for (const auto& c : cases) {
+        inputs.push_back(
+            randomValues(size_t(2 * std::abs(c.nx * c.ny * c.nz)), unsigned(inputs.size())));
+        args.push_back(
+            std::to_string(c.nx) + "," + std::to_string(c.ny) + "," + std::to_string(c.nz));
+    }
+    const auto ref = runNumpy(std::string(kComplexHelpers)
+            + "for x, a in zip(inp, args):\n"
+              "    nx, ny, nz = map(int, a.split(','))\n"
+              "    z = c(x).reshape(abs(nz), abs(ny), abs(nx))\n"
+              "    axes = [ax for ax, n in ((2, nx), (1, ny), (0, nz)) if n > 1]\n"
+              "    out.append(il(np.fft.fftn(z, axes=axes) if axes else z))\n"
+              "    out.append(il(np.fft.ifftn(z, axes=axes) if axes else z))\n",
+        inputs, args);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << "x" << c.nz);
+        std::vector<float> data = inputs[i];
+        GENERAL_cvfft_3d(data.data(), c.nx, c.ny, c.nz, 1);
+        EXPECT_LT(relError(data, ref[2 * i]), 3e-6);
+        GENERAL_cvfft_3d(data.data(), c.nx, c.ny, c.nz, -1);
+        const std::vector<double> orig(inputs[i].begin(), inputs[i].end());
+        EXPECT_LT(relError(data, orig), 2e-6);
+        data = inputs[i];
+        BASE_cvfft_3d(data.data(), c.nx, c.ny, c.nz, -1);
+        EXPECT_LT(relError(data, ref[2 * i + 1]), 2e-6);
+    }
+}
+
+TEST_F(FftLayer, SingleAxisWalks)
+{
+    const int nx = 5, ny = 6, nz = 7;
+    const auto in = randomValues(size_t(2 * nx * ny * nz), 99);
+    const auto ref = runNumpy(std::string(kComplexHelpers)
+            + "z = c(inp[0]).reshape(7, 6, 5)\n"
+              "out = [il(np.fft.fft(z, axis=1)), il(np.fft.ifft(z, axis=0))]\n",
+        { in });
+    auto data = in;
+    cvfft_3d_yonly_flip(data.data(), nx, ny, nz, 1);
+    EXPECT_LT(relError(data, ref[0]), 2e-6);
+    data = in;
+    cvfft_3d_zonly_flip(data.data(), nx, ny, nz, -1);
+    EXPECT_LT(relError(data, ref[1]), 2e-6);
+}
+
+TEST_F(FftLayer, RealPackingAgainstNumpy)
+{
+    const int sizes[] = { 2, 8, 64 };
+    std::vector<std::vector<float>> inputs;
+    for (int n : sizes)
+        inputs.push_back(randomValues(size_t(n), unsigned(n + 5)));
+    const auto ref = runNumpy("for x in inp:\n"
+                              "    X = np.fft.rfft(x.astype(np.float64))\n"
+                              "    p = np.stack([X.real, X.imag], -1).ravel()\n"
+                              "    p[1] = X[-1].real\n"
+                              "    out.append(p[:len(x)])\n",
+        inputs);
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        auto data = inputs[i];
+        rvfft(data.data(), sizes[i], 1);
+        EXPECT_LT(relError(data, ref[i]), 2e-6) << sizes[i];
+        rvfft(data.data(), sizes[i], -1);
+        const std::vector<double> orig(inputs[i].begin(), inputs[i].end());
+        EXPECT_LT(relError(data, orig), 2e-6) << sizes[i];
+    }
+    // A constant sequence: bin 0 only.
+    std::vector<float> flat(8, 0.5f);
+    rvfft(flat.data(), 8, 1);
+    EXPECT_FLOAT_EQ(flat[0], 4.0f);
+    for (size_t k = 1; k < 8; ++k)
+        EXPECT_NEAR(flat[k], 0.0f, 1e-7);
+    rvfft(flat.data(), 8, -1);
+    for (float v : flat)
+        EXPECT_FLOAT_EQ(v, 0.5f);
+    // Odd lengths cannot be packed: untouched, with a history line.
+    std::vector<float> odd { 1, 2, 3 };
+    rvfft(odd.data(), 3, 1);
+    EXPECT_EQ(odd, (std::vector<float> { 1, 2, 3 }));
+    EXPECT_NE(host->historyLog().find("rvfft"), std::string::npos);
+}
+
+TEST_F(FftLayer, RealVolumeLayoutAgainstNumpy)
+{
+    struct Case {
+        int nx, ny, nz;
+    };
+    const Case cases[] = { { 1, 17, 1 }, { 17, 1, 1 }, { 63, 17, 1 }, { 64, 17, 4 }, { 64, 1, 1 },
+        { 17, 63, 64 }, { 1, 1, 1 } };
+    std::vector<std::vector<float>> inputs;
+    std::vector<std::string> args;
+    for (const auto& c : cases) {
+        inputs.push_back(randomValues(size_t(c.nx * c.ny * c.nz), unsigned(40 + inputs.size())));
+        args.push_back(
+            std::to_string(c.nx) + "," + std::to_string(c.ny) + "," + std::to_string(c.nz));
+    }
+    const auto ref = runNumpy("for x, a in zip(inp, args):\n"
+                              "    nx, ny, nz = map(int, a.split(','))\n"
+                              "    X = np.fft.rfftn(x.astype(np.float64).reshape(nz, ny, nx))\n"
+                              "    out.append(np.stack([X.real, X.imag], -1))\n",
+        inputs, args);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << "x" << c.nz);
+        const size_t w = size_t(c.nx / 2 + 1);
+        std::vector<float> buf(size_t(c.ny * c.nz) * size_t(c.nx + 2), -9.0f);
+        std::copy(inputs[i].begin(), inputs[i].end(), buf.begin());
+        rvfft_3d(buf.data(), c.nx, c.ny, c.nz, 1);
+        const std::vector<float> spectrum(
+            buf.begin(), buf.begin() + long(2 * w * size_t(c.ny * c.nz)));
+        EXPECT_LT(relError(spectrum, ref[i]), 3e-6);
+        rvfft_3d(buf.data(), c.nx, c.ny, c.nz, -1);
+        const std::vector<float> back(buf.begin(), buf.begin() + long(inputs[i].size()));
+        const std::vector<double> orig(inputs[i].begin(), inputs[i].end());
+        EXPECT_LT(relError(back, orig), 2e-6);
+    }
+}
+
+TEST_F(FftLayer, QuadrantShift)
+{
+    std::vector<float> img { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    EXPECT_EQ(shift_2d(img.data(), 3, 3), img.data());
+    EXPECT_EQ(img[0], 5.0f);
+    EXPECT_EQ(img, (std::vector<float> { 5, 6, 4, 8, 9, 7, 2, 3, 1 }));
+
+    std::vector<float> a(20);
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = float(i);
+    const auto ref = runNumpy("out = [np.fft.ifftshift(inp[0].reshape(4, 5))]", { a });
+    shift_2d(a.data(), 5, 4);
+    EXPECT_EQ(relError(a, ref[0]), 0.0);
+
+    std::vector<float> one { 3 };
+    EXPECT_EQ(shift_2d(one.data(), 1, 1), one.data());
+    EXPECT_EQ(shift_2d(one.data(), 0, 1), nullptr);
+    EXPECT_EQ(shift_2d(one.data(), 1, -1), nullptr);
+}
+
+TEST_F(FftLayer, PlansStayValidAcrossBuffersAndCleanUp)
+{
+    // The same geometry on buffers of different alignment, after a clean-up too.
+    std::vector<float> big(2 * 64 + 2);
+    for (int round = 0; round < 2; ++round) {
+        for (size_t offset : { size_t(0), size_t(2) }) {
+            std::fill(big.begin(), big.end(), 0.0f);
+            big[offset] = 1.0f; // an impulse: a flat spectrum
+            cvfft(big.data() + offset, 1, 64, 1);
+            for (int k = 0; k < 64; ++k)
+                EXPECT_FLOAT_EQ(big[offset + size_t(2 * k)], 1.0f);
+        }
+        cvfft_free_buffers();
+    }
+}
+
+} // namespace
