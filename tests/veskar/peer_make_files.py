@@ -1,5 +1,7 @@
 # Writes MAT files of version 4, 5 and compressed 7 with scipy into the folder argv[1] and
-# prints one manifest line per variable: file name class_id complex ndim sizes...
+# prints one manifest line per variable:
+#   file name class_written class_read complex ndim sizes...
+# (numeric matrices of version 4 read back as double, class 6).
 import sys, os
 import numpy as np
 import scipy.io as sio
@@ -13,29 +15,30 @@ lines = []
 def add(d, fname, name, arr, class_id, complex_):
     d[name] = arr
     shape = arr.shape if arr.ndim >= 2 else (1, arr.size)
-    lines.append(' '.join(map(str, [fname, name, class_id, int(complex_), len(shape), *shape])))
+    lines.append(' '.join(map(str, [fname, name, class_id, class_id, int(complex_), len(shape),
+                                    *shape])))
 
 
 shapes = [(1, 1), (1, 7), (4, 3), (2, 3, 4), (2, 3, 1, 2), (3, 1, 2, 2, 2), (2, 2, 2, 1, 2, 3)]
 for fname, kw in (('v5.mat', {}), ('v7.mat', {'do_compression': True})):
     d = {}
     for cid, cname in CLASSES.items():
-        for shape in shapes:
+        for k, shape in enumerate(shapes):
             for cx in ((False, True) if cid in (6, 7) else (False,)):
-                add(d, fname, '%s_%s_%dd' % (cname, 'c' if cx else 'r', len(shape)),
+                add(d, fname, '%s_%s_%d' % (cname, 'c' if cx else 'r', k),
                     make(cid, shape, cx), cid, cx)
     add(d, fname, 'flags', np.array([[True, False, True], [False, False, True]]), 3, False)
     add(d, fname, 'big', np.arange(6, dtype=np.int64).reshape(2, 3), 14, False)
     add(d, fname, 'ubig', np.arange(6, dtype=np.uint64).reshape(3, 2), 15, False)
     d['text'] = 'hello'
-    lines.append('%s text 4 0 2 1 5' % fname)
+    lines.append('%s text 4 4 0 2 1 5' % fname)
     cell = np.empty((1, 2), dtype=object)
     cell[0, 0] = np.ones((2, 2))
     cell[0, 1] = 'x'
     d['cells'] = cell
-    lines.append('%s cells 1 0 2 1 2' % fname)
+    lines.append('%s cells 1 1 0 2 1 2' % fname)
     d['record'] = {'a': np.ones((2, 2)), 'b': 'y'}
-    lines.append('%s record 2 0 2 1 1' % fname)
+    lines.append('%s record 2 2 0 2 1 1' % fname)
     add(d, fname, 'seven', make(6, (2, 1, 2, 1, 2, 1, 2), False), 6, False)
     sio.savemat(os.path.join(out, fname), d, **kw)
 
@@ -45,10 +48,10 @@ for cid in (6, 7, 12, 10, 11, 9):
     for shape in ((1, 1), (1, 7), (4, 3)):
         name = '%s_r_%dx%d' % (CLASSES[cid], shape[0], shape[1])
         d[name] = make(cid, shape, False)
-        lines.append('v4.mat %s 6 0 2 %d %d' % (name, shape[0], shape[1]))
+        lines.append('v4.mat %s %d 6 0 2 %d %d' % (name, cid, shape[0], shape[1]))
 d['double_c'] = make(6, (3, 2), True)
-lines.append('v4.mat double_c 6 1 2 3 2')
+lines.append('v4.mat double_c 6 6 1 2 3 2')
 d['text'] = np.array(['abc'])
-lines.append('v4.mat text 4 0 2 1 3')
+lines.append('v4.mat text 4 4 0 2 1 3')
 sio.savemat(os.path.join(out, 'v4.mat'), d, format='4')
 print('\n'.join(lines))

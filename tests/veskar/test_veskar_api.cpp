@@ -31,20 +31,6 @@ protected:
     TempDir dir;
 };
 
-std::vector<ArraySpec> version4Specs()
-{
-    std::vector<ArraySpec> specs;
-    for (auto& s : allClassSpecs(true, 2)) {
-        const bool v4Class = s.classId == 6 || s.classId == 7 || s.classId == 9 ||
-                             s.classId == 10 || s.classId == 11 || s.classId == 12;
-        if (v4Class) {
-            s.readClass = 6; // numeric matrices of version 4 read back as double
-            specs.push_back(s);
-        }
-    }
-    return specs;
-}
-
 std::string headBytes(const std::filesystem::path& file, std::size_t offset, std::size_t n)
 {
     std::ifstream in(file, std::ios::binary);

@@ -246,4 +246,18 @@ std::vector<ArraySpec> allClassSpecs(bool complexIntegers, int maxDims)
     return specs;
 }
 
+std::vector<ArraySpec> version4Specs()
+{
+    std::vector<ArraySpec> specs;
+    for (auto& s : allClassSpecs(true, 2)) {
+        const bool v4Class = s.classId == 6 || s.classId == 7 || s.classId == 9 ||
+                             s.classId == 10 || s.classId == 11 || s.classId == 12;
+        if (v4Class) {
+            s.readClass = 6;
+            specs.push_back(s);
+        }
+    }
+    return specs;
+}
+
 } // namespace qv::test

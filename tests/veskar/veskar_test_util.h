@@ -50,4 +50,7 @@ void fillValues(const MatArrayRecord& record, const ArraySpec& spec);
 // Every class, real and (for every class) complex, in 1 to 6 dimensions.
 std::vector<ArraySpec> allClassSpecs(bool complexIntegers, int maxDims);
 
+// The classes and shapes a version 4 file holds; they read back as double.
+std::vector<ArraySpec> version4Specs();
+
 } // namespace qv::test
