@@ -3,14 +3,17 @@
 // variable the file announces lies whole inside it. matio reads a truncated file without
 // complaint and leaves the missing elements undefined; the library refuses such a file.
 
-#include <matio.h>
-
 #include <cstdint>
 
 namespace qv::veskar {
 
-// True when the variables of the file at path end exactly at its end. Files of version 7.3
-// (HDF5) are left to their own library and always pass.
-bool matFileComplete(const char* path, mat_ft version);
+enum class MatLayout {
+    NotMat, // unreadable, or neither a level 5 header nor a valid first level 4 matrix
+    Incomplete, // a MAT file whose elements run past its end or do not reach it
+    Complete, // every variable lies whole in the file; version 7.3 (HDF5) always
+};
+
+// Walks the file before matio sees it: matio trusts the sizes it reads and allocates by them.
+MatLayout checkMatLayout(const char* path);
 
 } // namespace qv::veskar

@@ -42,21 +42,21 @@ std::optional<ClassInfo> usableClassInfo(int32_t classId)
 {
     switch (classId) {
     case kClassDouble:
-        return ClassInfo{MAT_C_DOUBLE, MAT_T_DOUBLE, 8};
+        return ClassInfo { MAT_C_DOUBLE, MAT_T_DOUBLE, 8 };
     case kClassSingle:
-        return ClassInfo{MAT_C_SINGLE, MAT_T_SINGLE, 4};
+        return ClassInfo { MAT_C_SINGLE, MAT_T_SINGLE, 4 };
     case kClassInt8:
-        return ClassInfo{MAT_C_INT8, MAT_T_INT8, 1};
+        return ClassInfo { MAT_C_INT8, MAT_T_INT8, 1 };
     case kClassUInt8:
-        return ClassInfo{MAT_C_UINT8, MAT_T_UINT8, 1};
+        return ClassInfo { MAT_C_UINT8, MAT_T_UINT8, 1 };
     case kClassInt16:
-        return ClassInfo{MAT_C_INT16, MAT_T_INT16, 2};
+        return ClassInfo { MAT_C_INT16, MAT_T_INT16, 2 };
     case kClassUInt16:
-        return ClassInfo{MAT_C_UINT16, MAT_T_UINT16, 2};
+        return ClassInfo { MAT_C_UINT16, MAT_T_UINT16, 2 };
     case kClassInt32:
-        return ClassInfo{MAT_C_INT32, MAT_T_INT32, 4};
+        return ClassInfo { MAT_C_INT32, MAT_T_INT32, 4 };
     case kClassUInt32:
-        return ClassInfo{MAT_C_UINT32, MAT_T_UINT32, 4};
+        return ClassInfo { MAT_C_UINT32, MAT_T_UINT32, 4 };
     default:
         return std::nullopt;
     }
@@ -76,15 +76,15 @@ std::optional<uint64_t> elementCount(const size_t* dims, int rank)
     return n;
 }
 
-std::optional<uint64_t> dataBytes(const size_t* dims, int rank, std::size_t elementBytes,
-                                  bool complex)
+std::optional<uint64_t> dataBytes(
+    const size_t* dims, int rank, std::size_t elementBytes, bool complex)
 {
     const auto n = elementCount(dims, rank);
     if (!n)
         return std::nullopt;
     uint64_t bytes = 0;
-    if (__builtin_mul_overflow(*n, static_cast<uint64_t>(elementBytes) * (complex ? 2u : 1u),
-                               &bytes))
+    if (__builtin_mul_overflow(
+            *n, static_cast<uint64_t>(elementBytes) * (complex ? 2u : 1u), &bytes))
         return std::nullopt;
     if (bytes > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
         return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<uint64_t> dataBytes(const size_t* dims, int rank, std::size_t elem
 }
 
 namespace {
-void dropMessage(int, char*) {}
+void dropMessage(int, char*) { }
 } // namespace
 
 void quietMatioLog()

@@ -20,8 +20,7 @@ std::optional<std::size_t> boundedLength(const char* field, std::size_t capacity
 // Copies text into a fixed field, cut to capacity - 1 bytes and NUL-padded.
 void copyText(char* field, std::size_t capacity, std::string_view text);
 
-template <std::size_t N>
-void copyText(char (&field)[N], std::string_view text)
+template <std::size_t N> void copyText(char (&field)[N], std::string_view text)
 {
     copyText(field, N, text);
 }
@@ -39,8 +38,8 @@ struct ClassInfo {
 std::optional<ClassInfo> usableClassInfo(int32_t classId);
 
 // Product of the sizes times the element bytes (twice for complex data), or nothing on overflow.
-std::optional<uint64_t> dataBytes(const size_t* dims, int rank, std::size_t elementBytes,
-                                  bool complex);
+std::optional<uint64_t> dataBytes(
+    const size_t* dims, int rank, std::size_t elementBytes, bool complex);
 
 // Number of elements, or nothing on overflow.
 std::optional<uint64_t> elementCount(const size_t* dims, int rank);

@@ -27,10 +27,10 @@ struct CurrentArray {
     // set while writing
     Buffer real;
     Buffer imag;
-    mat_complex_split_t split{};
-    ClassInfo info{};
+    mat_complex_split_t split {};
+    ClassInfo info {};
     int rank = 0;
-    std::array<size_t, kMaxDims> dims{};
+    std::array<size_t, kMaxDims> dims {};
 };
 
 struct ModuleState {
@@ -60,8 +60,7 @@ void releaseAll()
 }
 
 // Runs an export's body; no exception leaves the library.
-template <class Body, class OnError>
-int guarded(Body&& body, OnError&& onError) noexcept
+template <class Body, class OnError> int guarded(Body&& body, OnError&& onError) noexcept
 {
     try {
         return body();
@@ -82,13 +81,13 @@ struct WriteMode {
 std::optional<WriteMode> parseWriteMode(std::string_view mode)
 {
     if (mode == "w4")
-        return WriteMode{MAT_FT_MAT4, MAT_COMPRESSION_NONE};
+        return WriteMode { MAT_FT_MAT4, MAT_COMPRESSION_NONE };
     if (mode == "wL")
-        return WriteMode{MAT_FT_MAT5, MAT_COMPRESSION_NONE};
+        return WriteMode { MAT_FT_MAT5, MAT_COMPRESSION_NONE };
     if (mode == "w" || mode == "wz")
-        return WriteMode{MAT_FT_MAT5, MAT_COMPRESSION_ZLIB};
+        return WriteMode { MAT_FT_MAT5, MAT_COMPRESSION_ZLIB };
     if (mode == "w7.3")
-        return WriteMode{MAT_FT_MAT73, MAT_COMPRESSION_ZLIB};
+        return WriteMode { MAT_FT_MAT73, MAT_COMPRESSION_ZLIB };
     return std::nullopt;
 }
 
@@ -118,8 +117,7 @@ int openFile(MatOpenRecord* record)
 
     if (record->write != 0) {
         const auto modeLength = boundedLength(record->mode, kModeBytes);
-        const auto mode =
-            modeLength ? parseWriteMode({record->mode, *modeLength}) : std::nullopt;
+        const auto mode = modeLength ? parseWriteMode({ record->mode, *modeLength }) : std::nullopt;
         if (!mode)
             return openFailed();
         state.file = Mat_CreateVer(record->path, nullptr, mode->version);
@@ -130,14 +128,18 @@ int openFile(MatOpenRecord* record)
         return 0;
     }
 
+    const MatLayout layout = checkMatLayout(record->path);
+    if (layout == MatLayout::NotMat)
+        return openFailed();
     state.file = Mat_Open(record->path, MAT_ACC_RDONLY);
     if (!state.file)
         return openFailed();
     size_t count = 0;
     // The name list belongs to the handle and goes with it.
-    const char* const* names = Mat_GetDir(state.file, &count);
-    if ((!names && count != 0) || count > static_cast<size_t>(INT32_MAX) ||
-        !matFileComplete(record->path, Mat_GetVersion(state.file))) {
+    const char* const* names
+        = layout == MatLayout::Complete ? Mat_GetDir(state.file, &count) : nullptr;
+    if (layout != MatLayout::Complete || (!names && count != 0)
+        || count > static_cast<size_t>(INT32_MAX)) {
         copyText(record->message, "Error reading directory of file: ");
         return 1;
     }
@@ -172,13 +174,17 @@ int countArrays(MatCountRecord* record)
     if (!boundedLength(record->path, kCountPathBytes))
         return fail("Error opening file");
 
+    const MatLayout layout = checkMatLayout(record->path);
+    if (layout == MatLayout::NotMat)
+        return fail("Error opening file");
     MatFile file(Mat_Open(record->path, MAT_ACC_RDONLY));
     if (!file)
         return fail("Error opening file");
+    if (layout != MatLayout::Complete)
+        return fail("Error reading directory of file");
     size_t count = 0;
     const char* const* names = Mat_GetDir(file.get(), &count);
-    if ((!names && count != 0) || count > static_cast<size_t>(INT32_MAX) ||
-        !matFileComplete(record->path, Mat_GetVersion(file.get())))
+    if ((!names && count != 0) || count > static_cast<size_t>(INT32_MAX))
         return fail("Error reading directory of file");
     if (Mat_Close(file.release()) != 0)
         return fail("Error closing file");
@@ -199,8 +205,8 @@ int countArrays(MatCountRecord* record)
         const auto info = usableClassInfo(classIdOf(*header));
         if (!info)
             continue;
-        const auto n =
-            dataBytes(header->dims, header->rank, info->elementBytes, header->isComplex != 0);
+        const auto n
+            = dataBytes(header->dims, header->rank, info->elementBytes, header->isComplex != 0);
         if (!n || __builtin_add_overflow(bytes, static_cast<int64_t>(*n), &bytes))
             return fail("Error reading header");
         ++usable;
@@ -225,16 +231,16 @@ bool readUsableData(matvar_t& var, const ClassInfo& info)
         return false;
     if (state.version != MAT_FT_MAT73) {
         uint64_t limit = 0;
-        if (__builtin_mul_overflow(state.fileBytes, kMaxDeflateRatio, &limit) ||
-            *n * (var.isComplex ? 2u : 1u) > limit)
+        if (__builtin_mul_overflow(state.fileBytes, kMaxDeflateRatio, &limit)
+            || *n * (var.isComplex ? 2u : 1u) > limit)
             return false;
     }
     if (Mat_VarReadDataAll(state.file, &var) != 0)
         return false;
     if (*n == 0)
         return true;
-    if (!var.data || var.data_type != info.matType ||
-        var.data_size != static_cast<int>(info.elementBytes))
+    if (!var.data || var.data_type != info.matType
+        || var.data_size != static_cast<int>(info.elementBytes))
         return false;
     if (var.isComplex) {
         const auto* split = static_cast<const mat_complex_split_t*>(var.data);
@@ -335,9 +341,9 @@ std::unique_ptr<CurrentArray> createArray(const MatArrayRecord& record)
 
     // A level 4 file holds matrices of two dimensions and these classes only.
     if (state.file && state.version == MAT_FT_MAT4) {
-        const bool v4Class = record.classId == kClassDouble || record.classId == kClassSingle ||
-                             record.classId == kClassInt32 || record.classId == kClassInt16 ||
-                             record.classId == kClassUInt16 || record.classId == kClassUInt8;
+        const bool v4Class = record.classId == kClassDouble || record.classId == kClassSingle
+            || record.classId == kClassInt32 || record.classId == kClassInt16
+            || record.classId == kClassUInt16 || record.classId == kClassUInt8;
         if (!v4Class || rank > 2)
             return nullptr;
     }
@@ -394,9 +400,9 @@ int saveArray()
     const std::string nameText(*name);
     const bool complex = record->complexFlag != 0;
     void* data = complex ? static_cast<void*>(&array->split) : array->real.get();
-    MatVar var(Mat_VarCreate(nameText.c_str(), array->info.matClass, array->info.matType,
-                             array->rank, array->dims.data(), data,
-                             MAT_F_DONT_COPY_DATA | (complex ? MAT_F_COMPLEX : 0)));
+    MatVar var(
+        Mat_VarCreate(nameText.c_str(), array->info.matClass, array->info.matType, array->rank,
+            array->dims.data(), data, MAT_F_DONT_COPY_DATA | (complex ? MAT_F_COMPLEX : 0)));
     if (!var)
         return 1;
     return Mat_VarWrite(state.file, var.get(), state.compression);
@@ -450,13 +456,13 @@ int NewArray(MatArrayRecord* record)
     if (!record)
         return 1;
     return guarded([&] { return newArray(record); },
-                   [&] {
-                       state.array.reset();
-                       state.record = nullptr;
-                       closeCurrentFile();
-                       copyText(record->message, "can not generate matlab array for: ");
-                       return 1;
-                   });
+        [&] {
+            state.array.reset();
+            state.record = nullptr;
+            closeCurrentFile();
+            copyText(record->message, "can not generate matlab array for: ");
+            return 1;
+        });
 }
 
 int CountArrays(MatCountRecord* record)
@@ -480,11 +486,11 @@ int ReadNextArrays(MatArrayRecord* record)
     if (!record)
         return 1;
     return guarded([&] { return readNextArray(record); },
-                   [&] {
-                       state.array.reset();
-                       copyText(record->message, "Error reading array");
-                       return 1;
-                   });
+        [&] {
+            state.array.reset();
+            copyText(record->message, "Error reading array");
+            return 1;
+        });
 }
 
 int CloseArray()

@@ -64,33 +64,33 @@ inline constexpr bool isUsableClass(int32_t classId)
 extern "C" {
 
 struct MatOpenRecord {
-    int32_t write;          // in: non-zero opens for writing, 0 for reading
-    char mode[6];           // in: write mode ("w4", "wL", "w", "wz", "w7.3")
-    char path[258];         // in: path of the MAT file
-    int32_t variableCount;  // out (reading): number of variables in the file
-    int32_t error;          // out: 0 on entry, 1 when the file cannot be opened
-    char message[256];      // out
+    int32_t write; // in: non-zero opens for writing, 0 for reading
+    char mode[6]; // in: write mode ("w4", "wL", "w", "wz", "w7.3")
+    char path[258]; // in: path of the MAT file
+    int32_t variableCount; // out (reading): number of variables in the file
+    int32_t error; // out: 0 on entry, 1 when the file cannot be opened
+    char message[256]; // out
 };
 
 struct MatCountRecord {
-    int32_t variableCount;  // out: number of variables in the file
-    int32_t usableCount;    // out: number of usable arrays
-    int64_t usableBytes;    // out: bytes of element data of the usable arrays
-    int32_t error;          // out: 0 on success, 1 on any failure
-    char path[256];         // in: path of the MAT file
-    char message[256];      // out
+    int32_t variableCount; // out: number of variables in the file
+    int32_t usableCount; // out: number of usable arrays
+    int64_t usableBytes; // out: bytes of element data of the usable arrays
+    int32_t error; // out: 0 on success, 1 on any failure
+    char path[256]; // in: path of the MAT file
+    char message[256]; // out
 };
 
 struct MatArrayRecord {
     unsigned char callerData[48]; // the caller's own; never touched by the library
-    int64_t sizes[6];             // first dimension first: in for NewArray, out for reading
-    void* realData;               // out: real element data inside the current array
-    void* imagData;               // out: imaginary element data, null for a real array
-    int64_t dimensionCount;       // in / out
-    int32_t classId;              // in / out: MAT class id (6 double ... 13 uint32)
-    int32_t complexFlag;          // in / out: 1 complex, 0 real
-    char name[260];               // in / out
-    char message[256];            // out
+    int64_t sizes[6]; // first dimension first: in for NewArray, out for reading
+    void* realData; // out: real element data inside the current array
+    void* imagData; // out: imaginary element data, null for a real array
+    int64_t dimensionCount; // in / out
+    int32_t classId; // in / out: MAT class id (6 double ... 13 uint32)
+    int32_t complexFlag; // in / out: 1 complex, 0 real
+    char name[260]; // in / out
+    char message[256]; // out
 };
 
 static_assert(offsetof(MatOpenRecord, write) == 0);

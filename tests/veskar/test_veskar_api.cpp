@@ -42,7 +42,7 @@ std::string headBytes(const std::filesystem::path& file, std::size_t offset, std
 
 TEST_F(VeskarApiTest, WritesAndReadsBackEveryClassInEveryMode)
 {
-    for (const std::string mode : {"wL", "w", "wz", "w7.3"}) {
+    for (const std::string mode : { "wL", "w", "wz", "w7.3" }) {
         SCOPED_TRACE(mode);
         std::string name = "all_";
         name += std::to_string(mode.size());
@@ -53,7 +53,7 @@ TEST_F(VeskarApiTest, WritesAndReadsBackEveryClassInEveryMode)
         ASSERT_TRUE(writeArrays(file, mode, specs));
         if (mode == "w7.3") // HDF5 lists the variables by name
             std::sort(specs.begin(), specs.end(),
-                      [](const auto& a, const auto& b) { return a.name < b.name; });
+                [](const auto& a, const auto& b) { return a.name < b.name; });
         EXPECT_TRUE(readBack(file, specs));
     }
     const auto file = dir / "v4.mat";
@@ -63,13 +63,13 @@ TEST_F(VeskarApiTest, WritesAndReadsBackEveryClassInEveryMode)
 
 TEST_F(VeskarApiTest, ModesChooseTheFileVersion)
 {
-    const std::vector<ArraySpec> one = {{"a", 6, false, {50, 40}}};
+    const std::vector<ArraySpec> one = { { "a", 6, false, { 50, 40 } } };
     struct Case {
         const char* mode;
         const char* text; // what the file holds where it tells its version
     };
     // Level 5 files: the first element's type at byte 128 is 14 (plain) or 15 (compressed).
-    for (const Case c : {Case{"wL", "\x0e"}, Case{"w", "\x0f"}, Case{"wz", "\x0f"}}) {
+    for (const Case c : { Case { "wL", "\x0e" }, Case { "w", "\x0f" }, Case { "wz", "\x0f" } }) {
         std::string name = "m";
         name += c.mode;
         name += ".mat";
@@ -94,11 +94,11 @@ TEST_F(VeskarApiTest, DimensionsAreNormalisedLikeMatArrays)
         std::vector<int64_t> read;
     };
     const Case cases[] = {
-        {{5}, {5, 1}},                   // one dimension becomes a column
-        {{4, 3, 1}, {4, 3}},             // trailing sizes of 1 are dropped
-        {{2, 1, 1, 1, 1, 1}, {2, 1}},    // down to two dimensions
-        {{1, 1, 1, 1, 1, 2}, {1, 1, 1, 1, 1, 2}},
-        {{3, 1, 2, 1, 1, 1}, {3, 1, 2}},
+        { { 5 }, { 5, 1 } }, // one dimension becomes a column
+        { { 4, 3, 1 }, { 4, 3 } }, // trailing sizes of 1 are dropped
+        { { 2, 1, 1, 1, 1, 1 }, { 2, 1 } }, // down to two dimensions
+        { { 1, 1, 1, 1, 1, 2 }, { 1, 1, 1, 1, 1, 2 } },
+        { { 3, 1, 2, 1, 1, 1 }, { 3, 1, 2 } },
     };
     int k = 0;
     for (const auto& c : cases) {
@@ -106,10 +106,10 @@ TEST_F(VeskarApiTest, DimensionsAreNormalisedLikeMatArrays)
         name += std::to_string(k++);
         name += ".mat";
         const auto file = dir / name;
-        ArraySpec spec{"x", 12, true, c.written};
-        ASSERT_TRUE(writeArrays(file, "w", {spec}));
+        ArraySpec spec { "x", 12, true, c.written };
+        ASSERT_TRUE(writeArrays(file, "w", { spec }));
         spec.dims = c.read;
-        EXPECT_TRUE(readBack(file, {spec})) << k;
+        EXPECT_TRUE(readBack(file, { spec })) << k;
     }
 }
 
@@ -117,10 +117,10 @@ TEST_F(VeskarApiTest, CountsUsableArraysAndTheirBytes)
 {
     const auto file = dir / "count.mat";
     ASSERT_TRUE(writeArrays(file, "w",
-                            {{"cs", 7, true, {10, 20}},       // 200 x 4 x 2 = 1600
-                             {"i8", 8, false, {3, 3}},        // 9
-                             {"d", 6, true, {2, 3, 4, 1, 5}}, // 120 x 8 x 2 = 1920
-                             {"u32", 13, false, {7, 1}}}));   // 28
+        { { "cs", 7, true, { 10, 20 } }, // 200 x 4 x 2 = 1600
+            { "i8", 8, false, { 3, 3 } }, // 9
+            { "d", 6, true, { 2, 3, 4, 1, 5 } }, // 120 x 8 x 2 = 1920
+            { "u32", 13, false, { 7, 1 } } })); // 28
     auto count = countRecord(file.string());
     ASSERT_EQ(api.CountArrays(&count), 0) << count.message;
     EXPECT_EQ(count.error, 0);
@@ -154,13 +154,13 @@ TEST_F(VeskarApiTest, OpenFailuresSetTheFlagAndMessage)
         std::string path;
     };
     const Case cases[] = {
-        {false, "", (dir / "missing.mat").string()},
-        {true, "w", (dir / "no" / "such" / "folder.mat").string()},
-        {true, "wq", (dir / "badmode.mat").string()},
-        {true, "r", (dir / "readmode.mat").string()},
-        {true, "", (dir / "nomode.mat").string()},
-        {true, "w", longPath},
-        {false, "", longPath},
+        { false, "", (dir / "missing.mat").string() },
+        { true, "w", (dir / "no" / "such" / "folder.mat").string() },
+        { true, "wq", (dir / "badmode.mat").string() },
+        { true, "r", (dir / "readmode.mat").string() },
+        { true, "", (dir / "nomode.mat").string() },
+        { true, "w", longPath },
+        { false, "", longPath },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -204,14 +204,14 @@ TEST_F(VeskarApiTest, CountFailuresSetTheFlagAndMessage)
     EXPECT_EQ(field(unterminated.message, sizeof unterminated.message), "Error opening file");
 
     // Files cut short anywhere after their header: no variable is read from them.
-    for (const std::string mode : {"wL", "w", "w4"}) {
+    for (const std::string mode : { "wL", "w", "w4" }) {
         const auto whole = dir / "whole.mat";
-        ASSERT_TRUE(
-            writeArrays(whole, mode, {{"a", 6, false, {4, 4}}, {"b", 6, false, {30, 30}}}));
+        ASSERT_TRUE(writeArrays(
+            whole, mode, { { "a", 6, false, { 4, 4 } }, { "b", 6, false, { 30, 30 } } }));
         const auto bytes = readFileBytes(whole);
         const auto cut = dir / "cut.mat";
-        for (const std::size_t keep : {bytes.size() - 1, bytes.size() - 8, bytes.size() / 2,
-                                       std::size_t{128 + 8 + 48 + 128 + 20}, std::size_t{151}}) {
+        for (const std::size_t keep : { bytes.size() - 1, bytes.size() - 8, bytes.size() / 2,
+                 std::size_t { 128 + 8 + 48 + 128 + 20 }, std::size_t { 151 } }) {
             SCOPED_TRACE(mode);
             SCOPED_TRACE(keep);
             writeFileBytes(cut, bytes.data(), keep);
@@ -224,11 +224,33 @@ TEST_F(VeskarApiTest, CountFailuresSetTheFlagAndMessage)
             auto open = openRecord(false, "", cut.string());
             EXPECT_EQ(api.MatlabOpenFile(&open), 1);
             const std::string openText = field(open.message, sizeof open.message);
-            EXPECT_TRUE(openText == "Error reading directory of file: " ||
-                        openText == "Error opening file: ")
+            EXPECT_TRUE(openText == "Error reading directory of file: "
+                || openText == "Error opening file: ")
                 << openText;
             EXPECT_EQ(api.MatlabCloseFile(), 0);
         }
+    }
+}
+
+TEST_F(VeskarApiTest, CorruptSizesAreRefusedBeforeTheyAreTrusted)
+{
+    // Inputs found by the fuzz target: a version 4 file whose second matrix header is
+    // invalid, and a version 5 file whose sub-element sizes run past their matrix. Both once
+    // made matio allocate gigabytes; both are refused now after a walk over the file.
+    const std::filesystem::path corpus = std::filesystem::path(QV_TEST_DATA_DIR) / "fuzz/veskar";
+    for (const char* name : { "oom-028e64c8cdae71732fe0f38855401b38a0979568",
+             "oom-e5829fdff0bc3ac93dd1a8daa17af59d18d361ea" }) {
+        SCOPED_TRACE(name);
+        const auto file = (corpus / name).string();
+        auto count = countRecord(file);
+        EXPECT_EQ(api.CountArrays(&count), 1);
+        EXPECT_EQ(count.error, 1);
+        EXPECT_EQ(field(count.message, sizeof count.message), "Error reading directory of file");
+        auto open = openRecord(false, "", file);
+        EXPECT_EQ(api.MatlabOpenFile(&open), 1);
+        EXPECT_EQ(open.error, 0);
+        EXPECT_EQ(field(open.message, sizeof open.message), "Error reading directory of file: ");
+        EXPECT_EQ(api.MatlabCloseFile(), 0);
     }
 }
 
@@ -240,7 +262,7 @@ TEST_F(VeskarApiTest, ReadFailures)
     EXPECT_EQ(field(r.message, sizeof r.message), "Error reading array");
 
     const auto file = dir / "one.mat";
-    ASSERT_TRUE(writeArrays(file, "w", {{"only", 9, false, {2, 2}}}));
+    ASSERT_TRUE(writeArrays(file, "w", { { "only", 9, false, { 2, 2 } } }));
     auto open = openRecord(false, "", file.string());
     ASSERT_EQ(api.MatlabOpenFile(&open), 0);
     EXPECT_EQ(open.error, 0);
@@ -265,17 +287,17 @@ TEST_F(VeskarApiTest, NewArrayFailuresCloseTheFile)
         ArraySpec spec;
     };
     const Case cases[] = {
-        {"logical class", "w", {"a", 3, false, {2, 2}}},
-        {"int64 class", "w", {"a", 14, false, {2, 2}}},
-        {"no dimensions", "w", {"a", 6, false, {}}},
-        {"seven dimensions", "w", {"a", 6, false, {1, 1, 1, 1, 1, 1, 1}}},
-        {"negative size", "w", {"a", 6, false, {2, -3}}},
-        {"size overflow", "w", {"a", 6, true, {1ll << 40, 1ll << 40}}},
-        {"empty name", "w", {"", 6, false, {2, 2}}},
-        {"name of 64 characters", "w", {name64, 6, false, {2, 2}}},
-        {"int8 in version 4", "w4", {"a", 8, false, {2, 2}}},
-        {"uint32 in version 4", "w4", {"a", 13, false, {2, 2}}},
-        {"three dimensions in version 4", "w4", {"a", 6, false, {2, 2, 2}}},
+        { "logical class", "w", { "a", 3, false, { 2, 2 } } },
+        { "int64 class", "w", { "a", 14, false, { 2, 2 } } },
+        { "no dimensions", "w", { "a", 6, false, {} } },
+        { "seven dimensions", "w", { "a", 6, false, { 1, 1, 1, 1, 1, 1, 1 } } },
+        { "negative size", "w", { "a", 6, false, { 2, -3 } } },
+        { "size overflow", "w", { "a", 6, true, { 1ll << 40, 1ll << 40 } } },
+        { "empty name", "w", { "", 6, false, { 2, 2 } } },
+        { "name of 64 characters", "w", { name64, 6, false, { 2, 2 } } },
+        { "int8 in version 4", "w4", { "a", 8, false, { 2, 2 } } },
+        { "uint32 in version 4", "w4", { "a", 13, false, { 2, 2 } } },
+        { "three dimensions in version 4", "w4", { "a", 6, false, { 2, 2, 2 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,7 +319,7 @@ TEST_F(VeskarApiTest, NewArrayFailuresCloseTheFile)
     // A name without its NUL: the message quotes what fits.
     auto open = openRecord(true, "w", (dir / "n.mat").string());
     ASSERT_EQ(api.MatlabOpenFile(&open), 0);
-    auto r = arrayRecord({"a", 6, false, {1, 1}});
+    auto r = arrayRecord({ "a", 6, false, { 1, 1 } });
     std::memset(r.name, 'z', sizeof r.name);
     EXPECT_EQ(api.NewArray(&r), 1);
     const std::string text = field(r.message, sizeof r.message);
@@ -311,7 +333,7 @@ TEST_F(VeskarApiTest, LongestNameAndLeftoverState)
     const std::string name63(63, 'k');
     const auto a = dir / "a.mat";
     const auto b = dir / "b.mat";
-    ASSERT_TRUE(writeArrays(b, "w", {{"bb", 6, false, {1, 1}}}));
+    ASSERT_TRUE(writeArrays(b, "w", { { "bb", 6, false, { 1, 1 } } }));
 
     // Saving without a file or an array fails; closing without them succeeds.
     EXPECT_NE(api.SaveArray(), 0);
@@ -321,7 +343,7 @@ TEST_F(VeskarApiTest, LongestNameAndLeftoverState)
     // A file left open for writing is closed, complete, when the next file is opened.
     auto open = openRecord(true, "w", a.string());
     ASSERT_EQ(api.MatlabOpenFile(&open), 0);
-    ArraySpec spec{name63, 10, false, {3, 2}};
+    ArraySpec spec { name63, 10, false, { 3, 2 } };
     auto r = arrayRecord(spec);
     ASSERT_EQ(api.NewArray(&r), 0) << r.message;
     EXPECT_EQ(r.imagData, nullptr);
@@ -330,12 +352,12 @@ TEST_F(VeskarApiTest, LongestNameAndLeftoverState)
     auto other = openRecord(false, "", b.string());
     ASSERT_EQ(api.MatlabOpenFile(&other), 0);
     EXPECT_EQ(api.MatlabCloseFile(), 0);
-    EXPECT_TRUE(readBack(a, {spec}));
+    EXPECT_TRUE(readBack(a, { spec }));
 
     // Free closes an open file and drops an unsaved array.
     auto again = openRecord(true, "w", a.string());
     ASSERT_EQ(api.MatlabOpenFile(&again), 0);
-    auto unsaved = arrayRecord({"u", 6, true, {4, 4}});
+    auto unsaved = arrayRecord({ "u", 6, true, { 4, 4 } });
     ASSERT_EQ(api.NewArray(&unsaved), 0);
     EXPECT_EQ(api.Free(), 0);
     EXPECT_TRUE(readBack(a, {}));

@@ -23,8 +23,8 @@ TEST(VeskarFuzzCorpus, EveryInputRunsCleanly)
             continue;
         SCOPED_TRACE(entry.path().string());
         const auto bytes = readFileBytes(entry.path());
-        runVeskarFuzzInput(veskar(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                           scratch);
+        runVeskarFuzzInput(
+            veskar(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), scratch);
         ++inputs;
     }
     EXPECT_GT(inputs, 0);

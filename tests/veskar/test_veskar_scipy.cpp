@@ -43,8 +43,8 @@ struct Variable {
 
 TEST_F(VeskarScipyTest, ReadsFilesWrittenByScipy)
 {
-    const auto peer = runPython(script("peer_make_files.py"),
-                                {dir.path().string(), kPeerDir + "/peer_common.py"});
+    const auto peer = runPython(
+        script("peer_make_files.py"), { dir.path().string(), kPeerDir + "/peer_common.py" });
     ASSERT_EQ(peer.exitCode, 0) << peer.err;
 
     std::map<std::string, std::vector<Variable>> files;
@@ -73,8 +73,8 @@ TEST_F(VeskarScipyTest, ReadsFilesWrittenByScipy)
         for (const auto& v : variables)
             if (v.usable()) {
                 ++usable;
-                bytes += static_cast<int64_t>(v.spec.elements() * classBytes(v.spec.readClass) *
-                                              (v.spec.complex ? 2 : 1));
+                bytes += static_cast<int64_t>(
+                    v.spec.elements() * classBytes(v.spec.readClass) * (v.spec.complex ? 2 : 1));
             }
         auto count = countRecord(path);
         ASSERT_EQ(api.CountArrays(&count), 0) << count.message;
@@ -117,9 +117,8 @@ TEST_F(VeskarScipyTest, ScipyReadsFilesWrittenThroughTheLibrary)
         const char* mode;
         std::vector<ArraySpec> specs;
     };
-    const Case cases[] = {{"w4", version4Specs()},
-                          {"wL", allClassSpecs(true, 6)},
-                          {"w", allClassSpecs(true, 6)}};
+    const Case cases[] = { { "w4", version4Specs() }, { "wL", allClassSpecs(true, 6) },
+        { "w", allClassSpecs(true, 6) } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         std::string name = c.mode;
@@ -137,9 +136,8 @@ TEST_F(VeskarScipyTest, ScipyReadsFilesWrittenThroughTheLibrary)
                 out << '\n';
             }
         }
-        const auto peer =
-            runPython(script("peer_check_written.py"),
-                      {file.string(), manifest.string(), kPeerDir + "/peer_common.py"});
+        const auto peer = runPython(script("peer_check_written.py"),
+            { file.string(), manifest.string(), kPeerDir + "/peer_common.py" });
         ASSERT_EQ(peer.exitCode, 0) << peer.err;
         EXPECT_EQ(peer.out, "OK\n");
     }
@@ -152,20 +150,19 @@ TEST_F(VeskarScipyTest, ExportsOnlyTheNineFunctions)
         "out = subprocess.run(['nm', '-D', '--defined-only', sys.argv[1]], check=True,\n"
         "                     capture_output=True, text=True).stdout\n"
         "print('\\n'.join(l.split()[-1] for l in out.splitlines() if l.strip()))\n",
-        {QV_VESKAR_LIBRARY});
+        { QV_VESKAR_LIBRARY });
     ASSERT_EQ(peer.exitCode, 0) << peer.err;
     std::set<std::string> symbols;
     std::istringstream in(peer.out);
     for (std::string s; std::getline(in, s);) {
         // Sanitizer builds add the runtime's own hooks.
-        if (s.starts_with("__asan") || s.starts_with("__odr_asan") || s.starts_with("__ubsan") ||
-            s.starts_with("__sanitizer") || s.starts_with("__sancov"))
+        if (s.starts_with("__asan") || s.starts_with("__odr_asan") || s.starts_with("__ubsan")
+            || s.starts_with("__sanitizer") || s.starts_with("__sancov"))
             continue;
         symbols.insert(s);
     }
-    const std::set<std::string> nine = {"Init",        "Free",           "MatlabOpenFile",
-                                        "NewArray",    "CountArrays",    "ReadNextArrays",
-                                        "CloseArray",  "SaveArray",      "MatlabCloseFile"};
+    const std::set<std::string> nine = { "Init", "Free", "MatlabOpenFile", "NewArray",
+        "CountArrays", "ReadNextArrays", "CloseArray", "SaveArray", "MatlabCloseFile" };
     EXPECT_EQ(symbols, nine);
 }
 

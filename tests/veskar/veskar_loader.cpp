@@ -7,8 +7,7 @@ namespace qv::test {
 
 namespace {
 
-template <class Fn>
-void bind(void* handle, const char* name, Fn& slot)
+template <class Fn> void bind(void* handle, const char* name, Fn& slot)
 {
     void* symbol = dlsym(handle, name);
     if (!symbol)

@@ -85,8 +85,7 @@ MatArrayRecord arrayRecord(const ArraySpec& spec)
 
 namespace {
 
-template <class T>
-void fillTyped(void* data, int32_t classId, uint64_t n, bool imag)
+template <class T> void fillTyped(void* data, int32_t classId, uint64_t n, bool imag)
 {
     auto* p = static_cast<T*>(data);
     for (uint64_t i = 0; i < n; ++i)
@@ -110,26 +109,25 @@ bool equalTyped(const void* data, int32_t classId, uint64_t n, bool imag, std::s
     return true;
 }
 
-template <class Visit>
-auto byClass(int32_t classId, Visit&& visit)
+template <class Visit> auto byClass(int32_t classId, Visit&& visit)
 {
     switch (classId) {
     case 6:
-        return visit(double{});
+        return visit(double {});
     case 7:
-        return visit(float{});
+        return visit(float {});
     case 8:
-        return visit(int8_t{});
+        return visit(int8_t {});
     case 9:
-        return visit(uint8_t{});
+        return visit(uint8_t {});
     case 10:
-        return visit(int16_t{});
+        return visit(int16_t {});
     case 11:
-        return visit(uint16_t{});
+        return visit(uint16_t {});
     case 12:
-        return visit(int32_t{});
+        return visit(int32_t {});
     default:
-        return visit(uint32_t{});
+        return visit(uint32_t {});
     }
 }
 
@@ -166,17 +164,17 @@ void fillValues(const MatArrayRecord& record, const ArraySpec& spec)
     std::string why;
     const bool ok = byClass(readClass, [&](auto tag) {
         using T = decltype(tag);
-        return equalTyped<T>(record.realData, spec.classId, spec.elements(), false, why) &&
-               (!spec.complex ||
-                equalTyped<T>(record.imagData, spec.classId, spec.elements(), true, why));
+        return equalTyped<T>(record.realData, spec.classId, spec.elements(), false, why)
+            && (!spec.complex
+                || equalTyped<T>(record.imagData, spec.classId, spec.elements(), true, why));
     });
     if (!ok)
         return fail() << why;
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult writeArrays(const std::filesystem::path& file, const std::string& mode,
-                                       const std::vector<ArraySpec>& specs)
+::testing::AssertionResult writeArrays(
+    const std::filesystem::path& file, const std::string& mode, const std::vector<ArraySpec>& specs)
 {
     const auto& api = veskar();
     auto open = openRecord(true, mode, file.string());
@@ -195,8 +193,8 @@ void fillValues(const MatArrayRecord& record, const ArraySpec& spec)
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult readBack(const std::filesystem::path& file,
-                                    const std::vector<ArraySpec>& specs)
+::testing::AssertionResult readBack(
+    const std::filesystem::path& file, const std::vector<ArraySpec>& specs)
 {
     const auto& api = veskar();
     auto open = openRecord(false, "", file.string());
@@ -221,22 +219,21 @@ void fillValues(const MatArrayRecord& record, const ArraySpec& spec)
 
 std::vector<ArraySpec> allClassSpecs(bool complexIntegers, int maxDims)
 {
-    static const char* names[] = {"double", "single", "int8",  "uint8",
-                                  "int16",  "uint16", "int32", "uint32"};
-    static const std::vector<std::vector<int64_t>> shapes = {
-        {1, 1}, {5, 1}, {4, 3}, {2, 3, 4}, {2, 3, 1, 2}, {3, 1, 2, 2, 2}, {2, 2, 2, 1, 2, 3}};
+    static const char* names[]
+        = { "double", "single", "int8", "uint8", "int16", "uint16", "int32", "uint32" };
+    static const std::vector<std::vector<int64_t>> shapes = { { 1, 1 }, { 5, 1 }, { 4, 3 },
+        { 2, 3, 4 }, { 2, 3, 1, 2 }, { 3, 1, 2, 2, 2 }, { 2, 2, 2, 1, 2, 3 } };
     std::vector<ArraySpec> specs;
     for (int32_t cls = 6; cls <= 13; ++cls)
         for (std::size_t shape = 0; shape < shapes.size(); ++shape) {
             const auto& dims = shapes[shape];
             if (static_cast<int>(dims.size()) > maxDims)
                 continue;
-            for (const bool cx : {false, true}) {
+            for (const bool cx : { false, true }) {
                 if (cx && cls > 7 && !complexIntegers)
                     continue;
                 ArraySpec s;
-                s.name = std::string(names[cls - 6]) + (cx ? "_c_" : "_r_") +
-                         std::to_string(shape);
+                s.name = std::string(names[cls - 6]) + (cx ? "_c_" : "_r_") + std::to_string(shape);
                 s.classId = cls;
                 s.complex = cx;
                 s.dims = dims;
@@ -250,8 +247,8 @@ std::vector<ArraySpec> version4Specs()
 {
     std::vector<ArraySpec> specs;
     for (auto& s : allClassSpecs(true, 2)) {
-        const bool v4Class = s.classId == 6 || s.classId == 7 || s.classId == 9 ||
-                             s.classId == 10 || s.classId == 11 || s.classId == 12;
+        const bool v4Class = s.classId == 6 || s.classId == 7 || s.classId == 9 || s.classId == 10
+            || s.classId == 11 || s.classId == 12;
         if (v4Class) {
             s.readClass = 6;
             specs.push_back(s);

@@ -41,11 +41,11 @@ void fillValues(const MatArrayRecord& record, const ArraySpec& spec);
 
 // Writes the arrays through MatlabOpenFile / NewArray / SaveArray / MatlabCloseFile.
 ::testing::AssertionResult writeArrays(const std::filesystem::path& file, const std::string& mode,
-                                       const std::vector<ArraySpec>& specs);
+    const std::vector<ArraySpec>& specs);
 
 // Reads every variable of a file and checks those named in specs (in file order).
-::testing::AssertionResult readBack(const std::filesystem::path& file,
-                                    const std::vector<ArraySpec>& specs);
+::testing::AssertionResult readBack(
+    const std::filesystem::path& file, const std::vector<ArraySpec>& specs);
 
 // Every class, real and (for every class) complex, in 1 to 6 dimensions.
 std::vector<ArraySpec> allClassSpecs(bool complexIntegers, int maxDims);

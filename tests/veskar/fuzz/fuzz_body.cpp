@@ -49,8 +49,8 @@ unsigned touch(const void* data, uint64_t bytes)
 
 } // namespace
 
-void runVeskarFuzzInput(const VeskarApi& api, const uint8_t* data, std::size_t size,
-                        const std::string& scratchPath)
+void runVeskarFuzzInput(
+    const VeskarApi& api, const uint8_t* data, std::size_t size, const std::string& scratchPath)
 {
     if (std::FILE* f = std::fopen(scratchPath.c_str(), "wb")) {
         if (size > 0)
@@ -87,8 +87,8 @@ void runVeskarFuzzInput(const VeskarApi& api, const uint8_t* data, std::size_t s
                 uint64_t bytes = classBytesOf(r.classId);
                 for (int64_t d = 0; d < r.dimensionCount; ++d) {
                     require(r.sizes[d] >= 0);
-                    require(!__builtin_mul_overflow(bytes, static_cast<uint64_t>(r.sizes[d]),
-                                                    &bytes));
+                    require(
+                        !__builtin_mul_overflow(bytes, static_cast<uint64_t>(r.sizes[d]), &bytes));
                 }
                 require(bytes == 0 || r.realData != nullptr);
                 require((r.complexFlag != 0) == (r.imagData != nullptr) || bytes == 0);

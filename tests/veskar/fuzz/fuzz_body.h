@@ -14,7 +14,7 @@ namespace qv::test {
 
 // Writes data to scratchPath and drives the exports over it. Traps when a record comes back
 // with a text field that lacks its NUL or with data pointers that contradict the sizes.
-void runVeskarFuzzInput(const VeskarApi& api, const uint8_t* data, std::size_t size,
-                        const std::string& scratchPath);
+void runVeskarFuzzInput(
+    const VeskarApi& api, const uint8_t* data, std::size_t size, const std::string& scratchPath);
 
 } // namespace qv::test

@@ -7,7 +7,11 @@
 // Run (new inputs go to the first folder; the committed seeds are read from the second):
 //   mkdir -p /tmp/veskar-corpus
 //   build-fuzz/bin/fuzz_veskar -max_total_time=300 -timeout=10 -rss_limit_mb=2048 \
-//     /tmp/veskar-corpus tests/data/fuzz/veskar
+//     -malloc_limit_mb=8192 /tmp/veskar-corpus tests/data/fuzz/veskar
+// -malloc_limit_mb: inside a compressed variable matio allocates by the sizes it inflates
+// (up to a few GB, untouched and freed at once when the data runs out); the library cannot
+// check those sizes before matio does without an inflater of its own, so such allocations are
+// not counted as failures. Plain files are walked by the library before matio sees them.
 // A crashing input is written to crash-<hash> in the current folder; after the fix, commit it
 // to tests/data/fuzz/veskar/, where test_veskar_fuzz_corpus replays every file.
 
