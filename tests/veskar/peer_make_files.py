@@ -1,12 +1,13 @@
-# Writes MAT files of version 4, 5 and compressed 7 with scipy into the folder argv[1] and
+# Writes MAT files of version 4, 5 and compressed 7 with scipy (and one level 5 file by hand)
+# into the folder argv[1] and
 # prints one manifest line per variable:
 #   file name class_written class_read complex ndim sizes...
 # (numeric matrices of version 4 read back as double, class 6).
-import sys, os
+import sys, os, struct
 import numpy as np
 import scipy.io as sio
 sys.path.insert(0, os.path.dirname(os.path.abspath(sys.argv[2])))
-from peer_common import CLASSES, make
+from peer_common import CLASSES, make, values
 
 out = sys.argv[1]
 lines = []
@@ -54,4 +55,32 @@ lines.append('v4.mat double_c 6 6 1 2 3 2')
 d['text'] = np.array(['abc'])
 lines.append('v4.mat text 4 4 0 2 1 3')
 sio.savemat(os.path.join(out, 'v4.mat'), d, format='4')
+
+# MAT writers may store elements in a narrower type than their class: a hand-made level 5
+# file with an int16 complex array kept as int8 and a uint32 array kept as uint8.
+def element(mtype, data):
+    return struct.pack('<II', mtype, len(data)) + data + b'\0' * ((-len(data)) % 8)
+
+
+def matrix(name, class_id, shape, parts, complex_):
+    flags = class_id | (0x800 if complex_ else 0)
+    body = (element(6, struct.pack('<II', flags, 0)) +
+            element(5, struct.pack('<%di' % len(shape), *shape)) + element(1, name.encode()))
+    for mtype, fmt, vals in parts:
+        body += element(mtype, struct.pack('<%d%s' % (len(vals), fmt), *vals))
+    return element(14, body)
+
+
+n = 6
+header = b'MATLAB 5.0 MAT-file, narrow storage'.ljust(116, b' ') + b'\0' * 8 + \
+    struct.pack('<H', 0x0100) + b'IM'
+narrow = header
+narrow += matrix('narrow16', 10, (2, 3), [
+    (1, 'b', [int(v) for v in values(10, n)]),
+    (1, 'b', [int(v) for v in values(10, n, True)])], True)
+narrow += matrix('narrow32', 13, (3, 2), [(2, 'B', [int(v) for v in values(13, n)])], False)
+with open(os.path.join(out, 'narrow.mat'), 'wb') as f:
+    f.write(narrow)
+lines.append('narrow.mat narrow16 10 10 1 2 2 3')
+lines.append('narrow.mat narrow32 13 13 0 2 3 2')
 print('\n'.join(lines))

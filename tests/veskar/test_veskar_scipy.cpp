@@ -63,7 +63,7 @@ TEST_F(VeskarScipyTest, ReadsFilesWrittenByScipy)
         ASSERT_TRUE(in) << line;
         files[file].push_back(v);
     }
-    ASSERT_EQ(files.size(), 3u);
+    ASSERT_EQ(files.size(), 4u);
 
     for (const auto& [file, variables] : files) {
         SCOPED_TRACE(file);
@@ -164,6 +164,28 @@ TEST_F(VeskarScipyTest, ExportsOnlyTheNineFunctions)
     const std::set<std::string> nine = { "Init", "Free", "MatlabOpenFile", "NewArray",
         "CountArrays", "ReadNextArrays", "CloseArray", "SaveArray", "MatlabCloseFile" };
     EXPECT_EQ(symbols, nine);
+}
+
+TEST_F(VeskarScipyTest, LinksOnlyMatioAndTheRuntimes)
+{
+    const auto peer
+        = runPython("import re, subprocess, sys\n"
+                    "out = subprocess.run(['readelf', '-d', sys.argv[1]], check=True,\n"
+                    "                     capture_output=True, text=True).stdout\n"
+                    "print('\\n'.join(re.findall(r'Shared library: \\[([^\\]]+)\\]', out)))\n",
+            { QV_VESKAR_LIBRARY });
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+    std::istringstream in(peer.out);
+    bool matio = false;
+    for (std::string lib; std::getline(in, lib);) {
+        matio = matio || lib.starts_with("libmatio.so");
+        const bool allowed = lib.starts_with("libmatio.so") || lib.starts_with("libstdc++.so")
+            || lib.starts_with("libm.so") || lib.starts_with("libgcc_s.so")
+            || lib.starts_with("libc.so") || lib.starts_with("libasan.so")
+            || lib.starts_with("libubsan.so");
+        EXPECT_TRUE(allowed) << lib;
+    }
+    EXPECT_TRUE(matio);
 }
 
 } // namespace
