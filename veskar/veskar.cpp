@@ -231,8 +231,9 @@ bool readUsableData(matvar_t& var, const ClassInfo& info)
         return false;
     if (state.version != MAT_FT_MAT73) {
         uint64_t limit = 0;
+        uint64_t stored = 0;
         if (__builtin_mul_overflow(state.fileBytes, kMaxDeflateRatio, &limit)
-            || *n * (var.isComplex ? 2u : 1u) > limit)
+            || __builtin_mul_overflow(*n, var.isComplex ? 2u : 1u, &stored) || stored > limit)
             return false;
     }
     if (Mat_VarReadDataAll(state.file, &var) != 0)

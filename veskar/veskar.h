@@ -119,8 +119,10 @@ static_assert(offsetof(MatArrayRecord, name) == 128);
 static_assert(offsetof(MatArrayRecord, message) == 388);
 static_assert(sizeof(void*) == 8, "the records hold 64-bit pointers");
 
-// The nine exports. The program binds them by name with dlsym; these declarations and the
-// pointer types below are what it casts to.
+// The nine exports, declared for the library's own build only: the program binds them by name
+// with dlsym and casts to the pointer types below, so generic names such as Init and Free
+// never enter its global namespace.
+#if defined(QV_VESKAR_BUILD)
 #define VESKAR_EXPORT __attribute__((visibility("default")))
 
 VESKAR_EXPORT int Init();
@@ -132,6 +134,7 @@ VESKAR_EXPORT int ReadNextArrays(MatArrayRecord* record);
 VESKAR_EXPORT int CloseArray();
 VESKAR_EXPORT int SaveArray();
 VESKAR_EXPORT int MatlabCloseFile();
+#endif
 
 } // extern "C"
 

@@ -6,6 +6,7 @@
 import sys, os, struct
 import numpy as np
 import scipy.io as sio
+import scipy.sparse
 sys.path.insert(0, os.path.dirname(os.path.abspath(sys.argv[2])))
 from peer_common import CLASSES, make, values
 
@@ -40,6 +41,8 @@ for fname, kw in (('v5.mat', {}), ('v7.mat', {'do_compression': True})):
     lines.append('%s cells 1 1 0 2 1 2' % fname)
     d['record'] = {'a': np.ones((2, 2)), 'b': 'y'}
     lines.append('%s record 2 2 0 2 1 1' % fname)
+    d['sparse'] = scipy.sparse.csc_matrix(np.array([[0, 1.5, 0], [2.5, 0, 0]]))
+    lines.append('%s sparse 6 5 0 2 2 3' % fname)
     add(d, fname, 'seven', make(6, (2, 1, 2, 1, 2, 1, 2), False), 6, False)
     sio.savemat(os.path.join(out, fname), d, **kw)
 
@@ -54,6 +57,8 @@ d['double_c'] = make(6, (3, 2), True)
 lines.append('v4.mat double_c 6 6 1 2 3 2')
 d['text'] = np.array(['abc'])
 lines.append('v4.mat text 4 4 0 2 1 3')
+d['sparse'] = scipy.sparse.csc_matrix(np.array([[0, 1.5], [2.5, 0], [0, 0]]))
+lines.append('v4.mat sparse 6 5 0 2 3 2')
 sio.savemat(os.path.join(out, 'v4.mat'), d, format='4')
 
 # MAT writers may store elements in a narrower type than their class: a hand-made level 5

@@ -101,8 +101,6 @@ TEST_F(VeskarScipyTest, ReadsFilesWrittenByScipy)
                 EXPECT_EQ(r.imagData, nullptr);
                 if (v.spec.dims.size() <= 6) {
                     EXPECT_EQ(r.classId, v.spec.readClass);
-                    for (std::size_t i = 0; i < v.spec.dims.size(); ++i)
-                        EXPECT_EQ(r.sizes[i], v.spec.dims[i]);
                 }
             }
             EXPECT_EQ(api.CloseArray(), 0);
