@@ -1,0 +1,111 @@
+#include "tests/veskar/fuzz/fuzz_body.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace qv::test {
+
+namespace {
+
+volatile unsigned touchedSum = 0; // keeps the reads of the element data
+
+void require(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+bool terminated(const char* field, std::size_t size)
+{
+    return std::memchr(field, '\0', size) != nullptr;
+}
+
+std::size_t classBytesOf(int32_t classId)
+{
+    switch (classId) {
+    case 6:
+        return 8;
+    case 7:
+    case 12:
+    case 13:
+        return 4;
+    case 10:
+    case 11:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+// Reads every byte of a part's element data.
+unsigned touch(const void* data, uint64_t bytes)
+{
+    const auto* p = static_cast<const volatile unsigned char*>(data);
+    unsigned sum = 0;
+    for (uint64_t i = 0; i < bytes; ++i)
+        sum += p[i];
+    return sum;
+}
+
+} // namespace
+
+void runVeskarFuzzInput(
+    const VeskarApi& api, const uint8_t* data, std::size_t size, const std::string& scratchPath)
+{
+    if (std::FILE* f = std::fopen(scratchPath.c_str(), "wb")) {
+        if (size > 0)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    } else {
+        return;
+    }
+
+    api.Init();
+    MatCountRecord count;
+    std::memset(&count, 0, sizeof count);
+    std::snprintf(count.path, sizeof count.path, "%s", scratchPath.c_str());
+    const int counted = api.CountArrays(&count);
+    require(terminated(count.message, sizeof count.message));
+    require(counted == 0 || count.error == 1);
+
+    MatOpenRecord open;
+    std::memset(&open, 0, sizeof open);
+    std::snprintf(open.path, sizeof open.path, "%s", scratchPath.c_str());
+    const int opened = api.MatlabOpenFile(&open);
+    require(terminated(open.message, sizeof open.message));
+    if (opened == 0) {
+        unsigned sum = 0;
+        for (int32_t i = 0; i < open.variableCount && i < 512; ++i) {
+            MatArrayRecord r;
+            std::memset(&r, 0, sizeof r);
+            const int read = api.ReadNextArrays(&r);
+            require(terminated(r.message, sizeof r.message));
+            if (read != 0)
+                break;
+            require(terminated(r.name, 256));
+            if (r.dimensionCount <= 6 && r.classId >= 6 && r.classId <= 13) {
+                uint64_t bytes = classBytesOf(r.classId);
+                for (int64_t d = 0; d < r.dimensionCount; ++d) {
+                    require(r.sizes[d] >= 0);
+                    require(
+                        !__builtin_mul_overflow(bytes, static_cast<uint64_t>(r.sizes[d]), &bytes));
+                }
+                require(bytes == 0 || r.realData != nullptr);
+                require((r.complexFlag != 0) == (r.imagData != nullptr) || bytes == 0);
+                if (bytes > 0) {
+                    sum += touch(r.realData, bytes);
+                    if (r.complexFlag)
+                        sum += touch(r.imagData, bytes);
+                }
+            } else {
+                require(r.realData == nullptr && r.imagData == nullptr);
+            }
+            api.CloseArray();
+        }
+        api.MatlabCloseFile();
+        touchedSum = touchedSum + sum;
+    }
+    api.Free();
+}
+
+} // namespace qv::test

@@ -1,0 +1,190 @@
+// The library against scipy: files that scipy.io.savemat wrote are counted and read through the
+// exports, and files written through the exports are read by scipy.io.loadmat.
+
+#include "tests/support/peer.h"
+#include "tests/veskar/veskar_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace qv::test {
+namespace {
+
+const std::string kPeerDir = QV_VESKAR_PEER_DIR;
+
+std::string script(const std::string& name)
+{
+    std::ifstream in(kPeerDir + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class VeskarScipyTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(api.Init(), 0); }
+    void TearDown() override { EXPECT_EQ(api.Free(), 0); }
+
+    const VeskarApi& api = veskar();
+    TempDir dir;
+};
+
+struct Variable {
+    ArraySpec spec; // classId: as written; readClass: as the file holds it
+    bool usable() const
+    {
+        const int32_t cls = spec.readClass;
+        return cls >= 6 && cls <= 13 && spec.dims.size() <= 6;
+    }
+};
+
+TEST_F(VeskarScipyTest, ReadsFilesWrittenByScipy)
+{
+    const auto peer = runPython(
+        script("peer_make_files.py"), { dir.path().string(), kPeerDir + "/peer_common.py" });
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+
+    std::map<std::string, std::vector<Variable>> files;
+    std::istringstream lines(peer.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string file;
+        Variable v;
+        int complex = 0;
+        std::size_t ndim = 0;
+        in >> file >> v.spec.name >> v.spec.classId >> v.spec.readClass >> complex >> ndim;
+        v.spec.complex = complex != 0;
+        v.spec.dims.resize(ndim);
+        for (auto& d : v.spec.dims)
+            in >> d;
+        ASSERT_TRUE(in) << line;
+        files[file].push_back(v);
+    }
+    ASSERT_EQ(files.size(), 4u);
+
+    for (const auto& [file, variables] : files) {
+        SCOPED_TRACE(file);
+        const auto path = (dir / file).string();
+        int32_t usable = 0;
+        int64_t bytes = 0;
+        for (const auto& v : variables)
+            if (v.usable()) {
+                ++usable;
+                bytes += static_cast<int64_t>(
+                    v.spec.elements() * classBytes(v.spec.readClass) * (v.spec.complex ? 2 : 1));
+            }
+        auto count = countRecord(path);
+        ASSERT_EQ(api.CountArrays(&count), 0) << count.message;
+        EXPECT_EQ(count.error, 0);
+        EXPECT_EQ(count.variableCount, static_cast<int32_t>(variables.size()));
+        EXPECT_EQ(count.usableCount, usable);
+        EXPECT_EQ(count.usableBytes, bytes);
+
+        auto open = openRecord(false, "", path);
+        ASSERT_EQ(api.MatlabOpenFile(&open), 0) << open.message;
+        ASSERT_EQ(open.variableCount, static_cast<int32_t>(variables.size()));
+        for (const auto& v : variables) {
+            SCOPED_TRACE(v.spec.name);
+            MatArrayRecord r;
+            std::memset(&r, 0x33, sizeof r);
+            ASSERT_EQ(api.ReadNextArrays(&r), 0) << r.message;
+            EXPECT_EQ(std::string(r.name), v.spec.name);
+            EXPECT_EQ(r.dimensionCount, static_cast<int64_t>(v.spec.dims.size()));
+            if (v.usable()) {
+                EXPECT_TRUE(matches(r, v.spec));
+            } else {
+                // Passed over by the caller: no data is handed out.
+                EXPECT_EQ(r.realData, nullptr);
+                EXPECT_EQ(r.imagData, nullptr);
+                if (v.spec.dims.size() <= 6) {
+                    EXPECT_EQ(r.classId, v.spec.readClass);
+                }
+            }
+            EXPECT_EQ(api.CloseArray(), 0);
+        }
+        EXPECT_EQ(api.MatlabCloseFile(), 0);
+    }
+}
+
+TEST_F(VeskarScipyTest, ScipyReadsFilesWrittenThroughTheLibrary)
+{
+    struct Case {
+        const char* mode;
+        std::vector<ArraySpec> specs;
+    };
+    const Case cases[] = { { "w4", version4Specs() }, { "wL", allClassSpecs(true, 6) },
+        { "w", allClassSpecs(true, 6) } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::string name = c.mode;
+        name += ".mat";
+        const auto file = dir / name;
+        ASSERT_TRUE(writeArrays(file, c.mode, c.specs));
+        const auto manifest = dir / "manifest.txt";
+        {
+            std::ofstream out(manifest);
+            for (const auto& s : c.specs) {
+                out << s.name << ' ' << s.classId << ' ' << (s.complex ? 1 : 0) << ' '
+                    << s.dims.size();
+                for (const auto d : s.dims)
+                    out << ' ' << d;
+                out << '\n';
+            }
+        }
+        const auto peer = runPython(script("peer_check_written.py"),
+            { file.string(), manifest.string(), kPeerDir + "/peer_common.py" });
+        ASSERT_EQ(peer.exitCode, 0) << peer.err;
+        EXPECT_EQ(peer.out, "OK\n");
+    }
+}
+
+TEST_F(VeskarScipyTest, ExportsOnlyTheNineFunctions)
+{
+    const auto peer = runPython(
+        "import subprocess, sys\n"
+        "out = subprocess.run(['nm', '-D', '--defined-only', sys.argv[1]], check=True,\n"
+        "                     capture_output=True, text=True).stdout\n"
+        "print('\\n'.join(l.split()[-1] for l in out.splitlines() if l.strip()))\n",
+        { QV_VESKAR_LIBRARY });
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+    std::set<std::string> symbols;
+    std::istringstream in(peer.out);
+    for (std::string s; std::getline(in, s);) {
+        // Sanitizer builds add the runtime's own hooks.
+        if (s.starts_with("__asan") || s.starts_with("__odr_asan") || s.starts_with("__ubsan")
+            || s.starts_with("__sanitizer") || s.starts_with("__sancov"))
+            continue;
+        symbols.insert(s);
+    }
+    const std::set<std::string> nine = { "Init", "Free", "MatlabOpenFile", "NewArray",
+        "CountArrays", "ReadNextArrays", "CloseArray", "SaveArray", "MatlabCloseFile" };
+    EXPECT_EQ(symbols, nine);
+}
+
+TEST_F(VeskarScipyTest, LinksOnlyMatioAndTheRuntimes)
+{
+    const auto peer
+        = runPython("import re, subprocess, sys\n"
+                    "out = subprocess.run(['readelf', '-d', sys.argv[1]], check=True,\n"
+                    "                     capture_output=True, text=True).stdout\n"
+                    "print('\\n'.join(re.findall(r'Shared library: \\[([^\\]]+)\\]', out)))\n",
+            { QV_VESKAR_LIBRARY });
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+    std::istringstream in(peer.out);
+    bool matio = false;
+    for (std::string lib; std::getline(in, lib);) {
+        matio = matio || lib.starts_with("libmatio.so");
+        const bool allowed = lib.starts_with("libmatio.so") || lib.starts_with("libstdc++.so")
+            || lib.starts_with("libm.so") || lib.starts_with("libgcc_s.so")
+            || lib.starts_with("libc.so") || lib.starts_with("libasan.so")
+            || lib.starts_with("libubsan.so");
+        EXPECT_TRUE(allowed) << lib;
+    }
+    EXPECT_TRUE(matio);
+}
+
+} // namespace
+} // namespace qv::test

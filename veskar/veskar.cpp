@@ -1,0 +1,519 @@
+// The nine exports of the bridge library and its module state: one open MAT file, one current
+// array (read from the file or created for writing) and the record of the array being written.
+
+#include "veskar/veskar.h"
+
+#include "veskar/mat_layout.h"
+#include "veskar/mat_support.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+using namespace qv::veskar;
+
+namespace {
+
+// Deflate never packs more than 1032 bytes into one, and every element of a level 4 or 5
+// array takes at least one byte in the file: a header that claims more elements than that
+// is corrupt, and its data is not allocated.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// The array being read or written.
+struct CurrentArray {
+    MatVar var; // set while reading
+    // set while writing
+    Buffer real;
+    Buffer imag;
+    mat_complex_split_t split {};
+    ClassInfo info {};
+    int rank = 0;
+    std::array<size_t, kMaxDims> dims {};
+};
+
+struct ModuleState {
+    mat_t* file = nullptr;
+    mat_ft version = MAT_FT_UNDEFINED;
+    matio_compression compression = MAT_COMPRESSION_NONE;
+    uint64_t fileBytes = 0;
+    std::unique_ptr<CurrentArray> array;
+    MatArrayRecord* record = nullptr;
+};
+
+ModuleState state;
+
+void closeCurrentFile()
+{
+    if (state.file)
+        Mat_Close(state.file);
+    state.file = nullptr;
+    state.version = MAT_FT_UNDEFINED;
+}
+
+void releaseAll()
+{
+    closeCurrentFile();
+    state.array.reset();
+    state.record = nullptr;
+}
+
+// Runs an export's body; no exception leaves the library.
+template <class Body, class OnError> int guarded(Body&& body, OnError&& onError) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        try {
+            return onError();
+        } catch (...) {
+            return 1;
+        }
+    }
+}
+
+struct WriteMode {
+    mat_ft version;
+    matio_compression compression;
+};
+
+std::optional<WriteMode> parseWriteMode(std::string_view mode)
+{
+    if (mode == "w4")
+        return WriteMode { MAT_FT_MAT4, MAT_COMPRESSION_NONE };
+    if (mode == "wL")
+        return WriteMode { MAT_FT_MAT5, MAT_COMPRESSION_NONE };
+    if (mode == "w" || mode == "wz")
+        return WriteMode { MAT_FT_MAT5, MAT_COMPRESSION_ZLIB };
+    if (mode == "w7.3")
+        return WriteMode { MAT_FT_MAT73, MAT_COMPRESSION_ZLIB };
+    return std::nullopt;
+}
+
+uint64_t fileBytes(const char* path)
+{
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<uint64_t>(n);
+}
+
+// ---- MatlabOpenFile -------------------------------------------------------------------------
+
+int openFile(MatOpenRecord* record)
+{
+    record->error = 0;
+    copyText(record->message, "");
+    // A file or array left over from an earlier use is released, never leaked.
+    releaseAll();
+
+    auto openFailed = [&] {
+        copyText(record->message, "Error opening file: ");
+        record->error = 1;
+        return 1;
+    };
+    if (!boundedLength(record->path, kOpenPathBytes))
+        return openFailed();
+
+    if (record->write != 0) {
+        const auto modeLength = boundedLength(record->mode, kModeBytes);
+        const auto mode = modeLength ? parseWriteMode({ record->mode, *modeLength }) : std::nullopt;
+        if (!mode)
+            return openFailed();
+        state.file = Mat_CreateVer(record->path, nullptr, mode->version);
+        if (!state.file)
+            return openFailed();
+        state.version = mode->version;
+        state.compression = mode->compression;
+        return 0;
+    }
+
+    const MatLayout layout = checkMatLayout(record->path);
+    if (layout == MatLayout::NotMat)
+        return openFailed();
+    state.file = Mat_Open(record->path, MAT_ACC_RDONLY);
+    if (!state.file)
+        return openFailed();
+    size_t count = 0;
+    // The name list belongs to the handle and goes with it.
+    const char* const* names
+        = layout == MatLayout::Complete ? Mat_GetDir(state.file, &count) : nullptr;
+    if (layout != MatLayout::Complete || (!names && count != 0)
+        || count > static_cast<size_t>(INT32_MAX)) {
+        copyText(record->message, "Error reading directory of file: ");
+        return 1;
+    }
+    record->variableCount = static_cast<int32_t>(count);
+    const int closed = Mat_Close(state.file);
+    state.file = nullptr;
+    if (closed != 0) {
+        copyText(record->message, "Error closing file: ");
+        return 1;
+    }
+    state.file = Mat_Open(record->path, MAT_ACC_RDONLY);
+    if (!state.file) {
+        copyText(record->message, "Error reopening file: ");
+        return 1;
+    }
+    state.version = Mat_GetVersion(state.file);
+    state.fileBytes = fileBytes(record->path);
+    return 0;
+}
+
+// ---- CountArrays ----------------------------------------------------------------------------
+
+int countArrays(MatCountRecord* record)
+{
+    record->error = 0;
+    copyText(record->message, "");
+    auto fail = [&](const char* text) {
+        record->error = 1;
+        copyText(record->message, text);
+        return 1;
+    };
+    if (!boundedLength(record->path, kCountPathBytes))
+        return fail("Error opening file");
+
+    const MatLayout layout = checkMatLayout(record->path);
+    if (layout == MatLayout::NotMat)
+        return fail("Error opening file");
+    MatFile file(Mat_Open(record->path, MAT_ACC_RDONLY));
+    if (!file)
+        return fail("Error opening file");
+    if (layout != MatLayout::Complete)
+        return fail("Error reading directory of file");
+    size_t count = 0;
+    const char* const* names = Mat_GetDir(file.get(), &count);
+    if ((!names && count != 0) || count > static_cast<size_t>(INT32_MAX))
+        return fail("Error reading directory of file");
+    if (Mat_Close(file.release()) != 0)
+        return fail("Error closing file");
+    file.reset(Mat_Open(record->path, MAT_ACC_RDONLY));
+    if (!file)
+        return fail("Error reopening file");
+
+    int32_t usable = 0;
+    int64_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        MatVar header(Mat_VarReadNextInfo(file.get()));
+        if (!header)
+            return fail("Error reading header");
+        if (header->rank < 0 || (header->rank > 0 && !header->dims))
+            return fail("Error reading header");
+        if (header->rank > kMaxDims)
+            continue;
+        const auto info = usableClassInfo(classIdOf(*header));
+        if (!info)
+            continue;
+        const auto n
+            = dataBytes(header->dims, header->rank, info->elementBytes, header->isComplex != 0);
+        if (!n || __builtin_add_overflow(bytes, static_cast<int64_t>(*n), &bytes))
+            return fail("Error reading header");
+        ++usable;
+    }
+    if (Mat_Close(file.release()) != 0)
+        return fail("Error closing file");
+
+    record->variableCount = static_cast<int32_t>(count);
+    record->usableCount = usable;
+    record->usableBytes = bytes;
+    return 0;
+}
+
+// ---- ReadNextArrays -------------------------------------------------------------------------
+
+// Reads the element data of a usable variable whose header is in var; false when the data is
+// missing, corrupt or not of the variable's class.
+bool readUsableData(matvar_t& var, const ClassInfo& info)
+{
+    const auto n = elementCount(var.dims, var.rank);
+    if (!n)
+        return false;
+    if (state.version != MAT_FT_MAT73) {
+        uint64_t limit = 0;
+        uint64_t stored = 0;
+        if (__builtin_mul_overflow(state.fileBytes, kMaxDeflateRatio, &limit)
+            || __builtin_mul_overflow(*n, var.isComplex ? 2u : 1u, &stored) || stored > limit)
+            return false;
+    }
+    if (Mat_VarReadDataAll(state.file, &var) != 0)
+        return false;
+    if (*n == 0)
+        return true;
+    if (!var.data || var.data_type != info.matType
+        || var.data_size != static_cast<int>(info.elementBytes))
+        return false;
+    if (var.isComplex) {
+        const auto* split = static_cast<const mat_complex_split_t*>(var.data);
+        return split->Re && split->Im;
+    }
+    return true;
+}
+
+int readNextArray(MatArrayRecord* record)
+{
+    auto fail = [&] {
+        state.array.reset();
+        copyText(record->message, "Error reading array");
+        return 1;
+    };
+    state.array.reset();
+    if (!state.file)
+        return fail();
+    MatVar var(Mat_VarReadNextInfo(state.file));
+    if (!var || var->rank < 0 || (var->rank > 0 && !var->dims))
+        return fail();
+
+    copyText(record->name, kNameCopyBytes, var->name ? var->name : "");
+    record->dimensionCount = var->rank;
+    record->realData = nullptr;
+    record->imagData = nullptr;
+    if (var->rank > kMaxDims) {
+        // Passed over by the caller: only the name and the number of dimensions count.
+        record->classId = 0;
+        record->complexFlag = 0;
+        state.array = std::make_unique<CurrentArray>();
+        state.array->var = std::move(var);
+        return 0;
+    }
+
+    for (int i = 0; i < kMaxDims; ++i) {
+        if (i < var->rank) {
+            if (var->dims[i] > static_cast<size_t>(INT64_MAX))
+                return fail();
+            record->sizes[i] = static_cast<int64_t>(var->dims[i]);
+        } else {
+            record->sizes[i] = 1;
+        }
+    }
+    record->classId = classIdOf(*var);
+    record->complexFlag = var->isComplex ? 1 : 0;
+
+    if (const auto info = usableClassInfo(record->classId)) {
+        if (!readUsableData(*var, *info))
+            return fail();
+        if (var->isComplex) {
+            const auto* split = static_cast<const mat_complex_split_t*>(var->data);
+            record->realData = split ? split->Re : nullptr;
+            record->imagData = split ? split->Im : nullptr;
+        } else {
+            record->realData = var->data;
+        }
+    }
+    state.array = std::make_unique<CurrentArray>();
+    state.array->var = std::move(var);
+    return 0;
+}
+
+// ---- NewArray and SaveArray -----------------------------------------------------------------
+
+// The record's name when it is a name a MAT file can hold.
+std::optional<std::string_view> validName(const MatArrayRecord& record)
+{
+    const auto length = boundedLength(record.name, kNameBytes);
+    if (!length || *length == 0 || *length > kMaxMatName)
+        return std::nullopt;
+    return std::string_view(record.name, *length);
+}
+
+// Checks the record and allocates the zeroed element buffers of the array to write.
+std::unique_ptr<CurrentArray> createArray(const MatArrayRecord& record)
+{
+    if (!validName(record))
+        return nullptr;
+    const auto info = usableClassInfo(record.classId);
+    if (!info || record.dimensionCount < 1 || record.dimensionCount > kMaxDims)
+        return nullptr;
+
+    auto array = std::make_unique<CurrentArray>();
+    array->info = *info;
+    // Arrays have at least two dimensions; trailing sizes of 1 beyond the second are dropped.
+    int rank = static_cast<int>(record.dimensionCount);
+    for (int i = 0; i < kMaxDims; ++i) {
+        const int64_t size = i < rank ? record.sizes[i] : 1;
+        if (size < 0)
+            return nullptr;
+        array->dims[i] = static_cast<size_t>(size);
+    }
+    rank = std::max(rank, 2);
+    while (rank > 2 && array->dims[rank - 1] == 1)
+        --rank;
+    array->rank = rank;
+
+    // A level 4 file holds matrices of two dimensions and these classes only.
+    if (state.file && state.version == MAT_FT_MAT4) {
+        const bool v4Class = record.classId == kClassDouble || record.classId == kClassSingle
+            || record.classId == kClassInt32 || record.classId == kClassInt16
+            || record.classId == kClassUInt16 || record.classId == kClassUInt8;
+        if (!v4Class || rank > 2)
+            return nullptr;
+    }
+
+    const bool complex = record.complexFlag != 0;
+    const auto bytes = dataBytes(array->dims.data(), rank, info->elementBytes, false);
+    if (!bytes || *bytes > SIZE_MAX)
+        return nullptr;
+    if (*bytes > 0) {
+        array->real.reset(std::calloc(static_cast<size_t>(*bytes), 1));
+        if (!array->real)
+            return nullptr;
+        if (complex) {
+            array->imag.reset(std::calloc(static_cast<size_t>(*bytes), 1));
+            if (!array->imag)
+                return nullptr;
+        }
+    }
+    array->split.Re = array->real.get();
+    array->split.Im = array->imag.get();
+    return array;
+}
+
+int newArray(MatArrayRecord* record)
+{
+    state.record = record;
+    state.array.reset();
+    auto array = createArray(*record);
+    if (!array) {
+        closeCurrentFile();
+        state.record = nullptr;
+        const auto length = boundedLength(record->name, kNameBytes).value_or(kNameBytes - 1);
+        std::string text = "can not generate matlab array for: ";
+        text.append(record->name, length);
+        copyText(record->message, text);
+        return 1;
+    }
+    record->realData = array->real.get();
+    record->imagData = record->complexFlag != 0 ? array->imag.get() : nullptr;
+    state.array = std::move(array);
+    return 0;
+}
+
+int saveArray()
+{
+    std::unique_ptr<CurrentArray> array = std::move(state.array);
+    MatArrayRecord* record = state.record;
+    state.record = nullptr;
+    if (!state.file || !array || array->var || !record)
+        return 1;
+    const auto name = validName(*record);
+    if (!name)
+        return 1;
+    const std::string nameText(*name);
+    const bool complex = record->complexFlag != 0;
+    void* data = complex ? static_cast<void*>(&array->split) : array->real.get();
+    MatVar var(
+        Mat_VarCreate(nameText.c_str(), array->info.matClass, array->info.matType, array->rank,
+            array->dims.data(), data, MAT_F_DONT_COPY_DATA | (complex ? MAT_F_COMPLEX : 0)));
+    if (!var)
+        return 1;
+    return Mat_VarWrite(state.file, var.get(), state.compression);
+}
+
+} // namespace
+
+// ---- the exports ----------------------------------------------------------------------------
+
+extern "C" {
+
+int Init()
+{
+    return guarded(
+        [] {
+            quietMatioLog();
+            releaseAll();
+            return 0;
+        },
+        [] { return 0; });
+}
+
+int Free()
+{
+    return guarded(
+        [] {
+            releaseAll();
+            return 0;
+        },
+        [] { return 0; });
+}
+
+int MatlabOpenFile(MatOpenRecord* record)
+{
+    if (!record)
+        return 1;
+    return guarded(
+        [&] {
+            quietMatioLog();
+            return openFile(record);
+        },
+        [&] {
+            copyText(record->message, "Error opening file: ");
+            record->error = 1;
+            return 1;
+        });
+}
+
+int NewArray(MatArrayRecord* record)
+{
+    if (!record)
+        return 1;
+    return guarded([&] { return newArray(record); },
+        [&] {
+            state.array.reset();
+            state.record = nullptr;
+            closeCurrentFile();
+            copyText(record->message, "can not generate matlab array for: ");
+            return 1;
+        });
+}
+
+int CountArrays(MatCountRecord* record)
+{
+    if (!record)
+        return 1;
+    return guarded(
+        [&] {
+            quietMatioLog();
+            return countArrays(record);
+        },
+        [&] {
+            record->error = 1;
+            copyText(record->message, "Error reading header");
+            return 1;
+        });
+}
+
+int ReadNextArrays(MatArrayRecord* record)
+{
+    if (!record)
+        return 1;
+    return guarded([&] { return readNextArray(record); },
+        [&] {
+            state.array.reset();
+            copyText(record->message, "Error reading array");
+            return 1;
+        });
+}
+
+int CloseArray()
+{
+    state.array.reset();
+    state.record = nullptr;
+    return 0;
+}
+
+int SaveArray()
+{
+    return guarded([] { return saveArray(); }, [] { return 1; });
+}
+
+int MatlabCloseFile()
+{
+    if (!state.file)
+        return 0;
+    const int result = Mat_Close(state.file);
+    state.file = nullptr;
+    state.version = MAT_FT_UNDEFINED;
+    return result;
+}
+
+} // extern "C"
