@@ -49,14 +49,23 @@ function(qv_add_test name)
     QV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QV_TEST_TOOLS_DIR="${PROJECT_SOURCE_DIR}/tests/tools")
   qv_target_defaults(${name})
-  set(env "")
+  set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_QT)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+    TEST_LIST ${name}_TESTS
+    PROPERTIES ${properties})
+  # Discovery passes properties one word at a time, which would split a list of labels, so
+  # the labels are set by a script that CTest runs after the discovered tests are known.
+  set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${label_script}"
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
 endfunction()
 
 function(qv_add_benchmark area)
