@@ -25,6 +25,9 @@ using BaseTypes = std::tuple<std::int8_t, std::int16_t, std::int32_t, std::int64
 
 template <int B> using BaseT = std::tuple_element_t<B % 10, BaseTypes>;
 
+// Bytes of one element of type T (0..19).
+template <int T> inline constexpr std::int64_t kElemBytes = sizeof(BaseT<T>) * (T > 9 ? 2 : 1);
+
 template <class T> inline constexpr bool kIsFloat = std::is_floating_point_v<T>;
 
 // Truncation toward zero to a 64-bit pattern, modulo 2^64, without undefined behaviour.
