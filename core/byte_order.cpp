@@ -1,5 +1,7 @@
 #include "core/byte_order.h"
 
+#include "core/byte_swap.h"
+
 #include <cstring>
 
 namespace {
@@ -20,33 +22,16 @@ void readBytes(std::FILE* file, unsigned char* out, int n)
     }
 }
 
-std::uint16_t swapped(std::uint16_t v)
-{
-    return __builtin_bswap16(v);
-}
-std::uint32_t swapped(std::uint32_t v)
-{
-    return __builtin_bswap32(v);
-}
-std::uint64_t swapped(std::uint64_t v)
-{
-    return __builtin_bswap64(v);
-}
-
-// Unit by unit through memcpy, so the buffer needs no alignment; the compiler turns the loop
-// into vector shuffles.
-template <class U> void swapUnits(void* buffer, std::uint64_t length)
+// Whole units of n bytes through the element byte swapper, one component per unit.
+void swapUnits(void* buffer, std::uint64_t length, int n)
 {
     if (!buffer)
         return;
-    auto* p = static_cast<unsigned char*>(buffer);
-    const std::uint64_t units = length / sizeof(U);
-    for (std::uint64_t i = 0; i < units; ++i) {
-        U v;
-        std::memcpy(&v, p + i * sizeof(U), sizeof(U));
-        v = swapped(v);
-        std::memcpy(p + i * sizeof(U), &v, sizeof(U));
-    }
+    ByteSwapper swapper;
+    swapper.components = 1;
+    swapper.componentSize = n;
+    swapper.SelectRoutines();
+    swapper.Swap(buffer, length / static_cast<std::uint64_t>(n));
 }
 
 } // namespace
@@ -100,15 +85,15 @@ float ReadFloatBe(std::FILE* file)
 
 void SwapBytes2(void* buffer, std::uint64_t length)
 {
-    swapUnits<std::uint16_t>(buffer, length);
+    swapUnits(buffer, length, 2);
 }
 
 void SwapBytes4(void* buffer, std::uint64_t length)
 {
-    swapUnits<std::uint32_t>(buffer, length);
+    swapUnits(buffer, length, 4);
 }
 
 void SwapBytes8(void* buffer, std::uint64_t length)
 {
-    swapUnits<std::uint64_t>(buffer, length);
+    swapUnits(buffer, length, 8);
 }
