@@ -3,6 +3,7 @@
 #include "core/format_check.h"
 #include "core/ost_data.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
