@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -159,7 +160,11 @@ std::string scaled(double v, const char* format, double firstDivisor, std::strin
 
 } // namespace
 
-void FormatInt(std::string& text, const char* name, std::int32_t value)
+namespace {
+
+// FormatInt and FormatUInt64: plain below 10000 ("long_default") or 1e6 ("default"), else
+// scaled; a format is used with the value as an integer of its own width.
+template <class T> void formatInteger(std::string& text, const char* name, T value)
 {
     if (value == 0) {
         text = std::string("0");
@@ -171,65 +176,37 @@ void FormatInt(std::string& text, const char* name, std::int32_t value)
     std::string number;
     std::string suffix;
     if (style == Style::Format) {
-        if (auto s = qv::FormatCheckedInt(name, value, 32))
+        constexpr int bits = 8 * sizeof(T);
+        auto s = std::is_signed_v<T> ? qv::FormatCheckedInt(name, value, bits)
+                                     : qv::FormatCheckedUInt(name, value, bits);
+        if (s)
             number = std::move(*s);
         else
             style = Style::Default; // an unusable format shows the value as "default"
     }
-    if (style == Style::Long) {
-        if (value < 10000)
-            number = fixed("%d", value);
-        else if (value < 1000000)
-            number = fixed("%.3f", value / 1e3), suffix = "e3";
-        else if (value < 1000000000)
-            number = fixed("%.3f", value / 1e6), suffix = "e6";
-        else
-            number = fixed("%.3f", value / 1e9), suffix = "e9";
-    } else if (style == Style::Default) {
-        if (value < 1000000)
-            number = fixed("%d", value);
-        else if (value < 1000000000)
-            number = fixed("%.6f", value / 1e6), suffix = "e6";
-        else
-            number = fixed("%.6f", value / 1e9), suffix = "e9";
-    }
-    stripZeros(number);
-    text = number + suffix;
-}
-
-void FormatUInt64(std::string& text, const char* name, std::uint64_t value)
-{
-    if (value == 0) {
-        text = std::string("0");
-        return;
-    }
-    if (!name)
-        name = "default";
-    Style style = styleOf(name);
-    std::string number;
-    std::string suffix;
+    const char* plain = std::is_signed_v<T> ? "%" PRId64 : "%" PRIu64;
+    using Wide = std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>;
     const double v = static_cast<double>(value);
-    if (style == Style::Format) {
-        if (auto s = qv::FormatCheckedUInt(name, value, 64))
-            number = std::move(*s);
-        else
-            style = Style::Default;
-    }
-    if (style == Style::Long) {
-        if (value < 10000)
-            number = fixed("%" PRIu64, value);
-        else
-            number = scaled(v, "%.3f", 1e3, suffix);
-    } else if (style == Style::Default) {
-        if (value < 1000000)
-            number = fixed("%" PRIu64, value);
-        else
-            number = scaled(v, "%.6f", 1e6, suffix);
-    }
+    if (style == Style::Long)
+        number = value < 10000 ? fixed(plain, Wide { value }) : scaled(v, "%.3f", 1e3, suffix);
+    else if (style == Style::Default)
+        number = value < 1000000 ? fixed(plain, Wide { value }) : scaled(v, "%.6f", 1e6, suffix);
     // "%g" of the largest values ends in its exponent, whose zeros are digits.
     if (number.find("e+") == std::string::npos)
         stripZeros(number);
     text = number + suffix;
+}
+
+} // namespace
+
+void FormatInt(std::string& text, const char* name, std::int32_t value)
+{
+    formatInteger(text, name, value);
+}
+
+void FormatUInt64(std::string& text, const char* name, std::uint64_t value)
+{
+    formatInteger(text, name, value);
 }
 
 void FormatComplexValue(std::string& text, const char* name, int component, float re, float im)
