@@ -1,0 +1,26 @@
+#include "shell/app_globals.h"
+
+#include "shell/main_frame.h"
+
+namespace qv {
+
+AppGlobals::AppGlobals()
+{
+    // The shell's own template and preference blocks.
+    app.templates.provide("CHistory", [this] { return history.NewTemplate(); });
+    app.preferences.set(
+        PrefComponent::MainFrame,
+        [](OptionReader& r) {
+            if (CMainFrame* f = CMainFrame::Instance())
+                f->ScanfOptions(r);
+        },
+        [](std::FILE* file) {
+            if (CMainFrame* f = CMainFrame::Instance())
+                f->PrintfOptions(file);
+        });
+    app.preferences.set(
+        PrefComponent::History, [this](OptionReader& r) { history.ScanfOptions(r); },
+        [this](std::FILE* file) { history.PrintfOptions(file); });
+}
+
+} // namespace qv
