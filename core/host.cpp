@@ -2,16 +2,28 @@
 
 namespace qv {
 
-void Host::historyText(std::string_view) {}
-void Host::historyStartLine() {}
-int Host::historyLineCount() { return 0; }
-std::string Host::historyLine(int) { return {}; }
-std::string Host::appPath(Path) { return {}; }
-void Host::statusText(std::string_view) {}
-void Host::undoText(std::string_view) {}
-void Host::warning(std::string_view) {}
-bool Host::askYesNo(std::string_view) { return false; }
-void Host::updateViews() {}
+void Host::historyText(std::string_view) { }
+void Host::historyStartLine() { }
+int Host::historyLineCount()
+{
+    return 0;
+}
+std::string Host::historyLine(int)
+{
+    return {};
+}
+std::string Host::appPath(Path)
+{
+    return {};
+}
+void Host::statusText(std::string_view) { }
+void Host::undoText(std::string_view) { }
+void Host::warning(std::string_view) { }
+bool Host::askYesNo(std::string_view)
+{
+    return false;
+}
+void Host::updateViews() { }
 
 namespace {
 Host& quietHost()
@@ -22,7 +34,10 @@ Host& quietHost()
 Host* g_host = nullptr;
 } // namespace
 
-Host& host() { return g_host ? *g_host : quietHost(); }
+Host& host()
+{
+    return g_host ? *g_host : quietHost();
+}
 
 Host* setHost(Host* h)
 {

@@ -28,8 +28,14 @@ public:
     virtual int historyLineCount();
     virtual std::string historyLine(int index);
     // The program's folders and files, as absolute paths; empty without a shell.
-    enum class Path { ProgramFolder, Preferences, CrashWorkspace, HelpFolder, ScriptFolder,
-        CurrentScriptFolder };
+    enum class Path {
+        ProgramFolder,
+        Preferences,
+        CrashWorkspace,
+        HelpFolder,
+        ScriptFolder,
+        CurrentScriptFolder
+    };
     virtual std::string appPath(Path which);
     // Shows a short state in the status bar's message pane.
     virtual void statusText(std::string_view text);
@@ -53,7 +59,10 @@ Host* setHost(Host* h);
 // Installs a host for the lifetime of the guard and restores the previous one after.
 class ScopedHost {
 public:
-    explicit ScopedHost(Host& h) : previous_(setHost(&h)) {}
+    explicit ScopedHost(Host& h)
+        : previous_(setHost(&h))
+    {
+    }
     ScopedHost(const ScopedHost&) = delete;
     ScopedHost& operator=(const ScopedHost&) = delete;
     ~ScopedHost() { setHost(previous_); }

@@ -18,10 +18,10 @@ enum Cmd : int {
     CmdEditCopy = 57634,
     CmdEditCut = 57635,
     CmdEditPaste = 57637,
-    CmdPasteKey = 25281,        // ctrl+v of the main keys
-    CmdDeleteKey = 25360,       // Delete of the main keys
-    CmdZeroOutsideKey = 25362,  // F9 of the main keys
-    CmdDeleteChar = 25527,      // Delete, translated for the selected windows
+    CmdPasteKey = 25281, // ctrl+v of the main keys
+    CmdDeleteKey = 25360, // Delete of the main keys
+    CmdZeroOutsideKey = 25362, // F9 of the main keys
+    CmdDeleteChar = 25527, // Delete, translated for the selected windows
     CmdReturn = 25020,
     CmdCaretLeft = 20333,
     CmdCaretRight = 25411,

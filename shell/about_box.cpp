@@ -91,12 +91,16 @@ int currentUtcYear()
 namespace {
 QString noticeText()
 {
-    return QString::fromStdString(qv::makerNotice(qv::currentUtcYear())).replace("\r\n", "\n").trimmed();
+    return QString::fromStdString(qv::makerNotice(qv::currentUtcYear()))
+        .replace("\r\n", "\n")
+        .trimmed();
 }
 } // namespace
 
 CAboutQuilvar::CAboutQuilvar(QWidget* parent)
-    : QDialog(parent), picture_(new QLabel(this)), timer_(new QTimer(this))
+    : QDialog(parent)
+    , picture_(new QLabel(this))
+    , timer_(new QTimer(this))
 {
     setObjectName("about_box");
     setWindowTitle("");
@@ -114,10 +118,10 @@ CAboutQuilvar::CAboutQuilvar(QWidget* parent)
     connect(timer_, &QTimer::timeout, this, &CAboutQuilvar::OnTimer);
     timer_->start(qv::kAboutFramePeriodMs);
 
-    auto* updates = new QLabel(
-        "Updates, sources and release notes come with the Quilvar repository "
-        "(see its README).\nThanks to everyone who gave code, test data and reviews.",
-        this);
+    auto* updates
+        = new QLabel("Updates, sources and release notes come with the Quilvar repository "
+                     "(see its README).\nThanks to everyone who gave code, test data and reviews.",
+            this);
     updates->setObjectName("about_updates");
     auto* cite = new QLabel("If Quilvar helps your work, please cite it as:\n"
                             "The Quilvar developers, Quilvar: a workbench for magnetic "
@@ -148,9 +152,15 @@ CAboutQuilvar::CAboutQuilvar(QWidget* parent)
     ok->setFocus();
 }
 
-CAboutQuilvar::~CAboutQuilvar() { timer_->stop(); }
+CAboutQuilvar::~CAboutQuilvar()
+{
+    timer_->stop();
+}
 
-bool CAboutQuilvar::TimerRunning() const { return timer_->isActive(); }
+bool CAboutQuilvar::TimerRunning() const
+{
+    return timer_->isActive();
+}
 
 void CAboutQuilvar::OnTimer()
 {

@@ -45,9 +45,15 @@ COstrelApp::~COstrelApp()
         g_app = nullptr;
 }
 
-COstrelApp* COstrelApp::Instance() { return g_app; }
+COstrelApp* COstrelApp::Instance()
+{
+    return g_app;
+}
 
-void COstrelApp::SetDataFolderOverride(const std::string& folder) { dataFolderOverride() = folder; }
+void COstrelApp::SetDataFolderOverride(const std::string& folder)
+{
+    dataFolderOverride() = folder;
+}
 
 void COstrelApp::InitPaths()
 {
@@ -143,7 +149,10 @@ void COstrelApp::OnFilePrintSetup()
     qv::execModal(dialog);
 }
 
-void ReadPreferences(COstrelApp& app) { app.preferences.read(app.preferencesPath); }
+void ReadPreferences(COstrelApp& app)
+{
+    app.preferences.read(app.preferencesPath);
+}
 
 void WritePreferences(COstrelApp& app)
 {

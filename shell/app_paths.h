@@ -8,14 +8,14 @@
 namespace qv {
 
 struct AppPaths {
-    std::string preferences;       // data folder + "/quilvar_preferences.txt"
-    std::string programFolder;     // folder of the running executable
-    std::string crashWorkspace;    // data folder + "/quilvar_crash.ost"
-    std::string crashText;         // data folder + "/quilvar_crash.txt" (never written)
+    std::string preferences; // data folder + "/quilvar_preferences.txt"
+    std::string programFolder; // folder of the running executable
+    std::string crashWorkspace; // data folder + "/quilvar_crash.ost"
+    std::string crashText; // data folder + "/quilvar_crash.txt" (never written)
     std::string helpWorkingFolder; // the program folder again: working folder of help pages
     std::string defaultScriptFolder; // data folder + "/script"
-    std::string helpFolder;        // program folder + "/help"
-    std::string dataFolder;        // the per-user data folder
+    std::string helpFolder; // program folder + "/help"
+    std::string dataFolder; // the per-user data folder
 };
 
 AppPaths makeAppPaths(const std::string& programFolder, const std::string& dataFolder);

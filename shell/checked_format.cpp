@@ -52,8 +52,7 @@ bool formatFits(std::string_view f, Kind kind, int count)
     return seen == count;
 }
 
-template <typename... Args>
-std::string run(std::string_view format, Args... args)
+template <typename... Args> std::string run(std::string_view format, Args... args)
 {
     const std::string fmt(format);
     const int n = std::snprintf(nullptr, 0, fmt.c_str(), args...);

@@ -10,7 +10,7 @@ namespace qv {
 
 std::string formatInts(std::string_view format, int a, int b = 0, int c = 0, int count = 1);
 std::string formatDoubles(std::string_view format, double a, double b = 0.0, int count = 1);
-std::string formatTexts(std::string_view format, const char* a, const char* b = nullptr,
-    int count = 1);
+std::string formatTexts(
+    std::string_view format, const char* a, const char* b = nullptr, int count = 1);
 
 } // namespace qv

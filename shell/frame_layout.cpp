@@ -15,8 +15,7 @@ int clampTo(std::int64_t v, std::int64_t hi)
 }
 } // namespace
 
-std::optional<StoredRect> restoredMainRect(const StoredRect& s, int screenWidth,
-    int screenHeight)
+std::optional<StoredRect> restoredMainRect(const StoredRect& s, int screenWidth, int screenHeight)
 {
     if (s.top < 0 || s.left < 0 || s.bottom < 0 || s.right < 0)
         return std::nullopt;
@@ -31,15 +30,18 @@ std::optional<StoredRect> restoredMainRect(const StoredRect& s, int screenWidth,
     return r;
 }
 
-StoredRect defaultHistoryLoc() { return StoredRect { 0, 0, 200, 400 }; }
+StoredRect defaultHistoryLoc()
+{
+    return StoredRect { 0, 0, 200, 400 };
+}
 
 PixelRect historyFrameRect(const StoredRect& loc)
 {
     const std::int64_t width = std::int64_t(loc.right) - loc.left;
     const std::int64_t height = std::int64_t(loc.bottom) - loc.top;
-    const bool sane = width > 0 && height > 0 && width <= kMaxWindowSize
-        && height <= kMaxWindowSize && loc.left > -kMaxWindowSize && loc.left < kMaxWindowSize
-        && loc.top > -kMaxWindowSize && loc.top < kMaxWindowSize;
+    const bool sane = width > 0 && height > 0 && width <= kMaxWindowSize && height <= kMaxWindowSize
+        && loc.left > -kMaxWindowSize && loc.left < kMaxWindowSize && loc.top > -kMaxWindowSize
+        && loc.top < kMaxWindowSize;
     const StoredRect r = sane ? loc : defaultHistoryLoc();
     return PixelRect { r.left, r.top, r.right - r.left, r.bottom - r.top };
 }

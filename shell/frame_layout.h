@@ -25,8 +25,8 @@ struct PixelRect {
 // otherwise right and bottom are limited to the screen and left and top follow from the
 // stored width and height, each limited to the screen, so a window that lay beyond the
 // screen is pulled back keeping its size where it fits.
-std::optional<StoredRect> restoredMainRect(const StoredRect& stored, int screenWidth,
-    int screenHeight);
+std::optional<StoredRect> restoredMainRect(
+    const StoredRect& stored, int screenWidth, int screenHeight);
 
 // The history frame's rectangle from "history_loc=": x = left, y = top, width = right -
 // left, height = bottom - top. A rectangle without area or larger than any screen (values

@@ -5,6 +5,7 @@
 #include "shell/history_text.h"
 #include "shell/main_frame.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QScrollBar>
@@ -17,12 +18,16 @@
 namespace {
 CHistory* g_history = nullptr;
 
-int caretOf(const QPlainTextEdit& control) { return control.textCursor().selectionStart(); }
+int caretOf(const QPlainTextEdit& control)
+{
+    return control.textCursor().selectionStart();
+}
 } // namespace
 
 // ---------------------------------------------------------------- CHistoryControl
 
-CHistoryControl::CHistoryControl(QWidget* parent) : QPlainTextEdit(parent)
+CHistoryControl::CHistoryControl(QWidget* parent)
+    : QPlainTextEdit(parent)
 {
     setObjectName("history_edit");
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -80,7 +85,10 @@ void CHistoryControl::focusInEvent(QFocusEvent* event)
 
 // ---------------------------------------------------------------- CHistoryEdit
 
-void CHistoryEdit::Bind(QPlainTextEdit* control) { control_ = control; }
+void CHistoryEdit::Bind(QPlainTextEdit* control)
+{
+    control_ = control;
+}
 
 void CHistoryEdit::setCaret(int pos)
 {
@@ -200,7 +208,7 @@ bool CHistoryEdit::handle(int id)
         if (!c.hasSelection())
             c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
         e.setTextCursor(c);
-        e.cut();   // the deleted text goes to the clipboard
+        e.cut(); // the deleted text goes to the clipboard
         return true;
     }
     case qv::CmdReturn:
@@ -252,7 +260,9 @@ std::optional<qv::CommandState> CHistoryEdit::state(int id) const
 // ---------------------------------------------------------------- CFormHistory
 
 CFormHistory::CFormHistory(CHistory& owner, QWidget* parent)
-    : QWidget(parent), owner_(owner), edit_(new CHistoryControl(this))
+    : QWidget(parent)
+    , owner_(owner)
+    , edit_(new CHistoryControl(this))
 {
     setObjectName("history_form");
     owner_.edit_.Bind(edit_);
@@ -277,7 +287,10 @@ void CFormHistory::resizeEvent(QResizeEvent* event)
     edit_->setGeometry(r.x, r.y, r.width, r.height);
 }
 
-bool CFormHistory::handle(int id) { return owner_.edit_.handle(id); }
+bool CFormHistory::handle(int id)
+{
+    return owner_.edit_.handle(id);
+}
 
 std::optional<qv::CommandState> CFormHistory::state(int id) const
 {
@@ -287,7 +300,9 @@ std::optional<qv::CommandState> CFormHistory::state(int id) const
 // ---------------------------------------------------------------- CFrameHistory
 
 CFrameHistory::CFrameHistory(CHistory& owner, int* displayedFlag)
-    : owner_(owner), displayed_(displayedFlag), form_(new CFormHistory(owner))
+    : owner_(owner)
+    , displayed_(displayedFlag)
+    , form_(new CFormHistory(owner))
 {
     setObjectName("history_frame");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -301,14 +316,31 @@ CFrameHistory::CFrameHistory(CHistory& owner, int* displayedFlag)
 
 CFrameHistory::~CFrameHistory()
 {
+    Detach();
+}
+
+void CFrameHistory::Detach()
+{
+    if (detached_)
+        return;
     // Keep the place and the text for the next opening, while the form still exists.
     owner_.SaveLocation();
     if (form_) {
         owner_.savedText = form_->EditControl()->toPlainText();
-        owner_.edit_.Bind(nullptr);
+        if (owner_.edit_.Control() == form_->EditControl())
+            owner_.edit_.Bind(nullptr);
     }
     if (displayed_)
         *displayed_ = 0;
+    detached_ = true;
+}
+
+void CFrameHistory::closeEvent(QCloseEvent* event)
+{
+    QMdiSubWindow::closeEvent(event);
+    // Closed at once: printing stops now, not when the frame is finally deleted.
+    if (event->isAccepted())
+        Detach();
 }
 
 void CFrameHistory::resizeEvent(QResizeEvent* event)
@@ -322,7 +354,10 @@ void CFrameHistory::resizeEvent(QResizeEvent* event)
 
 // ---------------------------------------------------------------- CHistory
 
-CHistory::CHistory() { g_history = this; }
+CHistory::CHistory()
+{
+    g_history = this;
+}
 
 CHistory::~CHistory()
 {
@@ -332,7 +367,10 @@ CHistory::~CHistory()
         g_history = nullptr;
 }
 
-CHistory* CHistory::Instance() { return g_history; }
+CHistory* CHistory::Instance()
+{
+    return g_history;
+}
 
 void CHistory::PrintText(std::string_view text, int newLine)
 {
@@ -349,9 +387,15 @@ void CHistory::PrintNumber(int value, int newLine)
     PrintText(std::to_string(value), newLine);
 }
 
-void CHistory::PrintString(const std::string& text, int newLine) { PrintText(text, newLine); }
+void CHistory::PrintString(const std::string& text, int newLine)
+{
+    PrintText(text, newLine);
+}
 
-qv::DocTemplate* CHistory::NewTemplate() { return &template_; }
+qv::DocTemplate* CHistory::NewTemplate()
+{
+    return &template_;
+}
 
 void CHistory::InitWindow()
 {
@@ -366,6 +410,8 @@ void CHistory::DisplayWindow()
         return;
     QMdiArea* area = main->MdiArea();
     if (!displayed_ || !frame_) {
+        if (frame_)
+            delete frame_.data(); // a closed frame still waiting for deletion
         frame_ = new CFrameHistory(*this, &displayed_);
         area->addSubWindow(frame_);
         displayed_ = 1;

@@ -98,13 +98,18 @@ public:
 
     CFormHistory* Form() const { return form_; }
 
+    // Saves place and text into the owner and clears its displayed flag (once).
+    void Detach();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     CHistory& owner_;
     int* displayed_;
     CFormHistory* form_;
+    bool detached_ = false;
 };
 
 class CHistory {

@@ -62,11 +62,14 @@ int lineStartForPrint(const QString& text, int pos)
         return pos;
     const int end = lineEnd(text, pos);
     if (end >= text.size())
-        return pos;   // last line: no following line, stay where the caret is
+        return pos; // last line: no following line, stay where the caret is
     return end + 1;
 }
 
-int caretLeft(const QString& text, int pos) { return std::max(clampPos(text, pos) - 1, 0); }
+int caretLeft(const QString& text, int pos)
+{
+    return std::max(clampPos(text, pos) - 1, 0);
+}
 
 int caretRight(const QString& text, int pos)
 {
@@ -78,7 +81,7 @@ int caretUp(const QString& text, int pos)
     pos = clampPos(text, pos);
     const int start = lineStart(text, pos);
     if (start == 0)
-        return pos;   // first line
+        return pos; // first line
     const int column = pos - start;
     const int prevStart = lineStart(text, start - 1);
     // Not beyond the position just before the current line's start (end of previous line).
@@ -91,13 +94,16 @@ int caretDown(const QString& text, int pos)
     const int start = lineStart(text, pos);
     const int end = lineEnd(text, pos);
     if (end >= text.size())
-        return pos;   // last line
+        return pos; // last line
     const int column = pos - start;
     const int nextStart = end + 1;
     return std::min(nextStart + column, lineEnd(text, nextStart));
 }
 
-int lineCount(const QString& text) { return static_cast<int>(text.count(u'\n')) + 1; }
+int lineCount(const QString& text)
+{
+    return static_cast<int>(text.count(u'\n')) + 1;
+}
 
 QString line(const QString& text, int n)
 {

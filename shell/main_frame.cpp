@@ -46,7 +46,8 @@ QIcon glyphIcon(const QString& glyph, QColor colour)
 }
 } // namespace
 
-CMainFrame::CMainFrame() : mdi_(new QMdiArea(this))
+CMainFrame::CMainFrame()
+    : mdi_(new QMdiArea(this))
 {
     g_mainFrame = this;
     setObjectName("main_frame");
@@ -58,11 +59,19 @@ CMainFrame::CMainFrame() : mdi_(new QMdiArea(this))
 
 CMainFrame::~CMainFrame()
 {
+    // The windows go while this frame is still whole: no activation reaches it after.
+    disconnect(mdi_, nullptr, this, nullptr);
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        delete w;
+    hide();
 }
 
-CMainFrame* CMainFrame::Instance() { return g_mainFrame; }
+CMainFrame* CMainFrame::Instance()
+{
+    return g_mainFrame;
+}
 
 bool CMainFrame::LoadFrame()
 {
@@ -183,14 +192,18 @@ void CMainFrame::addOwnCommands()
         });
     RegisterCommand(
         qv::CmdViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
-        [this] { return CommandState { true, !statusBar()->isHidden(), true }; });
+        [this] {
+            return CommandState { true, !statusBar()->isHidden(), true };
+        });
     RegisterCommand(
         qv::CmdViewToolBar,
         [this] {
             if (toolbar_)
                 toolbar_->setVisible(toolbar_->isHidden());
         },
-        [this] { return CommandState { toolbar_ != nullptr, toolbar_ && !toolbar_->isHidden(), true }; });
+        [this] {
+            return CommandState { toolbar_ != nullptr, toolbar_ && !toolbar_->isHidden(), true };
+        });
     // The equation bar and the script list have no window in this program: their entries
     // stay disabled, the check mark following the (never shown) bar.
     RegisterCommand(qv::CmdViewEquationBar, {}, [] { return CommandState { false, false, true }; });
@@ -301,7 +314,10 @@ void CMainFrame::SetUndoText(std::string_view text)
         undo->setToolTip(undoText_);
 }
 
-QString CMainFrame::UndoText() const { return undoText_; }
+QString CMainFrame::UndoText() const
+{
+    return undoText_;
+}
 
 // ---------------------------------------------------------------- status bar
 
@@ -412,7 +428,7 @@ int CMainFrame::GetBarsHeight() const
         h += statusBar()->height();
     if (toolbar_ && toolbar_->isVisible())
         h += toolbar_->height();
-    return h;   // the equation bar is never shown
+    return h; // the equation bar is never shown
 }
 
 void CMainFrame::RestorePlacement()

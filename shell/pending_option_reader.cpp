@@ -3,6 +3,6 @@
 #include "shell/main_frame.h"
 #include "shell/preferences.h"
 
-void qv::PreferencesRegistry::readText(std::string_view) {}
-void CMainFrame::ScanfOptions(OptionReader&) {}
-void CHistory::ScanfOptions(OptionReader&) {}
+void qv::PreferencesRegistry::readText(std::string_view) { }
+void CMainFrame::ScanfOptions(OptionReader&) { }
+void CHistory::ScanfOptions(OptionReader&) { }

@@ -20,20 +20,20 @@ const std::array<PrefComponent, kPrefComponentCount>& PreferencesRegistry::write
     using P = PrefComponent;
     // ORDER: the writing order; the load options come before the open options and the
     // units tool before the number-format tool.
-    static const std::array<PrefComponent, kPrefComponentCount> order = { P::MainFrame, P::Copy,
-        P::Load, P::Open, P::SaveAs, P::Kind1d, P::Kind2d, P::KindXy, P::KindRgb, P::Desktop,
-        P::Script, P::New1d, P::New2d, P::NewRgb, P::NewXy, P::History, P::Pipe, P::Print,
-        P::Rename, P::Unwrap, P::WinLev, P::Zoom, P::Units, P::Format, P::DataSpace, P::WaveDir,
-        P::MuOptions };
+    static const std::array<PrefComponent, kPrefComponentCount> order
+        = { P::MainFrame, P::Copy, P::Load, P::Open, P::SaveAs, P::Kind1d, P::Kind2d, P::KindXy,
+              P::KindRgb, P::Desktop, P::Script, P::New1d, P::New2d, P::NewRgb, P::NewXy,
+              P::History, P::Pipe, P::Print, P::Rename, P::Unwrap, P::WinLev, P::Zoom, P::Units,
+              P::Format, P::DataSpace, P::WaveDir, P::MuOptions };
     return order;
 }
 
 const char* PreferencesRegistry::name(PrefComponent component)
 {
-    static const char* const names[kPrefComponentCount] = { "CMainFrame", "CCopy", "COpen",
-        "CLoad", "CSaveAs", "C1d", "C2d", "CXy", "CRgb", "CDesktop", "CScript", "CNew1d",
-        "CNew2d", "CNewRgb", "CNewXy", "CHistory", "CPipe", "CPrint", "CRename", "CUnwrap",
-        "GWinLev", "CZoom", "CFormat", "CUnits", "CDataSpace", "CWaveDir", "CMuOptions" };
+    static const char* const names[kPrefComponentCount] = { "CMainFrame", "CCopy", "COpen", "CLoad",
+        "CSaveAs", "C1d", "C2d", "CXy", "CRgb", "CDesktop", "CScript", "CNew1d", "CNew2d",
+        "CNewRgb", "CNewXy", "CHistory", "CPipe", "CPrint", "CRename", "CUnwrap", "GWinLev",
+        "CZoom", "CFormat", "CUnits", "CDataSpace", "CWaveDir", "CMuOptions" };
     return names[static_cast<size_t>(component)];
 }
 

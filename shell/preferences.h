@@ -50,7 +50,7 @@ enum class PrefComponent : int {
     Units,
     DataSpace,
     WaveDir,
-    MuOptions,   // reads only after the token "mu_estimation_options"
+    MuOptions, // reads only after the token "mu_estimation_options"
 };
 inline constexpr int kPrefComponentCount = 27;
 

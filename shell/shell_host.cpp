@@ -9,7 +9,10 @@
 
 namespace qv {
 
-void ShellHost::historyText(std::string_view text) { CHistory::PrintText(text, 0); }
+void ShellHost::historyText(std::string_view text)
+{
+    CHistory::PrintText(text, 0);
+}
 
 void ShellHost::historyStartLine()
 {

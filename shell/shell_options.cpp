@@ -8,13 +8,13 @@
 void CMainFrame::PrintfOptions(std::FILE* file)
 {
     std::fprintf(file, "\n// main frame options\n");
-    std::fprintf(file, "view_equation_bar= %d\n", 0);   // the bar is never shown
+    std::fprintf(file, "view_equation_bar= %d\n", 0); // the bar is never shown
     // The live window: its maximised state and the rectangle it returns to.
     const int full = isMaximized() ? 1 : (isVisible() ? 0 : fullScreen);
     StoredRectFromWindow();
     std::fprintf(file, "main_full= %d\n", full);
-    std::fprintf(file, "main_loc= %d %d %d %d\n", mainLoc.top, mainLoc.left, mainLoc.bottom,
-        mainLoc.right);
+    std::fprintf(
+        file, "main_loc= %d %d %d %d\n", mainLoc.top, mainLoc.left, mainLoc.bottom, mainLoc.right);
     std::fprintf(file, "custom_colors16= \n");
     for (std::uint32_t c : customColors)
         std::fprintf(file, "%x ", c);

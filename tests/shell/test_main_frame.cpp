@@ -1,0 +1,130 @@
+#include "tests/shell/shell_fixture.h"
+
+#include "resources/command_ids.h"
+#include "shell/history.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace qv::test {
+namespace {
+
+class MainFrame : public ShellFixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(start()); }
+};
+
+TEST_F(MainFrame, UndoTooltipFollowsTheUndoText)
+{
+    EXPECT_EQ(frame().UndoText().toStdString(), "");
+    host().undoText("undo flip x");
+    EXPECT_EQ(frame().UndoText().toStdString(), "undo flip x");
+    EXPECT_EQ(frame().Action(CmdEditUndo)->toolTip().toStdString(), "undo flip x");
+    // A window that shows the undo button later shows the current label.
+    frame().LoadToolBar({ CmdEditUndo, 0, CmdFileOpen });
+    EXPECT_EQ(frame().Action(CmdEditUndo)->toolTip().toStdString(), "undo flip x");
+    host().undoText("undo chop t");
+    EXPECT_EQ(frame().Action(CmdEditUndo)->toolTip().toStdString(), "undo chop t");
+    // The history takes the focus: main toolbar back, no undo label.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(CHistory::Instance()->Edit().Control(), &focusIn);
+    EXPECT_EQ(frame().UndoText().toStdString(), "");
+    EXPECT_EQ(frame().ToolBar()->actions().size(), 12);
+}
+
+TEST_F(MainFrame, StatusPanes)
+{
+    host().statusText("reading file");
+    EXPECT_EQ(frame().StatusPaneText(0).toStdString(), "reading file");
+    frame().SetStatusData(3, { "r4 64x64", "", "complex r4 8x8x2" });
+    EXPECT_EQ(frame().StatusPaneText(1).toStdString(), "scroll t");
+    EXPECT_EQ(frame().StatusPaneText(2).toStdString(), "r4 64x64, complex r4 8x8x2");
+    const int wide = frame().StatusPaneWidth(2);
+    frame().SetStatusData(9, { "n1 2" });
+    EXPECT_EQ(frame().StatusPaneText(1).toStdString(), " ");
+    EXPECT_LT(frame().StatusPaneWidth(2), wide);
+    frame().SetStatusData(-1, {});
+    EXPECT_EQ(frame().StatusPaneText(2).toStdString(), "");
+}
+
+TEST_F(MainFrame, CommandsWithoutTheirWindowAreDisabled)
+{
+    frame().UpdateCommandStates();
+    for (int id : { CmdFileOpen, CmdFileSave, CmdFilePrint, CmdViewDesktop, CmdView1d, CmdView2d,
+             CmdWaveInversion, CmdToolZoom, CmdToolAxis, CmdOptions1dDisplay, CmdEditUndo,
+             CmdWindowRefresh, CmdViewEquationBar, CmdViewScript, CmdSelectAll2d }) {
+        EXPECT_FALSE(frame().Action(id)->isEnabled()) << id;
+        EXPECT_FALSE(frame().RunCommand(id)) << id;
+    }
+    for (int id : { CmdAppExit, CmdViewHistory, CmdViewStatusBar, CmdViewToolBar, CmdHelpAbout,
+             CmdFilePrintSetup, CmdWindowCascade, CmdWindowTile })
+        EXPECT_TRUE(frame().Action(id)->isEnabled()) << id;
+
+    // A part that lands offers its command with one registration.
+    int opened = 0;
+    frame().RegisterCommand(CmdToolZoom, [&] { ++opened; });
+    EXPECT_TRUE(frame().Action(CmdToolZoom)->isEnabled());
+    frame().Action(CmdToolZoom)->trigger();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MainFrame, MenusAndToolbar)
+{
+    QStringList titles;
+    for (QAction* a : frame().menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles.join("|").toStdString(),
+        "&file|&edit|&view|&data|f&unctions|&options|&window|&help");
+    EXPECT_EQ(frame().Action(CmdHelpAbout)->text().toStdString(), "about  quilvar...");
+    std::vector<int> ids;
+    for (QAction* a : frame().ToolBar()->actions())
+        ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+    EXPECT_EQ(ids, CMainFrame::MainToolBarIds());
+}
+
+TEST_F(MainFrame, AboutCommandShowsTheBoxAgain)
+{
+    dialogs.clear();
+    EXPECT_TRUE(frame().RunCommand(CmdHelpAbout));
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0], "about_box");
+}
+
+TEST_F(MainFrame, TemplatesRegisterInTheirOrder)
+{
+    const auto& order = DocTemplateRegistry::order();
+    ASSERT_EQ(order.size(), 34u);
+    EXPECT_EQ(order[0], "CAlloc");
+    EXPECT_EQ(order[17], "CHistory");
+    EXPECT_EQ(order[33], "CWaveDir");
+    ASSERT_NE(globals->app.templates.find("CHistory"), nullptr);
+    EXPECT_EQ(globals->app.templates.find("CHistory")->title, "history");
+
+    DocTemplateRegistry registry;
+    DocTemplate zoom { "CZoom", 102, "zoom" };
+    DocTemplate alloc { "CAlloc", 102, "allocate" };
+    EXPECT_TRUE(registry.provide("CZoom", [&] { return &zoom; }));
+    EXPECT_TRUE(registry.provide("CAlloc", [&] { return &alloc; }));
+    EXPECT_FALSE(registry.provide("CNoSuchTool", [&] { return &alloc; }));
+    registry.registerAll();
+    ASSERT_EQ(registry.registered().size(), 2u);
+    EXPECT_EQ(registry.registered()[0], &alloc);
+    EXPECT_EQ(registry.registered()[1], &zoom);
+}
+
+TEST_F(MainFrame, CascadeKeepsTheHistoryInPlace)
+{
+    CHistory* h = CHistory::Instance();
+    h->Frame()->setGeometry(50, 60, 300, 150);
+    const QRect before = h->Frame()->geometry();
+    EXPECT_TRUE(frame().RunCommand(CmdWindowCascade));
+    EXPECT_EQ(h->Frame()->geometry(), before);
+    EXPECT_TRUE(h->Frame()->isEnabled());
+    EXPECT_EQ(frame().arranging, 0);
+}
+
+} // namespace
+} // namespace qv::test
