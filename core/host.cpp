@@ -4,18 +4,9 @@ namespace qv {
 
 void Host::historyText(std::string_view) { }
 void Host::historyStartLine() { }
-int Host::historyLineCount()
-{
-    return 0;
-}
-std::string Host::historyLine(int)
-{
-    return {};
-}
-std::string Host::appPath(Path)
-{
-    return {};
-}
+int Host::historyLineCount() { return 0; }
+std::string Host::historyLine(int) { return {}; }
+std::string Host::appPath(Path) { return {}; }
 void Host::statusText(std::string_view) { }
 void Host::undoText(std::string_view) { }
 void Host::warning(std::string_view) { }
@@ -24,6 +15,10 @@ bool Host::askYesNo(std::string_view)
     return false;
 }
 void Host::updateViews() { }
+bool Host::writeCrashWorkspace(const char*)
+{
+    return false;
+}
 
 namespace {
 Host& quietHost()

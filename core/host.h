@@ -47,6 +47,11 @@ public:
     virtual bool askYesNo(std::string_view question);
     // Asks every open window to redraw what changed (the shell's UpdateViews).
     virtual void updateViews();
+    // Writes the whole workspace (history, arrays, windows) in the workspace format to path,
+    // replacing the file; true on success. The writer shows its own failure messages. The
+    // crash handlers call it, possibly from a signal handler: best effort. Without a shell
+    // nothing is written and the answer is false.
+    virtual bool writeCrashWorkspace(const char* path);
 };
 
 // The installed host; never null.

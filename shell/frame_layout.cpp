@@ -35,14 +35,18 @@ StoredRect defaultHistoryLoc()
     return StoredRect { 0, 0, 200, 400 };
 }
 
-PixelRect historyFrameRect(const StoredRect& loc)
+bool isPlausibleWindowRect(const StoredRect& loc)
 {
     const std::int64_t width = std::int64_t(loc.right) - loc.left;
     const std::int64_t height = std::int64_t(loc.bottom) - loc.top;
-    const bool sane = width > 0 && height > 0 && width <= kMaxWindowSize && height <= kMaxWindowSize
+    return width > 0 && height > 0 && width <= kMaxWindowSize && height <= kMaxWindowSize
         && loc.left > -kMaxWindowSize && loc.left < kMaxWindowSize && loc.top > -kMaxWindowSize
         && loc.top < kMaxWindowSize;
-    const StoredRect r = sane ? loc : defaultHistoryLoc();
+}
+
+PixelRect historyFrameRect(const StoredRect& loc)
+{
+    const StoredRect r = isPlausibleWindowRect(loc) ? loc : defaultHistoryLoc();
     return PixelRect { r.left, r.top, r.right - r.left, r.bottom - r.top };
 }
 

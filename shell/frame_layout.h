@@ -32,6 +32,8 @@ std::optional<StoredRect> restoredMainRect(
 // left, height = bottom - top. A rectangle without area or larger than any screen (values
 // from an edited file) gives the default 0 0 200 400 instead.
 PixelRect historyFrameRect(const StoredRect& loc);
+// Whether a stored child-window rectangle has an area and lies within any plausible screen.
+bool isPlausibleWindowRect(const StoredRect& loc);
 StoredRect defaultHistoryLoc();
 
 // The history edit control inside a form of the given client size.

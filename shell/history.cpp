@@ -414,6 +414,9 @@ void CHistory::DisplayWindow()
             delete frame_.data(); // a closed frame still waiting for deletion
         frame_ = new CFrameHistory(*this, &displayed_);
         area->addSubWindow(frame_);
+        // Placed from "history_loc" once it belongs to the client area.
+        const qv::PixelRect r = qv::historyFrameRect(loc);
+        frame_->setGeometry(r.x, r.y, r.width, r.height);
         displayed_ = 1;
         frame_->show();
     }

@@ -101,5 +101,82 @@ TEST_F(Startup, HistoryClosedAtExitIsWrittenClosed)
     EXPECT_NE(preferencesText().find("view_history= 0\r\n"), std::string::npos);
 }
 
+TEST_F(Startup, SeededPreferencesAreReadAndWrittenBack)
+{
+    seedPreferences("// an old comment line\r\n"
+                    "history_loc= 30 40 130 240\r\n"
+                    "main_loc= 10 20 300 400\r\n"
+                    "unknown_key= 17 more words\r\n"
+                    "main_loc= 11 21 501 701\r\n"
+                    "view_equation_bar= 1\r\n"
+                    "custom_colors16= \r\n"
+                    "ff 1 2 3 4 5 6 7 8 9 a b c d e 1f00ff0f \r\n"
+                    "open_directory=   /home/user/mre data\r\n"
+                    "mu_estimation_options\r\n"
+                    "name= soft_tissue\r\n"
+                    "end_mu\r\n"
+                    "main_full=0\r\n"
+        + std::string(130, 'x')
+        + "\r\n"
+          "view_history= 0\r\n");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(frame().mainLoc.top, 11);
+    EXPECT_EQ(frame().mainLoc.right, 701);
+    EXPECT_EQ(frame().geometry(), QRect(21, 11, 680, 490));
+    EXPECT_EQ(frame().fullScreen, 0);
+    EXPECT_EQ(frame().openFolder, "/home/user/mre data");
+    EXPECT_EQ(frame().customColors[0], 0xffu);
+    EXPECT_EQ(frame().customColors[15], 0xff0fu); // a colour keeps its three bytes
+    // "view_history= 0" stood after the over-long token: not read, the history is open.
+    CHistory* h = CHistory::Instance();
+    ASSERT_TRUE(h->IsDisplayed());
+    EXPECT_EQ(h->Frame()->geometry(), QRect(40, 30, 200, 100));
+
+    EXPECT_TRUE(exitWith(true));
+    EXPECT_EQ(preferencesText(),
+        "\r\n// main frame options\r\n"
+        "view_equation_bar= 0\r\n"
+        "main_full= 0\r\n"
+        "main_loc= 11 21 501 701\r\n"
+        "custom_colors16= \r\n"
+        "ff 1 2 3 4 5 6 7 8 9 a b c d e ff0f \r\n"
+        "open_directory= /home/user/mre data\r\n"
+        "\r\n// history options\r\n"
+        "view_history= 1\r\n"
+        "history_minimized= 0\r\n"
+        "history_loc= 30 40 130 240\r\n"
+        "mu_estimation_options\r\n"
+        "name= soft_tissue\r\n"
+        "end_mu\r\n");
+
+    // The next start reads its own file back to the same settings.
+    stop();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(frame().geometry(), QRect(21, 11, 680, 490));
+    EXPECT_EQ(frame().openFolder, "/home/user/mre data");
+}
+
+TEST_F(Startup, HistoryClosedByPreferenceRecordsNoStartupLines)
+{
+    seedPreferences("view_history= 0\nhistory_loc= -5 -5 999999999 3\n");
+    ASSERT_TRUE(start());
+    CHistory* h = CHistory::Instance();
+    EXPECT_FALSE(h->IsDisplayed());
+    EXPECT_EQ(h->GetLineCount(), 0);
+    // A rectangle without area was refused; the default stays.
+    EXPECT_EQ(h->loc.bottom, 200);
+    EXPECT_EQ(h->loc.right, 400);
+    h->DisplayWindow();
+    EXPECT_EQ(historyText(), "");
+}
+
+TEST_F(Startup, MaximisedAtStartWhenStoredSo)
+{
+    seedPreferences("main_full= 7 main_loc= -1 -1 -1 -1");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(frame().fullScreen, 1);
+    EXPECT_TRUE(frame().isMaximized());
+}
+
 } // namespace
 } // namespace qv::test

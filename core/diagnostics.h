@@ -1,0 +1,91 @@
+#pragma once
+// Guarded methods and crash diagnostics.
+//
+// A guarded method records where it is (SetLastLocation) and catches every exception that
+// escapes its body; the handler reports it (ReportFlaky), which offers to save the workspace
+// to the backup crash file, and the method returns its neutral value. Faults nothing catches
+// (std::terminate, SIGSEGV, SIGBUS, SIGFPE, SIGABRT) reach CrashFilter, which saves the crash
+// workspace once and passes on to the handler that was installed before.
+
+#include <csignal>
+#include <exception>
+#include <utility>
+
+// Step reached by the x-y plot view's bitmap set-up; -1 at start. Printed by the report.
+extern int g_InitBitmap;
+
+// Copies text (bounded) into the 520-byte last-known-location text.
+void SetLastLocation(const char* text);
+
+// The handler of every guarded method: asks whether to save the workspace to the crash file
+// and saves it on yes. Never throws.
+void ReportFlaky(const char* location);
+
+// What reaches the crash filter: a signal with its details, or signal 0 for std::terminate.
+struct CrashInfo {
+    int signal = 0;
+    siginfo_t* info = nullptr;
+    void* context = nullptr;
+};
+
+// The crash filter: saves the crash workspace on the first call only and warns; counts every
+// call; then passes on to the previous handler of that signal (or of std::terminate). Answers
+// 0 when it returns.
+int CrashFilter(const CrashInfo* info);
+
+// One object for the program's life: installs CrashFilter as the terminate handler and as the
+// handler of SIGSEGV, SIGBUS, SIGFPE and SIGABRT (on an alternate stack), keeping the handlers
+// it replaces; its destructor puts them back. Only one guard may exist at a time.
+class CCrashGuard {
+public:
+    CCrashGuard();
+    CCrashGuard(const CCrashGuard&) = delete;
+    CCrashGuard& operator=(const CCrashGuard&) = delete;
+    ~CCrashGuard();
+};
+
+namespace qv {
+
+inline constexpr const char* kProgramShortName = "quilvar";
+inline constexpr std::size_t kLocationBytes = 520;
+
+// The last-known-location text.
+const char* LastLocation();
+
+// Number of CrashFilter calls so far; tests reset it.
+int CrashCount();
+void ResetCrashCount();
+
+// The crash file's path (bounded to 4095 bytes); empty until the program sets it, and then no
+// crash workspace can be saved.
+void SetCrashFilePath(const char* path);
+const char* CrashFilePath();
+
+// Writes the crash workspace through the host into "<path>.tmp" and renames it onto the
+// crash file; true when the file was written.
+bool SaveCrashWorkspace();
+
+// The guarded-method pattern: runs body with the location recorded; an escaping exception
+// is reported through ReportFlaky with the current location text and neutral is answered.
+template <class R, class F> R Guarded(const char* location, R neutral, F&& body)
+{
+    try {
+        SetLastLocation(location);
+        return std::forward<F>(body)();
+    } catch (...) {
+        ReportFlaky(LastLocation());
+        return neutral;
+    }
+}
+
+template <class F> void Guarded(const char* location, F&& body)
+{
+    try {
+        SetLastLocation(location);
+        std::forward<F>(body)();
+    } catch (...) {
+        ReportFlaky(LastLocation());
+    }
+}
+
+} // namespace qv
