@@ -73,9 +73,8 @@ QImage aboutFrame(int i)
 
 std::string makerNotice(int currentYear)
 {
-    return "Quilvar 10.01.07, a workbench for magnetic resonance elastography\r\n"
-           "Copyright (C) 2025-"
-        + std::to_string(currentYear) + " the Quilvar developers\r\n";
+    return "Quilvar 10.01.07\r\nCopyright (C) 2025-" + std::to_string(currentYear)
+        + " the Quilvar developers\r\n";
 }
 
 int currentUtcYear()

@@ -1,5 +1,6 @@
 #include "shell/main_frame.h"
 
+#include "core/ost_data.h"
 #include "resources/command_ids.h"
 #include "shell/history.h"
 #include "shell/main_menu.h"
@@ -365,6 +366,20 @@ void CMainFrame::SetStatusData(int scrollMode, const std::vector<std::string>& d
     panes_[2]->setText(joined);
     panes_[1]->setText(mode);
     SizeStatusPanes(mode, joined);
+}
+
+void CMainFrame::SetStatusData(int scrollMode, const COstData* a, const COstData* b,
+    const COstData* c)
+{
+    std::vector<std::string> parts;
+    for (const COstData* d : { a, b, c }) {
+        if (!d)
+            continue;
+        std::string text;
+        d->GetTypeDims(text);
+        parts.push_back(std::move(text));
+    }
+    SetStatusData(scrollMode, parts);
 }
 
 void CMainFrame::SizeStatusPanes(const QString& pane1, const QString& pane2)

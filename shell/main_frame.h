@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+class COstData;
 class OptionReader;
 class QAction;
 class QLabel;
@@ -49,6 +50,9 @@ public:
     // Pane 1 from the scroll mode (2 z, 3 t, 4 u, 5 v, 6 all, else a blank), pane 2 from
     // the array descriptions joined by ", " (empty ones skipped).
     void SetStatusData(int scrollMode, const std::vector<std::string>& descriptions);
+    // The same with the type-and-sizes texts of up to three arrays (missing ones skipped).
+    void SetStatusData(int scrollMode, const COstData* a, const COstData* b = nullptr,
+        const COstData* c = nullptr);
     void SizeStatusPanes(const QString& pane1, const QString& pane2);
     QString StatusPaneText(int pane) const;
     int StatusPaneWidth(int pane) const;

@@ -1,5 +1,6 @@
 #include "tests/shell/shell_fixture.h"
 
+#include "core/ost_data.h"
 #include "resources/command_ids.h"
 #include "shell/history.h"
 
@@ -33,6 +34,24 @@ TEST_F(MainFrame, UndoTooltipFollowsTheUndoText)
     QApplication::sendEvent(CHistory::Instance()->Edit().Control(), &focusIn);
     EXPECT_EQ(frame().UndoText().toStdString(), "");
     EXPECT_EQ(frame().ToolBar()->actions().size(), 12);
+}
+
+TEST_F(MainFrame, UndoTooltipFollowsTheArrayUndo)
+{
+    COstData a;
+    auto* source = new COstData;
+    source->SetTypeRes(4, 8, 1, 1, 1, 1, 1);
+    source->Allocate();
+    a.NewUndo("flip x", source);
+    delete source;
+    EXPECT_EQ(frame().UndoText().toStdString(), "undo flip x");
+    EXPECT_EQ(frame().Action(CmdEditUndo)->toolTip().toStdString(), "undo flip x");
+
+    frame().SetStatusData(2, &a);
+    std::string dims;
+    a.GetTypeDims(dims);
+    EXPECT_EQ(frame().StatusPaneText(1).toStdString(), "scroll z");
+    EXPECT_EQ(frame().StatusPaneText(2).toStdString(), dims);
 }
 
 TEST_F(MainFrame, StatusPanes)
