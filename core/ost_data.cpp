@@ -727,11 +727,6 @@ void COstData::Undo()
     });
 }
 
-void COstData::SetName(const char* name)
-{
-    qv::CopyName(m_name, name);
-}
-
 COstData* COstData::FollowAlias()
 {
     COstData* d = this;
