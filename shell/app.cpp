@@ -1,5 +1,6 @@
 #include "shell/app.h"
 
+#include "core/data_space.h"
 #include "resources/command_ids.h"
 #include "shell/about_box.h"
 #include "shell/history.h"
@@ -100,8 +101,16 @@ int COstrelApp::InitInstance()
     frame->RegisterCommand(qv::CmdFilePrintSetup, [this] { OnFilePrintSetup(); });
     CMainFrame::SetConfirmedExitStep([this] { WritePreferences(*this); });
 
-    if (startupSteps.initDataSpace)
-        startupSteps.initDataSpace();
+    // The global data space keeps its arrays sorted and their names unique.
+    qv::globalDataSpace().InitReservedData();
+    qv::globalDataSpace().SetUniqueNames();
+    frame->refreshSteps.clearMarks = [] {
+        CDataSpace& space = qv::globalDataSpace();
+        for (int i = 0; i < space.GetCount(); ++i) {
+            if (COstData* d = space.GetListItem(i))
+                d->ClearChangeFlags();
+        }
+    };
     if (startupSteps.readScripts)
         startupSteps.readScripts();
     frame->RestorePlacement();

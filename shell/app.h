@@ -55,11 +55,9 @@ public:
     qv::DocTemplateRegistry templates;
     qv::PreferencesRegistry preferences;
 
-    // Start-up steps of parts that land later: the global data space (reserved data,
-    // unique names), the script space (reading the script folder, unique names) and the
-    // data desktop (opening it when its preference says so).
+    // Start-up steps of parts that land later: the script space (reading the script
+    // folder, unique names) and the data desktop (opening it when its preference says so).
     struct StartupSteps {
-        std::function<void()> initDataSpace;
         std::function<void()> readScripts;
         std::function<void()> initDesktop;
     } startupSteps;

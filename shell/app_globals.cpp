@@ -6,6 +6,8 @@ namespace qv {
 
 AppGlobals::AppGlobals()
 {
+    previousDataSpace_ = setGlobalDataSpace(&dataSpace);
+
     // The shell's own template and preference blocks.
     app.templates.provide("CHistory", [this] { return history.NewTemplate(); });
     app.preferences.set(
@@ -21,6 +23,16 @@ AppGlobals::AppGlobals()
     app.preferences.set(
         PrefComponent::History, [this](OptionReader& r) { history.ScanfOptions(r); },
         [this](std::FILE* file) { history.PrintfOptions(file); });
+    app.preferences.set(
+        PrefComponent::DataSpace, [](OptionReader& r) { globalDataSpace().ScanfOptions(r); },
+        [](std::FILE* file) { globalDataSpace().PrintfOptions(file); });
+}
+
+AppGlobals::~AppGlobals()
+{
+    // The windows go before the arrays they show.
+    app.ExitInstance();
+    setGlobalDataSpace(previousDataSpace_);
 }
 
 } // namespace qv

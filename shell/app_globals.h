@@ -3,6 +3,7 @@
 // in the reverse order. Objects of parts that are not there yet keep their place in the
 // order as a comment and join when they land.
 
+#include "core/data_space.h"
 #include "shell/app.h"
 #include "shell/history.h"
 
@@ -11,17 +12,22 @@ namespace qv {
 class AppGlobals {
 public:
     AppGlobals();
+    ~AppGlobals();
     AppGlobals(const AppGlobals&) = delete;
     AppGlobals& operator=(const AppGlobals&) = delete;
 
     // ORDER: construction order of the global objects.
     //  1 inversion status-line text; 2-6 the axis and window/level tools' copy records
-    //  7 the global data space; 8 C1d; 9 C2d; 10 CAlloc
+    CDataSpace dataSpace; // 7: the global data space
+    //  8 C1d; 9 C2d; 10 CAlloc
     COstrelApp app; // 11
     //  12 GAxis .. 21 CFt (CCrashGuard at 18)
     CHistory history; // 22
     //  23 CLines .. 48 CZoom; 49 CMuOptions; 50 the script space; 51 the window space;
     //  52-69 the option texts of the pipe, load, open and save dialogs
+
+private:
+    CDataSpace* previousDataSpace_ = nullptr;
 };
 
 } // namespace qv

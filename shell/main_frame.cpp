@@ -368,8 +368,8 @@ void CMainFrame::SetStatusData(int scrollMode, const std::vector<std::string>& d
     SizeStatusPanes(mode, joined);
 }
 
-void CMainFrame::SetStatusData(int scrollMode, const COstData* a, const COstData* b,
-    const COstData* c)
+void CMainFrame::SetStatusData(
+    int scrollMode, const COstData* a, const COstData* b, const COstData* c)
 {
     std::vector<std::string> parts;
     for (const COstData* d : { a, b, c }) {

@@ -1,5 +1,6 @@
 #include "tests/shell/shell_fixture.h"
 
+#include "core/data_space.h"
 #include "core/ost_data.h"
 #include "resources/command_ids.h"
 #include "shell/history.h"
@@ -52,6 +53,22 @@ TEST_F(MainFrame, UndoTooltipFollowsTheArrayUndo)
     a.GetTypeDims(dims);
     EXPECT_EQ(frame().StatusPaneText(1).toStdString(), "scroll z");
     EXPECT_EQ(frame().StatusPaneText(2).toStdString(), dims);
+}
+
+TEST_F(MainFrame, UpdateViewsClearsTheChangeMarks)
+{
+    COstData* d = globalDataSpace().NewData(8, 4, 4, 1, 1, 1, 1, "wave");
+    ASSERT_NE(d, nullptr);
+    d->SetModified(1);
+    d->SetSizesChanged(1);
+    d->SetRescaleRequest(1);
+    int desktopRefreshes = 0;
+    frame().refreshSteps.desktop = [&] { ++desktopRefreshes; };
+    host().updateViews();
+    EXPECT_EQ(desktopRefreshes, 1);
+    EXPECT_EQ(d->IsModified(), 0);
+    EXPECT_EQ(d->IsSizesChanged(), 0);
+    EXPECT_EQ(d->IsRescaleRequested(), 0);
 }
 
 TEST_F(MainFrame, StatusPanes)

@@ -31,6 +31,10 @@ TEST_F(Startup, AboutBoxThenTheStartupLinesInTheHistory)
     EXPECT_FALSE(std::filesystem::exists(dir / "data" / "quilvar_crash.txt"));
     EXPECT_TRUE(frame().isVisible());
     EXPECT_EQ(frame().windowTitle().toStdString(), "Quilvar 10.01.07 - history");
+    // The global data space keeps its arrays sorted under unique names.
+    EXPECT_EQ(globalDataSpace().IsSorted(), 1);
+    EXPECT_EQ(globalDataSpace().IsUniqueNames(), 1);
+    EXPECT_EQ(&globalDataSpace(), &globals->dataSpace);
 }
 
 TEST_F(Startup, PathsOfTheApplication)
@@ -89,7 +93,8 @@ TEST_F(Startup, ConfirmedExitWritesTheFrameAndHistoryBlocks)
           "\r\n// history options\r\n"
           "view_history= 1\r\n"
           "history_minimized= 0\r\n"
-          "history_loc= 0 0 200 400\r\n";
+          "history_loc= 0 0 200 400\r\n"
+          "\r\n//data space options\r\n";
     EXPECT_EQ(preferencesText(), expected);
 }
 
@@ -104,6 +109,7 @@ TEST_F(Startup, HistoryClosedAtExitIsWrittenClosed)
 TEST_F(Startup, SeededPreferencesAreReadAndWrittenBack)
 {
     seedPreferences("// an old comment line\r\n"
+                    "histogram_bins= 64\r\n"
                     "history_loc= 30 40 130 240\r\n"
                     "main_loc= 10 20 300 400\r\n"
                     "unknown_key= 17 more words\r\n"
@@ -145,6 +151,8 @@ TEST_F(Startup, SeededPreferencesAreReadAndWrittenBack)
         "view_history= 1\r\n"
         "history_minimized= 0\r\n"
         "history_loc= 30 40 130 240\r\n"
+        "\r\n//data space options\r\n"
+        "histogram_bins= 64\r\n"
         "mu_estimation_options\r\n"
         "name= soft_tissue\r\n"
         "end_mu\r\n");
