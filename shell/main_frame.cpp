@@ -7,6 +7,8 @@
 #include "shell/modal.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -56,12 +58,15 @@ CMainFrame::CMainFrame()
     mdi_->setObjectName("mdi_area");
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::onSubWindowActivated);
+    // Command states follow the focus (a window closed or a form clicked).
+    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandStates);
 }
 
 CMainFrame::~CMainFrame()
 {
     // The windows go while this frame is still whole: no activation reaches it after.
     disconnect(mdi_, nullptr, this, nullptr);
+    disconnect(qApp, nullptr, this, nullptr);
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
     for (QMdiSubWindow* w : mdi_->subWindowList())
@@ -248,6 +253,26 @@ void CMainFrame::buildMenu()
         QAction* a = menu->addAction(path.mid(slash + 1));
         a->setData(e.id);
         actions_[e.id] = a;
+    }
+    // The window menu ends with the list of open windows, the active one checked.
+    if (QMenu* windows = menus["&window"]) {
+        windowList_ = new QActionGroup(this);
+        connect(windows, &QMenu::aboutToShow, this, [this, windows] {
+            for (QAction* a : windowList_->actions())
+                delete a;
+            const QList<QMdiSubWindow*> list = mdi_->subWindowList();
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                QMdiSubWindow* w = list[i];
+                QAction* a
+                    = new QAction(QString("&%1 %2").arg(i + 1).arg(w->windowTitle()), windowList_);
+                a->setCheckable(true);
+                a->setChecked(w == mdi_->activeSubWindow());
+                if (i == 0)
+                    windows->addSeparator()->setActionGroup(windowList_);
+                windows->addAction(a);
+                connect(a, &QAction::triggered, this, [this, w] { mdi_->setActiveSubWindow(w); });
+            }
+        });
     }
     // Keys of the frame, with or without a menu entry.
     for (const qv::KeyEntry& k : qv::MainKeys()) {

@@ -26,6 +26,7 @@
 class COstData;
 class OptionReader;
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -135,6 +136,7 @@ private:
     QString undoText_;
     bool undoTipMade_ = false;
     std::map<int, QAction*> actions_;
+    QActionGroup* windowList_ = nullptr;
     struct Command {
         Handler handler;
         StateFn state;

@@ -17,7 +17,9 @@ ShellFixture::ShellFixture()
     hooks.dialog = [this](QDialog& d) {
         dialogs.push_back(d.objectName().toStdString());
         historyAtDialog.push_back(historyText());
-        return static_cast<int>(QDialog::Accepted);
+        if (onDialog)
+            onDialog(d);
+        return dialogResult;
     };
     hooks.question = [this](const QString& q) {
         questions.push_back(q.toStdString());

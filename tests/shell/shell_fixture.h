@@ -5,11 +5,14 @@
 #include "shell/app_globals.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
+
+class QDialog;
 #include "tests/support/peer.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +47,8 @@ protected:
     std::vector<std::string> questions;
     std::vector<std::string> messages;
     std::deque<bool> answers;
+    int dialogResult = 1; // what the dialogs answer (QDialog::Accepted)
+    std::function<void(QDialog&)> onDialog; // sets a dialog up before it answers
 };
 
 } // namespace qv::test

@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFocusEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -69,6 +71,47 @@ TEST_F(MainFrame, UpdateViewsClearsTheChangeMarks)
     EXPECT_EQ(d->IsModified(), 0);
     EXPECT_EQ(d->IsSizesChanged(), 0);
     EXPECT_EQ(d->IsRescaleRequested(), 0);
+}
+
+TEST_F(MainFrame, ColourDialogWithTheCustomColours)
+{
+    frame().customColors[2] = 0x0000ff; // red, stored with red in the low byte
+    onDialog = [](QDialog& d) {
+        auto& dialog = static_cast<QColorDialog&>(d);
+        EXPECT_EQ(QColorDialog::customColor(2), QColor(255, 0, 0));
+        dialog.setCurrentColor(QColor(0, 128, 255));
+        QColorDialog::setCustomColor(5, QColor(1, 2, 3));
+    };
+    std::uint32_t colour = 7;
+    QWidget button;
+    EXPECT_TRUE(frame().ChooseColor(colour, &button, true));
+    EXPECT_EQ(colour, 0xff8000u);
+    EXPECT_EQ(frame().customColors[5], 0x030201u);
+    EXPECT_EQ(button.palette().color(QPalette::Button), QColor(0, 128, 255));
+
+    // Cancelled: nothing changes.
+    dialogResult = QDialog::Rejected;
+    colour = 7;
+    EXPECT_FALSE(frame().ChooseColor(colour, nullptr, true));
+    EXPECT_EQ(colour, 7u);
+}
+
+TEST_F(MainFrame, WindowMenuListsTheOpenWindows)
+{
+    QMenu* windows = nullptr;
+    for (QAction* a : frame().menuBar()->actions()) {
+        if (a->text() == "&window")
+            windows = a->menu();
+    }
+    ASSERT_NE(windows, nullptr);
+    emit windows->aboutToShow();
+    emit windows->aboutToShow(); // rebuilt, not appended
+    QStringList texts;
+    for (QAction* a : windows->actions()) {
+        if (!a->isSeparator())
+            texts << a->text();
+    }
+    EXPECT_EQ(texts.join("|").toStdString(), "&arrange icons|&cascade|&tile|&refresh|&1 history");
 }
 
 TEST_F(MainFrame, StatusPanes)
