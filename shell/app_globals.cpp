@@ -7,6 +7,7 @@ namespace qv {
 AppGlobals::AppGlobals()
 {
     previousDataSpace_ = setGlobalDataSpace(&dataSpace);
+    previousWindowSpace_ = setGlobalWindowSpace(&windowSpace);
 
     // The shell's own template and preference blocks.
     app.templates.provide("CHistory", [this] { return history.NewTemplate(); });
@@ -32,6 +33,7 @@ AppGlobals::~AppGlobals()
 {
     // The windows go before the arrays they show.
     app.ExitInstance();
+    setGlobalWindowSpace(previousWindowSpace_);
     setGlobalDataSpace(previousDataSpace_);
 }
 

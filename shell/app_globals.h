@@ -4,6 +4,7 @@
 // order as a comment and join when they land.
 
 #include "core/data_space.h"
+#include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/history.h"
 
@@ -23,11 +24,13 @@ public:
     COstrelApp app; // 11
     //  12 GAxis .. 21 CFt (CCrashGuard at 18)
     CHistory history; // 22
-    //  23 CLines .. 48 CZoom; 49 CMuOptions; 50 the script space; 51 the window space;
+    //  23 CLines .. 48 CZoom; 49 CMuOptions; 50 the script space
+    CWindowSpace windowSpace; // 51: the open data windows
     //  52-69 the option texts of the pipe, load, open and save dialogs
 
 private:
     CDataSpace* previousDataSpace_ = nullptr;
+    CWindowSpace* previousWindowSpace_ = nullptr;
 };
 
 } // namespace qv

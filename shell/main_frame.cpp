@@ -1,6 +1,7 @@
 #include "shell/main_frame.h"
 
 #include "core/ost_data.h"
+#include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/history.h"
 #include "shell/main_menu.h"
@@ -454,11 +455,77 @@ void CMainFrame::UpdateViews()
         h->UpdateViews();
     if (refreshSteps.windows)
         refreshSteps.windows();
+    else
+        qv::globalWindowSpace().RefreshViews();
     if (refreshSteps.clearMarks)
         refreshSteps.clearMarks();
-    if (refreshSteps.status)
+    if (refreshSteps.status) {
         refreshSteps.status();
+    } else if (isDesktopActive && isDesktopActive()) {
+        SetStatusData(-1, std::vector<std::string> {});
+    } else if (WindowItem* item = qv::globalWindowSpace().GetSel(2, 0); item && item->view) {
+        ShowViewStatus(*item->view);
+    }
     UpdateCommandStates();
+}
+
+namespace {
+// Calls take(array) for each array that the selected windows of the kinds give, in order,
+// until it answers false.
+template <typename Take> void walkSelectedData(int kindMask, Take take)
+{
+    CWindowSpace& windows = qv::globalWindowSpace();
+    for (int i = 0; i < windows.GetCount(); ++i) {
+        WindowItem* item = windows.GetData(i);
+        if (!item || !(item->selection & 2) || !item->view)
+            continue;
+        const int kind = item->kind & kindMask;
+        int slotCount = 0;
+        if (kind & (CMdiView::kKind1d | CMdiView::kKind2d))
+            slotCount = 1;
+        else if (kind & CMdiView::kKindXy)
+            slotCount = 2;
+        else if (kind & CMdiView::kKindRgb)
+            slotCount = 3;
+        for (int s = 0; s < slotCount; ++s) {
+            if (COstData* d = item->view->m_data[s]; d && !take(d))
+                return;
+        }
+    }
+}
+} // namespace
+
+int CMainFrame::GetSelDataCount(int kindMask)
+{
+    int count = 0;
+    walkSelectedData(kindMask, [&](COstData*) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+COstData* CMainFrame::GetSelData(int kindMask, int n)
+{
+    COstData* found = nullptr;
+    int index = 0;
+    walkSelectedData(kindMask, [&](COstData* d) {
+        if (index++ == n) {
+            found = d;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+void CMainFrame::ShowViewStatus(const CMdiView& view)
+{
+    // Scroll axes z, t, u, v, all are the status modes 2 to 6.
+    const int mode = view.m_scrollAxis == CMdiView::kScrollNone ? -1 : view.m_scrollAxis + 1;
+    const int slotCount = view.SlotCount();
+    SetStatusData(mode, slotCount > 0 ? view.m_data[0] : nullptr,
+        slotCount > 1 ? view.m_data[1] : nullptr, slotCount > 2 ? view.m_data[2] : nullptr);
 }
 
 int CMainFrame::GetBarsHeight() const

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+class CMdiView;
 class COstData;
 class OptionReader;
 class QAction;
@@ -73,6 +74,16 @@ public:
         std::function<void()> clearMarks;
         std::function<void()> status;
     } refreshSteps;
+
+    // The arrays of the selected windows (selection bit 2) of the kinds in mask, walked in
+    // window-space order: 1-D and 2-D windows give their first array, x-y windows their
+    // first and second, RGB windows all three; the same array may come more than once.
+    int GetSelDataCount(int kindMask);
+    COstData* GetSelData(int kindMask, int n);
+    // Status panes 1 and 2 from a view: its scroll axis and the arrays of its slots.
+    void ShowViewStatus(const CMdiView& view);
+    // Whether the data desktop is the active window (the desktop sets it when it lands).
+    std::function<bool()> isDesktopActive;
 
     int GetBarsHeight() const;
     void RestorePlacement();

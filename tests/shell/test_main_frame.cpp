@@ -2,6 +2,7 @@
 
 #include "core/data_space.h"
 #include "core/ost_data.h"
+#include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/history.h"
 
@@ -112,6 +113,68 @@ TEST_F(MainFrame, WindowMenuListsTheOpenWindows)
             texts << a->text();
     }
     EXPECT_EQ(texts.join("|").toStdString(), "&arrange icons|&cascade|&tile|&refresh|&1 history");
+}
+
+namespace {
+struct CountingView : CMdiView {
+    explicit CountingView(int kind)
+        : CMdiView(kind)
+    {
+    }
+    void ResizeDraw() override { ++redraws; }
+    int redraws = 0;
+};
+} // namespace
+
+TEST_F(MainFrame, SelectedWindowsGiveTheirArrays)
+{
+    COstData* a = globalDataSpace().NewData(8, 4, 4, 1, 1, 1, 1, "a");
+    COstData* b = globalDataSpace().NewData(8, 4, 1, 1, 1, 1, 1, "b");
+    COstData* c = globalDataSpace().NewData(8, 4, 1, 1, 1, 1, 1, "c");
+    CountingView image(CMdiView::kKind2d), plot(CMdiView::kKindXy), rgb(CMdiView::kKindRgb),
+        edit(CMdiView::kKindEdit);
+    image.m_data[0] = a;
+    image.m_scrollAxis = CMdiView::kScrollT;
+    plot.m_data[0] = b;
+    plot.m_data[1] = c;
+    rgb.m_data[0] = a;
+    rgb.m_data[1] = b;
+    rgb.m_data[2] = c;
+    edit.m_data[0] = c;
+    struct Entry {
+        CountingView* view;
+        const char* name;
+        int selection;
+    } entries[] = { { &image, "1 image", 2 }, { &plot, "2 plot", 3 }, { &rgb, "3 rgb", 1 },
+        { &edit, "4 edit", 2 } };
+    for (const Entry& e : entries) {
+        WindowItem* item = globalWindowSpace().NewData();
+        std::snprintf(item->name, sizeof item->name, "%s", e.name);
+        item->selection = e.selection;
+        e.view->AttachItem(item);
+    }
+    globalWindowSpace().SortList();
+
+    EXPECT_EQ(frame().GetSelDataCount(0xF0000), 3);
+    EXPECT_EQ(frame().GetSelData(0xF0000, 0), a);
+    EXPECT_EQ(frame().GetSelData(0xF0000, 1), b);
+    EXPECT_EQ(frame().GetSelData(0xF0000, 2), c);
+    EXPECT_EQ(frame().GetSelData(0xF0000, 3), nullptr);
+    EXPECT_EQ(frame().GetSelDataCount(CMdiView::kKindXy), 2);
+    EXPECT_EQ(frame().GetSelData(CMdiView::kKindXy, 0), b);
+
+    // The refresh redraws every window and shows the first selected window's status.
+    frame().UpdateViews();
+    for (const Entry& e : entries)
+        EXPECT_EQ(e.view->redraws, 1) << e.name;
+    std::string dims;
+    a->GetTypeDims(dims);
+    EXPECT_EQ(frame().StatusPaneText(1).toStdString(), "scroll t");
+    EXPECT_EQ(frame().StatusPaneText(2).toStdString(), dims);
+    // With the data desktop active the panes are cleared.
+    frame().isDesktopActive = [] { return true; };
+    frame().UpdateViews();
+    EXPECT_EQ(frame().StatusPaneText(2).toStdString(), "");
 }
 
 TEST_F(MainFrame, StatusPanes)
