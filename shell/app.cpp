@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include "core/data_space.h"
+#include "core/diagnostics.h"
 #include "resources/command_ids.h"
 #include "shell/about_box.h"
 #include "shell/history.h"
@@ -42,6 +43,8 @@ COstrelApp::COstrelApp()
 COstrelApp::~COstrelApp()
 {
     ExitInstance();
+    if (crashWorkspacePath == qv::CrashFilePath())
+        qv::SetCrashFilePath("");
     if (g_app == this)
         g_app = nullptr;
 }
@@ -70,6 +73,7 @@ void COstrelApp::InitPaths()
     defaultScriptFolder = p.defaultScriptFolder;
     helpFolder = p.helpFolder;
     dataFolder = p.dataFolder;
+    qv::SetCrashFilePath(crashWorkspacePath.c_str());
 }
 
 int COstrelApp::InitInstance()

@@ -4,6 +4,7 @@
 // order as a comment and join when they land.
 
 #include "core/data_space.h"
+#include "core/diagnostics.h"
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/history.h"
@@ -22,7 +23,9 @@ public:
     CDataSpace dataSpace; // 7: the global data space
     //  8 C1d; 9 C2d; 10 CAlloc
     COstrelApp app; // 11
-    //  12 GAxis .. 21 CFt (CCrashGuard at 18)
+    //  12 GAxis .. 17 CEqu
+    CCrashGuard crashGuard; // 18: crash handlers installed, the previous ones kept
+    //  19 CFilter .. 21 CFt
     CHistory history; // 22
     //  23 CLines .. 48 CZoom; 49 CMuOptions; 50 the script space
     CWindowSpace windowSpace; // 51: the open data windows

@@ -1,5 +1,6 @@
 #include "tests/shell/shell_fixture.h"
 
+#include "core/diagnostics.h"
 #include "shell/about_box.h"
 #include "shell/history.h"
 #include "shell/history_text.h"
@@ -50,6 +51,7 @@ TEST_F(Startup, PathsOfTheApplication)
     // The libraries reach the same paths through the host.
     EXPECT_EQ(host().appPath(Host::Path::Preferences), app.preferencesPath);
     EXPECT_EQ(host().appPath(Host::Path::CrashWorkspace), app.crashWorkspacePath);
+    EXPECT_EQ(std::string(CrashFilePath()), app.crashWorkspacePath);
 }
 
 TEST_F(Startup, ExitAnsweredNoKeepsRunningAndWritesNothing)
