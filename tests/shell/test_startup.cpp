@@ -182,8 +182,9 @@ TEST_F(Startup, HistoryClosedByPreferenceRecordsNoStartupLines)
 
 TEST_F(Startup, MaximisedAtStartWhenStoredSo)
 {
-    seedPreferences("main_full= 7 main_loc= -1 -1 -1 -1");
+    seedPreferences("open_directory=   \r\nmain_full= 7 main_loc= -1 -1 -1 -1");
     ASSERT_TRUE(start());
+    EXPECT_EQ(frame().openFolder, ""); // only blanks after the key: an empty folder
     EXPECT_EQ(frame().fullScreen, 1);
     EXPECT_TRUE(frame().isMaximized());
 }
