@@ -149,6 +149,9 @@ CAboutQuilvar::CAboutQuilvar(QWidget* parent)
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 1);
     ok->setFocus();
+    // As wide as the picture; the texts wrap below it.
+    setFixedWidth(
+        qv::kAboutFrameWidth + grid->contentsMargins().left() + grid->contentsMargins().right());
 }
 
 CAboutQuilvar::~CAboutQuilvar()
