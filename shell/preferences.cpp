@@ -98,6 +98,10 @@ std::string PreferencesRegistry::compose() const
     std::string out;
     for (PrefComponent c : writerOrder()) {
         out += blocks[static_cast<size_t>(c)];
+        // A component that writes a block writes what it means to keep; the settings of
+        // a component that writes nothing are written back as they were read.
+        if (!blocks[static_cast<size_t>(c)].empty())
+            continue;
         for (const Kept& k : kept_) {
             if (k.owner != c || written.count(k.key))
                 continue;

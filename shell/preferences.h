@@ -7,9 +7,10 @@
 // its own fixed order on a fresh file. Each component takes its place with one line:
 //     app.preferences.set(qv::PrefComponent::Zoom, reader, writer);
 //
-// Settings that a component reads but never writes (and the inversion parameter sets
-// after "mu_estimation_options") are kept: their text as read is written back after the
-// block of the component that read them, so an edited setting survives a confirmed exit.
+// Settings of components that read but write nothing (and the inversion parameter sets
+// after "mu_estimation_options") are kept: their text as read is written back in the
+// place of the component that read them, so an edited setting survives a confirmed exit.
+// A component that writes a block decides itself what it keeps.
 
 #include <array>
 #include <cstdio>

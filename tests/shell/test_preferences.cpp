@@ -121,8 +121,13 @@ TEST(Preferences, SettingsReadButNotWrittenAreKept)
     r.set(PrefComponent::KindXy, xyLock.reader(), xyLock.writer());
     r.set(PrefComponent::Pipe, pipe.reader(), pipe.writer());
     r.set(PrefComponent::History, {}, block("\n// history options\nview_history= 1\n"));
+    // A component that writes a block but leaves a key out (its array was deleted, say).
+    IntOption bins { "histogram_bins=", 0, false };
+    r.set(PrefComponent::DataSpace, bins.reader(), block("\n//data space options\n"));
     r.readText("pipe_1d= 3\r\nunknown= 5\r\nmu_estimation_options\r\nname= soft\r\n"
-               "freq= 60\r\nend_mu\r\nlock_xy_axis= 1\r\nlock_xy_axis= 2\r\nmain_full= 1\r\n");
+               "freq= 60\r\nend_mu\r\nlock_xy_axis= 1\r\nlock_xy_axis= 2\r\nmain_full= 1\r\n"
+               "histogram_bins= 64\r\n");
+    EXPECT_EQ(bins.value, 64);
     EXPECT_EQ(xyLock.value, 2);
     EXPECT_EQ(pipe.value, 3);
     EXPECT_EQ(frame.value, 1);
@@ -133,6 +138,7 @@ TEST(Preferences, SettingsReadButNotWrittenAreKept)
         "lock_xy_axis= 2\n"
         "\n// history options\nview_history= 1\n"
         "pipe_1d= 3\n"
+        "\n//data space options\n"
         "mu_estimation_options\nname= soft\nfreq= 60\nend_mu\n");
     // Read back again, the file is the same.
     const std::string once = r.compose();
