@@ -1,17 +1,22 @@
 // The quilvar workbench.
 
+#include "shell/app_globals.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName("quilvar");
     QApplication::setApplicationDisplayName("Quilvar");
 
-    QMainWindow frame;
-    frame.setWindowTitle("Quilvar");
-    frame.resize(1024, 768);
-    frame.show();
-    return QApplication::exec();
+    // The program's global objects, built in their fixed order and destroyed in reverse.
+    qv::AppGlobals globals;
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        if (globals.app.InitInstance())
+            result = QApplication::exec();
+        globals.app.ExitInstance();
+    }
+    return result;
 }

@@ -3,6 +3,10 @@
 namespace qv {
 
 void Host::historyText(std::string_view) { }
+void Host::historyStartLine() { }
+int Host::historyLineCount() { return 0; }
+std::string Host::historyLine(int) { return {}; }
+std::string Host::appPath(Path) { return {}; }
 void Host::statusText(std::string_view) { }
 void Host::undoText(std::string_view) { }
 void Host::warning(std::string_view) { }

@@ -7,6 +7,7 @@
 // shell installs its own at start-up; tests install a recording host. With nothing
 // installed, a do-nothing host answers: lines are dropped and questions answer "no".
 
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -20,6 +21,22 @@ public:
 
     // Appends text to the history log as it stands (the caller ends lines with "\r\n").
     virtual void historyText(std::string_view text);
+    // Makes the next history text start on a line of its own (the new-line flag of the
+    // shell's history printing).
+    virtual void historyStartLine();
+    // The lines of the history log (for the workspace writer); none without a shell.
+    virtual int historyLineCount();
+    virtual std::string historyLine(int index);
+    // The program's folders and files, as absolute paths; empty without a shell.
+    enum class Path {
+        ProgramFolder,
+        Preferences,
+        CrashWorkspace,
+        HelpFolder,
+        ScriptFolder,
+        CurrentScriptFolder
+    };
+    virtual std::string appPath(Path which);
     // Shows a short state in the status bar's message pane.
     virtual void statusText(std::string_view text);
     // Sets the tooltip of the undo button to the label of the last undoable change.

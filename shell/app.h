@@ -1,0 +1,75 @@
+#pragma once
+// The application object: the program's folders and files, the start-up sequence and the
+// ordered registries through which the tools, views and option owners join the program.
+
+#include "shell/app_paths.h"
+#include "shell/doc_templates.h"
+#include "shell/preferences.h"
+#include "shell/shell_host.h"
+
+#include <functional>
+#include <string>
+
+class COstrelApp {
+public:
+    COstrelApp();
+    ~COstrelApp();
+    COstrelApp(const COstrelApp&) = delete;
+    COstrelApp& operator=(const COstrelApp&) = delete;
+
+    // The one application object of the run, or null.
+    static COstrelApp* Instance();
+
+    // Where the per-user data folder is; a test sets it before the application object is
+    // made. Empty: the standard per-user data folder.
+    static void SetDataFolderOverride(const std::string& folder);
+
+    // The start-up sequence; 1 when the program is up, 0 when the main window could not
+    // be made (the program then ends).
+    int InitInstance();
+    int ExitInstance();
+    // Prints the maker's notice with the current year into the history on a new line.
+    void LogStartupNotice();
+    // Command 57664: the about box, modally.
+    void OnAppAbout();
+    // Command 57606: the printer set-up dialog.
+    void OnFilePrintSetup();
+
+    // Folders and files.
+    std::string preferencesPath;
+    std::string programFolder;
+    std::string crashWorkspacePath;
+    std::string crashTextPath;
+    std::string helpWorkingFolder;
+    std::string defaultScriptFolder;
+    std::string currentScriptFolder;
+    std::string errorFile;
+    std::string errorOperation;
+    std::string errorMessage;
+    std::string errorSource;
+    std::string helpFolder;
+    std::string dataFolder;
+
+    // The document templates in registration order and the owners of preference blocks
+    // in reading and writing order; the parts of the program add themselves here.
+    qv::DocTemplateRegistry templates;
+    qv::PreferencesRegistry preferences;
+
+    // Start-up steps of parts that land later: the script space (reading the script
+    // folder, unique names) and the data desktop (opening it when its preference says so).
+    struct StartupSteps {
+        std::function<void()> readScripts;
+        std::function<void()> initDesktop;
+    } startupSteps;
+
+private:
+    void InitPaths();
+
+    qv::ShellHost host_;
+    bool hostInstalled_ = false;
+    qv::Host* previousHost_ = nullptr;
+};
+
+// Reads and writes the preferences file of the application.
+void ReadPreferences(COstrelApp& app);
+void WritePreferences(COstrelApp& app);

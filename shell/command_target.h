@@ -1,0 +1,31 @@
+#pragma once
+// Commands reach windows by id. Every object that takes commands answers two questions:
+// handle(id) runs the command and says whether it knew it; state(id) says whether the
+// command is enabled and checked, or nothing when the object does not know it. The main
+// frame asks the active window first and itself after, before a menu shows and before a
+// command runs, so a command that nobody offers is shown disabled and never runs.
+
+#include <optional>
+
+namespace qv {
+
+struct CommandState {
+    bool enabled = true;
+    bool checked = false;
+    bool checkable = false;
+};
+
+class CommandTarget {
+public:
+    CommandTarget() = default;
+    CommandTarget(const CommandTarget&) = delete;
+    CommandTarget& operator=(const CommandTarget&) = delete;
+    virtual ~CommandTarget() = default;
+
+    // Runs the command; false when the object does not take it.
+    virtual bool handle(int id) = 0;
+    // The command's state; nothing when the object does not take it.
+    virtual std::optional<CommandState> state(int id) const = 0;
+};
+
+} // namespace qv

@@ -1,0 +1,490 @@
+#include "shell/history.h"
+
+#include "resources/command_ids.h"
+#include "shell/checked_format.h"
+#include "shell/history_text.h"
+#include "shell/main_frame.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+CHistory* g_history = nullptr;
+
+int caretOf(const QPlainTextEdit& control)
+{
+    return control.textCursor().selectionStart();
+}
+} // namespace
+
+// ---------------------------------------------------------------- CHistoryControl
+
+CHistoryControl::CHistoryControl(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    setObjectName("history_edit");
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Printing is not undoable, and a long log must not be kept twice.
+    setUndoRedoEnabled(false);
+}
+
+void CHistoryControl::keyPressEvent(QKeyEvent* event)
+{
+    int id = 0;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            id = qv::CmdCaretLeft;
+            break;
+        case Qt::Key_Right:
+            id = qv::CmdCaretRight;
+            break;
+        case Qt::Key_Up:
+            id = qv::CmdCaretUp;
+            break;
+        case Qt::Key_Down:
+            id = qv::CmdCaretDown;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            id = qv::CmdReturn;
+            break;
+        case Qt::Key_Delete:
+            id = qv::CmdDeleteChar;
+            break;
+        default:
+            break;
+        }
+    }
+    if (id != 0 && CHistory::Instance() && CHistory::Instance()->Edit().Control() == this) {
+        CHistory::Instance()->Edit().handle(id);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void CHistoryControl::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    // The history shows the main toolbar and no undo label.
+    if (CMainFrame* frame = CMainFrame::Instance()) {
+        frame->LoadMainToolBar();
+        frame->SetUndoText("");
+    }
+}
+
+// ---------------------------------------------------------------- CHistoryEdit
+
+void CHistoryEdit::Bind(QPlainTextEdit* control)
+{
+    control_ = control;
+}
+
+void CHistoryEdit::setCaret(int pos)
+{
+    QTextCursor c = control_->textCursor();
+    c.setPosition(pos);
+    control_->setTextCursor(c);
+    control_->ensureCursorVisible();
+}
+
+void CHistoryEdit::MoveToLineStart()
+{
+    if (!control_)
+        return;
+    QTextCursor c = control_->textCursor();
+    QTextCursor start(control_->document());
+    start.setPosition(c.selectionStart());
+    if (!start.atBlockStart()) {
+        const QTextBlock next = start.block().next();
+        if (next.isValid()) {
+            c.setPosition(next.position());
+        } else {
+            // Last line: only the selection goes; the caret stays at its end.
+            c.setPosition(c.selectionEnd());
+        }
+        control_->setTextCursor(c);
+    }
+    control_->ensureCursorVisible();
+}
+
+void CHistoryEdit::insert(const QString& text)
+{
+    QTextCursor c = control_->textCursor();
+    c.setPosition(c.selectionEnd());
+    control_->setTextCursor(c);
+    control_->ensureCursorVisible();
+    c.insertText(text);
+    control_->setTextCursor(c);
+    control_->ensureCursorVisible();
+}
+
+void CHistoryEdit::AppendText(std::string_view text)
+{
+    if (!control_)
+        return;
+    insert(qv::history::normalizeLineEnds(text));
+}
+
+void CHistoryEdit::PrintfInt(std::string_view format, int a)
+{
+    if (control_)
+        AppendText(qv::formatInts(format, a));
+}
+
+void CHistoryEdit::PrintfInt2(std::string_view format, int a, int b)
+{
+    if (control_)
+        AppendText(qv::formatInts(format, a, b, 0, 2));
+}
+
+void CHistoryEdit::PrintfInt3(std::string_view format, int a, int b, int c)
+{
+    if (control_)
+        AppendText(qv::formatInts(format, a, b, c, 3));
+}
+
+void CHistoryEdit::PrintfFloat(std::string_view format, float a)
+{
+    if (control_)
+        AppendText(qv::formatDoubles(format, static_cast<double>(a)));
+}
+
+void CHistoryEdit::PrintfFloat2(std::string_view format, float a, float b)
+{
+    if (control_)
+        AppendText(qv::formatDoubles(format, static_cast<double>(a), static_cast<double>(b), 2));
+}
+
+void CHistoryEdit::PrintfText(std::string_view format, const char* a)
+{
+    if (control_)
+        AppendText(qv::formatTexts(format, a));
+}
+
+void CHistoryEdit::PrintfText2(std::string_view format, const char* a, const char* b)
+{
+    if (control_)
+        AppendText(qv::formatTexts(format, a, b, 2));
+}
+
+void CHistoryEdit::FlushText()
+{
+    if (!control_)
+        return;
+    AppendText(pending_);
+    pending_.clear();
+}
+
+bool CHistoryEdit::handle(int id)
+{
+    if (!control_)
+        return false;
+    QPlainTextEdit& e = *control_;
+    switch (id) {
+    case qv::CmdEditCopy:
+        e.copy();
+        return true;
+    case qv::CmdEditCut:
+        e.cut();
+        return true;
+    case qv::CmdEditPaste:
+    case qv::CmdPasteKey:
+        e.paste();
+        return true;
+    case qv::CmdDeleteChar:
+    case qv::CmdDeleteKey: {
+        QTextCursor c = e.textCursor();
+        if (!c.hasSelection())
+            c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        e.setTextCursor(c);
+        e.cut(); // the deleted text goes to the clipboard
+        return true;
+    }
+    case qv::CmdReturn:
+        insert(QStringLiteral("\n"));
+        return true;
+    case qv::CmdCaretLeft:
+    case qv::CmdCaretRight:
+    case qv::CmdCaretUp:
+    case qv::CmdCaretDown: {
+        const QString text = e.toPlainText();
+        const int pos = caretOf(e);
+        int next = pos;
+        if (id == qv::CmdCaretLeft)
+            next = qv::history::caretLeft(text, pos);
+        else if (id == qv::CmdCaretRight)
+            next = qv::history::caretRight(text, pos);
+        else if (id == qv::CmdCaretUp)
+            next = qv::history::caretUp(text, pos);
+        else
+            next = qv::history::caretDown(text, pos);
+        setCaret(next);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::optional<qv::CommandState> CHistoryEdit::state(int id) const
+{
+    switch (id) {
+    case qv::CmdEditCopy:
+    case qv::CmdEditCut:
+    case qv::CmdEditPaste:
+    case qv::CmdPasteKey:
+    case qv::CmdDeleteChar:
+    case qv::CmdDeleteKey:
+    case qv::CmdReturn:
+    case qv::CmdCaretLeft:
+    case qv::CmdCaretRight:
+    case qv::CmdCaretUp:
+    case qv::CmdCaretDown:
+        return qv::CommandState { control_ != nullptr, false, false };
+    default:
+        return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------- CFormHistory
+
+CFormHistory::CFormHistory(CHistory& owner, QWidget* parent)
+    : QWidget(parent)
+    , owner_(owner)
+    , edit_(new CHistoryControl(this))
+{
+    setObjectName("history_form");
+    owner_.edit_.Bind(edit_);
+    // Put the saved text back, caret at its end.
+    edit_->setPlainText(owner_.savedText);
+    QTextCursor c = edit_->textCursor();
+    c.movePosition(QTextCursor::End);
+    edit_->setTextCursor(c);
+    edit_->ensureCursorVisible();
+}
+
+CFormHistory::~CFormHistory()
+{
+    if (owner_.edit_.Control() == edit_)
+        owner_.edit_.Bind(nullptr);
+}
+
+void CFormHistory::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const qv::PixelRect r = qv::historyEditRect(width(), height());
+    edit_->setGeometry(r.x, r.y, r.width, r.height);
+}
+
+bool CFormHistory::handle(int id)
+{
+    return owner_.edit_.handle(id);
+}
+
+std::optional<qv::CommandState> CFormHistory::state(int id) const
+{
+    return owner_.edit_.state(id);
+}
+
+// ---------------------------------------------------------------- CFrameHistory
+
+CFrameHistory::CFrameHistory(CHistory& owner, int* displayedFlag)
+    : owner_(owner)
+    , displayed_(displayedFlag)
+    , form_(new CFormHistory(owner))
+{
+    setObjectName("history_frame");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(form_);
+    setWindowTitle("history");
+    const qv::PixelRect r = qv::historyFrameRect(owner.loc);
+    setGeometry(r.x, r.y, r.width, r.height);
+    owner_.clientWidth = r.width;
+    owner_.clientHeight = r.height;
+}
+
+CFrameHistory::~CFrameHistory()
+{
+    Detach();
+}
+
+void CFrameHistory::Detach()
+{
+    if (detached_)
+        return;
+    // Keep the place and the text for the next opening, while the form still exists.
+    owner_.SaveLocation();
+    if (form_) {
+        owner_.savedText = form_->EditControl()->toPlainText();
+        if (owner_.edit_.Control() == form_->EditControl())
+            owner_.edit_.Bind(nullptr);
+    }
+    if (displayed_)
+        *displayed_ = 0;
+    detached_ = true;
+}
+
+void CFrameHistory::closeEvent(QCloseEvent* event)
+{
+    QMdiSubWindow::closeEvent(event);
+    // Closed at once: printing stops now, not when the frame is finally deleted.
+    if (event->isAccepted())
+        Detach();
+}
+
+void CFrameHistory::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    if (form_) {
+        owner_.clientWidth = form_->width();
+        owner_.clientHeight = form_->height();
+    }
+}
+
+// ---------------------------------------------------------------- CHistory
+
+CHistory::CHistory()
+{
+    g_history = this;
+}
+
+CHistory::~CHistory()
+{
+    if (frame_)
+        delete frame_.data();
+    if (g_history == this)
+        g_history = nullptr;
+}
+
+CHistory* CHistory::Instance()
+{
+    return g_history;
+}
+
+void CHistory::PrintText(std::string_view text, int newLine)
+{
+    CHistory* h = g_history;
+    if (!h || !h->displayed_)
+        return;
+    if (newLine)
+        h->edit_.MoveToLineStart();
+    h->edit_.AppendText(text);
+}
+
+void CHistory::PrintNumber(int value, int newLine)
+{
+    PrintText(std::to_string(value), newLine);
+}
+
+void CHistory::PrintString(const std::string& text, int newLine)
+{
+    PrintText(text, newLine);
+}
+
+qv::DocTemplate* CHistory::NewTemplate()
+{
+    return &template_;
+}
+
+void CHistory::InitWindow()
+{
+    if (showAtStart)
+        DisplayWindow();
+}
+
+void CHistory::DisplayWindow()
+{
+    CMainFrame* main = CMainFrame::Instance();
+    if (!main)
+        return;
+    QMdiArea* area = main->MdiArea();
+    if (!displayed_ || !frame_) {
+        if (frame_)
+            delete frame_.data(); // a closed frame still waiting for deletion
+        frame_ = new CFrameHistory(*this, &displayed_);
+        area->addSubWindow(frame_);
+        // Placed from "history_loc" once it belongs to the client area.
+        const qv::PixelRect r = qv::historyFrameRect(loc);
+        frame_->setGeometry(r.x, r.y, r.width, r.height);
+        displayed_ = 1;
+        frame_->show();
+    }
+    // Fit into the client area, restore and activate.
+    QRect g = frame_->geometry();
+    const QSize client = area->viewport()->size();
+    if (client.width() > 0 && client.height() > 0) {
+        g.setWidth(std::min(g.width(), client.width()));
+        g.setHeight(std::min(g.height(), client.height()));
+        g.moveLeft(std::clamp(g.left(), 0, std::max(client.width() - g.width(), 0)));
+        g.moveTop(std::clamp(g.top(), 0, std::max(client.height() - g.height(), 0)));
+        frame_->setGeometry(g);
+    }
+    if (frame_->isMinimized() || frame_->isMaximized())
+        frame_->showNormal();
+    area->setActiveSubWindow(frame_);
+    UpdateViews();
+}
+
+void CHistory::ToggleWindow()
+{
+    if (displayed_ && frame_) {
+        delete frame_.data();
+        displayed_ = 0;
+        return;
+    }
+    DisplayWindow();
+}
+
+void CHistory::EnableWindow(bool enable)
+{
+    if (displayed_ && frame_)
+        frame_->setEnabled(enable);
+}
+
+void CHistory::UpdateViews()
+{
+    if (displayed_ && frame_ && frame_->Form())
+        frame_->Form()->update();
+}
+
+int CHistory::GetLineCount() const
+{
+    if (!displayed_ || !edit_.Control())
+        return 0;
+    return edit_.Control()->document()->blockCount();
+}
+
+int CHistory::GetLine(int n, char* buffer, int size) const
+{
+    if (!buffer || size <= 0 || !displayed_ || !edit_.Control())
+        return 0;
+    const QTextBlock block = edit_.Control()->document()->findBlockByNumber(n);
+    if (!block.isValid())
+        return 0;
+    const QByteArray bytes = block.text().toUtf8();
+    const int count = std::min(static_cast<int>(bytes.size()), size);
+    std::memcpy(buffer, bytes.constData(), static_cast<size_t>(count));
+    return count;
+}
+
+void CHistory::SaveLocation()
+{
+    if (!frame_ || !displayed_)
+        return;
+    minimized = frame_->isMinimized() ? 1 : 0;
+    if (!frame_->isMinimized() && !frame_->isMaximized()) {
+        const QRect g = frame_->geometry();
+        loc = qv::StoredRect { g.top(), g.left(), g.top() + g.height(), g.left() + g.width() };
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The caret and line arithmetic of the history log, on its plain text. Lines are
+// separated by "\n" (the callers' "\r\n" is folded on insertion); positions count
+// characters from 0. The history window applies these to its edit control; tests call
+// them directly.
+
+#include <QString>
+
+#include <string_view>
+
+namespace qv::history {
+
+// The text as the edit control keeps it: "\r\n" and lone "\r" become "\n".
+QString normalizeLineEnds(std::string_view text);
+QString normalizeLineEnds(const QString& text);
+
+// True when pos stands at the start of a line.
+bool atLineStart(const QString& text, int pos);
+// Where printed text starts when it must begin on a line of its own: pos itself at the
+// start of a line, else the start of the following line; on the last line pos itself.
+int lineStartForPrint(const QString& text, int pos);
+
+// Start of the line holding pos, and the end of that line (the position of its "\n" or
+// the end of the text).
+int lineStart(const QString& text, int pos);
+int lineEnd(const QString& text, int pos);
+
+// Caret moves of the history's keys; each answers the new caret, always inside the text.
+int caretLeft(const QString& text, int pos);
+int caretRight(const QString& text, int pos);
+int caretUp(const QString& text, int pos);
+int caretDown(const QString& text, int pos);
+
+// Number of lines (an empty text has one) and the text of line n (from 0; empty past
+// the end).
+int lineCount(const QString& text);
+QString line(const QString& text, int n);
+
+} // namespace qv::history

@@ -1,0 +1,156 @@
+#pragma once
+// The program's main window: the multiple-document frame with the main menu, the main
+// toolbar, the three-pane status bar and the undo tooltip. Every part reaches it through
+// CMainFrame::Instance() for status texts, the undo label and the refresh after a change.
+//
+// Commands: each menu entry, toolbar button and key carries its command id. The frame
+// asks the active child window first and its own command table after (handle/state);
+// entries that nobody offers are disabled. Components add their commands to the table
+// with RegisterCommand when they land.
+
+#include "shell/command_target.h"
+#include "shell/frame_layout.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CMdiView;
+class COstData;
+class OptionReader;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+class CMainFrame : public QMainWindow, public qv::CommandTarget {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The one main frame of the run, or null.
+    static CMainFrame* Instance();
+
+    // Builds the menu, toolbar and status bar (the frame's creation); false on failure.
+    bool LoadFrame();
+    QMdiArea* MdiArea() const { return mdi_; }
+
+    // Status bar.
+    void SetStatusText(std::string_view text);
+    // Pane 1 from the scroll mode (2 z, 3 t, 4 u, 5 v, 6 all, else a blank), pane 2 from
+    // the array descriptions joined by ", " (empty ones skipped).
+    void SetStatusData(int scrollMode, const std::vector<std::string>& descriptions);
+    // The same with the type-and-sizes texts of up to three arrays (missing ones skipped).
+    void SetStatusData(int scrollMode, const COstData* a, const COstData* b = nullptr,
+        const COstData* c = nullptr);
+    void SizeStatusPanes(const QString& pane1, const QString& pane2);
+    QString StatusPaneText(int pane) const;
+    int StatusPaneWidth(int pane) const;
+
+    // The undo button's tooltip.
+    void SetUndoText(std::string_view text);
+    QString UndoText() const;
+
+    // Refresh after any change: desktop, print form, history, the data windows, the
+    // change marks, the status panes. The parts that are not there yet add their step to
+    // refreshSteps.
+    void UpdateViews();
+    struct RefreshSteps {
+        std::function<void()> desktop;
+        std::function<void()> print;
+        std::function<void()> windows;
+        std::function<void()> clearMarks;
+        std::function<void()> status;
+    } refreshSteps;
+
+    // The arrays of the selected windows (selection bit 2) of the kinds in mask, walked in
+    // window-space order: 1-D and 2-D windows give their first array, x-y windows their
+    // first and second, RGB windows all three; the same array may come more than once.
+    int GetSelDataCount(int kindMask);
+    COstData* GetSelData(int kindMask, int n);
+    // Status panes 1 and 2 from a view: its scroll axis and the arrays of its slots.
+    void ShowViewStatus(const CMdiView& view);
+    // Whether the data desktop is the active window (the desktop sets it when it lands).
+    std::function<bool()> isDesktopActive;
+
+    int GetBarsHeight() const;
+    void RestorePlacement();
+    // The colour dialog with the frame's custom colours; true and the colour on OK.
+    bool ChooseColor(std::uint32_t& color, QWidget* button, bool repaint);
+
+    void ScanfOptions(OptionReader& reader);
+    void PrintfOptions(std::FILE* file);
+
+    // Toolbars: the main toolbar's buttons, and the buttons a window shows while it has
+    // the focus (0 stands for a separator).
+    static const std::vector<int>& MainToolBarIds();
+    void LoadToolBar(const std::vector<int>& ids);
+    void LoadMainToolBar() { LoadToolBar(MainToolBarIds()); }
+    QToolBar* ToolBar() const { return toolbar_; }
+
+    // Commands.
+    using Handler = std::function<void()>;
+    using StateFn = std::function<qv::CommandState()>;
+    void RegisterCommand(int id, Handler handler, StateFn state = {});
+    QAction* Action(int id) const;
+    // Runs a command through the active window and the frame; false when nobody takes it
+    // or it is disabled.
+    bool RunCommand(int id);
+    qv::CommandState CommandStateOf(int id) const;
+    void UpdateCommandStates();
+
+    bool handle(int id) override;
+    std::optional<qv::CommandState> state(int id) const override;
+
+    // Settings (preferences) and state.
+    int fullScreen = 0;
+    qv::StoredRect mainLoc { -1, -1, -1, -1 };
+    std::array<std::uint32_t, 16> customColors {};
+    std::string openFolder;
+    int equationBarFlag = 0;
+    int arranging = 0;
+    int resourceId = 102;
+    // Whether a print of the multiple-print form runs (the print composer sets it).
+    std::function<bool()> isPrinting;
+    // What a confirmed "Exit Quilvar?" does before the frame closes (writing the
+    // preferences); the application sets it.
+    static void SetConfirmedExitStep(std::function<void()> step);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void StoredRectFromWindow();
+    void buildMenu();
+    void addOwnCommands();
+    qv::CommandTarget* activeTarget() const;
+    void onSubWindowActivated(QMdiSubWindow* window);
+    void arrange(bool tile);
+    void showHelpPage(const QString& page);
+
+    QMdiArea* mdi_;
+    QToolBar* toolbar_ = nullptr;
+    std::array<QLabel*, 3> panes_ {};
+    QString undoText_;
+    bool undoTipMade_ = false;
+    std::map<int, QAction*> actions_;
+    QActionGroup* windowList_ = nullptr;
+    struct Command {
+        Handler handler;
+        StateFn state;
+    };
+    std::map<int, Command> commands_;
+};

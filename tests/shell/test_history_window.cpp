@@ -1,0 +1,169 @@
+#include "tests/shell/shell_fixture.h"
+
+#include "resources/command_ids.h"
+#include "shell/history.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QTextCursor>
+
+namespace qv::test {
+namespace {
+
+class HistoryWindow : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(start());
+        history = CHistory::Instance();
+        ASSERT_TRUE(history->IsDisplayed());
+        control()->clear();
+    }
+    QPlainTextEdit* control() { return history->Edit().Control(); }
+    void select(int from, int to)
+    {
+        QTextCursor c = control()->textCursor();
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        control()->setTextCursor(c);
+    }
+    void caretAt(int pos) { select(pos, pos); }
+    int caret() { return control()->textCursor().position(); }
+
+    CHistory* history = nullptr;
+};
+
+TEST_F(HistoryWindow, PrintFunctions)
+{
+    CHistory::PrintText("load(a)\r\n", 0);
+    CHistory::PrintNumber(-42, 0);
+    CHistory::PrintString(std::string(" 100% done"), 0);
+    CHistory::PrintText("\r\n", 0);
+    CHistory::PrintText("next\r\n", 1); // already at a line start
+    CHistory::PrintText("again", 1);
+    CHistory::PrintText(" and on\r\n", 1); // end of the last line: continues there
+    EXPECT_EQ(historyText(), "load(a)\n-42 100% done\nnext\nagain and on\n");
+    EXPECT_EQ(history->GetLineCount(), 5);
+    char buffer[8];
+    EXPECT_EQ(history->GetLine(1, buffer, 8), 8);
+    EXPECT_EQ(std::string(buffer, 8), "-42 100%");
+    EXPECT_EQ(history->GetLine(0, buffer, 8), 7);
+    // The libraries print through the host.
+    host().historyText("from a library");
+    host().historyStartLine();
+    host().historyText("x");
+    EXPECT_EQ(historyText(), "load(a)\n-42 100% done\nnext\nagain and on\nfrom a libraryx");
+    EXPECT_EQ(host().historyLineCount(), 5);
+    EXPECT_EQ(host().historyLine(4), "from a libraryx");
+}
+
+TEST_F(HistoryWindow, NewLineFlagFollowsTheCaret)
+{
+    control()->setPlainText("abc def\nsecond line\nlast");
+    caretAt(2); // middle of a line that has a following line
+    CHistory::PrintText("X", 1);
+    EXPECT_EQ(historyText(), "abc def\nXsecond line\nlast");
+
+    caretAt(23); // middle of the last line: the text continues at the caret
+    CHistory::PrintText("Y", 1);
+    EXPECT_EQ(historyText(), "abc def\nXsecond line\nlaYst");
+
+    // A selection is not replaced: the output goes after it.
+    select(0, 3);
+    CHistory::PrintText("Z", 0);
+    EXPECT_EQ(historyText(), "abcZ def\nXsecond line\nlaYst");
+}
+
+TEST_F(HistoryWindow, ClosedHistoryDropsOutputAndKeepsItsText)
+{
+    CHistory::PrintText("kept\r\n", 0);
+    history->ToggleWindow();
+    EXPECT_FALSE(history->IsDisplayed());
+    EXPECT_EQ(history->GetLineCount(), 0);
+    CHistory::PrintText("lost\r\n", 1);
+    CHistory::PrintNumber(5, 0);
+    history->Edit().AppendText("lost too");
+    history->Edit().PrintfInt("%d", 3);
+    history->ToggleWindow();
+    ASSERT_TRUE(history->IsDisplayed());
+    EXPECT_EQ(historyText(), "kept\n");
+    // Closing the frame the user's way keeps the text too.
+    history->Frame()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(history->IsDisplayed());
+    history->DisplayWindow();
+    EXPECT_EQ(historyText(), "kept\n");
+}
+
+TEST_F(HistoryWindow, EditPrintfChecksItsFormat)
+{
+    history->Edit().PrintfInt2("%d x %d\r\n", 3, 4);
+    history->Edit().PrintfFloat("%.2f\r\n", 1.25f);
+    history->Edit().PrintfText2("%s=%s\r\n", "a", "b");
+    history->Edit().PrintfText("%d %s\r\n", "not an int");
+    history->Edit().Pending() = "pending line\r\n";
+    history->Edit().FlushText();
+    EXPECT_TRUE(history->Edit().Pending().empty());
+    EXPECT_EQ(historyText(), "3 x 4\n1.25\na=b\n%d %s\npending line\n");
+}
+
+TEST_F(HistoryWindow, CopyCutDeleteAndReturnCommands)
+{
+    CHistory::PrintText("hello world", 0);
+    QClipboard* clip = QGuiApplication::clipboard();
+    select(0, 5);
+    EXPECT_TRUE(frame().CommandStateOf(CmdEditCopy).enabled);
+    EXPECT_TRUE(frame().RunCommand(CmdEditCopy));
+    EXPECT_EQ(clip->text().toStdString(), "hello");
+
+    // Delete with nothing selected moves the character after the caret to the clipboard.
+    caretAt(5);
+    EXPECT_TRUE(frame().RunCommand(CmdDeleteChar));
+    EXPECT_EQ(historyText(), "helloworld");
+    EXPECT_EQ(clip->text().toStdString(), " ");
+
+    caretAt(5);
+    EXPECT_TRUE(frame().RunCommand(CmdReturn));
+    EXPECT_EQ(historyText(), "hello\nworld");
+
+    select(6, 11);
+    EXPECT_TRUE(frame().RunCommand(CmdEditCut));
+    EXPECT_EQ(historyText(), "hello\n");
+    EXPECT_TRUE(frame().RunCommand(CmdEditPaste));
+    EXPECT_EQ(historyText(), "hello\nworld");
+}
+
+TEST_F(HistoryWindow, KeysMoveTheCaretByTheHistoryRules)
+{
+    CHistory::PrintText("abcdef\r\nxy\r\n\r\nlong line", 0);
+    caretAt(15);
+    QTest::keyClick(control(), Qt::Key_Up);
+    EXPECT_EQ(caret(), 10);
+    QTest::keyClick(control(), Qt::Key_Up);
+    EXPECT_EQ(caret(), 7);
+    QTest::keyClick(control(), Qt::Key_Right);
+    EXPECT_EQ(caret(), 8);
+    QTest::keyClick(control(), Qt::Key_Down);
+    EXPECT_EQ(caret(), 10);
+    QTest::keyClick(control(), Qt::Key_Left);
+    EXPECT_EQ(caret(), 9);
+    QTest::keyClick(control(), Qt::Key_Return);
+    EXPECT_EQ(historyText(), "abcdef\nxy\n\n\nlong line");
+}
+
+TEST_F(HistoryWindow, ViewHistoryCommandShowsAndHides)
+{
+    EXPECT_TRUE(frame().CommandStateOf(CmdViewHistory).checked);
+    EXPECT_TRUE(frame().RunCommand(CmdViewHistory));
+    EXPECT_FALSE(history->IsDisplayed());
+    EXPECT_FALSE(frame().CommandStateOf(CmdViewHistory).checked);
+    // Without the history active, its clipboard commands are not offered.
+    EXPECT_FALSE(frame().CommandStateOf(CmdEditCopy).enabled);
+    EXPECT_TRUE(frame().RunCommand(CmdViewHistory));
+    EXPECT_TRUE(history->IsDisplayed());
+    EXPECT_TRUE(frame().Action(CmdViewHistory)->isChecked());
+}
+
+} // namespace
+} // namespace qv::test
