@@ -53,9 +53,16 @@ std::uint64_t saturatedProduct(std::initializer_list<std::uint64_t> values)
     return p;
 }
 
+std::uint64_t nextSerial()
+{
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+
 } // namespace
 
 COstData::COstData()
+    : m_serial(nextSerial())
 {
     m_res[0] = m_res[1] = m_res[2] = m_res[3] = 0;
     m_res[4] = m_res[5] = 1;
@@ -725,11 +732,6 @@ void COstData::Undo()
         m_undoLabel = "no undo to do";
         qv::host().undoText(m_undoLabel);
     });
-}
-
-void COstData::SetName(const char* name)
-{
-    qv::CopyName(m_name, name);
 }
 
 COstData* COstData::FollowAlias()

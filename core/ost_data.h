@@ -219,6 +219,10 @@ public:
     // The end of the alias chain (this array when no link is set; stops at a cycle).
     COstData* FollowAlias();
 
+    // A number no other record of this run has had: tells a record from a later one that
+    // happens to reuse its address.
+    std::uint64_t GetSerial() const { return m_serial; }
+
     const std::string& GetNumberFormat() const { return m_format; }
     void SetNumberFormat(const std::string& format) { m_format = format; }
 
@@ -258,4 +262,5 @@ private:
     // The data space this array is an entry of (kept by CDataSpace), and its order key there.
     CDataSpace* m_space = nullptr;
     std::int64_t m_rank = 0;
+    std::uint64_t m_serial;
 };

@@ -1,0 +1,147 @@
+#include "core/mdi_view.h"
+
+#include "core/data_space.h"
+#include "core/diagnostics.h"
+#include "core/window_space.h"
+
+void CMdiView::AttachItem(WindowItem* item)
+{
+    m_item = item;
+    if (item) {
+        item->view = this;
+        item->kind = m_kind;
+    }
+}
+
+int CMdiView::GetIqmp(int)
+{
+    return 0;
+}
+
+int CMdiView::SlotCount() const
+{
+    switch (m_kind) {
+    case kKind1d:
+    case kKind2d:
+    case kKindEdit:
+        return 1;
+    case kKindXy:
+        return 2;
+    case kKindRgb:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+// Size of an array on the scroll axis (all four: nz nt nu nv); 0 for a missing array.
+std::uint64_t scrollSize(const COstData* d, int axis)
+{
+    if (!d)
+        return 0;
+    switch (axis) {
+    case CMdiView::kScrollZ:
+        return d->GetRes(2);
+    case CMdiView::kScrollT:
+        return d->GetRes(3);
+    case CMdiView::kScrollU:
+        return d->GetRes(4);
+    case CMdiView::kScrollV:
+        return d->GetRes(5);
+    case CMdiView::kScrollAll: {
+        std::uint64_t p = 1;
+        for (int a = 2; a < 6; ++a)
+            if (!qv::MultiplyChecked(p, d->GetRes(a), &p))
+                return UINT64_MAX;
+        return p;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+std::uint64_t CMdiView::AxisLength()
+{
+    if (m_scrollAxis < kScrollZ || m_scrollAxis > kScrollAll)
+        return 0;
+    if (m_kind == kKindEdit)
+        return m_editCount;
+    std::uint64_t length = 0;
+    for (int s = 0; s < SlotCount(); ++s) {
+        std::uint64_t n = scrollSize(m_data[s], m_scrollAxis);
+        if (n > length)
+            length = n;
+    }
+    return length;
+}
+
+std::uint64_t CMdiView::StackIndex(const COstData* array, std::uint64_t n)
+{
+    if (m_scrollAxis < kScrollZ || m_scrollAxis > kScrollAll || !array)
+        return n;
+    if (m_scrollAxis == kScrollAll) {
+        std::uint64_t planes = scrollSize(array, kScrollAll);
+        return planes ? n % planes : 0;
+    }
+    // Z, T, U: the largest sizes over the view's arrays.
+    std::uint64_t extent[3] = { 0, 0, 0 };
+    for (int s = 0; s < SlotCount(); ++s)
+        if (m_data[s])
+            for (int a = 0; a < 3; ++a)
+                if (m_data[s]->GetRes(2 + a) > extent[a])
+                    extent[a] = m_data[s]->GetRes(2 + a);
+    std::uint64_t c[4] = { m_position[0], m_position[1], m_position[2], m_position[3] };
+    int axis = m_scrollAxis - kScrollZ;
+    std::uint64_t size = array->GetRes(2 + axis);
+    c[axis] = size ? n % size : 0;
+    return c[0] + extent[0] * (c[1] + extent[1] * (c[2] + extent[2] * c[3]));
+}
+
+void CMdiView::ResizeDraw()
+{
+    bool modified = false, relayout = false, rescale = false;
+    for (int s = 0; s < SlotCount(); ++s) {
+        const COstData* d = m_data[s];
+        if (d && d->IsModified()) {
+            modified = true;
+            relayout |= d->IsSizesChanged() != 0;
+            rescale |= d->IsRescaleRequested() != 0;
+        }
+    }
+    if (modified)
+        Redraw(relayout, rescale);
+}
+
+void CMdiView::OnViewCancel()
+{
+    qv::Guarded("CMdiView::OnViewCancel", [&] { CloseWindow(); });
+}
+
+void CMdiView::HandleCommand(int) { }
+void CMdiView::Redraw(bool, bool) { }
+void CMdiView::CloseWindow()
+{
+    ReleaseFromSpaces();
+}
+
+void CMdiView::ReleaseFromSpaces()
+{
+    if (m_item) {
+        qv::globalWindowSpace().DelData(m_item);
+        m_item = nullptr;
+    }
+    CDataSpace& data = qv::globalDataSpace();
+    COstData* array = m_data[0];
+    if (!m_ownsData || !array || !data.IsDataValid(array))
+        return;
+    qv::globalWindowSpace().DelAllImages(array, kKindEdit);
+    COstData* bin = data.FindOrNewData("recycle_bin");
+    if (bin && bin != array)
+        bin->NewUndo(array->GetName(), array);
+    data.DelData(array);
+    m_data[0] = nullptr;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// CMdiView: the common base of the data views, as the libraries see it. The Qt views derive
+// from it; the libraries read the kind word, the data slots and the stack positions, and call
+// the virtual operations below.
+
+#include <cstdint>
+
+class COstData;
+struct WindowItem;
+
+class CMdiView {
+public:
+    // Kind words (also the view-kind bits of a WindowItem).
+    static constexpr int kKind1d = 0x10000;
+    static constexpr int kKind2d = 0x20000;
+    static constexpr int kKindXy = 0x40000;
+    static constexpr int kKindRgb = 0x80000;
+    static constexpr int kKindEdit = 0x100000;
+    static constexpr int kAnyKind = 0x1f0000;
+
+    // The axis the stack scrolling walks.
+    enum ScrollAxis { kScrollNone = 0, kScrollZ, kScrollT, kScrollU, kScrollV, kScrollAll };
+
+    explicit CMdiView(int kind = 0)
+        : m_kind(kind)
+    {
+    }
+    CMdiView(const CMdiView&) = delete;
+    CMdiView& operator=(const CMdiView&) = delete;
+    virtual ~CMdiView() = default;
+
+    int m_kind;
+    // First, second and third data slot: 1-D plots, 2-D images and edit views use the first,
+    // x-y plots the first two (x, y), RGB images all three.
+    COstData* m_data[3] = { nullptr, nullptr, nullptr };
+    void* m_window = nullptr; // the window handle of the platform layer
+    WindowItem* m_item = nullptr; // set when the view is initialised (AttachItem)
+    std::uint64_t m_position[4] = { 0, 0, 0, 0 }; // current z, t, u, v
+    int m_scrollAxis = kScrollNone;
+    std::uint64_t m_editCount = 0; // the scroll length an edit view keeps
+    bool m_ownsData = false; // the view's first array goes with it when it closes
+
+    // Binds the view to its window item and copies the kind word into the item.
+    void AttachItem(WindowItem* item);
+
+    // Component selector shown (0 i, 1 q, 2 magnitude, 3 phase); 0 in the base.
+    virtual int GetIqmp(int n);
+    // Length of the scroll axis over the arrays the kind uses; 0 without a scroll axis.
+    virtual std::uint64_t AxisLength();
+    // Linear plane index z + Z (t + T (u + U v)) of step n along the scroll axis.
+    virtual std::uint64_t StackIndex(const COstData* array, std::uint64_t n);
+    // Redraws when an array of a used slot is marked modified (re-laid out when its sizes
+    // changed, re-scaled on a rescale request); nothing otherwise.
+    virtual void ResizeDraw();
+    // Guarded: closes the view's window at once.
+    void OnViewCancel();
+    // A command message sent to the view's window (handled before the call returns).
+    virtual void HandleCommand(int id);
+
+    // Number of data slots the kind uses.
+    int SlotCount() const;
+
+protected:
+    // Draws again; the base does nothing.
+    virtual void Redraw(bool relayout, bool rescale);
+    // Closes the window; the platform view destroys itself, which must end in
+    // ReleaseFromSpaces. The base releases at once.
+    virtual void CloseWindow();
+    // What the destruction of a view does to the spaces: its window item leaves the window
+    // space; a view owning its array closes the edit views of that array, moves the array's
+    // content into "recycle_bin" (undoable, labelled with the array's name) and deletes the
+    // array from the global data space.
+    void ReleaseFromSpaces();
+};
