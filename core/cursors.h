@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class COstData;
+class CMdiView;
 
 // Routine slots of every signature, stored untyped; slot = group x 20 + element type.
 using AccessRoutine = void (*)();
@@ -152,4 +153,23 @@ public:
         const std::uint64_t pair[2] = { re, im };
         return WriteComplexAt(pair, i);
     }
+};
+
+// A float cursor that also knows the data view showing the array and places itself at the
+// plane and component the view displays.
+class ViewCursor : public FloatCursor {
+public:
+    // Binds to the array, then seeks to the start of the view's current plane (each of the
+    // view's z, t, u, v positions taken modulo the array's size on that axis).
+    void Bind(const COstData* array, CMdiView* view);
+    // Selector := the component the view's plot line n (or image) displays.
+    void SetIqmpFromView(int n);
+    // The start of the plane of step n along the view's scroll axis.
+    char* SeekStep(std::uint64_t n);
+    int ViewKind() const;
+    std::uint64_t AxisLength() const;
+    CMdiView* View() const { return m_view; }
+
+private:
+    CMdiView* m_view = nullptr;
 };
