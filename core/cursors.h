@@ -34,7 +34,9 @@ public:
     char* SeekWrapped(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t t,
         std::uint64_t u, std::uint64_t v);
     char* SeekXYClamped(std::uint64_t x, std::uint64_t y);
+    // Advances by one xy plane (Next is the same operation).
     void NextPlane();
+    void Next() { NextPlane(); }
 
     W GetAt(std::uint64_t i) const { return m_get(m_pointer + elementBytes() * i); }
     int Peek(W* out) const { return m_read(out, m_pointer); }

@@ -164,6 +164,18 @@ TEST(Elementwise, StepsAndCounts)
     loop(&pd, &pa, &pb, 2); // continues where the first call stopped
     expectComponents(*d, { 11, 10, 11, 14 }, "steps");
     EXPECT_EQ(pb, static_cast<char*>(b->GetBuffer()));
+
+    // Setups of different operations keep separate states and may be interleaved.
+    auto e = MakeArray(kTypeI4, { 0, 0 });
+    BinaryLoop orLoop = SetupBitOr(*e, *a, *b, 4, 4, 0);
+    BinaryLoop andLoop = SetupBitAnd(*e, *a, *a, 4, 0, 4);
+    char* pe = static_cast<char*>(e->GetBuffer());
+    pa = static_cast<char*>(a->GetBuffer()) + 4;
+    pb = static_cast<char*>(b->GetBuffer());
+    char* pa2 = static_cast<char*>(a->GetBuffer()) + 8;
+    orLoop(&pe, &pa, &pb, 1); // 2 | 10
+    andLoop(&pe, &pa2, &pa, 1); // 3 & 3: the or loop left pa at the third element
+    expectComponents(*e, { 10, 3 }, "interleaved");
 }
 
 struct UnaryCase {
