@@ -468,7 +468,7 @@ float* dirfilter_wedge_2d(int nx, int ny, float fov_x, float fov_y, float angle,
     const double f = pi / (2.0 * d);
     const double s0 = std::sin(theta - f), c0 = std::cos(theta - f);
     const double s1 = std::sin(theta + f), c1 = std::cos(theta + f);
-    float* out = mem_allocate_returned<float>(int64_t(nx) * ny);
+    float* out = qv::mem_allocate_returned<float>(int64_t(nx) * ny);
     const int cx = nx / 2, cy = ny / 2;
     for (int64_t i = 0; i < ny; ++i)
         for (int64_t j = 0; j < nx; ++j) {

@@ -79,7 +79,7 @@ float* masked_mean_fill(const float* data, const unsigned char* mask, int64_t n,
     if (count == 0)
         return nullptr;
     const float mean = static_cast<float>(sum / static_cast<double>(count));
-    float* out = mem_allocate_returned<float>(n * m, 1);
+    float* out = qv::mem_allocate_returned<float>(n * m, 1);
     for (int64_t j = 0; j < m; ++j)
         for (int64_t i = 0; i < n; ++i)
             out[j * n + i] = (!mask || mask[i]) ? data[j * n + i] : mean;

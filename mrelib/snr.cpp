@@ -101,13 +101,13 @@ void window_stats_3d(const float* volumes, const unsigned char* mask, int nx, in
     if (sum)
         *sum = s;
     else
-        mem_free_block(s, 0);
+        qv::mem_free_block(s, 0);
     if (sq)
         *sum_sq = q;
     if (count)
         *count = c;
     else
-        mem_free_block(c, 0);
+        qv::mem_free_block(c, 0);
 }
 
 float* window_mean_3d(const float* volumes, const unsigned char* mask, int nx, int ny, int nz,
@@ -196,7 +196,7 @@ unsigned char* background_mask(
         }
         growing = sweep(e);
     }
-    unsigned char* out = mem_allocate_returned<unsigned char>(N);
+    unsigned char* out = qv::mem_allocate_returned<unsigned char>(N);
     for (int64_t z = 0; z < nz; ++z)
         for (int64_t y = 0; y < ny; ++y)
             for (int64_t x = 0; x < nx; ++x)
@@ -251,7 +251,7 @@ float noise_sd_estimate(const float* magnitudes, const unsigned char* background
         if (background[i] == 1)
             sd[k++] = sd[i];
     const float sigma = k > 0 ? median_select(sd, k) : 0.0f;
-    mem_free_block(sd, 0);
+    qv::mem_free_block(sd, 0);
     return sigma;
 }
 
@@ -268,13 +268,13 @@ float* magnitude_snr(const float* magnitudes, const unsigned char* mask, const i
         unsigned char* bg = background_mask(
             mask, nx, ny, nz, p->snr_bg_erode[0], p->snr_bg_erode[1], p->snr_bg_erode[2]);
         sigma = noise_sd_estimate(magnitudes, bg, nx, ny, nz, n, wx, wy, wz);
-        mem_free_block(bg, 0);
+        qv::mem_free_block(bg, 0);
     }
     if (noise_sd)
         *noise_sd = sigma;
     const float t = kRayleighFactor * sigma;
     if (!(t > 0.0f)) {
-        mem_free_block(mean, 0);
+        qv::mem_free_block(mean, 0);
         return nullptr;
     }
     const int64_t N = int64_t(nx) * ny * nz;
@@ -308,7 +308,7 @@ unsigned char* snr_pattern_mask(
 {
     if (!snr || !sizesValid(nx, ny, nz))
         return nullptr;
-    unsigned char* out = mem_allocate_returned<unsigned char>(int64_t(nx) * ny * nz);
+    unsigned char* out = qv::mem_allocate_returned<unsigned char>(int64_t(nx) * ny * nz);
     int64_t i = 0;
     for (int64_t z = 0; z < nz; ++z)
         for (int64_t y = 0; y < ny; ++y)

@@ -13,10 +13,10 @@ namespace {
 
 class AllocTable : public ::testing::Test {
 protected:
+    // Every test frees its blocks while their owner variables still live.
     void TearDown() override
     {
         qv::mem_fail_after(0);
-        mem_free_all(1);
         EXPECT_EQ(qv::mem_table_count(), 0);
     }
     qv::test::MemoryHostScope host;
@@ -62,6 +62,7 @@ TEST_F(AllocTable, KeptBlocksNeedForce)
     EXPECT_EQ(qv::mem_table_entry(0)->level, 0);
     EXPECT_EQ(qv::mem_table_entry(0)->element_size, 8);
     EXPECT_EQ(qv::mem_table_entry(0)->count, 3);
+    mem_free_all(1);
 }
 
 TEST_F(AllocTable, ReassignedOwner)
@@ -96,6 +97,7 @@ TEST_F(AllocTable, GrowthKeepsOrder)
     EXPECT_EQ(qv::mem_table_count(), 50);
     EXPECT_EQ(qv::mem_table_entry(20)->block, owners[21]);
     (void)middle;
+    EXPECT_EQ(mem_free_all(0), 50);
 }
 
 TEST_F(AllocTable, Levels)
@@ -136,6 +138,8 @@ TEST_F(AllocTable, ErrorExitFreesTemporariesAndThrows)
     EXPECT_EQ(qv::mem_table_count(), 1);
     // An overflowing size is refused the same way, and is a std::bad_alloc.
     EXPECT_THROW(mem_allocate(&refused, int64_t(1) << 62), std::bad_alloc);
+    EXPECT_EQ(mem_free_all(1), 1);
+    EXPECT_EQ(kept, nullptr);
 }
 
 } // namespace

@@ -112,7 +112,9 @@ TEST_F(FftLayer, MultiDimensionalAgainstNumpy)
         int nx, ny, nz; // signed sizes as given to GENERAL_cvfft_3d
     };
     const Case cases[] = { { 64, 17, 1 }, { 17, 63, 1 }, { 1, 17, 1 }, { 17, 1, 63 },
-        { 63, 17, 64 }, { 8, -4, 1 }, { -8, 4, 1 }, { -17, -3, 63 }, { 1, 1, 64 } };
+        { 63, 17, 64 }, { 8, -4, 1 }, { -8, 4, 1 }, { -17, -3, 63 }, { 1, 1, 64 },
+        // Block widths: capped at the row length; one line per block for long lines.
+        { 100, 2, 3 }, { 3, 5000, 1 }, { 2, 1, 5000 } };
     std::vector<std::vector<float>> inputs;
     std::vector<std::string> args;
     for (const auto& c : cases) {

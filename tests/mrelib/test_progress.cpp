@@ -107,6 +107,7 @@ TEST_F(Progress, RunContextAndStopwatch)
     EXPECT_STREQ(text, "abcd");
     EXPECT_EQ(qv::mem_table_entry(0)->keep, 1);
     EXPECT_EQ(mem_free_all(0), 0);
+    EXPECT_EQ(mem_free(&text, 1), 1);
 }
 
 } // namespace
