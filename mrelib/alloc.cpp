@@ -96,6 +96,22 @@ void mem_rebind(const void* block, void* owner)
         }
 }
 
+int mem_free_block(void* block, int force)
+{
+    if (!g_table || !block)
+        return 0;
+    for (int i = g_count - 1; i >= 0; --i) {
+        if (g_table[i].block != block)
+            continue;
+        if (g_table[i].keep && force != 1)
+            return 0;
+        qv::mem_release(block);
+        removeEntry(i);
+        return 1;
+    }
+    return 0;
+}
+
 void mem_fail_after(int64_t n)
 {
     g_failCountdown = n > 0 ? n : 0;
@@ -126,22 +142,6 @@ void _mem_allocate(void* owner, int element_size, int64_t count, int keep,
     }
     g_table[g_count++] = mem_entry { keep != 0 ? 1 : 0, g_level, owner, element_size, count,
         owner_value(owner), owner_value, owner_clear };
-}
-
-int mem_free_block(void* block, int force)
-{
-    if (!g_table || !block)
-        return 0;
-    for (int i = g_count - 1; i >= 0; --i) {
-        if (g_table[i].block != block)
-            continue;
-        if (g_table[i].keep && force != 1)
-            return 0;
-        qv::mem_release(block);
-        removeEntry(i);
-        return 1;
-    }
-    return 0;
 }
 
 int mem_free_all(int force)

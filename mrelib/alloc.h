@@ -56,6 +56,9 @@ const mem_entry* mem_table_entry(int i); // 0 = oldest
 // live inside a table that moves).
 void mem_rebind(const void* block, void* owner);
 
+// Frees the newest entry holding the block (see mem_free); 1 when it was freed.
+int mem_free_block(void* block, int force);
+
 // Test seam: the n-th system allocation from now (1 = the next) is refused; 0 = off.
 void mem_fail_after(int64_t n);
 
@@ -76,28 +79,40 @@ template <class T> T* mem_allocate(T** owner, int64_t count, int keep = 0)
     return *owner;
 }
 
-// A registered block without an owner variable, for functions that return a new block:
-// the caller frees it with mem_free(&variable, ..) once it holds it in a variable.
-template <class T> T* mem_allocate_returned(int64_t count, int keep = 0)
-{
-    T* block = nullptr;
-    mem_allocate(&block, count, keep);
-    qv::mem_rebind(block, nullptr);
-    return block;
-}
-
 // Frees the newest entry whose block equals *owner and nulls *owner: 1 when a block was
 // freed; 0 when there is no table or no such entry, or the entry is kept and force != 1.
-int mem_free_block(void* block, int force);
 template <class T> int mem_free(T** owner, int force)
 {
     if (!owner || !*owner)
         return 0;
-    if (!mem_free_block(static_cast<void*>(*owner), force))
+    if (!qv::mem_free_block(static_cast<void*>(*owner), force))
         return 0;
     *owner = nullptr;
     return 1;
 }
+
+namespace qv {
+
+// A registered block without an owner variable, for functions that return a new block:
+// the caller frees it with mem_free(&variable, ..) once it holds it in a variable, and
+// adopts it (mem_adopt) when the variable must be nulled by a later mem_free_all.
+template <class T> T* mem_allocate_returned(int64_t count, int keep = 0)
+{
+    T* block = nullptr;
+    ::mem_allocate(&block, count, keep);
+    mem_rebind(block, nullptr);
+    return block;
+}
+
+// Makes *owner the owner variable of the block it holds (a block from
+// mem_allocate_returned<T>), so that the frees null it.
+template <class T> void mem_adopt(T** owner)
+{
+    if (owner && *owner)
+        mem_rebind(*owner, owner);
+}
+
+} // namespace qv
 
 // Frees every entry that is not kept (every entry with force 1), newest first; nulls the
 // owner variables that still hold their blocks. An empty table is dropped (capacity 0,

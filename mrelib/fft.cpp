@@ -110,7 +110,7 @@ void ensureWork(int64_t n)
 {
     if (g_workCapacity >= n)
         return;
-    fft_free(g_work);
+    qv::fft_free(g_work);
     g_work = nullptr;
     g_workCapacity = 0;
     g_work = static_cast<float*>(fft_malloc(n * 2 * static_cast<int64_t>(sizeof(float))));
@@ -129,7 +129,7 @@ void ensureBlock(int64_t n)
 {
     if (g_blockCapacity >= n)
         return;
-    fft_free(g_block);
+    qv::fft_free(g_block);
     g_block = nullptr;
     g_blockCapacity = 0;
     g_block = static_cast<float*>(fft_malloc(n * 2 * static_cast<int64_t>(sizeof(float))));
@@ -213,17 +213,12 @@ void transformAxes(
 
 void* fft_malloc(int64_t bytes)
 {
-    if (bytes < 0 || bytes > std::numeric_limits<int64_t>::max() / 4)
-        host_error_exit();
-    void* p = nullptr;
-    if (posix_memalign(&p, 64, static_cast<size_t>(std::max<int64_t>(bytes, 1))) != 0 || !p)
-        host_error_exit();
-    return p;
+    return qv::mem_system_alloc(bytes, 1);
 }
 
-void fft_free(void* block)
+void qv::fft_free(void* block)
 {
-    std::free(block);
+    mem_release(block);
 }
 
 void cvfft(float* data, int64_t stride, int n, int sign)
@@ -331,7 +326,7 @@ void rvfft_3d(float* data, int nx, int ny, int nz, int dir)
     if (!data || nx <= 0 || ny <= 0 || nz <= 0)
         return;
     const int64_t w = nx / 2 + 1; // complex values per row
-    const int64_t pitch = 2 * w; // floats per row of the spectrum (nx + 2 for even nx)
+    const int64_t pitch = 2 * w; // floats per spectrum row (nx + 2 for even nx)
     const int64_t rows = int64_t(ny) * nz;
     const int kind = dir > 0 ? 1 : 2;
     PlanKey key { kind, kind == 1 ? 1 : -1, fftwf_alignment_of(data), {} };
@@ -365,7 +360,7 @@ void rvfft_3d(float* data, int nx, int ny, int nz, int dir)
         remember(g_realPlans, key, plan);
     }
     if (kind == 1) {
-        // Rows move from pitch nx to the spectrum's pitch, last row first.
+        // Rows move from pitch nx to a spectrum row pitch, last row first.
         for (int64_t r = rows - 1; r > 0; --r)
             std::memmove(data + r * pitch, data + r * nx, sizeof(float) * size_t(nx));
         fftwf_execute_dft_r2c(plan, data, c);
@@ -385,10 +380,10 @@ void rvfft_3d(float* data, int nx, int ny, int nz, int dir)
 void cvfft_free_buffers()
 {
     destroyAll(g_complexPlans);
-    fft_free(g_block);
+    qv::fft_free(g_block);
     g_block = nullptr;
     g_blockCapacity = 0;
-    fft_free(g_work);
+    qv::fft_free(g_work);
     g_work = nullptr;
     g_workCapacity = 0;
 }
@@ -400,9 +395,8 @@ void rvfft_free_table()
 
 void fft_reset()
 {
-    cvfft_free_buffers();
-    rvfft_free_table();
-    fftwf_cleanup();
+    // Nothing beyond the plans and buffers above: FFTW's own process-wide state stays,
+    // since other parts of the program plan with it too.
 }
 
 void interleave_complex(const float* re, const float* im, float* complex, int64_t n)

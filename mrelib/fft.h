@@ -17,9 +17,11 @@
 extern int flip_block_kb;
 
 // Allocation of the layer (64-byte aligned); a refused allocation calls host_error_exit,
-// so it never returns null. Freed with fft_free.
+// so it never returns null. Freed with qv::fft_free.
 void* fft_malloc(int64_t bytes);
+namespace qv {
 void fft_free(void* block);
+} // namespace qv
 
 // Transforms the n complex values data[0], data[stride], ... in place; sign > 0 forward,
 // sign <= 0 backward.
@@ -48,8 +50,8 @@ void rvfft(float* data, int n, int sign);
 void rvfft_3d(float* data, int nx, int ny, int nz, int dir);
 
 // Clean-up at the end of a run: cvfft_free_buffers destroys the cached complex plans and
-// frees the work buffer; rvfft_free_table destroys the real plans; fft_reset releases
-// whatever FFTW itself still keeps.
+// frees the work buffers; rvfft_free_table destroys the real plans; fft_reset has
+// nothing further to release (FFTW's process-wide state is shared with other code).
 void cvfft_free_buffers();
 void rvfft_free_table();
 void fft_reset();

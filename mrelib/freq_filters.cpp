@@ -90,7 +90,7 @@ float* gaussian(const char* kind, const double* sigma, const double* centre, int
         if (holder)
             out = mem_allocate(holder, n, 1);
         else
-            out = mem_allocate_returned<float>(n, 1);
+            out = qv::mem_allocate_returned<float>(n, 1);
     }
     const double div = high ? double(1.3658f) : 1.0;
     double* gx = nullptr;
@@ -129,7 +129,7 @@ float* makeFilter(const char* kind, const inversion_params* rec, const filter_pa
     const float sy = static_cast<float>(double(rec->fov[0]) / rec->fov[1]);
     const float sz = static_cast<float>(double(rec->fov[0]) / rec->fov[2]);
     const double c0 = f->cut[0], c1 = f->cut[1];
-    float* h = mem_allocate_returned<float>(n);
+    float* h = qv::mem_allocate_returned<float>(n);
     const double zero[3] = { 0, 0, 0 };
     switch (f->type) {
     case 2:
@@ -176,7 +176,7 @@ double* gaussian_1d(double sigma, double centre, int wrap, int count, double** h
         if (holder)
             out = mem_allocate(holder, count, 1);
         else
-            out = mem_allocate_returned<double>(count, 1);
+            out = qv::mem_allocate_returned<double>(count, 1);
     }
     const double e = -1.0 / (2.0 * sigma * sigma);
     for (int k = 0; k < count; ++k) {

@@ -74,7 +74,7 @@ const char* allocate_sequence(int number, int vol_size)
         }
         if (old) {
             std::memcpy(g_table, old, sizeof(wsum_rec) * size_t(g_count));
-            mem_free_block(old, 1);
+            qv::mem_free_block(old, 1);
         }
         g_capacity += kTableStep;
         rebindSums(0);

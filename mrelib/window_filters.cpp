@@ -133,7 +133,7 @@ template <class T>
 T* padVolume(const T* source, int nx, int ny, int nz, int px, int py, int pz, T fill, T empty)
 {
     const int64_t Nx = nx + 2 * int64_t(px), Ny = ny + 2 * int64_t(py), Nz = nz + 2 * int64_t(pz);
-    T* b = mem_allocate_returned<T>(Nx * Ny * Nz);
+    T* b = qv::mem_allocate_returned<T>(Nx * Ny * Nz);
     fillBorder<T>(b, int(Nx), int(Ny), int(Nz), px, py, pz, fill);
     for (int64_t z = 0; z < nz; ++z)
         for (int64_t y = 0; y < ny; ++y) {
@@ -149,7 +149,7 @@ T* padVolume(const T* source, int nx, int ny, int nz, int px, int py, int pz, T 
 template <class T> T* cropVolume(const T* padded, int nx, int ny, int nz, int px, int py, int pz)
 {
     const int64_t Nx = nx + 2 * int64_t(px), Ny = ny + 2 * int64_t(py);
-    T* out = mem_allocate_returned<T>(int64_t(nx) * ny * nz);
+    T* out = qv::mem_allocate_returned<T>(int64_t(nx) * ny * nz);
     for (int64_t z = 0; z < nz; ++z)
         for (int64_t y = 0; y < ny; ++y)
             std::memcpy(out + (z * ny + y) * nx, padded + ((z + pz) * Ny + y + py) * Nx + px,
@@ -282,7 +282,7 @@ float* filter3d_zeropad(const float* input, float* output, int nx, int ny, int n
     }
     const int64_t n = int64_t(nx) * ny * nz;
     if (!output)
-        output = mem_allocate_returned<float>(n);
+        output = qv::mem_allocate_returned<float>(n);
     if (n <= 0)
         return output;
     float* temp = nullptr;
@@ -420,7 +420,7 @@ float* pad_image_3d(
     // The fill word is stored as raw bits.
     static_assert(sizeof(float) == sizeof(uint32_t));
     const int64_t Nx = nx + 2 * int64_t(px), Ny = ny + 2 * int64_t(py), Nz = nz + 2 * int64_t(pz);
-    float* b = mem_allocate_returned<float>(Nx * Ny * Nz);
+    float* b = qv::mem_allocate_returned<float>(Nx * Ny * Nz);
     for (int64_t z = 0; z < Nz; ++z)
         for (int64_t y = 0; y < Ny; ++y)
             for (int64_t x = 0; x < Nx; ++x) {
