@@ -349,27 +349,9 @@ void copy_sub_block(
 void kernel_filter_2d(
     const float* in, float* out, const float* kernel, const int* window, const int* sizes)
 {
-    const int ny = sizes[0], nx = sizes[1], Wy = window[0], Wx = window[1];
-    const int hy = Wy / 2, hx = Wx / 2;
-    float* part = nullptr;
-    mem_allocate(&part, int64_t(Wy) * Wx);
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x) {
-            // Kernel rows [r0, r1) and columns [c0, c1) whose samples lie inside.
-            const int r0 = std::max(0, hy - y), r1 = std::min(Wy, ny - y + hy);
-            const int c0 = std::max(0, hx - x), c1 = std::min(Wx, nx - x + hx);
-            const float* start = in + int64_t(y + r0 - hy) * nx + (x + c0 - hx);
-            float& o = out[int64_t(y) * nx + x];
-            if (r0 == 0 && c0 == 0 && r1 == Wy && c1 == Wx) {
-                o = window_dot_2d(start, kernel, nx, 1, Wy, Wx);
-            } else if (r1 <= r0 || c1 <= c0) {
-                o = 0.0f;
-            } else {
-                copy_sub_block(part, kernel, r0, c0, r1, c1, Wx, 4);
-                o = window_dot_2d(start, part, nx, 1, r1 - r0, c1 - c0);
-            }
-        }
-    mem_free(&part, 0);
+    const int sizes3[3] = { 1, sizes[0], sizes[1] };
+    const int window3[3] = { 1, window[0], window[1] };
+    qv::kernel_rows_3d(in, out, kernel, window3, sizes3);
 }
 
 void variant_filter_2d(

@@ -81,6 +81,11 @@ void laplace_3point_3d(
 
 namespace qv {
 
+// kernel_filter_3d's work (a 2-D plane is one slice with a one-slice kernel): the same sums
+// as a window dot product over the cropped kernel at every voxel, accumulated row by row.
+void kernel_rows_3d(
+    const float* in, float* out, const float* kernel, const int* window, const int* sizes);
+
 // Makes every window size odd (even + 1).
 void make_odd(int* window, int count);
 // The odd-window, window-size, order and median-window corrections shared by the SG cores,

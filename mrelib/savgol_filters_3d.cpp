@@ -130,42 +130,45 @@ float window_dot_3d(const float* window, const float* kernel, int64_t slice_stri
 void kernel_filter_3d(
     const float* in, float* out, const float* kernel, const int* window, const int* sizes)
 {
-    const int nz = sizes[0], ny = sizes[1], nx = sizes[2];
-    const int Wz = window[0], Wy = window[1], Wx = window[2];
-    const int hz = Wz / 2, hy = Wy / 2, hx = Wx / 2;
-    const int64_t plane = int64_t(nx) * ny;
-    float* part = nullptr;
-    mem_allocate(&part, int64_t(Wz) * Wy * Wx);
-    for (int z = 0; z < nz; ++z) {
-        const int s0 = std::max(0, hz - z), s1 = std::min(Wz, nz - z + hz);
-        for (int y = 0; y < ny; ++y) {
-            const int r0 = std::max(0, hy - y), r1 = std::min(Wy, ny - y + hy);
-            for (int x = 0; x < nx; ++x) {
-                const int c0 = std::max(0, hx - x), c1 = std::min(Wx, nx - x + hx);
-                float& o = out[z * plane + int64_t(y) * nx + x];
-                const float* start
-                    = in + (z + s0 - hz) * plane + int64_t(y + r0 - hy) * nx + (x + c0 - hx);
-                if (s0 == 0 && r0 == 0 && c0 == 0 && s1 == Wz && r1 == Wy && c1 == Wx) {
-                    o = window_dot_3d(start, kernel, plane, nx, Wz, Wy, Wx);
-                    continue;
-                }
-                if (s1 <= s0 || r1 <= r0 || c1 <= c0) {
-                    o = 0.0f;
-                    continue;
-                }
-                // The kernel part whose samples lie inside the volume, packed.
-                float* p = part;
-                for (int s = s0; s < s1; ++s)
-                    for (int r = r0; r < r1; ++r) {
-                        const float* k = kernel + (int64_t(s) * Wy + r) * Wx;
-                        p = std::copy(k + c0, k + c1, p);
+    qv::kernel_rows_3d(in, out, kernel, window, sizes);
+}
+
+namespace qv {
+
+void kernel_rows_3d(
+    const float* in, float* out, const float* kernel, const int* window, const int* sizes)
+{
+    const int64_t nz = sizes[0], ny = sizes[1], nx = sizes[2];
+    const int64_t Wz = window[0], Wy = window[1], Wx = window[2];
+    const int64_t hz = Wz / 2, hy = Wy / 2, hx = Wx / 2;
+    // Per output row, the kernel elements in (slice, row, column) order, each added across
+    // the row's outputs whose sample lies inside: every output receives its in-range terms
+    // in the order of a window dot product over the cropped kernel, vectorised over x.
+    for (int64_t z = 0; z < nz; ++z) {
+        const int64_t s0 = std::max<int64_t>(0, hz - z), s1 = std::min(Wz, nz - z + hz);
+        for (int64_t y = 0; y < ny; ++y) {
+            const int64_t r0 = std::max<int64_t>(0, hy - y), r1 = std::min(Wy, ny - y + hy);
+            float* o = out + (z * ny + y) * nx;
+            std::fill(o, o + nx, 0.0f);
+            for (int64_t s = s0; s < s1; ++s)
+                for (int64_t r = r0; r < r1; ++r) {
+                    const float* row = in + ((z + s - hz) * ny + (y + r - hy)) * nx;
+                    const float* k = kernel + (s * Wy + r) * Wx;
+                    for (int64_t c = 0; c < Wx; ++c) {
+                        const int64_t off = c - hx;
+                        const int64_t x0 = std::max<int64_t>(0, -off);
+                        const int64_t x1 = std::min(nx, nx - off);
+                        const float w = k[c];
+                        const float* src = row + off;
+                        for (int64_t x = x0; x < x1; ++x)
+                            o[x] += w * src[x];
                     }
-                o = window_dot_3d(start, part, plane, nx, s1 - s0, r1 - r0, c1 - c0);
-            }
+                }
         }
     }
-    mem_free(&part, 0);
 }
+
+} // namespace qv
 
 void laplace_3point_3d(
     const float* in, float* out, const int* sizes, const int* window, const float* spacings)

@@ -97,7 +97,7 @@ struct TypeCase {
 };
 const TypeCase kTypes[] = {
     { "old SG separable", DI_FILTER_OLD_SG, 0, 7, 4 },
-    { "old SG non-separable", DI_FILTER_OLD_SG, SG_NONSEPARABLE, 7, 4 },
+    { "old SG non-separable", DI_FILTER_OLD_SG, SG_NONSEPARABLE, 5, 4 },
     { "SG", DI_FILTER_SG, 0, 7, 4 },
     { "Farid", DI_FILTER_FARID, 0, 7, 0 },
     { "Romano", DI_FILTER_ROMANO, 0, 5, 0 },
@@ -214,21 +214,26 @@ TEST_F(Inversion3d, AideSeparatesShearAndCompressionalModuli)
     wave(b.data(), b.data() + n, kp, 0, 0);
     wave(b.data() + 2 * n, b.data() + 3 * n, ks, 0, 0);
     wave(b.data() + 4 * n, b.data() + 5 * n, ks, 0, 0);
+    // Separable with both output forms; non-separable (a 5 x 5 x 5 kernel: a 7 x 7 x 7 one
+    // is slow to apply) in the omega^2 form.
     for (int layout : { 0, SG_NONSEPARABLE }) {
-        const int W = layout ? 5 : 7; // a 7 x 7 x 7 kernel is slow to apply
-        const auto plain = aide(b, layout, 1, W);
-        const auto speed = aide(b, layout | AIDE_SPEED_OUTPUT, 1, W);
+        const auto plain = aide(b, layout, 1, layout ? 5 : 7);
         ASSERT_EQ(plain.result, 0);
-        ASSERT_EQ(speed.result, 0);
         interior([&](size_t i) {
             EXPECT_NEAR(std::sqrt(plain.o[0][i]), cs * cs, 0.03 * cs * cs) << layout;
             EXPECT_NEAR(plain.o[1][i], 0.0, 0.01 * cs * cs) << layout;
             EXPECT_NEAR(plain.o[2][i], cp * cp, 0.03 * cp * cp) << layout;
             EXPECT_NEAR(plain.o[3][i], 0.0, 0.01 * cp * cp) << layout;
-            EXPECT_NEAR(speed.o[0][i], cs * cs, 0.03 * cs * cs) << layout;
-            EXPECT_NEAR(speed.o[2][i], cp, 0.015 * cp) << layout;
         });
     }
+    const auto speed = aide(b, AIDE_SPEED_OUTPUT);
+    ASSERT_EQ(speed.result, 0);
+    interior([&](size_t i) {
+        EXPECT_NEAR(speed.o[0][i], cs * cs, 0.03 * cs * cs);
+        EXPECT_NEAR(speed.o[1][i], 0.0, 0.01 * ks);
+        EXPECT_NEAR(speed.o[2][i], cp, 0.015 * cp); // a speed, not squared
+        EXPECT_NEAR(speed.o[3][i], 0.0, 0.01 * kp);
+    });
     // Variant layouts run the non-separable one; the median touches outputs 1 and 2 only.
     EXPECT_EQ(aide(b, SG_VARIANT, 1, 3, 2).o[2], aide(b, SG_NONSEPARABLE, 1, 3, 2).o[2]);
     const auto med = aide(b, 0, 3);

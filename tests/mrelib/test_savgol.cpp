@@ -255,6 +255,50 @@ TEST_F(Savgol, KernelCroppedAtCornerAndMedianOfConstantPlane)
         }
 }
 
+// The row-wise kernel application gives, bit for bit, the window dot product over the part
+// of the kernel whose samples lie inside (copied out with copy_sub_block), also when the
+// kernel is larger than the image along an axis.
+TEST_F(Savgol, KernelFiltersEqualCroppedWindowDotProducts)
+{
+    for (const auto& dims : std::vector<std::vector<int>> { { 5, 9, 11 }, { 2, 4, 13 } }) {
+        const int nz = dims[0], ny = dims[1], nx = dims[2];
+        const int window[3] = { 3, 5, 7 }, sizes[3] = { nz, ny, nx };
+        const auto in = randomPlane(size_t(nz * ny * nx), 11);
+        const auto kernel = randomPlane(105, 12);
+        std::vector<float> out(in.size()), part(105), out2(size_t(ny * nx));
+        kernel_filter_3d(in.data(), out.data(), kernel.data(), window, sizes);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    const int s0 = std::max(0, 1 - z), s1 = std::min(3, nz - z + 1);
+                    const int r0 = std::max(0, 2 - y), r1 = std::min(5, ny - y + 2);
+                    const int c0 = std::max(0, 3 - x), c1 = std::min(7, nx - x + 3);
+                    size_t k = 0;
+                    for (int a = s0; a < s1; ++a)
+                        for (int r = r0; r < r1; ++r)
+                            for (int c = c0; c < c1; ++c)
+                                part[k++] = kernel[size_t((a * 5 + r) * 7 + c)];
+                    const float want = window_dot_3d(
+                        in.data() + ((z + s0 - 1) * ny + (y + r0 - 2)) * nx + (x + c0 - 3),
+                        part.data(), int64_t(ny) * nx, nx, s1 - s0, r1 - r0, c1 - c0);
+                    ASSERT_EQ(out[size_t((z * ny + y) * nx + x)], want) << z << y << x;
+                }
+        // 2-D: the middle kernel slice on the first plane.
+        const int w2[2] = { 5, 7 }, s2[2] = { ny, nx };
+        const float* k2 = kernel.data() + 35;
+        kernel_filter_2d(in.data(), out2.data(), k2, w2, s2);
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const int r0 = std::max(0, 2 - y), r1 = std::min(5, ny - y + 2);
+                const int c0 = std::max(0, 3 - x), c1 = std::min(7, nx - x + 3);
+                copy_sub_block(part.data(), k2, r0, c0, r1, c1, 7, 4);
+                const float want = window_dot_2d(in.data() + (y + r0 - 2) * nx + (x + c0 - 3),
+                    part.data(), nx, 1, r1 - r0, c1 - c0);
+                ASSERT_EQ(out2[size_t(y * nx + x)], want) << y << x;
+            }
+    }
+}
+
 // Median filters against scipy.ndimage.median_filter with zero padding (odd windows: the
 // rank (n - 1)/2 element is the median).
 TEST_F(Savgol, MedianFiltersMatchScipy)
