@@ -66,19 +66,25 @@ void maskAll(Results& r, const unsigned char* mask)
         apply_mask(image, mask, r.n);
 }
 
-void store(inversion_params* p, const Results& r)
+// The store callbacks take nx * ny * nz floats per plane from the record; the 2-D drivers
+// ignore nz, so their stores see a record of one slice and never read past the images.
+void store(inversion_params* p, const Results& r, bool volume)
 {
+    inversion_params plane = *p;
+    if (!volume)
+        plane.nz = 1;
+    inversion_params* q = volume ? p : &plane;
     if (p->di_aux_out) {
-        int plane = 0;
+        int k = 0;
         for (const float* image : { r.stiffness, r.attenuation, r.modulus, r.modulusIm() })
-            host_store_plane(image, p, 1.0f, nullptr, p->di_aux_out, plane++, 4);
+            host_store_plane(image, q, 1.0f, nullptr, p->di_aux_out, k++, 4);
     }
     if (p->di_stiff_out)
-        host_store_plane(r.stiffness, p, 1.0f, nullptr, p->di_stiff_out, 0, 1);
+        host_store_plane(r.stiffness, q, 1.0f, nullptr, p->di_stiff_out, 0, 1);
     if (p->di_atten_out)
-        host_store_plane(r.attenuation, p, 1.0f, nullptr, p->di_atten_out, 0, 1);
+        host_store_plane(r.attenuation, q, 1.0f, nullptr, p->di_atten_out, 0, 1);
     if (p->di_cmu_out)
-        host_store_complex(r.modulus, p, 1, p->di_cmu_out);
+        host_store_complex(r.modulus, q, 1, p->di_cmu_out);
 }
 
 // direct_division2 on every slice of a volume with the (y, x) settings, slice s reported as
@@ -126,7 +132,7 @@ void oneAxis(inversion_params* p, const float* wave, const unsigned char* mask,
     maskAll(r, mask);
     if (snr_pattern_mask && p->snr_mask && (p->wsum == 0 || run_context(5) == 1))
         apply_mask(r.stiffness, snr_pattern_mask, r.n);
-    store(p, r);
+    store(p, r, volume);
 }
 
 void threeAxes(inversion_params* p, const float* waves, const unsigned char* mask, bool volume)
@@ -187,7 +193,7 @@ void threeAxes(inversion_params* p, const float* waves, const unsigned char* mas
             }
         }
         maskAll(r, mask);
-        store(p, r);
+        store(p, r, volume);
     }
     host_status_clear();
 }

@@ -120,9 +120,11 @@ TEST_F(DiDrivers, OnlyTheWantedOutputsAndNothingOnFailure)
     const auto w = wave(100.0, 0.0);
     std::vector<unsigned char> mask(size_t(nx * ny), 1);
     p.di_cmu_out = &cmu;
+    p.nz = 5; // the plane drivers ignore nz: one slice is stored
     direct_2d_1axis(&p, w.data(), mask.data(), nullptr, nullptr);
     EXPECT_EQ(host->outputs.size(), 1u);
-    EXPECT_NE(host->output("cmu"), nullptr);
+    ASSERT_NE(host->output("cmu"), nullptr);
+    EXPECT_EQ(host->output("cmu")->nz, 1);
     host->outputs.clear();
     cmu.written = 0;
     p.di_type = 9;
