@@ -3,6 +3,7 @@
 // harmonic, and the 3-D phase offset filter as the 2-D one over slices.
 
 #include "mrelib/alloc.h"
+#include "mrelib/fft.h"
 #include "mrelib/freq_filters.h"
 #include "mrelib/pipeline_steps.h"
 #include "mrelib/stage_filters.h"
@@ -23,7 +24,14 @@ using Strings = std::vector<std::string>;
 
 class StageFilters : public ::testing::Test {
 protected:
-    ~StageFilters() override { EXPECT_EQ(qv::mem_table_count(), 0); }
+    ~StageFilters() override
+    {
+        // The tool's end-of-run clean-up of the FFT layer.
+        cvfft_free_buffers();
+        rvfft_free_table();
+        fft_reset();
+        EXPECT_EQ(qv::mem_table_count(), 0);
+    }
     qv::test::MemoryHostScope host;
 };
 
