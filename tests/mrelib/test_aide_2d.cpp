@@ -12,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,68 @@ TEST_F(Aide2d, SettingsCorrections)
     EXPECT_NE(log.find("     fixing so Or[1] = 4\n"), std::string::npos);
     EXPECT_NE(
         host->status.find(".phase.derivatives.11.22.12.wave speeds.Median."), std::string::npos);
+}
+
+// The per-pixel solve against a direct complex solve: choose a and b (positive real parts,
+// so no clamp), form u = -M (a, b) for random rows of M, and recover them; with eps > 0
+// compare with (M^H M + eps I)^-1 M^H r computed here in std::complex.
+TEST(AideSolve, LeastSquaresAgainstADirectComplexSolve)
+{
+    using C = std::complex<double>;
+    std::mt19937 gen(4);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    for (int count : { 2, 3 })
+        for (double eps : { 0.0, 0.3 }) {
+            double lr[3], li[3], gr[3], gi[3], ur[3], ui[3];
+            C m[3][2], u[3];
+            const C a(0.7, 0.2), b(0.4, -0.3);
+            for (int i = 0; i < count; ++i) {
+                m[i][0] = C(d(gen), d(gen));
+                m[i][1] = C(d(gen), d(gen));
+                u[i] = -(m[i][0] * a + m[i][1] * b);
+                lr[i] = m[i][0].real();
+                li[i] = m[i][0].imag();
+                gr[i] = m[i][1].real();
+                gi[i] = m[i][1].imag();
+                ur[i] = u[i].real();
+                ui[i] = u[i].imag();
+            }
+            // (M^H M + eps I) x = M^H r, r = -u.
+            C A[2][2] = {}, y[2] = {};
+            for (int i = 0; i < count; ++i)
+                for (int j = 0; j < 2; ++j) {
+                    y[j] += std::conj(m[i][j]) * -u[i];
+                    for (int k = 0; k < 2; ++k)
+                        A[j][k] += std::conj(m[i][j]) * m[i][k];
+                }
+            A[0][0] += eps;
+            A[1][1] += eps;
+            const C det = A[0][0] * A[1][1] - A[0][1] * A[1][0];
+            const C wa = (A[1][1] * y[0] - A[0][1] * y[1]) / det;
+            const C wb = (A[0][0] * y[1] - A[1][0] * y[0]) / det;
+            if (eps == 0) {
+                EXPECT_NEAR(std::abs(wa - a), 0.0, 1e-12);
+                EXPECT_NEAR(std::abs(wb - b), 0.0, 1e-12);
+            }
+            const auto r = qv::aide_solve(count, lr, li, gr, gi, ur, ui, eps, 0, count == 3);
+            EXPECT_NEAR(r.a_re, std::max(wa.real(), 0.0), 1e-12) << count << " " << eps;
+            EXPECT_NEAR(r.a_im, wa.imag(), 1e-12) << count << " " << eps;
+            EXPECT_NEAR(r.ab_re, std::max((wa + wb).real(), 0.0), 1e-12) << count << " " << eps;
+            EXPECT_NEAR(r.ab_im, (wa + wb).imag(), 1e-12) << count << " " << eps;
+        }
+}
+
+// A determinant below 1e-7 gives zeros in the plane; in volumes only an exact zero does.
+TEST(AideSolve, SmallDeterminantThresholds)
+{
+    const double lr[1] = { -1e-4 }, li[1] = { 0 }, g[1] = { 0 }, ur[1] = { 1e-12 }, ui[1] = { 0 };
+    const auto plane = qv::aide_solve(1, lr, li, g, g, ur, ui, 0.0, AIDE_LAPLACE_ONLY, false);
+    EXPECT_EQ(plane.a_re, 0.0);
+    const auto volume = qv::aide_solve(1, lr, li, g, g, ur, ui, 0.0, AIDE_LAPLACE_ONLY, true);
+    EXPECT_NEAR(volume.a_re, 1e-12 / 1e-4, 1e-15);
+    const double zero[1] = { 0 };
+    const auto none = qv::aide_solve(1, zero, zero, g, g, ur, ui, 0.0, AIDE_LAPLACE_ONLY, true);
+    EXPECT_EQ(none.a_re, 0.0);
 }
 
 } // namespace
