@@ -117,7 +117,8 @@ int direct_inversion_3d(const float* wave_re, const float* wave_im, float* stiff
     const unsigned char* weight_mask)
 {
     if (type != DI_FILTER_FARID && type != DI_FILTER_ROMANO) {
-        host_print_int("\ndirect_inversion_3d: Unknown derivative filter type %d.\n", type);
+        host_print_int(
+            "\ndirect_inversion_3d: Farid (1) or Romano (2) filters only, not type %d.\n", type);
         return 1;
     }
     if (!validSizes(sizes))
