@@ -226,6 +226,14 @@ public:
     const std::string& GetNumberFormat() const { return m_format; }
     void SetNumberFormat(const std::string& format) { m_format = format; }
 
+    // The first element converted to i4, r4 or n8 (the array has a type and a buffer).
+    void CopyToInt32(void* destination) const;
+    void CopyToFloat(void* destination) const;
+    void CopyToUInt64(void* destination) const;
+    // 1 when an element's component (0 value, 1 imaginary, 2 magnitude, 3 phase) lies outside
+    // the value range of the target type; also 1 without a type or target.
+    int ExceedsRange(int component, ElementType target) const;
+
 private:
     friend class CDataSpace;
     void copyFields(const COstData& other);

@@ -1,0 +1,281 @@
+// Setups of the operators & | ^ % << >>, the comparisons, && || ! ~, unary minus and ?:.
+
+#include "core/arith_kernels.h"
+#include "core/elementwise_engine.h"
+
+using namespace qv;
+using namespace qv::ew;
+
+namespace {
+
+bool typed(const COstData& a)
+{
+    return a.GetType() >= 0;
+}
+
+template <class K, class Out_, class F, Missing MA, Missing MB> struct SameOp {
+    using KA = K;
+    using KB = K;
+    using Out = Out_;
+    static constexpr Missing kMissingA = MA, kMissingB = MB;
+    static constexpr bool kImagZeroForRealA = false;
+    static Out f(K a, K b) { return F::template apply<K>(a, b); }
+};
+
+#define QV_BINARY_FN(name, expr)                                                                   \
+    struct name {                                                                                  \
+        template <class K> static auto apply(K a, K b) { return expr; }                            \
+    };
+QV_BINARY_FN(FAnd, static_cast<K>(a& b))
+QV_BINARY_FN(FOr, static_cast<K>(a | b))
+QV_BINARY_FN(FXor, static_cast<K>(a ^ b))
+QV_BINARY_FN(FMod, ModC(a, b))
+QV_BINARY_FN(FGt, std::uint8_t(a > b))
+QV_BINARY_FN(FGe, std::uint8_t(a >= b))
+QV_BINARY_FN(FLt, std::uint8_t(a < b))
+QV_BINARY_FN(FLe, std::uint8_t(a <= b))
+QV_BINARY_FN(FEq, std::uint8_t(a == b))
+QV_BINARY_FN(FNe, std::uint8_t(a != b))
+QV_BINARY_FN(FLand, std::uint8_t(a != K(0) && b != K(0)))
+QV_BINARY_FN(FLor, std::uint8_t(a != K(0) || b != K(0)))
+#undef QV_BINARY_FN
+
+// Binary setups with the kernel type taken from one array's base type (Key), both operands
+// converted to it. Integer-only operations leave the floating slots empty.
+template <class Tag, class F, bool IntOnly, bool Test, Missing MA, Missing MB>
+BinaryLoop setupSame(const COstData& d, const COstData& a, const COstData& b, std::int64_t ds,
+    std::int64_t as, std::int64_t bs, int key)
+{
+    if (!typed(d) || !typed(a) || !typed(b))
+        return nullptr;
+    if (IntOnly && key >= 8)
+        return nullptr;
+    if (Test && d.GetType() != kTypeN1 && d.GetType() != kTypeComplexN1)
+        return nullptr;
+    setBinary<Tag>(d, a, b, ds, as, bs, key, key);
+    return DispatchType<10>(key, [](auto t) -> BinaryLoop {
+        using K = BaseT<decltype(t)::value>;
+        if constexpr (IntOnly && kIsFloat<K>) {
+            return nullptr;
+        } else {
+            using Out = std::conditional_t<Test, std::uint8_t, K>;
+            return &binaryLoop<Tag, SameOp<K, Out, F, MA, MB>>;
+        }
+    });
+}
+
+// Shifts: the first operand in its own type, the count converted to n4 and reduced modulo
+// 32 (64 for 8-byte types).
+template <class K, bool Left> struct ShiftOp {
+    using KA = K;
+    using KB = std::uint32_t;
+    using Out = K;
+    static constexpr Missing kMissingA = kMissingZero, kMissingB = kMissingBroadcast;
+    static constexpr bool kImagZeroForRealA = false;
+    static K f(K a, std::uint32_t c)
+    {
+        using W = std::conditional_t<sizeof(K) == 8, K,
+            std::conditional_t<std::is_signed_v<K>, std::int32_t, std::uint32_t>>;
+        using U = std::make_unsigned_t<W>;
+        const unsigned n = c % (sizeof(K) == 8 ? 64u : 32u);
+        if constexpr (Left)
+            return static_cast<K>(static_cast<U>(static_cast<U>(W(a)) << n));
+        else
+            return static_cast<K>(W(a) >> n);
+    }
+};
+
+template <class Tag, bool Left>
+BinaryLoop setupShift(const COstData& d, const COstData& a, const COstData& b, std::int64_t ds,
+    std::int64_t as, std::int64_t bs)
+{
+    if (!typed(d) || !typed(a) || !typed(b) || a.GetBaseType() >= 8)
+        return nullptr;
+    setBinary<Tag>(d, a, b, ds, as, bs, a.GetBaseType(), kTypeN4);
+    return DispatchType<8>(a.GetBaseType(), [](auto t) -> BinaryLoop {
+        return &binaryLoop<Tag, ShiftOp<BaseT<decltype(t)::value>, Left>>;
+    });
+}
+
+struct TagAnd { };
+struct TagOr { };
+struct TagXor { };
+struct TagMod { };
+struct TagShl { };
+struct TagShr { };
+struct TagGt { };
+struct TagGe { };
+struct TagLt { };
+struct TagLe { };
+struct TagEq { };
+struct TagNe { };
+struct TagLand { };
+struct TagLor { };
+
+} // namespace
+
+#define QV_SETUP(name, Tag, F, IntOnly, Test, MA, MB, keyExpr)                                     \
+    BinaryLoop name(const COstData& d, const COstData& a, const COstData& b, std::int64_t ds,      \
+        std::int64_t as, std::int64_t bs)                                                          \
+    {                                                                                              \
+        return setupSame<Tag, F, IntOnly, Test, MA, MB>(d, a, b, ds, as, bs, keyExpr);             \
+    }
+QV_SETUP(SetupBitAnd, TagAnd, FAnd, true, false, kMissingZero, kMissingZero, d.GetBaseType())
+QV_SETUP(SetupBitOr, TagOr, FOr, true, false, kMissingZero, kMissingZero, d.GetBaseType())
+QV_SETUP(SetupBitXor, TagXor, FXor, true, false, kMissingZero, kMissingZero, d.GetBaseType())
+QV_SETUP(SetupModulo, TagMod, FMod, false, false, kMissingZero, kMissingBroadcast, d.GetBaseType())
+QV_SETUP(SetupGreater, TagGt, FGt, false, true, kMissingZero, kMissingZero, a.GetBaseType())
+QV_SETUP(SetupGreaterEqual, TagGe, FGe, false, true, kMissingZero, kMissingZero, a.GetBaseType())
+QV_SETUP(SetupLess, TagLt, FLt, false, true, kMissingZero, kMissingZero, a.GetBaseType())
+QV_SETUP(SetupLessEqual, TagLe, FLe, false, true, kMissingZero, kMissingZero, a.GetBaseType())
+QV_SETUP(SetupEqual, TagEq, FEq, false, true, kMissingZero, kMissingZero, a.GetBaseType())
+QV_SETUP(SetupNotEqual, TagNe, FNe, false, true, kMissingZero, kMissingZero, a.GetBaseType())
+QV_SETUP(SetupLogicalAnd, TagLand, FLand, false, true, kMissingZero, kMissingZero, a.GetBaseType())
+QV_SETUP(SetupLogicalOr, TagLor, FLor, false, true, kMissingZero, kMissingZero, a.GetBaseType())
+#undef QV_SETUP
+
+BinaryLoop SetupShiftLeft(const COstData& d, const COstData& a, const COstData& b, std::int64_t ds,
+    std::int64_t as, std::int64_t bs)
+{
+    return setupShift<TagShl, true>(d, a, b, ds, as, bs);
+}
+
+BinaryLoop SetupShiftRight(const COstData& d, const COstData& a, const COstData& b, std::int64_t ds,
+    std::int64_t as, std::int64_t bs)
+{
+    return setupShift<TagShr, false>(d, a, b, ds, as, bs);
+}
+
+// Unary operators ---------------------------------------------------------------------------
+
+namespace {
+
+template <class K> struct NotOp {
+    using In = K;
+    using Out = std::uint8_t;
+    static constexpr bool kMath = false, kCheap = true;
+    static Out f(K a) { return a == K(0); }
+};
+template <class K> struct ComplementOp {
+    using In = K;
+    using Out = K;
+    static constexpr bool kMath = false, kCheap = true;
+    static K f(K a) { return static_cast<K>(~a); }
+};
+template <class K> struct NegateOp {
+    using In = K;
+    using Out = K;
+    static constexpr bool kMath = false, kCheap = true;
+    static K f(K a) { return NegC(a); }
+};
+struct TagNot { };
+struct TagCompl { };
+struct TagNeg { };
+
+} // namespace
+
+UnaryLoop SetupLogicalNot(const COstData& d, const COstData& a, std::int64_t ds, std::int64_t as)
+{
+    if (!typed(a) || !typed(d))
+        return nullptr;
+    setUnary<TagNot>(d, a, ds, as);
+    return DispatchType<10>(a.GetBaseType(),
+        [](auto t) -> UnaryLoop { return &unaryLoop<TagNot, NotOp<BaseT<decltype(t)::value>>>; });
+}
+
+UnaryLoop SetupBitNot(const COstData& d, const COstData& a, std::int64_t ds, std::int64_t as)
+{
+    if (!typed(a) || !typed(d) || a.GetBaseType() >= 8)
+        return nullptr;
+    setUnary<TagCompl>(d, a, ds, as);
+    return DispatchType<8>(a.GetBaseType(), [](auto t) -> UnaryLoop {
+        return &unaryLoop<TagCompl, ComplementOp<BaseT<decltype(t)::value>>>;
+    });
+}
+
+UnaryLoop SetupNegate(const COstData& a, std::int64_t ds, std::int64_t as)
+{
+    if (!typed(a))
+        return nullptr;
+    setUnary<TagNeg>(a, a, ds, as);
+    return DispatchType<10>(a.GetBaseType(), [](auto t) -> UnaryLoop {
+        return &unaryLoop<TagNeg, NegateOp<BaseT<decltype(t)::value>>>;
+    });
+}
+
+// Conditional ---------------------------------------------------------------------------------
+
+namespace {
+
+struct TernaryState {
+    std::int64_t sd, sc, sa, sb, cd, ca, cb;
+    bool cxD, cxA, cxB;
+    void (*truth)(std::uint8_t* out, const char* c, std::int64_t step, std::uint64_t m);
+    ConvertRun ra, rb;
+};
+TernaryState gTernary;
+
+template <class C>
+void truthRun(std::uint8_t* out, const char* c, std::int64_t step, std::uint64_t m)
+{
+    for (std::uint64_t i = 0; i < m; ++i)
+        out[i] = LoadAs<C>(c + std::int64_t(i) * step) != C(0);
+}
+
+template <class K> void ternaryLoop(char** pd, char** pc, char** pa, char** pb, std::uint64_t n)
+{
+    const TernaryState& s = gTernary;
+    char* d = *pd;
+    const char* c = *pc;
+    const char* a = *pa;
+    const char* b = *pb;
+    alignas(64) std::uint8_t t[kBlock];
+    alignas(64) K ta[kBlock], tb[kBlock], out[kBlock];
+    while (n > 0) {
+        const std::uint64_t m = n < kBlock ? n : kBlock;
+        s.truth(t, c, s.sc, m);
+        for (int part = 0; part < (s.cxD ? 2 : 1); ++part) {
+            if (part == 0 || s.cxA)
+                s.ra(ta, a + part * s.ca, sizeof(K), s.sa, m);
+            else
+                for (std::uint64_t i = 0; i < m; ++i)
+                    ta[i] = K(0);
+            if (part == 0 || s.cxB)
+                s.rb(tb, b + part * s.cb, sizeof(K), s.sb, m);
+            else
+                for (std::uint64_t i = 0; i < m; ++i)
+                    tb[i] = K(0);
+            for (std::uint64_t i = 0; i < m; ++i)
+                out[i] = t[i] ? ta[i] : tb[i];
+            storePart<K>(d + part * s.cd, s.sd, out, m);
+        }
+        d += std::int64_t(m) * s.sd;
+        c += std::int64_t(m) * s.sc;
+        a += std::int64_t(m) * s.sa;
+        b += std::int64_t(m) * s.sb;
+        n -= m;
+    }
+    *pd = d;
+    *pc = const_cast<char*>(c);
+    *pa = const_cast<char*>(a);
+    *pb = const_cast<char*>(b);
+}
+
+} // namespace
+
+TernaryLoop SetupTernary(const COstData& d, const COstData& cond, const COstData& a,
+    const COstData& b, std::int64_t ds, std::int64_t cs, std::int64_t as, std::int64_t bs)
+{
+    if (!typed(a) || !typed(b) || !typed(d) || !typed(cond))
+        return nullptr;
+    TernaryState& s = gTernary;
+    const int k = d.GetBaseType();
+    s = { ds, cs, as, bs, std::int64_t(d.GetComponentSize()), std::int64_t(a.GetComponentSize()),
+        std::int64_t(b.GetComponentSize()), bool(d.IsComplex()), bool(a.IsComplex()),
+        bool(b.IsComplex()), nullptr, ConvertRunFor(a.GetBaseType(), k),
+        ConvertRunFor(b.GetBaseType(), k) };
+    s.truth = DispatchType<10>(
+        cond.GetBaseType(), [](auto t) { return &truthRun<BaseT<decltype(t)::value>>; });
+    return DispatchType<10>(
+        k, [](auto t) -> TernaryLoop { return &ternaryLoop<BaseT<decltype(t)::value>>; });
+}
