@@ -100,39 +100,39 @@ template <class K, bool Max> inline K pick(K m, K x)
 template <class K, bool Max> K foldRun(K m, const K* x, std::uint64_t n)
 {
     constexpr int L = 16;
-    if (n < 4 * L)
-        goto sequential;
-    {
-        K lane[L];
-        for (int j = 0; j < L; ++j)
+    if (n >= 4 * L) {
+        K lane[L], check[L];
+        for (int j = 0; j < L; ++j) {
             lane[j] = x[j];
-        bool nan = false;
+            check[j] = K(0);
+        }
         std::uint64_t i = L;
         for (; i + L <= n; i += L)
             for (int j = 0; j < L; ++j) {
                 lane[j] = pick<K, Max>(lane[j], x[i + j]);
                 if constexpr (kIsFloat<K>)
-                    nan |= x[i + j] != x[i + j];
+                    check[j] += x[i + j] - x[i + j]; // NaN for a NaN or an infinity
             }
         K r = lane[0];
         for (int j = 1; j < L; ++j)
             r = pick<K, Max>(r, lane[j]);
+        bool sequential = false;
         for (; i < n; ++i) {
             r = pick<K, Max>(r, x[i]);
             if constexpr (kIsFloat<K>)
-                nan |= x[i] != x[i];
+                sequential |= x[i] != x[i];
         }
         if constexpr (kIsFloat<K>) {
             for (int j = 0; j < L; ++j)
-                nan |= x[j] != x[j];
-            if (nan || r == K(0) || m == K(0))
-                goto sequential;
-            return m != m ? r : pick<K, Max>(m, r);
+                sequential |= x[j] != x[j] || check[j] != K(0);
+            // A NaN or infinity reorders the fold, and the sign of a zero extreme depends on
+            // the order: fold those runs in order.
+            if (!sequential && r != K(0) && m != K(0))
+                return m != m ? r : pick<K, Max>(m, r);
         } else {
             return pick<K, Max>(m, r);
         }
     }
-sequential:
     for (std::uint64_t i = 0; i < n; ++i)
         m = pick<K, Max>(m, x[i]);
     return m;
