@@ -189,6 +189,10 @@ public:
     void GetDeclaration(std::string& text) const;
     void GetTypeDims(std::string& text) const;
     void GetDims(std::string& text) const;
+    // A value, a count and a complex value in this array's number format (core/number_text.h).
+    void FormatValue(std::string& text, float value) const;
+    void FormatCount(std::string& text, std::int64_t count) const;
+    void FormatComplex(std::string& text, int component, float re, float im) const;
 
     // Undo (guarded).
     void NewUndo(const char* what, COstData* source);
