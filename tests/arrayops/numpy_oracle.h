@@ -33,8 +33,8 @@ inline NumpyResult RunNumpy(const std::string& expr, const std::vector<const COs
         args.push_back(file);
         std::ostringstream line;
         line << "a" << i << " = np.fromfile(sys.argv[" << i + 1 << "], dtype=np.float32).reshape(("
-             << a.GetRes(5) << "," << a.GetRes(4) << "," << a.GetRes(3) << "," << a.GetRes(2)
-             << "," << a.GetRes(1) << "," << a.GetRes(0) << "))\n";
+             << a.GetRes(5) << "," << a.GetRes(4) << "," << a.GetRes(3) << "," << a.GetRes(2) << ","
+             << a.GetRes(1) << "," << a.GetRes(0) << "))\n";
         code += line.str();
     }
     const std::string out = (dir / "r").string();
