@@ -2,6 +2,7 @@
 // first source's type.
 
 #include "arrayops/frame/chop_cat.h"
+#include "arrayops/frame/large_buffer.h"
 #include "arrayops/frame/worker_frame.h"
 #include "core/data_space.h"
 #include "core/type_convert.h"
@@ -31,6 +32,7 @@ void join(int axis, COstData& d, const std::vector<const COstData*>& sources)
     n[axis] = total;
     qv::SetSizes(d, n);
     d.AllocateOrThrow();
+    qv::AdviseLargeBuffer(d.GetBuffer(), d.GetBytes());
     std::vector<TypeConverter> converters(sources.size());
     std::vector<std::uint64_t> runs(sources.size());
     for (std::size_t j = 0; j < sources.size(); ++j) {
@@ -48,8 +50,7 @@ void join(int axis, COstData& d, const std::vector<const COstData*>& sources)
             const char* src = static_cast<const char*>(sources[j]->GetBuffer())
                 + o * runs[j] * std::uint64_t(sources[j]->GetElementSize());
             if (sources[j]->GetType() == d.GetType()) {
-                if (runs[j])
-                    std::memcpy(dst, src, runs[j] * es);
+                qv::ParallelCopy(dst, src, runs[j] * es);
                 dst += runs[j] * es;
             } else {
                 converters[j].ApplyAdvance(&dst, &src, runs[j]);
