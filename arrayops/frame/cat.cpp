@@ -13,9 +13,6 @@
 
 namespace {
 
-using CheckRes = void (COstData::*)(const COstData&) const;
-constexpr CheckRes kCheckRes[6] = { &COstData::CheckResX, &COstData::CheckResY,
-    &COstData::CheckResZ, &COstData::CheckResT, &COstData::CheckResU, &COstData::CheckResV };
 constexpr const char* kNotCompatible[6] = { "x resolutions not compatible",
     "y resolutions not compatible", "z resolutions not compatible", "t resolutions not compatible",
     "u resolutions not compatible", "v resolutions not compatible" };
@@ -63,7 +60,7 @@ int catAlong(int axis, const char* failed, COstData& d, const COstData& a, const
     return qv::CatchPrinted(failed, [&] {
         for (int k = 0; k < 6; ++k)
             if (k != axis)
-                (a.*kCheckRes[k])(b);
+                qv::CheckResAxis(k, a, b);
         join(axis, d, { &a, &b });
         return 0;
     });

@@ -145,10 +145,6 @@ void scatter(COstData& d, const COstData& s, const COstData& init, const IndexAr
     });
 }
 
-using CheckRes = void (COstData::*)(const COstData&) const;
-constexpr CheckRes kCheckRes[6] = { &COstData::CheckResX, &COstData::CheckResY,
-    &COstData::CheckResZ, &COstData::CheckResT, &COstData::CheckResU, &COstData::CheckResV };
-
 void select(COstData& d, const COstData& m, const COstData& s)
 {
     if (!qv::IsValidType(m.GetType()) || m.GetCount() == 0 || !m.GetBuffer())
@@ -167,7 +163,7 @@ void select(COstData& d, const COstData& m, const COstData& s)
     for (int k = 0; k < 6; ++k) {
         longAxis[k] = m.GetRes(k) > 1;
         if (longAxis[k]) {
-            (s.*kCheckRes[k])(m);
+            qv::CheckResAxis(k, s, m);
             if (first < 0)
                 first = k;
         }
