@@ -43,11 +43,11 @@ IndexTable readIndex(const COstData* a)
         if (t.n[k] == 0)
             throw kEmpty;
     t.stride = qv::StridesOf(t.n);
-    Int32Cursor c;
-    c.Bind(a);
+    // The cursors' conversion (real part, truncation towards zero) as one typed run.
     t.values.resize(a->GetCount());
-    for (std::uint64_t i = 0; i < t.values.size(); ++i)
-        c.ReadAt(&t.values[i], i);
+    TypeConverter c;
+    c.Init(qv::kTypeI4, a->GetType());
+    c.Apply(t.values.data(), a->GetBuffer(), t.values.size());
     return t;
 }
 
