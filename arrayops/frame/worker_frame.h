@@ -1,0 +1,106 @@
+#pragma once
+// What every array worker shares: the interpreter's error strings, the history lines of a
+// failure and the catch styles.
+//
+// A worker takes its destination first (an empty array made by the caller), then its sources,
+// then scalars. Status workers answer 0 or 1 and leave the reason of a failure in
+// eval_err_message; throwing workers let a constant text (const char*) leave as an exception.
+// The catch styles below wrap a worker's body; each handler prints its own source line.
+
+#include <string>
+
+// The interpreter's message and operation strings. The expression language reads and
+// clears them; the workers write them when they fail.
+extern std::string eval_err_message;
+extern std::string eval_err_function;
+
+namespace qv {
+
+// Appends text to the history (nothing while the history is closed). lineStart asks for the
+// text to begin a line.
+void HistoryPrint(const char* text, bool lineStart);
+
+// The history trace: "error caught: " name ":" and then the source line number.
+void TraceCaught(const char* worker, int line);
+
+// The failure line: name "() failed\r\n" at the start of a line.
+void FailureLine(const char* worker);
+
+// status-traced: a thrown text and any other failure are traced; the message becomes the text
+// (empty for a null text) or the fixed text; answers 1. The body answers 0 or 1 itself.
+template <class F> int CatchStatusTraced(const char* worker, const char* fixed, F&& body)
+{
+    try {
+        return body();
+    } catch (const char* text) {
+        TraceCaught(worker, __LINE__);
+        eval_err_message = text ? text : "";
+    } catch (...) {
+        TraceCaught(worker, __LINE__);
+        eval_err_message = fixed;
+    }
+    return 1;
+}
+
+// status-quiet: nothing is logged.
+template <class F> int CatchStatusQuiet(const char* fixed, F&& body)
+{
+    try {
+        return body();
+    } catch (const char* text) {
+        eval_err_message = text ? text : "";
+    } catch (...) {
+        eval_err_message = fixed;
+    }
+    return 1;
+}
+
+// status-memory: every failure is traced and reported as "out of memory".
+template <class F> int CatchStatusMemory(const char* worker, F&& body)
+{
+    try {
+        return body();
+    } catch (...) {
+        TraceCaught(worker, __LINE__);
+        eval_err_message = "out of memory";
+    }
+    return 1;
+}
+
+// throwing-traced: the failure is traced and goes on unchanged.
+template <class F> decltype(auto) CatchThrowingTraced(const char* worker, F&& body)
+{
+    try {
+        return body();
+    } catch (...) {
+        TraceCaught(worker, __LINE__);
+        throw;
+    }
+}
+
+// throwing-failure-line: the failure line is written and the failure goes on unchanged.
+template <class F> decltype(auto) CatchThrowingFailureLine(const char* worker, F&& body)
+{
+    try {
+        return body();
+    } catch (...) {
+        FailureLine(worker);
+        throw;
+    }
+}
+
+// The cat workers' style: a thrown text is printed on a line of its own, any other failure
+// prints the fixed line; eval_err_message is not touched; answers 1.
+template <class F> int CatchPrinted(const char* fixedLine, F&& body)
+{
+    try {
+        return body();
+    } catch (const char* text) {
+        HistoryPrint(text ? text : "", true);
+    } catch (...) {
+        HistoryPrint(fixedLine, true);
+    }
+    return 1;
+}
+
+} // namespace qv
