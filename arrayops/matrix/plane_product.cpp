@@ -103,6 +103,8 @@ void loadSplit(
     ConvertRun run, B* re, B* im, B* tmp, const char* src, std::int64_t step, std::uint64_t count)
 {
     constexpr std::int64_t E = sizeof(B) * (C ? 2 : 1);
+    if (count == 0)
+        return;
     if constexpr (!C) {
         run(re, src, E, step, count);
     } else {
