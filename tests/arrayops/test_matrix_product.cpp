@@ -2,6 +2,7 @@
 
 #include "arrayops/frame/worker_frame.h"
 #include "arrayops/matrix/matrix_product.h"
+#include "arrayops/matrix/plane_product.h"
 #include "frame_test_util.h"
 #include "matrix_oracle.h"
 
@@ -198,5 +199,22 @@ TEST(MatrixProduct, SameBitsAsTheDotFunctorLoop)
                         << TypeNames[c.t0] << " at " << i << "," << j;
                 }
         }
+    }
+}
+
+// A failure inside any piece of a threaded plane loop fails the whole operation.
+TEST(MatrixProduct, FailureInAnyPieceIsPassedOn)
+{
+    for (const std::uint64_t failing : { std::uint64_t(0), std::uint64_t(4000) }) {
+        std::string caught;
+        try {
+            qv::ParallelForChecked(4096, 1, [&](std::uint64_t b, std::uint64_t e) {
+                if (failing >= b && failing < e)
+                    throw "plane failed";
+            });
+        } catch (const char* text) {
+            caught = text;
+        }
+        EXPECT_EQ(caught, "plane failed") << "piece holding " << failing;
     }
 }
