@@ -1,0 +1,29 @@
+#pragma once
+// Matrix inverse (built-in minv) and matrix division (operators /xy .. /uv) along an axis pair,
+// through the SVD workspace with the threshold 0.
+//
+// Planes are read as in the matrix product: rows along b, columns along a. The inverse of a
+// plane P is the conjugate transpose of its pseudo-inverse, pinv(P)^H (for real data the
+// transpose of the inverse; a symmetric plane gives its inverse); a plane with a zero singular
+// value gives infinite and NaN elements. The working type is the floating form of the
+// decomposed array's type (integers r4, complex integers complex r4).
+//
+// MatrixInverseXy(result, source): result has the source's sizes and working type. Throws
+// "inverse matrix needs to be square", "invalid data type", "out of memory"; a failed
+// decomposition throws qv::DecompositionFailed. Every failure is traced to the history
+// ("error caught: MatrixInverseXy:" and a line number) and passed on.
+//
+// MatrixDivXy(result, d0, d1): plane by plane minv(d1's plane) times d0's plane, summed in
+// the result type of d0 and d1 in order of k. Sets eval_err_function to "/xy" first; throws
+// "inverse matrix needs to be square" (tested first), "matrix size incompatible" (d1's order
+// differs from d0's size along b), "invalid data type", "out of memory"; any other failure
+// (a failed decomposition) becomes "MatrixDivXyunknown error".
+
+#include "arrayops/frame/axes.h"
+#include "core/ost_data.h"
+
+#define QV_DECLARE_MATRIX_INVERSE(Pr, pr, a, b)                                                    \
+    void MatrixInverse##Pr(COstData& result, const COstData& source);                              \
+    void MatrixDiv##Pr(COstData& result, const COstData& d0, const COstData& d1);
+QV_EACH_PAIR(QV_DECLARE_MATRIX_INVERSE)
+#undef QV_DECLARE_MATRIX_INVERSE

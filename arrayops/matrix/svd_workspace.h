@@ -1,0 +1,80 @@
+#pragma once
+// SvdWorkspace: a reusable thresholded inverse of square n x n matrices of one floating
+// element type ("r4", "r8", "complex r4", "complex r8") through LAPACK's ?gesvd.
+//
+// One run decomposes the input A = U S V^H and composes U diag(r) V^H, r_k = 1/s_k for every
+// finite singular value s_k >= threshold x (largest finite singular value), else 0. That is
+// the conjugate transpose of the pseudo-inverse V diag(r) U^H (for real types its transpose);
+// the matrix workers rely on exactly this. Matrices are column-major: (row r, column c) at
+// r + c n. With the threshold 0 a zero singular value gives infinite and NaN elements.
+//
+// Calling order: Init, Alloc, then any number of (fill Matrix(), run pinv, copy the result
+// out before the next run), then Free (the destructor frees as well).
+
+#include "core/element_type.h"
+
+#include <cstdint>
+
+struct SvdWorkspace {
+    // Decomposes the input buffer and composes the result; the result buffer, or null when
+    // the decomposition reports a failure (info not 0). Nothing is thrown.
+    using Routine = void* (*)(SvdWorkspace& workspace, double threshold);
+
+    Routine pinv = nullptr;
+    std::int32_t n = 0;
+    std::int32_t m = 0;
+    ElementType type = -1;
+    std::int32_t componentBytes = 0;
+    std::int32_t elementBytes = 0;
+    std::int32_t workLength = 0; // lwork handed to the decomposition
+    void* a = nullptr; // m x n input, overwritten by every run
+    void* u = nullptr; // n x n left singular vectors
+    void* vt = nullptr; // n x n V^H, rows scaled by the composition
+    void* s = nullptr; // n singular values (component type), descending
+    void* work = nullptr; // workLength elements
+    void* rwork = nullptr; // complex types: real work space (doubles' worth of bytes)
+    void* result = nullptr; // n x n composed matrix
+
+    SvdWorkspace() = default;
+    SvdWorkspace(const SvdWorkspace&) = delete;
+    SvdWorkspace& operator=(const SvdWorkspace&) = delete;
+    ~SvdWorkspace() { FreeBuffers(); }
+
+    // Clears every buffer pointer, so that a later Free is harmless.
+    void Init() { Clear(); }
+    // Checks the sizes, fills the scalar fields, allocates the buffers and asks the
+    // decomposition for its work length. Throws "sample points can not be represented as an
+    // MKL_INT" for m or n above 2^31 - 1, "invalid data type" for a type other than the four
+    // floating ones and "out of memory".
+    void Alloc(std::uint64_t rows, std::uint64_t columns, ElementType elementType);
+    // The input buffer into which the caller writes the next matrix.
+    void* Matrix() const { return a; }
+    void* Pinv(double threshold) { return pinv(*this, threshold); }
+    // Releases every buffer and clears the pointers.
+    void Free()
+    {
+        FreeBuffers();
+        Clear();
+    }
+
+    static void* PinvS(SvdWorkspace& w, double threshold);
+    static void* PinvD(SvdWorkspace& w, double threshold);
+    static void* PinvC(SvdWorkspace& w, double threshold);
+    static void* PinvZ(SvdWorkspace& w, double threshold);
+
+    // Workspace queries: set workLength and allocate work (and rwork for complex types).
+    static void QueryS(SvdWorkspace& w);
+    static void QueryD(SvdWorkspace& w);
+    static void QueryC(SvdWorkspace& w);
+    static void QueryZ(SvdWorkspace& w);
+
+    // Compositions in the component precision.
+    static void ComposeS(SvdWorkspace& w, float threshold);
+    static void ComposeD(SvdWorkspace& w, double threshold);
+    static void ComposeC(SvdWorkspace& w, float threshold);
+    static void ComposeZ(SvdWorkspace& w, double threshold);
+
+private:
+    void Clear();
+    void FreeBuffers();
+};

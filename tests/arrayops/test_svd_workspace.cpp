@@ -1,0 +1,216 @@
+// The SVD workspace: U diag(1/s) V^H of small matrices of the four floating types.
+
+#include "arrayops/matrix/svd_workspace.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TypeCase {
+    ElementType type;
+    bool complex;
+    bool single;
+};
+const TypeCase kTypes[] = { { qv::kTypeR4, false, true }, { qv::kTypeR8, false, false },
+    { qv::kTypeComplexR4, true, true }, { qv::kTypeComplexR8, true, false } };
+
+// Writes (re, im) pairs (im ignored for real types) into the workspace input.
+void Put(SvdWorkspace& w, const TypeCase& c, const std::vector<std::complex<double>>& values)
+{
+    char* p = static_cast<char*>(w.Matrix());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double parts[2] = { values[i].real(), values[i].imag() };
+        for (int k = 0; k < (c.complex ? 2 : 1); ++k) {
+            if (c.single) {
+                const float f = float(parts[k]);
+                std::memcpy(p, &f, 4);
+                p += 4;
+            } else {
+                std::memcpy(p, &parts[k], 8);
+                p += 8;
+            }
+        }
+    }
+}
+
+std::vector<std::complex<double>> Get(const void* buffer, const TypeCase& c, std::size_t count)
+{
+    std::vector<std::complex<double>> out;
+    const char* p = static_cast<const char*>(buffer);
+    for (std::size_t i = 0; i < count; ++i) {
+        double parts[2] = { 0, 0 };
+        for (int k = 0; k < (c.complex ? 2 : 1); ++k) {
+            if (c.single) {
+                float f;
+                std::memcpy(&f, p, 4);
+                parts[k] = f;
+                p += 4;
+            } else {
+                std::memcpy(&parts[k], p, 8);
+                p += 8;
+            }
+        }
+        out.emplace_back(parts[0], parts[1]);
+    }
+    return out;
+}
+
+std::vector<std::complex<double>> Pinv(const TypeCase& c, int n,
+    const std::vector<std::complex<double>>& values, double threshold = 0.0)
+{
+    SvdWorkspace w;
+    w.Init();
+    w.Alloc(std::uint64_t(n), std::uint64_t(n), c.type);
+    Put(w, c, values);
+    const void* r = w.Pinv(threshold);
+    EXPECT_NE(r, nullptr);
+    auto out
+        = r ? Get(r, c, std::size_t(n) * std::size_t(n)) : std::vector<std::complex<double>> {};
+    w.Free();
+    return out;
+}
+
+void ExpectNear(const std::vector<std::complex<double>>& got,
+    const std::vector<std::complex<double>>& want, const TypeCase& c)
+{
+    const double tol = c.single ? 1e-5 : 1e-12;
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_LT(std::abs(got[i] - want[i]), tol) << "element " << i << " type " << c.type;
+}
+
+} // namespace
+
+TEST(SvdWorkspace, OneByOneGivesTheConjugateOfTheReciprocal)
+{
+    for (const TypeCase& c : kTypes) {
+        ExpectNear(Pinv(c, 1, { -2.0 }), { -0.5 }, c);
+        if (c.complex) {
+            ExpectNear(Pinv(c, 1, { { 3, 4 } }), { { 0.12, 0.16 } }, c); // z / |z|^2
+            ExpectNear(Pinv(c, 1, { { 0, 1 } }), { { 0, 1 } }, c);
+        }
+    }
+}
+
+TEST(SvdWorkspace, InvertibleMatrixGivesTheTransposeOfItsInverse)
+{
+    for (const TypeCase& c : kTypes) {
+        // Column-major 1, 1, 0, 1: rows (1, 0) and (1, 1); inverse rows (1, 0), (-1, 1).
+        ExpectNear(Pinv(c, 2, { 1, 1, 0, 1 }), { 1, 0, -1, 1 }, c);
+        // A symmetric matrix gives its inverse: [[2, 1], [1, 2]]^-1 = [[2, -1], [-1, 2]] / 3.
+        ExpectNear(Pinv(c, 2, { 2, 1, 1, 2 }), { 2 / 3.0, -1 / 3.0, -1 / 3.0, 2 / 3.0 }, c);
+    }
+    // A Hermitian complex matrix gives its inverse: [[2, i], [-i, 2]]^-1 = [[2, -i], [i, 2]] / 3.
+    for (const TypeCase& c : kTypes)
+        if (c.complex)
+            ExpectNear(Pinv(c, 2, { { 2, 0 }, { 0, -1 }, { 0, 1 }, { 2, 0 } }),
+                { { 2 / 3.0, 0 }, { 0, 1 / 3.0 }, { 0, -1 / 3.0 }, { 2 / 3.0, 0 } }, c);
+}
+
+TEST(SvdWorkspace, ZeroSingularValuesGiveNonFiniteElements)
+{
+    for (const TypeCase& c : kTypes) {
+        const auto isBad = [](std::complex<double> z) {
+            return !std::isfinite(z.real()) || !std::isfinite(z.imag());
+        };
+        bool any = false;
+        for (auto z : Pinv(c, 2, { 1, 0, 0, 0 }))
+            any = any || isBad(z);
+        EXPECT_TRUE(any) << "singular, type " << c.type;
+        // All zero: smax is 0 and the test is strict, so even a positive threshold inverts 0.
+        any = false;
+        for (auto z : Pinv(c, 2, { 0, 0, 0, 0 }, 0.5))
+            any = any || isBad(z);
+        EXPECT_TRUE(any) << "all zero, type " << c.type;
+    }
+}
+
+TEST(SvdWorkspace, ThresholdKeepsEqualValuesAndNullsSmallerOnes)
+{
+    for (const TypeCase& c : kTypes) {
+        // Singular values 2 and 1: with t = 0.5, 1 = t x 2 is inverted.
+        ExpectNear(Pinv(c, 2, { 2, 0, 0, 1 }, 0.5), { 0.5, 0, 0, 1 }, c);
+        // Just above 0.5 (in the component precision) the value 1 is nulled.
+        const double above = c.single ? 0.5000001 : 0.5 + 1e-15;
+        ExpectNear(Pinv(c, 2, { 2, 0, 0, 1 }, above), { 0.5, 0, 0, 0 }, c);
+    }
+}
+
+TEST(SvdWorkspace, WorkspaceServesManyMatricesAndLargerOrders)
+{
+    for (const TypeCase& c : kTypes) {
+        SvdWorkspace w;
+        w.Init();
+        w.Alloc(5, 5, c.type);
+        EXPECT_GE(w.workLength, 1);
+        for (int round = 0; round < 3; ++round) {
+            // A diagonal matrix diag(1 .. 5) scaled by the round: its own transposed inverse.
+            std::vector<std::complex<double>> m(25, 0.0), want(25, 0.0);
+            for (int k = 0; k < 5; ++k) {
+                m[std::size_t(k * 6)] = double((k + 1) * (round + 1));
+                want[std::size_t(k * 6)] = 1.0 / double((k + 1) * (round + 1));
+            }
+            Put(w, c, m);
+            const void* r = w.Pinv(0.0);
+            ASSERT_NE(r, nullptr);
+            ExpectNear(Get(r, c, 25), want, c);
+        }
+        w.Free();
+        EXPECT_EQ(w.Matrix(), nullptr);
+        w.Free(); // harmless twice
+    }
+}
+
+TEST(SvdWorkspace, SetUpRefusesHugeOrdersAndOtherTypes)
+{
+    SvdWorkspace w;
+    w.Init();
+    try {
+        w.Alloc(std::uint64_t(1) << 31, 1, qv::kTypeR4);
+        ADD_FAILURE() << "no throw";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "sample points can not be represented as an MKL_INT");
+    }
+    w.Free();
+    try {
+        w.Alloc(2, 2, qv::kTypeI4);
+        ADD_FAILURE() << "no throw";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "invalid data type");
+    }
+    w.Free();
+    // An order whose buffers cannot be had: n x n x 16 bytes leave 64 bits.
+    try {
+        w.Alloc(2000000000, 2000000000, qv::kTypeComplexR8);
+        ADD_FAILURE() << "no throw";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "out of memory");
+    }
+    w.Free();
+}
+
+TEST(SvdWorkspace, FailedDecompositionGivesNullAndTheWorkspaceGoesOn)
+{
+    for (const TypeCase& c : kTypes) {
+        SvdWorkspace w;
+        w.Init();
+        w.Alloc(2, 2, c.type);
+        const std::int32_t length = w.workLength;
+        w.workLength = 0; // an illegal work length: the decomposition reports a failure
+        Put(w, c, { 1, 1, 0, 1 });
+        EXPECT_EQ(w.Pinv(0.0), nullptr);
+        w.workLength = length;
+        Put(w, c, { 1, 1, 0, 1 });
+        const void* r = w.Pinv(0.0);
+        ASSERT_NE(r, nullptr);
+        ExpectNear(Get(r, c, 4), { 1, 0, -1, 1 }, c);
+        w.Free();
+    }
+}
