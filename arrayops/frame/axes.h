@@ -10,30 +10,30 @@
 
 #include <cstdint>
 
-#define QV_EACH_AXIS(X)                                                                            \
-    X(T, t, 3)                                                                                     \
-    X(U, u, 4)                                                                                     \
-    X(V, v, 5)                                                                                     \
-    X(X, x, 0)                                                                                     \
-    X(Y, y, 1)                                                                                     \
-    X(Z, z, 2)
+#define QV_EACH_AXIS(ENTRY)                                                                        \
+    ENTRY(T, t, 3)                                                                                 \
+    ENTRY(U, u, 4)                                                                                 \
+    ENTRY(V, v, 5)                                                                                 \
+    ENTRY(X, x, 0)                                                                                 \
+    ENTRY(Y, y, 1)                                                                                 \
+    ENTRY(Z, z, 2)
 
-#define QV_EACH_PAIR(X)                                                                            \
-    X(Tu, tu, 3, 4)                                                                                \
-    X(Tv, tv, 3, 5)                                                                                \
-    X(Uv, uv, 4, 5)                                                                                \
-    X(Xt, xt, 0, 3)                                                                                \
-    X(Xu, xu, 0, 4)                                                                                \
-    X(Xv, xv, 0, 5)                                                                                \
-    X(Xy, xy, 0, 1)                                                                                \
-    X(Xz, xz, 0, 2)                                                                                \
-    X(Yt, yt, 1, 3)                                                                                \
-    X(Yu, yu, 1, 4)                                                                                \
-    X(Yv, yv, 1, 5)                                                                                \
-    X(Yz, yz, 1, 2)                                                                                \
-    X(Zt, zt, 2, 3)                                                                                \
-    X(Zu, zu, 2, 4)                                                                                \
-    X(Zv, zv, 2, 5)
+#define QV_EACH_PAIR(ENTRY)                                                                        \
+    ENTRY(Tu, tu, 3, 4)                                                                            \
+    ENTRY(Tv, tv, 3, 5)                                                                            \
+    ENTRY(Uv, uv, 4, 5)                                                                            \
+    ENTRY(Xt, xt, 0, 3)                                                                            \
+    ENTRY(Xu, xu, 0, 4)                                                                            \
+    ENTRY(Xv, xv, 0, 5)                                                                            \
+    ENTRY(Xy, xy, 0, 1)                                                                            \
+    ENTRY(Xz, xz, 0, 2)                                                                            \
+    ENTRY(Yt, yt, 1, 3)                                                                            \
+    ENTRY(Yu, yu, 1, 4)                                                                            \
+    ENTRY(Yv, yv, 1, 5)                                                                            \
+    ENTRY(Yz, yz, 1, 2)                                                                            \
+    ENTRY(Zt, zt, 2, 3)                                                                            \
+    ENTRY(Zu, zu, 2, 4)                                                                            \
+    ENTRY(Zv, zv, 2, 5)
 
 namespace qv {
 
