@@ -40,7 +40,7 @@ void interpolate(COstData& d, const COstData& src, int axis, std::uint64_t m)
         throw "no data";
 
     // Positions of the new samples: i0 and the weight f of element i0 + 1.
-    const float g = (float(v.n) - 1.0f) / (float(m) - 1.0f);
+    const float g = m > 1 ? (float(v.n) - 1.0f) / (float(m) - 1.0f) : 0.0f;
     std::vector<std::uint64_t> lower(m);
     std::vector<float> frac(m);
     for (std::uint64_t k = 0; k < m; ++k) {
