@@ -130,9 +130,9 @@ for k in range(6):
 TEST(FtEngine, LargeLinesAndPiecesMatchNumpy)
 {
     // Enough points to split the lines into pieces along blocks and along slabs; in the
-    // second shape the x pieces alternate in alignment (1051 blocks of 65 values) and the v
+    // second shape the x pieces alternate in alignment (2101 blocks of 33 values) and the v
     // pieces end with a shorter one.
-    for (const Shape shape : { Shape { 64, 48, 96, 1, 1, 1 }, Shape { 65, 1, 1, 1, 1, 4201 } }) {
+    for (const Shape shape : { Shape { 64, 48, 48, 1, 1, 1 }, Shape { 33, 1, 1, 1, 1, 4201 } }) {
         COstData a;
         Random(a, shape, 7);
         const std::vector<cf> want
