@@ -338,3 +338,42 @@ for ax, w, inv, scale, chopping, weights in cases:
         ExpectClose(Complex(b), want.data() + i * a.GetCount(), a.GetCount(), what.c_str());
     }
 }
+
+TEST(FtEngine, HomodyneRecoversARealObjectFromPartialKspace)
+{
+    // A real object of 64 points; its centred k-space (DC at 32) sampled at indices 0 .. 39:
+    // centre c = 32 of n = 40 gives L = 64 with 24 zeros after. The inverse reconstruction
+    // with chop before gives the object moved by 32 points, times 64, as its real part.
+    const int L = 64;
+    std::vector<double> f(L);
+    for (int x = 0; x < L; ++x)
+        f[x] = std::exp(-(x - 20.0) * (x - 20.0) / 32.0);
+    std::vector<std::complex<double>> centred(L);
+    for (int k = 0; k < L; ++k) {
+        const int kk = (k - 32 + L) % L;
+        for (int x = 0; x < L; ++x)
+            centred[k] += f[x] * std::polar(1.0, -2 * M_PI * kk * x / L);
+    }
+    // Along z of a 2 x 1 x 64 array; the second line holds twice the first.
+    std::vector<double> values(2 * 2 * L, 0.0);
+    for (int k = 0; k < 40; ++k)
+        for (int line = 0; line < 2; ++line) {
+            values[2 * (k * 2 + line)] = (line + 1) * centred[k].real();
+            values[2 * (k * 2 + line) + 1] = (line + 1) * centred[k].imag();
+        }
+    COstData a;
+    Fill(a, qv::kTypeComplexR4, { 2, 1, std::uint64_t(L), 1, 1, 1 }, values);
+    CFtOptions o;
+    o.InitInverse();
+    o.chopBefore = 1;
+    o.SetPartialFourier(32, 4, 40);
+    EXPECT_EQ(o.GetFtLength(40), std::uint64_t(L));
+    CFt ft;
+    ASSERT_EQ(ft.HomodyneZ(a, o), 0);
+    const std::vector<cf> got = Complex(a);
+    for (int x = 0; x < L; ++x)
+        for (int line = 0; line < 2; ++line)
+            EXPECT_NEAR(
+                got[x * 2 + line].real(), (line + 1) * L * f[(x + 32) % L], 0.01 * (line + 1) * L)
+                << x << " " << line;
+}
