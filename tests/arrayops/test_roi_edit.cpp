@@ -108,10 +108,11 @@ TEST_F(RoiEdit, FillAndKeepTheMaskInEveryPlane)
     // A mask of another plane size pairs pixels by position; what it does not reach is
     // outside, so every pixel is written.
     RectMask(1, 0, 1, 1, 2, 2); // pixels (1, 0) and (1, 1) of a 2 x 2 mask
-    ASSERT_EQ(qv::roiModel().Fill2dRoiAll(fill, s, value), 0);
-    EXPECT_EQ(Values(fill), (std::vector<double> { 1, 2, 3, 4, 2, 6, 7, 2, 9, 10, 2, 12 }));
-    ASSERT_EQ(qv::roiModel().Keep2dRoiAll(keep, s, value), 0);
-    EXPECT_EQ(Values(keep), (std::vector<double> { 2, 2, 2, 2, 5, 2, 2, 8, 2, 2, 11, 2 }));
+    COstData fillCut, keepCut;
+    ASSERT_EQ(qv::roiModel().Fill2dRoiAll(fillCut, s, value), 0);
+    EXPECT_EQ(Values(fillCut), (std::vector<double> { 1, 2, 3, 4, 2, 6, 7, 2, 9, 10, 2, 12 }));
+    ASSERT_EQ(qv::roiModel().Keep2dRoiAll(keepCut, s, value), 0);
+    EXPECT_EQ(Values(keepCut), (std::vector<double> { 2, 2, 2, 2, 5, 2, 2, 8, 2, 2, 11, 2 }));
 }
 
 TEST_F(RoiEdit, CropToTheMaskBox)
