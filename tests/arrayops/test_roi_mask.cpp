@@ -6,6 +6,9 @@
 #include "roi_test_util.h"
 #include "tests/support/peer.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -348,4 +351,58 @@ for line in sys.argv[3].split(';'):
     qv::FillPolygonEvenOdd(star.data(), nx, ny, polygons[0]);
     EXPECT_EQ(star[15 * nx + 20], 0);
     EXPECT_EQ(star[5 * nx + 20], 1);
+}
+
+// The ellipse mask holds every pixel strictly inside scikit-image's ellipse of the same box
+// and nothing farther than half a pixel outside the exact ellipse along its row.
+TEST_F(RoiMask, EllipseAgreesWithScikitImageUpToTheOutline)
+{
+    const std::uint64_t nx = 48, ny = 40;
+    const std::vector<std::array<int, 4>> boxes = { { 2, 3, 30, 20 }, { 10, 1, 13, 38 },
+        { 0, 0, 47, 39 }, { 5, 7, 44, 9 }, { 40, 30, 21, 11 } };
+    std::ostringstream arg;
+    for (const auto& b : boxes)
+        arg << b[0] << ' ' << b[1] << ' ' << b[2] << ' ' << b[3] << ';';
+    const char* code = R"(
+import sys, numpy as np
+from skimage.draw import ellipse
+nx, ny = int(sys.argv[1]), int(sys.argv[2])
+for box in sys.argv[3].strip(';').split(';'):
+    xa, ya, xb, yb = [int(t) for t in box.split()]
+    x0, x1, y0, y1 = min(xa, xb), max(xa, xb), min(ya, yb), max(ya, yb)
+    m = np.zeros((ny, nx), bool)
+    rr, cc = ellipse((y0 + y1) / 2, (x0 + x1) / 2, (y1 - y0) / 2, (x1 - x0) / 2, shape=(ny, nx))
+    m[rr, cc] = True
+    print(''.join('1' if b else '0' for b in m.ravel()))
+)";
+    const PeerResult r = runPython(code, { std::to_string(nx), std::to_string(ny), arg.str() });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    CMdiView::SetMouseMode(CMdiView::kKind2d, 5);
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(::testing::PrintToString(b));
+        std::string reference;
+        lines >> reference;
+        ASSERT_EQ(reference.size(), nx * ny);
+        Corners("roi_ellip", b[0], b[1], b[2], b[3]);
+        COstData plane;
+        Plane(plane, nx, ny);
+        const qv::PlaneMask m = qv::roiModel().GetMaskForKind(CMdiView::kKind2d, plane);
+        ASSERT_TRUE(bool(m));
+        const double x0 = std::min(b[0], b[2]), x1 = std::max(b[0], b[2]);
+        const double y0 = std::min(b[1], b[3]), y1 = std::max(b[1], b[3]);
+        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x) {
+                if (reference[y * nx + x] == '1') {
+                    EXPECT_TRUE(m.at(x, y)) << x << "," << y;
+                }
+                if (m.at(x, y)) {
+                    const double dy = (double(y) - cy) / ry;
+                    const double h = rx * std::sqrt(std::max(0.0, 1 - dy * dy));
+                    EXPECT_LE(std::abs(double(x) - cx), h + 0.5 + 1e-4) << x << "," << y;
+                    EXPECT_LE(std::abs(dy), 1.0) << x << "," << y;
+                }
+            }
+    }
 }
