@@ -2,6 +2,7 @@
 // first source's type.
 
 #include "arrayops/frame/chop_cat.h"
+#include "arrayops/frame/large_buffer.h"
 #include "arrayops/frame/worker_frame.h"
 #include "core/data_space.h"
 #include "core/type_convert.h"
@@ -12,9 +13,6 @@
 
 namespace {
 
-using CheckRes = void (COstData::*)(const COstData&) const;
-constexpr CheckRes kCheckRes[6] = { &COstData::CheckResX, &COstData::CheckResY,
-    &COstData::CheckResZ, &COstData::CheckResT, &COstData::CheckResU, &COstData::CheckResV };
 constexpr const char* kNotCompatible[6] = { "x resolutions not compatible",
     "y resolutions not compatible", "z resolutions not compatible", "t resolutions not compatible",
     "u resolutions not compatible", "v resolutions not compatible" };
@@ -31,6 +29,7 @@ void join(int axis, COstData& d, const std::vector<const COstData*>& sources)
     n[axis] = total;
     qv::SetSizes(d, n);
     d.AllocateOrThrow();
+    qv::AdviseLargeBuffer(d.GetBuffer(), d.GetBytes());
     std::vector<TypeConverter> converters(sources.size());
     std::vector<std::uint64_t> runs(sources.size());
     for (std::size_t j = 0; j < sources.size(); ++j) {
@@ -48,8 +47,7 @@ void join(int axis, COstData& d, const std::vector<const COstData*>& sources)
             const char* src = static_cast<const char*>(sources[j]->GetBuffer())
                 + o * runs[j] * std::uint64_t(sources[j]->GetElementSize());
             if (sources[j]->GetType() == d.GetType()) {
-                if (runs[j])
-                    std::memcpy(dst, src, runs[j] * es);
+                qv::ParallelCopy(dst, src, runs[j] * es);
                 dst += runs[j] * es;
             } else {
                 converters[j].ApplyAdvance(&dst, &src, runs[j]);
@@ -62,7 +60,7 @@ int catAlong(int axis, const char* failed, COstData& d, const COstData& a, const
     return qv::CatchPrinted(failed, [&] {
         for (int k = 0; k < 6; ++k)
             if (k != axis)
-                (a.*kCheckRes[k])(b);
+                qv::CheckResAxis(k, a, b);
         join(axis, d, { &a, &b });
         return 0;
     });

@@ -43,11 +43,11 @@ IndexTable readIndex(const COstData* a)
         if (t.n[k] == 0)
             throw kEmpty;
     t.stride = qv::StridesOf(t.n);
-    Int32Cursor c;
-    c.Bind(a);
+    // The cursors' conversion (real part, truncation towards zero) as one typed run.
     t.values.resize(a->GetCount());
-    for (std::uint64_t i = 0; i < t.values.size(); ++i)
-        c.ReadAt(&t.values[i], i);
+    TypeConverter c;
+    c.Init(qv::kTypeI4, a->GetType());
+    c.Apply(t.values.data(), a->GetBuffer(), t.values.size());
     return t;
 }
 
@@ -145,10 +145,6 @@ void scatter(COstData& d, const COstData& s, const COstData& init, const IndexAr
     });
 }
 
-using CheckRes = void (COstData::*)(const COstData&) const;
-constexpr CheckRes kCheckRes[6] = { &COstData::CheckResX, &COstData::CheckResY,
-    &COstData::CheckResZ, &COstData::CheckResT, &COstData::CheckResU, &COstData::CheckResV };
-
 void select(COstData& d, const COstData& m, const COstData& s)
 {
     if (!qv::IsValidType(m.GetType()) || m.GetCount() == 0 || !m.GetBuffer())
@@ -167,7 +163,7 @@ void select(COstData& d, const COstData& m, const COstData& s)
     for (int k = 0; k < 6; ++k) {
         longAxis[k] = m.GetRes(k) > 1;
         if (longAxis[k]) {
-            (s.*kCheckRes[k])(m);
+            qv::CheckResAxis(k, s, m);
             if (first < 0)
                 first = k;
         }

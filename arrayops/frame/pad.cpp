@@ -20,6 +20,15 @@ std::uint64_t mulAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c, const ch
     return r;
 }
 
+// a + b + c with overflow turned into the text.
+std::uint64_t sum3(std::uint64_t a, std::uint64_t b, std::uint64_t c, const char* text)
+{
+    std::uint64_t r;
+    if (__builtin_add_overflow(a, b, &r) || __builtin_add_overflow(r, c, &r))
+        throw text;
+    return r;
+}
+
 void requireBuffers(const COstData& d, const COstData& s)
 {
     if (!qv::IsValidType(d.GetType()) || !qv::IsValidType(s.GetType()))
@@ -56,7 +65,7 @@ void PadCore(COstData& d, const COstData& s, std::uint64_t before, std::uint64_t
     requireBuffers(d, s);
     if (d.GetElementSize() != s.GetElementSize())
         throw "invalid data type";
-    const std::uint64_t line = mulAdd(before, 1, n, "invalid pad size") + after;
+    const std::uint64_t line = sum3(before, n, after, "invalid pad size");
     if (line < n
         || mulAdd(mulAdd(line, inner, 0, "invalid pad size"), outer, 0, "invalid pad size")
             > d.GetCount()
@@ -158,7 +167,7 @@ TypeConverter lineConverter(const COstData& d, const COstData& s, const AxisSpan
 
 std::uint64_t lineElements(const AxisSpanLayout& l)
 {
-    return mulAdd(l.zerosBefore[0], 1, l.count[0], kBadLayout) + l.zerosAfter[0];
+    return sum3(l.zerosBefore[0], l.count[0], l.zerosAfter[0], kBadLayout);
 }
 
 } // namespace
@@ -194,8 +203,7 @@ void CopyPlanePadded(COstData& d, std::uint64_t offset, const COstData& s, std::
         if (lineElements(l) != nx)
             throw kBadLayout;
     }
-    const std::uint64_t rows
-        = mulAdd(l.zerosBefore[1], 1, l.count[1], kBadLayout) + l.zerosAfter[1];
+    const std::uint64_t rows = sum3(l.zerosBefore[1], l.count[1], l.zerosAfter[1], kBadLayout);
     if (mulAdd(mulAdd(rows, nx, 0, kBadLayout), de, offset, kBadLayout) > d.GetBytes())
         throw kBadLayout;
     const TypeConverter convert = lineConverter(d, s, l);
@@ -220,10 +228,9 @@ void CopyVolumePadded(COstData& d, const COstData& s, const AxisSpanLayout& l)
     // every element read.
     const std::uint64_t levels[3] = { line, d.GetRes(1), d.GetRes(2) };
     for (int k = 0; k < 3; ++k)
-        if (mulAdd(l.zerosBefore[k], 1, l.count[k], kBadLayout) + l.zerosAfter[k] != levels[k])
+        if (sum3(l.zerosBefore[k], l.count[k], l.zerosAfter[k], kBadLayout) != levels[k])
             throw kBadLayout;
-    const std::uint64_t perBlock
-        = mulAdd(l.zerosBefore[3], 1, l.count[3], kBadLayout) + l.zerosAfter[3];
+    const std::uint64_t perBlock = sum3(l.zerosBefore[3], l.count[3], l.zerosAfter[3], kBadLayout);
     if (mulAdd(mulAdd(perBlock, volume, 0, kBadLayout), blocks, 0, kBadLayout) > d.GetCount())
         throw kBadLayout;
     const std::uint64_t reads

@@ -84,14 +84,14 @@ TEST(Scatter, LastWriterWinsAndUnreachedKeepInit)
 TEST(GatherScatter, EmptyArraysAreRefusedWithTrace)
 {
     qv::test::RecordingHostScope host;
-    COstData d;
+    COstData d1, d2, d3; // a destination is empty when a worker gets it
     const COstData empty = Zeros(qv::kTypeR4, { 0, 1, 1, 1, 1, 1 });
     IndexArrays ia;
     ia.axis[0] = &empty;
-    EXPECT_THROW(Gather(d, Row(qv::kTypeR4, { 1 }), Row(qv::kTypeR4, { 0, 0 }), ia), const char*);
+    EXPECT_THROW(Gather(d1, Row(qv::kTypeR4, { 1 }), Row(qv::kTypeR4, { 0, 0 }), ia), const char*);
     EXPECT_EQ(host->history.at(0), "error caught: Gather:");
-    EXPECT_THROW(Gather(d, empty, Row(qv::kTypeR4, { 0, 0 }), {}), const char*);
-    EXPECT_THROW(Scatter(d, Row(qv::kTypeR4, { 1 }), empty, {}), const char*);
+    EXPECT_THROW(Gather(d2, empty, Row(qv::kTypeR4, { 0, 0 }), {}), const char*);
+    EXPECT_THROW(Scatter(d3, Row(qv::kTypeR4, { 1 }), empty, {}), const char*);
     EXPECT_EQ(host->history.at(4), "error caught: Scatter:");
 }
 

@@ -116,6 +116,8 @@ TEST(Pad, ZeroSlabsBeforeAndAfter)
     other.SetTypeRes(qv::kTypeR4, 5, 2, 1, 1, 1, 1);
     other.AllocateOrThrow();
     EXPECT_THROW(PadX(other, s, 1, 2), const char*);
+    EXPECT_THROW(PadX(d, s, 10, ~0ull - 3), const char*); // counts that wrap around
+    EXPECT_THROW(PadCore(d, s, 0, 0, 1, 4, ~0ull / 2), const char*);
 }
 
 TEST(CopyCentred, CentresCutsAndConverts)

@@ -63,6 +63,11 @@ TEST(Transpose, ConjugateNegatesImaginaryPartsAndSignsUnsignedTypes)
     EXPECT_EQ(TransposeXy(cud, cu, 1), 0);
     EXPECT_EQ(cud.GetType(), qv::kTypeComplexI2);
     EXPECT_EQ(Values(cud), (std::vector<double> { 5, -7 }));
+    COstData c8, c8d; // complex n8 keeps its type and is copied unchanged
+    Fill(c8, qv::kTypeComplexN8, { 1, 1, 1, 1, 1, 1 }, { 5, 7 });
+    EXPECT_EQ(TransposeXy(c8d, c8, 1), 0);
+    EXPECT_EQ(c8d.GetType(), qv::kTypeComplexN8);
+    EXPECT_EQ(Values(c8d), (std::vector<double> { 5, 7 }));
 }
 
 TEST(Transpose, FailureIsOutOfMemory)
