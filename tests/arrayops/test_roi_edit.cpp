@@ -1,6 +1,7 @@
 // The ROI editing operations against a fake view: crop, fill, keep, zero inside or outside
 // and paste.
 
+#include "core/diagnostics.h"
 #include "core/type_convert.h"
 #include "roi_test_util.h"
 
@@ -213,4 +214,23 @@ TEST_F(RoiEdit, PasteTheCopyIntoTheMaskAlongTheScrollAxis)
     qv::roiModel().OnPaste(view);
     expected[24 + 1] = 9;
     EXPECT_EQ(Values(a), expected);
+}
+
+// An exception inside a status operation is reported as flaky and the operation fails: it
+// never answers success for a result it did not finish.
+TEST_F(RoiEdit, AnExceptionInsideAStatusOperationIsAFailure)
+{
+    struct ThrowingHost : RecordingHost {
+        void historyText(std::string_view) override { throw "history failed"; }
+    };
+    COstData s, d;
+    Fill(s, qv::kTypeR4, { 3, 2, 1, 1, 1, 1 }, Iota(6));
+    Put("roi_binary", qv::kTypeN1, { 3, 2, 1, 1, 1, 1 }, {});
+    CMdiView::SetMouseMode(CMdiView::kKind2d, 8);
+    qv::roiModel().GetMaskForKind(CMdiView::kKind2d, s);
+    ThrowingHost throwing;
+    qv::ScopedHost scope(throwing);
+    EXPECT_EQ(qv::roiModel().Crop2dRoi(d, s), 1); // the trace of "invalid 2d roi" throws
+    EXPECT_EQ(eval_err_message, "CRoi::Crop2dRoi failed");
+    EXPECT_STREQ(qv::LastLocation(), "Crop2dRoi");
 }
