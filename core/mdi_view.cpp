@@ -121,6 +121,63 @@ void CMdiView::OnViewCancel()
     qv::Guarded("CMdiView::OnViewCancel", [&] { CloseWindow(); });
 }
 
+char* CMdiView::CurrentPlane(const COstData* array) const
+{
+    if (!array || !array->GetBuffer())
+        return nullptr;
+    std::uint64_t c[4];
+    for (int a = 0; a < 4; ++a) {
+        const std::uint64_t n = array->GetRes(2 + a);
+        if (!n)
+            return nullptr;
+        c[a] = m_position[a] % n;
+    }
+    return array->GetAddress(0, 0, c[0], c[1], c[2], c[3]);
+}
+
+namespace {
+
+// ORDER: 1-D, 2-D, RGB.
+int g_mouseModes[3] = { 0, 0, 0 };
+
+int* modeSlot(int kind)
+{
+    switch (kind) {
+    case CMdiView::kKind1d:
+        return &g_mouseModes[0];
+    case CMdiView::kKind2d:
+        return &g_mouseModes[1];
+    case CMdiView::kKindRgb:
+        return &g_mouseModes[2];
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int CMdiView::MouseMode(int kind)
+{
+    const int* slot = modeSlot(kind);
+    return slot ? *slot : 0;
+}
+
+void CMdiView::SetMouseMode(int kind, int mode)
+{
+    int* slot = modeSlot(kind);
+    if (!slot)
+        return;
+    *slot = mode;
+    CWindowSpace& windows = qv::globalWindowSpace();
+    for (int i = 0; i < windows.GetCount(); ++i) {
+        WindowItem* item = windows.GetData(i);
+        if (item && item->view && item->view->m_kind == kind)
+            item->view->MouseModeChanged();
+    }
+}
+
+void CMdiView::MouseModeChanged() { }
+
 void CMdiView::HandleCommand(int) { }
 void CMdiView::Redraw(bool, bool) { }
 void CMdiView::CloseWindow()

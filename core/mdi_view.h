@@ -60,9 +60,24 @@ public:
     // Number of data slots the kind uses.
     int SlotCount() const;
 
-protected:
     // Draws again; the base does nothing.
     virtual void Redraw(bool relayout, bool rescale);
+
+    // Address of the array's x-y plane at the view's z, t, u, v positions, each taken modulo
+    // the array's size on that axis; null for an array without buffer or with an empty axis.
+    char* CurrentPlane(const COstData* array) const;
+
+    // The mouse mode shared by every view of one kind (the 1-D, 2-D and RGB kinds keep one
+    // each; every other kind reads 0). The ROI model reads it to know which ROI is in force.
+    static int MouseMode(int kind);
+    // Stores the mouse mode of the 1-D, 2-D or RGB kind (others are ignored) and calls
+    // MouseModeChanged on every view of that kind in the global window space.
+    static void SetMouseMode(int kind, int mode);
+    // The kind's mouse mode changed: the platform view checks its toolbar button and redraws
+    // when it is the active view. The base does nothing.
+    virtual void MouseModeChanged();
+
+protected:
     // Closes the window; the platform view destroys itself, which must end in
     // ReleaseFromSpaces. The base releases at once.
     virtual void CloseWindow();
