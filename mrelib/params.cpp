@@ -1,11 +1,15 @@
 #include "mrelib/params.h"
 
+#include "mrelib/run_reset.h"
+
 #include <cstring>
 
 void ResetInversionParams(inversion_params* p)
 {
     if (!p)
         return;
+    // A run that ended in an error must not hand its sequence cells to this one.
+    qv::reset_run_state();
     const inversion_params old = *p;
     *p = inversion_params {};
     // The fields the tool's pages own survive the reset.

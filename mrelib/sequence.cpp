@@ -14,18 +14,20 @@ wsum_rec* g_table = nullptr;
 int g_capacity = 0;
 int g_count = 0;
 
+// The tool's end-of-run mem_free_all(1) releases the table behind this module's back;
+// the sequences are then gone.
+void forgetReleasedTable()
+{
+    if (!g_table) {
+        g_count = 0;
+        g_capacity = 0;
+    }
+}
+
 wsum_rec* recordOf(int number)
 {
     const int pos = find_sequence(number);
     return pos ? &g_table[pos - 1] : nullptr;
-}
-
-// The sum buffers are owned by their records: after the records move, their entries in
-// the allocation table follow.
-void rebindSums(int from)
-{
-    for (int i = from; i < g_count; ++i)
-        qv::mem_rebind(g_table[i].sum, &g_table[i].sum);
 }
 
 // The output block: a new kept block when *out is null.
@@ -40,6 +42,7 @@ float* outputOf(float** out, int64_t n)
 
 int find_sequence(int number)
 {
+    forgetReleasedTable();
     for (int i = 0; i < g_count; ++i)
         if (g_table[i].number == number)
             return i + 1;
@@ -77,11 +80,13 @@ const char* allocate_sequence(int number, int vol_size)
             qv::mem_free_block(old, 1);
         }
         g_capacity += kTableStep;
-        rebindSums(0);
     }
     wsum_rec& r = g_table[g_count];
     r = wsum_rec { number, nullptr, vol_size, 0 };
     mem_allocate(&r.sum, vol_size, 1);
+    // The records move with the table, and a forced mem_free_all may free the table
+    // before the sums: the table entries are not registered as owners.
+    qv::mem_rebind(r.sum, nullptr);
     ++g_count;
     return nullptr;
 }
@@ -97,7 +102,6 @@ const char* free_sequence(int* number)
     mem_free(&sum, 1);
     std::memmove(g_table + pos - 1, g_table + pos, sizeof(wsum_rec) * size_t(g_count - pos));
     --g_count;
-    rebindSums(pos - 1);
     if (g_count == 0) {
         mem_free(&g_table, 1);
         g_capacity = 0;
@@ -346,11 +350,13 @@ namespace qv {
 
 int sequence_table_capacity()
 {
+    forgetReleasedTable();
     return g_capacity;
 }
 
 int sequence_count()
 {
+    forgetReleasedTable();
     return g_count;
 }
 
