@@ -419,6 +419,36 @@ void phgrad_image_2d(const float* phase, const unsigned char* mask, float* estim
         }
 }
 
+namespace {
+
+// Zero-padded box sums of half width h along one axis of an nx x ny x nz volume, in place.
+void boxSum(double* v, const int64_t* n, int axis, int64_t h, double* line)
+{
+    if (h <= 0)
+        return;
+    const int64_t stride[3] = { 1, n[0], n[0] * n[1] };
+    const int b = (axis + 1) % 3, c = (axis + 2) % 3;
+    const int64_t len = n[axis];
+    for (int64_t j = 0; j < n[c]; ++j)
+        for (int64_t i = 0; i < n[b]; ++i) {
+            double* base = v + i * stride[b] + j * stride[c];
+            line[0] = 0.0;
+            for (int64_t k = 0; k < len; ++k)
+                line[k + 1] = line[k] + base[k * stride[axis]];
+            for (int64_t k = 0; k < len; ++k)
+                base[k * stride[axis]]
+                    = line[std::min(len - 1, k + h) + 1] - line[std::max<int64_t>(0, k - h)];
+        }
+}
+
+} // namespace
+
+// Every window line along an axis is a stretch of the same image line, and the walk's
+// unwrapping differs from the unwrapping of the whole line by a multiple of 2 pi only,
+// which leaves the slope alone. So each line fit comes from prefix sums over the image
+// line (count, sum i, sum phi, sum i^2, sum i phi of the samples inside the mask), and the
+// sums of slope * count and count over the window lines are box sums over the other two
+// axes: the cost per voxel does not grow with the window.
 void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* mask, int nx, int ny,
     int nz, float fovx, float fovy, float fovz, const int* window, int progress_index,
     int progress_count)
@@ -430,43 +460,101 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     const int64_t n[3] = { nx, ny, nz };
     const int64_t stride[3] = { 1, nx, int64_t(nx) * ny };
     const float s[3] = { fovx / float(nx), fovy / float(ny), fovz / float(nz) };
-    std::memset(estimate, 0, sizeof(float) * size_t(n[0] * n[1] * n[2]));
+    const int64_t len = n[0] * n[1] * n[2];
+    std::memset(estimate, 0, sizeof(float) * size_t(len));
     if (2 * h[0] >= n[0] || 2 * h[1] >= n[1] || 2 * h[2] >= n[2])
         return;
+    LevelScope level;
+    double* q = nullptr; // slope * count of the line centred at each voxel
+    double* c = nullptr; // its count
+    float* g2 = nullptr; // sum of the squared axis derivatives
+    double* prefix = nullptr;
+    mem_allocate(&q, len);
+    mem_allocate(&c, len);
+    mem_allocate(&g2, len);
+    const int64_t longest = std::max({ n[0], n[1], n[2] }) + 1;
+    mem_allocate(&prefix, 5 * longest);
+    std::memset(g2, 0, sizeof(float) * size_t(len));
     // Interior rows per volume; one interior row counts as a single step of progress.
     const int64_t t = (n[1] - 2 * h[1]) * (n[2] - 2 * h[2]);
+    for (int a = 0; a < 3; ++a) {
+        const int b = (a + 1) % 3, d = (a + 2) % 3;
+        const int64_t la = n[a];
+        double* pc = prefix;
+        double* pi = prefix + longest;
+        double* pp = prefix + 2 * longest;
+        double* pii = prefix + 3 * longest;
+        double* pip = prefix + 4 * longest;
+        for (int64_t j = 0; j < n[d]; ++j)
+            for (int64_t i = 0; i < n[b]; ++i) {
+                const int64_t base = i * stride[b] + j * stride[d];
+                pc[0] = pi[0] = pp[0] = pii[0] = pip[0] = 0.0;
+                double u = 0.0;
+                float prev = 0.0f;
+                for (int64_t k = 0; k < la; ++k) {
+                    const int64_t p = base + k * stride[a];
+                    float phi = phase[p];
+                    if (k > 0) {
+                        // The walk's unwrapping: the difference to the previous sample
+                        // brought into [-pi, pi] by whole turns.
+                        double diff = double(phi) - double(prev);
+                        double turns = 0.0;
+                        while (diff + turns < -std::numbers::pi)
+                            turns += kTwoPi;
+                        while (diff + turns > std::numbers::pi)
+                            turns -= kTwoPi;
+                        u += diff + turns;
+                    }
+                    prev = phi;
+                    const double m = inside(mask, p) ? 1.0 : 0.0;
+                    const double x = double(k);
+                    pc[k + 1] = pc[k] + m;
+                    pi[k + 1] = pi[k] + m * x;
+                    pp[k + 1] = pp[k] + m * u;
+                    pii[k + 1] = pii[k] + m * x * x;
+                    pip[k + 1] = pip[k] + m * x * u;
+                }
+                for (int64_t k = 0; k < la; ++k) {
+                    const int64_t p = base + k * stride[a];
+                    q[p] = c[p] = 0.0;
+                    if (k < h[a] || k >= la - h[a])
+                        continue;
+                    const int64_t lo = k - h[a], hi = k + h[a] + 1;
+                    const double cnt = pc[hi] - pc[lo];
+                    if (cnt < 2)
+                        continue;
+                    const double si = pi[hi] - pi[lo], sp = pp[hi] - pp[lo];
+                    const double sii = pii[hi] - pii[lo], sip = pip[hi] - pip[lo];
+                    const double slope = (cnt * sip - si * sp) / (cnt * sii - si * si) / s[a];
+                    q[p] = slope * cnt;
+                    c[p] = cnt;
+                }
+            }
+        boxSum(q, n, b, h[b], prefix);
+        boxSum(q, n, d, h[d], prefix);
+        boxSum(c, n, b, h[b], prefix);
+        boxSum(c, n, d, h[d], prefix);
+        for (int64_t z = h[2]; z < n[2] - h[2]; ++z)
+            for (int64_t y = h[1]; y < n[1] - h[1]; ++y) {
+                const int64_t row = z * stride[2] + y * stride[1];
+                for (int64_t x = h[0]; x < n[0] - h[0]; ++x) {
+                    const int64_t p = row + x;
+                    const float g = c[p] > 2 ? static_cast<float>(q[p] / c[p]) : 0.0f;
+                    g2[p] += g * g;
+                }
+            }
+    }
     int64_t r = 0;
     for (int64_t z = h[2]; z < n[2] - h[2]; ++z)
         for (int64_t y = h[1]; y < n[1] - h[1]; ++y, ++r) {
             if (progress_count > 0)
                 show_progress(2, int(progress_index * t) + rowPosition(t, r),
                     int(progress_count * t), 0, 0, 0, 0);
+            const int64_t row = z * stride[2] + y * stride[1];
             for (int64_t x = h[0]; x < n[0] - h[0]; ++x) {
-                const int64_t p = z * stride[2] + y * stride[1] + x;
-                if (!inside(mask, p))
-                    continue;
-                double g2 = 0;
-                // Axis a: lines along a, spread over the other two axes b and c.
-                for (int a = 0; a < 3; ++a) {
-                    const int b = (a + 1) % 3, c = (a + 2) % 3;
-                    double w = 0, total = 0;
-                    for (int64_t db = -h[b]; db <= h[b]; ++db)
-                        for (int64_t dc = -h[c]; dc <= h[c]; ++dc) {
-                            LineFit fit;
-                            const int64_t base = p + db * stride[b] + dc * stride[c];
-                            for (int64_t da = -h[a]; da <= h[a]; ++da) {
-                                const int64_t q = base + da * stride[a];
-                                fit.add(phase[q], float(da) * s[a], inside(mask, q));
-                            }
-                            if (fit.c >= 2) {
-                                w += fit.slope() * fit.c;
-                                total += fit.c;
-                            }
-                        }
-                    const float g = total > 2 ? static_cast<float>(w / total) : 0.0f;
-                    g2 += double(g) * g;
-                }
-                estimate[p] = static_cast<float>(std::sqrt(g2)) / kTwoPi;
+                const int64_t p = row + x;
+                if (inside(mask, p))
+                    estimate[p] = std::sqrt(g2[p]) / kTwoPi;
             }
         }
 }

@@ -14,6 +14,8 @@
 // The functions return the number of result images (1 or n), or 0 after an argument
 // error (a history line, outputs untouched).
 
+#include "mrelib/params.h"
+
 #include <cstdint>
 
 // Called before each single image with its estimate (and direction) position.
@@ -55,3 +57,19 @@ void phgrad_dy_2d(const float* phase, const unsigned char* mask, float* out, int
 // window (weights: table weight times |g| of the window sample), renormalised.
 void phgrad_smooth_direction(float* ux, float* uy, const float* magnitude,
     const unsigned char* mask, int nx, int ny, const float* weights, int hx, int hy);
+
+// The pipeline steps. Outputs: the estimate (waves per metre) as plane 3 of lfe_out and
+// pg_est_out, the stiffness (mech_freq / estimate)^2 as plane 4 of lfe_out and
+// pg_stiff_out, the direction to pg_dir_out (2-D processing only).
+
+// phase: the harmonic phase image (volume); snr_mask may be null.
+void pg_inversion_2d(inversion_params* p, const float* phase, const unsigned char* mask,
+    const unsigned char* snr_mask);
+void pg_inversion_3d(inversion_params* p, const float* phase, const unsigned char* mask,
+    const unsigned char* snr_mask);
+// pairs: the three components' harmonic pairs; amp2 (may be null) their squared
+// amplitudes; component_masks (may be null) three masks one after another.
+void pg_inversion_2d_xyz(inversion_params* p, const float* pairs, float* amp2,
+    const unsigned char* mask, const unsigned char* component_masks);
+void pg_inversion_3d_xyz(inversion_params* p, const float* pairs, float* amp2,
+    const unsigned char* mask, const unsigned char* component_masks);

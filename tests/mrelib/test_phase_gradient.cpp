@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace {
@@ -192,6 +193,90 @@ TEST_F(PhaseGradient, RootMeanSquareAverages)
     // n = 1: an average without a mask is the plain estimate.
     const std::vector<float> first(two.begin(), two.begin() + len);
     EXPECT_NEAR(run2d(first, 1, 0, 2, win, nullptr, nullptr, 0, 0, g).est[0], 3.0, 1e-3);
+}
+
+// The 3-D estimate as the window walk states it: every window line fitted on its own, the
+// phase unwrapped along the walk once a sample was accepted.
+std::vector<float> walk3d(const std::vector<float>& phase, const std::vector<unsigned char>& mask,
+    const int* n, const float* fov, const int* win)
+{
+    const int h[3] = { win[0] / 2, win[1] / 2, win[2] / 2 };
+    const int stride[3] = { 1, n[0], n[0] * n[1] };
+    std::vector<float> est(phase.size(), 0.0f);
+    for (int z = h[2]; z < n[2] - h[2]; ++z)
+        for (int y = h[1]; y < n[1] - h[1]; ++y)
+            for (int x = h[0]; x < n[0] - h[0]; ++x) {
+                const int p = z * stride[2] + y * stride[1] + x;
+                if (!mask[size_t(p)])
+                    continue;
+                double g2 = 0;
+                for (int a = 0; a < 3; ++a) {
+                    const int b = (a + 1) % 3, c = (a + 2) % 3;
+                    const double s = double(fov[a]) / n[a];
+                    double w = 0, total = 0;
+                    for (int db = -h[b]; db <= h[b]; ++db)
+                        for (int dc = -h[c]; dc <= h[c]; ++dc) {
+                            double cnt = 0, su = 0, sp = 0, suu = 0, sup = 0, prev = 0;
+                            bool started = false;
+                            for (int da = -h[a]; da <= h[a]; ++da) {
+                                const int q = p + db * stride[b] + dc * stride[c] + da * stride[a];
+                                double phi = phase[size_t(q)];
+                                if (started) {
+                                    while (phi - prev < -M_PI)
+                                        phi += 2 * M_PI;
+                                    while (phi - prev > M_PI)
+                                        phi -= 2 * M_PI;
+                                }
+                                prev = phi;
+                                if (!mask[size_t(q)])
+                                    continue;
+                                const double u = da * s;
+                                cnt += 1;
+                                su += u;
+                                sp += phi;
+                                suu += u * u;
+                                sup += u * phi;
+                                started = true;
+                            }
+                            if (cnt >= 2) {
+                                w += (cnt * sup - su * sp) / (cnt * suu - su * su) * cnt;
+                                total += cnt;
+                            }
+                        }
+                    const double g = total > 2 ? w / total : 0;
+                    g2 += g * g;
+                }
+                est[size_t(p)] = float(std::sqrt(g2) / (2 * M_PI));
+            }
+    return est;
+}
+
+TEST_F(PhaseGradient, VolumeLineFitsMatchTheWindowWalk)
+{
+    // A wrapped, curved phase with a ragged mask: the line fits from whole-line sums give
+    // the estimate of the walk over each window line.
+    const int n[3] = { 17, 14, 11 };
+    const float fov[3] = { 0.05f, 0.04f, 0.03f };
+    const int len = n[0] * n[1] * n[2];
+    std::vector<float> phase(static_cast<size_t>(len));
+    std::vector<unsigned char> mask(static_cast<size_t>(len));
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int i = 0; i < len; ++i) {
+        const int x = i % n[0], y = (i / n[0]) % n[1], z = i / (n[0] * n[1]);
+        const double p = 0.9 * x + 0.02 * x * x - 0.5 * y + 0.3 * z + 0.2 * std::sin(y * z);
+        phase[size_t(i)] = float(std::remainder(p, 2 * M_PI));
+        mask[size_t(i)] = u(gen) < 0.2f ? 0 : 1;
+    }
+    for (const auto& win : { std::vector<int> { 5, 3, 3 }, std::vector<int> { 3, 5, 7 } }) {
+        const auto want = walk3d(phase, mask, n, fov, win.data());
+        std::vector<float> got(size_t(len), -1.0f);
+        phgrad_image_3d(phase.data(), got.data(), mask.data(), n[0], n[1], n[2], fov[0], fov[1],
+            fov[2], win.data(), 0, 0);
+        for (int i = 0; i < len; ++i)
+            ASSERT_NEAR(got[size_t(i)], want[size_t(i)], 1e-4 * (1 + std::abs(want[size_t(i)])))
+                << i;
+    }
 }
 
 TEST_F(PhaseGradient, SparseWindowsAndDegenerateVolumes)
