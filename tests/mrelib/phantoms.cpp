@@ -62,6 +62,15 @@ WaveField planeWave(const PhantomGrid& g, double wavelength, double dx, double d
         });
 }
 
+WaveField dampedWave(
+    const PhantomGrid& g, double wavelength, double dx, double dy, double dz, double alpha)
+{
+    WaveField w = planeWave(g, wavelength, dx, dy, dz, 0.0, alpha);
+    for (float& v : w.im)
+        v = -v;
+    return w;
+}
+
 WaveField twoRegions(const PhantomGrid& g, double l1, double l2, int split)
 {
     const double k1 = 2 * std::numbers::pi / l1, k2 = 2 * std::numbers::pi / l2;

@@ -38,6 +38,12 @@ struct WaveField {
 WaveField planeWave(const PhantomGrid& g, double wavelength, double dx, double dy, double dz,
     double phi0 = 0.0, double alpha = 0.0);
 
+// A damped shear wave travelling along (dx, dy, dz) with the program's harmonic convention
+// u(t) = Re(U exp(i omega t)): U = exp(-(alpha + i k) s), s the distance along the
+// direction, so its complex wavenumber is k - i alpha and its attenuation alpha (1/m).
+WaveField dampedWave(
+    const PhantomGrid& g, double wavelength, double dx, double dy, double dz, double alpha);
+
 // Two regions along x: wavelength l1 for x < split and l2 from split on (metres), the
 // phase continuous across the split; amplitude 1.
 WaveField twoRegions(const PhantomGrid& g, double l1, double l2, int split);
