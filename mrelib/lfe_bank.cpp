@@ -19,7 +19,8 @@ double ratioC(float r)
     return 1.0 / (8.0 * std::log(double(r)));
 }
 
-// Frees an allocation level when it goes out of scope (also when a run unwinds).
+// Frees an allocation level at the end of a scope. The owner variables of the level's
+// blocks must be declared before it: the free writes null into them.
 class LevelScope {
 public:
     LevelScope()
@@ -175,10 +176,14 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
         return;
     }
 
-    LevelScope outer;
     float** bands = nullptr;
-    mem_allocate(&bands, nb);
     float* stack = nullptr;
+    double* logRho2 = nullptr;
+    float* weights = nullptr;
+    float* values = nullptr;
+    float* copies = nullptr;
+    LevelScope outer;
+    mem_allocate(&bands, nb);
     mem_allocate(&stack, n * nb);
     for (int i = 0; i < nb; ++i)
         bands[i] = stack + n * i;
@@ -186,13 +191,9 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
         LevelScope inner;
         const int64_t qn = g.quadrantCount();
         const int64_t qx = g.quadrantSize(0), qy = g.quadrantSize(1), qz = g.quadrantSize(2);
-        double* logRho2 = nullptr;
         mem_allocate(&logRho2, qn);
-        float* weights = nullptr;
         mem_allocate(&weights, qn * b.nf);
-        float* values = nullptr;
         mem_allocate(&values, qn * b.nf);
-        float* copies = nullptr;
         mem_allocate(&copies, 2 * n * b.nf);
         int64_t i = 0;
         for (int64_t jz = 0; jz < qz; ++jz)

@@ -12,6 +12,8 @@
 
 namespace {
 
+// Frees an allocation level at the end of a scope. The owner variables of the level's
+// blocks must be declared before it: the free writes null into them.
 class LevelScope {
 public:
     LevelScope()
@@ -271,12 +273,12 @@ void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned cha
         return;
     const int nx = p->nx, ny = p->ny;
     const int64_t len = int64_t(nx) * ny;
-    LevelScope level;
     float* f = nullptr;
     float* k = nullptr;
     float* work = nullptr;
     float* fsum = nullptr;
     float* ksum = nullptr;
+    LevelScope level;
     mem_allocate(&f, len);
     mem_allocate(&k, len);
     mem_allocate(&work, 2 * len);
@@ -311,12 +313,12 @@ void lfe_offsets_3d(inversion_params* p, const float* images, const unsigned cha
     const int nx = p->nx, ny = p->ny, nz = p->nz;
     const int64_t slice = int64_t(nx) * ny;
     const int64_t len = slice * nz;
-    LevelScope level;
     float* f = nullptr;
     float* k = nullptr;
     float* fsum = nullptr;
     float* ksum = nullptr;
     float* pair = nullptr;
+    LevelScope level;
     mem_allocate(&f, len);
     mem_allocate(&k, len);
     mem_allocate(&fsum, len);

@@ -20,6 +20,8 @@ using cd = std::complex<double>;
 constexpr float kNarrow = 3.2f; // G1
 constexpr float kWide = 1.4f; // G2
 
+// Frees an allocation level at the end of a scope. The owner variables of the level's
+// blocks must be declared before it: the free writes null into them.
 class LevelScope {
 public:
     LevelScope()
@@ -128,6 +130,19 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
         return;
     hy = std::max(hy, 0);
     hx = std::max(hx, 0);
+    cf* up = nullptr;
+    cf* lap = nullptr;
+    double* kx = nullptr;
+    double* ax = nullptr;
+    double* bx = nullptr;
+    double* ky = nullptr;
+    cd* au = nullptr;
+    cd* al = nullptr;
+    cd* bu = nullptr;
+    cd* ru = nullptr;
+    cd* rl = nullptr;
+    cd* dsum = nullptr;
+    cd* nsum = nullptr;
     LevelScope level;
     const int64_t py = hy + 1, px = hx + 1; // padding
     const int64_t NR = ny + 2 * py, NC = nx + 2 * px;
@@ -135,8 +150,6 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
     const float q = (dx / dy) * (dx / dy);
 
     // The padded image and its scaled Laplacian -dx^2 lap U (rows and columns 1..N-2).
-    cf* up = nullptr;
-    cf* lap = nullptr;
     mem_allocate(&up, NR * NC);
     mem_allocate(&lap, NR * NC);
     const auto* src = reinterpret_cast<const cf*>(image);
@@ -154,10 +167,6 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
         }
 
     // The x kernel decomposed; the y kernel as it is.
-    double* kx = nullptr;
-    double* ax = nullptr;
-    double* bx = nullptr;
-    double* ky = nullptr;
     mem_allocate(&kx, int64_t(wx) * wx);
     mem_allocate(&ax, int64_t(wx) * wx);
     mem_allocate(&bx, int64_t(wx) * wx);
@@ -169,9 +178,6 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
     // Row correlations for every padded row and output column: (a_k * U), (a_k * lap U),
     // (b_k * U); term k of row r at [(k * NR + r) * nx + x].
     const int64_t plane = NR * nx;
-    cd* au = nullptr;
-    cd* al = nullptr;
-    cd* bu = nullptr;
     mem_allocate(&au, plane * wx);
     mem_allocate(&al, plane * wx);
     mem_allocate(&bu, plane * wx);
@@ -199,8 +205,6 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
         }
 
     // R_delta(r) for delta = -hy..hy and rows r with r, r - delta inside the padding.
-    cd* ru = nullptr;
-    cd* rl = nullptr;
     mem_allocate(&ru, plane * wy);
     mem_allocate(&rl, plane * wy);
     for (int d = -hy; d <= hy; ++d)
@@ -227,8 +231,6 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
         }
 
     // Per pixel: D = sum_(wy,vy) Ky(wy,vy) R_(wy-vy)(row + wy), N likewise.
-    cd* dsum = nullptr;
-    cd* nsum = nullptr;
     mem_allocate(&dsum, int64_t(nx));
     mem_allocate(&nsum, int64_t(nx));
     const double dx2 = double(dx) * double(dx);
@@ -268,9 +270,9 @@ void mf_estimate(const float* re, const float* im, float* S, float* A, float* m_
     if (!re || !im || !S || !A || !m_re || !m_im || !window || nx <= 0 || ny <= 0)
         return;
     const int64_t n = int64_t(nx) * ny;
-    LevelScope level;
     float* u = nullptr;
     float* k2 = nullptr;
+    LevelScope level;
     mem_allocate(&u, 2 * n);
     mem_allocate(&k2, 2 * n);
     for (int64_t i = 0; i < n; ++i) {

@@ -110,6 +110,8 @@ void derivative2d(const float* phase, const unsigned char* mask, float* out, int
     }
 }
 
+// Frees an allocation level at the end of a scope. The owner variables of the level's
+// blocks must be declared before it: the free writes null into them.
 class LevelScope {
 public:
     LevelScope()
@@ -369,12 +371,15 @@ void phgrad_image_2d(const float* phase, const unsigned char* mask, float* estim
         return;
     const int hx = std::max(wx, 0) / 2, hy = std::max(wy, 0) / 2;
     const int64_t n = int64_t(nx) * ny;
-    LevelScope level;
     float* weights = nullptr;
-    mem_allocate(&weights, (2 * int64_t(hx) + 1) * (2 * int64_t(hy) + 1));
-    gaussian_window_2d(weights, hx, hy);
     float* gx = nullptr;
     float* gy = nullptr;
+    float* mag = nullptr;
+    float* ux = nullptr;
+    float* uy = nullptr;
+    LevelScope level;
+    mem_allocate(&weights, (2 * int64_t(hx) + 1) * (2 * int64_t(hy) + 1));
+    gaussian_window_2d(weights, hx, hy);
     mem_allocate(&gx, n);
     mem_allocate(&gy, n);
     phgrad_dx_2d(phase, mask, gx, nx, ny, fovx, weights, hx, hy, progress_index, progress_count);
@@ -386,9 +391,6 @@ void phgrad_image_2d(const float* phase, const unsigned char* mask, float* estim
             estimate[i]
                 = inside(mask, i) ? std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]) * kInvTwoPi : 0.0f;
     } else {
-        float* mag = nullptr;
-        float* ux = nullptr;
-        float* uy = nullptr;
         mem_allocate(&mag, n);
         mem_allocate(&ux, n);
         mem_allocate(&uy, n);
@@ -464,11 +466,11 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     std::memset(estimate, 0, sizeof(float) * size_t(len));
     if (2 * h[0] >= n[0] || 2 * h[1] >= n[1] || 2 * h[2] >= n[2])
         return;
-    LevelScope level;
+    double* prefix = nullptr;
     double* q = nullptr; // slope * count of the line centred at each voxel
     double* c = nullptr; // its count
     float* g2 = nullptr; // sum of the squared axis derivatives
-    double* prefix = nullptr;
+    LevelScope level;
     mem_allocate(&q, len);
     mem_allocate(&c, len);
     mem_allocate(&g2, len);
