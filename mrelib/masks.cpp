@@ -354,7 +354,12 @@ void masked_box_mean(
 {
     if (!image || !out || nx <= 0 || ny <= 0)
         return;
-    const int64_t w = std::clamp(wx, 1, nx), h = std::clamp(wy, 1, ny);
+    // A window without extent holds no sample: the mean is 0 and nothing is subtracted.
+    if (wx < 1 || wy < 1) {
+        std::fill(out, out + int64_t(nx) * ny, 0.0f);
+        return;
+    }
+    const int64_t w = std::min(wx, nx), h = std::min(wy, ny);
     // Row window sums through prefix sums, then their prefix sums down the columns (in
     // double, so that no cancellation shows in the float result).
     double* sums = nullptr;

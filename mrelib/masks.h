@@ -48,8 +48,8 @@ void invert_mask(unsigned char* mask, int64_t n);
 
 // Mean of the image samples inside the mask within the wx x wy window of every position,
 // one plane; windows are truncated at the image edges (even widths 2k cover x-k+1..x+k, or
-// 0..x+k-1 near the start). 0 where the window holds no masked sample. Window sizes below 1
-// act as 1, sizes beyond the image as the image size.
+// 0..x+k-1 near the start). 0 where the window holds no masked sample, and everywhere for
+// a window size below 1; sizes beyond the image act as the image size.
 void masked_box_mean(
     const float* image, const unsigned char* mask, float* out, int nx, int ny, int wx, int wy);
 
