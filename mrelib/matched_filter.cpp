@@ -175,19 +175,23 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
     axisKernel(ky, hy);
     decompose(kx, ax, bx, wx);
 
-    // Row correlations for every padded row and output column: (a_k * U), (a_k * lap U),
-    // (b_k * U); term k of row r at [(k * NR + r) * nx + x].
-    const int64_t plane = NR * nx;
-    mem_allocate(&au, plane * wx);
-    mem_allocate(&al, plane * wx);
-    mem_allocate(&bu, plane * wx);
-    for (int k = 0; k < wx; ++k)
-        for (int64_t r = 0; r < NR; ++r) {
-            cd* a1 = au + k * plane + r * nx;
-            cd* a2 = al + k * plane + r * nx;
-            cd* b1 = bu + k * plane + r * nx;
-            const cf* ur = up + r * NC + px;
-            const cf* lr = lap + r * NC + px;
+    // Row correlations (a_k * U), (a_k * lap U), (b_k * U) of the padded rows inside the
+    // current window, in a ring of wy rows: term k of row r at [(slot(r) * wx + k) * nx].
+    // R_delta(r) in a ring of wy rows as well: [(slot(r) * wy + delta + hy) * nx].
+    const int64_t rowTerms = int64_t(wx) * nx;
+    mem_allocate(&au, rowTerms * wy);
+    mem_allocate(&al, rowTerms * wy);
+    mem_allocate(&bu, rowTerms * wy);
+    mem_allocate(&ru, int64_t(wy) * wy * nx);
+    mem_allocate(&rl, int64_t(wy) * wy * nx);
+    auto slot = [wy](int64_t r) { return r % wy; };
+    auto correlateRow = [&](int64_t r) {
+        const cf* ur = up + r * NC + px;
+        const cf* lr = lap + r * NC + px;
+        for (int k = 0; k < wx; ++k) {
+            cd* a1 = au + (slot(r) * wx + k) * nx;
+            cd* a2 = al + (slot(r) * wx + k) * nx;
+            cd* b1 = bu + (slot(r) * wx + k) * nx;
             for (int64_t x = 0; x < nx; ++x) {
                 cd s1 = 0, s2 = 0, s3 = 0;
                 for (int j = -hx; j <= hx; ++j) {
@@ -203,42 +207,52 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
                 b1[x] = std::conj(s3);
             }
         }
-
-    // R_delta(r) for delta = -hy..hy and rows r with r, r - delta inside the padding.
-    mem_allocate(&ru, plane * wy);
-    mem_allocate(&rl, plane * wy);
-    for (int d = -hy; d <= hy; ++d)
-        for (int64_t r = 0; r < NR; ++r) {
-            cd* o1 = ru + (d + hy) * plane + r * nx;
-            cd* o2 = rl + (d + hy) * plane + r * nx;
-            const int64_t r2 = r - d;
-            if (r2 < 0 || r2 >= NR) {
-                std::fill(o1, o1 + nx, cd(0));
-                std::fill(o2, o2 + nx, cd(0));
-                continue;
-            }
-            std::fill(o1, o1 + nx, cd(0));
-            std::fill(o2, o2 + nx, cd(0));
-            for (int k = 0; k < wx; ++k) {
-                const cd* a1 = au + k * plane + r * nx;
-                const cd* a2 = al + k * plane + r * nx;
-                const cd* b1 = bu + k * plane + r2 * nx;
-                for (int64_t x = 0; x < nx; ++x) {
-                    o1[x] += a1[x] * b1[x];
-                    o2[x] += a2[x] * b1[x];
-                }
+    };
+    // R_delta(r) = sum_k (a_k * X)(r) conj (b_k * U)(r - delta), both rows in the ring.
+    auto product = [&](int64_t r, int d) {
+        cd* o1 = ru + (slot(r) * wy + d + hy) * nx;
+        cd* o2 = rl + (slot(r) * wy + d + hy) * nx;
+        std::fill(o1, o1 + nx, cd(0));
+        std::fill(o2, o2 + nx, cd(0));
+        for (int k = 0; k < wx; ++k) {
+            const cd* a1 = au + (slot(r) * wx + k) * nx;
+            const cd* a2 = al + (slot(r) * wx + k) * nx;
+            const cd* b1 = bu + (slot(r - d) * wx + k) * nx;
+            for (int64_t x = 0; x < nx; ++x) {
+                o1[x] += a1[x] * b1[x];
+                o2[x] += a2[x] * b1[x];
             }
         }
+    };
 
-    // Per pixel: D = sum_(wy,vy) Ky(wy,vy) R_(wy-vy)(row + wy), N likewise.
+    // Per pixel: D = sum_(wy,vy) Ky(wy,vy) R_(wy-vy)(row + wy), N likewise. The window of
+    // output row y holds the padded rows y + 1 .. y + 2hy + 1; each step down brings one
+    // new row and the products that pair it with the rows in the window (the y kernel
+    // needs row offsets up to hy only).
     mem_allocate(&dsum, int64_t(nx));
     mem_allocate(&nsum, int64_t(nx));
     const double dx2 = double(dx) * double(dx);
     auto* out = reinterpret_cast<cf*>(k2);
+    const int64_t first = py - hy; // the first padded row of output row 0's window
+    for (int64_t r = first; r < first + wy - 1; ++r) {
+        correlateRow(r);
+        for (int64_t r2 = std::max(first, r - hy); r2 <= r; ++r2) {
+            product(r, int(r - r2));
+            if (r2 != r)
+                product(r2, int(r2 - r));
+        }
+    }
     for (int64_t y = 0; y < ny; ++y) {
         if (progress_count > 0)
             show_progress(3, int(ny * progress_index) + rowPosition(ny, y),
                 int(ny * progress_count), 0, 0, 0, 0);
+        const int64_t fresh = y + first + wy - 1;
+        correlateRow(fresh);
+        for (int d = 0; d <= hy; ++d) {
+            product(fresh, d); // pairs (fresh, fresh - d)
+            if (d > 0)
+                product(fresh - d, -d); // pairs (fresh - d, fresh)
+        }
         std::fill(dsum, dsum + nx, cd(0));
         std::fill(nsum, nsum + nx, cd(0));
         for (int w = -hy; w <= hy; ++w)
@@ -247,8 +261,8 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
                 if (kv == 0.0)
                     continue;
                 const int64_t r = y + py + w;
-                const cd* r1 = ru + (w - v + hy) * plane + r * nx;
-                const cd* r2 = rl + (w - v + hy) * plane + r * nx;
+                const cd* r1 = ru + (slot(r) * wy + (w - v + hy)) * nx;
+                const cd* r2 = rl + (slot(r) * wy + (w - v + hy)) * nx;
                 for (int64_t x = 0; x < nx; ++x) {
                     dsum[x] += kv * r1[x];
                     nsum[x] += kv * r2[x];
