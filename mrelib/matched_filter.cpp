@@ -116,6 +116,82 @@ void gaussian_window(float* out, int hy, int hx, float a)
                 = static_cast<float>(std::exp(c * double(ratio(i, hy) + ratio(j, hx))));
 }
 
+void mf_extract_window(const float* image, int nx, int ny, int row, int column, int hy, int hx,
+    float* padded, float* interior)
+{
+    if (!image || !padded || nx <= 0 || ny <= 0)
+        return;
+    const int pw = 2 * hx + 3, ph = 2 * hy + 3;
+    for (int i = 0; i < ph; ++i) {
+        const int64_t r = reflect(int64_t(row) + i - hy - 1, ny);
+        for (int j = 0; j < pw; ++j) {
+            const int64_t c = reflect(int64_t(column) + j - hx - 1, nx);
+            padded[2 * (i * pw + j)] = image[2 * (r * nx + c)];
+            padded[2 * (i * pw + j) + 1] = image[2 * (r * nx + c) + 1];
+            const bool inner = i >= 1 && i <= 2 * hy + 1 && j >= 1 && j <= 2 * hx + 1;
+            if (interior && inner) {
+                const int k = (i - 1) * (2 * hx + 1) + (j - 1);
+                interior[2 * k] = padded[2 * (i * pw + j)];
+                interior[2 * k + 1] = padded[2 * (i * pw + j) + 1];
+            }
+        }
+    }
+}
+
+void mf_template(const float* interior, const float* g1, const float* g2, int hy, int hx, float* t)
+{
+    if (!interior || !g1 || !g2 || !t)
+        return;
+    const int w = 2 * hx + 1;
+    for (int i = -hy; i <= hy; ++i)
+        for (int j = -hx; j <= hx; ++j) {
+            cd s = 0;
+            for (int k = std::max(-hy, i - hy); k <= std::min(hy, i + hy); ++k)
+                for (int l = std::max(-hx, j - hx); l <= std::min(hx, j + hx); ++l) {
+                    const int v = (k + hy) * w + (l + hx);
+                    s += double(g1[(i - k + hy) * w + (j - l + hx)])
+                        * cd(interior[2 * v], interior[2 * v + 1]);
+                }
+            const int o = (i + hy) * w + (j + hx);
+            const cd tv = std::conj(s) * double(g2[o]);
+            t[2 * o] = float(tv.real());
+            t[2 * o + 1] = float(tv.imag());
+        }
+}
+
+void mf_laplacian(const float* t, int hy, int hx, float dx, float dy, float* l)
+{
+    if (!t || !l)
+        return;
+    const float q = (dx / dy) * (dx / dy);
+    const int w = 2 * hx + 1, pw = 2 * hx + 3, ph = 2 * hy + 3;
+    auto at = [&](int i, int j) {
+        // Padded coordinates; the template lives on rows and columns 1 .. 2h + 1.
+        if (i < 1 || i > 2 * hy + 1 || j < 1 || j > 2 * hx + 1)
+            return cf(0);
+        const int k = (i - 1) * w + (j - 1);
+        return cf(t[2 * k], t[2 * k + 1]);
+    };
+    for (int i = 0; i < ph; ++i)
+        for (int j = 0; j < pw; ++j) {
+            const cf v = (2.0f + 2.0f * q) * at(i, j) - at(i, j - 1) - at(i, j + 1)
+                - q * (at(i - 1, j) + at(i + 1, j));
+            l[2 * (i * pw + j)] = v.real();
+            l[2 * (i * pw + j) + 1] = v.imag();
+        }
+}
+
+void complex_dot(const float* a, const float* b, int64_t n, float* out)
+{
+    if (!out)
+        return;
+    cd s = 0;
+    for (int64_t i = 0; a && b && i < n; ++i)
+        s += cd(a[2 * i], a[2 * i + 1]) * cd(b[2 * i], b[2 * i + 1]);
+    out[0] = float(s.real());
+    out[1] = float(s.imag());
+}
+
 // The template sums D = sum_w U(p+w) T_p(w) and N = sum_w (-dx^2 lap U)(p+w) T_p(w) are
 // quadratic forms sum_(w,v) Ky(wy,vy) Kx(wx,vx) X(p+w) conj U(p+v) with separable
 // kernels (the tapers are Gaussian products), the Laplacian moved from the template onto
