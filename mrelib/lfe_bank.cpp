@@ -173,7 +173,7 @@ struct BankSetup {
     int progressIndex, progressCount; // count <= 0: no progress
 };
 
-// The bank: forward transform, per band filter copies of the spectrum, inverse
+// The bank: forward transform, per band filtered copies of its transform, inverse
 // transforms, summed magnitudes, then the estimator. The filters are evaluated once per
 // band over the quadrant from a table of ln(rho^2) made once per bank.
 void runBank(float* image, float* frequency, float* certainty, const Geometry& g, int nb, float f0,

@@ -221,7 +221,7 @@ TEST_F(Lfe, PlaneWave2dWithinThreePercent)
 
 TEST_F(Lfe, WrappingPlaneWaveIsExactInEveryBank)
 {
-    // Eight whole cycles across the field: the spectrum is one sample, every band pair
+    // Eight whole cycles across the field: its transform is one sample, every band pair
     // gives the frequency exactly and the certainty is 1 everywhere.
     PhantomGrid g;
     const double lambda = 16 * kPixel;
