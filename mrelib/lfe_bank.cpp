@@ -1,0 +1,452 @@
+#include "mrelib/lfe_bank.h"
+
+#include "mrelib/alloc.h"
+#include "mrelib/fft.h"
+#include "mrelib/progress.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// 1/(4 ln 4): the float constant of the 2-D makers and the double of the 3-D ones.
+constexpr float kDivisor2d = 5.5451775f;
+constexpr double kDivisor3d = 5.545177444479562;
+
+double ratioC(float r)
+{
+    return 1.0 / (8.0 * std::log(double(r)));
+}
+
+// Frees an allocation level at the end of a scope. The owner variables of the level's
+// blocks must be declared before it: the free writes null into them.
+class LevelScope {
+public:
+    LevelScope()
+        : level_(mem_new_level())
+    {
+    }
+    LevelScope(const LevelScope&) = delete;
+    LevelScope& operator=(const LevelScope&) = delete;
+    ~LevelScope() { mem_free_level(level_, 0); }
+
+private:
+    int level_;
+};
+
+// Quadrant index of sample j of an n-point axis: j for j <= n/2, n - j above (the
+// frequency |j - n| mirrors j's exactly, odd n included).
+inline int64_t quadrant(int64_t j, int64_t n)
+{
+    return j <= n / 2 ? j : n - j;
+}
+
+inline float lognormal(float rho2, double fc2, double c)
+{
+    if (!(rho2 > 0.0f))
+        return 0.0f;
+    const double l = std::log(double(rho2) / fc2);
+    return static_cast<float>(std::exp(-c * l * l));
+}
+
+// What one filter of a bank is made of: the axis whose squared frequency over rho^2
+// weighs it (-1: weight 1) and the axis along which it is one-sided (-1: none).
+struct FilterShape {
+    int weightAxis;
+    int oneSidedAxis;
+};
+
+struct Geometry {
+    int64_t n[3]; // nx, ny, nz
+    float fov[3];
+    bool xOnly; // rho^2 = kx^2 (the 1-D rows filter)
+
+    int64_t quadrantSize(int a) const { return n[a] / 2 + 1; }
+    int64_t size() const { return n[0] * n[1] * n[2]; }
+    int64_t quadrantCount() const { return quadrantSize(0) * quadrantSize(1) * quadrantSize(2); }
+    // rho^2 and the squared axis frequencies of quadrant sample (jx, jy, jz).
+    float rho2(int64_t jx, int64_t jy, int64_t jz, float* k2) const
+    {
+        const int64_t j[3] = { jx, jy, jz };
+        float r = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            const float k = float(j[a]) / fov[a];
+            k2[a] = (xOnly && a > 0) ? 0.0f : k * k;
+        }
+        r = k2[0] + k2[1] + k2[2];
+        return r;
+    }
+};
+
+inline float directionWeight(const FilterShape& f, float rho2, const float* k2)
+{
+    if (f.weightAxis < 0)
+        return 1.0f;
+    return rho2 > 0.0f ? k2[f.weightAxis] / rho2 : 0.0f;
+}
+
+// Expands a quadrant table into the full filter: samples on the negative half of the
+// one-sided axis get 0, all others the value of their mirrored quadrant sample.
+void expand(const float* q, float* out, const Geometry& g, int oneSidedAxis)
+{
+    const int64_t qx = g.quadrantSize(0), qy = g.quadrantSize(1);
+    const int64_t nx = g.n[0], ny = g.n[1], nz = g.n[2];
+    float* o = out;
+    for (int64_t z = 0; z < nz; ++z) {
+        const bool zNeg = oneSidedAxis == 2 && z > nz / 2;
+        const int64_t qz = quadrant(z, nz);
+        for (int64_t y = 0; y < ny; ++y, o += nx) {
+            if (zNeg || (oneSidedAxis == 1 && y > ny / 2)) {
+                std::memset(o, 0, sizeof(float) * size_t(nx));
+                continue;
+            }
+            const float* qr = q + (qz * qy + quadrant(y, ny)) * qx;
+            for (int64_t x = 0; x < nx; ++x)
+                o[x] = (oneSidedAxis == 0 && x > nx / 2) ? 0.0f : qr[quadrant(x, nx)];
+        }
+    }
+}
+
+// A filter maker: weight times lognormal over the quadrant, then expanded.
+void makeFilter(float* out, float fc, const Geometry& g, double c, FilterShape shape)
+{
+    if (!out || g.n[0] <= 0 || g.n[1] <= 0 || g.n[2] <= 0)
+        return;
+    float* q = nullptr;
+    mem_allocate(&q, g.quadrantCount());
+    const double fc2 = double(fc) * double(fc);
+    int64_t i = 0;
+    for (int64_t jz = 0; jz < g.quadrantSize(2); ++jz)
+        for (int64_t jy = 0; jy < g.quadrantSize(1); ++jy)
+            for (int64_t jx = 0; jx < g.quadrantSize(0); ++jx, ++i) {
+                float k2[3];
+                const float r2 = g.rho2(jx, jy, jz, k2);
+                q[i] = directionWeight(shape, r2, k2) * lognormal(r2, fc2, c);
+            }
+    expand(q, out, g, shape.oneSidedAxis);
+    mem_free(&q, 0);
+}
+
+Geometry geometry2d(int nx, int ny, float fovx, float fovy, bool xOnly = false)
+{
+    return Geometry { { nx, ny, 1 }, { fovx, fovy, 1.0f }, xOnly };
+}
+
+Geometry geometry3d(int nx, int ny, int nz, float fovx, float fovy, float fovz)
+{
+    return Geometry { { nx, ny, nz }, { fovx, fovy, fovz }, false };
+}
+
+void zeroOutputs(float* frequency, float* certainty, int64_t n)
+{
+    if (n <= 0)
+        return;
+    if (frequency)
+        std::memset(frequency, 0, sizeof(float) * size_t(n));
+    if (certainty)
+        std::memset(certainty, 0, sizeof(float) * size_t(n));
+}
+
+struct BankSetup {
+    const FilterShape* shapes;
+    int nf; // filters per band
+    double c; // lognormal width constant
+    float q; // band spacing
+    float s; // sqrt of the spacing for the estimator
+    bool rowsOnly; // transform along x only (the 1-D rows bank)
+    int progressIndex, progressCount; // count <= 0: no progress
+};
+
+// The bank: forward transform, per band filter copies of the spectrum, inverse
+// transforms, summed magnitudes, then the estimator. The filters are evaluated once per
+// band over the quadrant from a table of ln(rho^2) made once per bank.
+void runBank(float* image, float* frequency, float* certainty, const Geometry& g, int nb, float f0,
+    const BankSetup& b)
+{
+    const int64_t n = g.size();
+    if (!image || n <= 0)
+        return;
+    const int tx = int(g.n[0]);
+    const int ty = b.rowsOnly ? -int(g.n[1]) : int(g.n[1]);
+    const int tz = int(g.n[2]);
+    if (!qv::lfe_setup_valid(nb, f0, b.q)) {
+        GENERAL_cvfft_3d(image, tx, ty, tz, 1);
+        zeroOutputs(frequency, certainty, n);
+        return;
+    }
+
+    float** bands = nullptr;
+    float* stack = nullptr;
+    double* logRho2 = nullptr;
+    float* weights = nullptr;
+    float* values = nullptr;
+    float* copies = nullptr;
+    LevelScope outer;
+    mem_allocate(&bands, nb);
+    mem_allocate(&stack, n * nb);
+    for (int i = 0; i < nb; ++i)
+        bands[i] = stack + n * i;
+    {
+        LevelScope inner;
+        const int64_t qn = g.quadrantCount();
+        const int64_t qx = g.quadrantSize(0), qy = g.quadrantSize(1), qz = g.quadrantSize(2);
+        mem_allocate(&logRho2, qn);
+        mem_allocate(&weights, qn * b.nf);
+        mem_allocate(&values, qn * b.nf);
+        mem_allocate(&copies, 2 * n * b.nf);
+        int64_t i = 0;
+        for (int64_t jz = 0; jz < qz; ++jz)
+            for (int64_t jy = 0; jy < qy; ++jy)
+                for (int64_t jx = 0; jx < qx; ++jx, ++i) {
+                    float k2[3];
+                    const float r2 = g.rho2(jx, jy, jz, k2);
+                    logRho2[i] = r2 > 0.0f ? std::log(double(r2))
+                                           : -std::numeric_limits<double>::infinity();
+                    for (int f = 0; f < b.nf; ++f)
+                        weights[f * qn + i] = directionWeight(b.shapes[f], r2, k2);
+                }
+
+        GENERAL_cvfft_3d(image, tx, ty, tz, 1);
+
+        float factor = 1.0f;
+        for (int band = 0; band < nb; ++band) {
+            const float fc = f0 * factor;
+            factor *= b.q;
+            if (b.progressCount > 0)
+                show_progress(1,
+                    b.progressIndex * nb + int(float(band) * float(nb) / float(nb - 1)),
+                    b.progressCount * nb, 0, 0, 0, 0);
+            const double lfc2 = std::log(double(fc) * double(fc));
+            for (int64_t k = 0; k < qn; ++k) {
+                float l = 0.0f;
+                if (std::isfinite(logRho2[k])) {
+                    const double d = logRho2[k] - lfc2;
+                    l = static_cast<float>(std::exp(-b.c * d * d));
+                }
+                for (int f = 0; f < b.nf; ++f)
+                    values[f * qn + k] = weights[f * qn + k] * l;
+            }
+            for (int f = 0; f < b.nf; ++f) {
+                const int axis = b.shapes[f].oneSidedAxis;
+                const float* qv = values + f * qn;
+                float* c = copies + 2 * n * f;
+                const int64_t nx = g.n[0], ny = g.n[1], nz = g.n[2];
+                const float* s = image;
+                for (int64_t z = 0; z < nz; ++z) {
+                    const bool zNeg = axis == 2 && z > nz / 2;
+                    const int64_t qzi = quadrant(z, nz);
+                    for (int64_t y = 0; y < ny; ++y, s += 2 * nx, c += 2 * nx) {
+                        if (zNeg || (axis == 1 && y > ny / 2)) {
+                            std::memset(c, 0, sizeof(float) * size_t(2 * nx));
+                            continue;
+                        }
+                        const float* qr = qv + (qzi * qy + quadrant(y, ny)) * qx;
+                        const int64_t xEnd = axis == 0 ? nx / 2 + 1 : nx;
+                        for (int64_t x = 0; x < nx / 2 + 1 && x < nx; ++x) {
+                            c[2 * x] = s[2 * x] * qr[x];
+                            c[2 * x + 1] = s[2 * x + 1] * qr[x];
+                        }
+                        for (int64_t x = nx / 2 + 1; x < xEnd; ++x) {
+                            const float h = qr[nx - x];
+                            c[2 * x] = s[2 * x] * h;
+                            c[2 * x + 1] = s[2 * x + 1] * h;
+                        }
+                        if (xEnd < nx)
+                            std::memset(c + 2 * xEnd, 0, sizeof(float) * size_t(2 * (nx - xEnd)));
+                    }
+                }
+                GENERAL_cvfft_3d(copies + 2 * n * f, tx, ty, tz, -1);
+            }
+            float* out = bands[band];
+            for (int64_t k = 0; k < n; ++k) {
+                double m = 0.0;
+                for (int f = 0; f < b.nf; ++f) {
+                    const float* c = copies + 2 * n * f + 2 * k;
+                    m += std::sqrt(double(c[0]) * c[0] + double(c[1]) * c[1]);
+                }
+                out[k] = static_cast<float>(m);
+            }
+        }
+    }
+    lfe_band_estimate(bands, frequency, certainty, n, nb, f0, b.s);
+}
+
+constexpr float kSqrt2f = 1.41421354f;
+
+} // namespace
+
+namespace qv {
+
+bool lfe_setup_valid(int nb, float f0, float r)
+{
+    return nb >= 2 && std::isfinite(f0) && f0 > 0.0f && std::isfinite(r) && r > 1.0f;
+}
+
+} // namespace qv
+
+void lfe_lognormal_x_2d(float* out, float fc, int nx, int ny, float fovx, float fovy, float r)
+{
+    makeFilter(out, fc, geometry2d(nx, ny, fovx, fovy), ratioC(r), FilterShape { 0, 0 });
+}
+
+void lfe_lognormal_y_2d(float* out, float fc, int nx, int ny, float fovx, float fovy, float r)
+{
+    makeFilter(out, fc, geometry2d(nx, ny, fovx, fovy), ratioC(r), FilterShape { 1, 1 });
+}
+
+void lfe_lognormal_iso_2d(float* out, float fc, int nx, int ny, float fovx, float fovy, float r)
+{
+    makeFilter(out, fc, geometry2d(nx, ny, fovx, fovy), ratioC(r), FilterShape { -1, -1 });
+}
+
+void lfe_lognormal_soft_x(float* out, float fc, int nx, int ny, float fovx, float fovy)
+{
+    makeFilter(
+        out, fc, geometry2d(nx, ny, fovx, fovy), 1.0 / double(kDivisor2d), FilterShape { 0, 0 });
+}
+
+void lfe_lognormal_1d(float* out, float fc, int nx, int ny, float fovx, float fovy)
+{
+    makeFilter(out, fc, geometry2d(nx, ny, fovx, fovy, true), 1.0 / double(kDivisor2d),
+        FilterShape { -1, 0 });
+}
+
+void lfe_lognormal_x_3d(
+    float* out, float fc, int nx, int ny, int nz, float fovx, float fovy, float fovz)
+{
+    makeFilter(
+        out, fc, geometry3d(nx, ny, nz, fovx, fovy, fovz), 1.0 / kDivisor3d, FilterShape { 0, 0 });
+}
+
+void lfe_lognormal_y_3d(
+    float* out, float fc, int nx, int ny, int nz, float fovx, float fovy, float fovz)
+{
+    makeFilter(
+        out, fc, geometry3d(nx, ny, nz, fovx, fovy, fovz), 1.0 / kDivisor3d, FilterShape { 1, 1 });
+}
+
+void lfe_lognormal_z_3d(
+    float* out, float fc, int nx, int ny, int nz, float fovx, float fovy, float fovz)
+{
+    makeFilter(
+        out, fc, geometry3d(nx, ny, nz, fovx, fovy, fovz), 1.0 / kDivisor3d, FilterShape { 2, 2 });
+}
+
+void real_to_complex(float* buffer, int64_t n)
+{
+    if (!buffer)
+        return;
+    for (int64_t k = n - 1; k >= 0; --k) {
+        buffer[2 * k] = buffer[k];
+        buffer[2 * k + 1] = 0.0f;
+    }
+}
+
+void lfe_band_estimate(
+    float* const* bands, float* frequency, float* certainty, int64_t n, int nb, float f0, float s)
+{
+    if (!bands || !frequency || !certainty || n <= 0)
+        return;
+    if (nb < 2) {
+        zeroOutputs(frequency, certainty, n);
+        return;
+    }
+    const float r = s * s;
+    for (int64_t k = 0; k < n; ++k) {
+        // The per-pair estimates g_i Q_i weighted by B_i^2, written without the ratio
+        // Q_i = B_(i+1)/B_i so that a zero band adds nothing instead of 0 * inf.
+        float num = 0.0f, den = 0.0f;
+        float g = f0 * s;
+        for (int i = 0; i + 1 < nb; ++i) {
+            const float bi = bands[i][k];
+            num += g * bi * bands[i + 1][k];
+            den += bi * bi;
+            g *= r;
+        }
+        if (!(den > 0.0f) || !(num > 0.0f)) {
+            frequency[k] = 0.0f;
+            certainty[k] = 0.0f;
+            continue;
+        }
+        const float f = num / den;
+        float v = 0.0f;
+        g = f0 * s;
+        for (int i = 0; i + 1 < nb; ++i) {
+            const float d = g * bands[i + 1][k] - f * bands[i][k];
+            v += d * d;
+            g *= r;
+        }
+        v /= den;
+        const float spread = std::sqrt(v) / f;
+        frequency[k] = f;
+        certainty[k] = static_cast<float>(1.0 - double(spread < 1.0f ? spread : 1.0f));
+    }
+}
+
+void lfe_bank_2d(float* complex_image, float* frequency, float* certainty, int nx, int ny,
+    float fovx, float fovy, int nb, float f0, float r, int progress_index, int progress_count)
+{
+    // ORDER: the y filter goes with the first copy, the x filter with the second.
+    static const FilterShape shapes[2] = { { 1, 1 }, { 0, 0 } };
+    const BankSetup b { shapes, 2, ratioC(r), r, std::sqrt(r), false, progress_index,
+        progress_count };
+    runBank(complex_image, frequency, certainty, geometry2d(nx, ny, fovx, fovy), nb, f0, b);
+}
+
+void lfe_bank_complex_2d(float* complex_image, float* frequency, float* certainty, int nx, int ny,
+    float fovx, float fovy, int nb, float f0, float r, int progress_index, int progress_count)
+{
+    static const FilterShape shapes[1] = { { -1, -1 } };
+    const BankSetup b { shapes, 1, ratioC(r), r, std::sqrt(r), false, progress_index,
+        progress_count };
+    runBank(complex_image, frequency, certainty, geometry2d(nx, ny, fovx, fovy), nb, f0, b);
+}
+
+void lfe_bank_pure_1d(float* complex_image, float* frequency, float* certainty, int nx, int ny,
+    float fovx, float fovy, int nb, float f0)
+{
+    static const FilterShape shapes[1] = { { -1, 0 } };
+    const BankSetup b { shapes, 1, 1.0 / double(kDivisor2d), 2.0f, kSqrt2f, true, 0, 0 };
+    runBank(complex_image, frequency, certainty, geometry2d(nx, ny, fovx, fovy, true), nb, f0, b);
+}
+
+void lfe_bank_soft_1d(float* complex_image, float* frequency, float* certainty, int nx, int ny,
+    float fovx, float fovy, int nb, float f0)
+{
+    static const FilterShape shapes[1] = { { 0, 0 } };
+    const BankSetup b { shapes, 1, 1.0 / double(kDivisor2d), 2.0f, kSqrt2f, false, 0, 0 };
+    runBank(complex_image, frequency, certainty, geometry2d(nx, ny, fovx, fovy), nb, f0, b);
+}
+
+void lfe_bank_3d(float* complex_image, float* frequency, float* certainty, int nx, int ny, int nz,
+    float fovx, float fovy, float fovz, int nb, float f0, int progress_index, int progress_count)
+{
+    static const FilterShape shapes[3] = { { 0, 0 }, { 1, 1 }, { 2, 2 } };
+    const BankSetup b { shapes, 3, 1.0 / kDivisor3d, 2.0f, kSqrt2f, false, progress_index,
+        progress_count };
+    runBank(
+        complex_image, frequency, certainty, geometry3d(nx, ny, nz, fovx, fovy, fovz), nb, f0, b);
+}
+
+void lfe_image_2d(const float* image, float* frequency, float* certainty, int nx, int ny,
+    float fovx, float fovy, int nb, float f0, int complex_flag, float r, int progress_index,
+    int progress_count)
+{
+    if (!image || nx <= 0 || ny <= 0)
+        return;
+    const int64_t n = int64_t(nx) * ny;
+    float* work = nullptr;
+    mem_allocate(&work, 2 * n);
+    if (complex_flag) {
+        interleave_complex(image, image + n, work, n);
+        lfe_bank_complex_2d(work, frequency, certainty, nx, ny, fovx, fovy, nb, f0, r,
+            progress_index, progress_count);
+    } else {
+        std::memcpy(work, image, sizeof(float) * size_t(n));
+        real_to_complex(work, n);
+        lfe_bank_2d(work, frequency, certainty, nx, ny, fovx, fovy, nb, f0, r, progress_index,
+            progress_count);
+    }
+    mem_free(&work, 0);
+}

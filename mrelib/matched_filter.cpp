@@ -1,0 +1,333 @@
+#include "mrelib/matched_filter.h"
+
+#include "mrelib/alloc.h"
+#include "mrelib/progress.h"
+#include "mrelib/window_filters.h"
+
+#include <lapacke.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+using cf = std::complex<float>;
+using cd = std::complex<double>;
+
+constexpr float kNarrow = 3.2f; // G1
+constexpr float kWide = 1.4f; // G2
+
+// Frees an allocation level at the end of a scope. The owner variables of the level's
+// blocks must be declared before it: the free writes null into them.
+class LevelScope {
+public:
+    LevelScope()
+        : level_(mem_new_level())
+    {
+    }
+    LevelScope(const LevelScope&) = delete;
+    LevelScope& operator=(const LevelScope&) = delete;
+    ~LevelScope() { mem_free_level(level_, 0); }
+
+private:
+    int level_;
+};
+
+// i^2 / h^2 in float; 0 for a single-sample axis.
+float ratio(int i, int h)
+{
+    return h > 0 ? float(i * i) / float(h * h) : 0.0f;
+}
+
+// The 1-D factor exp(-(a^2/2) i^2/h^2) of a taper.
+double taper1d(int i, int h, float a)
+{
+    const double c = -(double(a) * double(a)) / 2.0;
+    return std::exp(c * double(ratio(i, h)));
+}
+
+// Mirror about the border with the edge sample repeated (-1 reads 0, n reads n - 1),
+// repeated as often as needed.
+int64_t reflect(int64_t i, int64_t n)
+{
+    const int64_t period = 2 * n;
+    int64_t m = i % period;
+    if (m < 0)
+        m += period;
+    return m < n ? m : period - 1 - m;
+}
+
+// K(w, v) = g2(w) g1(w - v) for |w|, |v|, |w - v| <= h, row-major (2h+1)^2: the part of
+// the template kernel along one axis.
+void axisKernel(double* k, int h)
+{
+    const int n = 2 * h + 1;
+    for (int w = -h; w <= h; ++w)
+        for (int v = -h; v <= h; ++v) {
+            const int d = w - v;
+            k[(w + h) * n + (v + h)]
+                = (d >= -h && d <= h) ? taper1d(w, h, kWide) * taper1d(d, h, kNarrow) : 0.0;
+        }
+}
+
+// K = sum_k sigma_k a_k b_k^T; a receives sigma_k a_k as columns k of an n x n row-major
+// matrix, b the b_k as rows.
+void decompose(const double* k, double* a, double* b, int n)
+{
+    double* work = nullptr;
+    mem_allocate(&work, int64_t(n) * n + 2 * int64_t(n));
+    double* s = work + int64_t(n) * n;
+    double* superb = s + n;
+    std::memcpy(work, k, sizeof(double) * size_t(n) * size_t(n));
+    const int info
+        = LAPACKE_dgesvd(LAPACK_ROW_MAJOR, 'A', 'A', n, n, work, n, s, a, n, b, n, superb);
+    if (info != 0) {
+        // No decomposition: the kernel itself as n rank-one rows (a = identity).
+        std::memset(a, 0, sizeof(double) * size_t(n) * size_t(n));
+        for (int i = 0; i < n; ++i)
+            a[i * n + i] = 1.0;
+        std::memcpy(b, k, sizeof(double) * size_t(n) * size_t(n));
+    } else {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                a[i * n + j] *= s[j];
+    }
+    mem_free(&work, 0);
+}
+
+int rowPosition(int64_t t, int64_t r)
+{
+    return t > 1 ? int(float(r) * float(t) / float(t - 1)) : int(r);
+}
+
+} // namespace
+
+void gaussian_window(float* out, int hy, int hx, float a)
+{
+    if (!out || hy < 0 || hx < 0)
+        return;
+    const double c = -(double(a) * double(a)) / 2.0;
+    for (int i = -hy; i <= hy; ++i)
+        for (int j = -hx; j <= hx; ++j)
+            out[(i + hy) * (2 * hx + 1) + (j + hx)]
+                = static_cast<float>(std::exp(c * double(ratio(i, hy) + ratio(j, hx))));
+}
+
+// The template sums D = sum_w U(p+w) T_p(w) and N = sum_w (-dx^2 lap U)(p+w) T_p(w) are
+// quadratic forms sum_(w,v) Ky(wy,vy) Kx(wx,vx) X(p+w) conj U(p+v) with separable
+// kernels (the tapers are Gaussian products), the Laplacian moved from the template onto
+// the image by summation by parts. With Kx = sum_k a_k b_k^T, the x part is a sum of
+// products of two row correlations, and for each row offset delta = wy - vy the products
+// R_delta(r) = sum_k (a_k * X)(r) conj (b_k * U)(r - delta) serve every pixel whose window
+// holds rows r and r - delta. The cost per pixel is O(w^2) instead of O(w^4).
+void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, int hx, float dx,
+    float dy, int progress_index, int progress_count)
+{
+    if (!image || !k2 || nx <= 0 || ny <= 0)
+        return;
+    hy = std::max(hy, 0);
+    hx = std::max(hx, 0);
+    cf* up = nullptr;
+    cf* lap = nullptr;
+    double* kx = nullptr;
+    double* ax = nullptr;
+    double* bx = nullptr;
+    double* ky = nullptr;
+    cd* au = nullptr;
+    cd* al = nullptr;
+    cd* bu = nullptr;
+    cd* ru = nullptr;
+    cd* rl = nullptr;
+    cd* dsum = nullptr;
+    cd* nsum = nullptr;
+    LevelScope level;
+    const int64_t py = hy + 1, px = hx + 1; // padding
+    const int64_t NR = ny + 2 * py, NC = nx + 2 * px;
+    const int wy = 2 * hy + 1, wx = 2 * hx + 1;
+    const float q = (dx / dy) * (dx / dy);
+
+    // The padded image and its scaled Laplacian -dx^2 lap U (rows and columns 1..N-2).
+    mem_allocate(&up, NR * NC);
+    mem_allocate(&lap, NR * NC);
+    const auto* src = reinterpret_cast<const cf*>(image);
+    for (int64_t r = 0; r < NR; ++r) {
+        const int64_t sr = reflect(r - py, ny);
+        for (int64_t c = 0; c < NC; ++c)
+            up[r * NC + c] = src[sr * nx + reflect(c - px, nx)];
+    }
+    std::memset(static_cast<void*>(lap), 0, sizeof(cf) * size_t(NR * NC));
+    for (int64_t r = 1; r + 1 < NR; ++r)
+        for (int64_t c = 1; c + 1 < NC; ++c) {
+            const int64_t i = r * NC + c;
+            lap[i]
+                = (2.0f + 2.0f * q) * up[i] - up[i - 1] - up[i + 1] - q * (up[i - NC] + up[i + NC]);
+        }
+
+    // The x kernel decomposed; the y kernel as it is.
+    mem_allocate(&kx, int64_t(wx) * wx);
+    mem_allocate(&ax, int64_t(wx) * wx);
+    mem_allocate(&bx, int64_t(wx) * wx);
+    mem_allocate(&ky, int64_t(wy) * wy);
+    axisKernel(kx, hx);
+    axisKernel(ky, hy);
+    decompose(kx, ax, bx, wx);
+
+    // Row correlations for every padded row and output column: (a_k * U), (a_k * lap U),
+    // (b_k * U); term k of row r at [(k * NR + r) * nx + x].
+    const int64_t plane = NR * nx;
+    mem_allocate(&au, plane * wx);
+    mem_allocate(&al, plane * wx);
+    mem_allocate(&bu, plane * wx);
+    for (int k = 0; k < wx; ++k)
+        for (int64_t r = 0; r < NR; ++r) {
+            cd* a1 = au + k * plane + r * nx;
+            cd* a2 = al + k * plane + r * nx;
+            cd* b1 = bu + k * plane + r * nx;
+            const cf* ur = up + r * NC + px;
+            const cf* lr = lap + r * NC + px;
+            for (int64_t x = 0; x < nx; ++x) {
+                cd s1 = 0, s2 = 0, s3 = 0;
+                for (int j = -hx; j <= hx; ++j) {
+                    const double ca = ax[(j + hx) * wx + k];
+                    const double cb = bx[k * wx + (j + hx)];
+                    const cd u(ur[x + j]);
+                    s1 += ca * u;
+                    s2 += ca * cd(lr[x + j]);
+                    s3 += cb * u;
+                }
+                a1[x] = s1;
+                a2[x] = s2;
+                b1[x] = std::conj(s3);
+            }
+        }
+
+    // R_delta(r) for delta = -hy..hy and rows r with r, r - delta inside the padding.
+    mem_allocate(&ru, plane * wy);
+    mem_allocate(&rl, plane * wy);
+    for (int d = -hy; d <= hy; ++d)
+        for (int64_t r = 0; r < NR; ++r) {
+            cd* o1 = ru + (d + hy) * plane + r * nx;
+            cd* o2 = rl + (d + hy) * plane + r * nx;
+            const int64_t r2 = r - d;
+            if (r2 < 0 || r2 >= NR) {
+                std::fill(o1, o1 + nx, cd(0));
+                std::fill(o2, o2 + nx, cd(0));
+                continue;
+            }
+            std::fill(o1, o1 + nx, cd(0));
+            std::fill(o2, o2 + nx, cd(0));
+            for (int k = 0; k < wx; ++k) {
+                const cd* a1 = au + k * plane + r * nx;
+                const cd* a2 = al + k * plane + r * nx;
+                const cd* b1 = bu + k * plane + r2 * nx;
+                for (int64_t x = 0; x < nx; ++x) {
+                    o1[x] += a1[x] * b1[x];
+                    o2[x] += a2[x] * b1[x];
+                }
+            }
+        }
+
+    // Per pixel: D = sum_(wy,vy) Ky(wy,vy) R_(wy-vy)(row + wy), N likewise.
+    mem_allocate(&dsum, int64_t(nx));
+    mem_allocate(&nsum, int64_t(nx));
+    const double dx2 = double(dx) * double(dx);
+    auto* out = reinterpret_cast<cf*>(k2);
+    for (int64_t y = 0; y < ny; ++y) {
+        if (progress_count > 0)
+            show_progress(3, int(ny * progress_index) + rowPosition(ny, y),
+                int(ny * progress_count), 0, 0, 0, 0);
+        std::fill(dsum, dsum + nx, cd(0));
+        std::fill(nsum, nsum + nx, cd(0));
+        for (int w = -hy; w <= hy; ++w)
+            for (int v = -hy; v <= hy; ++v) {
+                const double kv = ky[(w + hy) * wy + (v + hy)];
+                if (kv == 0.0)
+                    continue;
+                const int64_t r = y + py + w;
+                const cd* r1 = ru + (w - v + hy) * plane + r * nx;
+                const cd* r2 = rl + (w - v + hy) * plane + r * nx;
+                for (int64_t x = 0; x < nx; ++x) {
+                    dsum[x] += kv * r1[x];
+                    nsum[x] += kv * r2[x];
+                }
+            }
+        for (int64_t x = 0; x < nx; ++x) {
+            const cd d = dsum[x];
+            const double mag = std::pow(std::norm(d), 0.5);
+            out[y * nx + x] = mag < 1e-7 ? cf(0) : cf(nsum[x] / d / dx2);
+        }
+    }
+}
+
+void mf_estimate(const float* re, const float* im, float* S, float* A, float* m_re, float* m_im,
+    int nx, int ny, float fovx, float fovy, float mech_freq, const int* window, float mf_regular,
+    const unsigned char* mask, const unsigned char* noise_mask, int progress_index,
+    int progress_count)
+{
+    if (!re || !im || !S || !A || !m_re || !m_im || !window || nx <= 0 || ny <= 0)
+        return;
+    const int64_t n = int64_t(nx) * ny;
+    float* u = nullptr;
+    float* k2 = nullptr;
+    LevelScope level;
+    mem_allocate(&u, 2 * n);
+    mem_allocate(&k2, 2 * n);
+    for (int64_t i = 0; i < n; ++i) {
+        u[2 * i] = re[i];
+        u[2 * i + 1] = im[i];
+    }
+    const int hy = std::max(window[0], 0) / 2, hx = std::max(window[1], 0) / 2;
+    mf_wavenumber_map(
+        u, k2, nx, ny, hy, hx, fovx / float(nx), fovy / float(ny), progress_index, progress_count);
+
+    float b = 0.0f;
+    if (double(mf_regular) > 1e-7) {
+        const unsigned char* sel = noise_mask ? noise_mask : mask;
+        float* v = u; // reused: the squared magnitudes of the selected pixels
+        int64_t count = 0;
+        for (int64_t i = 0; i < n; ++i)
+            if (!sel || sel[i]) {
+                const float a = k2[2 * i], c = k2[2 * i + 1];
+                v[count++] = a * a + c * c;
+            }
+        if (count > 0)
+            b = mf_regular * median_select(v, count);
+    }
+    const float omega = static_cast<float>(2.0 * std::numbers::pi * double(mech_freq));
+    const float s2 = std::sqrt(2.0f);
+    for (int64_t i = 0; i < n; ++i) {
+        const float a = k2[2 * i], c = k2[2 * i + 1];
+        S[i] = A[i] = 0.0f;
+        const float j = b + a * a + c * c;
+        if (double(j) <= 1e-7) {
+            m_re[i] = m_im[i] = 0.0f;
+            continue;
+        }
+        float mr = a / j, mi = -c / j;
+        if (a * a + c * c > 0.0f) {
+            const float p = static_cast<float>(double(std::sqrt(a * a + c * c)) / double(j));
+            if (p + mr > 0.0f) {
+                const float r = std::sqrt(p + mr);
+                const float t = p * omega * s2 / r;
+                S[i] = t * t;
+                A[i] = mi / (p * s2 * r);
+            }
+        }
+        m_re[i] = mr * omega * omega;
+        m_im[i] = mi * omega * omega;
+    }
+}
+
+void mf_estimate_slices(const float* re, const float* im, float* S, float* A, float* m_re,
+    float* m_im, int nx, int ny, int nz, float fovx, float fovy, float mech_freq, const int* window,
+    float mf_regular, const unsigned char* mask, const unsigned char* noise_mask)
+{
+    const int64_t s = int64_t(nx) * ny;
+    for (int z = 0; z < nz; ++z)
+        mf_estimate(re + s * z, im + s * z, S + s * z, A + s * z, m_re + s * z, m_im + s * z, nx,
+            ny, fovx, fovy, mech_freq, window, mf_regular, mask ? mask + s * z : nullptr,
+            noise_mask ? noise_mask + s * z : nullptr, z, nz);
+}

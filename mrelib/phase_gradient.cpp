@@ -1,0 +1,580 @@
+#include "mrelib/phase_gradient.h"
+
+#include "mrelib/alloc.h"
+#include "mrelib/freq_filters.h"
+#include "mrelib/host.h"
+#include "mrelib/params.h"
+#include "mrelib/progress.h"
+#include "mrelib/sequence.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+
+namespace {
+
+constexpr float kTwoPi = static_cast<float>(2.0 * std::numbers::pi);
+constexpr float kInvTwoPi = static_cast<float>(1.0 / (2.0 * std::numbers::pi));
+constexpr float kRadToDeg = static_cast<float>(180.0 / std::numbers::pi);
+
+inline bool inside(const unsigned char* mask, int64_t i)
+{
+    return !mask || mask[i] != 0;
+}
+
+// Least-squares sums of one window line, with the walk's unwrapping: once a sample was
+// accepted, every later one is unwrapped against the previous sample of the walk.
+struct LineFit {
+    double c = 0, su = 0, sp = 0, suu = 0, sup = 0;
+    bool started = false;
+    float prev = 0.0f;
+
+    void add(float phi, float u, bool accept)
+    {
+        if (started) {
+            while (double(phi) - double(prev) < -std::numbers::pi)
+                phi += kTwoPi;
+            while (double(phi) - double(prev) > std::numbers::pi)
+                phi -= kTwoPi;
+        }
+        prev = phi;
+        if (!accept)
+            return;
+        c += 1;
+        su += u;
+        sp += phi;
+        suu += double(u) * u;
+        sup += double(u) * phi;
+        started = true;
+    }
+    double slope() const { return (c * sup - su * sp) / (c * suu - su * su); }
+};
+
+// The progress position of row r of t rows (t - 1 = 0 counts as one row).
+int rowPosition(int64_t t, int64_t r)
+{
+    return t > 1 ? int(float(t) * float(r) / float(t - 1)) : int(r);
+}
+
+// The derivative along one axis of a 2-D image: a = 0 along x (walks rows of the window),
+// a = 1 along y (walks columns).
+void derivative2d(const float* phase, const unsigned char* mask, float* out, int nx, int ny,
+    float fov, const float* weights, int hx, int hy, int progressIndex, int progressCount, int a)
+{
+    if (!phase || !out || nx <= 0 || ny <= 0)
+        return;
+    const float s = fov / float(a == 0 ? nx : ny);
+    const int64_t wx = 2 * int64_t(hx) + 1;
+    for (int64_t y = 0; y < ny; ++y) {
+        if (progressCount > 0) {
+            const int64_t t = 2 * int64_t(ny);
+            show_progress(2, int(progressIndex * t) + rowPosition(t, y + (a == 0 ? 0 : ny)),
+                int(progressCount * t), 0, 0, 0, 0);
+        }
+        for (int64_t x = 0; x < nx; ++x) {
+            const int64_t p = y * nx + x;
+            if (!inside(mask, p)) {
+                out[p] = 0.0f;
+                continue;
+            }
+            const int64_t xl = -std::min<int64_t>(x, hx), xu = std::min<int64_t>(hx, nx - 1 - x);
+            const int64_t yl = -std::min<int64_t>(y, hy), yu = std::min<int64_t>(hy, ny - 1 - y);
+            // Outer: the lines; inner: the walk along the derivative's axis.
+            const int64_t ol = a == 0 ? yl : xl, ou = a == 0 ? yu : xu;
+            const int64_t il = a == 0 ? xl : yl, iu = a == 0 ? xu : yu;
+            double w = 0, wsum = 0, total = 0;
+            for (int64_t o = ol; o <= ou; ++o) {
+                LineFit fit;
+                double area = 0;
+                float u = float(il) * s;
+                for (int64_t i = il; i <= iu; ++i, u += s) {
+                    const int64_t dx = a == 0 ? i : o, dy = a == 0 ? o : i;
+                    const int64_t q = p + dy * nx + dx;
+                    const float wt = weights[(dy + hy) * wx + dx + hx];
+                    const bool accept = inside(mask, q) && wt != 0.0f;
+                    fit.add(phase[q], u, accept);
+                    if (accept)
+                        area += wt;
+                }
+                if (fit.c >= 2) {
+                    w += fit.slope() * area;
+                    wsum += area;
+                    total += fit.c;
+                }
+            }
+            out[p] = total > 2 ? static_cast<float>(w / wsum) : 0.0f;
+        }
+    }
+}
+
+// Frees an allocation level at the end of a scope. The owner variables of the level's
+// blocks must be declared before it: the free writes null into them.
+class LevelScope {
+public:
+    LevelScope()
+        : level_(mem_new_level())
+    {
+    }
+    LevelScope(const LevelScope&) = delete;
+    LevelScope& operator=(const LevelScope&) = delete;
+    ~LevelScope() { mem_free_level(level_, 0); }
+
+private:
+    int level_;
+};
+
+struct Cells {
+    int number[3] = { 0, 0, 0 };
+    Cells() = default;
+    Cells(const Cells&) = delete;
+    Cells& operator=(const Cells&) = delete;
+    ~Cells()
+    {
+        for (int& c : number)
+            free_sequence(&c);
+    }
+};
+
+struct Context {
+    bool d3;
+    int nx, ny, nz;
+    float fov[3];
+    int win[3];
+    int dirOn;
+    float dirAngle;
+    int64_t len;
+};
+
+void message(const Context& c, const char* text)
+{
+    std::string t = text;
+    t += c.d3 ? "phgrad_3d\n" : "phgrad_2d\n";
+    host_print_line(t.c_str());
+}
+
+void pairPhase(const float* pair, float* phase, int64_t len)
+{
+    const float* re = pair;
+    const float* im = pair + len;
+    for (int64_t i = 0; i < len; ++i)
+        phase[i] = (std::abs(re[i]) < 1e-30f && std::abs(im[i]) < 1e-30f)
+            ? 0.0f
+            : std::atan2(im[i], re[i]);
+}
+
+void single(const Context& c, const float* phase, const unsigned char* mask, float* est, float* dir,
+    int progressIndex, int progressCount)
+{
+    if (c.d3)
+        phgrad_image_3d(phase, est, mask, c.nx, c.ny, c.nz, c.fov[0], c.fov[1], c.fov[2], c.win,
+            progressIndex, progressCount);
+    else
+        phgrad_image_2d(phase, mask, est, dir, c.nx, c.ny, c.fov[0], c.fov[1], c.win[0], c.win[1],
+            progressIndex, progressCount, c.dirOn, c.dirAngle);
+}
+
+int run(const Context& c, const float* images, float* amp2, const unsigned char* mask, int n,
+    int pairs, int average, phgrad_tick_fn tick, float** estimate, float** direction)
+{
+    if (unsigned(pairs) > 1u || unsigned(average) > 2u) {
+        message(c, "\npairs_flag or average_flag invalid in ");
+        return 0;
+    }
+    if (n < 1) {
+        message(c, "\nInvalid number of input images in ");
+        return 0;
+    }
+    if (n >= 2 && pairs == 0 && average == 2 && !amp2) {
+        message(c, "\nrequired amp2_buf is null in ");
+        return 0;
+    }
+    if (!images || !estimate)
+        return 0;
+    if (n == 1 && average > 0)
+        average = mask ? 1 : 0;
+    const int m = average > 0 ? 1 : n;
+    const int64_t len = c.len;
+    if (!*estimate)
+        mem_allocate(estimate, len * m);
+    if (direction && !*direction)
+        mem_allocate(direction, len * m);
+    const int64_t step = pairs ? 2 * len : len;
+
+    if (average == 0) {
+        for (int k = 0; k < n; ++k) {
+            const float* in = images + step * k;
+            float* e = *estimate + len * k;
+            float* d = direction ? *direction + len * k : nullptr;
+            const unsigned char* mk = mask ? mask + len * k : nullptr;
+            if (!pairs) {
+                if (tick)
+                    tick(e, d);
+                single(c, in, mk, e, d, k, n);
+                continue;
+            }
+            float* phase = nullptr;
+            mem_allocate(&phase, len);
+            pairPhase(in, phase, len);
+            run(c, phase, nullptr, mk, 1, 0, 0, tick, &e, d ? &d : nullptr);
+            mem_free(&phase, 0);
+        }
+        return m;
+    }
+
+    // Root-mean-square averages: each image's estimate squared and summed.
+    Cells cells;
+    int& sSeq = cells.number[0];
+    int& wSeq = cells.number[1];
+    int& qSeq = cells.number[2];
+    float* computed = nullptr;
+    if (average == 2 && !amp2)
+        mem_allocate(&computed, len);
+    float* scratchDir = nullptr;
+    if (direction && n > 1)
+        mem_allocate(&scratchDir, len);
+    const int ilen = int(len);
+    for (int k = 0; k < n; ++k) {
+        const float* in = images + step * k;
+        const unsigned char* mk = mask ? mask + len * k : nullptr;
+        float* e = *estimate;
+        float* d = direction ? (k == 0 ? *direction : scratchDir) : nullptr;
+        run(c, in, nullptr, mk, 1, pairs, 0, tick, &e, d ? &d : nullptr);
+        apply_mask(e, mk, len);
+        if (average == 1) {
+            for (int64_t i = 0; i < len; ++i)
+                e[i] *= e[i];
+            ADD_weighted_sum(&sSeq, e, nullptr, ilen, 0, k == 0);
+            continue;
+        }
+        float* w = amp2 ? amp2 + len * k : computed;
+        if (!amp2)
+            for (int64_t i = 0; i < len; ++i)
+                w[i] = in[i] * in[i] + in[len + i] * in[len + i];
+        apply_mask(w, mk, len);
+        for (int64_t i = 0; i < len; ++i)
+            e[i] *= e[i];
+        ADD_weighted_sum(&qSeq, e, w, ilen, 0, k == 0);
+        ADD_weighted_sum(&wSeq, w, nullptr, ilen, 0, k == 0);
+    }
+    mem_free(&scratchDir, 0);
+    mem_free(&computed, 0);
+    if (average == 1)
+        CALC_weighted_avg(&sSeq, 0, estimate, ilen, 0, 1);
+    else
+        CALC_weighted_avg(&qSeq, wSeq, estimate, ilen, 0, 1);
+    free_sequence(&wSeq);
+    for (int64_t i = 0; i < len; ++i)
+        if ((*estimate)[i] != 0.0f)
+            (*estimate)[i] = std::sqrt((*estimate)[i]);
+    return m;
+}
+
+int entry(Context& c, const float* images, float* amp2, const unsigned char* mask, int n, int pairs,
+    int average, phgrad_tick_fn tick, float** estimate, float** direction)
+{
+    const int64_t len = int64_t(c.nx) * c.ny * c.nz;
+    if (c.nx <= 0 || c.ny <= 0 || c.nz <= 0 || len > INT_MAX / 2) {
+        message(c, "\nInvalid image size in ");
+        return 0;
+    }
+    c.len = len;
+    return run(c, images, amp2, mask, n, pairs, average, tick, estimate, direction);
+}
+
+} // namespace
+
+void gaussian_window_2d(float* table, int hx, int hy)
+{
+    if (!table || hx < 0 || hy < 0)
+        return;
+    const int wx = 2 * hx + 1, wy = 2 * hy + 1;
+    double* gx = nullptr;
+    double* gy = nullptr;
+    gaussian_1d(wx / 4.0, hx, 0, wx, &gx);
+    gaussian_1d(wy / 4.0, hy, 0, wy, &gy);
+    for (int y = 0; y < wy; ++y)
+        for (int x = 0; x < wx; ++x)
+            table[y * wx + x] = static_cast<float>(gx[x] * gy[y]);
+    mem_free(&gx, 1);
+    mem_free(&gy, 1);
+}
+
+void phgrad_dx_2d(const float* phase, const unsigned char* mask, float* out, int nx, int ny,
+    float fov, const float* weights, int hx, int hy, int progress_index, int progress_count)
+{
+    derivative2d(phase, mask, out, nx, ny, fov, weights, hx, hy, progress_index, progress_count, 0);
+}
+
+void phgrad_dy_2d(const float* phase, const unsigned char* mask, float* out, int nx, int ny,
+    float fov, const float* weights, int hx, int hy, int progress_index, int progress_count)
+{
+    derivative2d(phase, mask, out, nx, ny, fov, weights, hx, hy, progress_index, progress_count, 1);
+}
+
+void phgrad_smooth_direction(float* ux, float* uy, const float* magnitude,
+    const unsigned char* mask, int nx, int ny, const float* weights, int hx, int hy)
+{
+    if (!ux || !uy || !magnitude || nx <= 0 || ny <= 0)
+        return;
+    const int64_t n = int64_t(nx) * ny;
+    const int64_t wx = 2 * int64_t(hx) + 1;
+    float* sx = nullptr;
+    float* sy = nullptr;
+    mem_allocate(&sx, n);
+    mem_allocate(&sy, n);
+    for (int64_t y = 0; y < ny; ++y)
+        for (int64_t x = 0; x < nx; ++x) {
+            const int64_t p = y * nx + x;
+            sx[p] = sy[p] = 0.0f;
+            if (!inside(mask, p))
+                continue;
+            double ax = 0, ay = 0, t = 0;
+            for (int64_t dy = -std::min<int64_t>(y, hy); dy <= std::min<int64_t>(hy, ny - 1 - y);
+                 ++dy)
+                for (int64_t dx = -std::min<int64_t>(x, hx);
+                     dx <= std::min<int64_t>(hx, nx - 1 - x); ++dx) {
+                    const int64_t q = p + dy * nx + dx;
+                    const float wt = weights[(dy + hy) * wx + dx + hx];
+                    if (!inside(mask, q) || wt == 0.0f)
+                        continue;
+                    const double e = double(wt) * magnitude[q];
+                    ax += e * ux[q];
+                    ay += e * uy[q];
+                    t += e;
+                }
+            if (t < 1e-7)
+                continue;
+            ax /= t;
+            ay /= t;
+            const double l = std::sqrt(ax * ax + ay * ay);
+            if (l > 1e-7) {
+                ax /= l;
+                ay /= l;
+            }
+            sx[p] = static_cast<float>(ax);
+            sy[p] = static_cast<float>(ay);
+        }
+    std::memcpy(ux, sx, sizeof(float) * size_t(n));
+    std::memcpy(uy, sy, sizeof(float) * size_t(n));
+    mem_free(&sx, 0);
+    mem_free(&sy, 0);
+}
+
+void phgrad_image_2d(const float* phase, const unsigned char* mask, float* estimate,
+    float* direction, int nx, int ny, float fovx, float fovy, int wx, int wy, int progress_index,
+    int progress_count, int dir_on, float dir_angle)
+{
+    if (!phase || !estimate || nx <= 0 || ny <= 0)
+        return;
+    const int hx = std::max(wx, 0) / 2, hy = std::max(wy, 0) / 2;
+    const int64_t n = int64_t(nx) * ny;
+    float* weights = nullptr;
+    float* gx = nullptr;
+    float* gy = nullptr;
+    float* mag = nullptr;
+    float* ux = nullptr;
+    float* uy = nullptr;
+    LevelScope level;
+    mem_allocate(&weights, (2 * int64_t(hx) + 1) * (2 * int64_t(hy) + 1));
+    gaussian_window_2d(weights, hx, hy);
+    mem_allocate(&gx, n);
+    mem_allocate(&gy, n);
+    phgrad_dx_2d(phase, mask, gx, nx, ny, fovx, weights, hx, hy, progress_index, progress_count);
+    phgrad_dy_2d(phase, mask, gy, nx, ny, fovy, weights, hx, hy, progress_index, progress_count);
+    const float* vx = gx;
+    const float* vy = gy;
+    if (!dir_on) {
+        for (int64_t i = 0; i < n; ++i)
+            estimate[i]
+                = inside(mask, i) ? std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]) * kInvTwoPi : 0.0f;
+    } else {
+        mem_allocate(&mag, n);
+        mem_allocate(&ux, n);
+        mem_allocate(&uy, n);
+        for (int64_t i = 0; i < n; ++i) {
+            mag[i] = inside(mask, i) ? std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]) : 0.0f;
+            const bool unit = mag[i] >= 1e-7f;
+            ux[i] = unit ? gx[i] / mag[i] : 0.0f;
+            uy[i] = unit ? gy[i] / mag[i] : 0.0f;
+        }
+        phgrad_smooth_direction(ux, uy, mag, mask, nx, ny, weights, hx, hy);
+        const double theta = -double(dir_angle) * std::numbers::pi / 180.0;
+        const float ct = static_cast<float>(std::cos(theta));
+        const float st = static_cast<float>(std::sin(theta));
+        for (int64_t i = 0; i < n; ++i)
+            estimate[i] = inside(mask, i) ? std::abs(ct * gx[i] + st * gy[i]) * kInvTwoPi : 0.0f;
+        vx = ux;
+        vy = uy;
+    }
+    if (direction)
+        for (int64_t i = 0; i < n; ++i) {
+            float a = 0.0f;
+            if (inside(mask, i) && !(std::abs(vx[i]) < 1e-30f && std::abs(vy[i]) < 1e-30f)) {
+                a = std::atan2(vy[i], vx[i]) * -kRadToDeg;
+                if (a < 0.0f)
+                    a += 360.0f;
+            }
+            direction[i] = a;
+        }
+}
+
+namespace {
+
+// Zero-padded box sums of half width h along one axis of an nx x ny x nz volume, in place.
+void boxSum(double* v, const int64_t* n, int axis, int64_t h, double* line)
+{
+    if (h <= 0)
+        return;
+    const int64_t stride[3] = { 1, n[0], n[0] * n[1] };
+    const int b = (axis + 1) % 3, c = (axis + 2) % 3;
+    const int64_t len = n[axis];
+    for (int64_t j = 0; j < n[c]; ++j)
+        for (int64_t i = 0; i < n[b]; ++i) {
+            double* base = v + i * stride[b] + j * stride[c];
+            line[0] = 0.0;
+            for (int64_t k = 0; k < len; ++k)
+                line[k + 1] = line[k] + base[k * stride[axis]];
+            for (int64_t k = 0; k < len; ++k)
+                base[k * stride[axis]]
+                    = line[std::min(len - 1, k + h) + 1] - line[std::max<int64_t>(0, k - h)];
+        }
+}
+
+} // namespace
+
+// Every window line along an axis is a stretch of the same image line, and the walk's
+// unwrapping differs from the unwrapping of the whole line by a multiple of 2 pi only,
+// which leaves the slope alone. So each line fit comes from prefix sums over the image
+// line (count, sum i, sum phi, sum i^2, sum i phi of the samples inside the mask), and the
+// sums of slope * count and count over the window lines are box sums over the other two
+// axes: the cost per voxel does not grow with the window.
+void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* mask, int nx, int ny,
+    int nz, float fovx, float fovy, float fovz, const int* window, int progress_index,
+    int progress_count)
+{
+    if (!phase || !estimate || !window || nx <= 0 || ny <= 0 || nz <= 0)
+        return;
+    const int64_t h[3]
+        = { std::max(window[0], 0) / 2, std::max(window[1], 0) / 2, std::max(window[2], 0) / 2 };
+    const int64_t n[3] = { nx, ny, nz };
+    const int64_t stride[3] = { 1, nx, int64_t(nx) * ny };
+    const float s[3] = { fovx / float(nx), fovy / float(ny), fovz / float(nz) };
+    const int64_t len = n[0] * n[1] * n[2];
+    std::memset(estimate, 0, sizeof(float) * size_t(len));
+    if (2 * h[0] >= n[0] || 2 * h[1] >= n[1] || 2 * h[2] >= n[2])
+        return;
+    double* prefix = nullptr;
+    double* q = nullptr; // slope * count of the line centred at each voxel
+    double* c = nullptr; // its count
+    float* g2 = nullptr; // sum of the squared axis derivatives
+    LevelScope level;
+    mem_allocate(&q, len);
+    mem_allocate(&c, len);
+    mem_allocate(&g2, len);
+    const int64_t longest = std::max({ n[0], n[1], n[2] }) + 1;
+    mem_allocate(&prefix, 5 * longest);
+    std::memset(g2, 0, sizeof(float) * size_t(len));
+    // Interior rows per volume; one interior row counts as a single step of progress.
+    const int64_t t = (n[1] - 2 * h[1]) * (n[2] - 2 * h[2]);
+    for (int a = 0; a < 3; ++a) {
+        const int b = (a + 1) % 3, d = (a + 2) % 3;
+        const int64_t la = n[a];
+        double* pc = prefix;
+        double* pi = prefix + longest;
+        double* pp = prefix + 2 * longest;
+        double* pii = prefix + 3 * longest;
+        double* pip = prefix + 4 * longest;
+        for (int64_t j = 0; j < n[d]; ++j)
+            for (int64_t i = 0; i < n[b]; ++i) {
+                const int64_t base = i * stride[b] + j * stride[d];
+                pc[0] = pi[0] = pp[0] = pii[0] = pip[0] = 0.0;
+                double u = 0.0;
+                float prev = 0.0f;
+                for (int64_t k = 0; k < la; ++k) {
+                    const int64_t p = base + k * stride[a];
+                    float phi = phase[p];
+                    if (k > 0) {
+                        // The walk's unwrapping: the difference to the previous sample
+                        // brought into [-pi, pi] by whole turns.
+                        double diff = double(phi) - double(prev);
+                        double turns = 0.0;
+                        while (diff + turns < -std::numbers::pi)
+                            turns += kTwoPi;
+                        while (diff + turns > std::numbers::pi)
+                            turns -= kTwoPi;
+                        u += diff + turns;
+                    }
+                    prev = phi;
+                    const double m = inside(mask, p) ? 1.0 : 0.0;
+                    const double x = double(k);
+                    pc[k + 1] = pc[k] + m;
+                    pi[k + 1] = pi[k] + m * x;
+                    pp[k + 1] = pp[k] + m * u;
+                    pii[k + 1] = pii[k] + m * x * x;
+                    pip[k + 1] = pip[k] + m * x * u;
+                }
+                for (int64_t k = 0; k < la; ++k) {
+                    const int64_t p = base + k * stride[a];
+                    q[p] = c[p] = 0.0;
+                    if (k < h[a] || k >= la - h[a])
+                        continue;
+                    const int64_t lo = k - h[a], hi = k + h[a] + 1;
+                    const double cnt = pc[hi] - pc[lo];
+                    if (cnt < 2)
+                        continue;
+                    const double si = pi[hi] - pi[lo], sp = pp[hi] - pp[lo];
+                    const double sii = pii[hi] - pii[lo], sip = pip[hi] - pip[lo];
+                    const double slope = (cnt * sip - si * sp) / (cnt * sii - si * si) / s[a];
+                    q[p] = slope * cnt;
+                    c[p] = cnt;
+                }
+            }
+        boxSum(q, n, b, h[b], prefix);
+        boxSum(q, n, d, h[d], prefix);
+        boxSum(c, n, b, h[b], prefix);
+        boxSum(c, n, d, h[d], prefix);
+        for (int64_t z = h[2]; z < n[2] - h[2]; ++z)
+            for (int64_t y = h[1]; y < n[1] - h[1]; ++y) {
+                const int64_t row = z * stride[2] + y * stride[1];
+                for (int64_t x = h[0]; x < n[0] - h[0]; ++x) {
+                    const int64_t p = row + x;
+                    const float g = c[p] > 2 ? static_cast<float>(q[p] / c[p]) : 0.0f;
+                    g2[p] += g * g;
+                }
+            }
+    }
+    int64_t r = 0;
+    for (int64_t z = h[2]; z < n[2] - h[2]; ++z)
+        for (int64_t y = h[1]; y < n[1] - h[1]; ++y, ++r) {
+            if (progress_count > 0)
+                show_progress(2, int(progress_index * t) + rowPosition(t, r),
+                    int(progress_count * t), 0, 0, 0, 0);
+            const int64_t row = z * stride[2] + y * stride[1];
+            for (int64_t x = h[0]; x < n[0] - h[0]; ++x) {
+                const int64_t p = row + x;
+                if (inside(mask, p))
+                    estimate[p] = std::sqrt(g2[p]) / kTwoPi;
+            }
+        }
+}
+
+int phgrad_2d(const float* images, float* amp2_buf, const unsigned char* mask, int nx, int ny,
+    int n, int pairs_flag, int average_flag, float fovx, float fovy, const int* window,
+    phgrad_tick_fn tick, float** estimate, float** direction, int dir_on, float dir_angle)
+{
+    Context c { false, nx, ny, 1, { fovx, fovy, 1.0f },
+        { window ? window[0] : 0, window ? window[1] : 0, 0 }, dir_on, dir_angle, 0 };
+    return entry(c, images, amp2_buf, mask, n, pairs_flag, average_flag, tick, estimate, direction);
+}
+
+int phgrad_3d(const float* images, float* amp2_buf, const unsigned char* mask, int nx, int ny,
+    int nz, int n, int pairs_flag, int average_flag, float fovx, float fovy, float fovz,
+    const int* window, phgrad_tick_fn tick, float** estimate)
+{
+    Context c { true, nx, ny, nz, { fovx, fovy, fovz },
+        { window ? window[0] : 0, window ? window[1] : 0, window ? window[2] : 0 }, 0, 0.0f, 0 };
+    return entry(c, images, amp2_buf, mask, n, pairs_flag, average_flag, tick, estimate, nullptr);
+}

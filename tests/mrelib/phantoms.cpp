@@ -1,0 +1,126 @@
+#include "tests/mrelib/phantoms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qv::test {
+
+std::vector<float> WaveField::pair() const
+{
+    std::vector<float> p(re);
+    p.insert(p.end(), im.begin(), im.end());
+    return p;
+}
+
+std::vector<float> WaveField::phase() const
+{
+    std::vector<float> p(re.size());
+    for (size_t i = 0; i < re.size(); ++i)
+        p[i] = std::atan2(im[i], re[i]);
+    return p;
+}
+
+namespace {
+
+template <class Phase, class Amplitude>
+WaveField makeField(const PhantomGrid& g, Phase phase, Amplitude amplitude)
+{
+    WaveField w;
+    w.re.resize(size_t(g.size()));
+    w.im.resize(size_t(g.size()));
+    size_t i = 0;
+    for (int z = 0; z < g.nz; ++z)
+        for (int y = 0; y < g.ny; ++y)
+            for (int x = 0; x < g.nx; ++x, ++i) {
+                const double px = x * g.pixel(0), py = y * g.pixel(1), pz = z * g.pixel(2);
+                const double p = phase(x, px, py, pz);
+                const double a = amplitude(px, py, pz);
+                w.re[i] = float(a * std::cos(p));
+                w.im[i] = float(a * std::sin(p));
+            }
+    return w;
+}
+
+} // namespace
+
+WaveField planeWave(const PhantomGrid& g, double wavelength, double dx, double dy, double dz,
+    double phi0, double alpha)
+{
+    const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+    dx /= len;
+    dy /= len;
+    dz /= len;
+    const double k = 2 * std::numbers::pi / wavelength;
+    return makeField(
+        g,
+        [&](int, double px, double py, double pz) {
+            return k * (dx * px + dy * py + dz * pz) + phi0;
+        },
+        [&](double px, double py, double pz) {
+            return std::exp(-alpha * (dx * px + dy * py + dz * pz));
+        });
+}
+
+WaveField dampedWave(
+    const PhantomGrid& g, double wavelength, double dx, double dy, double dz, double alpha)
+{
+    WaveField w = planeWave(g, wavelength, dx, dy, dz, 0.0, alpha);
+    for (float& v : w.im)
+        v = -v;
+    return w;
+}
+
+WaveField twoRegions(const PhantomGrid& g, double l1, double l2, int split)
+{
+    const double k1 = 2 * std::numbers::pi / l1, k2 = 2 * std::numbers::pi / l2;
+    const double xs = split * g.pixel(0);
+    return makeField(
+        g,
+        [&](int x, double px, double, double) {
+            return x < split ? k1 * px : k1 * xs + k2 * (px - xs);
+        },
+        [](double, double, double) { return 1.0; });
+}
+
+std::vector<unsigned char> interiorMask(const PhantomGrid& g, int border)
+{
+    std::vector<unsigned char> m(size_t(g.size()), 0);
+    size_t i = 0;
+    for (int z = 0; z < g.nz; ++z)
+        for (int y = 0; y < g.ny; ++y)
+            for (int x = 0; x < g.nx; ++x, ++i) {
+                const bool inZ = g.nz == 1 || (z >= border && z < g.nz - border);
+                m[i] = (x >= border && x < g.nx - border && y >= border && y < g.ny - border && inZ)
+                    ? 1
+                    : 0;
+            }
+    return m;
+}
+
+Stats statsInside(const float* v, const std::vector<unsigned char>& mask, double truth)
+{
+    Stats s;
+    s.min = INFINITY;
+    s.max = -INFINITY;
+    double sum = 0;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        if (!mask[i])
+            continue;
+        sum += v[i];
+        s.min = std::min(s.min, double(v[i]));
+        s.max = std::max(s.max, double(v[i]));
+        if (truth != 0.0)
+            s.maxRelErr = std::max(s.maxRelErr, std::abs(v[i] / truth - 1.0));
+        ++s.count;
+    }
+    s.mean = s.count ? sum / double(s.count) : 0.0;
+    return s;
+}
+
+Stats statsInside(const std::vector<float>& v, const std::vector<unsigned char>& mask, double truth)
+{
+    return statsInside(v.data(), mask, truth);
+}
+
+} // namespace qv::test

@@ -1,0 +1,64 @@
+#pragma once
+// Synthetic wave phantoms for the estimator tests: plane shear waves of known wavelength
+// in 2-D and 3-D (real snapshots, complex harmonics and wrapped phase), a damped wave,
+// and two regions of different wavelength joined with a continuous phase.
+//
+// Geometry: nx x ny (x nz) samples, x fastest; the field of view fov[a] in metres along
+// axis a, so the pixel size is fov[a]/n[a]. Wavelengths are given in pixels along the
+// direction of travel (pixel size of x).
+
+#include <cstdint>
+#include <vector>
+
+namespace qv::test {
+
+struct PhantomGrid {
+    int nx = 128, ny = 128, nz = 1;
+    float fov[3] = { 0.2f, 0.2f, 0.2f };
+
+    int64_t size() const { return int64_t(nx) * ny * nz; }
+    double pixel(int axis) const
+    {
+        return double(fov[axis]) / (axis == 0 ? nx : axis == 1 ? ny : nz);
+    }
+};
+
+// A harmonic wave field u = A(r) exp(i phi(r)): the real and imaginary images (len each).
+struct WaveField {
+    std::vector<float> re, im;
+    // re followed by im: the split (harmonic pair) layout.
+    std::vector<float> pair() const;
+    // The wrapped phase atan2(im, re).
+    std::vector<float> phase() const;
+};
+
+// A plane wave of the given wavelength (metres) travelling along the unit direction
+// (dx, dy, dz) (normalised here), amplitude 1, phase offset phi0; damping alpha (1/m)
+// multiplies the amplitude by exp(-alpha * distance along the direction).
+WaveField planeWave(const PhantomGrid& g, double wavelength, double dx, double dy, double dz,
+    double phi0 = 0.0, double alpha = 0.0);
+
+// A damped shear wave travelling along (dx, dy, dz) with the program's harmonic convention
+// u(t) = Re(U exp(i omega t)): U = exp(-(alpha + i k) s), s the distance along the
+// direction, so its complex wavenumber is k - i alpha and its attenuation alpha (1/m).
+WaveField dampedWave(
+    const PhantomGrid& g, double wavelength, double dx, double dy, double dz, double alpha);
+
+// Two regions along x: wavelength l1 for x < split and l2 from split on (metres), the
+// phase continuous across the split; amplitude 1.
+WaveField twoRegions(const PhantomGrid& g, double l1, double l2, int split);
+
+// An all-ones mask of len bytes with 0 within `border` samples of every edge of the
+// grid (in z only when nz > 1).
+std::vector<unsigned char> interiorMask(const PhantomGrid& g, int border);
+
+// Statistics of values over the samples whose mask byte is non-zero.
+struct Stats {
+    double mean = 0, min = 0, max = 0, maxRelErr = 0;
+    int64_t count = 0;
+};
+Stats statsInside(
+    const std::vector<float>& v, const std::vector<unsigned char>& mask, double truth = 0.0);
+Stats statsInside(const float* v, const std::vector<unsigned char>& mask, double truth = 0.0);
+
+} // namespace qv::test

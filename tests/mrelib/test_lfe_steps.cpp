@@ -1,0 +1,291 @@
+// The LFE steps against physics: a plane shear wave of known wavelength gives the
+// stiffness rho (f lambda)^2 (m^2/s^2 = kPa at 1000 kg/m^3) within 5 % one wavelength from
+// the edges, in 2-D and 3-D, for offset images, harmonic pairs and three components; the
+// per-image outputs, the test bar, the SNR-mask rule and the certainty weighting.
+
+#include "mrelib/alloc.h"
+#include "mrelib/fft.h"
+#include "mrelib/lfe_steps.h"
+#include "mrelib/progress.h"
+#include "mrelib/sequence.h"
+#include "tests/mrelib/memory_host.h"
+#include "tests/mrelib/phantoms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qv::test::PhantomGrid;
+
+class LfeSteps : public ::testing::Test {
+protected:
+    ~LfeSteps() override
+    {
+        cvfft_free_buffers();
+        rvfft_free_table();
+        qv::progress_reset();
+        EXPECT_EQ(qv::sequence_count(), 0);
+        EXPECT_EQ(qv::mem_table_count(), 0);
+    }
+
+    output_target* target(const char* name)
+    {
+        auto t = std::make_unique<output_target>();
+        t->name = name;
+        t->n_steps = 1;
+        targets.push_back(std::move(t));
+        return targets.back().get();
+    }
+
+    // The step's record for a grid: 60 Hz, bands 4 .. 128 waves/m spaced by 2.
+    inversion_params record(const PhantomGrid& g)
+    {
+        inversion_params p;
+        p.nx = g.nx;
+        p.ny = g.ny;
+        p.nz = g.nz;
+        for (int a = 0; a < 3; ++a)
+            p.fov[a] = g.fov[a];
+        p.mech_freq = 60.0f;
+        p.lfe_nbands = 6;
+        p.lfe_base_freq = 4.0f;
+        p.lfe_octave = 2.0f;
+        p.n_components = 1;
+        p.n_steps = 1;
+        p.lfe_out = target("lfe");
+        p.lfe_est_out = target("est");
+        p.lfe_cert_out = target("cert");
+        p.lfe_stiff_out = target("stiff");
+        return p;
+    }
+
+    const qv::test::MemArray& out(const std::string& name)
+    {
+        const auto* a = host->output(name);
+        EXPECT_NE(a, nullptr) << name;
+        static const qv::test::MemArray empty;
+        return a ? *a : empty;
+    }
+
+    std::vector<float> plane(const std::string& name, int64_t p)
+    {
+        const auto& a = out(name);
+        std::vector<float> v(size_t(a.planeSize()));
+        for (int64_t i = 0; i < a.planeSize(); ++i)
+            v[size_t(i)] = a.at(p, i);
+        return v;
+    }
+
+    qv::test::MemoryHostScope host;
+    std::vector<std::unique_ptr<output_target>> targets;
+};
+
+constexpr int kN = 128;
+constexpr double kPixel = 0.2 / kN;
+
+void expectWithin(const std::vector<float>& v, const std::vector<unsigned char>& inside,
+    double truth, double tolerance, const char* what)
+{
+    const auto s = qv::test::statsInside(v, inside, truth);
+    EXPECT_GT(s.count, 0) << what;
+    EXPECT_LT(s.maxRelErr, tolerance) << what << " mean " << s.mean << " truth " << truth;
+}
+
+TEST_F(LfeSteps, OffsetsAndHarmonicPairs2dGiveTheStiffness)
+{
+    PhantomGrid g;
+    const double lambda = 20 * kPixel;
+    const double stiffness = std::pow(60.0 * lambda, 2); // 3.52 m^2/s^2 (kPa)
+    const auto inside = qv::test::interiorMask(g, 20);
+    const auto w = qv::test::planeWave(g, lambda, 1, 0.4, 0, 0.3);
+    const std::vector<unsigned char> mask(size_t(g.size()), 1);
+    for (int complexFlag : { 0, 1 }) {
+        SCOPED_TRACE(complexFlag);
+        host->outputs.clear();
+        targets.clear();
+        inversion_params p = record(g);
+        p.lfe_complex = complexFlag;
+        p.lfe_indiv = 1;
+        p.lfe_aux_out = target("aux");
+        p.lfe_imu_out = target("imu");
+        p.lfe_icert_out = target("icert");
+        const auto pair = w.pair();
+        const int count = complexFlag ? 1 : 2;
+        lfe_offsets_2d(&p, pair.data(), mask.data(), nullptr, count);
+        expectWithin(plane("est", 0), inside, 1 / lambda, 0.03, "frequency");
+        expectWithin(plane("stiff", 0), inside, stiffness, 0.05, "stiffness");
+        expectWithin(plane("lfe", 2), inside, stiffness, 0.05, "summary stiffness");
+        const auto cert = qv::test::statsInside(plane("cert", 0), inside);
+        EXPECT_GT(cert.min, 800.0);
+        EXPECT_LE(cert.max, 1000.0);
+        EXPECT_EQ(out("lfe").planes, 6);
+        // Per image: 2 count planes of stiffness then certainty x 1000.
+        ASSERT_EQ(out("aux").planes, 2 * count);
+        for (int i = 0; i < count; ++i) {
+            expectWithin(plane("aux", i), inside, stiffness, 0.05, "per-image stiffness");
+            EXPECT_GT(qv::test::statsInside(plane("aux", count + i), inside).min, 800.0);
+            EXPECT_EQ(plane("imu", i), plane("aux", i));
+            EXPECT_EQ(plane("icert", i), plane("aux", count + i));
+        }
+    }
+}
+
+TEST_F(LfeSteps, TestBarMaskAndSnrRule)
+{
+    PhantomGrid g { 64, 32, 1, { 0.1f, 0.05f, 1.0f } };
+    const auto w = qv::test::planeWave(g, 0.02, 1, 0, 0);
+    std::vector<unsigned char> mask(size_t(g.size()), 1);
+    mask[size_t(g.size() - 1)] = 0;
+    std::vector<unsigned char> snr(size_t(g.size()), 1);
+    snr[size_t(20 * g.nx + 5)] = 0;
+    for (int wsum : { 0, 1 }) {
+        host->outputs.clear();
+        targets.clear();
+        inversion_params p = record(g);
+        p.test_bar = 1;
+        p.snr_mask = 1;
+        p.wsum = wsum;
+        p.n_steps = 2; // more than one pass: with wsum the SNR mask waits for the average
+        lfe_offsets_2d(&p, w.re.data(), mask.data(), snr.data(), 1);
+        const auto est = plane("est", 0);
+        for (int x = 0; x < g.nx; ++x)
+            EXPECT_EQ(est[size_t(9 * g.nx + x)], float(x / 16 + 1)) << x;
+        const auto stiff = plane("stiff", 0);
+        EXPECT_FLOAT_EQ(stiff[size_t(g.nx + 17)], 60.0f * 60.0f / 4.0f); // 60^2 / 2^2
+        EXPECT_EQ(stiff[size_t(g.size() - 1)], 0.0f); // outside the mask: 0, no division
+        EXPECT_EQ(stiff[size_t(20 * g.nx + 5)] == 0.0f, wsum == 0);
+    }
+    std::vector<float> v = { 0.0f, 2.0f, 1e-11f };
+    wavenumber_to_stiffness(v.data(), 3, 3.0f);
+    EXPECT_EQ(v, (std::vector<float> { 0.0f, 2.25f, 0.0f }));
+}
+
+TEST_F(LfeSteps, VolumesAndComponentsGiveTheStiffness)
+{
+    PhantomGrid g { 48, 48, 40, { float(48 * kPixel), float(48 * kPixel), float(40 * kPixel) } };
+    const double lambda = 12 * kPixel;
+    const double stiffness = std::pow(60.0 * lambda, 2);
+    const auto inside = qv::test::interiorMask(g, 12);
+    const auto w = qv::test::planeWave(g, lambda, 1, 0.3, 0.5, 0.8);
+    const auto pair = w.pair();
+    const std::vector<unsigned char> mask(size_t(g.size()), 1);
+    struct Mode {
+        int slices, complexFlag;
+        const char* name;
+    };
+    // The slice modes see the in-plane part of the wave number only: a wave along x.
+    const auto wx = qv::test::planeWave(g, lambda, 1, 0, 0, 0.8);
+    const auto pairX = wx.pair();
+    for (const Mode m :
+        { Mode { 0, 0, "3-D" }, Mode { 1, 0, "slices" }, Mode { 1, 1, "complex slices" } }) {
+        SCOPED_TRACE(m.name);
+        host->outputs.clear();
+        targets.clear();
+        inversion_params p = record(g);
+        p.lfe_2d_slices = m.slices;
+        p.lfe_complex = m.complexFlag;
+        lfe_offsets_3d(
+            &p, m.slices ? pairX.data() : pair.data(), mask.data(), nullptr, m.complexFlag ? 1 : 2);
+        expectWithin(plane("est", 0), inside, 1 / lambda, 0.03, "frequency");
+        expectWithin(plane("stiff", 0), inside, stiffness, 0.05, "stiffness");
+    }
+    // Three components with different amplitudes, weighted by squared amplitude.
+    std::vector<float> six;
+    std::vector<float> amp2;
+    for (double a : { 1.0, 0.5, 2.0 }) {
+        for (float v : pair)
+            six.push_back(float(a * v));
+        amp2.insert(amp2.end(), size_t(g.size()), float(a * a));
+    }
+    for (int slices : { 0, 1 }) {
+        SCOPED_TRACE(slices);
+        host->outputs.clear();
+        targets.clear();
+        inversion_params p = record(g);
+        p.lfe_2d_slices = slices;
+        p.lfe_complex = 1;
+        std::vector<float> sixX;
+        for (double a : { 1.0, 0.5, 2.0 })
+            for (float v : pairX)
+                sixX.push_back(float(a * v));
+        lfe_xyz_3d(&p, slices ? sixX.data() : six.data(), amp2.data(), mask.data(), nullptr);
+        expectWithin(plane("stiff", 0), inside, stiffness, 0.05, "stiffness");
+        EXPECT_EQ(host->status, "");
+    }
+}
+
+TEST_F(LfeSteps, ComponentsIn2d)
+{
+    PhantomGrid g;
+    const double lambda = 20 * kPixel;
+    const auto inside = qv::test::interiorMask(g, 20);
+    std::vector<float> six;
+    for (const auto& d : { std::vector<double> { 1, 0 }, std::vector<double> { 0, 1 },
+             std::vector<double> { 1, 1 } }) {
+        const auto pr = qv::test::planeWave(g, lambda, d[0], d[1], 0, d[0]).pair();
+        six.insert(six.end(), pr.begin(), pr.end());
+    }
+    const std::vector<unsigned char> mask(size_t(g.size()), 1);
+    for (int complexFlag : { 0, 1 }) {
+        host->outputs.clear();
+        targets.clear();
+        inversion_params p = record(g);
+        p.lfe_complex = complexFlag;
+        p.lfe_cert = 1;
+        p.lfe_cert_win[0] = p.lfe_cert_win[1] = 5;
+        lfe_xyz_2d(&p, six.data(), nullptr, mask.data(), nullptr);
+        expectWithin(plane("stiff", 0), inside, std::pow(60.0 * lambda, 2), 0.05, "stiffness");
+    }
+}
+
+TEST_F(LfeSteps, CertaintyWeightedMeanFollowsItsDefinition)
+{
+    const int nx = 7, ny = 6, nz = 5;
+    const int n = nx * ny * nz;
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<float> v(n), c(n);
+    std::vector<unsigned char> m(n);
+    for (int i = 0; i < n; ++i) {
+        v[size_t(i)] = u(gen) * 10;
+        c[size_t(i)] = u(gen) < 0.2f ? 0.0f : u(gen);
+        m[size_t(i)] = u(gen) < 0.3f ? 0 : 1;
+    }
+    for (int mode : { 0, 1, 2 }) {
+        std::vector<float> out(n, -1.0f);
+        certainty_weighted_mean(
+            v.data(), c.data(), m.data(), out.data(), nx, ny, nz, 3, 4, 3, mode);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    const int p = (z * ny + y) * nx + x;
+                    double s = 0, w = 0;
+                    for (int qz = std::max(0, z - 1); qz <= std::min(nz - 1, z + 1); ++qz)
+                        for (int qy = std::max(0, y - 2); qy <= std::min(ny - 1, y + 2); ++qy)
+                            for (int qx = std::max(0, x - 1); qx <= std::min(nx - 1, x + 1); ++qx) {
+                                const int q = (qz * ny + qy) * nx + qx;
+                                if (mode == 2 && !m[size_t(q)])
+                                    continue;
+                                s += double(c[size_t(q)]) * v[size_t(q)];
+                                w += c[size_t(q)];
+                            }
+                    double want = w > 0 ? s / w : 0;
+                    if (mode > 0 && !m[size_t(p)])
+                        want = 0;
+                    ASSERT_NEAR(out[size_t(p)], want, 1e-5 * (1 + std::abs(want)))
+                        << mode << " " << x << "," << y << "," << z;
+                }
+    }
+    // A window holding only certainty 0 gives 0.
+    std::vector<float> zero(n, 0.0f), out(n, -1.0f);
+    certainty_weighted_mean(v.data(), zero.data(), nullptr, out.data(), nx, ny, nz, 3, 3, 3, 0);
+    EXPECT_EQ(out[10], 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,306 @@
+// Matched-filter inversion: the fast wavenumber map against the per-pixel template
+// correlation as stated (random images, borders, images smaller than the window, single-
+// sample windows), and against physics: a plane shear wave gives k^2 = |k|^2 and the
+// stiffness rho (f lambda)^2 within 5 %, a damped wave its attenuation, two regions both
+// values; the steps' outputs for one and three components in 2-D and 3-D.
+
+#include "mrelib/alloc.h"
+#include "mrelib/matched_filter.h"
+#include "mrelib/progress.h"
+#include "mrelib/sequence.h"
+#include "tests/mrelib/memory_host.h"
+#include "tests/mrelib/phantoms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+using qv::test::PhantomGrid;
+using cd = std::complex<double>;
+
+class MatchedFilter : public ::testing::Test {
+protected:
+    ~MatchedFilter() override
+    {
+        qv::progress_reset();
+        EXPECT_EQ(qv::sequence_count(), 0);
+        EXPECT_EQ(qv::mem_table_count(), 0);
+    }
+    qv::test::MemoryHostScope host;
+};
+
+constexpr double kPixel = 0.2 / 128;
+constexpr double kOmega = 2 * std::numbers::pi * 60.0;
+
+// The per-pixel estimate as stated: padded window mirrored at the borders, template
+// conj(W conv G1) G2, five-point Laplacian of the template, two correlations.
+std::vector<cd> directMap(
+    const std::vector<cd>& u, int nx, int ny, int hy, int hx, double dx, double dy)
+{
+    auto reflect = [](int i, int n) {
+        while (i < 0 || i >= n)
+            i = i < 0 ? -1 - i : 2 * n - 1 - i;
+        return i;
+    };
+    auto taper = [&](int i, int j, double a) {
+        const float ry = hy > 0 ? float(i * i) / float(hy * hy) : 0.0f;
+        const float rx = hx > 0 ? float(j * j) / float(hx * hx) : 0.0f;
+        return std::exp(-(a * a / 2) * double(ry + rx));
+    };
+    const double a1 = double(3.2f), a2 = double(1.4f);
+    const double q = (dx / dy) * (dx / dy);
+    const int PY = 2 * hy + 3, PX = 2 * hx + 3;
+    std::vector<cd> out(u.size());
+    std::vector<cd> p(size_t(PY * PX)), t(size_t(PY * PX));
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            for (int i = 0; i < PY; ++i)
+                for (int j = 0; j < PX; ++j)
+                    p[size_t(i * PX + j)]
+                        = u[size_t(reflect(y + i - hy - 1, ny) * nx + reflect(x + j - hx - 1, nx))];
+            // Template on the padded grid, 0 outside the window.
+            std::fill(t.begin(), t.end(), cd(0));
+            for (int i = -hy; i <= hy; ++i)
+                for (int j = -hx; j <= hx; ++j) {
+                    cd s = 0;
+                    for (int k = -hy; k <= hy; ++k)
+                        for (int l = -hx; l <= hx; ++l) {
+                            const int di = i - k, dj = j - l;
+                            if (di < -hy || di > hy || dj < -hx || dj > hx)
+                                continue;
+                            s += p[size_t((k + hy + 1) * PX + l + hx + 1)] * taper(di, dj, a1);
+                        }
+                    t[size_t((i + hy + 1) * PX + j + hx + 1)] = std::conj(s) * taper(i, j, a2);
+                }
+            cd d = 0, n = 0;
+            auto at = [&](int i, int j) {
+                return (i < 0 || i >= PY || j < 0 || j >= PX) ? cd(0) : t[size_t(i * PX + j)];
+            };
+            for (int i = 0; i < PY; ++i)
+                for (int j = 0; j < PX; ++j) {
+                    const cd l = (2 + 2 * q) * at(i, j) - at(i, j - 1) - at(i, j + 1)
+                        - q * (at(i - 1, j) + at(i + 1, j));
+                    n += p[size_t(i * PX + j)] * l;
+                    d += p[size_t(i * PX + j)] * at(i, j);
+                }
+            out[size_t(y * nx + x)] = std::abs(d) < 1e-7 ? cd(0) : n / d / (dx * dx);
+        }
+    return out;
+}
+
+TEST_F(MatchedFilter, FastMapEqualsTheTemplateCorrelation)
+{
+    struct Case {
+        int nx, ny, hy, hx;
+        double dx, dy;
+    };
+    const Case cases[] = {
+        { 12, 10, 2, 3, 0.002, 0.002 },
+        { 9, 11, 3, 2, 0.001, 0.0015 },
+        { 3, 2, 3, 4, 0.002, 0.002 }, // smaller than its window
+        { 8, 7, 0, 2, 0.002, 0.002 }, // single-sample window along y
+        { 6, 6, 0, 0, 0.002, 0.003 },
+    };
+    std::mt19937 gen(11);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << " h " << c.hy << "," << c.hx);
+        std::vector<cd> u(size_t(c.nx * c.ny));
+        std::vector<float> in(2 * u.size());
+        for (size_t i = 0; i < u.size(); ++i) {
+            // A smooth wave plus noise keeps the correlations away from 0.
+            const double ph = 0.7 * double(i % size_t(c.nx)) + 0.4 * double(i / size_t(c.nx));
+            u[i] = cd(float(std::cos(ph) + 0.2 * g(gen)), float(std::sin(ph) + 0.2 * g(gen)));
+            in[2 * i] = float(u[i].real());
+            in[2 * i + 1] = float(u[i].imag());
+        }
+        const auto want = directMap(u, c.nx, c.ny, c.hy, c.hx, c.dx, c.dy);
+        std::vector<float> got(2 * u.size());
+        mf_wavenumber_map(
+            in.data(), got.data(), c.nx, c.ny, c.hy, c.hx, float(c.dx), float(c.dy), 0, 1);
+        for (size_t i = 0; i < u.size(); ++i) {
+            const cd k(got[2 * i], got[2 * i + 1]);
+            ASSERT_LT(std::abs(k - want[i]), 1e-4 * std::abs(want[i]) + 1e-3) << i;
+        }
+    }
+}
+
+struct Outputs {
+    std::vector<float> s, a, mre, mim;
+};
+
+Outputs estimate(const qv::test::WaveField& w, const PhantomGrid& g, int win, float regular = 0)
+{
+    const size_t n = size_t(g.size());
+    Outputs o { std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
+        std::vector<float>(n) };
+    const int window[3] = { win, win, 1 };
+    mf_estimate(w.re.data(), w.im.data(), o.s.data(), o.a.data(), o.mre.data(), o.mim.data(), g.nx,
+        g.ny, g.fov[0], g.fov[1], 60.0f, window, regular, nullptr, nullptr, 0, 1);
+    return o;
+}
+
+TEST_F(MatchedFilter, PlaneAndDampedWavesGiveStiffnessAndAttenuation)
+{
+    PhantomGrid g { 96, 80, 1, { float(96 * kPixel), float(80 * kPixel), 1.0f } };
+    const double lambda = 20 * kPixel;
+    const double k = 2 * std::numbers::pi / lambda;
+    const auto inside = qv::test::interiorMask(g, 20);
+    for (const double alpha : { 0.0, 12.0 }) {
+        for (const auto& d : { std::vector<double> { 1, 0 }, std::vector<double> { 0.6, -1 } }) {
+            SCOPED_TRACE(
+                testing::Message() << "alpha " << alpha << " direction " << d[0] << "," << d[1]);
+            const auto w = qv::test::dampedWave(g, lambda, d[0], d[1], 0, alpha);
+            const Outputs o = estimate(w, g, 17);
+            // Complex wavenumber k - i alpha: the phase speed omega/k and the attenuation.
+            const auto s = qv::test::statsInside(o.s, inside, std::pow(kOmega / k, 2));
+            EXPECT_LT(s.maxRelErr, 0.05) << s.mean;
+            const auto mre = qv::test::statsInside(o.mre, inside);
+            const double kk = k * k - alpha * alpha;
+            EXPECT_NEAR(mre.mean, kOmega * kOmega * kk / (kk * kk + 4 * k * k * alpha * alpha),
+                0.03 * mre.mean);
+            const auto a = qv::test::statsInside(o.a, inside);
+            if (alpha == 0.0) {
+                EXPECT_LT(std::abs(a.min), 0.01 * k);
+                EXPECT_LT(std::abs(a.max), 0.01 * k);
+            } else {
+                EXPECT_NEAR(a.min, alpha, 0.05 * alpha);
+                EXPECT_NEAR(a.max, alpha, 0.05 * alpha);
+            }
+        }
+    }
+    // Regularisation: M shrinks by 1 + mf_regular where every |k^2| is the same.
+    const auto w = qv::test::planeWave(g, lambda, 1, 0, 0);
+    const Outputs plain = estimate(w, g, 17);
+    const Outputs reg = estimate(w, g, 17, 0.25f);
+    const size_t c = size_t(40 * g.nx + 48);
+    EXPECT_NEAR(reg.mre[c], plain.mre[c] / 1.25f, 1e-3 * plain.mre[c]);
+}
+
+TEST_F(MatchedFilter, TwoRegionsAndDegenerateFields)
+{
+    PhantomGrid g { 128, 48, 1, { 0.2f, float(48 * kPixel), 1.0f } };
+    const double l1 = 20 * kPixel, l2 = 14 * kPixel;
+    const auto w = qv::test::twoRegions(g, l1, l2, 64);
+    const Outputs o = estimate(w, g, 17);
+    const float* row = o.s.data() + size_t(24 * g.nx);
+    const double s1 = std::pow(60 * l1, 2), s2 = std::pow(60 * l2, 2);
+    for (int x = 20; x < 64 - 9; ++x)
+        EXPECT_NEAR(row[x], s1, 0.05 * s1) << x;
+    for (int x = 64 + 9; x < 128 - 20; ++x)
+        EXPECT_NEAR(row[x], s2, 0.05 * s2) << x;
+    for (int x = 64 - 9; x < 64 + 9; ++x)
+        EXPECT_LE(row[x + 1], row[x] * 1.001f) << x;
+
+    // A zero image: D = 0, everything 0. A real exponential: k^2 negative real, so the
+    // speed and attenuation stay 0 while the modulus is written.
+    PhantomGrid s { 24, 20, 1, { 0.024f, 0.02f, 1.0f } };
+    qv::test::WaveField zero { std::vector<float>(480, 0.0f), std::vector<float>(480, 0.0f) };
+    const Outputs z = estimate(zero, s, 5);
+    for (size_t i = 0; i < 480; ++i)
+        ASSERT_TRUE(z.s[i] == 0 && z.a[i] == 0 && z.mre[i] == 0 && z.mim[i] == 0) << i;
+    qv::test::WaveField grow { std::vector<float>(480), std::vector<float>(480, 0.0f) };
+    for (size_t i = 0; i < 480; ++i)
+        grow.re[i] = float(std::exp(0.1 * double(i % 24)));
+    const Outputs e = estimate(grow, s, 5);
+    const size_t c = 10 * 24 + 12;
+    EXPECT_EQ(e.s[c], 0.0f);
+    EXPECT_EQ(e.a[c], 0.0f);
+    EXPECT_LT(e.mre[c], 0.0f);
+}
+
+class MfSteps : public MatchedFilter {
+protected:
+    output_target* target(const char* name)
+    {
+        targets.push_back(std::make_unique<output_target>());
+        targets.back()->name = name;
+        targets.back()->n_steps = 1;
+        return targets.back().get();
+    }
+    inversion_params record(const PhantomGrid& g)
+    {
+        host->outputs.clear();
+        targets.clear();
+        inversion_params p;
+        p.nx = g.nx;
+        p.ny = g.ny;
+        p.nz = g.nz;
+        for (int a = 0; a < 3; ++a)
+            p.fov[a] = g.fov[a];
+        p.mech_freq = 60.0f;
+        p.mf_win[0] = p.mf_win[1] = 16; // the same 17-sample window as 17
+        p.mf_win[2] = 1;
+        p.n_components = p.n_steps = 1;
+        p.mf_aux_out = target("aux");
+        p.mf_stiff_out = target("stiff");
+        p.mf_atten_out = target("atten");
+        p.mf_cmu_out = target("cmu");
+        return p;
+    }
+    std::vector<float> plane(const char* name, int64_t k, bool imag = false)
+    {
+        const auto* a = host->output(name);
+        EXPECT_NE(a, nullptr) << name;
+        std::vector<float> v;
+        if (a)
+            for (int64_t i = 0; i < a->planeSize(); ++i)
+                v.push_back(a->at(k, i, imag));
+        return v;
+    }
+    std::vector<std::unique_ptr<output_target>> targets;
+};
+
+TEST_F(MfSteps, OneAndThreeComponentsIn2dAnd3d)
+{
+    PhantomGrid g { 80, 72, 3, { float(80 * kPixel), float(72 * kPixel), float(3 * kPixel) } };
+    const double lambda = 20 * kPixel;
+    const double stiffness = std::pow(60 * lambda, 2);
+    const auto inside = qv::test::interiorMask(PhantomGrid { 80, 72, 1 }, 20);
+    std::vector<unsigned char> inside3;
+    for (int z = 0; z < 3; ++z)
+        inside3.insert(inside3.end(), inside.begin(), inside.end());
+    const std::vector<unsigned char> mask(size_t(g.size()), 1);
+    const auto w = qv::test::planeWave(g, lambda, 1, 0.5, 0, 0.3);
+    const auto pair = w.pair();
+    PhantomGrid g2 = g;
+    g2.nz = 1;
+    const auto w2 = qv::test::planeWave(g2, lambda, 1, 0.5, 0, 0.3).pair();
+    for (int d3 : { 0, 1 }) {
+        SCOPED_TRACE(d3);
+        inversion_params p = record(d3 ? g : g2);
+        if (d3)
+            mf_inversion_3d(&p, pair.data(), mask.data(), nullptr, nullptr);
+        else
+            mf_inversion_2d(&p, w2.data(), mask.data(), nullptr, nullptr);
+        const auto& in = d3 ? inside3 : inside;
+        EXPECT_LT(qv::test::statsInside(plane("stiff", 0), in, stiffness).maxRelErr, 0.05);
+        EXPECT_EQ(plane("aux", 0), plane("stiff", 0));
+        EXPECT_EQ(plane("aux", 1), plane("atten", 0));
+        EXPECT_EQ(plane("aux", 2), plane("cmu", 0));
+        EXPECT_EQ(plane("aux", 3), plane("cmu", 0, true));
+        const double m = kOmega * kOmega / std::pow(2 * std::numbers::pi / lambda, 2);
+        EXPECT_LT(qv::test::statsInside(plane("cmu", 0), in, m).maxRelErr, 0.05);
+
+        // Three components of one wave, with different amplitudes.
+        std::vector<float> six;
+        for (float a : { 1.0f, 0.3f, 2.0f })
+            for (float v : d3 ? pair : w2)
+                six.push_back(a * v);
+        inversion_params q = record(d3 ? g : g2);
+        if (d3)
+            mf_inversion_3d_xyz(&q, six.data(), mask.data());
+        else
+            mf_inversion_2d_xyz(&q, six.data(), mask.data());
+        EXPECT_LT(qv::test::statsInside(plane("stiff", 0), in, stiffness).maxRelErr, 0.05);
+    }
+}
+
+} // namespace

@@ -1,0 +1,336 @@
+// Phase-gradient frequency against physics: plane shear waves of known wavelength (wrapped
+// harmonic phase and complex pairs) in 2-D and 3-D, two regions of different wavelength,
+// the direction convention, the projected estimate, root-mean-square averages, and the
+// argument errors.
+
+#include "mrelib/alloc.h"
+#include "mrelib/fft.h"
+#include "mrelib/phase_gradient.h"
+#include "mrelib/progress.h"
+#include "mrelib/sequence.h"
+#include "tests/mrelib/memory_host.h"
+#include "tests/mrelib/phantoms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+using qv::test::PhantomGrid;
+
+class PhaseGradient : public ::testing::Test {
+protected:
+    ~PhaseGradient() override
+    {
+        qv::progress_reset();
+        EXPECT_EQ(qv::sequence_count(), 0);
+        EXPECT_EQ(qv::mem_table_count(), 0);
+    }
+    qv::test::MemoryHostScope host;
+};
+
+constexpr int kN = 128;
+constexpr float kFov = 0.2f;
+constexpr double kPixel = kFov / kN;
+
+struct Out {
+    std::vector<float> est, dir;
+};
+
+Out run2d(const std::vector<float>& images, int n, int pairs, int average, const int* win,
+    const unsigned char* mask = nullptr, float* amp2 = nullptr, int dirOn = 0, float angle = 0,
+    const PhantomGrid& g = PhantomGrid {})
+{
+    float* e = nullptr;
+    float* d = nullptr;
+    const int m = phgrad_2d(images.data(), amp2, mask, g.nx, g.ny, n, pairs, average, g.fov[0],
+        g.fov[1], win, nullptr, &e, &d, dirOn, angle);
+    Out o;
+    if (m > 0) {
+        const size_t len = size_t(g.size()) * size_t(m);
+        o.est.assign(e, e + len);
+        o.dir.assign(d, d + len);
+    }
+    mem_free(&e, 0);
+    mem_free(&d, 0);
+    return o;
+}
+
+TEST_F(PhaseGradient, PlaneWave2dFrequencyAndDirection)
+{
+    PhantomGrid g;
+    const double lambda = 20 * kPixel;
+    const int win[3] = { 7, 7, 1 };
+    const auto inside = qv::test::interiorMask(g, 20);
+    struct Case {
+        double dx, dy, degrees;
+    };
+    const double oblique = 360 - std::atan2(0.6, 1.0) * 180 / std::numbers::pi;
+    for (const Case c : { Case { 1, 0, 0 }, Case { 0, 1, 270 }, Case { -1, 0, 180 },
+             Case { 0, -1, 90 }, Case { 1, 0.6, oblique } }) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        const auto w = qv::test::planeWave(g, lambda, c.dx, c.dy, 0, 0.5);
+        // Wrapped phase and the complex pair give the same estimate.
+        for (const Out& o : { run2d(w.phase(), 1, 0, 0, win), run2d(w.pair(), 1, 1, 0, win) }) {
+            const auto s = qv::test::statsInside(o.est, inside, 1 / lambda);
+            EXPECT_LT(s.maxRelErr, 0.03) << s.mean;
+            // A linear phase has no truncation error at the edges either.
+            EXPECT_NEAR(o.est[0], 1 / lambda, 0.03 / lambda);
+            EXPECT_NEAR(o.est[size_t(g.size() - 1)], 1 / lambda, 0.03 / lambda);
+            const auto a = qv::test::statsInside(o.dir, inside);
+            EXPECT_NEAR(a.min, c.degrees, 0.5);
+            EXPECT_NEAR(a.max, c.degrees, 0.5);
+        }
+    }
+}
+
+TEST_F(PhaseGradient, RampOfOneCyclePerTenSamples)
+{
+    // FOVx = nx * 1 mm: 100 cycles per metre everywhere, wrapped or not.
+    PhantomGrid g { 40, 30, 1, { 0.04f, 0.03f, 1.0f } };
+    std::vector<float> ramp(size_t(g.size())), wrapped(ramp.size());
+    for (int y = 0; y < g.ny; ++y)
+        for (int x = 0; x < g.nx; ++x) {
+            const double p = 2 * std::numbers::pi * x / 10.0;
+            ramp[size_t(y * g.nx + x)] = float(p);
+            wrapped[size_t(y * g.nx + x)] = float(std::remainder(p, 2 * std::numbers::pi));
+        }
+    const int win[3] = { 5, 5, 1 };
+    for (const auto* in : { &ramp, &wrapped }) {
+        const Out o = run2d(*in, 1, 0, 0, win, nullptr, nullptr, 0, 0, g);
+        for (size_t i = 0; i < o.est.size(); ++i) {
+            ASSERT_NEAR(o.est[i], 100.0f, 0.01f) << i;
+            ASSERT_NEAR(o.dir[i], 0.0f, 1e-3f) << i;
+        }
+    }
+    // Projected on a fixed direction: the full frequency along it, none across.
+    const Out along = run2d(ramp, 1, 0, 0, win, nullptr, nullptr, 1, 0.0f, g);
+    EXPECT_NEAR(along.est[500], 100.0f, 0.01f);
+    EXPECT_NEAR(along.dir[500], 0.0f, 1e-3f);
+    const Out across = run2d(ramp, 1, 0, 0, win, nullptr, nullptr, 1, 90.0f, g);
+    EXPECT_NEAR(across.est[500], 0.0f, 1e-3f);
+    const Out diagonal = run2d(ramp, 1, 0, 0, win, nullptr, nullptr, 1, 60.0f, g);
+    EXPECT_NEAR(diagonal.est[500], 50.0f, 0.01f);
+}
+
+TEST_F(PhaseGradient, TwoRegionsShowBothValuesAndAMonotonicStep)
+{
+    PhantomGrid g;
+    const double l1 = 20 * kPixel, l2 = 12 * kPixel;
+    const auto w = qv::test::twoRegions(g, l1, l2, kN / 2);
+    const int win[3] = { 7, 7, 1 };
+    const Out o = run2d(w.phase(), 1, 0, 0, win);
+    const float* row = o.est.data() + size_t(kN / 2) * kN;
+    for (int x = 0; x < kN / 2 - 3; ++x)
+        EXPECT_NEAR(row[x], 1 / l1, 0.03 / l1) << x;
+    for (int x = kN / 2 + 3; x < kN; ++x)
+        EXPECT_NEAR(row[x], 1 / l2, 0.03 / l2) << x;
+    for (int x = kN / 2 - 4; x < kN / 2 + 3; ++x)
+        EXPECT_GE(row[x + 1], row[x]) << x;
+}
+
+TEST_F(PhaseGradient, PlaneWave3dInteriorAndZeroBorder)
+{
+    PhantomGrid g { 40, 36, 24, { float(40 * kPixel), float(36 * kPixel), float(24 * kPixel) } };
+    const double lambda = 20 * kPixel;
+    const auto w = qv::test::planeWave(g, lambda, 1, 0.5, 0.7, 0.2);
+    const int win[3] = { 5, 5, 3 };
+    for (int pairs : { 0, 1 }) {
+        float* e = nullptr;
+        const auto in = pairs ? w.pair() : w.phase();
+        ASSERT_EQ(phgrad_3d(in.data(), nullptr, nullptr, g.nx, g.ny, g.nz, 1, pairs, 0, g.fov[0],
+                      g.fov[1], g.fov[2], win, nullptr, &e),
+            1);
+        // Everything but the outer h layers is estimated, exactly for a linear phase.
+        size_t i = 0;
+        for (int z = 0; z < g.nz; ++z)
+            for (int y = 0; y < g.ny; ++y)
+                for (int x = 0; x < g.nx; ++x, ++i) {
+                    const bool border = x < 2 || x >= g.nx - 2 || y < 2 || y >= g.ny - 2 || z < 1
+                        || z >= g.nz - 1;
+                    if (border)
+                        ASSERT_EQ(e[i], 0.0f) << x << "," << y << "," << z;
+                    else
+                        ASSERT_NEAR(e[i], 1 / lambda, 0.03 / lambda) << x << "," << y << "," << z;
+                }
+        mem_free(&e, 0);
+    }
+}
+
+TEST_F(PhaseGradient, RootMeanSquareAverages)
+{
+    // Ramps of 3 and 4 cycles per metre: the averages are sqrt(12.5) straight and
+    // sqrt((9 + 3 * 16) / 4) with weights 1 and 3.
+    PhantomGrid g { 16, 12, 1, { 1.0f, 1.0f, 1.0f } };
+    const int64_t len = g.size();
+    std::vector<float> two(size_t(2 * len));
+    for (int64_t i = 0; i < len; ++i) {
+        const double x = double(i % g.nx) / g.nx;
+        two[size_t(i)] = float(2 * std::numbers::pi * 3 * x);
+        two[size_t(len + i)] = float(2 * std::numbers::pi * 4 * x);
+    }
+    const int win[3] = { 5, 5, 1 };
+    std::vector<unsigned char> mask(size_t(2 * len), 1);
+    mask[0] = mask[size_t(len)] = 0; // outside in both
+    mask[1] = 0; // outside in the first only
+    const Out straight = run2d(two, 2, 0, 1, win, mask.data(), nullptr, 0, 0, g);
+    ASSERT_EQ(straight.est.size(), size_t(len));
+    EXPECT_EQ(straight.est[0], 0.0f);
+    EXPECT_NEAR(straight.est[1], std::sqrt(16.0 / 2), 1e-3);
+    EXPECT_NEAR(straight.est[50], std::sqrt(12.5), 1e-3);
+    std::vector<float> amp2(size_t(2 * len), 1.0f);
+    std::fill(amp2.begin() + len, amp2.end(), 3.0f);
+    const Out weighted = run2d(two, 2, 0, 2, win, mask.data(), amp2.data(), 0, 0, g);
+    EXPECT_EQ(weighted.est[0], 0.0f);
+    EXPECT_NEAR(weighted.est[1], 4.0, 1e-3);
+    EXPECT_NEAR(weighted.est[50], std::sqrt((9 + 3 * 16) / 4.0), 1e-3);
+    // The direction of the first image is kept.
+    EXPECT_NEAR(weighted.dir[50], 0.0f, 1e-3f);
+    // n = 1: an average without a mask is the plain estimate.
+    const std::vector<float> first(two.begin(), two.begin() + len);
+    EXPECT_NEAR(run2d(first, 1, 0, 2, win, nullptr, nullptr, 0, 0, g).est[0], 3.0, 1e-3);
+}
+
+// The 3-D estimate as the window walk states it: every window line fitted on its own, the
+// phase unwrapped along the walk once a sample was accepted.
+std::vector<float> walk3d(const std::vector<float>& phase, const std::vector<unsigned char>& mask,
+    const int* n, const float* fov, const int* win)
+{
+    const int h[3] = { win[0] / 2, win[1] / 2, win[2] / 2 };
+    const int stride[3] = { 1, n[0], n[0] * n[1] };
+    std::vector<float> est(phase.size(), 0.0f);
+    for (int z = h[2]; z < n[2] - h[2]; ++z)
+        for (int y = h[1]; y < n[1] - h[1]; ++y)
+            for (int x = h[0]; x < n[0] - h[0]; ++x) {
+                const int p = z * stride[2] + y * stride[1] + x;
+                if (!mask[size_t(p)])
+                    continue;
+                double g2 = 0;
+                for (int a = 0; a < 3; ++a) {
+                    const int b = (a + 1) % 3, c = (a + 2) % 3;
+                    const double s = double(fov[a]) / n[a];
+                    double w = 0, total = 0;
+                    for (int db = -h[b]; db <= h[b]; ++db)
+                        for (int dc = -h[c]; dc <= h[c]; ++dc) {
+                            double cnt = 0, su = 0, sp = 0, suu = 0, sup = 0, prev = 0;
+                            bool started = false;
+                            for (int da = -h[a]; da <= h[a]; ++da) {
+                                const int q = p + db * stride[b] + dc * stride[c] + da * stride[a];
+                                double phi = phase[size_t(q)];
+                                if (started) {
+                                    while (phi - prev < -M_PI)
+                                        phi += 2 * M_PI;
+                                    while (phi - prev > M_PI)
+                                        phi -= 2 * M_PI;
+                                }
+                                prev = phi;
+                                if (!mask[size_t(q)])
+                                    continue;
+                                const double u = da * s;
+                                cnt += 1;
+                                su += u;
+                                sp += phi;
+                                suu += u * u;
+                                sup += u * phi;
+                                started = true;
+                            }
+                            if (cnt >= 2) {
+                                w += (cnt * sup - su * sp) / (cnt * suu - su * su) * cnt;
+                                total += cnt;
+                            }
+                        }
+                    const double g = total > 2 ? w / total : 0;
+                    g2 += g * g;
+                }
+                est[size_t(p)] = float(std::sqrt(g2) / (2 * M_PI));
+            }
+    return est;
+}
+
+TEST_F(PhaseGradient, VolumeLineFitsMatchTheWindowWalk)
+{
+    // A wrapped, curved phase with a ragged mask: the line fits from whole-line sums give
+    // the estimate of the walk over each window line.
+    const int n[3] = { 17, 14, 11 };
+    const float fov[3] = { 0.05f, 0.04f, 0.03f };
+    const int len = n[0] * n[1] * n[2];
+    std::vector<float> phase(static_cast<size_t>(len));
+    std::vector<unsigned char> mask(static_cast<size_t>(len));
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int i = 0; i < len; ++i) {
+        const int x = i % n[0], y = (i / n[0]) % n[1], z = i / (n[0] * n[1]);
+        const double p = 0.9 * x + 0.02 * x * x - 0.5 * y + 0.3 * z + 0.2 * std::sin(y * z);
+        phase[size_t(i)] = float(std::remainder(p, 2 * M_PI));
+        mask[size_t(i)] = u(gen) < 0.2f ? 0 : 1;
+    }
+    for (const auto& win : { std::vector<int> { 5, 3, 3 }, std::vector<int> { 3, 5, 7 } }) {
+        const auto want = walk3d(phase, mask, n, fov, win.data());
+        std::vector<float> got(size_t(len), -1.0f);
+        phgrad_image_3d(phase.data(), got.data(), mask.data(), n[0], n[1], n[2], fov[0], fov[1],
+            fov[2], win.data(), 0, 0);
+        for (int i = 0; i < len; ++i)
+            ASSERT_NEAR(got[size_t(i)], want[size_t(i)], 1e-4 * (1 + std::abs(want[size_t(i)])))
+                << i;
+    }
+}
+
+TEST_F(PhaseGradient, SparseWindowsAndDegenerateVolumes)
+{
+    // A sample whose window holds only two accepted samples in one row gives 0.
+    PhantomGrid g { 9, 9, 1, { 0.009f, 0.009f, 1.0f } };
+    std::vector<float> ramp(81);
+    for (int i = 0; i < 81; ++i)
+        ramp[size_t(i)] = 0.1f * float(i % 9);
+    std::vector<unsigned char> mask(81, 0);
+    mask[40] = mask[41] = 1;
+    const int win[3] = { 3, 3, 3 };
+    const Out o = run2d(ramp, 1, 0, 0, win, mask.data(), nullptr, 0, 0, g);
+    EXPECT_EQ(o.est[40], 0.0f);
+    EXPECT_EQ(o.dir[40], 0.0f);
+    // Volumes with one interior row (and none) report their progress without dividing
+    // by zero.
+    for (int ny : { 3, 2 }) {
+        std::vector<float> vol(size_t(9 * ny * 3), 0.5f);
+        std::vector<float> est(vol.size(), -1.0f);
+        phgrad_image_3d(vol.data(), est.data(), nullptr, 9, ny, 3, 0.01f, 0.01f, 0.01f, win, 0, 1);
+        for (float v : est)
+            EXPECT_EQ(v, 0.0f);
+    }
+}
+
+TEST_F(PhaseGradient, ArgumentErrors)
+{
+    std::vector<float> img(64, 0.0f);
+    const int win[3] = { 3, 3, 3 };
+    float* e = nullptr;
+    float* d = nullptr;
+    struct Case {
+        int n, pairs, average;
+        const char* text;
+    };
+    for (const Case c : { Case { 1, 2, 0, "\npairs_flag or average_flag invalid in phgrad_2d\n" },
+             Case { 1, 0, 3, "\npairs_flag or average_flag invalid in phgrad_2d\n" },
+             Case { 0, 0, 0, "\nInvalid number of input images in phgrad_2d\n" },
+             Case { 2, 0, 2, "\nrequired amp2_buf is null in phgrad_2d\n" } }) {
+        host->history.clear();
+        EXPECT_EQ(phgrad_2d(img.data(), nullptr, nullptr, 4, 4, c.n, c.pairs, c.average, 1, 1, win,
+                      nullptr, &e, &d, 0, 0),
+            0);
+        EXPECT_EQ(host->historyLog(), std::string(c.text) + "\r\n");
+        std::string t3 = c.text;
+        t3.replace(t3.find("phgrad_2d"), 9, "phgrad_3d");
+        host->history.clear();
+        EXPECT_EQ(phgrad_3d(img.data(), nullptr, nullptr, 4, 4, 2, c.n, c.pairs, c.average, 1, 1, 1,
+                      win, nullptr, &e),
+            0);
+        EXPECT_EQ(host->historyLog(), t3 + "\r\n");
+        EXPECT_EQ(e, nullptr);
+    }
+}
+
+} // namespace
