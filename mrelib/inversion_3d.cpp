@@ -1,0 +1,271 @@
+#include "mrelib/inversion_3d.h"
+
+#include "mrelib/aide_2d.h"
+#include "mrelib/alloc.h"
+#include "mrelib/deriv_taps.h"
+#include "mrelib/direct_inversion_2d.h"
+#include "mrelib/host.h"
+#include "mrelib/progress.h"
+#include "mrelib/savgol_filters.h"
+#include "mrelib/window_filters.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+bool validSizes(const int* sizes)
+{
+    return sizes[0] >= 1 && sizes[1] >= 1 && sizes[2] >= 1;
+}
+
+int64_t volumeOf(const int* sizes)
+{
+    return int64_t(sizes[0]) * sizes[1] * sizes[2];
+}
+
+void medianInPlace3d(float* volume, const int* median_window, const int* sizes)
+{
+    const int64_t n = volumeOf(sizes);
+    float* temp = nullptr;
+    mem_allocate(&temp, n);
+    std::memcpy(temp, volume, sizeof(float) * size_t(n));
+    median_filter_3d(temp, volume, median_window, sizes);
+    mem_free(&temp, 0);
+}
+
+} // namespace
+
+int direct_division3(const float* wave_re, const float* wave_im, float* stiffness,
+    float* attenuation, float* modulus_re, float* modulus_im, const int* sizes, int* orders,
+    int* window, float epsilon, const float* spacings, float frequency, int* median_window,
+    int sg_mode, int type, const unsigned char* mask, const unsigned char* weight_mask)
+{
+    if (type == DI_FILTER_FARID || type == DI_FILTER_ROMANO)
+        return direct_inversion_3d(wave_re, wave_im, stiffness, attenuation, modulus_re, modulus_im,
+            sizes, window, epsilon, spacings, frequency, type, mask, weight_mask);
+    if (type != DI_FILTER_OLD_SG && type != DI_FILTER_SG) {
+        host_print_int("\ndirect_division3: Unknown derivative filter type %d.\n", type);
+        return 1;
+    }
+    if (!validSizes(sizes))
+        return 1;
+    // Position-dependent layouts do not exist in 3-D: the non-separable invariant one
+    // stands in, and the settings are checked for it.
+    if (sg_mode & SG_VARIANT)
+        sg_mode = SG_NONSEPARABLE;
+    if (!qv::sg_check_settings(
+            "direct_division3", 3, sizes, orders, window, median_window, sg_mode, false))
+        return 1;
+    const int64_t n = volumeOf(sizes);
+    float* u_re = nullptr;
+    float* u_im = nullptr;
+    float* L_re = nullptr;
+    float* L_im = nullptr;
+    float* set = nullptr;
+    mem_allocate(&u_re, n);
+    mem_allocate(&u_im, n);
+    mem_allocate(&L_re, n);
+    mem_allocate(&L_im, n);
+    mem_allocate(&set, sg_set_size_3d(window, sg_mode));
+    auto release = [&] {
+        mem_free(&set, 0);
+        mem_free(&L_im, 0);
+        mem_free(&L_re, 0);
+        mem_free(&u_im, 0);
+        mem_free(&u_re, 0);
+    };
+    host_status_text(".phase");
+    if (sg_smooth_coeffs_3d(orders, window, set, sg_mode) != 0) {
+        release();
+        return 1;
+    }
+    sg_filter_3d(wave_re, u_re, set, window, sizes, sg_mode, 1);
+    sg_filter_3d(wave_im, u_im, set, window, sizes, sg_mode, 1);
+    host_status_text(".derivatives");
+    if (sg_laplace_coeffs_3d(orders, window, spacings, set, sg_mode) != 0) {
+        release();
+        return 1;
+    }
+    sg_filter_3d(u_re, L_re, set, window, sizes, sg_mode, 0);
+    sg_filter_3d(u_im, L_im, set, window, sizes, sg_mode, 0);
+    host_status_text(".wave-speed");
+    for (int64_t i = 0; i < n; ++i)
+        modulus_re[i] = L_re[i] * L_re[i] + L_im[i] * L_im[i];
+    float v = 0.0f;
+    if (double(epsilon) > 1e-7) {
+        const int64_t plane = int64_t(sizes[1]) * sizes[2];
+        v = epsilon * median_select(modulus_re + (sizes[0] / 2) * plane, plane);
+    }
+    qv::di_divide_clamped(
+        u_re, u_im, L_re, L_im, v, frequency, stiffness, attenuation, modulus_re, modulus_im, 0, n);
+    release();
+    if (int64_t(median_window[0]) * median_window[1] * median_window[2] > 1) {
+        host_status_text(".Median");
+        for (float* o : { modulus_re, modulus_im, stiffness, attenuation })
+            medianInPlace3d(o, median_window, sizes);
+    }
+    for (int64_t i = 0; i < n; ++i)
+        stiffness[i] *= stiffness[i];
+    return 0;
+}
+
+int direct_inversion_3d(const float* wave_re, const float* wave_im, float* stiffness,
+    float* attenuation, float* modulus_re, float* modulus_im, const int* sizes, int* window,
+    float epsilon, const float* spacings, float frequency, int type, const unsigned char* mask,
+    const unsigned char* weight_mask)
+{
+    if (type != DI_FILTER_FARID && type != DI_FILTER_ROMANO) {
+        host_print_int(
+            "\ndirect_inversion_3d: Farid (1) or Romano (2) filters only, not type %d.\n", type);
+        return 1;
+    }
+    if (!validSizes(sizes))
+        return 1;
+    const int nz = sizes[0], ny = sizes[1], nx = sizes[2];
+    if (nx < window[2] || ny < window[1] || nz < window[0]) {
+        host_print_line("\ndirect_inversion_3d: Filter window cannot be bigger than image, "
+                        "fixing to 5x5x5.\n");
+        window[0] = window[1] = window[2] = 5;
+    }
+    for (int a = 0; a < 3; ++a)
+        if (window[a] < 1 || window[a] % 2 == 0) {
+            host_print_line(
+                "\ndirect_inversion_3d: Farid and Romano filter windows must be odd.\n");
+            return 1;
+        }
+    const int64_t n = volumeOf(sizes);
+    float* set = nullptr;
+    mem_allocate(&set, sg_set_size_3d(window, 0));
+    // Separable layout: x taps, then y, then z.
+    float* taps = set;
+    for (int a = 2; a >= 0; --a) {
+        const int h = window[a] / 2;
+        const int r = type == DI_FILTER_FARID ? Farid_coeff(0, h, taps) : Romano_coeff(0, h, taps);
+        if (r != 0) {
+            host_print_line(
+                "\ndirect_inversion_3d: Farid filter windows must be 3 to 13 pixels wide.\n");
+            mem_free(&set, 0);
+            return 1;
+        }
+        taps += window[a];
+    }
+    float* u_re = nullptr;
+    float* u_im = nullptr;
+    mem_allocate(&u_re, n);
+    mem_allocate(&u_im, n);
+    sg_filter_3d(wave_re, u_re, set, window, sizes, 0, 1);
+    sg_filter_3d(wave_im, u_im, set, window, sizes, 0, 1);
+    mem_free(&set, 0);
+    laplace_3point_3d(u_re, stiffness, sizes, window, spacings);
+    laplace_3point_3d(u_im, attenuation, sizes, window, spacings);
+    for (int64_t i = 0; i < n; ++i)
+        modulus_re[i] = stiffness[i] * stiffness[i] + attenuation[i] * attenuation[i];
+    float v = 0.0f;
+    if (double(epsilon) > 1e-7) {
+        const unsigned char* m = weight_mask ? weight_mask : mask;
+        int64_t k = 0;
+        for (int64_t i = 0; i < n; ++i)
+            if (!m || m[i])
+                modulus_im[k++] = modulus_re[i];
+        if (k > 0)
+            v = epsilon * median_select(modulus_im, k);
+    }
+    const int64_t chunk = int64_t(nx) * nz;
+    for (int j = 0; j < ny; ++j) {
+        show_progress(4, j, ny - 1, 0, 0, 0, 0);
+        qv::di_divide_unclamped(u_re, u_im, stiffness, attenuation, v, frequency, stiffness,
+            attenuation, modulus_re, modulus_im, j * chunk, (j + 1) * chunk);
+    }
+    mem_free(&u_im, 0);
+    mem_free(&u_re, 0);
+    return 0;
+}
+
+int aide_3d(const float* buffer, const float* imag_x, float* out1, float* out2, float* out3,
+    float* out4, const int* sizes, int* orders, int* window, float epsilon, const float* spacings,
+    float frequency, int* median_window, int sg_mode)
+{
+    if (!validSizes(sizes))
+        return 1;
+    if (sg_mode & SG_VARIANT) {
+        std::fputs("aide_3d: Unknown flag entered to aide_3d routine.\n", stderr);
+        std::fputs("         Assuming non-separable invariant filter.\n", stderr);
+        sg_mode = (sg_mode & ~SG_VARIANT) | SG_NONSEPARABLE;
+    }
+    if (!qv::sg_check_settings("aide_3d", 3, sizes, orders, window, median_window, sg_mode, true))
+        return 1;
+    const int64_t n = volumeOf(sizes);
+    // [0] smoothed, then xx, xy, xz, yy, yz, zz; each 3n floats (x, y, z components).
+    constexpr int kSets = 7;
+    float* re[kSets] = {};
+    float* im[kSets] = {};
+    for (int k = 0; k < kSets; ++k) {
+        mem_allocate(&re[k], 3 * n);
+        mem_allocate(&im[k], 3 * n);
+    }
+    float* set = nullptr;
+    mem_allocate(&set, sg_set_size_3d(window, sg_mode));
+    auto release = [&] {
+        mem_free(&set, 0);
+        for (int k = kSets - 1; k >= 0; --k) {
+            mem_free(&im[k], 0);
+            mem_free(&re[k], 0);
+        }
+    };
+    struct Pass {
+        const char* status;
+        int d[3]; // (dz, dy, dx)
+    };
+    const Pass passes[kSets] = { { ".phase", { 0, 0, 0 } }, { ".derivatives.11.", { 0, 0, 2 } },
+        { ".12", { 0, 1, 1 } }, { ".13", { 1, 0, 1 } }, { ".22", { 0, 2, 0 } },
+        { ".23", { 1, 1, 0 } }, { ".33", { 2, 0, 0 } } };
+    for (int k = 0; k < kSets; ++k) {
+        host_status_text(passes[k].status);
+        if (sg_coeff_set_3d(passes[k].d, orders, window, set, sg_mode) != 0) {
+            release();
+            return 1;
+        }
+        for (int c = 0; c < 3; ++c) {
+            const float* src_re = k == 0 ? buffer + 2 * c * n : re[0] + c * n;
+            const float* src_im = k == 0 ? imag_x + 2 * c * n : im[0] + c * n;
+            sg_filter_3d(src_re, re[k] + c * n, set, window, sizes, sg_mode, 1);
+            sg_filter_3d(src_im, im[k] + c * n, set, window, sizes, sg_mode, 1);
+        }
+    }
+    host_status_text(".wave speed");
+    const double dz = spacings[0], dy = spacings[1], dx = spacings[2];
+    const double sxx = 1 / (dx * dx), syy = 1 / (dy * dy), szz = 1 / (dz * dz);
+    const double sxy = 1 / (dx * dy), sxz = 1 / (dx * dz), syz = 1 / (dy * dz);
+    enum { U, XX, XY, XZ, YY, YZ, ZZ };
+    for (int64_t i = 0; i < n; ++i) {
+        double lap_re[3], lap_im[3], g_re[3], g_im[3], u_re[3], u_im[3];
+        const int64_t o[3] = { i, n + i, 2 * n + i }; // x, y, z component
+        for (int pass = 0; pass < 2; ++pass) {
+            float* const* b = pass == 0 ? re : im;
+            double* lap = pass == 0 ? lap_re : lap_im;
+            double* g = pass == 0 ? g_re : g_im;
+            double* u = pass == 0 ? u_re : u_im;
+            for (int c = 0; c < 3; ++c) {
+                u[c] = b[U][o[c]];
+                lap[c] = sxx * b[XX][o[c]] + syy * b[YY][o[c]] + szz * b[ZZ][o[c]];
+            }
+            g[0] = sxx * b[XX][o[0]] + sxy * b[XY][o[1]] + sxz * b[XZ][o[2]];
+            g[1] = sxy * b[XY][o[0]] + syy * b[YY][o[1]] + syz * b[YZ][o[2]];
+            g[2] = sxz * b[XZ][o[0]] + syz * b[YZ][o[1]] + szz * b[ZZ][o[2]];
+        }
+        const auto s
+            = qv::aide_solve(3, lap_re, lap_im, g_re, g_im, u_re, u_im, epsilon, sg_mode, true);
+        qv::aide_outputs(s, frequency, sg_mode, out1[i], out2[i], out3[i], out4[i]);
+    }
+    release();
+    if (int64_t(median_window[0]) * median_window[1] * median_window[2] > 1) {
+        host_status_text(".Median");
+        medianInPlace3d(out1, median_window, sizes);
+        medianInPlace3d(out2, median_window, sizes);
+    }
+    for (int64_t i = 0; i < n; ++i)
+        out1[i] *= out1[i];
+    return 0;
+}

@@ -1,0 +1,258 @@
+// Direct inversion and AIDE in volumes against analytic waves: an oblique plane shear wave
+// gives c^2 with every derivative type, a damped wave its attenuation; AIDE separates the
+// shear and compressional moduli; the 3-D layout rules, the middle-slice regularisation
+// and the refusals.
+
+#include "mrelib/alloc.h"
+#include "mrelib/direct_inversion_2d.h"
+#include "mrelib/inversion_3d.h"
+#include "mrelib/progress.h"
+#include "mrelib/savgol_filters.h"
+#include "tests/mrelib/memory_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+class Inversion3d : public ::testing::Test {
+protected:
+    ~Inversion3d() override
+    {
+        qv::progress_reset(); // the progress labels are kept blocks of the run
+        EXPECT_EQ(qv::mem_table_count(), 0);
+    }
+
+    static constexpr int nz = 24, ny = 32, nx = 40;
+    static constexpr int64_t n = int64_t(nx) * ny * nz;
+    const int sizes[3] = { nz, ny, nx };
+    const float spacings[3] = { 0.003f, 0.0025f, 0.002f }; // (dz, dy, dx)
+    const double omega = 2 * kPi * 60.0;
+    qv::test::MemoryHostScope host;
+
+    // exp(i k.r - alpha x) into re and im at offset 0 of the given planes.
+    void wave(float* re, float* im, double kx, double ky, double kz, double alpha = 0) const
+    {
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    const double X = x * spacings[2], Y = y * spacings[1], Z = z * spacings[0];
+                    const auto u
+                        = std::exp(std::complex<double>(-alpha * X, kx * X + ky * Y + kz * Z));
+                    const size_t i = size_t((z * ny + y) * nx + x);
+                    re[i] = float(u.real());
+                    im[i] = float(u.imag());
+                }
+    }
+
+    struct Out {
+        std::vector<float> o[4];
+        int result = -1;
+    };
+    struct Di {
+        int type = 0, mode = 0, W = 7, O = 4, median = 1;
+        float epsilon = 0;
+    };
+    Out direct(const std::vector<float>& re, const std::vector<float>& im, Di d)
+    {
+        Out r;
+        for (auto& v : r.o)
+            v.assign(static_cast<size_t>(n), 7.0f);
+        int orders[3] = { d.O, d.O, d.O }, window[3] = { d.W, d.W, d.W },
+            med[3] = { d.median, d.median, d.median };
+        r.result = direct_division3(re.data(), im.data(), r.o[0].data(), r.o[1].data(),
+            r.o[2].data(), r.o[3].data(), sizes, orders, window, d.epsilon, spacings, 60.0f, med,
+            d.mode, d.type, nullptr, nullptr);
+        return r;
+    }
+    Out aide(const std::vector<float>& b, int mode, int median = 1, int W = 7, int O = 4)
+    {
+        Out r;
+        for (auto& v : r.o)
+            v.assign(static_cast<size_t>(n), 7.0f);
+        int orders[3] = { O, O, O }, window[3] = { W, W, W }, med[3] = { median, median, median };
+        r.result = aide_3d(b.data(), b.data() + n, r.o[0].data(), r.o[1].data(), r.o[2].data(),
+            r.o[3].data(), sizes, orders, window, 0.0f, spacings, 60.0f, med, mode);
+        return r;
+    }
+    template <class F> void interior(F f) const
+    {
+        for (int z = 8; z < nz - 8; ++z)
+            for (int y = 8; y < ny - 8; ++y)
+                for (int x = 8; x < nx - 8; ++x)
+                    f(size_t((z * ny + y) * nx + x));
+    }
+};
+
+struct TypeCase {
+    const char* name;
+    int type, mode, W, O;
+};
+const TypeCase kTypes[] = {
+    { "old SG separable", DI_FILTER_OLD_SG, 0, 7, 4 },
+    { "old SG non-separable", DI_FILTER_OLD_SG, SG_NONSEPARABLE, 5, 4 },
+    { "SG", DI_FILTER_SG, 0, 7, 4 },
+    { "Farid", DI_FILTER_FARID, 0, 7, 0 },
+    { "Romano", DI_FILTER_ROMANO, 0, 5, 0 },
+};
+
+TEST_F(Inversion3d, PlaneShearWaveAndDampedWaveForEveryType)
+{
+    const double c = 3.0, k = omega / c;
+    std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n)),
+        dre(static_cast<size_t>(n)), dim(static_cast<size_t>(n));
+    wave(re.data(), im.data(), k * 0.8, k * 0.5, k * std::sqrt(1 - 0.64 - 0.25));
+    const double alpha = 0.15 * k;
+    wave(dre.data(), dim.data(), -k, 0, 0, alpha);
+    for (const auto& t : kTypes) {
+        const Di d { t.type, t.mode, t.W, t.O, 1, 0.0f };
+        const auto r = direct(re, im, d);
+        ASSERT_EQ(r.result, 0) << t.name;
+        interior([&](size_t i) {
+            EXPECT_NEAR(r.o[0][i], c * c, 0.03 * c * c) << t.name;
+            EXPECT_NEAR(r.o[1][i], 0.0, 0.01 * k) << t.name;
+            EXPECT_NEAR(r.o[2][i], c * c, 0.03 * c * c) << t.name;
+        });
+        const auto damped = direct(dre, dim, d);
+        ASSERT_EQ(damped.result, 0) << t.name;
+        interior([&](size_t i) {
+            EXPECT_NEAR(damped.o[0][i], c * c, 0.03 * c * c) << t.name;
+            EXPECT_NEAR(damped.o[1][i], alpha, 0.04 * alpha) << t.name;
+        });
+    }
+}
+
+TEST_F(Inversion3d, LayoutRulesAndMiddleSliceRegularisation)
+{
+    const double k = omega / 3.0;
+    std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+    wave(re.data(), im.data(), k * 0.6, k * 0.8, 0.0);
+    Di d;
+    d.W = 5;
+    d.O = 2;
+    d.median = 3;
+    d.epsilon = 0.5f;
+    d.mode = SG_NONSEPARABLE;
+    const auto ref = direct(re, im, d);
+    for (int mode : { SG_VARIANT, SG_VARIANT | SG_NONSEPARABLE }) {
+        d.mode = mode;
+        EXPECT_EQ(direct(re, im, d).o[0], ref.o[0]) << mode;
+    }
+    d.mode = 0;
+    d.type = DI_FILTER_OLD_SG;
+    const auto old = direct(re, im, d);
+    d.type = DI_FILTER_SG;
+    EXPECT_EQ(direct(re, im, d).o[2], old.o[2]);
+    // Other slices do not enter the regularisation: scaling the first slice changes only
+    // the outputs within reach of its filters.
+    auto re2 = re, im2 = im;
+    for (int64_t i = 0; i < int64_t(nx) * ny; ++i) {
+        re2[size_t(i)] *= 3;
+        im2[size_t(i)] *= 3;
+    }
+    const auto changed = direct(re2, im2, d);
+    const size_t mid = size_t(((nz / 2) * ny + 16) * nx + 20);
+    EXPECT_EQ(changed.o[2][mid], old.o[2][mid]);
+    // And v matters: without it the middle differs.
+    d.epsilon = 0;
+    EXPECT_NE(direct(re, im, d).o[2][mid], old.o[2][mid]);
+}
+
+TEST_F(Inversion3d, SettingsAndRefusals)
+{
+    std::vector<float> re(static_cast<size_t>(n), 1.0f), im(static_cast<size_t>(n), 0.0f);
+    {
+        int orders[3] = { 4, 4, 4 }, window[3] = { 3, 3, 3 }, med[3] = { 1, 1, 1 };
+        std::vector<float> o(static_cast<size_t>(4 * n));
+        ASSERT_EQ(direct_division3(re.data(), im.data(), o.data(), o.data() + n, o.data() + 2 * n,
+                      o.data() + 3 * n, sizes, orders, window, 0.0f, spacings, 60.0f, med,
+                      SG_NONSEPARABLE, 0, nullptr, nullptr),
+            0);
+        EXPECT_EQ(orders[0], 2);
+        EXPECT_EQ(orders[2], 2);
+        EXPECT_NE(host->historyLog().find("     fixing so Or[2] = 2 \n"), std::string::npos);
+    }
+    for (int type : { -1, 4 }) {
+        Di d;
+        d.type = type;
+        EXPECT_EQ(direct(re, im, d).result, 1);
+    }
+    EXPECT_NE(host->historyLog().find("direct_division3: Unknown derivative filter type 4."),
+        std::string::npos);
+    for (int type : { DI_FILTER_FARID, DI_FILTER_ROMANO }) {
+        Di d;
+        d.type = type;
+        d.W = 4;
+        EXPECT_EQ(direct(re, im, d).result, 1);
+    }
+    EXPECT_NE(host->historyLog().find("direct_inversion_3d: Farid and Romano filter windows must "
+                                      "be odd."),
+        std::string::npos);
+    // Romano with one-voxel windows has no Laplacian: every output is 0.
+    Di d;
+    d.type = DI_FILTER_ROMANO;
+    d.W = 1;
+    const auto r = direct(re, im, d);
+    ASSERT_EQ(r.result, 0);
+    for (const auto& o : r.o)
+        for (float v : o)
+            ASSERT_EQ(v, 0.0f);
+}
+
+// u_x = exp(i k_p x) (compressional), u_y = u_z = exp(i k_s x) (shear).
+TEST_F(Inversion3d, AideSeparatesShearAndCompressionalModuli)
+{
+    const double cs = 3.0, cp = 6.0, ks = omega / cs, kp = omega / cp;
+    std::vector<float> b(static_cast<size_t>(6 * n));
+    wave(b.data(), b.data() + n, kp, 0, 0);
+    wave(b.data() + 2 * n, b.data() + 3 * n, ks, 0, 0);
+    wave(b.data() + 4 * n, b.data() + 5 * n, ks, 0, 0);
+    // Separable with both output forms; non-separable (a 5 x 5 x 5 kernel: a 7 x 7 x 7 one
+    // is slow to apply) in the omega^2 form.
+    for (int layout : { 0, SG_NONSEPARABLE }) {
+        const auto plain = aide(b, layout, 1, layout ? 5 : 7);
+        ASSERT_EQ(plain.result, 0);
+        interior([&](size_t i) {
+            EXPECT_NEAR(std::sqrt(plain.o[0][i]), cs * cs, 0.03 * cs * cs) << layout;
+            EXPECT_NEAR(plain.o[1][i], 0.0, 0.01 * cs * cs) << layout;
+            EXPECT_NEAR(plain.o[2][i], cp * cp, 0.03 * cp * cp) << layout;
+            EXPECT_NEAR(plain.o[3][i], 0.0, 0.01 * cp * cp) << layout;
+        });
+    }
+    const auto speed = aide(b, AIDE_SPEED_OUTPUT);
+    ASSERT_EQ(speed.result, 0);
+    interior([&](size_t i) {
+        EXPECT_NEAR(speed.o[0][i], cs * cs, 0.03 * cs * cs);
+        EXPECT_NEAR(speed.o[1][i], 0.0, 0.01 * ks);
+        EXPECT_NEAR(speed.o[2][i], cp, 0.015 * cp); // a speed, not squared
+        EXPECT_NEAR(speed.o[3][i], 0.0, 0.01 * kp);
+    });
+    // Variant layouts run the non-separable one; the median touches outputs 1 and 2 only.
+    EXPECT_EQ(aide(b, SG_VARIANT, 1, 3, 2).o[2], aide(b, SG_NONSEPARABLE, 1, 3, 2).o[2]);
+    const auto med = aide(b, 0, 3);
+    const auto none = aide(b, 0, 1);
+    EXPECT_EQ(med.o[2], none.o[2]);
+    EXPECT_EQ(med.o[3], none.o[3]);
+    EXPECT_NE(med.o[0], none.o[0]);
+    EXPECT_NE(host->status.find(".phase.derivatives.11..12.13.22.23.33.wave speed.Median"),
+        std::string::npos);
+}
+
+TEST_F(Inversion3d, AideZeroWaveGivesZeros)
+{
+    const std::vector<float> b(static_cast<size_t>(6 * n), 0.0f);
+    const auto r = aide(b, 0);
+    ASSERT_EQ(r.result, 0);
+    for (const auto& o : r.o)
+        for (float v : o)
+            ASSERT_EQ(v, 0.0f);
+}
+
+} // namespace
