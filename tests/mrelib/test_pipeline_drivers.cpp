@@ -318,4 +318,191 @@ TEST_F(PipelineDrivers, EveryOutputAndTheStiffnessOfBothRegions)
     }
 }
 
+void runDriver(inversion_params* p, bool d3, bool xyz)
+{
+    if (d3 && xyz)
+        mu_pipeline_3d_xyz(p);
+    else if (d3)
+        mu_pipeline_3d(p);
+    else if (xyz)
+        mu_pipeline_2d_xyz(p);
+    else
+        mu_pipeline_2d(p);
+}
+
+// A harmonic e^{i s k x} of amplitude a over the whole grid (s = +1 or -1).
+WaveField alongX(const PhantomGrid& g, double wavelength, int sense, double a)
+{
+    WaveField w;
+    const int64_t N = g.size();
+    w.re.resize(size_t(N));
+    w.im.resize(size_t(N));
+    for (int64_t i = 0; i < N; ++i) {
+        const double x = double(i % g.nx) * g.pixel(0);
+        const double ph = sense * 2 * kPi * x / wavelength;
+        w.re[size_t(i)] = float(a * std::cos(ph));
+        w.im[size_t(i)] = float(a * std::sin(ph));
+    }
+    return w;
+}
+
+TEST_F(PipelineDrivers, DirectionFilterKeepsOneSenseOfTravel)
+{
+    struct Case {
+        bool d3, xyz;
+        int n, all, sense; // sense kept: +1 the harmonic phase rising along +x
+    };
+    for (const Case c : { Case { false, false, 4, 1, 1 }, Case { false, true, 8, 0, -1 },
+             Case { true, false, 8, 1, -1 }, Case { true, true, 4, 0, 1 } }) {
+        SCOPED_TRACE(std::string(c.d3 ? "3-D" : "2-D") + (c.xyz ? " xyz" : " single")
+            + (c.all ? " offsets" : " harmonic"));
+        PhantomGrid g = gridFor(c.d3);
+        g.ny = 16;
+        g.fov[1] = float(16 * g.pixel(0));
+        const double lambda = 16 * g.pixel(0); // 8 whole waves along x
+        host->outputs.clear();
+        targets.clear();
+        setInputs(g, { alongX(g, lambda, 1, 1.0), alongX(g, lambda, -1, 0.6) }, c.n);
+        inversion_params p = baseRecord(g, c.n, c.xyz);
+        p.dirf_on = 1;
+        p.dirf_all = c.all;
+        p.dirf_out = target("dirf");
+        p.dirf_angle = c.sense > 0 ? 0.0f : 180.0f;
+        p.direction[0] = float(c.sense);
+        p.dirf_axes[0] = p.dirf_axes[1] = p.dirf_axes[2] = 1;
+        p.dirf_cut[0] = 2.0f; // a gain of exactly 1 at 8 cycles per field of view
+        p.dirf_cut[1] = 32.0f;
+        p.dirf_order = 4;
+        p.dirf_ntheta = 1.0f;
+        p.harmonic_out = target("harmonic");
+        runDriver(&p, c.d3, c.xyz);
+        const WaveField kept = alongX(g, lambda, c.sense, c.sense > 0 ? 1.0 : 0.6);
+        const auto& h = out("harmonic");
+        const double scale[3] = { 1.0, 0.6, 0.8 };
+        const int components = c.xyz ? 3 : 1;
+        ASSERT_EQ(h.planes, 2 * components);
+        for (int comp = 0; comp < components; ++comp)
+            for (int64_t i = 0; i < g.size(); ++i) {
+                ASSERT_NEAR(h.at(2 * comp, i), scale[comp] * kept.re[size_t(i)], 2e-3) << i;
+                ASSERT_NEAR(h.at(2 * comp + 1, i), scale[comp] * kept.im[size_t(i)], 2e-3) << i;
+            }
+        EXPECT_EQ(out("dirf").planes, c.n * components);
+    }
+}
+
+TEST_F(PipelineDrivers, HarmonicInputFillsOnlyTheHarmonic)
+{
+    // One offset image is enough room for no harmonic: the buffer still holds images 1 and
+    // 2, and every image the reader leaves out is 0.
+    for (const bool xyz : { false, true }) {
+        for (const int n : { 1, 4 }) {
+            SCOPED_TRACE(std::to_string(n) + (xyz ? " xyz" : " single"));
+            const PhantomGrid g = gridFor(false);
+            const WaveField w = qv::test::twoRegions(g, 16 * g.pixel(0), 24 * g.pixel(0), 64);
+            host->outputs.clear();
+            targets.clear();
+            for (const char* name : { "wave", "wave_y", "wave_z" })
+                host->inputs[name] = qv::test::MemInput { w.re, w.im };
+            host->inputs["mag"].re.assign(size_t(g.size() * n), 100.0f);
+            inversion_params p = baseRecord(g, n, xyz);
+            p.harmonic_input = 1;
+            p.wave_complex = 1;
+            p.prefilter_on = 1; // type -1: no filter, only the output of the images
+            p.pre_out = target("pre");
+            if (!xyz)
+                p.mean_out = target("mean");
+            p.harmonic_out = target("harmonic");
+            runDriver(&p, false, xyz);
+            const auto& pre = out("pre");
+            ASSERT_EQ(pre.planes, n * (xyz ? 3 : 1));
+            for (int64_t i = 0; i < g.size(); ++i)
+                ASSERT_EQ(pre.at(0, i), 0.0f);
+            if (!xyz) {
+                const auto& mean = out("mean");
+                for (int64_t i = 0; i < g.size(); ++i)
+                    ASSERT_EQ(mean.at(0, i), 0.0f);
+            }
+            const auto& h = out("harmonic");
+            for (int64_t i = 0; i < g.size(); ++i) {
+                ASSERT_EQ(h.at(0, i), w.re[size_t(i)]);
+                ASSERT_EQ(h.at(1, i), w.im[size_t(i)]);
+            }
+        }
+    }
+}
+
+TEST_F(PipelineDrivers, LfeOnOffsetImagesLeavesOutTheHarmonicSteps)
+{
+    for (const bool d3 : { false, true }) {
+        SCOPED_TRACE(d3);
+        const PhantomGrid g = gridFor(d3);
+        const double lambda = 20 * g.pixel(0);
+        host->outputs.clear();
+        host->history.clear();
+        targets.clear();
+        setInputs(g, { qv::test::planeWave(g, lambda, 1, 0, 0) }, 4);
+        inversion_params p = baseRecord(g, 4, false);
+        switchEverythingOn(p, false);
+        p.lfe_noft = 1;
+        runDriver(&p, d3, false);
+        for (int i = 0; i < qv::mem_table_count(); ++i)
+            EXPECT_EQ(qv::mem_table_entry(i)->keep, 1);
+        // LFE of the four offset images; nothing that needs the harmonic.
+        const auto inside = qv::test::interiorMask(g, d3 ? 2 : 24);
+        std::vector<unsigned char> central = inside;
+        for (int64_t i = 0; i < g.size(); ++i) {
+            const int64_t x = i % g.nx, y = (i / g.nx) % g.ny;
+            if (x < 24 || x >= g.nx - 24 || y < 8 || y >= g.ny - 8)
+                central[size_t(i)] = 0;
+        }
+        const auto st
+            = qv::test::statsInside(plane("lfe_stiff", 0), central, std::pow(60.0 * lambda, 2));
+        EXPECT_LT(st.maxRelErr, 0.05) << st.mean;
+        for (const char* name :
+            { "harmonic", "r1i1", "amp", "interp", "pg_stiff", "mf_stiff", "di_stiff", "snr_mag" })
+            EXPECT_EQ(host->output(name), nullptr) << name;
+        EXPECT_NE(host->historyLog().find("LFE on the offset images"), std::string::npos);
+    }
+}
+
+TEST_F(PipelineDrivers, AllocationFailureEndsThePassAndLeavesNothingBehind)
+{
+    const PhantomGrid g2 = gridFor(false);
+    PhantomGrid g3 = gridFor(true);
+    g3.nx = 48;
+    g3.fov[0] = float(48 * g3.pixel(0));
+    for (const bool d3 : { false, true }) {
+        for (const bool xyz : { false, true }) {
+            const PhantomGrid& g = d3 ? g3 : g2;
+            setInputs(g, { qv::test::planeWave(g, 16 * g.pixel(0), 1, 0, 0) }, 4);
+            for (const int64_t failAt : { 1, 5, 20, 60, 200 }) {
+                SCOPED_TRACE(std::to_string(failAt) + (d3 ? " 3-D" : " 2-D") + (xyz ? " xyz" : ""));
+                host->outputs.clear();
+                targets.clear();
+                inversion_params p = baseRecord(g, 4, xyz);
+                switchEverythingOn(p, xyz);
+                qv::mem_fail_after(failAt);
+                bool failed = false;
+                try {
+                    runDriver(&p, d3, xyz);
+                } catch (const qv::mre_out_of_memory&) {
+                    failed = true;
+                }
+                qv::mem_fail_after(0);
+                EXPECT_TRUE(failed || failAt > 1);
+                // Only the tool's kept blocks survive the error exit; its end-of-run
+                // clean-up and reset take the rest.
+                for (int i = 0; i < qv::mem_table_count(); ++i)
+                    EXPECT_EQ(qv::mem_table_entry(i)->keep, 1);
+                endOfRun();
+                ResetInversionParams(&p);
+                EXPECT_EQ(qv::mem_table_count(), 0);
+                EXPECT_EQ(qv::sequence_count(), 0);
+                if (!failed)
+                    break; // the pass needs fewer allocations than this
+            }
+        }
+    }
+}
+
 } // namespace
