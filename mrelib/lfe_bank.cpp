@@ -4,6 +4,7 @@
 #include "mrelib/fft.h"
 #include "mrelib/progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -148,6 +149,20 @@ void zeroOutputs(float* frequency, float* certainty, int64_t n)
         std::memset(certainty, 0, sizeof(float) * size_t(n));
 }
 
+// out[k] = sum over the nf filtered copies of |copy[k]|; nf fixed so that the loop
+// vectorises (single precision: the magnitudes agree with double ones to rounding).
+template <int nf> void sumMagnitudes(const float* copies, float* out, int64_t n)
+{
+    for (int64_t k = 0; k < n; ++k) {
+        float m = 0.0f;
+        for (int f = 0; f < nf; ++f) {
+            const float re = copies[2 * n * f + 2 * k], im = copies[2 * n * f + 2 * k + 1];
+            m += std::sqrt(re * re + im * im);
+        }
+        out[k] = m;
+    }
+}
+
 struct BankSetup {
     const FilterShape* shapes;
     int nf; // filters per band
@@ -158,7 +173,7 @@ struct BankSetup {
     int progressIndex, progressCount; // count <= 0: no progress
 };
 
-// The bank: forward transform, per band filter copies of the spectrum, inverse
+// The bank: forward transform, per band filtered copies of its transform, inverse
 // transforms, summed magnitudes, then the estimator. The filters are evaluated once per
 // band over the quadrant from a table of ln(rho^2) made once per bank.
 void runBank(float* image, float* frequency, float* certainty, const Geometry& g, int nb, float f0,
@@ -258,14 +273,16 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
                 }
                 GENERAL_cvfft_3d(copies + 2 * n * f, tx, ty, tz, -1);
             }
-            float* out = bands[band];
-            for (int64_t k = 0; k < n; ++k) {
-                double m = 0.0;
-                for (int f = 0; f < b.nf; ++f) {
-                    const float* c = copies + 2 * n * f + 2 * k;
-                    m += std::sqrt(double(c[0]) * c[0] + double(c[1]) * c[1]);
-                }
-                out[k] = static_cast<float>(m);
+            switch (b.nf) {
+            case 1:
+                sumMagnitudes<1>(copies, bands[band], n);
+                break;
+            case 2:
+                sumMagnitudes<2>(copies, bands[band], n);
+                break;
+            default:
+                sumMagnitudes<3>(copies, bands[band], n);
+                break;
             }
         }
     }
@@ -353,34 +370,46 @@ void lfe_band_estimate(
         return;
     }
     const float r = s * s;
-    for (int64_t k = 0; k < n; ++k) {
+    // Blocks of samples, band-major inside a block so that the loops vectorise; each
+    // sample's sums still run in order of increasing i.
+    constexpr int64_t kBlock = 256;
+    float num[kBlock], den[kBlock], v[kBlock];
+    for (int64_t k0 = 0; k0 < n; k0 += kBlock) {
+        const int64_t m = std::min(kBlock, n - k0);
+        for (int64_t k = 0; k < m; ++k)
+            num[k] = den[k] = v[k] = 0.0f;
         // The per-pair estimates g_i Q_i weighted by B_i^2, written without the ratio
         // Q_i = B_(i+1)/B_i so that a zero band adds nothing instead of 0 * inf.
-        float num = 0.0f, den = 0.0f;
         float g = f0 * s;
-        for (int i = 0; i + 1 < nb; ++i) {
-            const float bi = bands[i][k];
-            num += g * bi * bands[i + 1][k];
-            den += bi * bi;
-            g *= r;
+        for (int i = 0; i + 1 < nb; ++i, g *= r) {
+            const float* bi = bands[i] + k0;
+            const float* bj = bands[i + 1] + k0;
+            for (int64_t k = 0; k < m; ++k) {
+                num[k] += g * bi[k] * bj[k];
+                den[k] += bi[k] * bi[k];
+            }
         }
-        if (!(den > 0.0f) || !(num > 0.0f)) {
-            frequency[k] = 0.0f;
-            certainty[k] = 0.0f;
-            continue;
-        }
-        const float f = num / den;
-        float v = 0.0f;
+        float* fr = frequency + k0;
+        for (int64_t k = 0; k < m; ++k)
+            fr[k] = (den[k] > 0.0f && num[k] > 0.0f) ? num[k] / den[k] : 0.0f;
         g = f0 * s;
-        for (int i = 0; i + 1 < nb; ++i) {
-            const float d = g * bands[i + 1][k] - f * bands[i][k];
-            v += d * d;
-            g *= r;
+        for (int i = 0; i + 1 < nb; ++i, g *= r) {
+            const float* bi = bands[i] + k0;
+            const float* bj = bands[i + 1] + k0;
+            for (int64_t k = 0; k < m; ++k) {
+                const float d = g * bj[k] - fr[k] * bi[k];
+                v[k] += d * d;
+            }
         }
-        v /= den;
-        const float spread = std::sqrt(v) / f;
-        frequency[k] = f;
-        certainty[k] = static_cast<float>(1.0 - double(spread < 1.0f ? spread : 1.0f));
+        float* ce = certainty + k0;
+        for (int64_t k = 0; k < m; ++k) {
+            if (!(fr[k] > 0.0f)) {
+                ce[k] = 0.0f;
+                continue;
+            }
+            const float spread = std::sqrt(v[k] / den[k]) / fr[k];
+            ce[k] = static_cast<float>(1.0 - double(spread < 1.0f ? spread : 1.0f));
+        }
     }
 }
 

@@ -120,7 +120,7 @@ void perImage(inversion_params* p, float* f, float* k, float* fsum, float* ksum,
     apply_mask(f, mask, len);
     apply_mask(k, mask, len);
     if (p->test_bar)
-        lfe_test_bar(f, p->nx);
+        lfe_test_bar(f, p->nx, p->ny);
     if (i == 0) {
         std::memcpy(fsum, f, sizeof(float) * size_t(len));
         std::memcpy(ksum, k, sizeof(float) * size_t(len));
@@ -180,11 +180,11 @@ void wavenumber_to_stiffness(float* buffer, int64_t n, float f)
     }
 }
 
-void lfe_test_bar(float* image, int nx)
+void lfe_test_bar(float* image, int nx, int ny)
 {
     if (!image || nx <= 0)
         return;
-    for (int64_t y = 0; y < 10; ++y)
+    for (int64_t y = 0; y < std::min(ny, 10); ++y)
         for (int i = 0; i < nx; ++i)
             image[y * nx + i] = float(i / 16 + 1);
 }

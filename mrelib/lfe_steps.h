@@ -32,8 +32,8 @@ void lfe_xyz_3d(inversion_params* p, const float* images, float* amp2,
 
 // In place: v <- f^2 / v^2, and 0 where v^2 < 1e-20.
 void wavenumber_to_stiffness(float* buffer, int64_t n, float f);
-// Rows 0..9: column i gets i/16 + 1 (integer division).
-void lfe_test_bar(float* image, int nx);
+// Rows 0..9 (those of the ny the image has): column i gets i/16 + 1 (integer division).
+void lfe_test_bar(float* image, int nx, int ny = 10);
 void vector_add(float* a, const float* b, int64_t n);
 void vector_scale(float* a, float s, int64_t n);
 

@@ -116,6 +116,82 @@ void gaussian_window(float* out, int hy, int hx, float a)
                 = static_cast<float>(std::exp(c * double(ratio(i, hy) + ratio(j, hx))));
 }
 
+void mf_extract_window(const float* image, int nx, int ny, int row, int column, int hy, int hx,
+    float* padded, float* interior)
+{
+    if (!image || !padded || nx <= 0 || ny <= 0)
+        return;
+    const int pw = 2 * hx + 3, ph = 2 * hy + 3;
+    for (int i = 0; i < ph; ++i) {
+        const int64_t r = reflect(int64_t(row) + i - hy - 1, ny);
+        for (int j = 0; j < pw; ++j) {
+            const int64_t c = reflect(int64_t(column) + j - hx - 1, nx);
+            padded[2 * (i * pw + j)] = image[2 * (r * nx + c)];
+            padded[2 * (i * pw + j) + 1] = image[2 * (r * nx + c) + 1];
+            const bool inner = i >= 1 && i <= 2 * hy + 1 && j >= 1 && j <= 2 * hx + 1;
+            if (interior && inner) {
+                const int k = (i - 1) * (2 * hx + 1) + (j - 1);
+                interior[2 * k] = padded[2 * (i * pw + j)];
+                interior[2 * k + 1] = padded[2 * (i * pw + j) + 1];
+            }
+        }
+    }
+}
+
+void mf_template(const float* interior, const float* g1, const float* g2, int hy, int hx, float* t)
+{
+    if (!interior || !g1 || !g2 || !t)
+        return;
+    const int w = 2 * hx + 1;
+    for (int i = -hy; i <= hy; ++i)
+        for (int j = -hx; j <= hx; ++j) {
+            cd s = 0;
+            for (int k = std::max(-hy, i - hy); k <= std::min(hy, i + hy); ++k)
+                for (int l = std::max(-hx, j - hx); l <= std::min(hx, j + hx); ++l) {
+                    const int v = (k + hy) * w + (l + hx);
+                    s += double(g1[(i - k + hy) * w + (j - l + hx)])
+                        * cd(interior[2 * v], interior[2 * v + 1]);
+                }
+            const int o = (i + hy) * w + (j + hx);
+            const cd tv = std::conj(s) * double(g2[o]);
+            t[2 * o] = float(tv.real());
+            t[2 * o + 1] = float(tv.imag());
+        }
+}
+
+void mf_laplacian(const float* t, int hy, int hx, float dx, float dy, float* l)
+{
+    if (!t || !l)
+        return;
+    const float q = (dx / dy) * (dx / dy);
+    const int w = 2 * hx + 1, pw = 2 * hx + 3, ph = 2 * hy + 3;
+    auto at = [&](int i, int j) {
+        // Padded coordinates; the template lives on rows and columns 1 .. 2h + 1.
+        if (i < 1 || i > 2 * hy + 1 || j < 1 || j > 2 * hx + 1)
+            return cf(0);
+        const int k = (i - 1) * w + (j - 1);
+        return cf(t[2 * k], t[2 * k + 1]);
+    };
+    for (int i = 0; i < ph; ++i)
+        for (int j = 0; j < pw; ++j) {
+            const cf v = (2.0f + 2.0f * q) * at(i, j) - at(i, j - 1) - at(i, j + 1)
+                - q * (at(i - 1, j) + at(i + 1, j));
+            l[2 * (i * pw + j)] = v.real();
+            l[2 * (i * pw + j) + 1] = v.imag();
+        }
+}
+
+void complex_dot(const float* a, const float* b, int64_t n, float* out)
+{
+    if (!out)
+        return;
+    cd s = 0;
+    for (int64_t i = 0; a && b && i < n; ++i)
+        s += cd(a[2 * i], a[2 * i + 1]) * cd(b[2 * i], b[2 * i + 1]);
+    out[0] = float(s.real());
+    out[1] = float(s.imag());
+}
+
 // The template sums D = sum_w U(p+w) T_p(w) and N = sum_w (-dx^2 lap U)(p+w) T_p(w) are
 // quadratic forms sum_(w,v) Ky(wy,vy) Kx(wx,vx) X(p+w) conj U(p+v) with separable
 // kernels (the tapers are Gaussian products), the Laplacian moved from the template onto
@@ -175,19 +251,23 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
     axisKernel(ky, hy);
     decompose(kx, ax, bx, wx);
 
-    // Row correlations for every padded row and output column: (a_k * U), (a_k * lap U),
-    // (b_k * U); term k of row r at [(k * NR + r) * nx + x].
-    const int64_t plane = NR * nx;
-    mem_allocate(&au, plane * wx);
-    mem_allocate(&al, plane * wx);
-    mem_allocate(&bu, plane * wx);
-    for (int k = 0; k < wx; ++k)
-        for (int64_t r = 0; r < NR; ++r) {
-            cd* a1 = au + k * plane + r * nx;
-            cd* a2 = al + k * plane + r * nx;
-            cd* b1 = bu + k * plane + r * nx;
-            const cf* ur = up + r * NC + px;
-            const cf* lr = lap + r * NC + px;
+    // Row correlations (a_k * U), (a_k * lap U), (b_k * U) of the padded rows inside the
+    // current window, in a ring of wy rows: term k of row r at [(slot(r) * wx + k) * nx].
+    // R_delta(r) in a ring of wy rows as well: [(slot(r) * wy + delta + hy) * nx].
+    const int64_t rowTerms = int64_t(wx) * nx;
+    mem_allocate(&au, rowTerms * wy);
+    mem_allocate(&al, rowTerms * wy);
+    mem_allocate(&bu, rowTerms * wy);
+    mem_allocate(&ru, int64_t(wy) * wy * nx);
+    mem_allocate(&rl, int64_t(wy) * wy * nx);
+    auto slot = [wy](int64_t r) { return r % wy; };
+    auto correlateRow = [&](int64_t r) {
+        const cf* ur = up + r * NC + px;
+        const cf* lr = lap + r * NC + px;
+        for (int k = 0; k < wx; ++k) {
+            cd* a1 = au + (slot(r) * wx + k) * nx;
+            cd* a2 = al + (slot(r) * wx + k) * nx;
+            cd* b1 = bu + (slot(r) * wx + k) * nx;
             for (int64_t x = 0; x < nx; ++x) {
                 cd s1 = 0, s2 = 0, s3 = 0;
                 for (int j = -hx; j <= hx; ++j) {
@@ -203,42 +283,52 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
                 b1[x] = std::conj(s3);
             }
         }
-
-    // R_delta(r) for delta = -hy..hy and rows r with r, r - delta inside the padding.
-    mem_allocate(&ru, plane * wy);
-    mem_allocate(&rl, plane * wy);
-    for (int d = -hy; d <= hy; ++d)
-        for (int64_t r = 0; r < NR; ++r) {
-            cd* o1 = ru + (d + hy) * plane + r * nx;
-            cd* o2 = rl + (d + hy) * plane + r * nx;
-            const int64_t r2 = r - d;
-            if (r2 < 0 || r2 >= NR) {
-                std::fill(o1, o1 + nx, cd(0));
-                std::fill(o2, o2 + nx, cd(0));
-                continue;
-            }
-            std::fill(o1, o1 + nx, cd(0));
-            std::fill(o2, o2 + nx, cd(0));
-            for (int k = 0; k < wx; ++k) {
-                const cd* a1 = au + k * plane + r * nx;
-                const cd* a2 = al + k * plane + r * nx;
-                const cd* b1 = bu + k * plane + r2 * nx;
-                for (int64_t x = 0; x < nx; ++x) {
-                    o1[x] += a1[x] * b1[x];
-                    o2[x] += a2[x] * b1[x];
-                }
+    };
+    // R_delta(r) = sum_k (a_k * X)(r) conj (b_k * U)(r - delta), both rows in the ring.
+    auto product = [&](int64_t r, int d) {
+        cd* o1 = ru + (slot(r) * wy + d + hy) * nx;
+        cd* o2 = rl + (slot(r) * wy + d + hy) * nx;
+        std::fill(o1, o1 + nx, cd(0));
+        std::fill(o2, o2 + nx, cd(0));
+        for (int k = 0; k < wx; ++k) {
+            const cd* a1 = au + (slot(r) * wx + k) * nx;
+            const cd* a2 = al + (slot(r) * wx + k) * nx;
+            const cd* b1 = bu + (slot(r - d) * wx + k) * nx;
+            for (int64_t x = 0; x < nx; ++x) {
+                o1[x] += a1[x] * b1[x];
+                o2[x] += a2[x] * b1[x];
             }
         }
+    };
 
-    // Per pixel: D = sum_(wy,vy) Ky(wy,vy) R_(wy-vy)(row + wy), N likewise.
+    // Per pixel: D = sum_(wy,vy) Ky(wy,vy) R_(wy-vy)(row + wy), N likewise. The window of
+    // output row y holds the padded rows y + 1 .. y + 2hy + 1; each step down brings one
+    // new row and the products that pair it with the rows in the window (the y kernel
+    // needs row offsets up to hy only).
     mem_allocate(&dsum, int64_t(nx));
     mem_allocate(&nsum, int64_t(nx));
     const double dx2 = double(dx) * double(dx);
     auto* out = reinterpret_cast<cf*>(k2);
+    const int64_t first = py - hy; // the first padded row of output row 0's window
+    for (int64_t r = first; r < first + wy - 1; ++r) {
+        correlateRow(r);
+        for (int64_t r2 = std::max(first, r - hy); r2 <= r; ++r2) {
+            product(r, int(r - r2));
+            if (r2 != r)
+                product(r2, int(r2 - r));
+        }
+    }
     for (int64_t y = 0; y < ny; ++y) {
         if (progress_count > 0)
             show_progress(3, int(ny * progress_index) + rowPosition(ny, y),
                 int(ny * progress_count), 0, 0, 0, 0);
+        const int64_t fresh = y + first + wy - 1;
+        correlateRow(fresh);
+        for (int d = 0; d <= hy; ++d) {
+            product(fresh, d); // pairs (fresh, fresh - d)
+            if (d > 0)
+                product(fresh - d, -d); // pairs (fresh - d, fresh)
+        }
         std::fill(dsum, dsum + nx, cd(0));
         std::fill(nsum, nsum + nx, cd(0));
         for (int w = -hy; w <= hy; ++w)
@@ -247,8 +337,8 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
                 if (kv == 0.0)
                     continue;
                 const int64_t r = y + py + w;
-                const cd* r1 = ru + (w - v + hy) * plane + r * nx;
-                const cd* r2 = rl + (w - v + hy) * plane + r * nx;
+                const cd* r1 = ru + (slot(r) * wy + (w - v + hy)) * nx;
+                const cd* r2 = rl + (slot(r) * wy + (w - v + hy)) * nx;
                 for (int64_t x = 0; x < nx; ++x) {
                     dsum[x] += kv * r1[x];
                     nsum[x] += kv * r2[x];

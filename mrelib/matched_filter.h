@@ -22,6 +22,17 @@
 // (a ratio with h = 0 counts 0).
 void gaussian_window(float* out, int hy, int hx, float a);
 
+// The per-pixel pieces (interleaved complex values): the padded (2hy+3) x (2hx+3)
+// neighbourhood of pixel (row, column) mirrored at the borders and its inner
+// (2hy+1) x (2hx+1) window; the template T = conj(W conv G1) G2 (samples outside the
+// window count 0); the five-point Laplacian of T scaled by -dx^2 on the padded size (T 0
+// outside the window); the sum of a[i] b[i] (no conjugate) into out[0], out[1].
+void mf_extract_window(const float* image, int nx, int ny, int row, int column, int hy, int hx,
+    float* padded, float* interior);
+void mf_template(const float* interior, const float* g1, const float* g2, int hy, int hx, float* t);
+void mf_laplacian(const float* t, int hy, int hx, float dx, float dy, float* l);
+void complex_dot(const float* a, const float* b, int64_t n, float* out);
+
 // k^2 of every pixel of an interleaved complex image into k2 (interleaved pairs); dx, dy
 // the pixel sizes in metres. Band progress as estimator 3 with a progress count > 0.
 void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, int hx, float dx,

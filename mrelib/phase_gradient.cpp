@@ -423,31 +423,55 @@ void phgrad_image_2d(const float* phase, const unsigned char* mask, float* estim
 
 namespace {
 
-// Zero-padded box sums of half width h along one axis of an nx x ny x nz volume, in place.
-void boxSum(double* v, const int64_t* n, int axis, int64_t h, double* line)
+// Zero-padded box sums of half width h along one axis of an nx x ny x nz volume, in place,
+// through the scratch volume: a running window sum over the lines of the axis, whole rows
+// of the faster axes at a time.
+void boxSum(double*& v, double*& scratch, const int64_t* n, int axis, int64_t h)
 {
     if (h <= 0)
         return;
-    const int64_t stride[3] = { 1, n[0], n[0] * n[1] };
-    const int b = (axis + 1) % 3, c = (axis + 2) % 3;
     const int64_t len = n[axis];
-    for (int64_t j = 0; j < n[c]; ++j)
-        for (int64_t i = 0; i < n[b]; ++i) {
-            double* base = v + i * stride[b] + j * stride[c];
-            line[0] = 0.0;
-            for (int64_t k = 0; k < len; ++k)
-                line[k + 1] = line[k] + base[k * stride[axis]];
-            for (int64_t k = 0; k < len; ++k)
-                base[k * stride[axis]]
-                    = line[std::min(len - 1, k + h) + 1] - line[std::max<int64_t>(0, k - h)];
+    const int64_t inner = axis == 0 ? 1 : axis == 1 ? n[0] : n[0] * n[1];
+    const int64_t outer = axis == 0 ? n[1] * n[2] : axis == 1 ? n[2] : 1;
+    for (int64_t o = 0; o < outer; ++o) {
+        const double* in = v + o * len * inner;
+        double* out = scratch + o * len * inner;
+        if (inner == 1) {
+            double acc = 0.0;
+            for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
+                acc += in[k];
+            for (int64_t k = 0; k < len; ++k) {
+                out[k] = acc;
+                if (k + h + 1 < len)
+                    acc += in[k + h + 1];
+                if (k - h >= 0)
+                    acc -= in[k - h];
+            }
+            continue;
         }
+        // out row k = sum of the input rows k - h .. k + h: out row 0 first, then each row
+        // from the previous one.
+        std::memset(out, 0, sizeof(double) * size_t(inner));
+        for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
+            for (int64_t i = 0; i < inner; ++i)
+                out[i] += in[k * inner + i];
+        for (int64_t k = 1; k < len; ++k) {
+            double* row = out + k * inner;
+            const double* prev = row - inner;
+            const double* add = k + h < len ? in + (k + h) * inner : nullptr;
+            const double* sub = k - h - 1 >= 0 ? in + (k - h - 1) * inner : nullptr;
+            for (int64_t i = 0; i < inner; ++i)
+                row[i] = prev[i] + (add ? add[i] : 0.0) - (sub ? sub[i] : 0.0);
+        }
+    }
+    std::swap(v, scratch);
 }
 
 } // namespace
 
 // Every window line along an axis is a stretch of the same image line, and the walk's
 // unwrapping differs from the unwrapping of the whole line by a multiple of 2 pi only,
-// which leaves the slope alone. So each line fit comes from prefix sums over the image
+// which leaves the slope alone. So each line fit comes from running sums along the image
 // line (count, sum i, sum phi, sum i^2, sum i phi of the samples inside the mask), and the
 // sums of slope * count and count over the window lines are box sums over the other two
 // axes: the cost per voxel does not grow with the window.
@@ -466,7 +490,9 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     std::memset(estimate, 0, sizeof(float) * size_t(len));
     if (2 * h[0] >= n[0] || 2 * h[1] >= n[1] || 2 * h[2] >= n[2])
         return;
-    double* prefix = nullptr;
+    double* sums = nullptr;
+    double* unwrapped = nullptr;
+    double* scratch = nullptr;
     double* q = nullptr; // slope * count of the line centred at each voxel
     double* c = nullptr; // its count
     float* g2 = nullptr; // sum of the squared axis derivatives
@@ -474,68 +500,85 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     mem_allocate(&q, len);
     mem_allocate(&c, len);
     mem_allocate(&g2, len);
-    const int64_t longest = std::max({ n[0], n[1], n[2] }) + 1;
-    mem_allocate(&prefix, 5 * longest);
+    mem_allocate(&scratch, len);
+    mem_allocate(&unwrapped, len);
+    mem_allocate(&sums, 5 * n[0] * n[1]);
     std::memset(g2, 0, sizeof(float) * size_t(len));
     // Interior rows per volume; one interior row counts as a single step of progress.
     const int64_t t = (n[1] - 2 * h[1]) * (n[2] - 2 * h[2]);
     for (int a = 0; a < 3; ++a) {
         const int b = (a + 1) % 3, d = (a + 2) % 3;
         const int64_t la = n[a];
-        double* pc = prefix;
-        double* pi = prefix + longest;
-        double* pp = prefix + 2 * longest;
-        double* pii = prefix + 3 * longest;
-        double* pip = prefix + 4 * longest;
-        for (int64_t j = 0; j < n[d]; ++j)
-            for (int64_t i = 0; i < n[b]; ++i) {
-                const int64_t base = i * stride[b] + j * stride[d];
-                pc[0] = pi[0] = pp[0] = pii[0] = pip[0] = 0.0;
-                double u = 0.0;
-                float prev = 0.0f;
-                for (int64_t k = 0; k < la; ++k) {
-                    const int64_t p = base + k * stride[a];
-                    float phi = phase[p];
-                    if (k > 0) {
-                        // The walk's unwrapping: the difference to the previous sample
-                        // brought into [-pi, pi] by whole turns.
-                        double diff = double(phi) - double(prev);
-                        double turns = 0.0;
-                        while (diff + turns < -std::numbers::pi)
-                            turns += kTwoPi;
-                        while (diff + turns > std::numbers::pi)
-                            turns -= kTwoPi;
-                        u += diff + turns;
-                    }
-                    prev = phi;
-                    const double m = inside(mask, p) ? 1.0 : 0.0;
-                    const double x = double(k);
-                    pc[k + 1] = pc[k] + m;
-                    pi[k + 1] = pi[k] + m * x;
-                    pp[k + 1] = pp[k] + m * u;
-                    pii[k + 1] = pii[k] + m * x * x;
-                    pip[k + 1] = pip[k] + m * x * u;
+        // The volume as [outer][la][inner] with the lines along a running down the middle
+        // index: whole rows of `inner` lines are handled together.
+        const int64_t inner = a == 0 ? 1 : a == 1 ? n[0] : n[0] * n[1];
+        const int64_t outer = len / (la * inner);
+        double* sc = sums;
+        double* si = sums + inner;
+        double* sp = sums + 2 * inner;
+        double* sii = sums + 3 * inner;
+        double* sip = sums + 4 * inner;
+        for (int64_t o = 0; o < outer; ++o) {
+            const int64_t base = o * la * inner;
+            const float* ph = phase + base;
+            const unsigned char* mk = mask ? mask + base : nullptr;
+            double* u = unwrapped + base;
+            // The walk's unwrapping: each difference to the previous sample brought into
+            // [-pi, pi] by whole turns (the line starts at 0).
+            for (int64_t i = 0; i < inner; ++i)
+                u[i] = 0.0;
+            for (int64_t k = 1; k < la; ++k)
+                for (int64_t i = 0; i < inner; ++i) {
+                    const int64_t p = k * inner + i;
+                    double diff = double(ph[p]) - double(ph[p - inner]);
+                    double turns = 0.0;
+                    while (diff + turns < -std::numbers::pi)
+                        turns += kTwoPi;
+                    while (diff + turns > std::numbers::pi)
+                        turns -= kTwoPi;
+                    u[p] = u[p - inner] + (diff + turns);
                 }
-                for (int64_t k = 0; k < la; ++k) {
-                    const int64_t p = base + k * stride[a];
-                    q[p] = c[p] = 0.0;
-                    if (k < h[a] || k >= la - h[a])
-                        continue;
-                    const int64_t lo = k - h[a], hi = k + h[a] + 1;
-                    const double cnt = pc[hi] - pc[lo];
-                    if (cnt < 2)
-                        continue;
-                    const double si = pi[hi] - pi[lo], sp = pp[hi] - pp[lo];
-                    const double sii = pii[hi] - pii[lo], sip = pip[hi] - pip[lo];
-                    const double slope = (cnt * sip - si * sp) / (cnt * sii - si * si) / s[a];
-                    q[p] = slope * cnt;
-                    c[p] = cnt;
+            // Running sums over the window [k - h, k + h] of the samples inside the mask.
+            auto add = [&](int64_t k, double sign) {
+                const double x = double(k);
+                for (int64_t i = 0; i < inner; ++i) {
+                    const int64_t p = k * inner + i;
+                    const double m = (!mk || mk[p]) ? sign : 0.0;
+                    sc[i] += m;
+                    si[i] += m * x;
+                    sp[i] += m * u[p];
+                    sii[i] += m * x * x;
+                    sip[i] += m * x * u[p];
                 }
+            };
+            std::memset(sums, 0, sizeof(double) * size_t(5 * inner));
+            for (int64_t k = 0; k < 2 * h[a]; ++k)
+                add(k, 1.0);
+            double* qo = q + base;
+            double* co = c + base;
+            std::memset(qo, 0, sizeof(double) * size_t(la * inner));
+            std::memset(co, 0, sizeof(double) * size_t(la * inner));
+            for (int64_t k = h[a]; k < la - h[a]; ++k) {
+                add(k + h[a], 1.0);
+                double* qk = qo + k * inner;
+                double* ck = co + k * inner;
+                for (int64_t i = 0; i < inner; ++i) {
+                    // Lines of fewer than two samples add nothing (branch-free, so that
+                    // the loop vectorises).
+                    const double cnt = sc[i];
+                    const bool fit = cnt >= 2.0;
+                    const double den = fit ? (cnt * sii[i] - si[i] * si[i]) * double(s[a]) : 1.0;
+                    const double slope = (cnt * sip[i] - si[i] * sp[i]) / den;
+                    qk[i] = fit ? slope * cnt : 0.0;
+                    ck[i] = fit ? cnt : 0.0;
+                }
+                add(k - h[a], -1.0);
             }
-        boxSum(q, n, b, h[b], prefix);
-        boxSum(q, n, d, h[d], prefix);
-        boxSum(c, n, b, h[b], prefix);
-        boxSum(c, n, d, h[d], prefix);
+        }
+        boxSum(q, scratch, n, b, h[b]);
+        boxSum(q, scratch, n, d, h[d]);
+        boxSum(c, scratch, n, b, h[b]);
+        boxSum(c, scratch, n, d, h[d]);
         for (int64_t z = h[2]; z < n[2] - h[2]; ++z)
             for (int64_t y = h[1]; y < n[1] - h[1]; ++y) {
                 const int64_t row = z * stride[2] + y * stride[1];

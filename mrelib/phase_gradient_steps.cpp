@@ -59,7 +59,7 @@ void pg_inversion_2d(inversion_params* p, const float* phase, const unsigned cha
     apply_mask(e, mask, len);
     apply_mask(d, mask, len);
     if (p->test_bar)
-        lfe_test_bar(e, p->nx);
+        lfe_test_bar(e, p->nx, p->ny);
     finish(p, e, d, len, snr_mask);
     mem_free(&d, 0);
     mem_free(&e, 0);

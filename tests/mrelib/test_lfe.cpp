@@ -5,6 +5,7 @@
 
 #include "mrelib/alloc.h"
 #include "mrelib/fft.h"
+#include "mrelib/freq_filters.h"
 #include "mrelib/lfe.h"
 #include "mrelib/lfe_bank.h"
 #include "mrelib/progress.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace {
@@ -221,7 +223,7 @@ TEST_F(Lfe, PlaneWave2dWithinThreePercent)
 
 TEST_F(Lfe, WrappingPlaneWaveIsExactInEveryBank)
 {
-    // Eight whole cycles across the field: the spectrum is one sample, every band pair
+    // Eight whole cycles across the field: its transform is one sample, every band pair
     // gives the frequency exactly and the certainty is 1 everywhere.
     PhantomGrid g;
     const double lambda = 16 * kPixel;
@@ -447,6 +449,88 @@ TEST_F(Lfe, VolumePairsAreSplitAndAveraged)
     EXPECT_NEAR(k[5000], 1.0f, 1e-3);
     mem_free(&f, 0);
     mem_free(&k, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A bank put together from the filter makers: the transform, per band each maker's
+// filtered copy transformed back, the summed magnitudes, then the estimator.
+void makerBank(const std::vector<float>& image, int nx, int ny, int nz, const float* fov, int nb,
+    float f0, float r, int kind, std::vector<float>& f, std::vector<float>& k)
+{
+    const size_t n = size_t(nx) * size_t(ny) * size_t(nz);
+    std::vector<float> spectrum(image);
+    GENERAL_cvfft_3d(spectrum.data(), nx, ny, nz, 1);
+    std::vector<float> stack(n * size_t(nb), 0.0f), h(n), copy(2 * n);
+    std::vector<float*> bands;
+    float q = 1.0f;
+    for (int i = 0; i < nb; ++i, q *= r) {
+        const float fc = f0 * q;
+        bands.push_back(stack.data() + n * size_t(i));
+        for (int filter = 0; filter < (kind == 2 ? 3 : kind == 0 ? 2 : 1); ++filter) {
+            if (kind == 0 && filter == 0)
+                lfe_lognormal_y_2d(h.data(), fc, nx, ny, fov[0], fov[1], r);
+            else if (kind == 0)
+                lfe_lognormal_x_2d(h.data(), fc, nx, ny, fov[0], fov[1], r);
+            else if (kind == 1)
+                lfe_lognormal_iso_2d(h.data(), fc, nx, ny, fov[0], fov[1], r);
+            else if (filter == 0)
+                lfe_lognormal_x_3d(h.data(), fc, nx, ny, nz, fov[0], fov[1], fov[2]);
+            else if (filter == 1)
+                lfe_lognormal_y_3d(h.data(), fc, nx, ny, nz, fov[0], fov[1], fov[2]);
+            else
+                lfe_lognormal_z_3d(h.data(), fc, nx, ny, nz, fov[0], fov[1], fov[2]);
+            copy = spectrum;
+            multiply_spectrum_by_filter(copy.data(), h.data(), int64_t(n));
+            GENERAL_cvfft_3d(copy.data(), nx, ny, nz, -1);
+            for (size_t s = 0; s < n; ++s)
+                bands.back()[s] += std::hypot(copy[2 * s], copy[2 * s + 1]);
+        }
+    }
+    f.assign(n, 0.0f);
+    k.assign(n, 0.0f);
+    lfe_band_estimate(bands.data(), f.data(), k.data(), int64_t(n), nb, f0,
+        kind == 2 ? 1.41421354f : std::sqrt(r));
+}
+
+TEST_F(Lfe, BanksEqualTheirMakersOnOddSizes)
+{
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    struct Case {
+        int nx, ny, nz, kind;
+        float r;
+    };
+    const float fov[3] = { 0.09f, 0.07f, 0.05f };
+    for (const Case c : { Case { 9, 7, 1, 0, 2.0f }, Case { 8, 11, 1, 0, std::sqrt(2.0f) },
+             Case { 9, 7, 1, 1, 2.0f }, Case { 7, 6, 5, 2, 2.0f } }) {
+        SCOPED_TRACE(
+            testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " kind " << c.kind);
+        const size_t n = size_t(c.nx) * size_t(c.ny) * size_t(c.nz);
+        std::vector<float> image(2 * n, 0.0f);
+        for (size_t i = 0; i < n; ++i) {
+            image[2 * i] = u(gen);
+            image[2 * i + 1] = c.kind == 1 ? u(gen) : 0.0f;
+        }
+        std::vector<float> wantF, wantK;
+        makerBank(image, c.nx, c.ny, c.nz, fov, 5, 10.0f, c.r, c.kind, wantF, wantK);
+        std::vector<float> work(image), f(n), k(n);
+        if (c.kind == 0)
+            lfe_bank_2d(
+                work.data(), f.data(), k.data(), c.nx, c.ny, fov[0], fov[1], 5, 10.0f, c.r, 0, 0);
+        else if (c.kind == 1)
+            lfe_bank_complex_2d(
+                work.data(), f.data(), k.data(), c.nx, c.ny, fov[0], fov[1], 5, 10.0f, c.r, 0, 0);
+        else
+            lfe_bank_3d(work.data(), f.data(), k.data(), c.nx, c.ny, c.nz, fov[0], fov[1], fov[2],
+                5, 10.0f, 0, 0);
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_NEAR(f[i], wantF[i], 1e-4f * std::abs(wantF[i]) + 1e-5f) << i;
+            ASSERT_NEAR(k[i], wantK[i], 1e-4f) << i;
+        }
+    }
 }
 
 } // namespace

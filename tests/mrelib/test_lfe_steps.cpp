@@ -161,6 +161,10 @@ TEST_F(LfeSteps, TestBarMaskAndSnrRule)
         EXPECT_EQ(stiff[size_t(g.size() - 1)], 0.0f); // outside the mask: 0, no division
         EXPECT_EQ(stiff[size_t(20 * g.nx + 5)] == 0.0f, wsum == 0);
     }
+    // An image of fewer than 10 rows gets the bar in the rows it has.
+    std::vector<float> small(40 * 3, -1.0f);
+    lfe_test_bar(small.data(), 40, 3);
+    EXPECT_EQ(small[2 * 40 + 39], 3.0f);
     std::vector<float> v = { 0.0f, 2.0f, 1e-11f };
     wavenumber_to_stiffness(v.data(), 3, 3.0f);
     EXPECT_EQ(v, (std::vector<float> { 0.0f, 2.25f, 0.0f }));

@@ -132,6 +132,40 @@ TEST_F(MatchedFilter, FastMapEqualsTheTemplateCorrelation)
     }
 }
 
+TEST_F(MatchedFilter, WindowPiecesMakeTheSameEstimate)
+{
+    // The per-pixel pieces put together as stated give the reference estimate too.
+    const int nx = 7, ny = 6, hy = 2, hx = 1;
+    const float dx = 0.002f, dy = 0.003f;
+    std::vector<cd> u(size_t(nx * ny));
+    std::vector<float> in(2 * u.size());
+    for (size_t i = 0; i < u.size(); ++i) {
+        u[i] = cd(float(std::cos(0.9 * double(i))), float(std::sin(0.5 * double(i) + 0.3)));
+        in[2 * i] = float(u[i].real());
+        in[2 * i + 1] = float(u[i].imag());
+    }
+    const auto want = directMap(u, nx, ny, hy, hx, dx, dy);
+    const int wn = (2 * hy + 1) * (2 * hx + 1), pn = (2 * hy + 3) * (2 * hx + 3);
+    const auto sw = static_cast<size_t>(wn), sp = static_cast<size_t>(pn);
+    std::vector<float> g1(sw), g2(sw), p(2 * sp), w(2 * sw), t(2 * sw), l(2 * sp);
+    gaussian_window(g1.data(), hy, hx, 3.2f);
+    gaussian_window(g2.data(), hy, hx, 1.4f);
+    EXPECT_FLOAT_EQ(g1[size_t(wn / 2)], 1.0f);
+    EXPECT_FLOAT_EQ(g1[0], float(std::exp(-(double(3.2f) * double(3.2f) / 2) * 2)));
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            mf_extract_window(in.data(), nx, ny, y, x, hy, hx, p.data(), w.data());
+            mf_template(w.data(), g1.data(), g2.data(), hy, hx, t.data());
+            mf_laplacian(t.data(), hy, hx, dx, dy, l.data());
+            float d[2], n[2];
+            complex_dot(w.data(), t.data(), wn, d);
+            complex_dot(p.data(), l.data(), pn, n);
+            const cd k = cd(n[0], n[1]) / cd(d[0], d[1]) / double(dx * dx);
+            const cd ref = want[size_t(y * nx + x)];
+            ASSERT_LT(std::abs(k - ref), 1e-3 * std::abs(ref)) << x << "," << y;
+        }
+}
+
 struct Outputs {
     std::vector<float> s, a, mre, mim;
 };
