@@ -505,4 +505,81 @@ TEST_F(PipelineDrivers, AllocationFailureEndsThePassAndLeavesNothingBehind)
     }
 }
 
+// A harmonic e^{i s 2 pi c z / nz} (c cycles over the slices) times a.
+WaveField alongZ(const PhantomGrid& g, int cycles, int sense, double a)
+{
+    WaveField w;
+    const int64_t N = g.size(), plane = int64_t(g.nx) * g.ny;
+    w.re.resize(size_t(N));
+    w.im.resize(size_t(N));
+    for (int64_t i = 0; i < N; ++i) {
+        const double ph = sense * 2 * kPi * cycles * double(i / plane) / g.nz;
+        w.re[size_t(i)] = float(a * std::cos(ph));
+        w.im[size_t(i)] = float(a * std::sin(ph));
+    }
+    return w;
+}
+
+TEST_F(PipelineDrivers, ZOnlyFilterAndItsCombinationWithTheDirectionFilter)
+{
+    PhantomGrid g = gridFor(true);
+    g.nx = 16;
+    g.ny = 8;
+    g.fov[0] = float(16 * g.pixel(0));
+    g.fov[1] = float(8 * g.pixel(0));
+    const int n = 8;
+    setInputs(g, { alongZ(g, 2, 1, 1.0), alongZ(g, 2, -1, 0.5) }, n);
+    auto run = [&](bool xyz, int dirf, int zdir, bool outputs) {
+        host->outputs.clear();
+        targets.clear();
+        inversion_params p = baseRecord(g, n, xyz);
+        p.dirf_on = dirf;
+        p.direction[2] = 1.0f;
+        p.dirf_axes[0] = p.dirf_axes[1] = p.dirf_axes[2] = 1;
+        p.dirf_cut[0] = 1.0f;
+        p.dirf_cut[1] = 400.0f;
+        p.dirf_order = 4;
+        p.dirf_ntheta = 1.0f;
+        p.zdir_on = zdir;
+        p.zdir_cut[0] = 1.0f; // along z in cycles per slab: a gain of 1 at 2 cycles
+        p.zdir_cut[1] = 4.0f;
+        p.zdir_order = 4;
+        if (outputs)
+            p.zdir_out = target("zdir");
+        p.harmonic_out = target("harmonic");
+        runDriver(&p, true, xyz);
+        std::vector<float> h = plane("harmonic", 0);
+        const auto im = plane("harmonic", 1);
+        h.insert(h.end(), im.begin(), im.end());
+        return h;
+    };
+    // The Z-only filter keeps the wave whose harmonic phase falls along z, from the
+    // offset images (stored) or, without an output, on its own path as well.
+    const WaveField falling = alongZ(g, 2, -1, 0.5);
+    for (const bool xyz : { false, true }) {
+        for (const bool outputs : { true, false }) {
+            SCOPED_TRACE(std::to_string(xyz) + std::to_string(outputs));
+            const auto h = run(xyz, 0, 1, outputs);
+            for (int64_t i = 0; i < g.size(); ++i) {
+                ASSERT_NEAR(h[size_t(i)], falling.re[size_t(i)], 1e-3);
+                ASSERT_NEAR(h[size_t(g.size() + i)], falling.im[size_t(i)], 1e-3);
+            }
+            if (outputs) {
+                EXPECT_EQ(out("zdir").planes, n * (xyz ? 3 : 1));
+            }
+        }
+    }
+    // With both filters on and no output the direction filter runs on the harmonic, which
+    // the phase offset filtering must have made first: the same as the direction filter
+    // alone, the rising wave.
+    const auto both = run(false, 1, 1, false);
+    const auto alone = run(false, 1, 0, false);
+    const WaveField rising = alongZ(g, 2, 1, 1.0);
+    for (int64_t i = 0; i < g.size(); ++i) {
+        ASSERT_NEAR(both[size_t(i)], alone[size_t(i)], 1e-5);
+        ASSERT_NEAR(alone[size_t(i)], rising.re[size_t(i)], 1e-3);
+        ASSERT_NEAR(alone[size_t(g.size() + i)], rising.im[size_t(i)], 1e-3);
+    }
+}
+
 } // namespace
