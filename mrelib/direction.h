@@ -1,0 +1,69 @@
+#pragma once
+// Direction filtering in the plane: the part of a wave field that travels inside an
+// angular wedge around one in-plane direction and inside a spatial frequency band is
+// kept, either from the offset images of one slice (space and time: the sense of travel
+// is kept too) or from the harmonic pair of every slice (space only). The wave direction
+// analysis runs the same filter for a fan of directions over one 2-D complex wave image.
+// direction_vector gives the unit vectors of the 3-D direction loop.
+//
+// Signed sizes: an axis passed with a size that is not above 1 (the drivers pass -n for an
+// axis whose selector in dirf_axes is not 1) is not transformed, and the filter weights
+// are constant along it.
+//
+// Weights: |sx| x |sy| floats in FFT order (zero frequency at index 0). The wedge of
+// sharpness n(theta) is cos^2(n (phi - theta)) inside the half-width pi / (2n) around
+// theta and 0 outside (dirfilter_wedge_2d, masks.h); below a sharpness of 1 no wedge acts,
+// only the Butterworth band pass (cut-offs in cycles per field of view along x).
+
+#include "mrelib/params.h"
+
+#include <cstdint>
+
+// The 2-D direction filter of a driver pass with the record's dirf_* fields at angle
+// dirf_angle (degrees). Mode 0: the n_offsets phase images of one slice at data. Mode 1:
+// the harmonic pair left by the phase offset filtering, real planes at data + N and the
+// imaginary planes N further on (N = nx * ny * nz).
+void direction_filter(float* data, inversion_params* p, int mode);
+
+// nt images of |sx| x |sy| values: the spectrum over x, y and time keeps at positive
+// temporal frequencies the wedge at -angle and at negative ones the wedge at 180 - angle
+// (both times the band pass); the temporal mean and the Nyquist bin are removed.
+void direction_filter_time_series(float* images, int sx, int sy, int nt, float fov_x, float fov_y,
+    float angle, float lower, float upper, int order, float ntheta);
+
+// nz slices of split complex planes: real planes at re (nz of them), the imaginary planes
+// nz * |sx| * |sy| values further on; each slice's spectrum times the wedge at -angle and
+// the band pass.
+void direction_filter_harmonic(float* re, int sx, int sy, int nz, float fov_x, float fov_y,
+    float angle, float lower, float upper, int order, float ntheta);
+
+// Makes a |sx| x |sy| weight plane constant along the axes whose signed size is not
+// above 1 (its values at index 0 of that axis).
+void flatten_skipped_axes(float* w, int sx, int sy);
+
+// Normalises one axis of an output grid over positions 0 .. n-1: a count above n gives
+// the whole axis with step 1; otherwise the start is clamped into the axis, the end is at
+// least the start and clamped, a step <= 0 becomes (end - start) / (count - 1) (1 for a
+// count below 2), and a count <= 0 becomes the number of positions from the start by the
+// step up to the end.
+void normalize_grid_axis(int n, int* start, float* step, int* end, int* count);
+
+// The wave image filtered for every direction of a fan: kind 1 = nt phase images (the
+// temporal harmonic `harmonic` is taken first), 2 = a real plane then an imaginary plane,
+// 3 = interleaved complex. Angles: count >= 1 angles from first to last, or with
+// count <= 0 first, first + step, ... not beyond last. Returns nx * ny floats per angle
+// (the magnitude of the filtered image), or nx * ny complex pairs per angle with
+// complex_out; null for another kind, a harmonic that nt images cannot hold, a zero step
+// without a count or an empty fan. The block is not registered in the allocation table:
+// the caller owns it and frees it with qv::mem_release. With status set, the angles are
+// shown on the status line.
+float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int nt, int harmonic,
+    float fov_x, float fov_y, float first, float last, float step, int count, float ntheta,
+    float lower, float upper, int order, int complex_out, int status, int* n_angles = nullptr);
+
+// Unit vector i of the n directions of the 3-D direction loop. Counts with a table: 6
+// (the octahedron's vertices), 12 (the icosahedron's), 16, 24 and 28 (golden-angle
+// spirals), 20 (the dodecahedron's) and 32 (dodecahedron and icosahedron together). For
+// these counts an index outside 0 .. n-1 gives (0, 0, 0), which the directional filter
+// refuses; any other count leaves the outputs unchanged.
+void direction_vector(int i, int n, float* x, float* y, float* z);

@@ -1,0 +1,377 @@
+#include "mrelib/pipeline_drivers.h"
+
+#include "mrelib/alloc.h"
+#include "mrelib/cos2_filter.h"
+#include "mrelib/di_drivers.h"
+#include "mrelib/direction.h"
+#include "mrelib/host.h"
+#include "mrelib/lfe_steps.h"
+#include "mrelib/masks.h"
+#include "mrelib/matched_filter.h"
+#include "mrelib/phase_gradient.h"
+#include "mrelib/pipeline_steps.h"
+#include "mrelib/progress.h"
+#include "mrelib/snr.h"
+#include "mrelib/stage_filters.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int64_t volumeOf(const inversion_params* p)
+{
+    return int64_t(p->nx) * p->ny * p->nz;
+}
+
+// Offset images the wave buffer holds: at least three, so that images 1 and 2 (the
+// harmonic pair, and what the reader of harmonic input fills) always lie inside it.
+int64_t waveImages(const inversion_params* p)
+{
+    return std::max<int64_t>(p->n_offsets, 3);
+}
+
+// Reads one component's wave images into a cleared buffer, so that every image the
+// reader leaves out (image 0 and those past 2 of harmonic input) holds 0.
+void readWave(inversion_params* p, float* wave, int component, bool xyz)
+{
+    std::fill(wave, wave + volumeOf(p) * waveImages(p), 0.0f);
+    if (xyz)
+        host_read_wave_xyz(p, component, wave);
+    else
+        host_read_wave(p, wave);
+}
+
+void phaseOffsetFilter(inversion_params* p, float* wave, bool d3)
+{
+    if (d3)
+        phase_offset_filter_3d(wave, p->nx, p->ny, p->nz, p->n_offsets, p->harmonic_number);
+    else
+        phase_offset_filter_2d(wave, p->nx, p->ny, p->n_offsets, p->harmonic_number);
+}
+
+void directionFilter(inversion_params* p, float* wave, bool d3, int mode)
+{
+    if (d3)
+        direction_filter_3d(wave, p, mode);
+    else
+        direction_filter(wave, p, mode);
+}
+
+// The mask of the pass from the magnitude: threshold, then the region limits.
+void makeMask(inversion_params* p, const float* magnitude, unsigned char* mask, bool d3)
+{
+    const int nz = d3 ? p->nz : 1;
+    threshold_mask(magnitude, mask, p->nx, p->ny, nz, p->mask_threshold, p->smooth_mask);
+    if (p->mask_nregions > 0 || p->mask_nvoids >= 0)
+        limit_mask_regions(mask, p->nx, p->ny, nz, p->mask_nregions, p->mask_nvoids, p->mask_2d);
+}
+
+// Pre-filter, Global DC removal, the pre-filter output, the mean*2 filter and local DC
+// removal of one component's offset images; (a, b) the store indices.
+void cleanWave(inversion_params* p, float* wave, const unsigned char* mask, bool d3, int a, int b)
+{
+    if (p->prefilter_on) {
+        if (d3)
+            pre_filter_3d(wave, mask, p, &p->prefilter);
+        else
+            pre_filter_2d(wave, mask, p, &p->prefilter);
+    }
+    if (p->gdc_flag)
+        global_dc_removal(wave, mask, volumeOf(p), p->n_offsets);
+    if (p->prefilter_on && p->pre_out)
+        host_store_real(wave, mask, p, p->n_offsets, 1.0f, nullptr, p->pre_out, a, b);
+    if (p->meanx2_flag)
+        meanx2_filter(p, wave, mask, a, b);
+    if (p->ldc_flag)
+        local_dc_removal(p, wave, mask, a, b);
+}
+
+// Directional filtering and the phase offset filtering of one component, leaving the
+// harmonic pair in images 1 and 2 of the wave buffer. The offset images are filtered in
+// space and time (and stored) when the record asks for the filtered offsets, or with
+// lfe_noft (single component: raw receives a copy of the offset images for LFE before
+// the phase offset filtering); otherwise the harmonic pair is filtered.
+void filterAndExtract(
+    inversion_params* p, float* wave, const unsigned char* mask, bool d3, int a, int b, float** raw)
+{
+    const int64_t N = volumeOf(p);
+    const bool harmonicInput = p->harmonic_input != 0;
+    const bool noft = raw && p->lfe_noft;
+    const bool directional = d3 ? (p->dirf_on || p->zdir_on) && (p->dirf_out || p->zdir_out)
+                                : p->dirf_on && p->dirf_out;
+    if (noft || (directional && !harmonicInput && p->dirf_all)) {
+        output_target* target = nullptr;
+        if (p->dirf_on) {
+            directionFilter(p, wave, d3, 0);
+            target = p->dirf_out;
+        } else if (d3 && p->zdir_on) {
+            zdir_filter_step(wave, p);
+            target = p->zdir_out;
+        }
+        if (target)
+            host_store_planes(wave, p, p->n_offsets, nullptr, target, a, b);
+        if (noft && p->lfe_on) {
+            mem_allocate(raw, N * p->n_offsets);
+            std::memcpy(*raw, wave, sizeof(float) * size_t(N * p->n_offsets));
+        }
+        phaseOffsetFilter(p, wave, d3);
+        return;
+    }
+    // The Z-only filter works on the offset images and extracts the harmonic itself; any
+    // other filtering of this path works on the harmonic, which must exist first (also
+    // when the Z-only filter is switched on beside the direction filter, which then wins).
+    const bool zOnly = d3 && p->zdir_on && !p->dirf_on;
+    if (!harmonicInput && !zOnly)
+        phaseOffsetFilter(p, wave, d3);
+    if (p->dirf_on) {
+        directionFilter(p, wave, d3, 1);
+        if (p->dirf_out)
+            store_dirf_images(wave + N, mask, p, a, b);
+    } else if (zOnly) {
+        zdir_filter_step(wave, p);
+        if (p->zdir_out)
+            host_store_planes(wave, p, p->n_offsets, nullptr, p->zdir_out, a, b);
+        phaseOffsetFilter(p, wave, d3);
+    }
+}
+
+// The magnitude, masked, to plane 5 of the LFE summary and to the masked-magnitude output.
+void storeMagnitude(inversion_params* p, float* magnitude, const unsigned char* mask)
+{
+    apply_mask(magnitude, mask, volumeOf(p));
+    if (p->lfe_out)
+        host_store_plane(magnitude, p, 1.0f, nullptr, p->lfe_out, 5, 6);
+    if (p->magmask_out)
+        host_store_plane(magnitude, p, 1.0f, nullptr, p->magmask_out, 0, 1);
+}
+
+bool needsHarmonic(const inversion_params* p)
+{
+    return p->midfilter_on || p->ninterp > 0 || p->harmonic_out || p->r1i1_out || p->snr_on
+        || p->pg_on || p->mf_on || p->di_on;
+}
+
+void singleDriver(inversion_params* p, bool d3)
+{
+    show_progress(-1, 0, 0, p->component, p->n_components, p->step, p->n_steps);
+    const int64_t N = volumeOf(p);
+    const int nOff = p->n_offsets;
+
+    float* wave = nullptr;
+    mem_allocate(&wave, N * waveImages(p));
+    readWave(p, wave, 0, false);
+    float* magnitude = nullptr;
+    mem_allocate(&magnitude, N);
+    host_read_magnitude(p, magnitude);
+    unsigned char* mask = nullptr;
+    mem_allocate(&mask, N);
+    makeMask(p, magnitude, mask, d3);
+
+    cleanWave(p, wave, mask, d3, 0, 1);
+    if (p->mean_out) {
+        float* mean = masked_mean_fill(wave, mask, N, nOff);
+        if (mean) {
+            qv::mem_adopt(&mean);
+            host_store_planes(mean, p, nOff, nullptr, p->mean_out, 0, 1);
+            mem_free(&mean, 1);
+        }
+    }
+
+    float* raw = nullptr;
+    filterAndExtract(p, wave, mask, d3, 0, 1, &raw);
+
+    // With LFE on the offset images no harmonic pair is made: the steps that work on the
+    // pair or its phase have no input and are left out.
+    const bool noft = p->lfe_noft != 0;
+    float* pair = nullptr;
+    if (!noft) {
+        mem_allocate(&pair, 2 * N);
+        std::memcpy(pair, wave + N, sizeof(float) * size_t(2 * N));
+    } else if (needsHarmonic(p)) {
+        host_print_line("LFE on the offset images: the harmonic outputs and the other "
+                        "estimators are left out of this pass");
+    }
+    mem_free(&wave, 0);
+
+    float* phase = nullptr;
+    unsigned char* snrMask = nullptr;
+    if (!noft) {
+        if (p->midfilter_on) {
+            if (d3)
+                mid_filter_3d(pair, mask, p, &p->midfilter);
+            else
+                mid_filter_2d(pair, mask, p, &p->midfilter);
+        }
+        if (p->ninterp > 0)
+            store_interp_images(pair, mask, p, 0, 1);
+        mem_allocate(&phase, N);
+        harmonic_step(p, pair, phase, nullptr, mask, 0, 1);
+        if (!p->pg_on)
+            mem_free(&phase, 0);
+        if (p->harmonic_out)
+            host_store_planes(pair, p, 2, nullptr, p->harmonic_out, 0, 1);
+        if (p->r1i1_out)
+            host_store_complex(pair, p, 1, p->r1i1_out);
+        if (p->snr_on) {
+            snrMask = snr_step(pair, mask, p);
+            qv::mem_adopt(&snrMask);
+            qv::mem_adopt(&p->snr_weight_mask);
+        }
+    }
+
+    if (p->lfe_on) {
+        if (noft) {
+            if (d3)
+                lfe_offsets_3d(p, raw, mask, nullptr, nOff);
+            else
+                lfe_offsets_2d(p, raw, mask, nullptr, nOff);
+            mem_free(&raw, 0);
+        } else if (d3) {
+            lfe_offsets_3d(p, pair, mask, snrMask, p->lfe_2d_slices && p->lfe_complex ? 1 : 2);
+        } else {
+            lfe_offsets_2d(p, pair, mask, snrMask, p->lfe_complex ? 1 : 2);
+        }
+    }
+    if (!noft && p->pg_on) {
+        if (d3)
+            pg_inversion_3d(p, phase, mask, snrMask);
+        else
+            pg_inversion_2d(p, phase, mask, snrMask);
+        mem_free(&phase, 0);
+    }
+
+    storeMagnitude(p, magnitude, mask);
+    mem_free(&magnitude, 0);
+
+    if (!noft && p->mf_on) {
+        if (d3)
+            mf_inversion_3d(p, pair, mask, snrMask, p->snr_weight_mask);
+        else
+            mf_inversion_2d(p, pair, mask, snrMask, p->snr_weight_mask);
+    }
+    if (!noft && p->di_on) {
+        if (d3)
+            direct_3d_1axis(p, pair, mask, snrMask, p->snr_weight_mask);
+        else
+            direct_2d_1axis(p, pair, mask, snrMask, p->snr_weight_mask);
+    }
+    mem_free(&snrMask, 0);
+    mem_free(&p->snr_weight_mask, 0);
+    p->snr_weight_mask = nullptr;
+    mem_free(&raw, 0);
+    mem_free(&pair, 0);
+    mem_free(&mask, 0);
+}
+
+void xyzDriver(inversion_params* p, bool d3)
+{
+    const int savedOffsets = p->n_offsets;
+    const int64_t N = volumeOf(p);
+    float* wave = nullptr;
+    float* phase = nullptr;
+    float* magnitude = nullptr;
+    float* pairs = nullptr;
+    unsigned char* mask = nullptr;
+    unsigned char* masks = nullptr;
+    float* amplitudes = nullptr;
+    mem_allocate(&wave, N * waveImages(p));
+    mem_allocate(&phase, N);
+    mem_allocate(&magnitude, N);
+    mem_allocate(&pairs, 6 * N);
+    mem_allocate(&mask, N);
+    mem_allocate(&masks, 3 * N);
+    if (p->ampweight[0] || p->ampweight[1])
+        mem_allocate(&amplitudes, 3 * N);
+
+    show_progress(-1, 0, 0, p->component, p->n_components, p->step, p->n_steps);
+    host_read_magnitude_xyz(p, magnitude);
+    makeMask(p, magnitude, mask, d3);
+
+    for (int i = 0; i < 3; ++i) {
+        p->n_offsets = savedOffsets;
+        readWave(p, wave, i, true);
+        cleanWave(p, wave, mask, d3, i, 3);
+        filterAndExtract(p, wave, mask, d3, i, 3, nullptr);
+        float* harmonic = wave + N;
+        if (p->midfilter_on) {
+            if (d3)
+                mid_filter_3d(harmonic, mask, p, &p->midfilter);
+            else
+                mid_filter_2d(harmonic, mask, p, &p->midfilter);
+        }
+        if (p->ninterp > 0)
+            store_interp_images(harmonic, mask, p, i, 3);
+        unsigned char* own = masks + i * N;
+        std::memcpy(own, mask, size_t(N));
+        harmonic_step(p, harmonic, phase, amplitudes ? amplitudes + i * N : nullptr, own, i, 3);
+        std::memcpy(pairs + 2 * i * N, harmonic, sizeof(float) * size_t(2 * N));
+    }
+    mem_free(&wave, 0);
+    // From here on the z component's mask is the mask of the pass.
+    std::memcpy(mask, masks + 2 * N, size_t(N));
+
+    if (p->harmonic_out)
+        host_store_planes(pairs, p, 6, nullptr, p->harmonic_out, 0, 1);
+    if (p->r1i1_out)
+        host_store_complex(pairs, p, 3, p->r1i1_out);
+    if (p->lfe_on) {
+        if (d3)
+            lfe_xyz_3d(p, pairs, amplitudes, mask, masks);
+        else
+            lfe_xyz_2d(p, pairs, amplitudes, mask, masks);
+    }
+    if (p->pg_on) {
+        if (d3)
+            pg_inversion_3d_xyz(p, pairs, amplitudes, mask, masks);
+        else
+            pg_inversion_2d_xyz(p, pairs, amplitudes, mask, masks);
+    }
+    storeMagnitude(p, magnitude, mask);
+    mem_free(&amplitudes, 0);
+    mem_free(&magnitude, 0);
+    mem_free(&phase, 0);
+    mem_free(&masks, 0);
+    if (p->mf_on) {
+        if (d3)
+            mf_inversion_3d_xyz(p, pairs, mask);
+        else
+            mf_inversion_2d_xyz(p, pairs, mask);
+    }
+    if (p->di_on) {
+        if (d3)
+            direct_3d_XYZ(p, pairs, mask);
+        else
+            direct_2d_XYZ(p, pairs, mask);
+    }
+    mem_free(&pairs, 0);
+    mem_free(&mask, 0);
+    mem_free_all(0);
+    p->n_offsets = savedOffsets;
+}
+
+} // namespace
+
+void mu_pipeline_2d(inversion_params* p)
+{
+    if (p)
+        singleDriver(p, false);
+}
+
+void mu_pipeline_3d(inversion_params* p)
+{
+    if (p)
+        singleDriver(p, true);
+}
+
+void mu_pipeline_2d_xyz(inversion_params* p)
+{
+    if (p)
+        xyzDriver(p, false);
+}
+
+void mu_pipeline_3d_xyz(inversion_params* p)
+{
+    if (p)
+        xyzDriver(p, true);
+}

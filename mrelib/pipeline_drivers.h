@@ -1,0 +1,32 @@
+#pragma once
+// The pipeline drivers: one call runs one pass of the wave inversion. It reads the wave
+// (phase) images and the magnitude of one motion component or of all three through the
+// host, builds the mask, cleans and filters the wave images, extracts the temporal
+// harmonic and runs every estimator the record switches on (LFE, phase gradient, matched
+// filter, direct inversion or AIDE, and the SNR step of the single-component drivers),
+// storing every wanted output through the host's store callbacks.
+//
+// The wave-inversion tool calls one driver per pass of its run loop after setting the
+// loop fields of the record: the 2-D drivers when nz is 1, the three-component drivers
+// when xyz and di_aide are both set. Every buffer of a pass is registered in the
+// allocation table and freed before the driver returns; an allocation failure ends the
+// pass (and the run) through host_error_exit. A driver keeps nothing between calls except
+// the progress state; snr_weight_mask is left null and n_offsets as it was found.
+//
+// Two inputs that the steps would otherwise read unwritten are handled here:
+// - with harmonic_input the wave reader fills only images 1 and 2, so the wave buffer
+//   (at least three images) is cleared before every read;
+// - with lfe_noft (single component) the harmonic pair is never made, so the steps that
+//   read the pair or its phase (mid-filter, interpolated images, harmonic outputs, SNR,
+//   phase gradient, matched filter, direct inversion) are skipped, with a history line.
+
+#include "mrelib/params.h"
+
+// One component (wave_name), nz = 1.
+void mu_pipeline_2d(inversion_params* p);
+// Three components (wave_name, wave_name_y, wave_name_z), nz = 1.
+void mu_pipeline_2d_xyz(inversion_params* p);
+// One component, nz > 1.
+void mu_pipeline_3d(inversion_params* p);
+// Three components, nz > 1.
+void mu_pipeline_3d_xyz(inversion_params* p);

@@ -1,0 +1,585 @@
+// The four pipeline drivers end to end through the in-memory host: a time series of a
+// shear wave with two regions of different wavelength, 4 and 8 phase offsets, one and
+// three components, 2-D and 3-D, every estimator on. Every requested output is stored
+// with the shape of the store rule, and the stiffness of LFE, phase gradient, matched
+// filter and direct inversion lies within 5 % of (f lambda)^2 in each region away from
+// its edges. Then the direction filter on waves travelling both ways, harmonic input,
+// lfe_noft, and a pass ended by an allocation failure.
+
+#include "mrelib/alloc.h"
+#include "mrelib/fft.h"
+#include "mrelib/host.h"
+#include "mrelib/pipeline_drivers.h"
+#include "mrelib/progress.h"
+#include "mrelib/run_reset.h"
+#include "mrelib/sequence.h"
+#include "tests/mrelib/memory_host.h"
+#include "tests/mrelib/phantoms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qv::test::PhantomGrid;
+using qv::test::WaveField;
+constexpr double kPi = std::numbers::pi;
+
+// The tool's end-of-run clean-up.
+void endOfRun()
+{
+    mem_free_all(1);
+    cvfft_free_buffers();
+    rvfft_free_table();
+    fft_reset();
+    qv::reset_run_state();
+}
+
+class PipelineDrivers : public ::testing::Test {
+protected:
+    ~PipelineDrivers() override
+    {
+        endOfRun();
+        qv::progress_reset();
+        EXPECT_EQ(qv::sequence_count(), 0);
+        EXPECT_EQ(qv::mem_table_count(), 0);
+    }
+
+    output_target* target(const std::string& name)
+    {
+        output_target& t = targets[name];
+        t = output_target {};
+        t.name = targets.find(name)->first.c_str();
+        t.n_steps = 1;
+        return &t;
+    }
+
+    // Offset images t = 0 .. n-1 of Re(U exp(i 2 pi t / n)) for each wave field, the
+    // components scaled; the magnitude constant above the mask threshold.
+    void setInputs(const PhantomGrid& g, const std::vector<WaveField>& fields, int n)
+    {
+        const int64_t N = g.size();
+        const char* names[3] = { "wave", "wave_y", "wave_z" };
+        const double scale[3] = { 1.0, 0.6, 0.8 };
+        for (size_t c = 0; c < 3; ++c) {
+            std::vector<float> series(size_t(N * n), 0.0f);
+            for (const WaveField& w : fields)
+                for (int t = 0; t < n; ++t) {
+                    const double ph = 2 * kPi * t / n;
+                    const double cs = std::cos(ph), sn = std::sin(ph);
+                    for (int64_t i = 0; i < N; ++i)
+                        series[size_t(t * N + i)]
+                            += float(scale[c] * (w.re[size_t(i)] * cs - w.im[size_t(i)] * sn));
+                }
+            host->inputs[names[c]].re = series;
+        }
+        host->inputs["mag"].re.assign(size_t(N * n), 100.0f);
+    }
+
+    inversion_params baseRecord(const PhantomGrid& g, int n, bool xyz)
+    {
+        inversion_params p;
+        p.nx = g.nx;
+        p.ny = g.ny;
+        p.nz = g.nz;
+        for (int a = 0; a < 3; ++a)
+            p.fov[a] = g.fov[a];
+        p.n_offsets = n;
+        p.n_mag = 1;
+        p.xyz = xyz;
+        p.component = 0;
+        p.n_components = 1;
+        p.step = 0;
+        p.n_steps = 1;
+        p.wave_name = "wave";
+        p.wave_name_y = "wave_y";
+        p.wave_name_z = "wave_z";
+        p.mag_name = "mag";
+        p.mech_freq = 60.0f;
+        p.mask_threshold = 40;
+        return p;
+    }
+
+    // Every estimator and every output of the pass.
+    void switchEverythingOn(inversion_params& p, bool xyz)
+    {
+        p.prefilter_on = 1;
+        p.prefilter.type = 5; // a Butterworth low pass far above the waves
+        p.prefilter.cut[0] = 60.0f;
+        p.prefilter.order = 2;
+        p.pre_out = target("pre");
+        p.midfilter_on = 1;
+        p.midfilter = p.prefilter;
+        p.ninterp = 4;
+        p.interp_out = target("interp");
+        p.mask_out = target("mask");
+        p.magmask_out = target("magmask");
+        p.amp_out = target("amp");
+        p.harmonic_out = target("harmonic");
+        p.r1i1_out = target("r1i1");
+        p.disp_on = 1;
+        p.menc = 1.0f;
+        p.disp_out = target("disp");
+        p.lfe_on = 1;
+        p.lfe_nbands = 6;
+        p.lfe_base_freq = 4.0f;
+        p.lfe_octave = 2.0f;
+        p.lfe_out = target("lfe");
+        p.lfe_est_out = target("lfe_est");
+        p.lfe_cert_out = target("lfe_cert");
+        p.lfe_stiff_out = target("lfe_stiff");
+        p.pg_on = 1;
+        p.pg_win[0] = p.pg_win[1] = 7;
+        p.pg_win[2] = 3;
+        p.pg_est_out = target("pg_est");
+        p.pg_stiff_out = target("pg_stiff");
+        p.pg_dir_out = target("pg_dir");
+        p.mf_on = 1;
+        p.mf_win[0] = p.mf_win[1] = 16;
+        p.mf_win[2] = 1;
+        p.mf_aux_out = target("mf_aux");
+        p.mf_stiff_out = target("mf_stiff");
+        p.mf_atten_out = target("mf_atten");
+        p.mf_cmu_out = target("mf_cmu");
+        p.di_on = 1;
+        p.di_win[0] = 5; // z: the volumes are 6 slices deep
+        p.di_win[1] = p.di_win[2] = 7;
+        p.di_order[0] = p.di_order[1] = p.di_order[2] = 4;
+        p.di_aux_out = target("di_aux");
+        p.di_stiff_out = target("di_stiff");
+        p.di_atten_out = target("di_atten");
+        p.di_cmu_out = target("di_cmu");
+        if (!xyz) {
+            p.mean_out = target("mean");
+            p.snr_on = 1;
+            p.snr_bg_sd = 1.0f;
+            p.snr_amp_scale = 1.0f;
+            p.snr_threshold = 0.0f;
+            p.snr_win[0] = p.snr_win[1] = 5;
+            p.snr_win[2] = 1;
+            p.snr_aux_out = target("snr_aux");
+            p.snr_magout = target("snr_mag");
+            p.snr_pdout = target("snr_pd");
+            p.snr_maskout = target("snr_mask");
+        }
+    }
+
+    const qv::test::MemArray& out(const std::string& name)
+    {
+        const auto* a = host->output(name);
+        EXPECT_NE(a, nullptr) << name;
+        static const qv::test::MemArray none;
+        return a ? *a : none;
+    }
+
+    std::vector<float> plane(const std::string& name, int64_t k)
+    {
+        const auto& a = out(name);
+        std::vector<float> v;
+        for (int64_t i = 0; i < a.planeSize(); ++i)
+            v.push_back(a.at(k, i));
+        return v;
+    }
+
+    qv::test::MemoryHostScope host;
+    std::map<std::string, output_target> targets;
+};
+
+// Planes per pass of every output, one component and three.
+struct Shape {
+    const char* name;
+    const char* type;
+    int single, xyz; // planes; -n: n times the offsets; 0: not stored
+};
+const Shape kShapes[] = {
+    { "pre", "r4", -1, -3 },
+    { "interp", "r4", 4, 12 },
+    { "mask", "n1", 1, 3 },
+    { "magmask", "r4", 1, 1 },
+    { "amp", "r4", 2, 6 },
+    { "harmonic", "r4", 2, 6 },
+    { "r1i1", "complex r4", 1, 3 },
+    { "disp", "r4", 1, 3 },
+    { "lfe", "r4", 6, 6 },
+    { "lfe_est", "r4", 1, 1 },
+    { "lfe_cert", "r4", 1, 1 },
+    { "lfe_stiff", "r4", 1, 1 },
+    { "pg_est", "r4", 1, 1 },
+    { "pg_stiff", "r4", 1, 1 },
+    { "pg_dir", "r4", 1, 1 },
+    { "mf_aux", "r4", 4, 4 },
+    { "mf_stiff", "r4", 1, 1 },
+    { "mf_atten", "r4", 1, 1 },
+    { "mf_cmu", "complex r4", 1, 1 },
+    { "di_aux", "r4", 4, 4 },
+    { "di_stiff", "r4", 1, 1 },
+    { "di_atten", "r4", 1, 1 },
+    { "di_cmu", "complex r4", 1, 1 },
+    { "mean", "r4", -1, 0 },
+    { "snr_aux", "r4", 2, 0 },
+    { "snr_mag", "r4", 1, 0 },
+    { "snr_pd", "r4", 1, 0 },
+    { "snr_mask", "n1", 1, 0 },
+};
+
+struct Scenario {
+    bool d3, xyz;
+    int n;
+};
+
+// 2-D: 128 x 48 pixels of 1.5625 mm; 3-D: 128 x 32 x 6. Wavelength 16 pixels left of
+// the split, 24 pixels from it on.
+PhantomGrid gridFor(bool d3)
+{
+    const double px = 0.2 / 128;
+    PhantomGrid g;
+    g.nx = 128;
+    g.ny = d3 ? 32 : 48;
+    g.nz = d3 ? 6 : 1;
+    g.fov[0] = float(g.nx * px);
+    g.fov[1] = float(g.ny * px);
+    g.fov[2] = float(g.nz * px);
+    return g;
+}
+
+TEST_F(PipelineDrivers, EveryOutputAndTheStiffnessOfBothRegions)
+{
+    for (const Scenario s : { Scenario { false, false, 4 }, Scenario { false, true, 8 },
+             Scenario { true, false, 8 }, Scenario { true, true, 4 } }) {
+        SCOPED_TRACE(std::string(s.d3 ? "3-D" : "2-D") + (s.xyz ? " xyz" : " single") + " n "
+            + std::to_string(s.n));
+        const PhantomGrid g = gridFor(s.d3);
+        const double px = g.pixel(0);
+        const int split = g.nx / 2;
+        const double l1 = 16 * px, l2 = 24 * px;
+        host->outputs.clear();
+        targets.clear();
+        setInputs(g, { qv::test::twoRegions(g, l1, l2, split) }, s.n);
+        inversion_params p = baseRecord(g, s.n, s.xyz);
+        switchEverythingOn(p, s.xyz);
+        if (s.d3 && s.xyz)
+            mu_pipeline_3d_xyz(&p);
+        else if (s.d3)
+            mu_pipeline_3d(&p);
+        else if (s.xyz)
+            mu_pipeline_2d_xyz(&p);
+        else
+            mu_pipeline_2d(&p);
+        EXPECT_EQ(p.n_offsets, s.n);
+        EXPECT_EQ(p.snr_weight_mask, nullptr);
+        // Only the kept blocks of the run (progress labels, say) are left for the tool.
+        for (int i = 0; i < qv::mem_table_count(); ++i)
+            EXPECT_EQ(qv::mem_table_entry(i)->keep, 1);
+
+        for (const Shape& sh : kShapes) {
+            // The direction of the phase gradient is made by the 2-D estimator only.
+            const bool absent = s.d3 && std::string(sh.name) == "pg_dir";
+            const int planes = absent ? 0 : s.xyz ? sh.xyz : sh.single;
+            if (planes == 0) {
+                EXPECT_EQ(host->output(sh.name), nullptr) << sh.name;
+                continue;
+            }
+            const auto& a = out(sh.name);
+            EXPECT_EQ(a.type, sh.type) << sh.name;
+            EXPECT_EQ(a.nx, g.nx) << sh.name;
+            EXPECT_EQ(a.ny, g.ny) << sh.name;
+            EXPECT_EQ(a.nz, g.nz) << sh.name;
+            EXPECT_EQ(a.planes, planes < 0 ? -planes * s.n : planes) << sh.name;
+        }
+
+        // Inside each region, one and a half wavelengths from the split and the edges.
+        const int margin = 28;
+        for (int region = 0; region < 2; ++region) {
+            const double lambda = region ? l2 : l1;
+            const double truth = std::pow(60.0 * lambda, 2);
+            std::vector<unsigned char> inside(size_t(g.size()), 0);
+            for (int z = 0; z < g.nz; ++z)
+                for (int y = 0; y < g.ny; ++y)
+                    for (int x = 0; x < g.nx; ++x) {
+                        const int x0 = region ? split + margin : margin;
+                        const int x1 = region ? g.nx - margin : split - margin;
+                        const bool inZ = g.nz == 1 || (z >= 2 && z < g.nz - 2);
+                        inside[size_t((z * g.ny + y) * g.nx + x)]
+                            = x >= x0 && x < x1 && y >= 8 && y < g.ny - 8 && inZ;
+                    }
+            for (const std::string name : { "lfe_stiff", "pg_stiff", "mf_stiff", "di_stiff" }) {
+                const auto st = qv::test::statsInside(plane(name, 0), inside, truth);
+                EXPECT_GT(st.count, 0) << name;
+                EXPECT_LT(st.maxRelErr, 0.05)
+                    << name << " region " << region << " mean " << st.mean << " truth " << truth
+                    << " min " << st.min << " max " << st.max;
+            }
+        }
+    }
+}
+
+void runDriver(inversion_params* p, bool d3, bool xyz)
+{
+    if (d3 && xyz)
+        mu_pipeline_3d_xyz(p);
+    else if (d3)
+        mu_pipeline_3d(p);
+    else if (xyz)
+        mu_pipeline_2d_xyz(p);
+    else
+        mu_pipeline_2d(p);
+}
+
+// A harmonic e^{i s k x} of amplitude a over the whole grid (s = +1 or -1).
+WaveField alongX(const PhantomGrid& g, double wavelength, int sense, double a)
+{
+    WaveField w;
+    const int64_t N = g.size();
+    w.re.resize(size_t(N));
+    w.im.resize(size_t(N));
+    for (int64_t i = 0; i < N; ++i) {
+        const double x = double(i % g.nx) * g.pixel(0);
+        const double ph = sense * 2 * kPi * x / wavelength;
+        w.re[size_t(i)] = float(a * std::cos(ph));
+        w.im[size_t(i)] = float(a * std::sin(ph));
+    }
+    return w;
+}
+
+TEST_F(PipelineDrivers, DirectionFilterKeepsOneSenseOfTravel)
+{
+    struct Case {
+        bool d3, xyz;
+        int n, all, sense; // sense kept: +1 the harmonic phase rising along +x
+    };
+    for (const Case c : { Case { false, false, 4, 1, 1 }, Case { false, true, 8, 0, -1 },
+             Case { true, false, 8, 1, -1 }, Case { true, true, 4, 0, 1 } }) {
+        SCOPED_TRACE(std::string(c.d3 ? "3-D" : "2-D") + (c.xyz ? " xyz" : " single")
+            + (c.all ? " offsets" : " harmonic"));
+        PhantomGrid g = gridFor(c.d3);
+        g.ny = 16;
+        g.fov[1] = float(16 * g.pixel(0));
+        const double lambda = 16 * g.pixel(0); // 8 whole waves along x
+        host->outputs.clear();
+        targets.clear();
+        setInputs(g, { alongX(g, lambda, 1, 1.0), alongX(g, lambda, -1, 0.6) }, c.n);
+        inversion_params p = baseRecord(g, c.n, c.xyz);
+        p.dirf_on = 1;
+        p.dirf_all = c.all;
+        p.dirf_out = target("dirf");
+        p.dirf_angle = c.sense > 0 ? 0.0f : 180.0f;
+        p.direction[0] = float(c.sense);
+        p.dirf_axes[0] = p.dirf_axes[1] = p.dirf_axes[2] = 1;
+        p.dirf_cut[0] = 2.0f; // a gain of exactly 1 at 8 cycles per field of view
+        p.dirf_cut[1] = 32.0f;
+        p.dirf_order = 4;
+        p.dirf_ntheta = 1.0f;
+        p.harmonic_out = target("harmonic");
+        runDriver(&p, c.d3, c.xyz);
+        const WaveField kept = alongX(g, lambda, c.sense, c.sense > 0 ? 1.0 : 0.6);
+        const auto& h = out("harmonic");
+        const double scale[3] = { 1.0, 0.6, 0.8 };
+        const int components = c.xyz ? 3 : 1;
+        ASSERT_EQ(h.planes, 2 * components);
+        for (int comp = 0; comp < components; ++comp)
+            for (int64_t i = 0; i < g.size(); ++i) {
+                ASSERT_NEAR(h.at(2 * comp, i), scale[comp] * kept.re[size_t(i)], 2e-3) << i;
+                ASSERT_NEAR(h.at(2 * comp + 1, i), scale[comp] * kept.im[size_t(i)], 2e-3) << i;
+            }
+        EXPECT_EQ(out("dirf").planes, c.n * components);
+    }
+}
+
+TEST_F(PipelineDrivers, HarmonicInputFillsOnlyTheHarmonic)
+{
+    // One offset image is enough room for no harmonic: the buffer still holds images 1 and
+    // 2, and every image the reader leaves out is 0.
+    for (const bool xyz : { false, true }) {
+        for (const int n : { 1, 4 }) {
+            SCOPED_TRACE(std::to_string(n) + (xyz ? " xyz" : " single"));
+            const PhantomGrid g = gridFor(false);
+            const WaveField w = qv::test::twoRegions(g, 16 * g.pixel(0), 24 * g.pixel(0), 64);
+            host->outputs.clear();
+            targets.clear();
+            for (const char* name : { "wave", "wave_y", "wave_z" })
+                host->inputs[name] = qv::test::MemInput { w.re, w.im };
+            host->inputs["mag"].re.assign(size_t(g.size() * n), 100.0f);
+            inversion_params p = baseRecord(g, n, xyz);
+            p.harmonic_input = 1;
+            p.wave_complex = 1;
+            p.prefilter_on = 1; // type -1: no filter, only the output of the images
+            p.pre_out = target("pre");
+            if (!xyz)
+                p.mean_out = target("mean");
+            p.harmonic_out = target("harmonic");
+            runDriver(&p, false, xyz);
+            const auto& pre = out("pre");
+            ASSERT_EQ(pre.planes, n * (xyz ? 3 : 1));
+            for (int64_t i = 0; i < g.size(); ++i)
+                ASSERT_EQ(pre.at(0, i), 0.0f);
+            if (!xyz) {
+                const auto& mean = out("mean");
+                for (int64_t i = 0; i < g.size(); ++i)
+                    ASSERT_EQ(mean.at(0, i), 0.0f);
+            }
+            const auto& h = out("harmonic");
+            for (int64_t i = 0; i < g.size(); ++i) {
+                ASSERT_EQ(h.at(0, i), w.re[size_t(i)]);
+                ASSERT_EQ(h.at(1, i), w.im[size_t(i)]);
+            }
+        }
+    }
+}
+
+TEST_F(PipelineDrivers, LfeOnOffsetImagesLeavesOutTheHarmonicSteps)
+{
+    for (const bool d3 : { false, true }) {
+        SCOPED_TRACE(d3);
+        const PhantomGrid g = gridFor(d3);
+        const double lambda = 20 * g.pixel(0);
+        host->outputs.clear();
+        host->history.clear();
+        targets.clear();
+        setInputs(g, { qv::test::planeWave(g, lambda, 1, 0, 0) }, 4);
+        inversion_params p = baseRecord(g, 4, false);
+        switchEverythingOn(p, false);
+        p.lfe_noft = 1;
+        runDriver(&p, d3, false);
+        for (int i = 0; i < qv::mem_table_count(); ++i)
+            EXPECT_EQ(qv::mem_table_entry(i)->keep, 1);
+        // LFE of the four offset images; nothing that needs the harmonic.
+        const auto inside = qv::test::interiorMask(g, d3 ? 2 : 24);
+        std::vector<unsigned char> central = inside;
+        for (int64_t i = 0; i < g.size(); ++i) {
+            const int64_t x = i % g.nx, y = (i / g.nx) % g.ny;
+            if (x < 24 || x >= g.nx - 24 || y < 8 || y >= g.ny - 8)
+                central[size_t(i)] = 0;
+        }
+        const auto st
+            = qv::test::statsInside(plane("lfe_stiff", 0), central, std::pow(60.0 * lambda, 2));
+        EXPECT_LT(st.maxRelErr, 0.05) << st.mean;
+        for (const char* name :
+            { "harmonic", "r1i1", "amp", "interp", "pg_stiff", "mf_stiff", "di_stiff", "snr_mag" })
+            EXPECT_EQ(host->output(name), nullptr) << name;
+        EXPECT_NE(host->historyLog().find("LFE on the offset images"), std::string::npos);
+    }
+}
+
+TEST_F(PipelineDrivers, AllocationFailureEndsThePassAndLeavesNothingBehind)
+{
+    const PhantomGrid g2 = gridFor(false);
+    PhantomGrid g3 = gridFor(true);
+    g3.nx = 48;
+    g3.fov[0] = float(48 * g3.pixel(0));
+    for (const bool d3 : { false, true }) {
+        for (const bool xyz : { false, true }) {
+            const PhantomGrid& g = d3 ? g3 : g2;
+            setInputs(g, { qv::test::planeWave(g, 16 * g.pixel(0), 1, 0, 0) }, 4);
+            for (const int64_t failAt : { 1, 5, 20, 60, 200 }) {
+                SCOPED_TRACE(std::to_string(failAt) + (d3 ? " 3-D" : " 2-D") + (xyz ? " xyz" : ""));
+                host->outputs.clear();
+                targets.clear();
+                inversion_params p = baseRecord(g, 4, xyz);
+                switchEverythingOn(p, xyz);
+                qv::mem_fail_after(failAt);
+                bool failed = false;
+                try {
+                    runDriver(&p, d3, xyz);
+                } catch (const qv::mre_out_of_memory&) {
+                    failed = true;
+                }
+                qv::mem_fail_after(0);
+                EXPECT_TRUE(failed || failAt > 1);
+                // Only the tool's kept blocks survive the error exit; its end-of-run
+                // clean-up and reset take the rest.
+                for (int i = 0; i < qv::mem_table_count(); ++i)
+                    EXPECT_EQ(qv::mem_table_entry(i)->keep, 1);
+                endOfRun();
+                ResetInversionParams(&p);
+                EXPECT_EQ(qv::mem_table_count(), 0);
+                EXPECT_EQ(qv::sequence_count(), 0);
+                if (!failed)
+                    break; // the pass needs fewer allocations than this
+            }
+        }
+    }
+}
+
+// A harmonic e^{i s 2 pi c z / nz} (c cycles over the slices) times a.
+WaveField alongZ(const PhantomGrid& g, int cycles, int sense, double a)
+{
+    WaveField w;
+    const int64_t N = g.size(), plane = int64_t(g.nx) * g.ny;
+    w.re.resize(size_t(N));
+    w.im.resize(size_t(N));
+    for (int64_t i = 0; i < N; ++i) {
+        const double ph = sense * 2 * kPi * cycles * double(i / plane) / g.nz;
+        w.re[size_t(i)] = float(a * std::cos(ph));
+        w.im[size_t(i)] = float(a * std::sin(ph));
+    }
+    return w;
+}
+
+TEST_F(PipelineDrivers, ZOnlyFilterAndItsCombinationWithTheDirectionFilter)
+{
+    PhantomGrid g = gridFor(true);
+    g.nx = 16;
+    g.ny = 8;
+    g.fov[0] = float(16 * g.pixel(0));
+    g.fov[1] = float(8 * g.pixel(0));
+    const int n = 8;
+    setInputs(g, { alongZ(g, 2, 1, 1.0), alongZ(g, 2, -1, 0.5) }, n);
+    auto run = [&](bool xyz, int dirf, int zdir, bool outputs) {
+        host->outputs.clear();
+        targets.clear();
+        inversion_params p = baseRecord(g, n, xyz);
+        p.dirf_on = dirf;
+        p.direction[2] = 1.0f;
+        p.dirf_axes[0] = p.dirf_axes[1] = p.dirf_axes[2] = 1;
+        p.dirf_cut[0] = 1.0f;
+        p.dirf_cut[1] = 400.0f;
+        p.dirf_order = 4;
+        p.dirf_ntheta = 1.0f;
+        p.zdir_on = zdir;
+        p.zdir_cut[0] = 1.0f; // along z in cycles per slab: a gain of 1 at 2 cycles
+        p.zdir_cut[1] = 4.0f;
+        p.zdir_order = 4;
+        if (outputs)
+            p.zdir_out = target("zdir");
+        p.harmonic_out = target("harmonic");
+        runDriver(&p, true, xyz);
+        std::vector<float> h = plane("harmonic", 0);
+        const auto im = plane("harmonic", 1);
+        h.insert(h.end(), im.begin(), im.end());
+        return h;
+    };
+    // The Z-only filter keeps the wave whose harmonic phase falls along z, from the
+    // offset images (stored) or, without an output, on its own path as well.
+    const WaveField falling = alongZ(g, 2, -1, 0.5);
+    for (const bool xyz : { false, true }) {
+        for (const bool outputs : { true, false }) {
+            SCOPED_TRACE(std::to_string(xyz) + std::to_string(outputs));
+            const auto h = run(xyz, 0, 1, outputs);
+            for (int64_t i = 0; i < g.size(); ++i) {
+                ASSERT_NEAR(h[size_t(i)], falling.re[size_t(i)], 1e-3);
+                ASSERT_NEAR(h[size_t(g.size() + i)], falling.im[size_t(i)], 1e-3);
+            }
+            if (outputs) {
+                EXPECT_EQ(out("zdir").planes, n * (xyz ? 3 : 1));
+            }
+        }
+    }
+    // With both filters on and no output the direction filter runs on the harmonic, which
+    // the phase offset filtering must have made first: the same as the direction filter
+    // alone, the rising wave.
+    const auto both = run(false, 1, 1, false);
+    const auto alone = run(false, 1, 0, false);
+    const WaveField rising = alongZ(g, 2, 1, 1.0);
+    for (int64_t i = 0; i < g.size(); ++i) {
+        ASSERT_NEAR(both[size_t(i)], alone[size_t(i)], 1e-5);
+        ASSERT_NEAR(alone[size_t(i)], rising.re[size_t(i)], 1e-3);
+        ASSERT_NEAR(alone[size_t(g.size() + i)], rising.im[size_t(i)], 1e-3);
+    }
+}
+
+} // namespace
