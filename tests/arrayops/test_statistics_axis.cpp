@@ -66,62 +66,71 @@ TEST(ReduceAlongAxis, MeanSdMedianMatchNumpyOnEveryAxis)
 {
     RecordingHostScope host;
     COstData a = Volume(1);
+    std::vector<COstData> ours(18);
+    std::vector<std::string> exprs;
     for (int axis = 0; axis < 6; ++axis) {
-        const std::string ax = NpAxis(axis), what = std::string("axis ") + kAxisName[axis];
-        COstData mean, sd, median;
-        ASSERT_EQ(kMean[axis](mean, a), 0) << what;
-        ASSERT_EQ(kSd[axis](sd, a), 0) << what;
-        kMedian[axis](median, a);
+        const std::string ax = NpAxis(axis);
+        ASSERT_EQ(kMean[axis](ours[3 * axis], a), 0);
+        ASSERT_EQ(kSd[axis](ours[3 * axis + 1], a), 0);
+        kMedian[axis](ours[3 * axis + 2], a);
         EXPECT_EQ(eval_err_function, std::string("sd('") + kAxisName[axis] + "')");
-        ExpectNear(mean, RunNumpy("a0.mean(axis=" + ax + ", keepdims=True)", { &a }), 1e-5, what);
-        ExpectNear(sd, RunNumpy("a0.std(axis=" + ax + ", keepdims=True)", { &a }), 1e-5, what);
+        exprs.push_back("a0.mean(axis=" + ax + ", keepdims=True)");
+        exprs.push_back("a0.std(axis=" + ax + ", keepdims=True)");
         // the upper middle element of the sorted line, no averaging
-        ExpectNear(median,
-            RunNumpy("np.take(np.sort(a0, axis=" + ax + "), [a0.shape[" + ax + "] // 2], axis=" + ax
-                    + ")",
-                { &a }),
-            0, what);
+        exprs.push_back(
+            "np.take(np.sort(a0, axis=" + ax + "), [a0.shape[" + ax + "] // 2], axis=" + ax + ")");
     }
+    const std::vector<NumpyResult> want = RunNumpyMany(exprs, { &a });
+    ASSERT_EQ(want.size(), ours.size());
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        ExpectNear(ours[i], want[i], i % 3 == 2 ? 0 : 1e-5, exprs[i]);
 }
 
 TEST(ReduceAlongAxis, ExtremesIndicesAndMagnitudesMatchNumpyOnEveryAxis)
 {
     RecordingHostScope host;
     COstData a = Volume(2, true); // quarters: equal values make ties
+    std::vector<COstData> ours(30);
+    std::vector<std::string> exprs;
     for (int axis = 0; axis < 6; ++axis) {
-        const std::string ax = NpAxis(axis), what = std::string("axis ") + kAxisName[axis];
-        const std::string keep = "axis=" + ax + ", keepdims=True)";
-        COstData mx, mn, imx, imn, mip;
-        ASSERT_EQ(kMax[axis](mx, a), 0);
-        ASSERT_EQ(kMin[axis](mn, a), 0);
-        kMaxIndex[axis](imx, a);
-        kMinIndex[axis](imn, a);
-        kMip[axis](mip, a);
-        EXPECT_EQ(imx.GetType(), qv::kTypeN4);
-        ExpectNear(mx, RunNumpy("a0.max(" + keep, { &a }), 0, what);
-        ExpectNear(mn, RunNumpy("a0.min(" + keep, { &a }), 0, what);
-        ExpectNear(imx, RunNumpy("a0.argmax(" + keep, { &a }), 0, what); // first of ties
-        ExpectNear(imn, RunNumpy("a0.argmin(" + keep, { &a }), 0, what);
-        ExpectNear(mip, RunNumpy("np.abs(a0).max(" + keep, { &a }), 0, what);
+        const std::string keep = "(axis=" + NpAxis(axis) + ", keepdims=True)";
+        COstData* o = &ours[5 * std::size_t(axis)];
+        ASSERT_EQ(kMax[axis](o[0], a), 0);
+        ASSERT_EQ(kMin[axis](o[1], a), 0);
+        kMaxIndex[axis](o[2], a);
+        kMinIndex[axis](o[3], a);
+        kMip[axis](o[4], a);
+        EXPECT_EQ(o[2].GetType(), qv::kTypeN4);
+        for (const char* f : { "a0.max", "a0.min", "a0.argmax", "a0.argmin", "np.abs(a0).max" })
+            exprs.push_back(f + keep); // argmax/argmin: the first of equal extremes
     }
+    const std::vector<NumpyResult> want = RunNumpyMany(exprs, { &a });
+    ASSERT_EQ(want.size(), ours.size());
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        ExpectNear(ours[i], want[i], 0, exprs[i]);
 }
 
 TEST(ReduceAlongAxis, SumsAndRunningSumsMatchNumpyOnEveryAxis)
 {
     COstData a = Volume(3);
+    std::vector<COstData> ours(18);
+    std::vector<std::string> exprs;
     for (int axis = 0; axis < 6; ++axis) {
-        const std::string ax = NpAxis(axis), what = std::string("axis ") + kAxisName[axis];
-        COstData sum, run, sq;
-        kProject[axis](sum, a);
-        kIntegrate[axis](run, a);
-        sq.CopyTypeRes(sum);
-        sq.AllocateOrThrow();
-        kSumSqr[axis](sq, a);
-        ExpectNear(sum, RunNumpy("a0.sum(axis=" + ax + ", keepdims=True)", { &a }), 1e-5, what);
-        ExpectNear(run, RunNumpy("np.cumsum(a0, axis=" + ax + ")", { &a }), 1e-5, what);
-        ExpectNear(
-            sq, RunNumpy("(a0 * a0).sum(axis=" + ax + ", keepdims=True)", { &a }), 1e-5, what);
+        const std::string ax = NpAxis(axis);
+        COstData* o = &ours[3 * std::size_t(axis)];
+        kProject[axis](o[0], a);
+        kIntegrate[axis](o[1], a);
+        o[2].CopyTypeRes(o[0]);
+        o[2].AllocateOrThrow();
+        kSumSqr[axis](o[2], a);
+        exprs.push_back("a0.sum(axis=" + ax + ", keepdims=True)");
+        exprs.push_back("np.cumsum(a0, axis=" + ax + ")");
+        exprs.push_back("(a0 * a0).sum(axis=" + ax + ", keepdims=True)");
     }
+    const std::vector<NumpyResult> want = RunNumpyMany(exprs, { &a });
+    ASSERT_EQ(want.size(), ours.size());
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        ExpectNear(ours[i], want[i], 1e-5, exprs[i]);
 }
 
 TEST(ReduceAlongAxis, WorkedValuesAndTypes)
