@@ -3,11 +3,11 @@
 // against a NumPy result.
 
 #include "frame_test_util.h"
-// GCC 12 at -O3 warns falsely (-Wrestrict) inside std::string's operator+ as inlined there.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
 #include "numpy_oracle.h"
-#pragma GCC diagnostic pop
+
+// GCC 12 at -O3 warns falsely (-Wrestrict) inside an inlined std::string operator+ (GCC bug
+// 105329); the tests that include this header build their peer code with that operator.
+#pragma GCC diagnostic ignored "-Wrestrict"
 
 #include <gtest/gtest.h>
 
