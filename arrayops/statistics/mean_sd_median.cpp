@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -18,9 +19,10 @@ using qv::AxisView;
 // The walk of a reduction: rows (outer blocks) of W components, each reduced over n slabs.
 // The work is split over (row, component) items; every item is computed alike whatever the
 // split, so the results do not depend on the threads.
-template <class Body> void forEachRun(std::uint64_t rows, std::uint64_t width, Body&& body)
+template <class Body>
+void forEachRun(std::uint64_t rows, std::uint64_t width, std::uint64_t n, Body&& body)
 {
-    constexpr std::uint64_t kTile = 1024;
+    constexpr std::uint64_t kTile = 8192;
     const std::uint64_t items = rows * width;
     auto piece = [&](std::uint64_t b, std::uint64_t e) {
         while (b < e) {
@@ -31,11 +33,63 @@ template <class Body> void forEachRun(std::uint64_t rows, std::uint64_t width, B
             b = row * width + end;
         }
     };
-    // The reduced axis is read once per item: the grain counts items.
-    if (items < 2 * (qv::kParallelGrain / 64))
+    // One thread streams a few million elements faster than threads can be started and
+    // scheduled on a busy machine: split only large walks, in pieces of whole tiles.
+    const std::uint64_t grain = std::max<std::uint64_t>(kTile, (std::uint64_t(1) << 21) / n);
+    if (items * n < (std::uint64_t(1) << 22) || items < 2 * grain)
         piece(0, items);
     else
-        qv::ParallelFor(items, qv::kParallelGrain / 64, piece);
+        qv::ParallelFor(items, grain, piece);
+}
+
+// One step of the running mean and of the running sd over a run of components that are
+// already of the result type. IEEE division and products round alike in every instruction
+// set, so the clones for wider vectors give the same values.
+#define QV_STEP_CLONES __attribute__((target_clones("avx2", "default")))
+
+QV_STEP_CLONES void meanStepF(float* m, const float* x, std::uint64_t n, float k)
+{
+    for (std::uint64_t c = 0; c < n; ++c)
+        m[c] = m[c] + (x[c] - m[c]) / k;
+}
+QV_STEP_CLONES void meanStepD(double* m, const double* x, std::uint64_t n, double k)
+{
+    for (std::uint64_t c = 0; c < n; ++c)
+        m[c] = m[c] + (x[c] - m[c]) / k;
+}
+QV_STEP_CLONES void sdStepF(float* m, float* s, const float* x, std::uint64_t n, float k)
+{
+    for (std::uint64_t c = 0; c < n; ++c) {
+        const float d = x[c] - m[c];
+        m[c] = m[c] + d / k;
+        s[c] = s[c] + (x[c] - m[c]) * d;
+    }
+}
+QV_STEP_CLONES void sdStepD(double* m, double* s, const double* x, std::uint64_t n, double k)
+{
+    for (std::uint64_t c = 0; c < n; ++c) {
+        const double d = x[c] - m[c];
+        m[c] = m[c] + d / k;
+        s[c] = s[c] + (x[c] - m[c]) * d;
+    }
+}
+#undef QV_STEP_CLONES
+
+inline void meanStep(float* m, const float* x, std::uint64_t n, float k)
+{
+    meanStepF(m, x, n, k);
+}
+inline void meanStep(double* m, const double* x, std::uint64_t n, double k)
+{
+    meanStepD(m, x, n, k);
+}
+inline void sdStep(float* m, float* s, const float* x, std::uint64_t n, float k)
+{
+    sdStepF(m, s, x, n, k);
+}
+inline void sdStep(double* m, double* s, const double* x, std::uint64_t n, double k)
+{
+    sdStepD(m, s, x, n, k);
 }
 
 // Mean: m(1) = x(1); m(k) = m(k-1) + (x(k) - m(k-1)) / k, every step in R.
@@ -43,7 +97,7 @@ template <class S, class R>
 void meanTyped(R* dst, const S* src, const AxisView& v, std::uint64_t comps)
 {
     const std::uint64_t w = v.inner * comps;
-    forEachRun(v.outer, w, [&](std::uint64_t row, std::uint64_t c0, std::uint64_t c1) {
+    forEachRun(v.outer, w, v.n, [&](std::uint64_t row, std::uint64_t c0, std::uint64_t c1) {
         R* m = dst + row * w;
         const S* s = src + row * v.n * w;
         for (std::uint64_t c = c0; c < c1; ++c)
@@ -51,8 +105,11 @@ void meanTyped(R* dst, const S* src, const AxisView& v, std::uint64_t comps)
         for (std::uint64_t k = 2; k <= v.n; ++k) {
             const S* x = s + (k - 1) * w;
             const R rk = R(std::uint32_t(k));
-            for (std::uint64_t c = c0; c < c1; ++c)
-                m[c] = m[c] + (qv::ConvertValue<R>(x[c]) - m[c]) / rk;
+            if constexpr (std::is_same_v<S, R>)
+                meanStep(m + c0, x + c0, c1 - c0, rk);
+            else
+                for (std::uint64_t c = c0; c < c1; ++c)
+                    m[c] = m[c] + (qv::ConvertValue<R>(x[c]) - m[c]) / rk;
         }
     });
 }
@@ -68,8 +125,8 @@ template <class S, class R>
 void sdTyped(R* dst, const S* src, const AxisView& v, std::uint64_t comps)
 {
     const std::uint64_t w = v.inner * comps;
-    forEachRun(v.outer, w, [&](std::uint64_t row, std::uint64_t c0, std::uint64_t c1) {
-        R mean[1024];
+    forEachRun(v.outer, w, v.n, [&](std::uint64_t row, std::uint64_t c0, std::uint64_t c1) {
+        R mean[8192];
         R* s = dst + row * w;
         const S* in = src + row * v.n * w;
         for (std::uint64_t c = c0; c < c1; ++c) {
@@ -79,6 +136,10 @@ void sdTyped(R* dst, const S* src, const AxisView& v, std::uint64_t comps)
         for (std::uint64_t k = 2; k <= v.n; ++k) {
             const S* x = in + (k - 1) * w;
             const R rk = R(std::uint32_t(k));
+            if constexpr (std::is_same_v<S, R>) {
+                sdStep(mean, s + c0, x + c0, c1 - c0, rk);
+                continue;
+            }
             for (std::uint64_t c = c0; c < c1; ++c) {
                 const R xv = qv::ConvertValue<R>(x[c]);
                 R& m = mean[c - c0];
