@@ -348,7 +348,7 @@ void boxOfVector(const COstData& sizes, std::int32_t (&box)[6])
         throw "invalid data type";
     const std::uint64_t n = std::min<std::uint64_t>(sizes.GetRes(0), 6);
     if (n > sizes.GetCount())
-        throw "invalid data type";
+        throw "invalid value";
     TypeConverter c;
     c.Init(qv::kTypeI4, sizes.GetType());
     c.Apply(box, sizes.GetBuffer(), n);

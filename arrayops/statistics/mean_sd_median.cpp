@@ -33,8 +33,8 @@ void forEachRun(std::uint64_t rows, std::uint64_t width, std::uint64_t n, Body&&
             b = row * width + end;
         }
     };
-    // One thread streams a few million elements faster than threads can be started and
-    // scheduled on a busy machine: split only large walks, in pieces of whole tiles.
+    // Threads pay off only for walks of millions of elements; pieces of at least 2^21 elements
+    // (and whole tiles) keep a busy machine from stalling on many small threads.
     const std::uint64_t grain = std::max<std::uint64_t>(kTile, (std::uint64_t(1) << 21) / n);
     if (items * n < (std::uint64_t(1) << 22) || items < 2 * grain)
         piece(0, items);
