@@ -88,4 +88,48 @@ template <class B> inline void ComplexIntDiv(B ar, B ai, B br, B bi, B& re, B& i
     im = static_cast<B>(DivC<S>(S(ni), S(den)));
 }
 
+enum ArithOp { kOpAdd, kOpSubtract, kOpMultiply, kOpDivide, kOpIqMultiply, kOpIqDivide };
+
+template <int Op, class B> inline B scalarOp(B a, B b)
+{
+    if constexpr (Op == kOpAdd)
+        return AddC(a, b);
+    else if constexpr (Op == kOpSubtract)
+        return SubC(a, b);
+    else if constexpr (Op == kOpMultiply || Op == kOpIqMultiply)
+        return MulC(a, b);
+    else
+        return DivC(a, b);
+}
+
+// One element of type D; reads both operands before storing.
+template <int Op, int D> inline void elementOp(char* d, const char* a, const char* b)
+{
+    using B = BaseT<D>;
+    if constexpr (D <= 9) {
+        StoreAs<B>(d, scalarOp<Op>(LoadAs<B>(a), LoadAs<B>(b)));
+    } else {
+        const B ar = LoadAs<B>(a), ai = LoadAs<B>(a + sizeof(B));
+        const B br = LoadAs<B>(b), bi = LoadAs<B>(b + sizeof(B));
+        B re, im;
+        if constexpr (Op == kOpMultiply) {
+            re = SubC(MulC(ar, br), MulC(ai, bi));
+            im = AddC(MulC(ar, bi), MulC(ai, br));
+        } else if constexpr (Op == kOpDivide) {
+            if constexpr (kIsFloat<B>) {
+                const B inv = B(1) / (br * br + bi * bi);
+                re = (ar * br + ai * bi) * inv;
+                im = (ai * br - ar * bi) * inv;
+            } else {
+                ComplexIntDiv(ar, ai, br, bi, re, im);
+            }
+        } else {
+            re = scalarOp<Op>(ar, br);
+            im = scalarOp<Op>(ai, bi);
+        }
+        StoreAs<B>(d, re);
+        StoreAs<B>(d + sizeof(B), im);
+    }
+}
+
 } // namespace qv

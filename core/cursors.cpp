@@ -2,6 +2,7 @@
 
 #include "core/cursors.h"
 
+#include "core/mdi_view.h"
 #include "core/ost_data.h"
 #include "core/value_convert.h"
 
@@ -262,4 +263,38 @@ int COstData::ExceedsRange(int component, ElementType target) const
                 return 1;
     }
     return 0;
+}
+
+void ViewCursor::Bind(const COstData* array, CMdiView* view)
+{
+    FloatCursor::Bind(array);
+    m_view = view;
+    if (!array || !view)
+        return;
+    auto wrap = [&](int i) {
+        const std::uint64_t n = array->GetRes(2 + i);
+        return n ? view->m_position[i] % n : 0;
+    };
+    Seek(0, 0, wrap(0), wrap(1), wrap(2), wrap(3));
+}
+
+void ViewCursor::SetIqmpFromView(int n)
+{
+    m_selector = m_view ? m_view->GetIqmp(n) : 0;
+    SelectAccessors();
+}
+
+char* ViewCursor::SeekStep(std::uint64_t n)
+{
+    return Seek(0, 0, m_view->StackIndex(m_array, n), 0, 0, 0);
+}
+
+int ViewCursor::ViewKind() const
+{
+    return m_view ? m_view->m_kind : 0;
+}
+
+std::uint64_t ViewCursor::AxisLength() const
+{
+    return m_view ? m_view->AxisLength() : 0;
 }

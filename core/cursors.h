@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class COstData;
+class CMdiView;
 
 // Routine slots of every signature, stored untyped; slot = group x 20 + element type.
 using AccessRoutine = void (*)();
@@ -33,7 +34,9 @@ public:
     char* SeekWrapped(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t t,
         std::uint64_t u, std::uint64_t v);
     char* SeekXYClamped(std::uint64_t x, std::uint64_t y);
+    // Advances by one xy plane (Next is the same operation).
     void NextPlane();
+    void Next() { NextPlane(); }
 
     W GetAt(std::uint64_t i) const { return m_get(m_pointer + elementBytes() * i); }
     int Peek(W* out) const { return m_read(out, m_pointer); }
@@ -152,4 +155,23 @@ public:
         const std::uint64_t pair[2] = { re, im };
         return WriteComplexAt(pair, i);
     }
+};
+
+// A float cursor that also knows the data view showing the array and places itself at the
+// plane and component the view displays.
+class ViewCursor : public FloatCursor {
+public:
+    // Binds to the array, then seeks to the start of the view's current plane (each of the
+    // view's z, t, u, v positions taken modulo the array's size on that axis).
+    void Bind(const COstData* array, CMdiView* view);
+    // Selector := the component the view's plot line n (or image) displays.
+    void SetIqmpFromView(int n);
+    // The start of the plane of step n along the view's scroll axis.
+    char* SeekStep(std::uint64_t n);
+    int ViewKind() const;
+    std::uint64_t AxisLength() const;
+    CMdiView* View() const { return m_view; }
+
+private:
+    CMdiView* m_view = nullptr;
 };

@@ -18,48 +18,6 @@ struct ArithRunArgs {
 
 namespace {
 
-template <int Op, class B> inline B scalarOp(B a, B b)
-{
-    if constexpr (Op == kOpAdd)
-        return AddC(a, b);
-    else if constexpr (Op == kOpSubtract)
-        return SubC(a, b);
-    else if constexpr (Op == kOpMultiply || Op == kOpIqMultiply)
-        return MulC(a, b);
-    else
-        return DivC(a, b);
-}
-
-// One element of type D; reads both operands before storing.
-template <int Op, int D> inline void elementOp(char* d, const char* a, const char* b)
-{
-    using B = BaseT<D>;
-    if constexpr (D <= 9) {
-        StoreAs<B>(d, scalarOp<Op>(LoadAs<B>(a), LoadAs<B>(b)));
-    } else {
-        const B ar = LoadAs<B>(a), ai = LoadAs<B>(a + sizeof(B));
-        const B br = LoadAs<B>(b), bi = LoadAs<B>(b + sizeof(B));
-        B re, im;
-        if constexpr (Op == kOpMultiply) {
-            re = SubC(MulC(ar, br), MulC(ai, bi));
-            im = AddC(MulC(ar, bi), MulC(ai, br));
-        } else if constexpr (Op == kOpDivide) {
-            if constexpr (kIsFloat<B>) {
-                const B inv = B(1) / (br * br + bi * bi);
-                re = (ar * br + ai * bi) * inv;
-                im = (ai * br - ar * bi) * inv;
-            } else {
-                ComplexIntDiv(ar, ai, br, bi, re, im);
-            }
-        } else {
-            re = scalarOp<Op>(ar, br);
-            im = scalarOp<Op>(ai, bi);
-        }
-        StoreAs<B>(d, re);
-        StoreAs<B>(d + sizeof(B), im);
-    }
-}
-
 template <int Op, int D> void arithKernel(void* d, const void* a, const void* b)
 {
     elementOp<Op, D>(
@@ -156,6 +114,19 @@ template <int B> void cexpKernel(void* dst, const void* src)
         StoreAs<float>(static_cast<char*>(dst) + 4, std::sin(x));
     }
 }
+template <int B>
+void cexpRun(void* dst, const void* src, std::int64_t ds, std::int64_t ss, std::uint64_t n)
+{
+    auto* d = static_cast<char*>(dst);
+    const auto* s = static_cast<const char*>(src);
+    for (std::uint64_t i = 0; i < n; ++i, d += ds, s += ss)
+        cexpKernel<B>(d, s);
+}
+struct MakeCexpRun {
+    template <int I> static constexpr ConvertRun at() { return &cexpRun<I>; }
+};
+constexpr auto kCexpRuns = MakeTable<ConvertRun, 10, MakeCexpRun>();
+
 struct MakeCexp {
     template <int I> static constexpr CexpKernel at() { return &cexpKernel<I>; }
 };
@@ -380,14 +351,12 @@ void DotProductFunctor::SumToNext(char** out, const void* a, const void* b, std:
 void UnaryFunctor::InitCexp(const COstData& destination, const COstData& source)
 {
     kernel = CexpTable[source.GetType() % 10];
+    m_run = kCexpRuns[source.GetType() % 10];
     destinationStride = destination.GetElementSize();
     sourceStride = source.GetElementSize();
 }
 
 void UnaryFunctor::Apply(void* dst, const void* src, std::uint64_t count) const
 {
-    auto* d = static_cast<char*>(dst);
-    const auto* s = static_cast<const char*>(src);
-    for (std::uint64_t i = 0; i < count; ++i, d += destinationStride, s += sourceStride)
-        kernel(d, s);
+    m_run(dst, src, destinationStride, sourceStride, count);
 }

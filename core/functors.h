@@ -4,6 +4,7 @@
 // (component-wise multiply and divide of complex data), DotProductFunctor (sum of products)
 // and UnaryFunctor (complex exponential). Runs are typed: one call per run of elements.
 
+#include "core/arith_kernels.h"
 #include "core/element_type.h"
 #include "core/type_convert.h"
 
@@ -26,7 +27,6 @@ using CexpKernel = void (*)(void* dst, const void* src);
 extern const std::array<CexpKernel, 10> CexpTable;
 
 namespace qv {
-enum ArithOp { kOpAdd, kOpSubtract, kOpMultiply, kOpDivide, kOpIqMultiply, kOpIqDivide };
 struct ArithRunArgs;
 using ArithRun = void (*)(
     const ArithRunArgs& args, char* dst, const char* a, const char* b, std::uint64_t count);
@@ -134,4 +134,7 @@ public:
 
     void InitCexp(const COstData& destination, const COstData& source);
     void Apply(void* dst, const void* src, std::uint64_t count) const;
+
+private:
+    ConvertRun m_run = nullptr; // the typed run of the kernel
 };

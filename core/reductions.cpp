@@ -390,36 +390,76 @@ ElementRoutine SetupSqrtOne(const COstData&, const COstData& a)
 namespace {
 struct SsdState {
     ConvertKernel ca, cb;
-    ArithKernel sub, mul, add;
+    ConvertRun ra, rb;
     std::int64_t sa, sb;
     FillLoop zero;
+    void (*sum)(void* out, const char* a, const char* b, std::uint64_t count);
+    void (*accumulate)(void* acc, const void* a, const void* b);
 } gSsd;
+
+// d = a - b; acc += d d (the complex square for complex types), in the result type R.
+template <int R> inline void ssdStep(char* acc, const char* a, const char* b)
+{
+    alignas(16) char diff[16], square[16];
+    elementOp<kOpSubtract, R>(diff, a, b);
+    elementOp<kOpMultiply, R>(square, diff, diff);
+    elementOp<kOpAdd, R>(acc, square, acc);
+}
+
+template <int R> void ssdAccumulate(void* acc, const void* a, const void* b)
+{
+    alignas(16) char ta[16], tb[16];
+    gSsd.ca(ta, a);
+    gSsd.cb(tb, b);
+    ssdStep<R>(static_cast<char*>(acc), ta, tb);
+}
+
+template <int R> void ssdSum(void* out, const char* a, const char* b, std::uint64_t n)
+{
+    constexpr std::int64_t E = kElemBytes<R>;
+    char* o = static_cast<char*>(out);
+    gSsd.zero(&o, 1);
+    alignas(64) char ta[kBlock * E], tb[kBlock * E];
+    while (n > 0) {
+        const std::uint64_t m = n < kBlock ? n : kBlock;
+        gSsd.ra(ta, a, E, gSsd.sa, m);
+        gSsd.rb(tb, b, E, gSsd.sb, m);
+        for (std::uint64_t i = 0; i < m; ++i)
+            ssdStep<R>(static_cast<char*>(out), ta + i * E, tb + i * E);
+        a += std::int64_t(m) * gSsd.sa;
+        b += std::int64_t(m) * gSsd.sb;
+        n -= m;
+    }
+}
 } // namespace
 
 void SetupSsd(
     const COstData& result, const COstData& a, const COstData& b, std::int64_t as, std::int64_t bs)
 {
     const ElementType r = result.GetType();
-    gSsd = { TypeConverterTable[a.GetType() * 20 + r], TypeConverterTable[b.GetType() * 20 + r],
-        SubtractTable[r], MultiplyTable[r], AddTable[r], as, bs, SetupZeroFill(result, 0) };
+    if (r < 0 || a.GetType() < 0 || b.GetType() < 0)
+        return;
+    gSsd.ca = TypeConverterTable[a.GetType() * 20 + r];
+    gSsd.cb = TypeConverterTable[b.GetType() * 20 + r];
+    gSsd.ra = ConvertRunFor(a.GetType(), r);
+    gSsd.rb = ConvertRunFor(b.GetType(), r);
+    gSsd.sa = as;
+    gSsd.sb = bs;
+    gSsd.zero = SetupZeroFill(result, 0);
+    DispatchType<20>(r, [](auto t) {
+        gSsd.sum = &ssdSum<decltype(t)::value>;
+        gSsd.accumulate = &ssdAccumulate<decltype(t)::value>;
+    });
 }
 
 void SsdAccumulate(void* acc, const void* a, const void* b)
 {
-    alignas(16) char ta[16], tb[16], diff[16], sq[16];
-    gSsd.ca(ta, a);
-    gSsd.cb(tb, b);
-    gSsd.sub(diff, ta, tb);
-    gSsd.mul(sq, diff, diff);
-    gSsd.add(acc, sq, acc);
+    gSsd.accumulate(acc, a, b);
 }
 
 void SsdSum(void* out, const char* a, const char* b, std::uint64_t count)
 {
-    char* o = static_cast<char*>(out);
-    gSsd.zero(&o, 1);
-    for (std::uint64_t i = 0; i < count; ++i, a += gSsd.sa, b += gSsd.sb)
-        SsdAccumulate(out, a, b);
+    gSsd.sum(out, a, b, count);
 }
 
 // Cross product ---------------------------------------------------------------------------
@@ -465,46 +505,46 @@ CrossRoutine SetupCross(const COstData& d, const COstData& a, const COstData& b,
 namespace {
 struct UnwrapState {
     std::int64_t sd, ss, cd;
-    ConvertKernel conv;
     std::int64_t k;
     alignas(16) char previous[16];
+    UnaryLoop rest;
 } gUnwrap;
 
-template <class K> void unwrapLoop(char** pd, char** ps, std::uint64_t n);
-
-template <class K> void unwrapStart(char** pd, char** ps, std::uint64_t n)
-{
-    if (n == 0)
-        return;
-    gUnwrap.k = 0;
-    alignas(16) char c[16];
-    gUnwrap.conv(c, *ps);
-    std::memcpy(*pd, c, sizeof(K));
-    std::memcpy(gUnwrap.previous, c, sizeof(K));
-    *pd += gUnwrap.sd;
-    *ps += gUnwrap.ss;
-    if (n > 1)
-        unwrapLoop<K>(pd, ps, n - 1);
-}
-
-template <class K> void unwrapLoop(char** pd, char** ps, std::uint64_t n)
+// K the destination's type, S the operand's base type (a complex operand gives its real part).
+template <class K, class S> void unwrapLoop(char** pd, char** ps, std::uint64_t n)
 {
     const K pi = K(3.1415927410125732), twoPi = K(6.2831854820251465);
     UnwrapState& s = gUnwrap;
     K prev = LoadAs<K>(s.previous);
-    for (std::uint64_t i = 0; i < n; ++i, *pd += s.sd, *ps += s.ss) {
-        alignas(16) char cell[16];
-        s.conv(cell, *ps);
-        const K c = LoadAs<K>(cell);
-        const K d = c - prev;
-        if (d > pi)
+    char* d = *pd;
+    char* src = *ps;
+    for (std::uint64_t i = 0; i < n; ++i, d += s.sd, src += s.ss) {
+        const K c = ConvertValue<K>(LoadAs<S>(src));
+        const K diff = c - prev;
+        if (diff > pi)
             s.k -= 1;
-        else if (d < -pi)
+        else if (diff < -pi)
             s.k += 1;
-        StoreAs<K>(*pd, twoPi * K(s.k) + c);
+        StoreAs<K>(d, twoPi * K(s.k) + c);
         prev = c;
     }
     StoreAs<K>(s.previous, prev);
+    *pd = d;
+    *ps = src;
+}
+
+template <class K, class S> void unwrapStart(char** pd, char** ps, std::uint64_t n)
+{
+    if (n == 0)
+        return;
+    gUnwrap.k = 0;
+    const K c = ConvertValue<K>(LoadAs<S>(*ps));
+    StoreAs<K>(*pd, c);
+    StoreAs<K>(gUnwrap.previous, c);
+    *pd += gUnwrap.sd;
+    *ps += gUnwrap.ss;
+    if (n > 1)
+        unwrapLoop<K, S>(pd, ps, n - 1);
 }
 } // namespace
 
@@ -512,17 +552,22 @@ UnaryLoop SetupUnwrap1dStart(const COstData& d, const COstData& a, std::int64_t 
 {
     if (!typed(d) || !typed(a))
         return nullptr;
-    const ElementType r = d.GetBaseType() == kTypeR8 ? kTypeR8 : kTypeR4;
     gUnwrap.sd = ds;
     gUnwrap.ss = as;
     gUnwrap.cd = d.GetComponentSize();
-    gUnwrap.conv = TypeConverterTable[a.GetBaseType() * 20 + r];
-    return r == kTypeR8 ? &unwrapStart<double> : &unwrapStart<float>;
+    const bool dbl = d.GetBaseType() == kTypeR8;
+    return DispatchType<10>(a.GetBaseType(), [dbl](auto t) -> UnaryLoop {
+        using S = BaseT<decltype(t)::value>;
+        gUnwrap.rest = dbl ? &unwrapLoop<double, S> : &unwrapLoop<float, S>;
+        return dbl ? &unwrapStart<double, S> : &unwrapStart<float, S>;
+    });
 }
 
 UnaryLoop SetupUnwrap1d(const COstData& d)
 {
-    return d.GetBaseType() == kTypeR8 ? &unwrapLoop<double> : &unwrapLoop<float>;
+    if (gUnwrap.rest)
+        return gUnwrap.rest;
+    return d.GetBaseType() == kTypeR8 ? &unwrapLoop<double, double> : &unwrapLoop<float, float>;
 }
 
 // Sort comparison -------------------------------------------------------------------------

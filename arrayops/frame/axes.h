@@ -87,4 +87,30 @@ inline Sizes StridesOf(const Sizes& s)
     return st;
 }
 
+// The size check of one axis (COstData::CheckResX .. CheckResV): throws "x resolutions not
+// equal" .. "v resolutions not equal".
+inline void CheckResAxis(int axis, const COstData& a, const COstData& b)
+{
+    switch (axis) {
+    case kAxisX:
+        a.CheckResX(b);
+        break;
+    case kAxisY:
+        a.CheckResY(b);
+        break;
+    case kAxisZ:
+        a.CheckResZ(b);
+        break;
+    case kAxisT:
+        a.CheckResT(b);
+        break;
+    case kAxisU:
+        a.CheckResU(b);
+        break;
+    default:
+        a.CheckResV(b);
+        break;
+    }
+}
+
 } // namespace qv

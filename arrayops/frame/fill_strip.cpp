@@ -13,8 +13,8 @@ namespace {
 // Copies the source into the shaped destination, then writes the value over the slabs k of
 // every outer block for which replace(k) holds.
 template <class Replace>
-void overwriteSlabs(COstData& d, const COstData& s, int axis, const qv::ElementBytes& value,
-    Replace replace)
+void overwriteSlabs(
+    COstData& d, const COstData& s, int axis, const qv::ElementBytes& value, Replace replace)
 {
     const qv::AxisView v = qv::AxisViewOf(s, axis);
     const std::uint64_t es = std::uint64_t(s.GetElementSize());
@@ -63,8 +63,8 @@ int stripAlong(int axis, const char* worker, COstData& d, const COstData& s, con
 }
 
 // The radius pattern of one plane (volume when withZ): true where the element is kept.
-int stripByRadius(bool withZ, COstData& d, const COstData& s, const COstData& i,
-    const COstData& j, const COstData& value)
+int stripByRadius(bool withZ, COstData& d, const COstData& s, const COstData& i, const COstData& j,
+    const COstData& value)
 {
     const float lo = float(qv::FirstAsUInt64(i)), hi = float(qv::FirstAsUInt64(j));
     d.CopyTypeRes(s);
@@ -95,17 +95,17 @@ int stripByRadius(bool withZ, COstData& d, const COstData& s, const COstData& i,
 
 } // namespace
 
-#define QV_DEFINE_FILL_STRIP(Ax, ax, a)                                                            \
+#define QV_DEFINE_FILL_STRIP(Ax, ax, AXIS)                                                         \
     void Fill##Ax(COstData& destination, const COstData& source, const COstData& value,            \
         std::uint64_t i, std::uint64_t j)                                                          \
     {                                                                                              \
-        fillAlong(a, a == qv::kAxisX ? "invalid fill range" : "fill index > resolution",           \
+        fillAlong(AXIS, AXIS == qv::kAxisX ? "invalid fill range" : "fill index > resolution",     \
             destination, source, value, i, j);                                                     \
     }                                                                                              \
     int Strip##Ax(COstData& destination, const COstData& source, const COstData& i,                \
         const COstData& j, const COstData& value)                                                  \
     {                                                                                              \
-        return stripAlong(a, "Strip" #Ax, destination, source, i, j, value);                      \
+        return stripAlong(AXIS, "Strip" #Ax, destination, source, i, j, value);                    \
     }
 QV_EACH_AXIS(QV_DEFINE_FILL_STRIP)
 #undef QV_DEFINE_FILL_STRIP

@@ -2,6 +2,7 @@
 // backwards slab by slab (single elements for x).
 
 #include "arrayops/frame/flip_fill_strip.h"
+#include "arrayops/frame/large_buffer.h"
 
 #include "arrayops/frame/worker_frame.h"
 #include "core/parallel.h"
@@ -16,6 +17,7 @@ int flipAlong(int axis, const char* worker, const char* fixed, COstData& d, cons
     return qv::CatchStatusTraced(worker, fixed, [&] {
         d.CopyTypeRes(s);
         d.AllocateOrThrow();
+        qv::AdviseLargeBuffer(d.GetBuffer(), d.GetBytes());
         const qv::AxisView v = qv::AxisViewOf(s, axis);
         const std::uint64_t es = std::uint64_t(s.GetElementSize());
         const std::uint64_t slab = v.inner * es;
@@ -27,15 +29,15 @@ int flipAlong(int axis, const char* worker, const char* fixed, COstData& d, cons
         if (v.inner == 1) {
             ElementCopier c;
             c.InitStrided(s.GetType(), 1, -1);
-            qv::ParallelFor(v.outer, 1 + qv::kParallelGrain / v.n,
-                [&](std::uint64_t b, std::uint64_t e) {
+            qv::ParallelFor(
+                v.outer, 1 + qv::kParallelGrain / v.n, [&](std::uint64_t b, std::uint64_t e) {
                     for (std::uint64_t o = b; o < e; ++o)
                         c.Apply(dst + o * block, src + o * block + block - es, v.n);
                 });
             return 0;
         }
-        qv::ParallelFor(v.outer * v.n, 1 + qv::kParallelGrain / v.inner,
-            [&](std::uint64_t b, std::uint64_t e) {
+        qv::ParallelFor(
+            v.outer * v.n, 1 + qv::kParallelGrain / v.inner, [&](std::uint64_t b, std::uint64_t e) {
                 for (std::uint64_t r = b; r < e; ++r) {
                     const std::uint64_t o = r / v.n, k = r % v.n;
                     std::memcpy(dst + r * slab, src + o * block + (v.n - 1 - k) * slab, slab);
@@ -47,10 +49,10 @@ int flipAlong(int axis, const char* worker, const char* fixed, COstData& d, cons
 
 } // namespace
 
-#define QV_DEFINE_FLIP(Ax, ax, a)                                                                  \
+#define QV_DEFINE_FLIP(Ax, ax, AXIS)                                                               \
     int Flip##Ax(COstData& destination, const COstData& source)                                    \
     {                                                                                              \
-        return flipAlong(a, "Flip" #Ax, "flip('" #ax "') failed", destination, source);            \
+        return flipAlong(AXIS, "Flip" #Ax, "flip('" #ax "') failed", destination, source);         \
     }
 QV_EACH_AXIS(QV_DEFINE_FLIP)
 #undef QV_DEFINE_FLIP

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#define QV_DECLARE_FLIP_FILL_STRIP(Ax, ax, a)                                                      \
+#define QV_DECLARE_FLIP_FILL_STRIP(Ax, ax, AXIS)                                                   \
     int Flip##Ax(COstData& destination, const COstData& source);                                   \
     void Fill##Ax(COstData& destination, const COstData& source, const COstData& value,            \
         std::uint64_t i, std::uint64_t j);                                                         \

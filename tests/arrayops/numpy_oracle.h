@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,39 +20,54 @@ struct NumpyResult {
     std::vector<float> values;
 };
 
-// The numpy axis of our axis k is 5 - k.
-inline NumpyResult RunNumpy(const std::string& expr, const std::vector<const COstData*>& inputs)
+inline std::string resultName(std::size_t k)
+{
+    std::ostringstream s;
+    s << 'r' << k;
+    return s.str();
+}
+
+// The numpy axis of our axis k is 5 - k. Every expression runs in one interpreter.
+inline std::vector<NumpyResult> RunNumpy(
+    const std::vector<std::string>& exprs, const std::vector<const COstData*>& inputs)
 {
     TempDir dir;
     std::string code = "import numpy as np, sys\n";
     std::vector<std::string> args;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const COstData& a = *inputs[i];
-        const std::string file = (dir / ("a" + std::to_string(i))).string();
+        std::ostringstream name;
+        name << 'a' << i;
+        const std::string file = (dir / name.str()).string();
         writeFileBytes(file, a.GetBuffer(), a.GetBytes());
         args.push_back(file);
         std::ostringstream line;
         line << "a" << i << " = np.fromfile(sys.argv[" << i + 1 << "], dtype=np.float32).reshape(("
-             << a.GetRes(5) << "," << a.GetRes(4) << "," << a.GetRes(3) << "," << a.GetRes(2)
-             << "," << a.GetRes(1) << "," << a.GetRes(0) << "))\n";
+             << a.GetRes(5) << "," << a.GetRes(4) << "," << a.GetRes(3) << "," << a.GetRes(2) << ","
+             << a.GetRes(1) << "," << a.GetRes(0) << "))\n";
         code += line.str();
     }
-    const std::string out = (dir / "r").string();
-    args.push_back(out);
-    code += "r = np.ascontiguousarray(" + expr + ", dtype=np.float32)\n";
-    code += "assert r.ndim == 6\n";
-    code += "r.tofile(sys.argv[-1])\n";
-    code += "print(' '.join(str(n) for n in reversed(r.shape)))\n";
+    for (std::size_t k = 0; k < exprs.size(); ++k) {
+        std::ostringstream step;
+        step << "r = np.ascontiguousarray(" << exprs[k] << ", dtype=np.float32)\n"
+             << "assert r.ndim == 6\n"
+             << "r.tofile('" << (dir / resultName(k)).string() << "')\n"
+             << "print(' '.join(str(n) for n in reversed(r.shape)))\n";
+        code += step.str();
+    }
     const PeerResult p = runPython(code, args);
     EXPECT_EQ(p.exitCode, 0) << p.err;
-    NumpyResult r;
-    std::istringstream shape(p.out);
-    for (auto& n : r.shape)
-        shape >> n;
-    const std::vector<char> bytes = readFileBytes(out);
-    r.values.resize(bytes.size() / sizeof(float));
-    std::memcpy(r.values.data(), bytes.data(), r.values.size() * sizeof(float));
-    return r;
+    std::vector<NumpyResult> results(exprs.size());
+    std::istringstream shapes(p.out);
+    for (std::size_t k = 0; k < exprs.size(); ++k) {
+        NumpyResult& r = results[k];
+        for (auto& n : r.shape)
+            shapes >> n;
+        const std::vector<char> bytes = readFileBytes(dir / resultName(k));
+        r.values.resize(bytes.size() / sizeof(float));
+        std::memcpy(r.values.data(), bytes.data(), r.values.size() * sizeof(float));
+    }
+    return results;
 }
 
 inline std::vector<float> FloatValues(const COstData& a)

@@ -145,7 +145,8 @@ TEST(Strip, ByRadiusInThePlaneAndTheVolume)
     // the kept elements of the 4 x 4 plane are the middle four, on every plane of a stack
     COstData s, d;
     Fill(s, qv::kTypeI2, { 4, 4, 2, 1, 1, 1 }, Iota(32, 1));
-    StripR(d, s, Scalar(qv::kTypeI2, { 0 }), Scalar(qv::kTypeI2, { 1 }), Scalar(qv::kTypeI2, { 0 }));
+    StripR(
+        d, s, Scalar(qv::kTypeI2, { 0 }), Scalar(qv::kTypeI2, { 1 }), Scalar(qv::kTypeI2, { 0 }));
     const std::vector<double> v = Values(d);
     for (int p = 0; p < 2; ++p)
         for (int k = 0; k < 16; ++k) {

@@ -2,12 +2,14 @@
 // test of COstData.
 
 #include "core/cursors.h"
+#include "core/mdi_view.h"
 #include "core/ost_data.h"
 #include "tests/core/engine_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace qv;
 using namespace qv::test;
@@ -150,6 +152,38 @@ TEST(Cursors, ExceedsRange)
     EXPECT_EQ(big->ExceedsRange(0, kTypeI2), 1);
     EXPECT_EQ(edge->ExceedsRange(0, kTypeI2), 0);
     EXPECT_EQ(edge->ExceedsRange(0, -1), 1);
+}
+
+class ShownView : public CMdiView {
+public:
+    ShownView()
+        : CMdiView(kKind1d)
+    {
+    }
+    int GetIqmp(int n) override { return n == 1 ? 2 : 0; }
+};
+
+TEST(Cursors, ViewCursorFollowsTheView)
+{
+    COstData a;
+    a.SetTypeRes(kTypeComplexI2, 2, 2, 5, 1, 1, 1);
+    ASSERT_NE(a.Allocate(), nullptr);
+    std::memset(a.GetBuffer(), 0, a.GetBytes());
+    ShownView view;
+    view.m_position[0] = 7;
+    view.m_data[0] = &a;
+    ViewCursor c;
+    c.Bind(&a, &view);
+    char* base = static_cast<char*>(a.GetBuffer());
+    EXPECT_EQ(c.Position(), base + 2 * 4 * 4); // plane z = 7 mod 5 = 2
+    EXPECT_EQ(c.ViewKind(), 0x10000);
+    c.PutComplexAt(3, 4, 0);
+    c.SetIqmpFromView(1);
+    EXPECT_EQ(c.GetAt(0), 5.0f);
+    c.SetIqmpFromView(0);
+    EXPECT_EQ(c.GetAt(0), 3.0f);
+    view.m_scrollAxis = CMdiView::kScrollZ;
+    EXPECT_EQ(c.SeekStep(3), base + 3 * 4 * 4);
 }
 
 } // namespace

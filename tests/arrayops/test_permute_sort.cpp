@@ -1,0 +1,126 @@
+// Permute, squeeze and line sorting.
+
+#include "arrayops/frame/permute_sort.h"
+#include "frame_test_util.h"
+#include "tests/support/recording_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace qv::test;
+
+TEST(Permute, IdentityCopiesAndSwapTransposes)
+{
+    COstData s;
+    Fill(s, qv::kTypeR4, { 3, 2, 1, 1, 1, 1 }, Iota(6, 1));
+    const std::int32_t identity[6] = { 0, 1, 2, 3, 4, 5 };
+    const std::int32_t swap[6] = { 1, 0, 2, 3, 4, 5 };
+    COstData same, d;
+    Permute(same, s, identity);
+    EXPECT_EQ(Values(same), Iota(6, 1));
+    Permute(d, s, swap);
+    EXPECT_EQ(d.GetType(), qv::kTypeR4);
+    EXPECT_EQ(ShapeOf(d), (Shape { 2, 3, 1, 1, 1, 1 }));
+    EXPECT_EQ(Values(d), (std::vector<double> { 1, 4, 2, 5, 3, 6 }));
+    // a rotation of x, y, z: destination axes (z, x, y)
+    COstData c, r;
+    Fill(c, qv::kTypeI2, { 2, 3, 4, 1, 1, 1 }, Iota(24));
+    const std::int32_t zxy[6] = { 2, 0, 1, 3, 4, 5 };
+    Permute(r, c, zxy);
+    EXPECT_EQ(ShapeOf(r), (Shape { 4, 2, 3, 1, 1, 1 }));
+    const std::vector<double> v = Values(r);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x)
+            for (int z = 0; z < 4; ++z)
+                ASSERT_EQ(v[(y * 2 + x) * 4 + z], (z * 3 + y) * 2 + x);
+}
+
+TEST(Permute, RepeatedAxisIsRefusedWithTrace)
+{
+    qv::test::RecordingHostScope host;
+    COstData s, d;
+    Fill(s, qv::kTypeR4, { 3, 2, 1, 1, 1, 1 });
+    const std::int32_t twice[6] = { 0, 0, 2, 3, 4, 5 };
+    try {
+        Permute(d, s, twice);
+        FAIL();
+    } catch (const char* t) {
+        EXPECT_STREQ(t, "invalid direction");
+    }
+    EXPECT_EQ(host->history.at(0), "error caught: Permute:");
+    COstData square, sd; // equal sizes do not let a repeated axis through either
+    Fill(square, qv::kTypeR4, { 3, 3, 1, 1, 1, 1 });
+    EXPECT_THROW(Permute(sd, square, twice), const char*);
+}
+
+TEST(Squeeze, MovesLongAxesDown)
+{
+    const std::pair<Shape, Shape> cases[] = {
+        { { 1, 1, 1, 7, 1, 1 }, { 7, 1, 1, 1, 1, 1 } },
+        { { 5, 1, 3, 1, 1, 1 }, { 5, 3, 1, 1, 1, 1 } },
+        { { 4, 4, 1, 1, 1, 1 }, { 4, 4, 1, 1, 1, 1 } },
+        { { 1, 3, 1, 4, 1, 2 }, { 3, 4, 2, 1, 1, 1 } },
+    };
+    for (const auto& [from, to] : cases) {
+        COstData a;
+        a.SetTypeRes(qv::kTypeR4, from[0], from[1], from[2], from[3], from[4], from[5]);
+        Squeeze(a);
+        EXPECT_EQ(ShapeOf(a), to);
+    }
+}
+
+TEST(SortLines, AscendingPerLineInTheTypesOrder)
+{
+    COstData s, d;
+    Fill(s, qv::kTypeR4, { 2, 3, 1, 1, 1, 1 }, { 3, 6, 1, 5, 2, 4 });
+    d.CopyTypeRes(s);
+    d.AllocateOrThrow();
+    SortLines(d, s);
+    EXPECT_EQ(Values(d), (std::vector<double> { 1, 4, 2, 5, 3, 6 }));
+    COstData u, ud;
+    Fill(u, qv::kTypeN1, { 1, 2, 1, 1, 1, 1 }, { 200, 10 });
+    ud.CopyTypeRes(u);
+    ud.AllocateOrThrow();
+    SortLines(ud, u);
+    EXPECT_EQ(Values(ud), (std::vector<double> { 10, 200 }));
+    COstData i, id;
+    Fill(i, qv::kTypeI1, { 1, 2, 1, 1, 1, 1 }, { 1, -1 });
+    id.CopyTypeRes(i);
+    id.AllocateOrThrow();
+    SortLines(id, i);
+    EXPECT_EQ(Values(id), (std::vector<double> { -1, 1 }));
+    COstData c, cd; // complex: by the real part, whole elements kept
+    Fill(c, qv::kTypeComplexR8, { 1, 3, 1, 1, 1, 1 }, { 3, 30, 1, 10, 2, 20 });
+    cd.CopyTypeRes(c);
+    cd.AllocateOrThrow();
+    SortLines(cd, c);
+    EXPECT_EQ(Values(cd), (std::vector<double> { 1, 10, 2, 20, 3, 30 }));
+}
+
+TEST(SortLines, NaNsGoLastWithoutBreakingTheSort)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> v;
+    for (int k = 0; k < 200; ++k)
+        v.push_back(k % 7 == 0 ? nan : double((k * 37) % 101));
+    COstData s, d;
+    Fill(s, qv::kTypeR4, { 1, 200, 1, 1, 1, 1 }, v);
+    d.CopyTypeRes(s);
+    d.AllocateOrThrow();
+    SortLines(d, s);
+    const std::vector<double> got = Values(d);
+    int nans = 0;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        if (std::isnan(got[k])) {
+            ++nans;
+            continue;
+        }
+        EXPECT_EQ(nans, 0) << "number after a NaN at " << k;
+        if (k > 0) {
+            EXPECT_LE(got[k - 1], got[k]);
+        }
+    }
+    EXPECT_EQ(nans, 29);
+}
