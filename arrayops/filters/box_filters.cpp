@@ -96,7 +96,10 @@ Planes planesOf(const COstData& source, int selector)
 // o + i for the plain forms, (o - floor(b/2) + i) mod n for the circular ones.
 std::vector<std::uint64_t> offsets(std::uint64_t out, std::uint64_t n, std::uint64_t b, bool wrap)
 {
-    std::vector<std::uint64_t> t(out * b);
+    std::uint64_t entries = 0;
+    if (!qv::MultiplyChecked(out, b, &entries))
+        throw std::bad_alloc();
+    std::vector<std::uint64_t> t(entries);
     const std::uint64_t h = b / 2;
     for (std::uint64_t o = 0; o < out; ++o) {
         std::uint64_t at = wrap ? (o % n + n - h % n) % n : o;

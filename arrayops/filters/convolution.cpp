@@ -45,7 +45,10 @@ template <class O, int Parts> struct Term {
 std::vector<std::uint64_t> tapTable(
     std::uint64_t out, std::uint64_t n, std::uint64_t k, std::uint64_t stride, bool wrap)
 {
-    std::vector<std::uint64_t> t(out * k);
+    std::uint64_t entries = 0;
+    if (!qv::MultiplyChecked(out, k, &entries))
+        throw std::bad_alloc();
+    std::vector<std::uint64_t> t(entries);
     const std::uint64_t h = k / 2;
     for (std::uint64_t o = 0; o < out; ++o) {
         std::uint64_t at = wrap ? (o % n + n - h % n) % n : o;

@@ -178,6 +178,17 @@ TEST(ReduceAlongAxis, WorkedValuesAndTypes)
     EXPECT_TRUE(std::isnan(Values(m)[0]) && std::isnan(Values(s)[0]));
 }
 
+TEST(ReduceAlongAxis, ComplexChannelsAlongY)
+{
+    COstData c, mean, sd;
+    Fill(c, qv::kTypeComplexI2, { 2, 2, 1, 1, 1, 1 }, { 1, 2, 5, 6, 3, 4, 7, 9 });
+    ASSERT_EQ(MeanY(mean, c), 0);
+    ASSERT_EQ(SdY(sd, c), 0);
+    EXPECT_EQ(mean.GetType(), qv::kTypeComplexR4);
+    EXPECT_EQ(Values(mean), (std::vector<double> { 2, 3, 6, 7.5 }));
+    EXPECT_EQ(Values(sd), (std::vector<double> { 1, 1, 1, 1.5 }));
+}
+
 TEST(ReduceAlongAxis, MedianAlongTAndZKeepsEveryOtherPosition)
 {
     COstData a;
