@@ -13,29 +13,9 @@ constexpr double kPi = 3.141592653589793;
 // Every element := (product of f(i, n, the axis's parameter) over the six axes, 0).
 template <class F> void writePerAxis(COstData& array, const float (&p)[6], F f)
 {
-    if (!qv::IsValidType(array.GetType()) || !array.GetBuffer())
-        return;
-    std::vector<float> factors[6];
-    for (int k = 0; k < 6; ++k)
-        factors[k] = qv::AxisFactors(
-            array.GetRes(k), [&](std::uint64_t i, std::uint64_t n) { return f(i, n, p[k]); });
-    const int parts = array.GetComponents();
-    qv::DispatchType<10>(array.GetBaseType(), [&](auto b) {
-        using B = qv::BaseT<decltype(b)::value>;
-        B* out = static_cast<B*>(array.GetBuffer());
-        std::uint64_t i = 0;
-        for (float wv : factors[5])
-            for (float wu : factors[4])
-                for (float wt : factors[3])
-                    for (float wz : factors[2])
-                        for (float wy : factors[1])
-                            for (float wx : factors[0]) {
-                                out[i * parts] = qv::ConvertValue<B>(wx * wy * wz * wt * wu * wv);
-                                if (parts == 2)
-                                    out[i * parts + 1] = B(0);
-                                ++i;
-                            }
-    });
+    qv::WriteWeights(array, qv::FactorsOf(array, [&](int axis, std::uint64_t i, std::uint64_t n) {
+        return f(i, n, p[axis]);
+    }));
 }
 
 float lowPass(std::uint64_t i, std::uint64_t n, float f)

@@ -85,26 +85,33 @@ struct Edge {
 
 void edge(COstData& array, Edge e)
 {
-    qv::WriteSeparable(array, e);
+    qv::WriteWeights(array,
+        qv::FactorsOf(array, [&](int, std::uint64_t i, std::uint64_t n) { return e(i, n); }));
+}
+
+template <class F> void window(COstData& array, F f)
+{
+    qv::MultiplyWeights(array,
+        qv::FactorsOf(array, [&](int, std::uint64_t i, std::uint64_t n) { return f(i, n); }));
 }
 
 } // namespace
 
 void WindowBartlett(COstData& array)
 {
-    qv::MultiplySeparable(array, &bartlett);
+    window(array, &bartlett);
 }
 void WindowBlackman(COstData& array)
 {
-    qv::MultiplySeparable(array, &blackman);
+    window(array, &blackman);
 }
 void WindowHamming(COstData& array)
 {
-    qv::MultiplySeparable(array, &hamming);
+    window(array, &hamming);
 }
 void WindowHanning(COstData& array)
 {
-    qv::MultiplySeparable(array, &hanning);
+    window(array, &hanning);
 }
 
 void EdgeBartlett(COstData& array, std::int32_t side, float cutoff, float width)
