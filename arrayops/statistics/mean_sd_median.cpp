@@ -105,11 +105,14 @@ void meanTyped(R* dst, const S* src, const AxisView& v, std::uint64_t comps)
         for (std::uint64_t k = 2; k <= v.n; ++k) {
             const S* x = s + (k - 1) * w;
             const R rk = R(std::uint32_t(k));
-            if constexpr (std::is_same_v<S, R>)
-                meanStep(m + c0, x + c0, c1 - c0, rk);
-            else
-                for (std::uint64_t c = c0; c < c1; ++c)
-                    m[c] = m[c] + (qv::ConvertValue<R>(x[c]) - m[c]) / rk;
+            if constexpr (std::is_same_v<S, R>) {
+                if (c1 - c0 >= 16) { // wide runs: the vector clones
+                    meanStep(m + c0, x + c0, c1 - c0, rk);
+                    continue;
+                }
+            }
+            for (std::uint64_t c = c0; c < c1; ++c)
+                m[c] = m[c] + (qv::ConvertValue<R>(x[c]) - m[c]) / rk;
         }
     });
 }
@@ -137,8 +140,10 @@ void sdTyped(R* dst, const S* src, const AxisView& v, std::uint64_t comps)
             const S* x = in + (k - 1) * w;
             const R rk = R(std::uint32_t(k));
             if constexpr (std::is_same_v<S, R>) {
-                sdStep(mean, s + c0, x + c0, c1 - c0, rk);
-                continue;
+                if (c1 - c0 >= 16) {
+                    sdStep(mean, s + c0, x + c0, c1 - c0, rk);
+                    continue;
+                }
             }
             for (std::uint64_t c = c0; c < c1; ++c) {
                 const R xv = qv::ConvertValue<R>(x[c]);
