@@ -65,6 +65,20 @@ void sumSquares(COstData& destination, const COstData& source, int axis)
         }
 }
 
+// Running sum in the result type: the source converted whole, then each slab along the axis
+// adds the one before it (complex parts alike), in index order.
+template <class R> void runningSum(R* d, const qv::AxisView& v, std::uint64_t parts)
+{
+    const std::uint64_t w = v.inner * parts;
+    for (std::uint64_t o = 0; o < v.outer; ++o, d += w * v.n)
+        for (std::uint64_t j = 1; j < v.n; ++j) {
+            R* to = d + j * w;
+            const R* from = to - w;
+            for (std::uint64_t c = 0; c < w; ++c)
+                to[c] = from[c] + to[c];
+        }
+}
+
 void integrate(COstData& destination, const COstData& source, int axis)
 {
     const AxisView v = qv::CheckedAxisView(source, axis);
@@ -74,18 +88,11 @@ void integrate(COstData& destination, const COstData& source, int axis)
     TypeConverter convert;
     convert.Init(destination.GetType(), source.GetType());
     convert.Apply(destination.GetBuffer(), source.GetBuffer(), source.GetCount());
-    const std::int64_t de = destination.GetElementSize();
-    const std::int64_t slab = de * std::int64_t(v.inner);
-    UnaryLoop add = SetupAccumulate(destination, destination, de, de);
-    if (!add)
-        throw kNoOperator;
-    char* d = static_cast<char*>(destination.GetBuffer());
-    for (std::uint64_t o = 0; o < v.outer; ++o, d += slab * std::int64_t(v.n))
-        for (std::uint64_t j = 1; j < v.n; ++j) {
-            char* to = d + slab * std::int64_t(j);
-            char* from = to - slab;
-            add(&to, &from, v.inner);
-        }
+    const std::uint64_t parts = std::uint64_t(destination.GetComponents());
+    if (destination.GetBaseType() == qv::kTypeR8)
+        runningSum(static_cast<double*>(destination.GetBuffer()), v, parts);
+    else
+        runningSum(static_cast<float*>(destination.GetBuffer()), v, parts);
 }
 
 } // namespace
