@@ -255,6 +255,9 @@ void MedianXyz(COstData& destination, const COstData& source)
             throw "invalid data type";
         if (source.GetRes(1) == 0)
             throw qv::kEmptyAxis;
+        if (!destination.GetBuffer() || destination.GetType() != source.GetType()
+            || destination.GetCount() < source.GetRes(0) * source.GetRes(2))
+            throw "internal error, invalid data";
         qv::DispatchBase(source.GetType(), [&](auto b) {
             using B = qv::BaseT<decltype(b)::value>;
             if (source.IsComplex())

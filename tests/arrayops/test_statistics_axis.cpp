@@ -311,6 +311,10 @@ TEST(ReduceAlongAxis, EmptyAxisAndUntypedSourceFailInOrder)
         COstData out;
         EXPECT_THROW(MaxT(out, *src), const char*);
     }
+    COstData lines, unshaped;
+    Fill(lines, qv::kTypeR4, { 2, 3, 1, 1, 1, 1 }, Iota(6));
+    EXPECT_THROW(MedianXyz(unshaped, lines), const char*); // the core wants its destination
+    EXPECT_TRUE(host->historyContains("error caught: MedianXyz:"));
     EXPECT_TRUE(host->historyContains("error caught: MeanT:"));
     EXPECT_TRUE(host->historyContains("error caught: MedianT:"));
     EXPECT_TRUE(host->historyContains("error caught: MaxT:"));
