@@ -1,0 +1,114 @@
+// Projection, sum of squares and running sum along one axis.
+
+#include "arrayops/statistics/projection.h"
+
+#include "arrayops/frame/worker_frame.h"
+#include "arrayops/statistics/axis_reduce.h"
+#include "core/elementwise.h"
+#include "core/functors.h"
+#include "core/type_convert.h"
+
+namespace {
+
+using qv::AxisView;
+
+void project(COstData& destination, const COstData& source, int axis)
+{
+    const AxisView v = qv::CheckedAxisView(source, axis);
+    qv::ShapeReduced(destination, source, axis);
+    destination.ToFloat();
+    destination.AllocateOrThrow();
+    const std::int64_t de = destination.GetElementSize(), se = source.GetElementSize();
+    const bool line = v.inner == 1;
+    TypeConverter convert;
+    convert.Init(destination.GetType(), source.GetType());
+    UnaryLoop add = SetupAccumulate(destination, source, line ? 0 : de, se);
+    if (!add)
+        throw kNoOperator;
+    char* d = static_cast<char*>(destination.GetBuffer());
+    char* s = static_cast<char*>(source.GetBuffer());
+    for (std::uint64_t o = 0; o < v.outer; ++o) {
+        char* block = d;
+        convert.Apply(d, s, v.inner);
+        d += std::int64_t(v.inner) * de;
+        s += std::int64_t(v.inner) * se;
+        if (line) {
+            add(&block, &s, v.n - 1);
+        } else {
+            for (std::uint64_t j = 1; j < v.n; ++j) {
+                char* slab = block;
+                add(&slab, &s, v.inner);
+            }
+        }
+    }
+}
+
+void sumSquares(COstData& destination, const COstData& source, int axis)
+{
+    const AxisView v = qv::CheckedAxisView(source, axis);
+    COstData expected;
+    qv::ShapeReduced(expected, source, axis);
+    expected.ToFloat();
+    if (!destination.GetBuffer() || !destination.SameRes(expected)
+        || destination.GetType() != expected.GetType())
+        throw "internal error, invalid data";
+    const std::int64_t de = destination.GetElementSize(), se = source.GetElementSize();
+    const std::int64_t step = std::int64_t(v.inner); // in elements
+    DotProductFunctor dot;
+    dot.InitStrided(destination, source, source, step, step);
+    char* d = static_cast<char*>(destination.GetBuffer());
+    const char* base = static_cast<const char*>(source.GetBuffer());
+    for (std::uint64_t o = 0; o < v.outer; ++o)
+        for (std::uint64_t i = 0; i < v.inner; ++i, d += de) {
+            const char* s = base + std::int64_t(o * v.n * v.inner + i) * se;
+            dot.Sum(d, s, s, v.n);
+        }
+}
+
+// Running sum in the result type: the source converted whole, then each slab along the axis
+// adds the one before it (complex parts alike), in index order.
+template <class R> void runningSum(R* d, const qv::AxisView& v, std::uint64_t parts)
+{
+    const std::uint64_t w = v.inner * parts;
+    for (std::uint64_t o = 0; o < v.outer; ++o, d += w * v.n)
+        for (std::uint64_t j = 1; j < v.n; ++j) {
+            R* to = d + j * w;
+            const R* from = to - w;
+            for (std::uint64_t c = 0; c < w; ++c)
+                to[c] = from[c] + to[c];
+        }
+}
+
+void integrate(COstData& destination, const COstData& source, int axis)
+{
+    const AxisView v = qv::CheckedAxisView(source, axis);
+    destination.CopyTypeRes(source);
+    destination.ToFloat();
+    destination.AllocateOrThrow();
+    TypeConverter convert;
+    convert.Init(destination.GetType(), source.GetType());
+    convert.Apply(destination.GetBuffer(), source.GetBuffer(), source.GetCount());
+    const std::uint64_t parts = std::uint64_t(destination.GetComponents());
+    if (destination.GetBaseType() == qv::kTypeR8)
+        runningSum(static_cast<double*>(destination.GetBuffer()), v, parts);
+    else
+        runningSum(static_cast<float*>(destination.GetBuffer()), v, parts);
+}
+
+} // namespace
+
+#define QV_DEFINE_PROJECTION(Ax, ax, a)                                                            \
+    void Project##Ax(COstData& destination, const COstData& source)                                \
+    {                                                                                              \
+        qv::CatchThrowingFailureLine("Project" #Ax, [&] { project(destination, source, a); });     \
+    }                                                                                              \
+    void SumSqr##Ax(COstData& destination, const COstData& source)                                 \
+    {                                                                                              \
+        sumSquares(destination, source, a);                                                        \
+    }                                                                                              \
+    void Integrate##Ax(COstData& destination, const COstData& source)                              \
+    {                                                                                              \
+        qv::CatchThrowingFailureLine("Integrate" #Ax, [&] { integrate(destination, source, a); }); \
+    }
+QV_EACH_AXIS(QV_DEFINE_PROJECTION)
+#undef QV_DEFINE_PROJECTION
