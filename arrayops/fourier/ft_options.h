@@ -19,7 +19,9 @@ public:
     std::int32_t minimumLength = 0; // the "zip to" length
     std::int32_t scale = 0; // multiply by 1/sqrt(n) before the transform
     std::int32_t unsampledSide = 0; // 1: the unsampled part lies after the sampled part
-    std::int32_t filterType = 0; // 1 bartlett, 2 blackman, 3 hamming, 4 hanning
+    // 1 bartlett, 2 blackman, 3 hamming, 4 hanning: read it through WindowKindFromFtOptions
+    // (arrayops/filters/windows.h), never as a filter-tool window index.
+    std::int32_t filterType = 0;
     std::int64_t transitionWidth = 0; // 2 x min(c, n - c)
     std::int64_t kspaceCentre = 0; // c; 0 = fully sampled
 
