@@ -126,6 +126,55 @@ TEST_F(WindowFilters, SeparableTapsAgainstNumpy)
         ASSERT_NEAR(lap[size_t(i)], ref[r + 1][size_t(i)], 2e-6) << i;
 }
 
+TEST_F(WindowFilters, LongAxesAgainstNumpy)
+{
+    // Axes longer than the windows, so that most outputs see every tap: a weighted and a box
+    // set of common lengths and a set longer than any with its own unrolled loop; then all
+    // three axes chained in place and from a distinct input.
+    const int nx = 37, ny = 29, nz = 23;
+    const int64_t n = int64_t(nx) * ny * nz;
+    const auto vol = randomValues(size_t(n), 21);
+    const std::vector<std::vector<float>> tapSets { randomValues(7, 22),
+        std::vector<float>(8, 1.0f), randomValues(19, 23) };
+    std::vector<std::vector<float>> inputs { vol };
+    inputs.insert(inputs.end(), tapSets.begin(), tapSets.end());
+    const auto ref
+        = qv::test::runNumpy("v = inp[0].astype(np.float64).reshape(23, 29, 37)\n"
+                             "def corr(a, taps, axis):\n"
+                             "    taps = np.asarray(taps, np.float64); n = len(taps); h = n // 2\n"
+                             "    a = np.moveaxis(a, axis, -1); L = a.shape[-1]\n"
+                             "    p = np.pad(a, [(0, 0)] * (a.ndim - 1) + [(h, n)])\n"
+                             "    o = sum(taps[t] * p[..., t:t + L] for t in range(n))\n"
+                             "    return np.moveaxis(o, -1, axis)\n"
+                             "for taps in inp[1:]:\n"
+                             "    for axis in (2, 1, 0):\n"
+                             "        out.append(corr(v, taps, axis))\n"
+                             "t = inp[1:]\n"
+                             "out.append(corr(corr(corr(v, t[0], 2), t[2], 1) * 0.5, t[1], 0))\n",
+            inputs);
+    size_t r = 0;
+    for (const auto& taps : tapSets)
+        for (int axis = 0; axis < 3; ++axis, ++r) {
+            SCOPED_TRACE(testing::Message() << "taps " << taps.size() << " axis " << axis);
+            const float* t[3] = { nullptr, nullptr, nullptr };
+            t[axis] = taps.data();
+            const int c = int(taps.size());
+            std::vector<float> out(static_cast<size_t>(n), 99.0f);
+            filter3d_zeropad(
+                vol.data(), out.data(), nx, ny, nz, t[0], c, 1, t[1], c, 1, t[2], c, 1, 0);
+            for (int64_t i = 0; i < n; ++i)
+                ASSERT_NEAR(out[size_t(i)], ref[r][size_t(i)], 1e-5) << i;
+        }
+    std::vector<float> chained(static_cast<size_t>(n)), inPlace = vol;
+    filter3d_zeropad(vol.data(), chained.data(), nx, ny, nz, tapSets[0].data(), 7, 1,
+        tapSets[2].data(), 19, 0.5f, tapSets[1].data(), 8, 1, 0);
+    filter3d_zeropad(inPlace.data(), inPlace.data(), nx, ny, nz, tapSets[0].data(), 7, 1,
+        tapSets[2].data(), 19, 0.5f, tapSets[1].data(), 8, 1, 0);
+    for (int64_t i = 0; i < n; ++i)
+        ASSERT_NEAR(chained[size_t(i)], ref[r][size_t(i)], 1e-4) << i;
+    EXPECT_EQ(inPlace, chained);
+}
+
 TEST_F(WindowFilters, ZAxisBlocksOfEveryWidth)
 {
     // A block width of one column, and one block wider than the row.
