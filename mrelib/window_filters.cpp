@@ -355,6 +355,8 @@ void fast_3d_y_mean(const float* in, float* out, int nx, int ny, int nz, const f
 void second_diff_x(const float* in, float* out, int nx, int ny, int nz)
 {
     const int64_t lines = int64_t(ny) * nz, L = nx;
+    if (L <= 0) // empty lines: nothing to read or write
+        return;
     for (int64_t l = 0; l < lines; ++l) {
         const float* a = in + l * L;
         float* o = out + l * L;

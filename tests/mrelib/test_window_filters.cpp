@@ -52,6 +52,9 @@ TEST_F(WindowFilters, RowCases)
     EXPECT_EQ(row({ 1, 2, 3, 4, 5, 6 }, { 1, 1, 1, 1 }), (V { 3, 6, 10, 14, 18, 15 }));
     EXPECT_EQ(row({ 1, 2 }, { 1, 1, 1, 1, 1 }), (V { 3, 3 }));
     EXPECT_EQ(row({ 5 }, { 1, -2, 1 }), (V { -10 }));
+    // Lines of no samples: nothing is read or written.
+    second_diff_x(nullptr, nullptr, 0, 3, 2);
+    correlate_x_zeropad(nullptr, nullptr, 0, 3, 2, nullptr, 3);
     // No input: a note and no result; no output: a new block for the caller.
     EXPECT_EQ(
         filter3d_zeropad(nullptr, nullptr, 4, 1, 1, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0, 0),
