@@ -1,11 +1,10 @@
 #include "core/data_space.h"
 
+#include "core/cursors.h"
 #include "core/diagnostics.h"
 #include "core/option_reader.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -13,107 +12,36 @@ namespace {
 
 CDataSpace* g_globalOverride = nullptr;
 
-std::int64_t truncateToInt64(double v)
+// The histogram preference arrays are read and written through the element cursors, so any
+// element type converts by the engine's rules; a stored value clears the imaginary part of a
+// complex element.
+std::int32_t firstInt(const COstData& d)
 {
-    if (!(v == v) || std::isinf(v))
-        return 0;
-    if (v >= 9223372036854775808.0 || v < -9223372036854775808.0)
-        return 0;
-    return static_cast<std::int64_t>(v);
+    Int32Cursor c;
+    c.Bind(&d);
+    return c.GetAt(0);
 }
 
-// Element i of an array as a double (the real part of a complex element).
-double readElement(const COstData& d, std::uint64_t i)
+void putFirstInt(COstData& d, std::int32_t value)
 {
-    const char* p = static_cast<const char*>(d.GetBuffer()) + i * std::uint64_t(d.GetElementSize());
-    auto get = [p](auto zero) {
-        decltype(zero) v;
-        std::memcpy(&v, p, sizeof v);
-        return static_cast<double>(v);
-    };
-    switch (d.GetBaseType()) {
-    case 0:
-        return get(std::int8_t());
-    case 1:
-        return get(std::int16_t());
-    case 2:
-        return get(std::int32_t());
-    case 3:
-        return get(std::int64_t());
-    case 4:
-        return get(std::uint8_t());
-    case 5:
-        return get(std::uint16_t());
-    case 6:
-        return get(std::uint32_t());
-    case 7:
-        return get(std::uint64_t());
-    case 8:
-        return get(float());
-    default:
-        return get(double());
-    }
+    Int32Cursor c;
+    c.Bind(&d);
+    const std::int32_t pair[2] = { value, 0 };
+    c.WriteComplexAt(pair, 0);
 }
 
-// Element i of an array read as "i4": integers keep their low four bytes, floating values are
-// truncated toward zero.
-std::int32_t readElementAsInt32(const COstData& d, std::uint64_t i)
+float floatAt(const COstData& d, std::uint64_t i)
 {
-    const char* p = static_cast<const char*>(d.GetBuffer()) + i * std::uint64_t(d.GetElementSize());
-    std::int64_t v;
-    int base = d.GetBaseType();
-    if (base == 8 || base == 9) {
-        v = truncateToInt64(readElement(d, i));
-    } else {
-        std::uint64_t raw = 0;
-        std::memcpy(&raw, p, std::size_t(d.GetComponentSize()));
-        unsigned bits = d.GetComponentSize() * 8;
-        if (bits < 64 && base < 4 && (raw >> (bits - 1)) & 1)
-            raw |= ~0ull << bits; // sign extension
-        v = static_cast<std::int64_t>(raw);
-    }
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+    FloatCursor c;
+    c.Bind(&d);
+    return c.GetAt(i);
 }
 
-// Stores a value into element i (real part; imaginary part 0), converted to the array's type.
-void writeElement(COstData& d, std::uint64_t i, double value)
+void putFloatAt(COstData& d, std::uint64_t i, float value)
 {
-    char* p = static_cast<char*>(d.GetBuffer()) + i * std::uint64_t(d.GetElementSize());
-    std::memset(p, 0, std::size_t(d.GetElementSize()));
-    auto put = [p](auto v) { std::memcpy(p, &v, sizeof v); };
-    std::int64_t n = truncateToInt64(value);
-    switch (d.GetBaseType()) {
-    case 0:
-        put(static_cast<std::int8_t>(n));
-        break;
-    case 1:
-        put(static_cast<std::int16_t>(n));
-        break;
-    case 2:
-        put(static_cast<std::int32_t>(n));
-        break;
-    case 3:
-        put(n);
-        break;
-    case 4:
-        put(static_cast<std::uint8_t>(n));
-        break;
-    case 5:
-        put(static_cast<std::uint16_t>(n));
-        break;
-    case 6:
-        put(static_cast<std::uint32_t>(n));
-        break;
-    case 7:
-        put(static_cast<std::uint64_t>(n));
-        break;
-    case 8:
-        put(static_cast<float>(value));
-        break;
-    default:
-        put(value);
-        break;
-    }
+    FloatCursor c;
+    c.Bind(&d);
+    c.PutComplexAt(value, 0.0f, i);
 }
 
 bool hasElements(const COstData* d, std::uint64_t n)
@@ -601,12 +529,11 @@ void CDataSpace::PrintfOptions(std::FILE* file)
         std::fprintf(file, "\n//data space options\n");
         COstData* bins = FindData("hist_nbins");
         if (hasElements(bins, 1))
-            std::fprintf(file, "histogram_bins= %d\n", readElementAsInt32(*bins, 0));
+            std::fprintf(file, "histogram_bins= %d\n", firstInt(*bins));
         COstData* range = FindData("hist_range");
         if (hasElements(range, 2))
-            std::fprintf(file, "histogram_range= %f %f\n",
-                static_cast<double>(static_cast<float>(readElement(*range, 0))),
-                static_cast<double>(static_cast<float>(readElement(*range, 1))));
+            std::fprintf(file, "histogram_range= %f %f\n", static_cast<double>(floatAt(*range, 0)),
+                static_cast<double>(floatAt(*range, 1)));
     });
 }
 
@@ -618,29 +545,29 @@ void CDataSpace::ScanfOptions(OptionReader& reader)
     int value = 0;
     COstData* bins = FindData("hist_nbins");
     if (hasElements(bins, 1))
-        value = readElementAsInt32(*bins, 0);
+        value = firstInt(*bins);
     if (reader.ScanInt("histogram_bins=", value)) {
         qv::Guarded("CDataSpace::ScanfOptions", [&] {
             if (!bins)
                 bins = NewData(2, 1, 1, 1, 1, 1, 1, "hist_nbins");
             if (hasElements(bins, 1))
-                writeElement(*bins, 0, value);
+                putFirstInt(*bins, value);
         });
         return;
     }
     float lo = 0, hi = 0;
     COstData* range = FindData("hist_range");
     if (hasElements(range, 2)) {
-        lo = static_cast<float>(readElement(*range, 0));
-        hi = static_cast<float>(readElement(*range, 1));
+        lo = floatAt(*range, 0);
+        hi = floatAt(*range, 1);
     }
     if (reader.ScanFloat2("histogram_range=", lo, hi)) {
         qv::Guarded("CDataSpace::ScanfOptions", [&] {
             if (!range)
                 range = NewData(8, 2, 1, 1, 1, 1, 1, "hist_range");
             if (hasElements(range, 2)) {
-                writeElement(*range, 0, lo);
-                writeElement(*range, 1, hi);
+                putFloatAt(*range, 0, lo);
+                putFloatAt(*range, 1, hi);
             }
         });
     }

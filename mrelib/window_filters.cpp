@@ -1,9 +1,9 @@
 #include "mrelib/window_filters.h"
 
 #include "mrelib/alloc.h"
-#include "mrelib/fft.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -23,23 +23,205 @@ bool isSecondDifference(const float* taps, int n)
     return n == 3 && taps[0] == 1.0f && taps[1] == -2.0f && taps[2] == 1.0f;
 }
 
-// One axis (x or y) of filter3d_zeropad from src into dst.
-void filterAxis(
-    bool alongX, const float* src, float* dst, int nx, int ny, int nz, const float* taps, int n)
+// The in-range tap span [t0, t1) of output p on a line of length L with half width h.
+inline void tapSpan(int64_t p, int64_t L, int64_t h, int64_t n, int64_t& t0, int64_t& t1)
 {
-    if (allOnes(taps, n)) {
-        (alongX ? fast_3d_x_mean : fast_3d_y_mean)(src, dst, nx, ny, nz, taps, n);
+    t0 = std::max<int64_t>(0, h - p);
+    t1 = std::min<int64_t>(n, L - p + h);
+}
+
+// Zero-padded correlation (box sum with Ones) of contiguous lines of length L. Every output
+// is summed tap by tap in index order from 0, over its in-range taps only. Fixed > 0 is the
+// tap count known at compile time: the interior loop (all taps in range) then unrolls and
+// vectorises across outputs; the few outputs at each end take the clipped spans.
+template <int Fixed, bool Ones>
+void filterLines(
+    const float* in, float* out, int64_t lines, int64_t L, const float* taps, int64_t count)
+{
+    const int64_t n = Fixed > 0 ? Fixed : count, h = n / 2;
+    float w[Fixed > 0 ? Fixed : 1] = {};
+    if constexpr (Fixed > 0 && !Ones)
+        std::copy(taps, taps + Fixed, w);
+    const int64_t p0 = std::min(h, L), p1 = std::max(p0, L - n + h + 1);
+    const auto clipped = [&](const float* a, int64_t p) {
+        int64_t t0, t1;
+        tapSpan(p, L, h, n, t0, t1);
+        if constexpr (Ones)
+            return strided_sum(a + p + t0 - h, 1, t1 - t0);
+        float s = 0.0f;
+        for (int64_t t = t0; t < t1; ++t)
+            s += taps[t] * a[p + t - h];
+        return s;
+    };
+    for (int64_t l = 0; l < lines; ++l) {
+        const float* a = in + l * L;
+        float* o = out + l * L;
+        for (int64_t p = 0; p < p0; ++p)
+            o[p] = clipped(a, p);
+        if constexpr (Fixed > 0) {
+            for (int64_t p = p0; p < p1; ++p) {
+                const float* s0 = a + p - h;
+                float s = 0.0f;
+                for (int t = 0; t < Fixed; ++t)
+                    s += Ones ? s0[t] : w[t] * s0[t];
+                o[p] = s;
+            }
+        } else {
+            for (int64_t p = p0; p < p1; ++p)
+                o[p] = clipped(a, p);
+        }
+        for (int64_t p = p1; p < L; ++p)
+            o[p] = clipped(a, p);
+    }
+}
+
+using LinesFn = void (*)(const float*, float*, int64_t, int64_t, const float*, int64_t);
+
+// Tap counts up to kFixedTaps have their own unrolled interior loop.
+constexpr int kFixedTaps = 16;
+
+template <bool Ones, size_t... I> constexpr auto linesTable(std::index_sequence<I...>)
+{
+    return std::array<LinesFn, sizeof...(I)> { &filterLines<int(I), Ones>... };
+}
+
+void lines(
+    const float* in, float* out, int64_t lines, int64_t L, const float* taps, int64_t n, bool ones)
+{
+    static constexpr auto sums = linesTable<true>(std::make_index_sequence<kFixedTaps + 1>());
+    static constexpr auto dots = linesTable<false>(std::make_index_sequence<kFixedTaps + 1>());
+    if (lines <= 0 || L <= 0)
+        return;
+    if (n <= 0) { // no taps: every sum is empty
+        std::fill(out, out + lines * L, 0.0f);
         return;
     }
+    const size_t k = n <= kFixedTaps ? size_t(n) : 0; // entry 0: any count
+    (ones ? sums : dots)[k](in, out, lines, L, taps, n);
+}
+
+// The volume as blocks of L rows of W contiguous samples, filtered across the rows (y: nz
+// blocks of ny rows of nx; z: one block of nz rows of nx * ny, a row being a plane). Every
+// output adds its in-range input rows tap by tap in index order from 0, the same in-order
+// sum as along a line. Interior rows with a count known at compile time keep the sum in a
+// register across the taps; the clipped rows near both ends accumulate row by row in chunks
+// that stay in the first-level cache.
+constexpr int64_t kRowChunk = 2048;
+
+template <int Fixed, bool Ones>
+void filterRows(const float* in, float* out, int64_t blocks, int64_t L, int64_t W,
+    const float* taps, int64_t count)
+{
+    const int64_t n = Fixed > 0 ? Fixed : count, h = n / 2;
+    float w[Fixed > 0 ? Fixed : 1] = {};
+    if constexpr (Fixed > 0 && !Ones)
+        std::copy(taps, taps + Fixed, w);
+    const int64_t p0 = std::min(h, L), p1 = Fixed > 0 ? std::max(p0, L - n + h + 1) : p0;
+    const auto clipped = [&](const float* block, float* o, int64_t p) {
+        int64_t t0, t1;
+        tapSpan(p, L, h, n, t0, t1);
+        for (int64_t x0 = 0; x0 < W; x0 += kRowChunk) {
+            const int64_t x1 = std::min(W, x0 + kRowChunk);
+            std::fill(o + x0, o + x1, 0.0f);
+            for (int64_t t = t0; t < t1; ++t) {
+                const float* a = block + (p + t - h) * W;
+                const float wt = Ones ? 1.0f : taps[t];
+                for (int64_t x = x0; x < x1; ++x)
+                    o[x] += Ones ? a[x] : wt * a[x];
+            }
+        }
+    };
+    for (int64_t b = 0; b < blocks; ++b) {
+        const float* block = in + b * L * W;
+        float* ob = out + b * L * W;
+        for (int64_t p = 0; p < p0; ++p)
+            clipped(block, ob + p * W, p);
+        if constexpr (Fixed > 0)
+            for (int64_t p = p0; p < p1; ++p) {
+                const float* a = block + (p - h) * W;
+                float* o = ob + p * W;
+                for (int64_t x = 0; x < W; ++x) {
+                    float s = 0.0f;
+                    for (int t = 0; t < Fixed; ++t)
+                        s += Ones ? a[x + t * W] : w[t] * a[x + t * W];
+                    o[x] = s;
+                }
+            }
+        for (int64_t p = p1; p < L; ++p)
+            clipped(block, ob + p * W, p);
+    }
+}
+
+using RowsFn = void (*)(const float*, float*, int64_t, int64_t, int64_t, const float*, int64_t);
+
+template <bool Ones, size_t... I> constexpr auto rowsTable(std::index_sequence<I...>)
+{
+    return std::array<RowsFn, sizeof...(I)> { &filterRows<int(I), Ones>... };
+}
+
+void rows(const float* in, float* out, int64_t blocks, int64_t L, int64_t W, const float* taps,
+    int64_t n, bool ones)
+{
+    static constexpr auto sums = rowsTable<true>(std::make_index_sequence<kFixedTaps + 1>());
+    static constexpr auto dots = rowsTable<false>(std::make_index_sequence<kFixedTaps + 1>());
+    if (blocks <= 0 || L <= 0 || W <= 0)
+        return;
+    if (n <= 0) { // no taps: every sum is empty
+        std::fill(out, out + blocks * L * W, 0.0f);
+        return;
+    }
+    const size_t k = n <= kFixedTaps ? size_t(n) : 0; // entry 0: any count
+    (ones ? sums : dots)[k](in, out, blocks, L, W, taps, n);
+}
+
+// Second differences (1, -2, 1) across rows, in the same block layout as rows().
+void rowsSecondDiff(const float* in, float* out, int64_t blocks, int64_t L, int64_t W)
+{
+    for (int64_t b = 0; b < blocks; ++b)
+        for (int64_t p = 0; p < L; ++p) {
+            const float* c = in + (b * L + p) * W;
+            const float* up = p > 0 ? c - W : nullptr;
+            const float* down = p < L - 1 ? c + W : nullptr;
+            float* o = out + (b * L + p) * W;
+            if (up && down)
+                for (int64_t x = 0; x < W; ++x)
+                    o[x] = up[x] - 2.0f * c[x] + down[x];
+            else if (up)
+                for (int64_t x = 0; x < W; ++x)
+                    o[x] = up[x] - 2.0f * c[x];
+            else if (down)
+                for (int64_t x = 0; x < W; ++x)
+                    o[x] = down[x] - 2.0f * c[x];
+            else
+                for (int64_t x = 0; x < W; ++x)
+                    o[x] = -2.0f * c[x];
+        }
+}
+
+// One axis (0 x, 1 y, 2 z) of filter3d_zeropad from src into a distinct dst.
+void filterAxis(int axis, const float* src, float* dst, int64_t nx, int64_t ny, int64_t nz,
+    const float* taps, int n)
+{
+    // x: lines of nx; y: nz blocks of ny rows of nx; z: one block of nz rows of nx * ny.
+    const int64_t blocks = axis == 1 ? nz : 1;
+    const int64_t L = axis == 0 ? nx : axis == 1 ? ny : nz;
+    const int64_t W = axis == 1 ? nx : nx * ny;
     if (isSecondDifference(taps, n)) {
-        (alongX ? second_diff_x : second_diff_y)(src, dst, nx, ny, nz);
+        if (axis == 0)
+            second_diff_x(src, dst, int(nx), int(ny), int(nz));
+        else
+            rowsSecondDiff(src, dst, blocks, L, W);
         return;
     }
-    while (n > 3 && taps[0] == 0.0f && taps[n - 1] == 0.0f) {
+    const bool ones = allOnes(taps, n);
+    while (!ones && n > 3 && taps[0] == 0.0f && taps[n - 1] == 0.0f) {
         ++taps;
         n -= 2;
     }
-    (alongX ? correlate_x_zeropad : correlate_y_zeropad)(src, dst, nx, ny, nz, taps, n);
+    if (axis == 0)
+        lines(src, dst, ny * nz, nx, taps, n, ones);
+    else
+        rows(src, dst, blocks, L, W, taps, n, ones);
 }
 
 void scaleBy(float* v, int64_t n, float s)
@@ -48,13 +230,6 @@ void scaleBy(float* v, int64_t n, float s)
         return;
     for (int64_t i = 0; i < n; ++i)
         v[i] *= s;
-}
-
-// The in-range tap span [t0, t1) of output p on a line of length L with half width h.
-inline void tapSpan(int64_t p, int64_t L, int64_t h, int64_t n, int64_t& t0, int64_t& t1)
-{
-    t0 = std::max<int64_t>(0, h - p);
-    t1 = std::min<int64_t>(n, L - p + h);
 }
 
 // Index into a padded volume of row length Nx and Ny rows per plane.
@@ -167,41 +342,21 @@ float strided_sum(const float* v, int64_t stride, int64_t count)
     return s;
 }
 
-void fast_3d_x_mean(const float* in, float* out, int nx, int ny, int nz, const float*, int n)
+void fast_3d_x_mean(const float* in, float* out, int nx, int ny, int nz, const float* taps, int n)
 {
-    const int64_t h = n / 2, lines = int64_t(ny) * nz;
-    for (int64_t l = 0; l < lines; ++l) {
-        const float* a = in + l * nx;
-        float* o = out + l * nx;
-        for (int64_t p = 0; p < nx; ++p) {
-            const int64_t lo = std::max<int64_t>(0, p - h);
-            const int64_t hi = std::min<int64_t>(nx - 1, p - h + n - 1);
-            o[p] = hi >= lo ? strided_sum(a + lo, 1, hi - lo + 1) : 0.0f;
-        }
-    }
+    lines(in, out, int64_t(ny) * nz, nx, taps, n, true);
 }
 
-void fast_3d_y_mean(const float* in, float* out, int nx, int ny, int nz, const float*, int n)
+void fast_3d_y_mean(const float* in, float* out, int nx, int ny, int nz, const float* taps, int n)
 {
-    const int64_t h = n / 2, plane = int64_t(nx) * ny;
-    for (int64_t z = 0; z < nz; ++z)
-        for (int64_t p = 0; p < ny; ++p) {
-            const int64_t lo = std::max<int64_t>(0, p - h);
-            const int64_t hi = std::min<int64_t>(ny - 1, p - h + n - 1);
-            float* o = out + z * plane + p * nx;
-            std::fill(o, o + nx, 0.0f);
-            // Row by row in index order: each output is the same in-order sum.
-            for (int64_t q = lo; q <= hi; ++q) {
-                const float* a = in + z * plane + q * nx;
-                for (int64_t x = 0; x < nx; ++x)
-                    o[x] += a[x];
-            }
-        }
+    rows(in, out, nz, ny, nx, taps, n, true);
 }
 
 void second_diff_x(const float* in, float* out, int nx, int ny, int nz)
 {
     const int64_t lines = int64_t(ny) * nz, L = nx;
+    if (L <= 0) // empty lines: nothing to read or write
+        return;
     for (int64_t l = 0; l < lines; ++l) {
         const float* a = in + l * L;
         float* o = out + l * L;
@@ -218,58 +373,19 @@ void second_diff_x(const float* in, float* out, int nx, int ny, int nz)
 
 void second_diff_y(const float* in, float* out, int nx, int ny, int nz)
 {
-    const int64_t plane = int64_t(nx) * ny;
-    for (int64_t z = 0; z < nz; ++z)
-        for (int64_t p = 0; p < ny; ++p) {
-            const float* c = in + z * plane + p * nx;
-            const float* up = p > 0 ? c - nx : nullptr;
-            const float* down = p < ny - 1 ? c + nx : nullptr;
-            float* o = out + z * plane + p * nx;
-            for (int64_t x = 0; x < nx; ++x) {
-                float v = (up ? up[x] : 0.0f) - 2.0f * c[x];
-                if (down)
-                    v += down[x];
-                o[x] = v;
-            }
-        }
+    rowsSecondDiff(in, out, nz, ny, nx);
 }
 
 void correlate_x_zeropad(
     const float* in, float* out, int nx, int ny, int nz, const float* taps, int n)
 {
-    const int64_t h = n / 2, lines = int64_t(ny) * nz;
-    for (int64_t l = 0; l < lines; ++l) {
-        const float* a = in + l * nx;
-        float* o = out + l * nx;
-        for (int64_t p = 0; p < nx; ++p) {
-            int64_t t0, t1;
-            tapSpan(p, nx, h, n, t0, t1);
-            float s = 0.0f;
-            for (int64_t t = t0; t < t1; ++t)
-                s += taps[t] * a[p + t - h];
-            o[p] = s;
-        }
-    }
+    lines(in, out, int64_t(ny) * nz, nx, taps, n, false);
 }
 
 void correlate_y_zeropad(
     const float* in, float* out, int nx, int ny, int nz, const float* taps, int n)
 {
-    const int64_t h = n / 2, plane = int64_t(nx) * ny;
-    for (int64_t z = 0; z < nz; ++z)
-        for (int64_t p = 0; p < ny; ++p) {
-            int64_t t0, t1;
-            tapSpan(p, ny, h, n, t0, t1);
-            float* o = out + z * plane + p * nx;
-            std::fill(o, o + nx, 0.0f);
-            // Taps in index order: each output is the same in-order dot product.
-            for (int64_t t = t0; t < t1; ++t) {
-                const float* a = in + z * plane + (p + t - h) * nx;
-                const float w = taps[t];
-                for (int64_t x = 0; x < nx; ++x)
-                    o[x] += w * a[x];
-            }
-        }
+    rows(in, out, nz, ny, nx, taps, n, false);
 }
 
 float* filter3d_zeropad(const float* input, float* output, int nx, int ny, int nz,
@@ -291,54 +407,39 @@ float* filter3d_zeropad(const float* input, float* output, int nx, int ny, int n
         const float* taps;
         int count;
         float scale;
-    } planar[2] = { { x_taps, x_count, x_scale }, { y_taps, y_count, y_scale } };
-    for (int a = 0; a < 2; ++a) {
-        if (!planar[a].taps || planar[a].count <= 0)
-            continue;
-        if (!temp && (accumulate || src == output))
+    } axes[3] = { { x_taps, x_count, x_scale }, { y_taps, y_count, y_scale },
+        { z_taps, z_count, z_scale } };
+    int later = 0; // present axes after the current one
+    for (const auto& axis : axes)
+        later += axis.taps && axis.count > 0 ? 1 : 0;
+    const auto scratch = [&] {
+        if (!temp)
             mem_allocate(&temp, n);
-        float* dst = output;
+        return temp;
+    };
+    for (int a = 0; a < 3; ++a) {
+        if (!axes[a].taps || axes[a].count <= 0)
+            continue;
+        --later;
+        float* dst;
         if (accumulate) {
-            dst = temp; // the axis result, added below
-        } else if (src == output) {
-            std::memcpy(temp, src, sizeof(float) * size_t(n));
-            src = temp;
+            dst = scratch(); // the axis result, added below
+        } else {
+            // Without accumulation the axes alternate between the output and the temporary
+            // so that the last one writes the output; only a first axis that would write
+            // over its own input (in place) reads a copy.
+            dst = later % 2 == 0 ? output : scratch();
+            if (src == dst) {
+                std::memcpy(scratch(), src, sizeof(float) * size_t(n));
+                src = temp;
+            }
         }
-        filterAxis(a == 0, src, dst, nx, ny, nz, planar[a].taps, planar[a].count);
-        scaleBy(dst, n, planar[a].scale);
+        filterAxis(a, src, dst, nx, ny, nz, axes[a].taps, axes[a].count);
+        scaleBy(dst, n, axes[a].scale);
         if (accumulate) // in place the output still holds the input
             for (int64_t i = 0; i < n; ++i)
                 output[i] += temp[i];
-        src = output;
-    }
-    if (z_taps && z_count > 0) {
-        // Blocks of z columns become rows, so the taps run at stride 1. Every column is
-        // gathered whole before it is written back, so in place needs no copy.
-        const int64_t B = std::clamp<int64_t>(
-            int64_t(flip_block_kb) * 1024 / (4 * int64_t(nz)), 1, std::max(nx, 1));
-        float* rows = nullptr;
-        float* filtered = nullptr;
-        mem_allocate(&rows, B * nz);
-        mem_allocate(&filtered, B * nz);
-        const int64_t plane = int64_t(nx) * ny;
-        for (int64_t y = 0; y < ny; ++y)
-            for (int64_t x0 = 0; x0 < nx; x0 += B) {
-                const int64_t run = std::min<int64_t>(B, nx - x0);
-                for (int64_t z = 0; z < nz; ++z) {
-                    const float* s = src + z * plane + y * nx + x0;
-                    for (int64_t b = 0; b < run; ++b)
-                        rows[b * nz + z] = s[b];
-                }
-                filter3d_zeropad(rows, filtered, nz, int(run), 1, z_taps, z_count, z_scale, nullptr,
-                    0, 0.0f, nullptr, 0, 0.0f, 0);
-                for (int64_t z = 0; z < nz; ++z) {
-                    float* o = output + z * plane + y * nx + x0;
-                    for (int64_t b = 0; b < run; ++b)
-                        o[b] = accumulate ? o[b] + filtered[b * nz + z] : filtered[b * nz + z];
-                }
-            }
-        mem_free(&filtered, 0);
-        mem_free(&rows, 0);
+        src = accumulate ? output : dst;
     }
     mem_free(&temp, 0);
     return output;

@@ -5,11 +5,11 @@
 // neighbours mostly share a cache line; the grid is padded by at least one free node on
 // every side.
 
-#include "arrayops/unwrap/grid_block.h"
+#include "arrayops/unwrap/grid_flow.h"
 
 #include <cstdint>
 
-class GridGraph2d {
+class GridGraph2d : public qv::unwrap::GridFlow<GridGraph2d, 4> {
 public:
     // Directions, also the order in which neighbours are scanned while growing.
     enum : std::uint8_t { kRight = 0, kDown = 1, kUp = 2, kLeft = 3 };
@@ -29,34 +29,19 @@ public:
     // the outside of the plane are ignored.
     void SetCapacities(const float* source, const float* sink, const float* left,
         const float* right, const float* up, const float* down);
-    void MaxFlow();
+    // MaxFlow(), Flow() and Free() come from GridFlow.
     // 1 when pixel (x, y) ends on the sink side of the cut.
     int Segment(std::int64_t x, std::int64_t y) const;
-    float Flow() const { return flow_; }
-    void Free() { block_.release(); }
 
     std::int64_t Width() const { return w_; }
     std::int64_t Height() const { return h_; }
 
 private:
+    friend class qv::unwrap::GridFlow<GridGraph2d, 4>;
+    static constexpr const char* kName = "GridGraph2d";
+
     std::int32_t w_ = 0, h_ = 0;
     std::int32_t W_ = 0, H_ = 0, blocksPerRow_ = 0, rowStep_ = 0;
-    std::int32_t nodes_ = 0;
-    qv::unwrap::GridBlock block_;
-    std::uint8_t* label_ = nullptr;
-    std::uint8_t* parentDir_ = nullptr;
-    std::int32_t* parent_ = nullptr;
-    float* residual_[4] = {};
-    float* terminal_ = nullptr;
-    std::int32_t* stamp_ = nullptr;
-    std::int32_t* next_ = nullptr; // active list link, 0 = not listed
-    std::int32_t* orphanStack_ = nullptr;
-    std::int32_t* orphanQueue_ = nullptr;
-    std::int32_t* freedQueue_ = nullptr;
-    std::int32_t head_ = 0, tail_ = 0; // active list, head 0 = empty
-    std::int32_t orphanTop_ = 0;
-    std::int32_t time_ = 0;
-    float flow_ = 0.0f;
 
     std::int32_t node(std::int32_t X, std::int32_t Y) const
     {
@@ -76,10 +61,8 @@ private:
         }
     }
     static int reverse(int d) { return 3 - d; }
-    void activate(std::int32_t i);
     bool Grow(std::int32_t& p, std::int32_t& q, int& d);
     void Augment(std::int32_t p, std::int32_t q, int d);
     void Adopt();
     bool HasValidOrigin(std::int32_t c, std::int32_t t);
-    void orphan(std::int32_t i);
 };

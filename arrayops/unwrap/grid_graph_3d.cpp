@@ -6,15 +6,9 @@
 
 namespace {
 
-constexpr std::int32_t kEnd = 1; // active link of the last listed node (node 1 is padding)
 constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
 
-inline float sanitize(float c)
-{
-    if (!(c > 0.0f))
-        return 0.0f;
-    return std::min(c, std::numeric_limits<float>::max());
-}
+using qv::unwrap::sanitizeCapacity;
 
 inline std::uint64_t padded(std::uint64_t n)
 {
@@ -32,7 +26,6 @@ GridGraph3d::GridGraph3d(std::int64_t nx, std::int64_t ny, std::int64_t nz)
                         Z = padded(std::uint64_t(nz));
     if (X > limit || Y > limit || Z > limit || X * Y > limit || X * Y * Z > limit)
         throw std::length_error("grid graph too large");
-    const std::uint64_t n = X * Y * Z;
     nx_ = static_cast<std::int32_t>(nx);
     ny_ = static_cast<std::int32_t>(ny);
     nz_ = static_cast<std::int32_t>(nz);
@@ -40,35 +33,7 @@ GridGraph3d::GridGraph3d(std::int64_t nx, std::int64_t ny, std::int64_t nz)
     yb_ = static_cast<std::int32_t>(Y / 4);
     stepY_ = 64 * xb_ - 12;
     stepZ_ = 64 * xb_ * yb_ - 48;
-    nodes_ = static_cast<std::int32_t>(n);
-
-    const std::size_t oLabel = block_.reserve(n);
-    const std::size_t oDir = block_.reserve(n);
-    const std::size_t oParent = block_.reserve(4 * n);
-    const std::size_t oDist = block_.reserve(4 * n);
-    std::size_t oRes[6];
-    for (auto& o : oRes)
-        o = block_.reserve(4 * n);
-    const std::size_t oTerm = block_.reserve(4 * n);
-    const std::size_t oStamp = block_.reserve(4 * n);
-    const std::size_t oNext = block_.reserve(4 * n);
-    const std::size_t oStack = block_.reserve(4 * (n + 16));
-    const std::size_t oQueue = block_.reserve(4 * (n + 16));
-    const std::size_t oFreed = block_.reserve(4 * (n + 16));
-    block_.allocate();
-    label_ = block_.at<std::uint8_t>(oLabel);
-    parentDir_ = block_.at<std::uint8_t>(oDir);
-    parent_ = block_.at<std::int32_t>(oParent);
-    dist_ = block_.at<std::int32_t>(oDist);
-    for (int d = 0; d < 6; ++d)
-        residual_[d] = block_.at<float>(oRes[d]);
-    terminal_ = block_.at<float>(oTerm);
-    stamp_ = block_.at<std::int32_t>(oStamp);
-    next_ = block_.at<std::int32_t>(oNext);
-    orphanStack_ = block_.at<std::int32_t>(oStack);
-    orphanQueue_ = block_.at<std::int32_t>(oQueue);
-    freedQueue_ = block_.at<std::int32_t>(oFreed);
-    std::fill(parentDir_, parentDir_ + n, kNoParent);
+    allocate(X * Y * Z, &dist_);
 }
 
 inline void GridGraph3d::lower(std::int32_t i, int d, float f)
@@ -87,58 +52,19 @@ inline void GridGraph3d::raise(std::int32_t i, int d, float f)
         label_[i] |= static_cast<std::uint8_t>(4u << d);
 }
 
-inline void GridGraph3d::activate(std::int32_t i)
-{
-    if (next_[i] != 0)
-        return;
-    next_[i] = kEnd;
-    if (head_ == 0)
-        head_ = i;
-    else
-        next_[tail_] = i;
-    tail_ = i;
-}
-
-void GridGraph3d::orphan(std::int32_t i)
-{
-    parentDir_[i] = kNoParent;
-    orphanStack_[orphanTop_++] = i;
-}
-
 void GridGraph3d::SetCapacities(const float* source, const float* sink, const float* minusX,
     const float* plusX, const float* minusY, const float* plusY, const float* minusZ,
     const float* plusZ)
 {
-    if (block_.empty())
-        throw std::logic_error("GridGraph3d: used after Free");
+    requireBlock();
     const float* planes[6] = { minusX, plusX, minusY, plusY, minusZ, plusZ };
     std::int64_t p = 0;
     for (std::int32_t z = 0; z < nz_; ++z)
         for (std::int32_t y = 0; y < ny_; ++y)
             for (std::int32_t x = 0; x < nx_; ++x, ++p) {
                 const std::int32_t i = node(x + 1, y + 1, z + 1);
-                const float s = sanitize(source[p]);
-                const float t = sanitize(sink[p]);
-                std::uint8_t label = 0;
-                if (s > 0.0f && t > 0.0f) {
-                    if (s > t) {
-                        label = 1;
-                        terminal_[i] = s - t;
-                        flow_ += t;
-                    } else if (t > s) {
-                        label = 2;
-                        terminal_[i] = t - s;
-                        flow_ += s;
-                    } else {
-                        flow_ += s;
-                    }
-                } else if (s > 0.0f) {
-                    label = 1;
-                    terminal_[i] = s;
-                } else if (t > 0.0f) {
-                    label = 2;
-                    terminal_[i] = t;
-                }
+                std::uint8_t label
+                    = splitTerminal(i, sanitizeCapacity(source[p]), sanitizeCapacity(sink[p]));
                 if (label != 0) {
                     parentDir_[i] = kTerminal;
                     dist_[i] = 1;
@@ -146,7 +72,7 @@ void GridGraph3d::SetCapacities(const float* source, const float* sink, const fl
                 const bool inside[6]
                     = { x > 0, x + 1 < nx_, y > 0, y + 1 < ny_, z > 0, z + 1 < nz_ };
                 for (int d = 0; d < 6; ++d) {
-                    const float r = inside[d] ? sanitize(planes[d][p]) : 0.0f;
+                    const float r = inside[d] ? sanitizeCapacity(planes[d][p]) : 0.0f;
                     residual_[d][i] = r;
                     if (r != 0.0f)
                         label |= static_cast<std::uint8_t>(4u << d);
@@ -222,28 +148,19 @@ bool GridGraph3d::Grow(std::int32_t& ps, std::int32_t& qs, int& dir)
                 }
             }
         }
-        const std::int32_t n = next_[p];
-        next_[p] = 0;
-        head_ = n == kEnd ? 0 : n;
+        dropHead(); // p leaves the list
     }
     return false;
 }
 
 void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
 {
-    float f = residual_[d][p];
-    std::int32_t x = p;
-    for (; parentDir_[x] != kTerminal; x = parent_[x])
-        f = std::min(f, residual_[parentDir_[x] ^ 1][parent_[x]]);
-    f = std::min(f, terminal_[x]);
-    for (x = q; parentDir_[x] != kTerminal; x = parent_[x])
-        f = std::min(f, residual_[parentDir_[x]][x]);
-    f = std::min(f, terminal_[x]);
+    const float f = bottleneck(p, q, d);
 
     lower(p, d, f);
     raise(q, d ^ 1, f);
 
-    x = p;
+    std::int32_t x = p;
     while (parentDir_[x] != kTerminal) {
         const int pd = parentDir_[x];
         const std::int32_t par = parent_[x];
@@ -253,9 +170,7 @@ void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
             orphan(x);
         x = par;
     }
-    terminal_[x] -= f;
-    if (terminal_[x] == 0.0f)
-        orphan(x);
+    drainTerminal(x, f);
 
     x = q;
     while (parentDir_[x] != kTerminal) {
@@ -267,9 +182,7 @@ void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
             orphan(x);
         x = par;
     }
-    terminal_[x] -= f;
-    if (terminal_[x] == 0.0f)
-        orphan(x);
+    drainTerminal(x, f);
 
     flow_ += f;
 }
@@ -277,18 +190,9 @@ void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
 void GridGraph3d::Adopt()
 {
     const std::int32_t t = time_;
-    const std::int64_t ring = std::int64_t(nodes_) + 16;
-    std::int64_t qHead = 0, qCount = 0;
-    std::int32_t freed = 0;
-    while (qCount > 0 || orphanTop_ > 0) {
-        std::int32_t o;
-        if (qCount > 0) {
-            o = orphanQueue_[qHead];
-            qHead = qHead + 1 == ring ? 0 : qHead + 1;
-            --qCount;
-        } else {
-            o = orphanStack_[--orphanTop_];
-        }
+    OrphanQueue queue;
+    std::int32_t freed = 0, o = 0;
+    while (nextOrphan(queue, o)) {
         const std::uint8_t tr = tree(o);
         std::int32_t best = -1, bestDist = kFar;
         int bestDir = 0;
@@ -343,14 +247,8 @@ void GridGraph3d::Adopt()
         freedQueue_[freed++] = o;
         for (int d = 0; d < 6; ++d) {
             const std::int32_t n = neighbour(o, d);
-            if (tree(n) == tr && parentDir_[n] < kNoParent && parent_[n] == o) {
-                parentDir_[n] = kNoParent;
-                std::int64_t tailPos = qHead + qCount;
-                if (tailPos >= ring)
-                    tailPos -= ring;
-                orphanQueue_[tailPos] = n;
-                ++qCount;
-            }
+            if (tree(n) == tr && parentDir_[n] < kNoParent && parent_[n] == o)
+                queueOrphan(queue, n);
         }
     }
     for (std::int32_t k = 0; k < freed; ++k) {
@@ -361,23 +259,6 @@ void GridGraph3d::Adopt()
             if ((tn == 1 && open(n, d ^ 1)) || (tn == 2 && open(f, d)))
                 activate(n);
         }
-    }
-}
-
-void GridGraph3d::MaxFlow()
-{
-    if (block_.empty())
-        throw std::logic_error("GridGraph3d: used after Free");
-    std::int32_t p = 0, q = 0;
-    int d = 0;
-    while (Grow(p, q, d)) {
-        if (time_ == std::numeric_limits<std::int32_t>::max()) {
-            std::fill(stamp_, stamp_ + nodes_, 0);
-            time_ = 0;
-        }
-        ++time_;
-        Augment(p, q, d);
-        Adopt();
     }
 }
 

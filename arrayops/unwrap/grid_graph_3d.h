@@ -3,11 +3,11 @@
 // and a sink: the two-tree augmenting-path method of GridGraph2d over six directions, with
 // nodes in blocks of 4 x 4 x 4, per-node residual bits and distance-guided adoption.
 
-#include "arrayops/unwrap/grid_block.h"
+#include "arrayops/unwrap/grid_flow.h"
 
 #include <cstdint>
 
-class GridGraph3d {
+class GridGraph3d : public qv::unwrap::GridFlow<GridGraph3d, 6> {
 public:
     // Directions -x, +x, -y, +y, -z, +z; the reverse of d is d ^ 1. Also the scan order.
     static constexpr std::uint8_t kNoParent = 6;
@@ -27,33 +27,19 @@ public:
     void SetCapacities(const float* source, const float* sink, const float* minusX,
         const float* plusX, const float* minusY, const float* plusY, const float* minusZ,
         const float* plusZ);
-    void MaxFlow();
+    // MaxFlow(), Flow() and Free() come from GridFlow.
     // 1 when voxel (x, y, z) ends on the sink side of the cut.
     int Segment(std::int64_t x, std::int64_t y, std::int64_t z) const;
-    float Flow() const { return flow_; }
-    void Free() { block_.release(); }
 
 private:
+    friend class qv::unwrap::GridFlow<GridGraph3d, 6>;
+    static constexpr const char* kName = "GridGraph3d";
+
     std::int32_t nx_ = 0, ny_ = 0, nz_ = 0;
     std::int32_t xb_ = 0, yb_ = 0; // blocks per row, rows of blocks per slab
     std::int32_t stepY_ = 0, stepZ_ = 0;
-    std::int32_t nodes_ = 0;
-    qv::unwrap::GridBlock block_;
-    std::uint8_t* label_ = nullptr; // tree in bits 0-1, residual toward d non-zero in bit 2+d
-    std::uint8_t* parentDir_ = nullptr;
-    std::int32_t* parent_ = nullptr;
+    // label_ holds the tree in bits 0-1 and "residual toward d non-zero" in bit 2 + d.
     std::int32_t* dist_ = nullptr;
-    float* residual_[6] = {};
-    float* terminal_ = nullptr;
-    std::int32_t* stamp_ = nullptr;
-    std::int32_t* next_ = nullptr;
-    std::int32_t* orphanStack_ = nullptr;
-    std::int32_t* orphanQueue_ = nullptr;
-    std::int32_t* freedQueue_ = nullptr;
-    std::int32_t head_ = 0, tail_ = 0;
-    std::int32_t orphanTop_ = 0;
-    std::int32_t time_ = 0;
-    float flow_ = 0.0f;
 
     std::int32_t node(std::int32_t X, std::int32_t Y, std::int32_t Z) const
     {
@@ -82,11 +68,10 @@ private:
     {
         label_[i] = static_cast<std::uint8_t>((label_[i] & ~3) | t);
     }
+    static int reverse(int d) { return d ^ 1; }
     bool open(std::int32_t i, int d) const { return (label_[i] >> (2 + d)) & 1; }
     void lower(std::int32_t i, int d, float f); // residual i -> d falls by f
     void raise(std::int32_t i, int d, float f); // residual i -> d grows by f
-    void activate(std::int32_t i);
-    void orphan(std::int32_t i);
     bool Grow(std::int32_t& p, std::int32_t& q, int& d);
     void Augment(std::int32_t p, std::int32_t q, int d);
     void Adopt();

@@ -5,27 +5,18 @@
 #include "mrelib/fft.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/numpy_oracle.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace {
 
+using qv::test::randomValues;
 using qv::test::runNumpy;
-
-std::vector<float> randomValues(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = u(gen);
-    return v;
-}
 
 // Largest difference relative to the reference's largest magnitude (at least 1).
 double relError(const std::vector<float>& got, const std::vector<double>& ref)

@@ -7,15 +7,17 @@
 #include "mrelib/freq_filters.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/numpy_oracle.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+using qv::test::randomValues;
 
 class FreqFilters : public ::testing::Test {
 protected:
@@ -199,16 +201,6 @@ TEST_F(FreqFilters, LayoutAndEdgeValues)
     EXPECT_EQ(t[6], std::exp(-18.0));
     EXPECT_EQ(t[7], 0.0);
     mem_free(&t, 1);
-}
-
-std::vector<float> randomValues(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = u(gen);
-    return v;
 }
 
 double maxDiff(const float* got, const std::vector<double>& ref)

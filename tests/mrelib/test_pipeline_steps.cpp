@@ -9,6 +9,7 @@
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/numpy_oracle.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 
 namespace {
 
+using qv::test::randomValues;
 using Bytes = std::vector<unsigned char>;
 constexpr double kPi = std::numbers::pi;
 
@@ -28,16 +30,6 @@ protected:
     ~PipelineSteps() override { EXPECT_EQ(qv::mem_table_count(), 0); }
     qv::test::MemoryHostScope host;
 };
-
-std::vector<float> randomValues(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-2.0f, 2.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = u(gen);
-    return v;
-}
 
 TEST_F(PipelineSteps, PhaseOffsetFilterAgainstNumpyFft)
 {
@@ -48,7 +40,7 @@ TEST_F(PipelineSteps, PhaseOffsetFilterAgainstNumpyFft)
     for (const Case c : { Case { 37, 5, 3, 1 }, Case { 37, 5, 4, 1 }, Case { 11, 3, 8, 3 },
              Case { 5000, 1, 8, 2 }, Case { 6, 7, 9, 0 } }) {
         const int64_t image = int64_t(c.a) * c.b;
-        const auto in = randomValues(size_t(image * c.n), unsigned(c.a + c.n));
+        const auto in = randomValues(size_t(image * c.n), unsigned(c.a + c.n), -2.0f, 2.0f);
         const auto ref = qv::test::runNumpy("n, h = int(args[0]), int(args[1])\n"
                                             "x = inp[0].astype(np.float64).reshape(n, -1)\n"
                                             "f = np.fft.fft(x, axis=0)[h] * 2.0 / n\n"
@@ -68,7 +60,7 @@ TEST_F(PipelineSteps, PhaseOffsetFilterAgainstNumpyFft)
     // Harmonics above (n - 1) / 2, and fewer than three offsets: nothing changes.
     for (const auto& [n, h] :
         { std::pair { 2, 1 }, std::pair { 4, 2 }, std::pair { 2, 0 }, std::pair { 1, 0 } }) {
-        auto data = randomValues(size_t(4 * 3), 1);
+        auto data = randomValues(size_t(4 * 3), 1, -2.0f, 2.0f);
         const auto before = data;
         phase_offset_filter_2d(data.data(), 2, 2, n, h);
         EXPECT_EQ(data, before) << n << " offsets, h " << h;

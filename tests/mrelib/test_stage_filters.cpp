@@ -10,15 +10,16 @@
 #include "mrelib/window_filters.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/numpy_oracle.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
+using qv::test::randomValues;
 using Bytes = std::vector<unsigned char>;
 using Strings = std::vector<std::string>;
 
@@ -34,16 +35,6 @@ protected:
     }
     qv::test::MemoryHostScope host;
 };
-
-std::vector<float> randomValues(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = u(gen);
-    return v;
-}
 
 inversion_params record(int nx, int ny, int nz, int offsets)
 {

@@ -7,6 +7,7 @@
 #include "mrelib/window_filters.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/numpy_oracle.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,13 @@
 
 namespace {
 
+using qv::test::randomValues;
+
 class WindowFilters : public ::testing::Test {
 protected:
     ~WindowFilters() override { EXPECT_EQ(qv::mem_table_count(), 0); }
     qv::test::MemoryHostScope host;
 };
-
-std::vector<float> randomValues(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = u(gen);
-    return v;
-}
 
 std::vector<float> row(std::vector<float> in, std::vector<float> taps, float scale = 1.0f)
 {
@@ -52,6 +45,9 @@ TEST_F(WindowFilters, RowCases)
     EXPECT_EQ(row({ 1, 2, 3, 4, 5, 6 }, { 1, 1, 1, 1 }), (V { 3, 6, 10, 14, 18, 15 }));
     EXPECT_EQ(row({ 1, 2 }, { 1, 1, 1, 1, 1 }), (V { 3, 3 }));
     EXPECT_EQ(row({ 5 }, { 1, -2, 1 }), (V { -10 }));
+    // Lines of no samples: nothing is read or written.
+    second_diff_x(nullptr, nullptr, 0, 3, 2);
+    correlate_x_zeropad(nullptr, nullptr, 0, 3, 2, nullptr, 3);
     // No input: a note and no result; no output: a new block for the caller.
     EXPECT_EQ(
         filter3d_zeropad(nullptr, nullptr, 4, 1, 1, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0, 0),
@@ -65,19 +61,17 @@ TEST_F(WindowFilters, RowCases)
     mem_free(&out, 0);
 }
 
-TEST_F(WindowFilters, SeparableTapsAgainstNumpy)
+using TapSets = std::vector<std::vector<float>>;
+
+// NumPy's zero-padded correlations of an nx x ny x nz volume with each tap set along x, y
+// and z in turn, then the arrays that `more` appends (it sees v, corr and t, the tap sets).
+std::vector<std::vector<double>> numpyCorrelations(const std::vector<float>& vol, int nx, int ny,
+    int nz, const TapSets& tapSets, const std::string& more)
 {
-    const int nx = 9, ny = 7, nz = 5;
-    const int64_t n = nx * ny * nz;
-    const auto vol = randomValues(size_t(n), 11);
-    const std::vector<std::vector<float>> tapSets { { 0.25f, 0.5f, 0.25f }, { 1, 1, 1, 1 },
-        { 1, -2, 1 }, { 0, 0.3f, -0.7f, 0.2f, 0 }, { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f },
-        { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } };
-    // Each tap set along each axis alone, then all three axes chained with scales.
     std::vector<std::vector<float>> inputs { vol };
     inputs.insert(inputs.end(), tapSets.begin(), tapSets.end());
-    const auto ref = qv::test::runNumpy(
-        "v = inp[0].astype(np.float64).reshape(5, 7, 9)\n"
+    return qv::test::runNumpy(
+        "v = inp[0].astype(np.float64).reshape(int(args[0]), int(args[1]), int(args[2]))\n"
         "def corr(a, taps, axis):\n"
         "    taps = np.asarray(taps, np.float64); n = len(taps); h = n // 2\n"
         "    a = np.moveaxis(a, axis, -1); L = a.shape[-1]\n"
@@ -88,9 +82,16 @@ TEST_F(WindowFilters, SeparableTapsAgainstNumpy)
         "    for axis in (2, 1, 0):\n"
         "        out.append(corr(v, taps, axis))\n"
         "t = inp[1:]\n"
-        "out.append(corr(corr(corr(v, t[0], 2) * 0.5, t[3], 1) * 2.0, t[4], 0) * 3.0)\n"
-        "out.append(v + corr(v, t[2], 2) + corr(v, t[2], 1) + corr(v, t[2], 0) * 0.25)\n",
-        inputs);
+            + more,
+        inputs, { std::to_string(nz), std::to_string(ny), std::to_string(nx) });
+}
+
+// Each tap set along each axis alone, from a distinct buffer and in place, against the
+// first 3 * tapSets.size() rows of numpyCorrelations.
+void expectEachAxis(const std::vector<float>& vol, int nx, int ny, int nz, const TapSets& tapSets,
+    const std::vector<std::vector<double>>& ref, double tolerance)
+{
+    const int64_t n = int64_t(nx) * ny * nz;
     size_t r = 0;
     for (const auto& taps : tapSets)
         for (int axis = 0; axis < 3; ++axis, ++r) {
@@ -102,13 +103,29 @@ TEST_F(WindowFilters, SeparableTapsAgainstNumpy)
             filter3d_zeropad(
                 vol.data(), out.data(), nx, ny, nz, t[0], c, 1, t[1], c, 1, t[2], c, 1, 0);
             for (int64_t i = 0; i < n; ++i)
-                ASSERT_NEAR(out[size_t(i)], ref[r][size_t(i)], 2e-6) << i;
+                ASSERT_NEAR(out[size_t(i)], ref[r][size_t(i)], tolerance) << i;
             // In place gives the same.
             std::vector<float> inPlace = vol;
             filter3d_zeropad(
                 inPlace.data(), inPlace.data(), nx, ny, nz, t[0], c, 0, t[1], c, 0, t[2], c, 0, 0);
             EXPECT_EQ(inPlace, out);
         }
+}
+
+TEST_F(WindowFilters, SeparableTapsAgainstNumpy)
+{
+    const int nx = 9, ny = 7, nz = 5;
+    const int64_t n = nx * ny * nz;
+    const auto vol = randomValues(size_t(n), 11);
+    const TapSets tapSets { { 0.25f, 0.5f, 0.25f }, { 1, 1, 1, 1 }, { 1, -2, 1 },
+        { 0, 0.3f, -0.7f, 0.2f, 0 }, { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f },
+        { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } };
+    // Each tap set along each axis alone, then all three axes chained with scales.
+    const auto ref = numpyCorrelations(vol, nx, ny, nz, tapSets,
+        "out.append(corr(corr(corr(v, t[0], 2) * 0.5, t[3], 1) * 2.0, t[4], 0) * 3.0)\n"
+        "out.append(v + corr(v, t[2], 2) + corr(v, t[2], 1) + corr(v, t[2], 0) * 0.25)\n");
+    ASSERT_NO_FATAL_FAILURE(expectEachAxis(vol, nx, ny, nz, tapSets, ref, 2e-6));
+    const size_t r = 3 * tapSets.size();
     // Chained axes with scales.
     std::vector<float> out(static_cast<size_t>(n));
     filter3d_zeropad(vol.data(), out.data(), nx, ny, nz, tapSets[0].data(), 3, 0.5f,
@@ -124,6 +141,30 @@ TEST_F(WindowFilters, SeparableTapsAgainstNumpy)
         vol.data(), lap.data(), nx, ny, nz, nullptr, 0, 0, nullptr, 0, 0, d2, 3, 0.25f, 1);
     for (int64_t i = 0; i < n; ++i)
         ASSERT_NEAR(lap[size_t(i)], ref[r + 1][size_t(i)], 2e-6) << i;
+}
+
+TEST_F(WindowFilters, LongAxesAgainstNumpy)
+{
+    // Axes longer than the windows, so that most outputs see every tap: a weighted and a box
+    // set of common lengths and a set longer than any with its own unrolled loop; then all
+    // three axes chained in place and from a distinct input.
+    const int nx = 37, ny = 29, nz = 23;
+    const int64_t n = int64_t(nx) * ny * nz;
+    const auto vol = randomValues(size_t(n), 21);
+    const TapSets tapSets { randomValues(7, 22), std::vector<float>(8, 1.0f),
+        randomValues(19, 23) };
+    const auto ref = numpyCorrelations(vol, nx, ny, nz, tapSets,
+        "out.append(corr(corr(corr(v, t[0], 2), t[2], 1) * 0.5, t[1], 0))\n");
+    ASSERT_NO_FATAL_FAILURE(expectEachAxis(vol, nx, ny, nz, tapSets, ref, 1e-5));
+    const size_t r = 3 * tapSets.size();
+    std::vector<float> chained(static_cast<size_t>(n)), inPlace = vol;
+    filter3d_zeropad(vol.data(), chained.data(), nx, ny, nz, tapSets[0].data(), 7, 1,
+        tapSets[2].data(), 19, 0.5f, tapSets[1].data(), 8, 1, 0);
+    filter3d_zeropad(inPlace.data(), inPlace.data(), nx, ny, nz, tapSets[0].data(), 7, 1,
+        tapSets[2].data(), 19, 0.5f, tapSets[1].data(), 8, 1, 0);
+    for (int64_t i = 0; i < n; ++i)
+        ASSERT_NEAR(chained[size_t(i)], ref[r][size_t(i)], 1e-4) << i;
+    EXPECT_EQ(inPlace, chained);
 }
 
 TEST_F(WindowFilters, ZAxisBlocksOfEveryWidth)

@@ -18,23 +18,6 @@ uint64_t ArraySpec::elements() const
     return n;
 }
 
-std::size_t classBytes(int32_t classId)
-{
-    switch (classId) {
-    case 6:
-        return 8;
-    case 7:
-    case 12:
-    case 13:
-        return 4;
-    case 10:
-    case 11:
-        return 2;
-    default:
-        return 1;
-    }
-}
-
 double expectedValue(int32_t classId, uint64_t index, bool imag)
 {
     double v = imag ? static_cast<double>((index * 3 + 1) % 50)

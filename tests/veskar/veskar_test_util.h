@@ -4,6 +4,7 @@
 // fastest), real (i*7+3)%100 and imaginary (i*3+1)%50, less 40 for signed classes, plus 0.25
 // and 0.5 for the floating classes.
 
+#include "tests/veskar/veskar_classes.h"
 #include "tests/veskar/veskar_loader.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,6 @@ struct ArraySpec {
     uint64_t elements() const;
 };
 
-std::size_t classBytes(int32_t classId);
 double expectedValue(int32_t classId, uint64_t index, bool imag);
 
 MatOpenRecord openRecord(bool write, const std::string& mode, const std::string& path);

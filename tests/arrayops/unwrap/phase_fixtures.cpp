@@ -47,6 +47,14 @@ std::vector<float> wrapToCycles(const std::vector<double>& radians)
     return c;
 }
 
+std::vector<double> inCycles(const std::vector<double>& radians)
+{
+    std::vector<double> c(radians.size());
+    for (std::size_t i = 0; i < c.size(); ++i)
+        c[i] = radians[i] / kTwoPi;
+    return c;
+}
+
 std::vector<float> noisyCycles(const Grid& g, unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -127,6 +135,34 @@ bool wholeCyclesEverywhere(
         }
     }
     return true;
+}
+
+bool nonFiniteKeptElseWholeCycles(
+    const std::vector<float>& out, const std::vector<float>& in, double tol, std::string& why)
+{
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (std::isfinite(in[i]) != std::isfinite(out[i])
+            || (!std::isfinite(in[i]) && !std::isnan(out[i]))) {
+            std::ostringstream s;
+            s << "element " << i << ": in " << in[i] << ", out " << out[i];
+            why = s.str();
+            return false;
+        }
+    }
+    return wholeCyclesEverywhere(out, in, tol, why);
+}
+
+std::string truthAndPeerMismatch(const Grid& g, const std::vector<float>& out,
+    const std::vector<double>& truth, const std::vector<float>& wrapped,
+    const std::vector<int>& labels, int regions, const std::vector<std::uint8_t>& peerMask,
+    double tol)
+{
+    std::string why;
+    if (!equalUpToCyclesPerRegion(out, inCycles(truth), labels, regions, tol, why))
+        return "against the truth: " + why;
+    if (!equalUpToCyclesPerRegion(out, peerUnwrap(g, wrapped, peerMask), labels, regions, tol, why))
+        return "against the peer: " + why;
+    return "";
 }
 
 std::vector<double> peerUnwrap(

@@ -4,6 +4,7 @@
 // skimage.restoration.unwrap_phase on the same data.
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ std::vector<double> smoothPhase(const Grid& g, double peak, unsigned seed);
 // Wrapped phase in cycles, in [0, 1).
 std::vector<float> wrapToCycles(const std::vector<double>& radians);
 
+// The same phase in cycles, not wrapped.
+std::vector<double> inCycles(const std::vector<double>& radians);
+
 // Uniform random wrapped phase in [0, 1).
 std::vector<float> noisyCycles(const Grid& g, unsigned seed);
 
@@ -38,9 +42,42 @@ bool equalUpToCyclesPerRegion(const std::vector<float>& a, const std::vector<dou
 bool wholeCyclesEverywhere(
     const std::vector<float>& out, const std::vector<float>& in, double tol, std::string& why);
 
+// Checks that out is NaN where in is not finite and finite elsewhere, and that it moved by
+// whole cycles there (within tol); writes the first failure into why.
+bool nonFiniteKeptElseWholeCycles(
+    const std::vector<float>& out, const std::vector<float>& in, double tol, std::string& why);
+
 // skimage.restoration.unwrap_phase on the wrapped cycles (mask nonzero = inside; empty mask
 // = everything), result in cycles; pixels outside the mask are 0.
 std::vector<double> peerUnwrap(
     const Grid& g, const std::vector<float>& cycles, const std::vector<std::uint8_t>& mask);
+
+// Where out, the unwrapping of `wrapped`, differs by more than one whole number of cycles
+// per region (within tol) from the truth (radians) or from peerUnwrap of `wrapped` with
+// peerMask: the first failure, or "" when it agrees with both.
+std::string truthAndPeerMismatch(const Grid& g, const std::vector<float>& out,
+    const std::vector<double>& truth, const std::vector<float>& wrapped,
+    const std::vector<int>& labels, int regions, const std::vector<std::uint8_t>& peerMask = {},
+    double tol = 1e-3);
+
+// A smooth phase for the parameterised unwrapper tests: smoothPhase(peak, seed) on a square
+// plane of size x size, the whole plane or (masked) a mask of the test's choice.
+struct SmoothCase {
+    const char* name;
+    double peak = 0.0;
+    unsigned seed = 1;
+    std::uint64_t size = 256;
+    bool masked = false;
+};
+
+inline void PrintTo(const SmoothCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Test name generator of INSTANTIATE_TEST_SUITE_P: the case's name.
+struct CaseName {
+    template <class Info> std::string operator()(const Info& info) const { return info.param.name; }
+};
 
 } // namespace qv::test::unwrap

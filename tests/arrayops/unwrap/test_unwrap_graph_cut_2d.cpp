@@ -27,26 +27,6 @@ std::vector<float> runGraphCut(const Grid& g, const std::vector<float>& phase,
     return out;
 }
 
-std::vector<double> inCycles(const std::vector<double>& radians)
-{
-    std::vector<double> c(radians.size());
-    for (std::size_t i = 0; i < c.size(); ++i)
-        c[i] = radians[i] / kTwoPi;
-    return c;
-}
-
-struct SmoothCase {
-    const char* name;
-    std::uint64_t size; // square planes
-    double peak;
-    unsigned seed;
-};
-
-void PrintTo(const SmoothCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class GraphCutSmooth : public ::testing::TestWithParam<SmoothCase> { };
 
 TEST_P(GraphCutSmooth, RecoversTruthAndAgreesWithPeer)
@@ -60,18 +40,16 @@ TEST_P(GraphCutSmooth, RecoversTruthAndAgreesWithPeer)
     EXPECT_LE(iterations, 24);
     int count = 0;
     const auto labels = regionLabels(g, std::vector<std::uint8_t>(g.size(), 1), count);
-    std::string why;
-    EXPECT_TRUE(equalUpToCyclesPerRegion(out, inCycles(truth), labels, count, 1e-3, why)) << why;
-    const auto peer = peerUnwrap(g, wrapped, {});
-    EXPECT_TRUE(equalUpToCyclesPerRegion(out, peer, labels, count, 1e-3, why)) << why;
+    EXPECT_EQ(truthAndPeerMismatch(g, out, truth, wrapped, labels, count), "");
 }
 
 // The cost of a cut grows faster than the pixel count (flow crosses the whole hill), so the
 // hills use 128 x 128 planes to keep the sanitizer build quick.
 INSTANTIATE_TEST_SUITE_P(Phases, GraphCutSmooth,
-    ::testing::Values(SmoothCase { "ramp256", 256, 0.0, 1 }, SmoothCase { "hill40", 128, 40.0, 2 },
-        SmoothCase { "valley40", 128, -40.0, 3 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(SmoothCase { .name = "ramp256", .peak = 0.0, .seed = 1, .size = 256 },
+        SmoothCase { .name = "hill40", .peak = 40.0, .seed = 2, .size = 128 },
+        SmoothCase { .name = "valley40", .peak = -40.0, .seed = 3, .size = 128 }),
+    CaseName());
 
 TEST(GraphCut, PlaneWithoutWrapsStopsAfterOneCut)
 {

@@ -38,13 +38,7 @@ TEST(GraphCut3d, SmoothVolumeRecoversTruthAndAgreesWithPeer)
     const auto out = runGraphCut3d(g, wrapped);
     int count = 0;
     const auto labels = regionLabels(g, std::vector<std::uint8_t>(g.size(), 1), count);
-    std::vector<double> truthCycles(truth.size());
-    for (std::size_t i = 0; i < truth.size(); ++i)
-        truthCycles[i] = truth[i] / kTwoPi;
-    std::string why;
-    EXPECT_TRUE(equalUpToCyclesPerRegion(out, truthCycles, labels, count, 1e-3, why)) << why;
-    const auto peer = peerUnwrap(g, wrapped, {});
-    EXPECT_TRUE(equalUpToCyclesPerRegion(out, peer, labels, count, 1e-3, why)) << why;
+    EXPECT_EQ(truthAndPeerMismatch(g, out, truth, wrapped, labels, count), "");
 }
 
 TEST(GraphCut3d, ProgressLinesCountTheIterationsThatCanRun)

@@ -25,25 +25,6 @@ std::vector<float> runMinDiscontinuity(const Grid& g, const std::vector<float>& 
     return out;
 }
 
-std::vector<double> inCycles(const std::vector<double>& radians)
-{
-    std::vector<double> c(radians.size());
-    for (std::size_t i = 0; i < c.size(); ++i)
-        c[i] = radians[i] / kTwoPi;
-    return c;
-}
-
-struct SmoothCase {
-    const char* name;
-    double peak;
-    unsigned seed;
-};
-
-void PrintTo(const SmoothCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class MinDiscontinuitySmooth : public ::testing::TestWithParam<SmoothCase> { };
 
 TEST_P(MinDiscontinuitySmooth, RecoversTruthAndAgreesWithPeer)
@@ -64,17 +45,15 @@ TEST_P(MinDiscontinuitySmooth, RecoversTruthAndAgreesWithPeer)
     int count = 0;
     const auto labels = regionLabels(g, inner, count);
     ASSERT_EQ(count, 1);
+    EXPECT_EQ(truthAndPeerMismatch(g, out, truth, wrapped, labels, count), "");
     std::string why;
-    EXPECT_TRUE(equalUpToCyclesPerRegion(out, inCycles(truth), labels, count, 1e-3, why)) << why;
-    const auto peer = peerUnwrap(g, wrapped, {});
-    EXPECT_TRUE(equalUpToCyclesPerRegion(out, peer, labels, count, 1e-3, why)) << why;
     EXPECT_TRUE(wholeCyclesEverywhere(out, wrapped, 1e-4, why)) << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, MinDiscontinuitySmooth,
     ::testing::Values(SmoothCase { "ramp", 0.0, 1 }, SmoothCase { "hill40", 40.0, 2 },
         SmoothCase { "valley40", -40.0, 3 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(MinDiscontinuity, PlanesWithoutWrapsAndThinPlanesAreKept)
 {
@@ -164,15 +143,8 @@ TEST(MinDiscontinuity, NonFiniteInputGivesNaNThereAndWholeCyclesElsewhere)
     quality[4] = -5.0f;
     quality[5] = 1e30f;
     const auto out = runMinDiscontinuity(g, phase, quality);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (!std::isfinite(phase[i])) {
-            EXPECT_TRUE(std::isnan(out[i])) << i;
-        } else {
-            ASSERT_TRUE(std::isfinite(out[i])) << i;
-        }
-    }
     std::string why;
-    EXPECT_TRUE(wholeCyclesEverywhere(out, phase, 1e-5, why)) << why;
+    EXPECT_TRUE(nonFiniteKeptElseWholeCycles(out, phase, 1e-5, why)) << why;
 }
 
 TEST(MinDiscontinuity, BrokenLoopEndsTheRunWithItsText)

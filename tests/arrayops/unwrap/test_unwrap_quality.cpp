@@ -63,18 +63,6 @@ Mask twoRegions(const Grid& g)
     return m;
 }
 
-struct SmoothCase {
-    const char* name;
-    double peak;
-    unsigned seed;
-    bool masked;
-};
-
-void PrintTo(const SmoothCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class QualityGuidedSmooth : public ::testing::TestWithParam<SmoothCase> { };
 
 TEST_P(QualityGuidedSmooth, RecoversTruthAndAgreesWithPeer)
@@ -90,25 +78,20 @@ TEST_P(QualityGuidedSmooth, RecoversTruthAndAgreesWithPeer)
     int count = 0;
     const auto labels = regionLabels(g, mask, count);
     EXPECT_EQ(regions, count);
-    std::vector<double> truthCycles(truth.size());
-    for (std::size_t i = 0; i < truth.size(); ++i)
-        truthCycles[i] = truth[i] / kTwoPi;
-    std::string why;
-    EXPECT_TRUE(equalUpToCyclesPerRegion(out, truthCycles, labels, count, 1e-3, why)) << why;
+    EXPECT_EQ(
+        truthAndPeerMismatch(g, out, truth, wrapped, labels, count, c.masked ? mask : Mask {}), "");
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (!mask[i]) {
             ASSERT_EQ(out[i], 0.0f) << i;
         }
     }
-
-    const auto peer = peerUnwrap(g, wrapped, c.masked ? mask : Mask {});
-    EXPECT_TRUE(equalUpToCyclesPerRegion(out, peer, labels, count, 1e-3, why)) << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, QualityGuidedSmooth,
-    ::testing::Values(SmoothCase { "ramp", 0.0, 1, false }, SmoothCase { "hill40", 40.0, 2, false },
-        SmoothCase { "valley40", -40.0, 3, false }, SmoothCase { "hill40masked", 40.0, 4, true }),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(SmoothCase { "ramp", 0.0, 1 }, SmoothCase { "hill40", 40.0, 2 },
+        SmoothCase { "valley40", -40.0, 3 },
+        SmoothCase { .name = "hill40masked", .peak = 40.0, .seed = 4, .masked = true }),
+    CaseName());
 
 TEST(QualityGuided, SeedsKeepTheirWrappedPhaseAndRegionsAreCounted)
 {
@@ -197,15 +180,8 @@ TEST(QualityGuided, NonFinitePhaseStaysNaNAndDoesNotSpread)
     std::int32_t regions = 0;
     const auto out = runQualityGuided(g, phase, quality, Mask(g.size(), 1), &regions);
     EXPECT_EQ(regions, 2); // the wall splits the plane
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (!std::isfinite(phase[i])) {
-            EXPECT_TRUE(std::isnan(out[i])) << i;
-        } else {
-            ASSERT_TRUE(std::isfinite(out[i])) << i;
-        }
-    }
     std::string why;
-    EXPECT_TRUE(wholeCyclesEverywhere(out, phase, 1e-5, why)) << why;
+    EXPECT_TRUE(nonFiniteKeptElseWholeCycles(out, phase, 1e-5, why)) << why;
 }
 
 TEST(QualityGuided, RecordServesSeveralRunsAndEmptyPlanes)

@@ -1,5 +1,7 @@
 #include "tests/veskar/fuzz/fuzz_body.h"
 
+#include "tests/veskar/veskar_classes.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -18,23 +20,6 @@ void require(bool condition)
 bool terminated(const char* field, std::size_t size)
 {
     return std::memchr(field, '\0', size) != nullptr;
-}
-
-std::size_t classBytesOf(int32_t classId)
-{
-    switch (classId) {
-    case 6:
-        return 8;
-    case 7:
-    case 12:
-    case 13:
-        return 4;
-    case 10:
-    case 11:
-        return 2;
-    default:
-        return 1;
-    }
 }
 
 // Reads every byte of a part's element data.
@@ -84,7 +69,7 @@ void runVeskarFuzzInput(
                 break;
             require(terminated(r.name, 256));
             if (r.dimensionCount <= 6 && r.classId >= 6 && r.classId <= 13) {
-                uint64_t bytes = classBytesOf(r.classId);
+                uint64_t bytes = classBytes(r.classId);
                 for (int64_t d = 0; d < r.dimensionCount; ++d) {
                     require(r.sizes[d] >= 0);
                     require(
