@@ -36,7 +36,8 @@ MatArrayRecord arrayRecord(const ArraySpec& spec);
 
 // Fills the buffers that NewArray returned with the expected values.
 void fillValues(const MatArrayRecord& record, const ArraySpec& spec);
-// Compares what ReadNextArrays returned with the spec: class, flag, sizes and every value.
+// Compares what ReadNextArrays returned with the array description: class, flag, sizes and
+// every value.
 ::testing::AssertionResult matches(const MatArrayRecord& record, const ArraySpec& spec);
 
 // Writes the arrays through MatlabOpenFile / NewArray / SaveArray / MatlabCloseFile.
