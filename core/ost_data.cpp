@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 namespace qv {
 
@@ -22,6 +23,19 @@ void* AllocateArrayBuffer(std::uint64_t bytes)
     void* p = nullptr;
     if (posix_memalign(&p, kBufferAlignment, static_cast<std::size_t>(bytes)) != 0)
         return nullptr;
+#ifdef MADV_HUGEPAGE
+    // A multi-megabyte array is asked to be backed by huge pages before it is first written:
+    // far fewer page faults when a worker fills it. Advice only; its answer does not matter.
+    constexpr std::uint64_t kLarge = std::uint64_t(4) << 20;
+    constexpr std::uintptr_t kPage = 4096;
+    if (bytes >= kLarge) {
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t first = (start + kPage - 1) / kPage * kPage;
+        const std::uintptr_t end = (start + bytes) / kPage * kPage;
+        if (end > first)
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#endif
     return p;
 }
 

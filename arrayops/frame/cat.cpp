@@ -29,7 +29,6 @@ void join(int axis, COstData& d, const std::vector<const COstData*>& sources)
     n[axis] = total;
     qv::SetSizes(d, n);
     d.AllocateOrThrow();
-    qv::AdviseLargeBuffer(d.GetBuffer(), d.GetBytes());
     std::vector<TypeConverter> converters(sources.size());
     std::vector<std::uint64_t> runs(sources.size());
     for (std::size_t j = 0; j < sources.size(); ++j) {

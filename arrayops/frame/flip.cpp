@@ -2,7 +2,6 @@
 // backwards slab by slab (single elements for x).
 
 #include "arrayops/frame/flip_fill_strip.h"
-#include "arrayops/frame/large_buffer.h"
 
 #include "arrayops/frame/worker_frame.h"
 #include "core/parallel.h"
@@ -17,7 +16,6 @@ int flipAlong(int axis, const char* worker, const char* fixed, COstData& d, cons
     return qv::CatchStatusTraced(worker, fixed, [&] {
         d.CopyTypeRes(s);
         d.AllocateOrThrow();
-        qv::AdviseLargeBuffer(d.GetBuffer(), d.GetBytes());
         const qv::AxisView v = qv::AxisViewOf(s, axis);
         const std::uint64_t es = std::uint64_t(s.GetElementSize());
         const std::uint64_t slab = v.inner * es;

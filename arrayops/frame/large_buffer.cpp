@@ -3,8 +3,6 @@
 #include "core/parallel.h"
 
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace qv {
 
@@ -12,26 +10,6 @@ namespace {
 constexpr std::uint64_t kLarge = std::uint64_t(4) << 20;
 constexpr std::uint64_t kPiece = std::uint64_t(1) << 20;
 } // namespace
-
-void AdviseLargeBuffer(void* buffer, std::uint64_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    if (!buffer || bytes < kLarge)
-        return;
-    const long page = sysconf(_SC_PAGESIZE);
-    if (page <= 0)
-        return;
-    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
-    const std::uintptr_t first
-        = (start + std::uintptr_t(page) - 1) / std::uintptr_t(page) * std::uintptr_t(page);
-    const std::uintptr_t end = (start + bytes) / std::uintptr_t(page) * std::uintptr_t(page);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // advice only
-#else
-    (void)buffer;
-    (void)bytes;
-#endif
-}
 
 void ParallelCopy(void* dst, const void* src, std::uint64_t bytes)
 {

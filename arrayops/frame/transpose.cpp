@@ -1,7 +1,6 @@
 // Transpose over an axis pair: D[o][q][m][p][i] = S[o][p][m][q][i], copied in tiles so that
 // both sides stay in cache.
 
-#include "arrayops/frame/large_buffer.h"
 #include "arrayops/frame/pair_view.h"
 #include "arrayops/frame/transpose_diag.h"
 #include "arrayops/frame/worker_frame.h"
@@ -24,7 +23,6 @@ int transposePair(int a, int b, const char* worker, COstData& d, const COstData&
         if (conjugate)
             d.ToSigned();
         d.AllocateOrThrow();
-        qv::AdviseLargeBuffer(d.GetBuffer(), d.GetBytes());
         const std::int64_t es = s.GetElementSize();
         ElementCopier chunk, run;
         if (conjugate) {
