@@ -12,22 +12,6 @@
 
 namespace {
 
-// Frees an allocation level at the end of a scope. The owner variables of the level's
-// blocks must be declared before it: the free writes null into them.
-class LevelScope {
-public:
-    LevelScope()
-        : level_(mem_new_level())
-    {
-    }
-    LevelScope(const LevelScope&) = delete;
-    LevelScope& operator=(const LevelScope&) = delete;
-    ~LevelScope() { mem_free_level(level_, 0); }
-
-private:
-    int level_;
-};
-
 void store(const float* data, inversion_params* p, output_target* t, int a, int b)
 {
     if (t)
@@ -278,7 +262,7 @@ void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned cha
     float* work = nullptr;
     float* fsum = nullptr;
     float* ksum = nullptr;
-    LevelScope level;
+    qv::LevelScope level;
     mem_allocate(&f, len);
     mem_allocate(&k, len);
     mem_allocate(&work, 2 * len);
@@ -318,7 +302,7 @@ void lfe_offsets_3d(inversion_params* p, const float* images, const unsigned cha
     float* fsum = nullptr;
     float* ksum = nullptr;
     float* pair = nullptr;
-    LevelScope level;
+    qv::LevelScope level;
     mem_allocate(&f, len);
     mem_allocate(&k, len);
     mem_allocate(&fsum, len);
