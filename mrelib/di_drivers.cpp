@@ -8,6 +8,7 @@
 #include "mrelib/progress.h"
 #include "mrelib/sequence.h"
 #include "mrelib/stage_filters.h"
+#include "mrelib/step_common.h"
 
 #include <initializer_list>
 
@@ -130,7 +131,7 @@ void oneAxis(inversion_params* p, const float* wave, const unsigned char* mask,
         for (float* image : { r.stiffness, r.attenuation, r.modulus, r.modulusIm() })
             postFilter(p, image, mask, volume);
     maskAll(r, mask);
-    if (snr_pattern_mask && p->snr_mask && (p->wsum == 0 || run_context(5) == 1))
+    if (qv::snr_mask_applies(p, snr_pattern_mask))
         apply_mask(r.stiffness, snr_pattern_mask, r.n);
     store(p, r, volume);
 }

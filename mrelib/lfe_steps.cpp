@@ -6,17 +6,12 @@
 #include "mrelib/lfe_bank.h"
 #include "mrelib/progress.h"
 #include "mrelib/stage_filters.h"
+#include "mrelib/step_common.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-void store(const float* data, inversion_params* p, output_target* t, int a, int b)
-{
-    if (t)
-        host_store_plane(data, p, p->store_scale, nullptr, t, a, b);
-}
 
 // Zero-padded box sums of half width h along one axis (stride, n samples per line,
 // `lines` lines whose starts are given by the walk below), in place over doubles.
@@ -41,13 +36,6 @@ void boxAxis(double* v, int64_t nx, int64_t ny, int64_t nz, int axis, int64_t h,
                 base[k * stride[axis]] = line[hi + 1] - line[lo];
             }
         }
-}
-
-bool snrMaskApplies(const inversion_params* p, const unsigned char* snr)
-{
-    if (!snr || !p->snr_mask)
-        return false;
-    return p->wsum == 0 || run_context(5) == 1;
 }
 
 void postFilter(inversion_params* p, float* image, const unsigned char* mask, bool d3)
@@ -79,18 +67,18 @@ void finishAverages(inversion_params* p, float* fsum, float* ksum, int64_t len, 
             ksum[i] /= c;
         }
     }
-    store(fsum, p, p->lfe_out, 0, 6);
-    store(fsum, p, p->lfe_est_out, 0, 1);
+    qv::store_step_plane(fsum, p, p->lfe_out, 0, 6);
+    qv::store_step_plane(fsum, p, p->lfe_est_out, 0, 1);
     wavenumber_to_stiffness(fsum, len, p->mech_freq);
     if (p->lfe_cert)
         weighting(fsum, ksum, mask, p, d3);
     vector_scale(ksum, 1000.0f, len);
-    store(ksum, p, p->lfe_out, 1, 6);
-    store(ksum, p, p->lfe_cert_out, 0, 1);
-    if (snrMaskApplies(p, snr))
+    qv::store_step_plane(ksum, p, p->lfe_out, 1, 6);
+    qv::store_step_plane(ksum, p, p->lfe_cert_out, 0, 1);
+    if (qv::snr_mask_applies(p, snr))
         apply_mask(fsum, snr, len);
-    store(fsum, p, p->lfe_out, 2, 6);
-    store(fsum, p, p->lfe_stiff_out, 0, 1);
+    qv::store_step_plane(fsum, p, p->lfe_out, 2, 6);
+    qv::store_step_plane(fsum, p, p->lfe_stiff_out, 0, 1);
 }
 
 // Steps c..f of the offset steps for image i.
@@ -117,11 +105,11 @@ void perImage(inversion_params* p, float* f, float* k, float* fsum, float* ksum,
     wavenumber_to_stiffness(f, len, p->mech_freq);
     if (p->lfe_cert)
         weighting(f, k, mask, p, d3);
-    store(f, p, p->lfe_aux_out, i, 2 * count);
-    store(f, p, p->lfe_imu_out, i, count);
+    qv::store_step_plane(f, p, p->lfe_aux_out, i, 2 * count);
+    qv::store_step_plane(f, p, p->lfe_imu_out, i, count);
     vector_scale(k, 1000.0f, len);
-    store(k, p, p->lfe_aux_out, count + i, 2 * count);
-    store(k, p, p->lfe_icert_out, i, count);
+    qv::store_step_plane(k, p, p->lfe_aux_out, count + i, 2 * count);
+    qv::store_step_plane(k, p, p->lfe_icert_out, i, count);
 }
 
 void finishXyz(
@@ -135,21 +123,16 @@ void finishXyz(
     }
     apply_mask(f, resultMask, len);
     apply_mask(k, resultMask, len);
-    store(f, p, p->lfe_out, 0, 6);
-    store(f, p, p->lfe_est_out, 0, 1);
+    qv::store_step_plane(f, p, p->lfe_out, 0, 6);
+    qv::store_step_plane(f, p, p->lfe_est_out, 0, 1);
     wavenumber_to_stiffness(f, len, p->mech_freq);
     if (p->lfe_cert)
         weighting(f, k, resultMask, p, d3);
     vector_scale(k, 1000.0f, len);
-    store(k, p, p->lfe_out, 1, 6);
-    store(k, p, p->lfe_cert_out, 0, 1);
-    store(f, p, p->lfe_out, 2, 6);
-    store(f, p, p->lfe_stiff_out, 0, 1);
-}
-
-bool sizesValid(const inversion_params* p, bool d3)
-{
-    return p && p->nx > 0 && p->ny > 0 && (!d3 || p->nz > 0);
+    qv::store_step_plane(k, p, p->lfe_out, 1, 6);
+    qv::store_step_plane(k, p, p->lfe_cert_out, 0, 1);
+    qv::store_step_plane(f, p, p->lfe_out, 2, 6);
+    qv::store_step_plane(f, p, p->lfe_stiff_out, 0, 1);
 }
 
 } // namespace
@@ -221,7 +204,7 @@ void certainty_weighted_mean(const float* source, const float* weights, const un
 void lfe_certainty_weighting_2d(
     float* values, const float* certainty, const unsigned char* mask, inversion_params* p)
 {
-    if (!values || !certainty || !sizesValid(p, false))
+    if (!values || !certainty || !qv::step_sizes_valid(p, false))
         return;
     const int64_t n = int64_t(p->nx) * p->ny;
     host_status_text(".weighting");
@@ -237,7 +220,7 @@ void lfe_certainty_weighting_2d(
 void lfe_certainty_weighting_3d(
     float* values, const float* certainty, const unsigned char* mask, inversion_params* p)
 {
-    if (!values || !certainty || !sizesValid(p, true))
+    if (!values || !certainty || !qv::step_sizes_valid(p, true))
         return;
     const int64_t n = int64_t(p->nx) * p->ny * p->nz;
     host_status_text(".weighting");
@@ -253,7 +236,7 @@ void lfe_certainty_weighting_3d(
 void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned char* mask,
     const unsigned char* snr_mask, int count)
 {
-    if (!images || count <= 0 || !sizesValid(p, false))
+    if (!images || count <= 0 || !qv::step_sizes_valid(p, false))
         return;
     const int nx = p->nx, ny = p->ny;
     const int64_t len = int64_t(nx) * ny;
@@ -292,7 +275,7 @@ void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned cha
 void lfe_offsets_3d(inversion_params* p, const float* images, const unsigned char* mask,
     const unsigned char* snr_mask, int count)
 {
-    if (!images || count <= 0 || !sizesValid(p, true))
+    if (!images || count <= 0 || !qv::step_sizes_valid(p, true))
         return;
     const int nx = p->nx, ny = p->ny, nz = p->nz;
     const int64_t slice = int64_t(nx) * ny;
@@ -338,7 +321,7 @@ void lfe_offsets_3d(inversion_params* p, const float* images, const unsigned cha
 void lfe_xyz_2d(inversion_params* p, const float* images, float* amp2,
     const unsigned char* result_mask, const unsigned char* component_masks)
 {
-    if (!images || !sizesValid(p, false))
+    if (!images || !qv::step_sizes_valid(p, false))
         return;
     const int64_t len = int64_t(p->nx) * p->ny;
     float* f = nullptr;
@@ -357,7 +340,7 @@ void lfe_xyz_2d(inversion_params* p, const float* images, float* amp2,
 void lfe_xyz_3d(inversion_params* p, const float* images, float* amp2,
     const unsigned char* result_mask, const unsigned char* component_masks)
 {
-    if (!images || !sizesValid(p, true))
+    if (!images || !qv::step_sizes_valid(p, true))
         return;
     const int nx = p->nx, ny = p->ny, nz = p->nz;
     const int64_t slice = int64_t(nx) * ny;
@@ -372,34 +355,13 @@ void lfe_xyz_3d(inversion_params* p, const float* images, float* amp2,
             p->lfe_nbands, p->lfe_base_freq, progress_dot, &f, &k, 1, 0);
     } else {
         host_status_text("2d lfe xyz");
-        float* six = nullptr;
-        float* amp = nullptr;
-        unsigned char* masks = nullptr;
-        mem_allocate(&six, 6 * slice);
-        if (amp2)
-            mem_allocate(&amp, 3 * slice);
-        if (component_masks)
-            mem_allocate(&masks, 3 * slice);
-        for (int z = 0; z < nz; ++z) {
-            for (int j = 0; j < 6; ++j)
-                std::memcpy(
-                    six + slice * j, images + len * j + slice * z, sizeof(float) * size_t(slice));
-            for (int j = 0; j < 3; ++j) {
-                if (amp)
-                    std::memcpy(
-                        amp + slice * j, amp2 + len * j + slice * z, sizeof(float) * size_t(slice));
-                if (masks)
-                    std::memcpy(
-                        masks + slice * j, component_masks + len * j + slice * z, size_t(slice));
-            }
-            float* fz = f + slice * z;
-            float* kz = k + slice * z;
-            lfe_2d(six, amp, masks, nx, ny, 3, 1, 2, p->fov[0], p->fov[1], p->lfe_nbands,
-                p->lfe_base_freq, p->lfe_complex, p->lfe_octave, progress_dot, &fz, &kz, 1, 0);
-        }
-        mem_free(&masks, 0);
-        mem_free(&amp, 0);
-        mem_free(&six, 0);
+        qv::for_each_xyz_slice(images, amp2, component_masks, nx, ny, nz,
+            [&](int z, const float* six, float* amp, const unsigned char* masks) {
+                float* fz = f + slice * z;
+                float* kz = k + slice * z;
+                lfe_2d(six, amp, masks, nx, ny, 3, 1, 2, p->fov[0], p->fov[1], p->lfe_nbands,
+                    p->lfe_base_freq, p->lfe_complex, p->lfe_octave, progress_dot, &fz, &kz, 1, 0);
+            });
     }
     finishXyz(p, f, k, result_mask, len, true);
     mem_free(&f, 0);
