@@ -55,8 +55,27 @@ void weighting(
         lfe_certainty_weighting_2d(values, certainty, mask, p);
 }
 
-// The end of the offset steps: the sums become averages, the frequency stiffness (weighted
-// by certainty within the mask), the certainty x 1000; the SNR mask and the stores.
+// The stores that end every LFE step: the frequency estimate; the frequency turned into
+// stiffness (weighted by certainty within the mask when lfe_cert is set); the certainty
+// x 1000; the stiffness, with the SNR mask when it applies (snr may be null).
+void storeResults(inversion_params* p, float* f, float* k, int64_t len, const unsigned char* mask,
+    const unsigned char* snr, bool d3)
+{
+    qv::store_step_plane(f, p, p->lfe_out, 0, 6);
+    qv::store_step_plane(f, p, p->lfe_est_out, 0, 1);
+    wavenumber_to_stiffness(f, len, p->mech_freq);
+    if (p->lfe_cert)
+        weighting(f, k, mask, p, d3);
+    vector_scale(k, 1000.0f, len);
+    qv::store_step_plane(k, p, p->lfe_out, 1, 6);
+    qv::store_step_plane(k, p, p->lfe_cert_out, 0, 1);
+    if (qv::snr_mask_applies(p, snr))
+        apply_mask(f, snr, len);
+    qv::store_step_plane(f, p, p->lfe_out, 2, 6);
+    qv::store_step_plane(f, p, p->lfe_stiff_out, 0, 1);
+}
+
+// The end of the offset steps: the sums become averages; the stores.
 void finishAverages(inversion_params* p, float* fsum, float* ksum, int64_t len, int count,
     const unsigned char* mask, const unsigned char* snr, bool d3)
 {
@@ -67,18 +86,7 @@ void finishAverages(inversion_params* p, float* fsum, float* ksum, int64_t len, 
             ksum[i] /= c;
         }
     }
-    qv::store_step_plane(fsum, p, p->lfe_out, 0, 6);
-    qv::store_step_plane(fsum, p, p->lfe_est_out, 0, 1);
-    wavenumber_to_stiffness(fsum, len, p->mech_freq);
-    if (p->lfe_cert)
-        weighting(fsum, ksum, mask, p, d3);
-    vector_scale(ksum, 1000.0f, len);
-    qv::store_step_plane(ksum, p, p->lfe_out, 1, 6);
-    qv::store_step_plane(ksum, p, p->lfe_cert_out, 0, 1);
-    if (qv::snr_mask_applies(p, snr))
-        apply_mask(fsum, snr, len);
-    qv::store_step_plane(fsum, p, p->lfe_out, 2, 6);
-    qv::store_step_plane(fsum, p, p->lfe_stiff_out, 0, 1);
+    storeResults(p, fsum, ksum, len, mask, snr, d3);
 }
 
 // Steps c..f of the offset steps for image i.
@@ -123,16 +131,7 @@ void finishXyz(
     }
     apply_mask(f, resultMask, len);
     apply_mask(k, resultMask, len);
-    qv::store_step_plane(f, p, p->lfe_out, 0, 6);
-    qv::store_step_plane(f, p, p->lfe_est_out, 0, 1);
-    wavenumber_to_stiffness(f, len, p->mech_freq);
-    if (p->lfe_cert)
-        weighting(f, k, resultMask, p, d3);
-    vector_scale(k, 1000.0f, len);
-    qv::store_step_plane(k, p, p->lfe_out, 1, 6);
-    qv::store_step_plane(k, p, p->lfe_cert_out, 0, 1);
-    qv::store_step_plane(f, p, p->lfe_out, 2, 6);
-    qv::store_step_plane(f, p, p->lfe_stiff_out, 0, 1);
+    storeResults(p, f, k, len, resultMask, nullptr, d3);
 }
 
 } // namespace
