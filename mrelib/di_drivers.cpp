@@ -56,11 +56,6 @@ struct Results {
     float* modulusIm() const { return modulus + n; }
 };
 
-void postFilter(inversion_params* p, float* image, const unsigned char* mask, bool volume)
-{
-    (volume ? post_filter_3d : post_filter_2d)(image, mask, p, &p->postfilter);
-}
-
 void maskAll(Results& r, const unsigned char* mask)
 {
     for (float* image : { r.stiffness, r.attenuation, r.modulus, r.modulusIm() })
@@ -129,7 +124,7 @@ void oneAxis(inversion_params* p, const float* wave, const unsigned char* mask,
         return;
     if (p->postfilter_on)
         for (float* image : { r.stiffness, r.attenuation, r.modulus, r.modulusIm() })
-            postFilter(p, image, mask, volume);
+            qv::post_filter_step(p, image, mask, volume);
     maskAll(r, mask);
     if (qv::snr_mask_applies(p, snr_pattern_mask))
         apply_mask(r.stiffness, snr_pattern_mask, r.n);
@@ -188,7 +183,7 @@ void threeAxes(inversion_params* p, const float* waves, const unsigned char* mas
             host_status_text(".POST-FILTER");
             int k = 0;
             for (float* image : { r.stiffness, r.attenuation, r.modulus, r.modulusIm() }) {
-                postFilter(p, image, mask, volume);
+                qv::post_filter_step(p, image, mask, volume);
                 if (k++ < 3)
                     host_status_text(".");
             }

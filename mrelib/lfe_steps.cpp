@@ -38,14 +38,6 @@ void boxAxis(double* v, int64_t nx, int64_t ny, int64_t nz, int axis, int64_t h,
         }
 }
 
-void postFilter(inversion_params* p, float* image, const unsigned char* mask, bool d3)
-{
-    if (d3)
-        post_filter_3d(image, mask, p, &p->postfilter);
-    else
-        post_filter_2d(image, mask, p, &p->postfilter);
-}
-
 void weighting(
     float* values, const float* certainty, const unsigned char* mask, inversion_params* p, bool d3)
 {
@@ -94,8 +86,8 @@ void perImage(inversion_params* p, float* f, float* k, float* fsum, float* ksum,
     const unsigned char* mask, int i, int count, bool d3)
 {
     if (p->postfilter_on) {
-        postFilter(p, f, mask, d3);
-        postFilter(p, k, mask, d3);
+        qv::post_filter_step(p, f, mask, d3);
+        qv::post_filter_step(p, k, mask, d3);
     }
     apply_mask(f, mask, len);
     apply_mask(k, mask, len);
@@ -125,9 +117,9 @@ void finishXyz(
 {
     if (p->postfilter_on) {
         host_status_text(".POST-FILTER");
-        postFilter(p, f, resultMask, d3);
+        qv::post_filter_step(p, f, resultMask, d3);
         host_status_text(".");
-        postFilter(p, k, resultMask, d3);
+        qv::post_filter_step(p, k, resultMask, d3);
     }
     apply_mask(f, resultMask, len);
     apply_mask(k, resultMask, len);

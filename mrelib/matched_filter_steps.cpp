@@ -46,12 +46,8 @@ void finish(
 {
     float* planes[4] = { r.s, r.a, r.m, r.m + r.len };
     if (p->postfilter_on)
-        for (float* v : planes) {
-            if (d3)
-                post_filter_3d(v, mask, p, &p->postfilter);
-            else
-                post_filter_2d(v, mask, p, &p->postfilter);
-        }
+        for (float* v : planes)
+            qv::post_filter_step(p, v, mask, d3);
     for (float* v : planes)
         apply_mask(v, mask, r.len);
     if (qv::snr_mask_applies(p, snr))

@@ -1,13 +1,14 @@
 #pragma once
 // What the pipeline steps share (the filter stages and the LFE, phase-gradient, matched-
 // filter and direct-inversion steps): the size check of the record, the rule for the SNR
-// mask, the store of one plane and the slice-by-slice run of a 2-D estimator over
+// mask, the post-filter, the store of one plane and the slice-by-slice run of a 2-D estimator over
 // three-component volumes.
 
 #include "mrelib/alloc.h"
 #include "mrelib/host.h"
 #include "mrelib/params.h"
 #include "mrelib/progress.h"
+#include "mrelib/stage_filters.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,15 @@ inline bool step_sizes_valid(const inversion_params* p, bool d3)
 inline bool snr_mask_applies(const inversion_params* p, const unsigned char* snr)
 {
     return snr && p->snr_mask && (p->wsum == 0 || run_context(5) == 1);
+}
+
+// The record's post-filter on one image (d3 false) or volume (d3 true).
+inline void post_filter_step(inversion_params* p, float* image, const unsigned char* mask, bool d3)
+{
+    if (d3)
+        post_filter_3d(image, mask, p, &p->postfilter);
+    else
+        post_filter_2d(image, mask, p, &p->postfilter);
 }
 
 // Stores plane a of b of the output target t at the record's store scale; nothing when
