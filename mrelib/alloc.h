@@ -125,3 +125,23 @@ int mem_free_level(int level, int force);
 // Makes the current level one more than the highest level in the table (0 when empty)
 // and returns it.
 int mem_new_level();
+
+namespace qv {
+
+// Frees an allocation level at the end of a scope. The owner variables of the level's
+// blocks must be declared before it: the free writes null into them.
+class LevelScope {
+public:
+    LevelScope()
+        : level_(mem_new_level())
+    {
+    }
+    LevelScope(const LevelScope&) = delete;
+    LevelScope& operator=(const LevelScope&) = delete;
+    ~LevelScope() { mem_free_level(level_, 0); }
+
+private:
+    int level_;
+};
+
+} // namespace qv

@@ -211,11 +211,7 @@ void dirf_time_series_3d(float* data, int sx, int sy, int sz, int n, float fov_x
     // The temporal transform: lines of n values N apart.
     const int lineX = -ax, lineY = -(ay * az);
     GENERAL_cvfft_3d(work, lineX, lineY, n, 1);
-    const int half = n / 2;
-    multiply_planes_by_filter(work, forward, N, 0, half - 1);
-    multiply_planes_by_filter(work, reverse, N, half, n - 1);
-    std::fill(work, work + 2 * N, 0.0f);
-    std::fill(work + 2 * N * half, work + 2 * N * (half + 1), 0.0f);
+    qv::filter_temporal_halves(work, forward, reverse, N, n);
     host_status_text(".");
     GENERAL_cvfft_3d(work, lineX, lineY, n, -1);
     for (int64_t t = 0; t < n; ++t)

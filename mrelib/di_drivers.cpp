@@ -8,6 +8,7 @@
 #include "mrelib/progress.h"
 #include "mrelib/sequence.h"
 #include "mrelib/stage_filters.h"
+#include "mrelib/step_common.h"
 
 #include <initializer_list>
 
@@ -54,11 +55,6 @@ struct Results {
     }
     float* modulusIm() const { return modulus + n; }
 };
-
-void postFilter(inversion_params* p, float* image, const unsigned char* mask, bool volume)
-{
-    (volume ? post_filter_3d : post_filter_2d)(image, mask, p, &p->postfilter);
-}
 
 void maskAll(Results& r, const unsigned char* mask)
 {
@@ -128,9 +124,9 @@ void oneAxis(inversion_params* p, const float* wave, const unsigned char* mask,
         return;
     if (p->postfilter_on)
         for (float* image : { r.stiffness, r.attenuation, r.modulus, r.modulusIm() })
-            postFilter(p, image, mask, volume);
+            qv::post_filter_step(p, image, mask, volume);
     maskAll(r, mask);
-    if (snr_pattern_mask && p->snr_mask && (p->wsum == 0 || run_context(5) == 1))
+    if (qv::snr_mask_applies(p, snr_pattern_mask))
         apply_mask(r.stiffness, snr_pattern_mask, r.n);
     store(p, r, volume);
 }
@@ -187,7 +183,7 @@ void threeAxes(inversion_params* p, const float* waves, const unsigned char* mas
             host_status_text(".POST-FILTER");
             int k = 0;
             for (float* image : { r.stiffness, r.attenuation, r.modulus, r.modulusIm() }) {
-                postFilter(p, image, mask, volume);
+                qv::post_filter_step(p, image, mask, volume);
                 if (k++ < 3)
                     host_status_text(".");
             }

@@ -97,6 +97,16 @@ void direction_filter_harmonic(float* re, int sx, int sy, int nz, float fov_x, f
     mem_free(&weight, 0);
 }
 
+void qv::filter_temporal_halves(
+    float* spectrum, const float* forward, const float* reverse, int64_t plane, int n)
+{
+    const int half = n / 2;
+    multiply_planes_by_filter(spectrum, forward, plane, 0, half - 1);
+    multiply_planes_by_filter(spectrum, reverse, plane, half, n - 1);
+    std::fill(spectrum, spectrum + 2 * plane, 0.0f);
+    std::fill(spectrum + 2 * plane * half, spectrum + 2 * plane * (half + 1), 0.0f);
+}
+
 void direction_filter_time_series(float* images, int sx, int sy, int nt, float fov_x, float fov_y,
     float angle, float lower, float upper, int order, float ntheta)
 {
@@ -122,11 +132,7 @@ void direction_filter_time_series(float* images, int sx, int sy, int nt, float f
     }
     host_status_text(".");
     GENERAL_cvfft_3d(work, sx, sy, nt, 1);
-    const int half = nt / 2;
-    multiply_planes_by_filter(work, w1, n, 0, half - 1);
-    multiply_planes_by_filter(work, w2, n, half, nt - 1);
-    std::fill(work, work + 2 * n, 0.0f);
-    std::fill(work + 2 * n * half, work + 2 * n * (half + 1), 0.0f);
+    qv::filter_temporal_halves(work, w1, w2, n, nt);
     host_status_text(".");
     GENERAL_cvfft_3d(work, sx, sy, nt, -1);
     host_status_text(".");

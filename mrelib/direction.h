@@ -31,6 +31,17 @@ void direction_filter(float* data, inversion_params* p, int mode);
 void direction_filter_time_series(float* images, int sx, int sy, int nt, float fov_x, float fov_y,
     float angle, float lower, float upper, int order, float ntheta);
 
+namespace qv {
+
+// The temporal split of the time-series direction filters: planes 0 .. n/2 - 1 of a
+// complex spectrum over space and time (n planes of `plane` samples, the temporal
+// frequency slowest) multiplied by forward, planes n/2 .. n - 1 by reverse; then the
+// temporal mean (plane 0) and the Nyquist plane (n/2) cleared.
+void filter_temporal_halves(
+    float* spectrum, const float* forward, const float* reverse, int64_t plane, int n);
+
+} // namespace qv
+
 // nz slices of split complex planes: real planes at re (nz of them), the imaginary planes
 // nz * |sx| * |sy| values further on; each slice's spectrum times the wedge at -angle and
 // the band pass.

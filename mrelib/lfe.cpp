@@ -24,19 +24,6 @@ struct Context {
     int64_t len;
 };
 
-// The sequences of one averaging level, released when the level ends however it ends.
-struct Cells {
-    int number[3] = { 0, 0, 0 };
-    Cells() = default;
-    Cells(const Cells&) = delete;
-    Cells& operator=(const Cells&) = delete;
-    ~Cells()
-    {
-        for (int& c : number)
-            free_sequence(&c);
-    }
-};
-
 void message(const Context& c, const char* text)
 {
     std::string t = text;
@@ -128,7 +115,7 @@ int run(const Context& c, const float* images, float* amp2, const unsigned char*
 
     // Averages: each image alone into the outputs, masked, its frequency squared, then
     // summed; the sums are turned into averages in the outputs.
-    Cells cells;
+    qv::SequenceCells cells;
     int& fSeq = cells.number[0];
     int& kSeq = cells.number[1];
     int& wSeq = cells.number[2];

@@ -20,22 +20,6 @@ double ratioC(float r)
     return 1.0 / (8.0 * std::log(double(r)));
 }
 
-// Frees an allocation level at the end of a scope. The owner variables of the level's
-// blocks must be declared before it: the free writes null into them.
-class LevelScope {
-public:
-    LevelScope()
-        : level_(mem_new_level())
-    {
-    }
-    LevelScope(const LevelScope&) = delete;
-    LevelScope& operator=(const LevelScope&) = delete;
-    ~LevelScope() { mem_free_level(level_, 0); }
-
-private:
-    int level_;
-};
-
 // Quadrant index of sample j of an n-point axis: j for j <= n/2, n - j above (the
 // frequency |j - n| mirrors j's exactly, odd n included).
 inline int64_t quadrant(int64_t j, int64_t n)
@@ -197,13 +181,13 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
     float* weights = nullptr;
     float* values = nullptr;
     float* copies = nullptr;
-    LevelScope outer;
+    qv::LevelScope outer;
     mem_allocate(&bands, nb);
     mem_allocate(&stack, n * nb);
     for (int i = 0; i < nb; ++i)
         bands[i] = stack + n * i;
     {
-        LevelScope inner;
+        qv::LevelScope inner;
         const int64_t qn = g.quadrantCount();
         const int64_t qx = g.quadrantSize(0), qy = g.quadrantSize(1), qz = g.quadrantSize(2);
         mem_allocate(&logRho2, qn);

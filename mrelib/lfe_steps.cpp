@@ -6,33 +6,12 @@
 #include "mrelib/lfe_bank.h"
 #include "mrelib/progress.h"
 #include "mrelib/stage_filters.h"
+#include "mrelib/step_common.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-// Frees an allocation level at the end of a scope. The owner variables of the level's
-// blocks must be declared before it: the free writes null into them.
-class LevelScope {
-public:
-    LevelScope()
-        : level_(mem_new_level())
-    {
-    }
-    LevelScope(const LevelScope&) = delete;
-    LevelScope& operator=(const LevelScope&) = delete;
-    ~LevelScope() { mem_free_level(level_, 0); }
-
-private:
-    int level_;
-};
-
-void store(const float* data, inversion_params* p, output_target* t, int a, int b)
-{
-    if (t)
-        host_store_plane(data, p, p->store_scale, nullptr, t, a, b);
-}
 
 // Zero-padded box sums of half width h along one axis (stride, n samples per line,
 // `lines` lines whose starts are given by the walk below), in place over doubles.
@@ -59,21 +38,6 @@ void boxAxis(double* v, int64_t nx, int64_t ny, int64_t nz, int axis, int64_t h,
         }
 }
 
-bool snrMaskApplies(const inversion_params* p, const unsigned char* snr)
-{
-    if (!snr || !p->snr_mask)
-        return false;
-    return p->wsum == 0 || run_context(5) == 1;
-}
-
-void postFilter(inversion_params* p, float* image, const unsigned char* mask, bool d3)
-{
-    if (d3)
-        post_filter_3d(image, mask, p, &p->postfilter);
-    else
-        post_filter_2d(image, mask, p, &p->postfilter);
-}
-
 void weighting(
     float* values, const float* certainty, const unsigned char* mask, inversion_params* p, bool d3)
 {
@@ -83,8 +47,27 @@ void weighting(
         lfe_certainty_weighting_2d(values, certainty, mask, p);
 }
 
-// The end of the offset steps: the sums become averages, the frequency stiffness (weighted
-// by certainty within the mask), the certainty x 1000; the SNR mask and the stores.
+// The stores that end every LFE step: the frequency estimate; the frequency turned into
+// stiffness (weighted by certainty within the mask when lfe_cert is set); the certainty
+// x 1000; the stiffness, with the SNR mask when it applies (snr may be null).
+void storeResults(inversion_params* p, float* f, float* k, int64_t len, const unsigned char* mask,
+    const unsigned char* snr, bool d3)
+{
+    qv::store_step_plane(f, p, p->lfe_out, 0, 6);
+    qv::store_step_plane(f, p, p->lfe_est_out, 0, 1);
+    wavenumber_to_stiffness(f, len, p->mech_freq);
+    if (p->lfe_cert)
+        weighting(f, k, mask, p, d3);
+    vector_scale(k, 1000.0f, len);
+    qv::store_step_plane(k, p, p->lfe_out, 1, 6);
+    qv::store_step_plane(k, p, p->lfe_cert_out, 0, 1);
+    if (qv::snr_mask_applies(p, snr))
+        apply_mask(f, snr, len);
+    qv::store_step_plane(f, p, p->lfe_out, 2, 6);
+    qv::store_step_plane(f, p, p->lfe_stiff_out, 0, 1);
+}
+
+// The end of the offset steps: the sums become averages; the stores.
 void finishAverages(inversion_params* p, float* fsum, float* ksum, int64_t len, int count,
     const unsigned char* mask, const unsigned char* snr, bool d3)
 {
@@ -95,18 +78,7 @@ void finishAverages(inversion_params* p, float* fsum, float* ksum, int64_t len, 
             ksum[i] /= c;
         }
     }
-    store(fsum, p, p->lfe_out, 0, 6);
-    store(fsum, p, p->lfe_est_out, 0, 1);
-    wavenumber_to_stiffness(fsum, len, p->mech_freq);
-    if (p->lfe_cert)
-        weighting(fsum, ksum, mask, p, d3);
-    vector_scale(ksum, 1000.0f, len);
-    store(ksum, p, p->lfe_out, 1, 6);
-    store(ksum, p, p->lfe_cert_out, 0, 1);
-    if (snrMaskApplies(p, snr))
-        apply_mask(fsum, snr, len);
-    store(fsum, p, p->lfe_out, 2, 6);
-    store(fsum, p, p->lfe_stiff_out, 0, 1);
+    storeResults(p, fsum, ksum, len, mask, snr, d3);
 }
 
 // Steps c..f of the offset steps for image i.
@@ -114,8 +86,8 @@ void perImage(inversion_params* p, float* f, float* k, float* fsum, float* ksum,
     const unsigned char* mask, int i, int count, bool d3)
 {
     if (p->postfilter_on) {
-        postFilter(p, f, mask, d3);
-        postFilter(p, k, mask, d3);
+        qv::post_filter_step(p, f, mask, d3);
+        qv::post_filter_step(p, k, mask, d3);
     }
     apply_mask(f, mask, len);
     apply_mask(k, mask, len);
@@ -133,11 +105,11 @@ void perImage(inversion_params* p, float* f, float* k, float* fsum, float* ksum,
     wavenumber_to_stiffness(f, len, p->mech_freq);
     if (p->lfe_cert)
         weighting(f, k, mask, p, d3);
-    store(f, p, p->lfe_aux_out, i, 2 * count);
-    store(f, p, p->lfe_imu_out, i, count);
+    qv::store_step_plane(f, p, p->lfe_aux_out, i, 2 * count);
+    qv::store_step_plane(f, p, p->lfe_imu_out, i, count);
     vector_scale(k, 1000.0f, len);
-    store(k, p, p->lfe_aux_out, count + i, 2 * count);
-    store(k, p, p->lfe_icert_out, i, count);
+    qv::store_step_plane(k, p, p->lfe_aux_out, count + i, 2 * count);
+    qv::store_step_plane(k, p, p->lfe_icert_out, i, count);
 }
 
 void finishXyz(
@@ -145,27 +117,13 @@ void finishXyz(
 {
     if (p->postfilter_on) {
         host_status_text(".POST-FILTER");
-        postFilter(p, f, resultMask, d3);
+        qv::post_filter_step(p, f, resultMask, d3);
         host_status_text(".");
-        postFilter(p, k, resultMask, d3);
+        qv::post_filter_step(p, k, resultMask, d3);
     }
     apply_mask(f, resultMask, len);
     apply_mask(k, resultMask, len);
-    store(f, p, p->lfe_out, 0, 6);
-    store(f, p, p->lfe_est_out, 0, 1);
-    wavenumber_to_stiffness(f, len, p->mech_freq);
-    if (p->lfe_cert)
-        weighting(f, k, resultMask, p, d3);
-    vector_scale(k, 1000.0f, len);
-    store(k, p, p->lfe_out, 1, 6);
-    store(k, p, p->lfe_cert_out, 0, 1);
-    store(f, p, p->lfe_out, 2, 6);
-    store(f, p, p->lfe_stiff_out, 0, 1);
-}
-
-bool sizesValid(const inversion_params* p, bool d3)
-{
-    return p && p->nx > 0 && p->ny > 0 && (!d3 || p->nz > 0);
+    storeResults(p, f, k, len, resultMask, nullptr, d3);
 }
 
 } // namespace
@@ -237,7 +195,7 @@ void certainty_weighted_mean(const float* source, const float* weights, const un
 void lfe_certainty_weighting_2d(
     float* values, const float* certainty, const unsigned char* mask, inversion_params* p)
 {
-    if (!values || !certainty || !sizesValid(p, false))
+    if (!values || !certainty || !qv::step_sizes_valid(p, false))
         return;
     const int64_t n = int64_t(p->nx) * p->ny;
     host_status_text(".weighting");
@@ -253,7 +211,7 @@ void lfe_certainty_weighting_2d(
 void lfe_certainty_weighting_3d(
     float* values, const float* certainty, const unsigned char* mask, inversion_params* p)
 {
-    if (!values || !certainty || !sizesValid(p, true))
+    if (!values || !certainty || !qv::step_sizes_valid(p, true))
         return;
     const int64_t n = int64_t(p->nx) * p->ny * p->nz;
     host_status_text(".weighting");
@@ -269,7 +227,7 @@ void lfe_certainty_weighting_3d(
 void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned char* mask,
     const unsigned char* snr_mask, int count)
 {
-    if (!images || count <= 0 || !sizesValid(p, false))
+    if (!images || count <= 0 || !qv::step_sizes_valid(p, false))
         return;
     const int nx = p->nx, ny = p->ny;
     const int64_t len = int64_t(nx) * ny;
@@ -278,7 +236,7 @@ void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned cha
     float* work = nullptr;
     float* fsum = nullptr;
     float* ksum = nullptr;
-    LevelScope level;
+    qv::LevelScope level;
     mem_allocate(&f, len);
     mem_allocate(&k, len);
     mem_allocate(&work, 2 * len);
@@ -308,7 +266,7 @@ void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned cha
 void lfe_offsets_3d(inversion_params* p, const float* images, const unsigned char* mask,
     const unsigned char* snr_mask, int count)
 {
-    if (!images || count <= 0 || !sizesValid(p, true))
+    if (!images || count <= 0 || !qv::step_sizes_valid(p, true))
         return;
     const int nx = p->nx, ny = p->ny, nz = p->nz;
     const int64_t slice = int64_t(nx) * ny;
@@ -318,7 +276,7 @@ void lfe_offsets_3d(inversion_params* p, const float* images, const unsigned cha
     float* fsum = nullptr;
     float* ksum = nullptr;
     float* pair = nullptr;
-    LevelScope level;
+    qv::LevelScope level;
     mem_allocate(&f, len);
     mem_allocate(&k, len);
     mem_allocate(&fsum, len);
@@ -354,7 +312,7 @@ void lfe_offsets_3d(inversion_params* p, const float* images, const unsigned cha
 void lfe_xyz_2d(inversion_params* p, const float* images, float* amp2,
     const unsigned char* result_mask, const unsigned char* component_masks)
 {
-    if (!images || !sizesValid(p, false))
+    if (!images || !qv::step_sizes_valid(p, false))
         return;
     const int64_t len = int64_t(p->nx) * p->ny;
     float* f = nullptr;
@@ -373,7 +331,7 @@ void lfe_xyz_2d(inversion_params* p, const float* images, float* amp2,
 void lfe_xyz_3d(inversion_params* p, const float* images, float* amp2,
     const unsigned char* result_mask, const unsigned char* component_masks)
 {
-    if (!images || !sizesValid(p, true))
+    if (!images || !qv::step_sizes_valid(p, true))
         return;
     const int nx = p->nx, ny = p->ny, nz = p->nz;
     const int64_t slice = int64_t(nx) * ny;
@@ -388,34 +346,13 @@ void lfe_xyz_3d(inversion_params* p, const float* images, float* amp2,
             p->lfe_nbands, p->lfe_base_freq, progress_dot, &f, &k, 1, 0);
     } else {
         host_status_text("2d lfe xyz");
-        float* six = nullptr;
-        float* amp = nullptr;
-        unsigned char* masks = nullptr;
-        mem_allocate(&six, 6 * slice);
-        if (amp2)
-            mem_allocate(&amp, 3 * slice);
-        if (component_masks)
-            mem_allocate(&masks, 3 * slice);
-        for (int z = 0; z < nz; ++z) {
-            for (int j = 0; j < 6; ++j)
-                std::memcpy(
-                    six + slice * j, images + len * j + slice * z, sizeof(float) * size_t(slice));
-            for (int j = 0; j < 3; ++j) {
-                if (amp)
-                    std::memcpy(
-                        amp + slice * j, amp2 + len * j + slice * z, sizeof(float) * size_t(slice));
-                if (masks)
-                    std::memcpy(
-                        masks + slice * j, component_masks + len * j + slice * z, size_t(slice));
-            }
-            float* fz = f + slice * z;
-            float* kz = k + slice * z;
-            lfe_2d(six, amp, masks, nx, ny, 3, 1, 2, p->fov[0], p->fov[1], p->lfe_nbands,
-                p->lfe_base_freq, p->lfe_complex, p->lfe_octave, progress_dot, &fz, &kz, 1, 0);
-        }
-        mem_free(&masks, 0);
-        mem_free(&amp, 0);
-        mem_free(&six, 0);
+        qv::for_each_xyz_slice(images, amp2, component_masks, nx, ny, nz,
+            [&](int z, const float* six, float* amp, const unsigned char* masks) {
+                float* fz = f + slice * z;
+                float* kz = k + slice * z;
+                lfe_2d(six, amp, masks, nx, ny, 3, 1, 2, p->fov[0], p->fov[1], p->lfe_nbands,
+                    p->lfe_base_freq, p->lfe_complex, p->lfe_octave, progress_dot, &fz, &kz, 1, 0);
+            });
     }
     finishXyz(p, f, k, result_mask, len, true);
     mem_free(&f, 0);

@@ -20,22 +20,6 @@ using cd = std::complex<double>;
 constexpr float kNarrow = 3.2f; // G1
 constexpr float kWide = 1.4f; // G2
 
-// Frees an allocation level at the end of a scope. The owner variables of the level's
-// blocks must be declared before it: the free writes null into them.
-class LevelScope {
-public:
-    LevelScope()
-        : level_(mem_new_level())
-    {
-    }
-    LevelScope(const LevelScope&) = delete;
-    LevelScope& operator=(const LevelScope&) = delete;
-    ~LevelScope() { mem_free_level(level_, 0); }
-
-private:
-    int level_;
-};
-
 // i^2 / h^2 in float; 0 for a single-sample axis.
 float ratio(int i, int h)
 {
@@ -219,7 +203,7 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
     cd* rl = nullptr;
     cd* dsum = nullptr;
     cd* nsum = nullptr;
-    LevelScope level;
+    qv::LevelScope level;
     const int64_t py = hy + 1, px = hx + 1; // padding
     const int64_t NR = ny + 2 * py, NC = nx + 2 * px;
     const int wy = 2 * hy + 1, wx = 2 * hx + 1;
@@ -362,7 +346,7 @@ void mf_estimate(const float* re, const float* im, float* S, float* A, float* m_
     const int64_t n = int64_t(nx) * ny;
     float* u = nullptr;
     float* k2 = nullptr;
-    LevelScope level;
+    qv::LevelScope level;
     mem_allocate(&u, 2 * n);
     mem_allocate(&k2, 2 * n);
     for (int64_t i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 #include "mrelib/progress.h"
 #include "mrelib/sequence.h"
 #include "mrelib/stage_filters.h"
+#include "mrelib/step_common.h"
 
 #include <cstdint>
 
@@ -12,7 +13,7 @@ namespace {
 // The result sequences count values in 32-bit ints.
 bool sizesValid(const inversion_params* p, bool d3)
 {
-    return p && p->nx > 0 && p->ny > 0 && (!d3 || p->nz > 0)
+    return qv::step_sizes_valid(p, d3)
         && int64_t(p->nx) * p->ny * (d3 ? p->nz : 1) <= INT32_MAX / 2;
 }
 
@@ -45,15 +46,11 @@ void finish(
 {
     float* planes[4] = { r.s, r.a, r.m, r.m + r.len };
     if (p->postfilter_on)
-        for (float* v : planes) {
-            if (d3)
-                post_filter_3d(v, mask, p, &p->postfilter);
-            else
-                post_filter_2d(v, mask, p, &p->postfilter);
-        }
+        for (float* v : planes)
+            qv::post_filter_step(p, v, mask, d3);
     for (float* v : planes)
         apply_mask(v, mask, r.len);
-    if (snr && p->snr_mask && (p->wsum == 0 || run_context(5) == 1))
+    if (qv::snr_mask_applies(p, snr))
         apply_mask(r.s, snr, r.len);
     if (p->mf_aux_out)
         for (int i = 0; i < 4; ++i)

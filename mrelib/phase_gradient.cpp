@@ -110,34 +110,6 @@ void derivative2d(const float* phase, const unsigned char* mask, float* out, int
     }
 }
 
-// Frees an allocation level at the end of a scope. The owner variables of the level's
-// blocks must be declared before it: the free writes null into them.
-class LevelScope {
-public:
-    LevelScope()
-        : level_(mem_new_level())
-    {
-    }
-    LevelScope(const LevelScope&) = delete;
-    LevelScope& operator=(const LevelScope&) = delete;
-    ~LevelScope() { mem_free_level(level_, 0); }
-
-private:
-    int level_;
-};
-
-struct Cells {
-    int number[3] = { 0, 0, 0 };
-    Cells() = default;
-    Cells(const Cells&) = delete;
-    Cells& operator=(const Cells&) = delete;
-    ~Cells()
-    {
-        for (int& c : number)
-            free_sequence(&c);
-    }
-};
-
 struct Context {
     bool d3;
     int nx, ny, nz;
@@ -225,7 +197,7 @@ int run(const Context& c, const float* images, float* amp2, const unsigned char*
     }
 
     // Root-mean-square averages: each image's estimate squared and summed.
-    Cells cells;
+    qv::SequenceCells cells;
     int& sSeq = cells.number[0];
     int& wSeq = cells.number[1];
     int& qSeq = cells.number[2];
@@ -377,7 +349,7 @@ void phgrad_image_2d(const float* phase, const unsigned char* mask, float* estim
     float* mag = nullptr;
     float* ux = nullptr;
     float* uy = nullptr;
-    LevelScope level;
+    qv::LevelScope level;
     mem_allocate(&weights, (2 * int64_t(hx) + 1) * (2 * int64_t(hy) + 1));
     gaussian_window_2d(weights, hx, hy);
     mem_allocate(&gx, n);
@@ -496,7 +468,7 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     double* q = nullptr; // slope * count of the line centred at each voxel
     double* c = nullptr; // its count
     float* g2 = nullptr; // sum of the squared axis derivatives
-    LevelScope level;
+    qv::LevelScope level;
     mem_allocate(&q, len);
     mem_allocate(&c, len);
     mem_allocate(&g2, len);

@@ -4,39 +4,27 @@
 #include "mrelib/phase_gradient.h"
 #include "mrelib/progress.h"
 #include "mrelib/stage_filters.h"
-
-#include <cstring>
+#include "mrelib/step_common.h"
 
 namespace {
-
-void store(const float* data, inversion_params* p, output_target* t, int a, int b)
-{
-    if (t && data)
-        host_store_plane(data, p, p->store_scale, nullptr, t, a, b);
-}
 
 void dot(float*, float*)
 {
     progress_dot();
 }
 
-bool sizesValid(const inversion_params* p, bool d3)
-{
-    return p && p->nx > 0 && p->ny > 0 && (!d3 || p->nz > 0);
-}
-
 // Stores the estimate, turns it into stiffness (with the SNR mask when it applies) and
 // stores the stiffness and the direction.
 void finish(inversion_params* p, float* e, const float* d, int64_t len, const unsigned char* snr)
 {
-    store(e, p, p->lfe_out, 3, 6);
-    store(e, p, p->pg_est_out, 0, 1);
+    qv::store_step_plane(e, p, p->lfe_out, 3, 6);
+    qv::store_step_plane(e, p, p->pg_est_out, 0, 1);
     wavenumber_to_stiffness(e, len, p->mech_freq);
-    if (snr && p->snr_mask && (p->wsum == 0 || run_context(5) == 1))
+    if (qv::snr_mask_applies(p, snr))
         apply_mask(e, snr, len);
-    store(e, p, p->lfe_out, 4, 6);
-    store(e, p, p->pg_stiff_out, 0, 1);
-    store(d, p, p->pg_dir_out, 0, 1);
+    qv::store_step_plane(e, p, p->lfe_out, 4, 6);
+    qv::store_step_plane(e, p, p->pg_stiff_out, 0, 1);
+    qv::store_step_plane(d, p, p->pg_dir_out, 0, 1);
 }
 
 } // namespace
@@ -44,7 +32,7 @@ void finish(inversion_params* p, float* e, const float* d, int64_t len, const un
 void pg_inversion_2d(inversion_params* p, const float* phase, const unsigned char* mask,
     const unsigned char* snr_mask)
 {
-    if (!phase || !sizesValid(p, false))
+    if (!phase || !qv::step_sizes_valid(p, false))
         return;
     const int64_t len = int64_t(p->nx) * p->ny;
     float* e = nullptr;
@@ -68,7 +56,7 @@ void pg_inversion_2d(inversion_params* p, const float* phase, const unsigned cha
 void pg_inversion_2d_xyz(inversion_params* p, const float* pairs, float* amp2,
     const unsigned char* mask, const unsigned char* component_masks)
 {
-    if (!pairs || !sizesValid(p, false))
+    if (!pairs || !qv::step_sizes_valid(p, false))
         return;
     const int64_t len = int64_t(p->nx) * p->ny;
     float* e = nullptr;
@@ -91,7 +79,7 @@ void pg_inversion_2d_xyz(inversion_params* p, const float* pairs, float* amp2,
 void pg_inversion_3d(inversion_params* p, const float* phase, const unsigned char* mask,
     const unsigned char* snr_mask)
 {
-    if (!phase || !sizesValid(p, true))
+    if (!phase || !qv::step_sizes_valid(p, true))
         return;
     const int64_t len = int64_t(p->nx) * p->ny * p->nz;
     float* e = nullptr;
@@ -117,7 +105,7 @@ void pg_inversion_3d(inversion_params* p, const float* phase, const unsigned cha
 void pg_inversion_3d_xyz(inversion_params* p, const float* pairs, float* amp2,
     const unsigned char* mask, const unsigned char* component_masks)
 {
-    if (!pairs || !sizesValid(p, true))
+    if (!pairs || !qv::step_sizes_valid(p, true))
         return;
     const int nx = p->nx, ny = p->ny, nz = p->nz;
     const int64_t slice = int64_t(nx) * ny;
@@ -128,34 +116,13 @@ void pg_inversion_3d_xyz(inversion_params* p, const float* pairs, float* amp2,
     mem_allocate(&d, len);
     if (p->pg_2d) {
         host_status_text("2D Phase Gradient XYZ");
-        float* six = nullptr;
-        float* amp = nullptr;
-        unsigned char* masks = nullptr;
-        mem_allocate(&six, 6 * slice);
-        if (amp2)
-            mem_allocate(&amp, 3 * slice);
-        if (component_masks)
-            mem_allocate(&masks, 3 * slice);
-        for (int z = 0; z < nz; ++z) {
-            for (int j = 0; j < 6; ++j)
-                std::memcpy(
-                    six + slice * j, pairs + len * j + slice * z, sizeof(float) * size_t(slice));
-            for (int j = 0; j < 3; ++j) {
-                if (amp)
-                    std::memcpy(
-                        amp + slice * j, amp2 + len * j + slice * z, sizeof(float) * size_t(slice));
-                if (masks)
-                    std::memcpy(
-                        masks + slice * j, component_masks + len * j + slice * z, size_t(slice));
-            }
-            float* ez = e + slice * z;
-            float* dz = d + slice * z;
-            phgrad_2d(six, amp, masks, nx, ny, 3, 1, 2, p->fov[0], p->fov[1], p->pg_win, dot, &ez,
-                &dz, p->pg_dir_on, p->pg_dir_angle);
-        }
-        mem_free(&masks, 0);
-        mem_free(&amp, 0);
-        mem_free(&six, 0);
+        qv::for_each_xyz_slice(pairs, amp2, component_masks, nx, ny, nz,
+            [&](int z, const float* six, float* amp, const unsigned char* masks) {
+                float* ez = e + slice * z;
+                float* dz = d + slice * z;
+                phgrad_2d(six, amp, masks, nx, ny, 3, 1, 2, p->fov[0], p->fov[1], p->pg_win, dot,
+                    &ez, &dz, p->pg_dir_on, p->pg_dir_angle);
+            });
     } else {
         host_status_text("3D Phase Gradient XYZ");
         phgrad_3d(pairs, amp2, component_masks, nx, ny, nz, 3, 1, 2, p->fov[0], p->fov[1],

@@ -45,6 +45,36 @@ int solveKernel(const double* a, const double* g, int64_t N, int64_t U, float* c
     return 0;
 }
 
+// A history line "\n<name>: <text>".
+void printError(const char* name, const char* text)
+{
+    host_print_line((std::string("\n") + name + ": " + text).c_str());
+}
+
+// The fit of a multi-dimensional kernel of N window points and U unknowns: refuses a bad
+// window (bad, or fewer points than unknowns), else fill(a, g) writes the design matrix
+// and the derivative row and the kernel is solved for. Errors are reported under name.
+template <class Fill>
+int fitKernel(const char* name, bool bad, int64_t N, int64_t U, Fill fill, float* coefficients)
+{
+    if (bad || N < U) {
+        printError(name,
+            "Number of unknowns in polynomial must be smaller than number of points in window.\n");
+        return 1;
+    }
+    double* a = nullptr;
+    double* g = nullptr;
+    mem_allocate(&a, N * U);
+    mem_allocate(&g, U);
+    fill(a, g);
+    const int r = solveKernel(a, g, N, U, coefficients);
+    mem_free(&g, 0);
+    mem_free(&a, 0);
+    if (r != 0)
+        printError(name, "Error finding matrix inverse while finding filter coefficients.\n");
+    return r;
+}
+
 bool isVariant(int mode)
 {
     return (mode & SG_VARIANT) != 0;
@@ -126,36 +156,24 @@ int SGcoeff2d(const int* d, int O, const int* nl, const int* nr, float* coeffici
     const int64_t rows = int64_t(nl[0]) + nr[0] + 1, cols = int64_t(nl[1]) + nr[1] + 1;
     const int64_t N = rows * cols;
     const int64_t U = int64_t(O + 1) * (O + 2) / 2;
-    if (nl[0] < 0 || nl[1] < 0 || nr[0] < 0 || nr[1] < 0 || d[0] < 0 || d[1] < 0 || N < U) {
-        host_print_line("\nSGcoeff2d: Number of unknowns in polynomial must be smaller than "
-                        "number of points in window.\n");
-        return 1;
-    }
-    double* a = nullptr;
-    double* g = nullptr;
-    mem_allocate(&a, N * U);
-    mem_allocate(&g, U);
-    int64_t row = 0;
-    for (int i = -nl[0]; i <= nr[0]; ++i)
-        for (int j = -nl[1]; j <= nr[1]; ++j, ++row) {
-            int64_t col = 0;
-            for (int l = 0; l <= O; ++l)
-                for (int m = 0; m <= O - l; ++m, ++col)
-                    a[row * U + col]
-                        = basisValue(l, i, -nl[0], nr[0]) * basisValue(m, j, -nl[1], nr[1]);
-        }
-    int64_t col = 0;
-    for (int l = 0; l <= O; ++l)
-        for (int m = 0; m <= O - l; ++m, ++col)
-            g[col]
-                = basisDerivative(l, d[0], -nl[0], nr[0]) * basisDerivative(m, d[1], -nl[1], nr[1]);
-    const int r = solveKernel(a, g, N, U, coefficients);
-    mem_free(&g, 0);
-    mem_free(&a, 0);
-    if (r != 0)
-        host_print_line("\nSGcoeff2d: Error finding matrix inverse while finding filter "
-                        "coefficients.\n");
-    return r;
+    const bool bad = nl[0] < 0 || nl[1] < 0 || nr[0] < 0 || nr[1] < 0 || d[0] < 0 || d[1] < 0;
+    auto fill = [&](double* a, double* g) {
+        int64_t row = 0;
+        for (int i = -nl[0]; i <= nr[0]; ++i)
+            for (int j = -nl[1]; j <= nr[1]; ++j, ++row) {
+                int64_t col = 0;
+                for (int l = 0; l <= O; ++l)
+                    for (int m = 0; m <= O - l; ++m, ++col)
+                        a[row * U + col]
+                            = basisValue(l, i, -nl[0], nr[0]) * basisValue(m, j, -nl[1], nr[1]);
+            }
+        int64_t col = 0;
+        for (int l = 0; l <= O; ++l)
+            for (int m = 0; m <= O - l; ++m, ++col)
+                g[col] = basisDerivative(l, d[0], -nl[0], nr[0])
+                    * basisDerivative(m, d[1], -nl[1], nr[1]);
+    };
+    return fitKernel("SGcoeff2d", bad, N, U, fill, coefficients);
 }
 
 int SGcoeff3d(const int* d, int O, const int* nl, const int* nr, float* coefficients)
@@ -172,40 +190,28 @@ int SGcoeff3d(const int* d, int O, const int* nl, const int* nr, float* coeffici
         bad = bad || nl[a] < 0 || nr[a] < 0 || d[a] < 0;
     }
     const int64_t U = int64_t(O + 1) * (O + 2) * (O + 3) / 6;
-    if (bad || N < U) {
-        host_print_line("\nSGcoeff3d: Number of unknowns in polynomial must be smaller than "
-                        "number of points in window.\n");
-        return 1;
-    }
-    double* a = nullptr;
-    double* g = nullptr;
-    mem_allocate(&a, N * U);
-    mem_allocate(&g, U);
-    int64_t row = 0;
-    for (int i = -nl[0]; i <= nr[0]; ++i)
-        for (int j = -nl[1]; j <= nr[1]; ++j)
-            for (int k = -nl[2]; k <= nr[2]; ++k, ++row) {
-                int64_t col = 0;
-                for (int m = 0; m <= O; ++m)
-                    for (int v = 0; v <= O - m; ++v)
-                        for (int w = 0; w <= O - m - v; ++w, ++col)
-                            a[row * U + col] = basisValue(m, i, -nl[0], nr[0])
-                                * basisValue(v, j, -nl[1], nr[1]) * basisValue(w, k, -nl[2], nr[2]);
-            }
-    int64_t col = 0;
-    for (int m = 0; m <= O; ++m)
-        for (int v = 0; v <= O - m; ++v)
-            for (int w = 0; w <= O - m - v; ++w, ++col)
-                g[col] = basisDerivative(m, d[0], -nl[0], nr[0])
-                    * basisDerivative(v, d[1], -nl[1], nr[1])
-                    * basisDerivative(w, d[2], -nl[2], nr[2]);
-    const int r = solveKernel(a, g, N, U, coefficients);
-    mem_free(&g, 0);
-    mem_free(&a, 0);
-    if (r != 0)
-        host_print_line("\nSGcoeff3d: Error finding matrix inverse while finding filter "
-                        "coefficients.\n");
-    return r;
+    auto fill = [&](double* a, double* g) {
+        int64_t row = 0;
+        for (int i = -nl[0]; i <= nr[0]; ++i)
+            for (int j = -nl[1]; j <= nr[1]; ++j)
+                for (int k = -nl[2]; k <= nr[2]; ++k, ++row) {
+                    int64_t col = 0;
+                    for (int m = 0; m <= O; ++m)
+                        for (int v = 0; v <= O - m; ++v)
+                            for (int w = 0; w <= O - m - v; ++w, ++col)
+                                a[row * U + col] = basisValue(m, i, -nl[0], nr[0])
+                                    * basisValue(v, j, -nl[1], nr[1])
+                                    * basisValue(w, k, -nl[2], nr[2]);
+                }
+        int64_t col = 0;
+        for (int m = 0; m <= O; ++m)
+            for (int v = 0; v <= O - m; ++v)
+                for (int w = 0; w <= O - m - v; ++w, ++col)
+                    g[col] = basisDerivative(m, d[0], -nl[0], nr[0])
+                        * basisDerivative(v, d[1], -nl[1], nr[1])
+                        * basisDerivative(w, d[2], -nl[2], nr[2]);
+    };
+    return fitKernel("SGcoeff3d", bad, N, U, fill, coefficients);
 }
 
 int64_t sg_set_size_2d(const int* window, int mode)

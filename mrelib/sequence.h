@@ -56,6 +56,21 @@ void cmu_to_stiffness_atten(
     const float* re, const float* im, float* stiffness, float* attenuation, int n, float frequency);
 
 namespace qv {
+
+// The three sequences of one averaging level, released when the level ends however it
+// ends.
+struct SequenceCells {
+    int number[3] = { 0, 0, 0 };
+    SequenceCells() = default;
+    SequenceCells(const SequenceCells&) = delete;
+    SequenceCells& operator=(const SequenceCells&) = delete;
+    ~SequenceCells()
+    {
+        for (int& c : number)
+            free_sequence(&c);
+    }
+};
+
 // Table capacity for tests (0 when there is no table) and the number of sequences.
 int sequence_table_capacity();
 int sequence_count();

@@ -4,6 +4,7 @@
 #include "mrelib/freq_filters.h"
 #include "mrelib/host.h"
 #include "mrelib/pipeline_steps.h"
+#include "mrelib/step_common.h"
 #include "mrelib/window_filters.h"
 
 #include <cstdint>
@@ -18,11 +19,6 @@ bool windowType(const filter_params* f)
 bool frequencyType(const filter_params* f)
 {
     return f->type >= 2 && f->type <= 7;
-}
-
-bool sizesValid(const inversion_params* p, bool d3)
-{
-    return p->nx > 0 && p->ny > 0 && (!d3 || p->nz > 0);
 }
 
 // The pre- and post-filter: count real images (volumes), one "." each when dots is set.
@@ -60,7 +56,7 @@ void preFilter(
     if (!data || !p || !f)
         return;
     host_status_text("PRE-FILTER");
-    if (sizesValid(p, d3))
+    if (qv::step_sizes_valid(p, d3))
         filterReal(data, mask, p, f, p->n_offsets, d3, true);
     host_status_clear();
 }
@@ -71,7 +67,7 @@ void midFilter(float* harmonic, const unsigned char* mask, inversion_params* p,
     if (!harmonic || !p || !f)
         return;
     host_status_text("MID-FILTER");
-    if (sizesValid(p, d3)) {
+    if (qv::step_sizes_valid(p, d3)) {
         const int nz = d3 ? p->nz : 1;
         const int64_t n = int64_t(p->nx) * p->ny * nz;
         if (windowType(f)) {
@@ -125,14 +121,14 @@ void mid_filter_3d(
 void post_filter_2d(
     float* image, const unsigned char* mask, inversion_params* p, const filter_params* f)
 {
-    if (image && p && f && sizesValid(p, false))
+    if (image && p && f && qv::step_sizes_valid(p, false))
         filterReal(image, mask, p, f, 1, false, false);
 }
 
 void post_filter_3d(
     float* volume, const unsigned char* mask, inversion_params* p, const filter_params* f)
 {
-    if (volume && p && f && sizesValid(p, true))
+    if (volume && p && f && qv::step_sizes_valid(p, true))
         filterReal(volume, mask, p, f, 1, true, false);
 }
 

@@ -1,5 +1,7 @@
 #include "tests/mrelib/phantoms.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -121,6 +123,43 @@ Stats statsInside(const float* v, const std::vector<unsigned char>& mask, double
 Stats statsInside(const std::vector<float>& v, const std::vector<unsigned char>& mask, double truth)
 {
     return statsInside(v.data(), mask, truth);
+}
+
+inversion_params gridRecord(const PhantomGrid& g)
+{
+    inversion_params p;
+    p.nx = g.nx;
+    p.ny = g.ny;
+    p.nz = g.nz;
+    for (int a = 0; a < 3; ++a)
+        p.fov[a] = g.fov[a];
+    return p;
+}
+
+output_target* OutputTargets::add(const char* name)
+{
+    targets_.push_back(std::make_unique<output_target>());
+    targets_.back()->name = name;
+    targets_.back()->n_steps = 1;
+    return targets_.back().get();
+}
+
+const MemArray& outputOf(const MemoryHost& host, const std::string& name)
+{
+    const MemArray* a = host.output(name);
+    EXPECT_NE(a, nullptr) << name;
+    static const MemArray none;
+    return a ? *a : none;
+}
+
+std::vector<float> outputPlane(
+    const MemoryHost& host, const std::string& name, int64_t k, bool imag)
+{
+    const MemArray& a = outputOf(host, name);
+    std::vector<float> v(size_t(a.planeSize()));
+    for (int64_t i = 0; i < a.planeSize(); ++i)
+        v[size_t(i)] = a.at(k, i, imag);
+    return v;
 }
 
 } // namespace qv::test

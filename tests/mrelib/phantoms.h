@@ -6,8 +6,16 @@
 // Geometry: nx x ny (x nz) samples, x fastest; the field of view fov[a] in metres along
 // axis a, so the pixel size is fov[a]/n[a]. Wavelengths are given in pixels along the
 // direction of travel (pixel size of x).
+//
+// Also the helpers the step tests share: the record of a grid, output targets that live
+// with the fixture and the planes of the outputs stored in the in-memory host.
+
+#include "mrelib/params.h"
+#include "tests/mrelib/memory_host.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace qv::test {
@@ -60,5 +68,28 @@ struct Stats {
 Stats statsInside(
     const std::vector<float>& v, const std::vector<unsigned char>& mask, double truth = 0.0);
 Stats statsInside(const float* v, const std::vector<unsigned char>& mask, double truth = 0.0);
+
+// A step's record for grid g: its sizes and field of view, the rest at their defaults.
+inversion_params gridRecord(const PhantomGrid& g);
+
+// Output targets owned by a test fixture: add(name) makes the target of one step named
+// name (a text that outlives the target).
+class OutputTargets {
+public:
+    output_target* add(const char* name);
+    void clear() { targets_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<output_target>> targets_;
+};
+
+// The stored output `name`; an empty array, and a failure of the running test, when the
+// host has none.
+const MemArray& outputOf(const MemoryHost& host, const std::string& name);
+
+// Plane k of the stored output `name` (the imaginary parts with imag); empty, and a
+// failure of the running test, when the host has no such output.
+std::vector<float> outputPlane(
+    const MemoryHost& host, const std::string& name, int64_t k, bool imag = false);
 
 } // namespace qv::test

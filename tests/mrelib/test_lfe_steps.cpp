@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,56 +33,35 @@ protected:
         EXPECT_EQ(qv::mem_table_count(), 0);
     }
 
-    output_target* target(const char* name)
-    {
-        auto t = std::make_unique<output_target>();
-        t->name = name;
-        t->n_steps = 1;
-        targets.push_back(std::move(t));
-        return targets.back().get();
-    }
-
     // The step's record for a grid: 60 Hz, bands 4 .. 128 waves/m spaced by 2.
     inversion_params record(const PhantomGrid& g)
     {
-        inversion_params p;
-        p.nx = g.nx;
-        p.ny = g.ny;
-        p.nz = g.nz;
-        for (int a = 0; a < 3; ++a)
-            p.fov[a] = g.fov[a];
+        inversion_params p = qv::test::gridRecord(g);
         p.mech_freq = 60.0f;
         p.lfe_nbands = 6;
         p.lfe_base_freq = 4.0f;
         p.lfe_octave = 2.0f;
         p.n_components = 1;
         p.n_steps = 1;
-        p.lfe_out = target("lfe");
-        p.lfe_est_out = target("est");
-        p.lfe_cert_out = target("cert");
-        p.lfe_stiff_out = target("stiff");
+        p.lfe_out = targets.add("lfe");
+        p.lfe_est_out = targets.add("est");
+        p.lfe_cert_out = targets.add("cert");
+        p.lfe_stiff_out = targets.add("stiff");
         return p;
     }
 
     const qv::test::MemArray& out(const std::string& name)
     {
-        const auto* a = host->output(name);
-        EXPECT_NE(a, nullptr) << name;
-        static const qv::test::MemArray empty;
-        return a ? *a : empty;
+        return qv::test::outputOf(*host, name);
     }
 
     std::vector<float> plane(const std::string& name, int64_t p)
     {
-        const auto& a = out(name);
-        std::vector<float> v(size_t(a.planeSize()));
-        for (int64_t i = 0; i < a.planeSize(); ++i)
-            v[size_t(i)] = a.at(p, i);
-        return v;
+        return qv::test::outputPlane(*host, name, p);
     }
 
     qv::test::MemoryHostScope host;
-    std::vector<std::unique_ptr<output_target>> targets;
+    qv::test::OutputTargets targets;
 };
 
 constexpr int kN = 128;
@@ -112,9 +90,9 @@ TEST_F(LfeSteps, OffsetsAndHarmonicPairs2dGiveTheStiffness)
         inversion_params p = record(g);
         p.lfe_complex = complexFlag;
         p.lfe_indiv = 1;
-        p.lfe_aux_out = target("aux");
-        p.lfe_imu_out = target("imu");
-        p.lfe_icert_out = target("icert");
+        p.lfe_aux_out = targets.add("aux");
+        p.lfe_imu_out = targets.add("imu");
+        p.lfe_icert_out = targets.add("icert");
         const auto pair = w.pair();
         const int count = complexFlag ? 1 : 2;
         lfe_offsets_2d(&p, pair.data(), mask.data(), nullptr, count);

@@ -15,7 +15,6 @@
 
 #include <cmath>
 #include <complex>
-#include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -252,44 +251,26 @@ TEST_F(MatchedFilter, TwoRegionsAndDegenerateFields)
 
 class MfSteps : public MatchedFilter {
 protected:
-    output_target* target(const char* name)
-    {
-        targets.push_back(std::make_unique<output_target>());
-        targets.back()->name = name;
-        targets.back()->n_steps = 1;
-        return targets.back().get();
-    }
     inversion_params record(const PhantomGrid& g)
     {
         host->outputs.clear();
         targets.clear();
-        inversion_params p;
-        p.nx = g.nx;
-        p.ny = g.ny;
-        p.nz = g.nz;
-        for (int a = 0; a < 3; ++a)
-            p.fov[a] = g.fov[a];
+        inversion_params p = qv::test::gridRecord(g);
         p.mech_freq = 60.0f;
         p.mf_win[0] = p.mf_win[1] = 16; // the same 17-sample window as 17
         p.mf_win[2] = 1;
         p.n_components = p.n_steps = 1;
-        p.mf_aux_out = target("aux");
-        p.mf_stiff_out = target("stiff");
-        p.mf_atten_out = target("atten");
-        p.mf_cmu_out = target("cmu");
+        p.mf_aux_out = targets.add("aux");
+        p.mf_stiff_out = targets.add("stiff");
+        p.mf_atten_out = targets.add("atten");
+        p.mf_cmu_out = targets.add("cmu");
         return p;
     }
     std::vector<float> plane(const char* name, int64_t k, bool imag = false)
     {
-        const auto* a = host->output(name);
-        EXPECT_NE(a, nullptr) << name;
-        std::vector<float> v;
-        if (a)
-            for (int64_t i = 0; i < a->planeSize(); ++i)
-                v.push_back(a->at(k, i, imag));
-        return v;
+        return qv::test::outputPlane(*host, name, k, imag);
     }
-    std::vector<std::unique_ptr<output_target>> targets;
+    qv::test::OutputTargets targets;
 };
 
 TEST_F(MfSteps, OneAndThreeComponentsIn2dAnd3d)

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,44 +30,25 @@ protected:
         EXPECT_EQ(qv::mem_table_count(), 0);
     }
 
-    output_target* target(const char* name)
-    {
-        targets.push_back(std::make_unique<output_target>());
-        targets.back()->name = name;
-        targets.back()->n_steps = 1;
-        return targets.back().get();
-    }
-
     inversion_params record(const PhantomGrid& g)
     {
         host->outputs.clear();
         targets.clear();
-        inversion_params p;
-        p.nx = g.nx;
-        p.ny = g.ny;
-        p.nz = g.nz;
-        for (int a = 0; a < 3; ++a)
-            p.fov[a] = g.fov[a];
+        inversion_params p = qv::test::gridRecord(g);
         p.mech_freq = 60.0f;
         p.pg_win[0] = p.pg_win[1] = 7;
         p.pg_win[2] = 5;
         p.n_components = p.n_steps = 1;
-        p.lfe_out = target("lfe");
-        p.pg_est_out = target("est");
-        p.pg_stiff_out = target("stiff");
-        p.pg_dir_out = target("dir");
+        p.lfe_out = targets.add("lfe");
+        p.pg_est_out = targets.add("est");
+        p.pg_stiff_out = targets.add("stiff");
+        p.pg_dir_out = targets.add("dir");
         return p;
     }
 
     std::vector<float> plane(const std::string& name, int64_t k)
     {
-        const auto* a = host->output(name);
-        EXPECT_NE(a, nullptr) << name;
-        std::vector<float> v;
-        if (a)
-            for (int64_t i = 0; i < a->planeSize(); ++i)
-                v.push_back(a->at(k, i));
-        return v;
+        return qv::test::outputPlane(*host, name, k);
     }
 
     void expectStiffness(const std::vector<unsigned char>& inside, double lambda)
@@ -84,7 +64,7 @@ protected:
     }
 
     qv::test::MemoryHostScope host;
-    std::vector<std::unique_ptr<output_target>> targets;
+    qv::test::OutputTargets targets;
 };
 
 TEST_F(PgSteps, OneAndThreeComponents2d)

@@ -83,12 +83,7 @@ protected:
 
     inversion_params baseRecord(const PhantomGrid& g, int n, bool xyz)
     {
-        inversion_params p;
-        p.nx = g.nx;
-        p.ny = g.ny;
-        p.nz = g.nz;
-        for (int a = 0; a < 3; ++a)
-            p.fov[a] = g.fov[a];
+        inversion_params p = qv::test::gridRecord(g);
         p.n_offsets = n;
         p.n_mag = 1;
         p.xyz = xyz;
@@ -171,19 +166,12 @@ protected:
 
     const qv::test::MemArray& out(const std::string& name)
     {
-        const auto* a = host->output(name);
-        EXPECT_NE(a, nullptr) << name;
-        static const qv::test::MemArray none;
-        return a ? *a : none;
+        return qv::test::outputOf(*host, name);
     }
 
     std::vector<float> plane(const std::string& name, int64_t k)
     {
-        const auto& a = out(name);
-        std::vector<float> v;
-        for (int64_t i = 0; i < a.planeSize(); ++i)
-            v.push_back(a.at(k, i));
-        return v;
+        return qv::test::outputPlane(*host, name, k);
     }
 
     qv::test::MemoryHostScope host;
