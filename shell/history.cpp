@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMoveEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -310,6 +311,7 @@ CFrameHistory::CFrameHistory(CHistory& owner, int* displayedFlag)
     setWindowTitle("history");
     const qv::PixelRect r = qv::historyFrameRect(owner.loc);
     setGeometry(r.x, r.y, r.width, r.height);
+    normalRect_ = geometry();
     owner_.clientWidth = r.width;
     owner_.clientHeight = r.height;
 }
@@ -343,9 +345,22 @@ void CFrameHistory::closeEvent(QCloseEvent* event)
         Detach();
 }
 
+void CFrameHistory::keepNormalRect()
+{
+    if (!isMinimized() && !isMaximized())
+        normalRect_ = geometry();
+}
+
+void CFrameHistory::moveEvent(QMoveEvent* event)
+{
+    QMdiSubWindow::moveEvent(event);
+    keepNormalRect();
+}
+
 void CFrameHistory::resizeEvent(QResizeEvent* event)
 {
     QMdiSubWindow::resizeEvent(event);
+    keepNormalRect();
     if (form_) {
         owner_.clientWidth = form_->width();
         owner_.clientHeight = form_->height();
@@ -483,8 +498,8 @@ void CHistory::SaveLocation()
     if (!frame_ || !displayed_)
         return;
     minimized = frame_->isMinimized() ? 1 : 0;
-    if (!frame_->isMinimized() && !frame_->isMaximized()) {
-        const QRect g = frame_->geometry();
+    // The normal rectangle, also while the frame is minimised or maximised.
+    const QRect g = frame_->NormalRect();
+    if (g.isValid())
         loc = qv::StoredRect { g.top(), g.left(), g.top() + g.height(), g.left() + g.width() };
-    }
 }

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <cstdio>
@@ -100,8 +101,12 @@ public:
 
     // Saves place and text into the owner and clears its displayed flag (once).
     void Detach();
+    // The rectangle the frame has when neither minimised nor maximised, kept while it is
+    // minimised or maximised.
+    QRect NormalRect() const { return normalRect_; }
 
 protected:
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -109,7 +114,9 @@ private:
     CHistory& owner_;
     int* displayed_;
     CFormHistory* form_;
+    QRect normalRect_;
     bool detached_ = false;
+    void keepNormalRect();
 };
 
 class CHistory {

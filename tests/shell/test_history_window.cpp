@@ -152,6 +152,28 @@ TEST_F(HistoryWindow, KeysMoveTheCaretByTheHistoryRules)
     EXPECT_EQ(historyText(), "abcdef\nxy\n\n\nlong line");
 }
 
+TEST_F(HistoryWindow, PlaceIsSavedAsTheNormalRectangle)
+{
+    CFrameHistory* f = history->Frame();
+    ASSERT_NE(f, nullptr);
+    f->setGeometry(50, 60, 300, 150);
+    // Maximised or minimised, the frame still stores the rectangle it returns to.
+    f->showMaximized();
+    ASSERT_TRUE(f->isMaximized());
+    history->SaveLocation();
+    EXPECT_EQ(history->minimized, 0);
+    EXPECT_EQ(history->loc.top, 60);
+    EXPECT_EQ(history->loc.left, 50);
+    EXPECT_EQ(history->loc.bottom, 210);
+    EXPECT_EQ(history->loc.right, 350);
+    f->showMinimized();
+    ASSERT_TRUE(f->isMinimized());
+    history->SaveLocation();
+    EXPECT_EQ(history->minimized, 1);
+    EXPECT_EQ(history->loc.top, 60);
+    EXPECT_EQ(history->loc.right, 350);
+}
+
 TEST_F(HistoryWindow, ViewHistoryCommandShowsAndHides)
 {
     EXPECT_TRUE(frame().CommandStateOf(CmdViewHistory).checked);
