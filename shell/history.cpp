@@ -488,7 +488,12 @@ int CHistory::GetLine(int n, char* buffer, int size) const
     if (!block.isValid())
         return 0;
     const QByteArray bytes = block.text().toUtf8();
-    const int count = std::min(static_cast<int>(bytes.size()), size);
+    int count = std::min(static_cast<int>(bytes.size()), size);
+    // A line cut short ends before a character, never inside one.
+    if (count < bytes.size()) {
+        while (count > 0 && (static_cast<unsigned char>(bytes[count]) & 0xC0) == 0x80)
+            --count;
+    }
     std::memcpy(buffer, bytes.constData(), static_cast<size_t>(count));
     return count;
 }

@@ -58,6 +58,16 @@ TEST_F(HistoryWindow, PrintFunctions)
     EXPECT_EQ(host().historyLine(4), "from a libraryx");
 }
 
+TEST_F(HistoryWindow, LineCutShortKeepsWholeCharacters)
+{
+    CHistory::PrintText("first\r\nab\xc3\xa9z", 0);
+    char buffer[8];
+    EXPECT_EQ(history->GetLine(1, buffer, 3), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ab");
+    EXPECT_EQ(history->GetLine(1, buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "ab\xc3\xa9");
+}
+
 TEST_F(HistoryWindow, NewLineFlagFollowsTheCaret)
 {
     control()->setPlainText("abc def\nsecond line\nlast");
