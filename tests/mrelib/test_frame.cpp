@@ -60,6 +60,107 @@ TEST(MreFrame, ResetKeepsPageFields)
     EXPECT_EQ(f.order, 4);
 }
 
+// Every field of the record after the tool's reset: the reset values of the table, and the
+// fields the tool's pages own left exactly as they were.
+TEST(MreFrame, ResetTableFieldByField)
+{
+    inversion_params p;
+    std::memset(static_cast<void*>(&p), 0x5a, sizeof p);
+    inversion_params old;
+    std::memcpy(static_cast<void*>(&old), &p, sizeof p);
+    ResetInversionParams(&p);
+
+    // Reset to 0 / null.
+    for (int v : { p.xyz, p.harmonic_input, p.wave_complex, p.nx, p.ny, p.nz, p.n_offsets, p.n_mag,
+             p.component, p.n_components, p.step, p.n_steps, p.wave_channel[0], p.wave_channel[1],
+             p.wave_channel[2], p.mag_channel, p.wsum, p.test_bar, p.smooth_mask, p.mask_nregions,
+             p.mask_2d, p.ninterp, p.ampweight[0], p.ampweight[1], p.amplitude_threshold, p.disp_on,
+             p.lfe_on, p.pg_on, p.di_on, p.di_aide, p.mf_on, p.dirf_on, p.dirf_2d, p.zdir_on,
+             p.snr_on, p.snr_mask, p.gdc_flag, p.ldc_flag, p.meanx2_flag, p.prefilter_on,
+             p.midfilter_on, p.postfilter_on })
+        EXPECT_EQ(v, 0);
+    for (const char* s : { p.wave_name, p.wave_name_y, p.wave_name_z, p.mag_name })
+        EXPECT_EQ(s, nullptr);
+    for (const output_target* t :
+        { p.mask_out, p.magmask_out, p.mean_out, p.interp_out, p.amp_out, p.harmonic_out,
+            p.r1i1_out, p.disp_out, p.lfe_out, p.lfe_aux_out, p.lfe_icert_out, p.lfe_imu_out,
+            p.lfe_est_out, p.lfe_cert_out, p.lfe_stiff_out, p.pg_est_out, p.pg_stiff_out,
+            p.di_aux_out, p.di_stiff_out, p.di_atten_out, p.di_cmu_out, p.mf_aux_out,
+            p.mf_stiff_out, p.mf_atten_out, p.mf_cmu_out, p.dirf_out, p.zdir_out, p.snr_aux_out,
+            p.snr_magout, p.snr_pdout, p.snr_maskout, p.ldc_out, p.ldcr_out, p.pre_out })
+        EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(p.snr_weight_mask, nullptr);
+    // Reset to other values.
+    EXPECT_EQ(p.fov[0], 0.24f);
+    EXPECT_EQ(p.fov[1], 0.24f);
+    EXPECT_EQ(p.fov[2], 0.2f);
+    EXPECT_EQ(p.store_scale, 1.0f);
+    EXPECT_EQ(p.mech_freq, 60.0f);
+    EXPECT_EQ(p.phase_range[0], -3.14f);
+    EXPECT_EQ(p.phase_range[1], 3.14f);
+    EXPECT_EQ(p.mask_threshold, 40);
+    EXPECT_EQ(p.mask_nvoids, 1);
+    EXPECT_EQ(p.harmonic_number, 1);
+    EXPECT_EQ(p.interp_mask, 1);
+
+    // Kept: byte for byte as before the reset.
+    const auto kept = [&](const void* now, const void* before, size_t n, const char* what) {
+        EXPECT_EQ(std::memcmp(now, before, n), 0) << what;
+    };
+#define QV_KEPT(f) kept(&p.f, &old.f, sizeof p.f, #f)
+    QV_KEPT(data_kind);
+    QV_KEPT(menc);
+    QV_KEPT(gradient_type);
+    QV_KEPT(gradient_pairs);
+    QV_KEPT(gradient_amp);
+    QV_KEPT(lfe_nbands);
+    QV_KEPT(lfe_nd);
+    QV_KEPT(lfe_base_freq);
+    QV_KEPT(lfe_octave);
+    QV_KEPT(lfe_noft);
+    QV_KEPT(lfe_complex);
+    QV_KEPT(lfe_2d_slices);
+    QV_KEPT(lfe_cert);
+    QV_KEPT(lfe_cert_win);
+    QV_KEPT(lfe_cert_mask);
+    QV_KEPT(lfe_indiv);
+    QV_KEPT(pg_win);
+    QV_KEPT(pg_2d);
+    QV_KEPT(pg_dir_out);
+    QV_KEPT(pg_dir_on);
+    QV_KEPT(pg_dir_angle);
+    QV_KEPT(di_2d);
+    QV_KEPT(di_win);
+    QV_KEPT(di_order);
+    QV_KEPT(di_sg_mode);
+    QV_KEPT(di_regular);
+    QV_KEPT(di_type);
+    QV_KEPT(mf_win);
+    QV_KEPT(mf_regular);
+    QV_KEPT(dirf_angle);
+    QV_KEPT(direction);
+    QV_KEPT(dirf_all);
+    QV_KEPT(dirf_mask);
+    QV_KEPT(dirf_cut);
+    QV_KEPT(dirf_order);
+    QV_KEPT(dirf_axes);
+    QV_KEPT(dirf_ntheta);
+    QV_KEPT(zdir_reverse);
+    QV_KEPT(zdir_cut);
+    QV_KEPT(zdir_order);
+    QV_KEPT(snr_mask_pattern);
+    QV_KEPT(snr_bg_sd);
+    QV_KEPT(snr_amp_scale);
+    QV_KEPT(snr_threshold);
+    QV_KEPT(snr_win);
+    QV_KEPT(snr_bg_erode);
+    QV_KEPT(ldc_win);
+    QV_KEPT(prefilter);
+    QV_KEPT(midfilter);
+    QV_KEPT(postfilter);
+#undef QV_KEPT
+}
+
 TEST(MreFrame, HistoryAndStatusRouting)
 {
     MemoryHostScope host;
@@ -151,6 +252,39 @@ TEST_F(StoreFixture, StoreRuleAcrossStepsAndComponents)
     EXPECT_FLOAT_EQ(a->at(5, 23), 48.0f); // component 2, second plane
     // Step 1, component 1 with k = 1 lands at plane step*k*b + a*k = 3 + 1.
     EXPECT_FLOAT_EQ(a->at(4, 0), 25.0f);
+}
+
+// The run's shape counts the reserved extra steps; an array that is present is reshaped in
+// place (no new window, spacing as it was); without a window a new array gets spacing 1.
+TEST_F(StoreFixture, ShapeWithExtraStepsAndReshape)
+{
+    output_target t;
+    t.name = "grown";
+    t.n_steps = 2;
+    t.extra_steps = 1;
+    t.window_kind = 0x20000;
+    std::strcpy(t.window, "awave");
+    host_store_planes(planes.data(), &rec, 2, nullptr, &t, 0, 1);
+    const auto* a = host->output("grown");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->planes, 6); // k*b*(extra_steps + n_steps) = 2*1*3
+    EXPECT_FLOAT_EQ(a->spacing[2], 100.0f); // 0.2 m over 2 slices, in mm
+    EXPECT_EQ(a->look, "awave");
+
+    output_target again;
+    again.name = "grown";
+    again.n_steps = 1;
+    host_store_planes(planes.data() + 24, &rec, 1, nullptr, &again, 0, 1);
+    EXPECT_EQ(a->planes, 1);
+    EXPECT_FLOAT_EQ(a->at(0, 0), 25.0f);
+    EXPECT_FLOAT_EQ(a->spacing[2], 100.0f);
+
+    output_target plain;
+    plain.name = "plain";
+    plain.n_steps = 1;
+    host_store_planes(planes.data(), &rec, 1, nullptr, &plain, 0, 1);
+    EXPECT_FALSE(host->output("plain")->window);
+    EXPECT_FLOAT_EQ(host->output("plain")->spacing[0], 1.0f);
 }
 
 TEST_F(StoreFixture, NullTargetAndAppend)
