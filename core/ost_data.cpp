@@ -90,6 +90,7 @@ COstData::~COstData()
 }
 
 COstData::COstData(const COstData& other)
+    : m_serial(nextSerial())
 {
     copyFields(other);
 }
@@ -684,9 +685,9 @@ void COstData::GetDims(std::string& text) const
 
 void COstData::NewUndo(const char* what, COstData* source)
 {
-    if (source == this || !source)
-        return;
     qv::Guarded("COstData::NewUndo", [&] {
+        if (source == this || !source)
+            return;
         if (m_undoBuffer && m_ownsUndo && m_undoBuffer != m_buffer)
             qv::FreeArrayBuffer(m_undoBuffer);
         m_undoBuffer = nullptr;

@@ -1,9 +1,11 @@
+#include "core/diagnostics.h"
 #include "core/ost_data.h"
 #include "tests/support/recording_host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 
 // Huge requests must answer null rather than abort under the address sanitizer.
@@ -343,10 +345,13 @@ TEST_F(UndoTest, NewUndoWithItselfChangesNothing)
     delete s;
     a.ClearChangeFlags();
     rec->undo.clear();
+    SetLastLocation("Caller::Method");
     a.NewUndo("self", &a);
     EXPECT_STREQ(a.GetUndoText(), "undo x");
     EXPECT_EQ(a.IsModified(), 0);
     EXPECT_TRUE(rec->undo.empty());
+    // Still a guarded call: it records where it is before deciding there is nothing to do.
+    EXPECT_STREQ(qv::LastLocation(), "COstData::NewUndo");
 }
 
 TEST_F(UndoTest, NoUndoDropsTheUndoBuffer)
@@ -411,6 +416,23 @@ TEST(OstDataOwnership, CopiesShareButNeverFree)
     target.FreeData();
     EXPECT_EQ(static_cast<unsigned char*>(owner->GetBuffer())[7], 7);
     delete owner; // the destructor releases what it owns
+}
+
+// A copy is a record of its own: the serial that tells records apart (the range freeing
+// relies on it) must not come from whatever the copy's memory held before.
+TEST(OstDataOwnership, CopiesGetTheirOwnSerial)
+{
+    COstData original;
+    alignas(COstData) unsigned char storage[sizeof(COstData)];
+    std::memcpy(storage, static_cast<const void*>(&original), sizeof storage);
+    COstData* copy = new (storage) COstData(original);
+    EXPECT_NE(copy->GetSerial(), original.GetSerial());
+    COstData* other = COstData::CopyFrom(original);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other->GetSerial(), original.GetSerial());
+    EXPECT_NE(other->GetSerial(), copy->GetSerial());
+    delete other;
+    copy->~COstData();
 }
 
 TEST(OstDataOwnership, DuplicateCopiesTheElements)
