@@ -418,6 +418,33 @@ TEST(OstDataOwnership, CopiesShareButNeverFree)
     delete owner; // the destructor releases what it owns
 }
 
+// An undoable change whose new content is the storage the array already shows (a source
+// that shares the array's buffer) leaves that storage in both slots: it is released exactly
+// once, whichever slot lets go of it last.
+TEST(OstDataOwnership, StorageInBothSlotsIsReleasedOnce)
+{
+    qv::test::RecordingHostScope rec;
+    for (int ending = 0; ending < 3; ++ending) {
+        auto* a = new COstData;
+        fill(*a, 8, 16);
+        void* storage = a->GetBuffer();
+        COstData shared;
+        shared.CopyNoUndo(*a);
+        a->NewUndo("in place", &shared);
+        EXPECT_EQ(a->GetBuffer(), storage);
+        EXPECT_EQ(a->GetUndoBuffer(), storage);
+        if (ending == 0) {
+            a->NoUndo();
+            EXPECT_TRUE(a->OwnsBuffer());
+        } else if (ending == 1) {
+            a->Undo();
+            EXPECT_TRUE(a->OwnsBuffer());
+        }
+        EXPECT_EQ(static_cast<unsigned char*>(a->GetBuffer())[3], 3);
+        delete a; // the leak checker of the sanitizer build sees a storage nobody released
+    }
+}
+
 // A copy is a record of its own: the serial that tells records apart (the range freeing
 // relies on it) must not come from whatever the copy's memory held before.
 TEST(OstDataOwnership, CopiesGetTheirOwnSerial)
