@@ -164,6 +164,9 @@ bool CDataSpace::insert(COstData* array)
     m_flipped = flipped;
     array->m_space = this;
     array->m_rank = rank;
+    // An insertion ends with the guarded list update and re-sort; like every guarded step the
+    // re-sort leaves its location behind (a caller that throws later is reported there).
+    SetLastLocation("CDataSpace::SortList");
     return true;
 }
 
@@ -251,7 +254,6 @@ COstData* CDataSpace::NewData(ElementType type, std::uint64_t nx, std::uint64_t 
         if (!d)
             return nullptr;
         UniqueName(d->m_name, name);
-        SetLastLocation("CDataSpace::NewData");
         d->SetTypeRes(type, nx, ny, nz, nt, nu, nv);
         bool empty = !nx || !ny || !nz || !nt || !nu || !nv;
         if (!empty && !d->Allocate()) {
@@ -273,7 +275,6 @@ COstData* CDataSpace::NewData(const char* name)
         if (!d)
             return nullptr;
         UniqueName(d->m_name, name);
-        SetLastLocation("CDataSpace::NewData");
         if (!insert(d)) {
             delete d;
             return nullptr;
@@ -317,7 +318,6 @@ COstData* CDataSpace::AddToList(COstData* array, const char* name)
                 return nullptr;
             char field[qv::kNameBytes];
             UniqueName(field, name);
-            SetLastLocation("CDataSpace::AddToList");
             qv::CopyName(array->m_name, field);
             return insert(array) ? array : nullptr;
         });

@@ -90,6 +90,7 @@ COstData::~COstData()
 }
 
 COstData::COstData(const COstData& other)
+    : m_serial(nextSerial())
 {
     copyFields(other);
 }
@@ -164,13 +165,27 @@ COstData* COstData::Duplicate() const
 
 void COstData::FreeData()
 {
+    dropUndoSlot();
     if (m_buffer && m_ownsBuffer)
         qv::FreeArrayBuffer(m_buffer);
-    if (m_undoBuffer && m_ownsUndo && m_undoBuffer != m_buffer)
-        qv::FreeArrayBuffer(m_undoBuffer);
     m_buffer = nullptr;
     m_undoBuffer = nullptr;
     m_ownsBuffer = false;
+    m_ownsUndo = false;
+}
+
+// Releases the undo buffer when this record owns it. When the undo slot holds the very
+// storage that is also the current content, that storage is kept and its ownership passes to
+// the content, so it is released exactly once later.
+void COstData::dropUndoSlot()
+{
+    if (m_undoBuffer && m_ownsUndo) {
+        if (m_undoBuffer != m_buffer)
+            qv::FreeArrayBuffer(m_undoBuffer);
+        else
+            m_ownsBuffer = true;
+    }
+    m_undoBuffer = nullptr;
     m_ownsUndo = false;
 }
 
@@ -684,13 +699,10 @@ void COstData::GetDims(std::string& text) const
 
 void COstData::NewUndo(const char* what, COstData* source)
 {
-    if (source == this || !source)
-        return;
     qv::Guarded("COstData::NewUndo", [&] {
-        if (m_undoBuffer && m_ownsUndo && m_undoBuffer != m_buffer)
-            qv::FreeArrayBuffer(m_undoBuffer);
-        m_undoBuffer = nullptr;
-        m_ownsUndo = false;
+        if (source == this || !source)
+            return;
+        dropUndoSlot();
         m_modified = 1;
         m_sizesChanged = std::memcmp(m_res, source->m_res, sizeof m_res) != 0;
         m_undoBuffer = m_buffer;
@@ -715,10 +727,7 @@ void COstData::NewUndo(const char* what, COstData* source)
 void COstData::NoUndo()
 {
     qv::Guarded("COstData::NoUndo", [&] {
-        if (m_undoBuffer && m_ownsUndo && m_undoBuffer != m_buffer)
-            qv::FreeArrayBuffer(m_undoBuffer);
-        m_undoBuffer = nullptr;
-        m_ownsUndo = false;
+        dropUndoSlot();
         m_modified = 1;
         std::memset(m_undoRes, 0, sizeof m_undoRes);
         m_undoLabel = "no undo to do";
@@ -730,10 +739,11 @@ void COstData::Undo()
 {
     qv::Guarded("COstData::Undo", [&] {
         if (m_undoBuffer) {
-            if (m_buffer && m_ownsBuffer && m_buffer != m_undoBuffer)
+            bool same = m_buffer == m_undoBuffer;
+            if (m_buffer && m_ownsBuffer && !same)
                 qv::FreeArrayBuffer(m_buffer);
+            m_ownsBuffer = m_ownsUndo || (same && m_ownsBuffer);
             m_buffer = m_undoBuffer;
-            m_ownsBuffer = m_ownsUndo;
             m_type = m_undoType;
             m_sizesChanged = std::memcmp(m_res, m_undoRes, sizeof m_res) != 0;
             m_modified = 1;

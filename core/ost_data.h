@@ -241,6 +241,7 @@ public:
 private:
     friend class CDataSpace;
     void copyFields(const COstData& other);
+    void dropUndoSlot();
 
     std::uint64_t m_res[6];
     float m_spacing[6];

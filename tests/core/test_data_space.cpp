@@ -1,4 +1,5 @@
 #include "core/data_space.h"
+#include "core/diagnostics.h"
 #include "tests/core/option_text.h"
 #include "tests/support/recording_host.h"
 
@@ -307,6 +308,23 @@ TEST_F(SortedSpace, FindOrNewDataCreatesInTheGlobalSpace)
     COstData loose;
     loose.SetTypeResBufferName(8, 1, 1, 1, 1, 1, 1, nullptr, "fresh");
     EXPECT_STREQ(loose.GetName(), "fresh..");
+}
+
+// Creating an array runs guarded steps (naming, list update, re-sort) that return normally;
+// a caller that throws afterwards is reported at the last of them, as with any guarded call.
+TEST_F(SortedSpace, AFaultAfterCreatingAnArrayIsReportedAtTheLastGuardedStep)
+{
+    rec->defaultAnswer = false;
+    qv::Guarded("Caller::Make", [&] {
+        space.NewData(8, 2, 1, 1, 1, 1, 1, "made");
+        throw "later fault";
+    });
+    ASSERT_EQ(rec->questions.size(), 1u);
+    EXPECT_NE(rec->questions[0].find("\n\tCDataSpace::SortList\n"), std::string::npos)
+        << rec->questions[0];
+    auto* d = new COstData;
+    space.AddToList(d, "added");
+    EXPECT_STREQ(qv::LastLocation(), "CDataSpace::SortList");
 }
 
 TEST_F(SortedSpace, AddToListTakesOwnership)

@@ -1,9 +1,11 @@
+#include "core/diagnostics.h"
 #include "core/ost_data.h"
 #include "tests/support/recording_host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 
 // Huge requests must answer null rather than abort under the address sanitizer.
@@ -343,10 +345,13 @@ TEST_F(UndoTest, NewUndoWithItselfChangesNothing)
     delete s;
     a.ClearChangeFlags();
     rec->undo.clear();
+    SetLastLocation("Caller::Method");
     a.NewUndo("self", &a);
     EXPECT_STREQ(a.GetUndoText(), "undo x");
     EXPECT_EQ(a.IsModified(), 0);
     EXPECT_TRUE(rec->undo.empty());
+    // Still a guarded call: it records where it is before deciding there is nothing to do.
+    EXPECT_STREQ(qv::LastLocation(), "COstData::NewUndo");
 }
 
 TEST_F(UndoTest, NoUndoDropsTheUndoBuffer)
@@ -411,6 +416,50 @@ TEST(OstDataOwnership, CopiesShareButNeverFree)
     target.FreeData();
     EXPECT_EQ(static_cast<unsigned char*>(owner->GetBuffer())[7], 7);
     delete owner; // the destructor releases what it owns
+}
+
+// An undoable change whose new content is the storage the array already shows (a source
+// that shares the array's buffer) leaves that storage in both slots: it is released exactly
+// once, whichever slot lets go of it last.
+TEST(OstDataOwnership, StorageInBothSlotsIsReleasedOnce)
+{
+    qv::test::RecordingHostScope rec;
+    for (int ending = 0; ending < 3; ++ending) {
+        auto* a = new COstData;
+        fill(*a, 8, 16);
+        void* storage = a->GetBuffer();
+        COstData shared;
+        shared.CopyNoUndo(*a);
+        a->NewUndo("in place", &shared);
+        EXPECT_EQ(a->GetBuffer(), storage);
+        EXPECT_EQ(a->GetUndoBuffer(), storage);
+        if (ending == 0) {
+            a->NoUndo();
+            EXPECT_TRUE(a->OwnsBuffer());
+        } else if (ending == 1) {
+            a->Undo();
+            EXPECT_TRUE(a->OwnsBuffer());
+        }
+        EXPECT_EQ(static_cast<unsigned char*>(a->GetBuffer())[3], 3);
+        delete a; // the leak checker of the sanitizer build sees a storage nobody released
+    }
+}
+
+// A copy is a record of its own: the serial that tells records apart (the range freeing
+// relies on it) must not come from whatever the copy's memory held before.
+TEST(OstDataOwnership, CopiesGetTheirOwnSerial)
+{
+    COstData original;
+    alignas(COstData) unsigned char storage[sizeof(COstData)];
+    std::memcpy(storage, static_cast<const void*>(&original), sizeof storage);
+    COstData* copy = new (storage) COstData(original);
+    EXPECT_NE(copy->GetSerial(), original.GetSerial());
+    COstData* other = COstData::CopyFrom(original);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other->GetSerial(), original.GetSerial());
+    EXPECT_NE(other->GetSerial(), copy->GetSerial());
+    delete other;
+    copy->~COstData();
 }
 
 TEST(OstDataOwnership, DuplicateCopiesTheElements)
