@@ -38,6 +38,9 @@ inline constexpr int kXyResource = 120;
 
 // The tables of a resource; an empty table for an id without one.
 const MenuResourceTable& MenuResource(int id);
+// Puts other tables in place of a resource's own until called with null (for a window
+// whose menu is built at run time, and for tests). The table must outlive its use.
+void SetMenuResource(int id, const MenuResourceTable* table);
 // The resource whose tables a window of resource id shows: id itself when its menu is
 // filled, else the main frame's.
 int EffectiveMenuResource(int id);
