@@ -6,6 +6,7 @@
 #include "shell/history.h"
 #include "shell/main_menu.h"
 #include "shell/modal.h"
+#include "shell/model/routing.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -342,8 +343,18 @@ void CMainFrame::buildMenu(int id, ResourceUi& ui)
 void CMainFrame::ApplyMenuResource(int id)
 {
     id = qv::EffectiveMenuResource(id == 0 ? qv::kMainResource : id);
-    if (id == currentResource_)
+    const std::vector<int>& bar = qv::MenuResource(id).toolbar;
+    const std::vector<int>& wanted = bar.empty() ? MainToolBarIds() : bar;
+    if (id == currentResource_) {
+        // The same menus; the toolbar goes back to the resource's when a window changed it.
+        std::vector<int> shown;
+        if (toolbar_)
+            for (QAction* a : toolbar_->actions())
+                shown.push_back(a->isSeparator() ? 0 : a->data().toInt());
+        if (shown != wanted)
+            LoadToolBar(wanted);
         return;
+    }
     if (const auto old = resources_.find(currentResource_); old != resources_.end()) {
         for (QAction* k : old->second.keys)
             removeAction(k);
@@ -355,8 +366,7 @@ void CMainFrame::ApplyMenuResource(int id)
     for (QAction* k : ui.keys)
         addAction(k);
     currentResource_ = id;
-    const std::vector<int>& bar = qv::MenuResource(id).toolbar;
-    LoadToolBar(bar.empty() ? MainToolBarIds() : bar);
+    LoadToolBar(wanted);
     UpdateCommandStates();
 }
 
@@ -532,54 +542,15 @@ void CMainFrame::UpdateViews()
     UpdateCommandStates();
 }
 
-namespace {
-// Calls take(array) for each array that the selected windows of the kinds give, in order,
-// until it answers false.
-template <typename Take> void walkSelectedData(int kindMask, Take take)
-{
-    CWindowSpace& windows = qv::globalWindowSpace();
-    for (int i = 0; i < windows.GetCount(); ++i) {
-        WindowItem* item = windows.GetData(i);
-        if (!item || !(item->selection & 2) || !item->view)
-            continue;
-        const int kind = item->kind & kindMask;
-        int slotCount = 0;
-        if (kind & (CMdiView::kKind1d | CMdiView::kKind2d))
-            slotCount = 1;
-        else if (kind & CMdiView::kKindXy)
-            slotCount = 2;
-        else if (kind & CMdiView::kKindRgb)
-            slotCount = 3;
-        for (int s = 0; s < slotCount; ++s) {
-            if (COstData* d = item->view->m_data[s]; d && !take(d))
-                return;
-        }
-    }
-}
-} // namespace
-
 int CMainFrame::GetSelDataCount(int kindMask)
 {
-    int count = 0;
-    walkSelectedData(kindMask, [&](COstData*) {
-        ++count;
-        return true;
-    });
-    return count;
+    return static_cast<int>(qv::SelectedWindowArrays(kindMask).size());
 }
 
 COstData* CMainFrame::GetSelData(int kindMask, int n)
 {
-    COstData* found = nullptr;
-    int index = 0;
-    walkSelectedData(kindMask, [&](COstData* d) {
-        if (index++ == n) {
-            found = d;
-            return false;
-        }
-        return true;
-    });
-    return found;
+    const std::vector<COstData*> arrays = qv::SelectedWindowArrays(kindMask);
+    return n >= 0 && static_cast<size_t>(n) < arrays.size() ? arrays[static_cast<size_t>(n)] : nullptr;
 }
 
 void CMainFrame::ShowViewStatus(const CMdiView& view)

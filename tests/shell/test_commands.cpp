@@ -323,8 +323,12 @@ TEST_F(Commands, ToolWindowOpensOnceFixedAndItsCloseEndsWindowLevelMode)
     // The tool window shows the main frame's menus and toolbar.
     EXPECT_EQ(frame().CurrentMenuResource(), kMainResource);
 
-    // Refresh draws the form in its refresh mode.
+    // A tool window taking the focus brings the main toolbar back.
+    activate(frameOf(&image));
+    frame().LoadToolBar({ CmdFileSave });
     activate(tf);
+    EXPECT_EQ(frame().ToolBar()->actions().size(), qsizetype(CMainFrame::MainToolBarIds().size()));
+    // Refresh draws the form in its refresh mode.
     EXPECT_TRUE(frame().RunCommand(CmdWindowRefresh));
     EXPECT_EQ(zoom.form->lastDrawMode, 2);
     EXPECT_EQ(zoom.form->drawMode, 0);
