@@ -164,7 +164,9 @@ void CMainFrame::addMainCommands()
                 steps.openDialog(names);
             UpdateViews();
         },
-        [this] { return CommandState { static_cast<bool>(steps.openDialog), false, false }; });
+        [this] {
+            return CommandState { static_cast<bool>(steps.openDialog), false, false };
+        });
     RegisterCommand(
         qv::CmdFileSave,
         [this] {
@@ -172,7 +174,9 @@ void CMainFrame::addMainCommands()
             if (steps.saveDialog)
                 steps.saveDialog(name);
         },
-        [this] { return CommandState { static_cast<bool>(steps.saveDialog), false, false }; });
+        [this] {
+            return CommandState { static_cast<bool>(steps.saveDialog), false, false };
+        });
     // The steps that take no argument: command, step.
     const std::pair<int, std::function<void()> CommandSteps::*> plain[] = {
         { qv::CmdFilePrint, &CommandSteps::printForm },
@@ -187,7 +191,9 @@ void CMainFrame::addMainCommands()
                 if (steps.*step)
                     (steps.*step)();
             },
-            [this, step] { return CommandState { static_cast<bool>(steps.*step), false, false }; });
+            [this, step] {
+                return CommandState { static_cast<bool>(steps.*step), false, false };
+            });
     }
     RegisterCommand(
         qv::CmdViewDesktop,
@@ -214,7 +220,9 @@ void CMainFrame::addMainCommands()
                 else
                     open();
             },
-            [opener] { return CommandState { qv::ToolSlot(opener.tool) != nullptr, false, false }; });
+            [opener] {
+                return CommandState { qv::ToolSlot(opener.tool) != nullptr, false, false };
+            });
     }
 
     for (const DisplayForm& f : kDisplayForms) {
@@ -222,7 +230,8 @@ void CMainFrame::addMainCommands()
         RegisterCommand(
             form.id,
             [this, form] {
-                if (auto it = steps.newDisplay.find(form.kind); it != steps.newDisplay.end() && it->second)
+                if (auto it = steps.newDisplay.find(form.kind);
+                    it != steps.newDisplay.end() && it->second)
                     it->second(form.page);
             },
             [this, form] {
@@ -243,12 +252,16 @@ void CMainFrame::addMainCommands()
                 UpdateViews();
                 SetToolSource(CMfi::kSourceWindows, 0);
             },
-            [kind] { return CommandState { anyWindowOfKind(kind), false, false }; });
+            [kind] {
+                return CommandState { anyWindowOfKind(kind), false, false };
+            });
     }
 
     RegisterCommand(
         qv::CmdEditUndo, [] { qv::UndoTargets(); },
-        [] { return CommandState { qv::TargetsHaveUndo(), false, false }; });
+        [] {
+            return CommandState { qv::TargetsHaveUndo(), false, false };
+        });
     RegisterCommand(qv::CmdWindowAlignTop, [this] { alignSelected(true); });
     RegisterCommand(qv::CmdWindowAlignLeft, [this] { alignSelected(false); });
 }
@@ -267,11 +280,13 @@ void CMainFrame::addDataCommands()
     };
     for (const qv::ForwardEntry& e : qv::ForwardTable()) {
         const int command = e.viewCommand;
-        RegisterCommand(e.menuId, [this, command] { ForwardToSelected(command); }, anyTarget);
+        RegisterCommand(
+            e.menuId, [this, command] { ForwardToSelected(command); }, anyTarget);
     }
     for (const qv::DesktopOperation& op : qv::DesktopOperations()) {
         const int operation = op.operation;
-        RegisterCommand(op.menuId, [this, operation] { DoDesktopFunction(operation); }, anyTarget);
+        RegisterCommand(
+            op.menuId, [this, operation] { DoDesktopFunction(operation); }, anyTarget);
     }
     // The colour entries: the colour dialog of the 1-D kind, then the views are told.
     RegisterCommand(
@@ -280,14 +295,18 @@ void CMainFrame::addDataCommands()
             if (steps.selectBackgroundColor && steps.selectBackgroundColor())
                 ForwardToSelected(25002);
         },
-        [this] { return CommandState { static_cast<bool>(steps.selectBackgroundColor), false, false }; });
+        [this] {
+            return CommandState { static_cast<bool>(steps.selectBackgroundColor), false, false };
+        });
     RegisterCommand(
         25290,
         [this] {
             if (steps.selectRoiColor && steps.selectRoiColor())
                 ForwardToSelected(25412);
         },
-        [this] { return CommandState { static_cast<bool>(steps.selectRoiColor), false, false }; });
+        [this] {
+            return CommandState { static_cast<bool>(steps.selectRoiColor), false, false };
+        });
 }
 
 // ---------------------------------------------------------------- lining windows up
@@ -297,7 +316,8 @@ QMdiSubWindow* CMainFrame::frameOf(const CMdiView* view) const
     if (!view)
         return nullptr;
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
-        if (dynamic_cast<const CMdiView*>(sub->widget()) == view || dynamic_cast<const CMdiView*>(sub) == view)
+        if (dynamic_cast<const CMdiView*>(sub->widget()) == view
+            || dynamic_cast<const CMdiView*>(sub) == view)
             return sub;
     }
     return nullptr;

@@ -319,13 +319,15 @@ void CMainFrame::buildMenu(int id, ResourceUi& ui)
             const QList<QMdiSubWindow*> open = mdi_->subWindowList();
             for (qsizetype i = 0; i < open.size(); ++i) {
                 QMdiSubWindow* sub = open[i];
-                QAction* a = new QAction(QString("&%1 %2").arg(i + 1).arg(sub->windowTitle()), list);
+                QAction* a
+                    = new QAction(QString("&%1 %2").arg(i + 1).arg(sub->windowTitle()), list);
                 a->setCheckable(true);
                 a->setChecked(sub == mdi_->activeSubWindow());
                 if (i == 0)
                     windows->addSeparator()->setActionGroup(list);
                 windows->addAction(a);
-                connect(a, &QAction::triggered, this, [this, sub] { mdi_->setActiveSubWindow(sub); });
+                connect(
+                    a, &QAction::triggered, this, [this, sub] { mdi_->setActiveSubWindow(sub); });
             }
         });
     }
@@ -550,7 +552,8 @@ int CMainFrame::GetSelDataCount(int kindMask)
 COstData* CMainFrame::GetSelData(int kindMask, int n)
 {
     const std::vector<COstData*> arrays = qv::SelectedWindowArrays(kindMask);
-    return n >= 0 && static_cast<size_t>(n) < arrays.size() ? arrays[static_cast<size_t>(n)] : nullptr;
+    return n >= 0 && static_cast<size_t>(n) < arrays.size() ? arrays[static_cast<size_t>(n)]
+                                                            : nullptr;
 }
 
 void CMainFrame::ShowViewStatus(const CMdiView& view)

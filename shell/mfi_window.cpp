@@ -108,9 +108,8 @@ void CMfiForm::OnInitialUpdate()
 
 CMdiView* CMfiForm::GetCurrentView() const
 {
-    return currentWindow && qv::globalWindowSpace().IsDataValid(currentWindow)
-        ? currentWindow->view
-        : nullptr;
+    return currentWindow && qv::globalWindowSpace().IsDataValid(currentWindow) ? currentWindow->view
+                                                                               : nullptr;
 }
 
 bool CMfiForm::handle(int id)

@@ -38,12 +38,12 @@ int crop2d(COstData& d, const COstData& s)
     return roiModel().Crop2dRoi(d, s);
 }
 
-constexpr SlotRule kAxisRules[4] = { SlotRule::Any, SlotRule::First, SlotRule::Second,
-    SlotRule::Third };
+constexpr SlotRule kAxisRules[4]
+    = { SlotRule::Any, SlotRule::First, SlotRule::Second, SlotRule::Third };
 // The flips take second and third arrays on their "g axis data" entry; their "b axis data"
 // entry takes the third arrays, as the other "b axis data" entries do.
-constexpr SlotRule kFlipRules[4] = { SlotRule::Any, SlotRule::First, SlotRule::SecondOrThird,
-    SlotRule::Third };
+constexpr SlotRule kFlipRules[4]
+    = { SlotRule::Any, SlotRule::First, SlotRule::SecondOrThird, SlotRule::Third };
 
 // Four entries (the plain one and its r, g, b axis-data entries) from one worker.
 void addAxisFamily(std::vector<DesktopOperation>& t, int menuId, int operation,

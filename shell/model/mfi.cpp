@@ -134,7 +134,8 @@ int CMfi::GetWindowCount()
     int count = 0;
     for (int i = 0; i < windows.GetCount(); ++i) {
         const WindowItem* item = windows.GetData(i);
-        if (selectedWindow(item) && (static_cast<std::uint32_t>(item->kind) & m_kindMask & kWindowBits))
+        if (selectedWindow(item)
+            && (static_cast<std::uint32_t>(item->kind) & m_kindMask & kWindowBits))
             ++count;
     }
     if (count > 0)
@@ -149,8 +150,8 @@ WindowItem* CMfi::GetWindow(int n)
     CWindowSpace& windows = qv::globalWindowSpace();
     for (int i = 0; i < windows.GetCount(); ++i) {
         WindowItem* item = windows.GetData(i);
-        if (selectedWindow(item) && (static_cast<std::uint32_t>(item->kind) & m_kindMask & kWindowBits)
-            && n-- == 0)
+        if (selectedWindow(item)
+            && (static_cast<std::uint32_t>(item->kind) & m_kindMask & kWindowBits) && n-- == 0)
             return item;
     }
     return nullptr;
@@ -413,7 +414,9 @@ void CMfi::UndoAll(int mark)
             WindowItem* item = GetWindow(i);
             if (!item || !item->view)
                 continue;
-            const int slots = item->kind & CMdiView::kKindXy ? 2 : item->kind & CMdiView::kKindRgb ? 3 : 1;
+            const int slots = item->kind & CMdiView::kKindXy ? 2
+                : item->kind & CMdiView::kKindRgb            ? 3
+                                                             : 1;
             for (int s = 0; s < slots; ++s)
                 undo(item->view->m_data[s]);
         }

@@ -18,8 +18,7 @@ inline constexpr int kToolSlotCount = 19;
 // ORDER: the order in which every broadcast visits the tools.
 inline constexpr std::array<std::string_view, kToolSlotCount> kToolSlotNames = { "GAxis",
     "CCaption", "CEqu", "CFilter", "CFt", "CFormat", "CLines", "CPipe", "CRename", "CRes",
-    "CScroll", "CShift", "CSpin", "CTArrive", "CUnwrap", "GWinLev", "CZoom", "CUnits",
-    "CWaveDir" };
+    "CScroll", "CShift", "CSpin", "CTArrive", "CUnwrap", "GWinLev", "CZoom", "CUnits", "CWaveDir" };
 
 // Puts a tool into its slot (null empties it); false for a name without a slot.
 bool FillToolSlot(std::string_view name, CMfi* tool);

@@ -135,7 +135,10 @@ protected:
         globalWindowSpace().SortList();
         return *view;
     }
-    static QMdiSubWindow* frameOf(QWidget* view) { return qobject_cast<QMdiSubWindow*>(view->parentWidget()); }
+    static QMdiSubWindow* frameOf(QWidget* view)
+    {
+        return qobject_cast<QMdiSubWindow*>(view->parentWidget());
+    }
     void activate(QMdiSubWindow* w) { frame().MdiArea()->setActiveSubWindow(w); }
     COstData* floats(const char* name, std::uint64_t nx, std::uint64_t ny)
     {
@@ -354,7 +357,8 @@ TEST_F(Commands, MenusKeysAndToolbarFollowTheActiveWindow)
     const int save = CmdFileSave;
     MenuResourceTable images {
         { { "&2d functions/flip/flip x", 25259 }, { "&2d functions/flip/", 0 },
-            { "&2d functions/roi/zero inside/this slice\tdel", 25230 }, { "&window/&tile", CmdWindowTile } },
+            { "&2d functions/roi/zero inside/this slice\tdel", 25230 },
+            { "&window/&tile", CmdWindowTile } },
         { { "Del", 25230 } },
         { save, 0, CmdEditUndo },
     };

@@ -27,7 +27,8 @@ COstData* ModelFixture::floats(
     return d;
 }
 
-FakeView& ModelFixture::window(int kind, const char* name, int selection, std::vector<COstData*> arrays)
+FakeView& ModelFixture::window(
+    int kind, const char* name, int selection, std::vector<COstData*> arrays)
 {
     views.push_back(std::make_unique<FakeView>(kind));
     FakeView& v = *views.back();

@@ -157,8 +157,8 @@ TEST_F(DesktopFunctions, SlotRules)
     window(CMdiView::kKindRgb, "1 rgb", 2, { red, green, blue });
     window(CMdiView::kKindXy, "2 xy", 2, { xs, red });
     window(CMdiView::kKind2d, "3 image", 2, { image });
-    const std::map<std::string, COstData*> arrays
-        = { { "red", red }, { "green", green }, { "blue", blue }, { "xs", xs }, { "image", image } };
+    const std::map<std::string, COstData*> arrays = { { "red", red }, { "green", green },
+        { "blue", blue }, { "xs", xs }, { "image", image } };
     struct Case {
         int menuId;
         std::set<std::string> changed;

@@ -65,8 +65,8 @@ TEST(WindowLayout, AlignTopSkipsAWindowHalfOutside)
         { 200, 100, 300, 50 }, // c: 100 + 150 fits, goes to x 100
         { 350, 0, 60, 30 }, // e: tried at x 400 again, 430 fits
     };
-    const std::vector<FrameRect> expect = {
-        { 0, 40, 100, 80 }, { 300, 5, 150, 60 }, { 100, 40, 300, 50 }, { 400, 40, 60, 30 } };
+    const std::vector<FrameRect> expect
+        = { { 0, 40, 100, 80 }, { 300, 5, 150, 60 }, { 100, 40, 300, 50 }, { 400, 40, 60, 30 } };
     EXPECT_EQ(AlignTop(frames, 460), expect);
     EXPECT_TRUE(AlignTop({}, 460).empty());
 }
@@ -78,7 +78,8 @@ TEST(WindowLayout, AlignLeftStacksByTopEdge)
         { 30, 20, 80, 50 }, // first: stays, the column is at left 30 from y 70
         { 10, 300, 70, 300 }, // third: 170 + 150 > 300, stays
     };
-    const std::vector<FrameRect> expect = { { 30, 70, 90, 100 }, { 30, 20, 80, 50 }, { 10, 300, 70, 300 } };
+    const std::vector<FrameRect> expect
+        = { { 30, 70, 90, 100 }, { 30, 20, 80, 50 }, { 10, 300, 70, 300 } };
     EXPECT_EQ(AlignLeft(frames, 300), expect);
 }
 

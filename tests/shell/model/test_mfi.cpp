@@ -242,7 +242,8 @@ TEST_F(ToolFramework, BroadcastsVisitTheSlotsTheyReach)
             before[name] = t->redraws;
         c.run();
         for (auto& [name, t] : tools)
-            EXPECT_EQ(t->redraws - before[name], c.skipped.count(name) ? 0 : 1) << c.what << " " << name;
+            EXPECT_EQ(t->redraws - before[name], c.skipped.count(name) ? 0 : 1)
+                << c.what << " " << name;
     }
     EXPECT_GE(host->viewUpdates, 2);
 }
