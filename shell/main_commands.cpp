@@ -93,7 +93,7 @@ void CMainFrame::installRouting()
     qv::RoutingHooks& hooks = qv::routingHooks();
     hooks.historyActive = [this] {
         CHistory* h = CHistory::Instance();
-        return h && h->IsDisplayed() && h->Frame() && mdi_->activeSubWindow() == h->Frame();
+        return h && h->IsDisplayed() && h->Frame() && mdi_->currentSubWindow() == h->Frame();
     };
     hooks.sendToHistory = [](int id) {
         if (CHistory* h = CHistory::Instance())

@@ -132,9 +132,10 @@ QAction* CMainFrame::Action(int id) const
 
 std::vector<qv::CommandTarget*> CMainFrame::routeTargets() const
 {
-    // The active view, its frame, this frame, the application.
+    // The active view, its frame, this frame, the application. The current window stays
+    // the target while a dialog has the focus.
     std::vector<qv::CommandTarget*> targets;
-    if (QMdiSubWindow* w = mdi_->activeSubWindow()) {
+    if (QMdiSubWindow* w = mdi_->currentSubWindow()) {
         if (auto* view = dynamic_cast<qv::CommandTarget*>(w->widget()))
             targets.push_back(view);
         if (auto* frame = dynamic_cast<qv::CommandTarget*>(w))
@@ -664,7 +665,10 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow* window)
     if (window && !window->windowTitle().isEmpty())
         title += " - " + window->windowTitle();
     setWindowTitle(title);
-    // The menus, keys and toolbar of the window's resource.
+    // The menus, keys and toolbar of the window's resource. The main window losing the
+    // focus (a dialog over it) leaves them as they are.
+    if (!window)
+        window = mdi_->currentSubWindow();
     int resource = 0;
     if (window) {
         if (auto* view = dynamic_cast<qv::CommandTarget*>(window->widget()))
