@@ -6,6 +6,7 @@
 #include "shell/history.h"
 #include "shell/main_menu.h"
 #include "shell/modal.h"
+#include "shell/model/mfi.h"
 #include "shell/model/routing.h"
 
 #include <QAction>
@@ -69,6 +70,9 @@ CMainFrame::~CMainFrame()
     // The windows go while this frame is still whole: no activation reaches it after.
     disconnect(mdi_, nullptr, this, nullptr);
     disconnect(qApp, nullptr, this, nullptr);
+    // The routing asks this frame no more.
+    qv::routingHooks() = {};
+    CMfi::SetActiveSourceQuery({});
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
     for (QMdiSubWindow* w : mdi_->subWindowList())
