@@ -315,7 +315,12 @@ QMdiSubWindow* CMainFrame::frameOf(const CMdiView* view) const
 {
     if (!view)
         return nullptr;
-    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+    // The frame the view recorded as its window, else the frame that holds the view.
+    const QList<QMdiSubWindow*> subs = mdi_->subWindowList();
+    for (QMdiSubWindow* sub : subs)
+        if (static_cast<void*>(sub) == view->m_window)
+            return sub;
+    for (QMdiSubWindow* sub : subs) {
         if (dynamic_cast<const CMdiView*>(sub->widget()) == view
             || dynamic_cast<const CMdiView*>(sub) == view)
             return sub;
