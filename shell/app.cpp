@@ -101,8 +101,10 @@ int COstrelApp::InitInstance()
         ExitInstance();
         return 0;
     }
-    frame->RegisterCommand(qv::CmdHelpAbout, [this] { OnAppAbout(); });
-    frame->RegisterCommand(qv::CmdFilePrintSetup, [this] { OnFilePrintSetup(); });
+    commands.Register(qv::CmdHelpAbout, [this] { OnAppAbout(); });
+    commands.Register(qv::CmdFilePrintSetup, [this] { OnFilePrintSetup(); });
+    frame->SetApplicationTarget(&commands);
+    frame->UpdateCommandStates();
     CMainFrame::SetConfirmedExitStep([this] { WritePreferences(*this); });
 
     // The global data space keeps its arrays sorted and their names unique.

@@ -3,6 +3,7 @@
 // ordered registries through which the tools, views and option owners join the program.
 
 #include "shell/app_paths.h"
+#include "shell/command_table.h"
 #include "shell/doc_templates.h"
 #include "shell/preferences.h"
 #include "shell/shell_host.h"
@@ -54,6 +55,9 @@ public:
     // in reading and writing order; the parts of the program add themselves here.
     qv::DocTemplateRegistry templates;
     qv::PreferencesRegistry preferences;
+    // The application's own commands (about box, printer set-up), asked after the main
+    // frame's.
+    qv::CommandTable commands;
 
     // Start-up steps of parts that land later: the script space (reading the script
     // folder, unique names) and the data desktop (opening it when its preference says so).

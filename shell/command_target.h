@@ -26,6 +26,9 @@ public:
     virtual bool handle(int id) = 0;
     // The command's state; nothing when the object does not take it.
     virtual std::optional<CommandState> state(int id) const = 0;
+    // The menu resource of the window (102 main frame, 115 desktop, 116-120 data views);
+    // 0 when the object does not say.
+    virtual int MenuResource() const { return 0; }
 };
 
 } // namespace qv

@@ -6,6 +6,8 @@
 #include "shell/history.h"
 #include "shell/main_menu.h"
 #include "shell/modal.h"
+#include "shell/model/mfi.h"
+#include "shell/model/routing.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -68,6 +70,9 @@ CMainFrame::~CMainFrame()
     // The windows go while this frame is still whole: no activation reaches it after.
     disconnect(mdi_, nullptr, this, nullptr);
     disconnect(qApp, nullptr, this, nullptr);
+    // The routing asks this frame no more.
+    qv::routingHooks() = {};
+    CMfi::SetActiveSourceQuery({});
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
     for (QMdiSubWindow* w : mdi_->subWindowList())
@@ -83,12 +88,15 @@ CMainFrame* CMainFrame::Instance()
 bool CMainFrame::LoadFrame()
 {
     addOwnCommands();
-    buildMenu();
+    addMainCommands();
+    addDataCommands();
+    installRouting();
+    menuBar()->setObjectName("main_menu");
 
     toolbar_ = addToolBar("main toolbar");
     toolbar_->setObjectName("main_toolbar");
     toolbar_->setIconSize(QSize(16, 15));
-    LoadMainToolBar();
+    ApplyMenuResource(qv::kMainResource);
 
     QStatusBar* bar = statusBar();
     bar->setObjectName("status_bar");
@@ -115,40 +123,53 @@ void CMainFrame::RegisterCommand(int id, Handler handler, StateFn state)
 
 QAction* CMainFrame::Action(int id) const
 {
-    const auto it = actions_.find(id);
-    return it == actions_.end() ? nullptr : it->second;
+    if (const auto r = resources_.find(currentResource_); r != resources_.end()) {
+        if (const auto it = r->second.actions.find(id); it != r->second.actions.end())
+            return it->second;
+        for (QAction* k : r->second.keys)
+            if (k->data().toInt() == id)
+                return k;
+    }
+    const auto it = extraActions_.find(id);
+    return it == extraActions_.end() ? nullptr : it->second;
 }
 
-qv::CommandTarget* CMainFrame::activeTarget() const
+std::vector<qv::CommandTarget*> CMainFrame::routeTargets() const
 {
-    QMdiSubWindow* w = mdi_->activeSubWindow();
-    if (!w)
-        return nullptr;
-    if (auto* t = dynamic_cast<qv::CommandTarget*>(w))
-        return t;
-    return dynamic_cast<qv::CommandTarget*>(w->widget());
+    // The active view, its frame, this frame, the application. The current window stays
+    // the target while a dialog has the focus.
+    std::vector<qv::CommandTarget*> targets;
+    if (QMdiSubWindow* w = mdi_->currentSubWindow()) {
+        if (auto* view = dynamic_cast<qv::CommandTarget*>(w->widget()))
+            targets.push_back(view);
+        if (auto* frame = dynamic_cast<qv::CommandTarget*>(w))
+            targets.push_back(frame);
+    }
+    targets.push_back(const_cast<CMainFrame*>(this));
+    if (appTarget_)
+        targets.push_back(appTarget_);
+    return targets;
 }
 
 qv::CommandState CMainFrame::CommandStateOf(int id) const
 {
-    if (const qv::CommandTarget* t = activeTarget()) {
+    for (const qv::CommandTarget* t : routeTargets()) {
         if (auto s = t->state(id))
             return *s;
     }
-    if (auto s = state(id))
-        return *s;
     return qv::CommandState { false, false, false };
 }
 
 bool CMainFrame::RunCommand(int id)
 {
-    if (!CommandStateOf(id).enabled)
-        return false;
     bool done = false;
-    if (qv::CommandTarget* t = activeTarget(); t && t->state(id))
-        done = t->handle(id);
-    if (!done)
-        done = handle(id);
+    for (qv::CommandTarget* t : routeTargets()) {
+        if (auto s = t->state(id)) {
+            if (s->enabled)
+                done = t->handle(id);
+            break;
+        }
+    }
     UpdateCommandStates();
     return done;
 }
@@ -172,10 +193,23 @@ std::optional<qv::CommandState> CMainFrame::state(int id) const
     return qv::CommandState { static_cast<bool>(it->second.handler), false, false };
 }
 
+std::vector<QAction*> CMainFrame::currentActions() const
+{
+    std::vector<QAction*> list;
+    if (const auto r = resources_.find(currentResource_); r != resources_.end()) {
+        for (const auto& [id, a] : r->second.actions)
+            list.push_back(a);
+        list.insert(list.end(), r->second.keys.begin(), r->second.keys.end());
+    }
+    for (const auto& [id, a] : extraActions_)
+        list.push_back(a);
+    return list;
+}
+
 void CMainFrame::UpdateCommandStates()
 {
-    for (auto& [id, action] : actions_) {
-        const qv::CommandState s = CommandStateOf(id);
+    for (QAction* action : currentActions()) {
+        const qv::CommandState s = CommandStateOf(action->data().toInt());
         action->setEnabled(s.enabled);
         action->setCheckable(s.checkable);
         if (s.checkable)
@@ -211,10 +245,9 @@ void CMainFrame::addOwnCommands()
         [this] {
             return CommandState { toolbar_ != nullptr, toolbar_ && !toolbar_->isHidden(), true };
         });
-    // The equation bar and the script list have no window in this program: their entries
-    // stay disabled, the check mark following the (never shown) bar.
+    // The equation bar is never made: its entry stays disabled, the check mark following
+    // the (never shown) bar.
     RegisterCommand(qv::CmdViewEquationBar, {}, [] { return CommandState { false, false, true }; });
-    RegisterCommand(qv::CmdViewScript, {}, [] { return CommandState { false, false, false }; });
     RegisterCommand(qv::CmdWindowCascade, [this] { arrange(false); });
     RegisterCommand(qv::CmdWindowTile, [this] { arrange(true); });
     RegisterCommand(qv::CmdWindowArrange, [this] {
@@ -233,75 +266,122 @@ void CMainFrame::addOwnCommands()
     RegisterCommand(qv::CmdHelpFramework, [this] { showHelpPage("help/ostrel.htm"); });
 }
 
-void CMainFrame::buildMenu()
+CMainFrame::ResourceUi& CMainFrame::resourceUi(int id)
 {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName("main_menu");
+    auto it = resources_.find(id);
+    if (it == resources_.end()) {
+        it = resources_.emplace(id, ResourceUi {}).first;
+        buildMenu(id, it->second);
+    }
+    return it->second;
+}
+
+void CMainFrame::buildMenu(int id, ResourceUi& ui)
+{
+    const qv::MenuResourceTable& table = qv::MenuResource(id);
+    // Menus by their path ("top/sub/entry"); the top-level ones in order of first use.
     std::map<QString, QMenu*> menus;
-    for (const qv::MenuEntry& e : qv::MainMenuEntries()) {
-        const QString path = QString::fromUtf8(e.path);
-        const qsizetype slash = path.indexOf('/');
-        const QString top = path.left(slash);
-        QMenu*& menu = menus[top];
+    auto menuAt = [&](const QString& path) {
+        QMenu*& menu = menus[path];
         if (!menu) {
-            menu = bar->addMenu(top);
+            const qsizetype slash = path.lastIndexOf('/');
+            if (slash < 0) {
+                menu = new QMenu(path, this);
+                ui.menus.push_back(menu);
+            } else {
+                QMenu* parent = menus[path.left(slash)];
+                menu = parent->addMenu(path.mid(slash + 1));
+            }
             connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+        }
+        return menu;
+    };
+    for (const qv::MenuEntry& e : table.menu) {
+        const QStringList parts = QString::fromUtf8(e.path).split('/');
+        QString path = parts[0];
+        QMenu* menu = menuAt(path);
+        for (qsizetype k = 1; k + 1 < parts.size(); ++k) {
+            path += "/" + parts[k];
+            menu = menuAt(path);
         }
         if (e.id == 0) {
             menu->addSeparator();
             continue;
         }
-        QAction* a = menu->addAction(path.mid(slash + 1));
+        QAction* a = menu->addAction(parts.back());
         a->setData(e.id);
-        actions_[e.id] = a;
+        ui.actions.emplace(e.id, a);
+        const int cmd = e.id;
+        connect(a, &QAction::triggered, this, [this, cmd] { RunCommand(cmd); });
     }
     // The window menu ends with the list of open windows, the active one checked.
-    if (QMenu* windows = menus["&window"]) {
-        windowList_ = new QActionGroup(this);
-        connect(windows, &QMenu::aboutToShow, this, [this, windows] {
-            for (QAction* a : windowList_->actions())
+    if (auto w = menus.find("&window"); w != menus.end()) {
+        QMenu* windows = w->second;
+        auto* list = new QActionGroup(windows);
+        connect(windows, &QMenu::aboutToShow, this, [this, windows, list] {
+            for (QAction* a : list->actions())
                 delete a;
-            const QList<QMdiSubWindow*> list = mdi_->subWindowList();
-            for (qsizetype i = 0; i < list.size(); ++i) {
-                QMdiSubWindow* w = list[i];
+            const QList<QMdiSubWindow*> open = mdi_->subWindowList();
+            for (qsizetype i = 0; i < open.size(); ++i) {
+                QMdiSubWindow* sub = open[i];
                 QAction* a
-                    = new QAction(QString("&%1 %2").arg(i + 1).arg(w->windowTitle()), windowList_);
+                    = new QAction(QString("&%1 %2").arg(i + 1).arg(sub->windowTitle()), list);
                 a->setCheckable(true);
-                a->setChecked(w == mdi_->activeSubWindow());
+                a->setChecked(sub == mdi_->activeSubWindow());
                 if (i == 0)
-                    windows->addSeparator()->setActionGroup(windowList_);
+                    windows->addSeparator()->setActionGroup(list);
                 windows->addAction(a);
-                connect(a, &QAction::triggered, this, [this, w] { mdi_->setActiveSubWindow(w); });
+                connect(
+                    a, &QAction::triggered, this, [this, sub] { mdi_->setActiveSubWindow(sub); });
             }
         });
     }
-    // Keys of the frame, with or without a menu entry.
-    for (const qv::KeyEntry& k : qv::MainKeys()) {
-        QAction* a = Action(k.id);
-        if (!a) {
-            a = new QAction(this);
-            a->setData(k.id);
-            addAction(a);
-            actions_[k.id] = a;
-        }
-        QList<QKeySequence> keys = a->shortcuts();
-        keys.append(QKeySequence(QString::fromUtf8(k.key)));
-        a->setShortcuts(keys);
+    // The keys of the resource.
+    for (const qv::KeyEntry& k : table.keys) {
+        auto* a = new QAction(this);
+        a->setData(k.id);
+        a->setShortcut(QKeySequence(QString::fromUtf8(k.key)));
+        ui.keys.push_back(a);
+        const int cmd = k.id;
+        connect(a, &QAction::triggered, this, [this, cmd] { RunCommand(cmd); });
     }
-    for (auto& [id, action] : actions_) {
-        const int cmd = id;
-        connect(action, &QAction::triggered, this, [this, cmd] { RunCommand(cmd); });
+}
+
+void CMainFrame::ApplyMenuResource(int id)
+{
+    id = qv::EffectiveMenuResource(id == 0 ? qv::kMainResource : id);
+    const std::vector<int>& bar = qv::MenuResource(id).toolbar;
+    const std::vector<int>& wanted = bar.empty() ? MainToolBarIds() : bar;
+    if (id == currentResource_) {
+        // The same menus; the toolbar goes back to the resource's when a window changed it.
+        std::vector<int> shown;
+        if (toolbar_)
+            for (QAction* a : toolbar_->actions())
+                shown.push_back(a->isSeparator() ? 0 : a->data().toInt());
+        if (shown != wanted)
+            LoadToolBar(wanted);
+        return;
     }
+    if (const auto old = resources_.find(currentResource_); old != resources_.end()) {
+        for (QAction* k : old->second.keys)
+            removeAction(k);
+    }
+    ResourceUi& ui = resourceUi(id);
+    menuBar()->clear();
+    for (QMenu* m : ui.menus)
+        menuBar()->addMenu(m);
+    for (QAction* k : ui.keys)
+        addAction(k);
+    currentResource_ = id;
+    LoadToolBar(wanted);
+    UpdateCommandStates();
 }
 
 // ---------------------------------------------------------------- toolbar
 
 const std::vector<int>& CMainFrame::MainToolBarIds()
 {
-    static const std::vector<int> ids = { qv::CmdFileOpen, qv::CmdFileSave, qv::CmdFilePrint, 0,
-        qv::CmdEditCut, qv::CmdEditCopy, qv::CmdEditPaste, 0, qv::CmdViewDesktop, qv::CmdView1d,
-        qv::CmdView2d, qv::CmdWaveInversion };
-    return ids;
+    return qv::MainFrameResource().toolbar;
 }
 
 void CMainFrame::LoadToolBar(const std::vector<int>& ids)
@@ -318,7 +398,7 @@ void CMainFrame::LoadToolBar(const std::vector<int>& ids)
         if (!a) {
             a = new QAction(this);
             a->setData(id);
-            actions_[id] = a;
+            extraActions_[id] = a;
             connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
         }
         const qv::ToolGlyph g = qv::ToolBarGlyph(id);
@@ -469,54 +549,16 @@ void CMainFrame::UpdateViews()
     UpdateCommandStates();
 }
 
-namespace {
-// Calls take(array) for each array that the selected windows of the kinds give, in order,
-// until it answers false.
-template <typename Take> void walkSelectedData(int kindMask, Take take)
-{
-    CWindowSpace& windows = qv::globalWindowSpace();
-    for (int i = 0; i < windows.GetCount(); ++i) {
-        WindowItem* item = windows.GetData(i);
-        if (!item || !(item->selection & 2) || !item->view)
-            continue;
-        const int kind = item->kind & kindMask;
-        int slotCount = 0;
-        if (kind & (CMdiView::kKind1d | CMdiView::kKind2d))
-            slotCount = 1;
-        else if (kind & CMdiView::kKindXy)
-            slotCount = 2;
-        else if (kind & CMdiView::kKindRgb)
-            slotCount = 3;
-        for (int s = 0; s < slotCount; ++s) {
-            if (COstData* d = item->view->m_data[s]; d && !take(d))
-                return;
-        }
-    }
-}
-} // namespace
-
 int CMainFrame::GetSelDataCount(int kindMask)
 {
-    int count = 0;
-    walkSelectedData(kindMask, [&](COstData*) {
-        ++count;
-        return true;
-    });
-    return count;
+    return static_cast<int>(qv::SelectedWindowArrays(kindMask).size());
 }
 
 COstData* CMainFrame::GetSelData(int kindMask, int n)
 {
-    COstData* found = nullptr;
-    int index = 0;
-    walkSelectedData(kindMask, [&](COstData* d) {
-        if (index++ == n) {
-            found = d;
-            return false;
-        }
-        return true;
-    });
-    return found;
+    const std::vector<COstData*> arrays = qv::SelectedWindowArrays(kindMask);
+    return n >= 0 && static_cast<size_t>(n) < arrays.size() ? arrays[static_cast<size_t>(n)]
+                                                            : nullptr;
 }
 
 void CMainFrame::ShowViewStatus(const CMdiView& view)
@@ -627,6 +669,18 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow* window)
     if (window && !window->windowTitle().isEmpty())
         title += " - " + window->windowTitle();
     setWindowTitle(title);
+    // The menus, keys and toolbar of the window's resource. The main window losing the
+    // focus (a dialog over it) leaves them as they are.
+    if (!window)
+        window = mdi_->currentSubWindow();
+    int resource = 0;
+    if (window) {
+        if (auto* view = dynamic_cast<qv::CommandTarget*>(window->widget()))
+            resource = view->MenuResource();
+        if (auto* frame = dynamic_cast<qv::CommandTarget*>(window); frame && resource == 0)
+            resource = frame->MenuResource();
+    }
+    ApplyMenuResource(resource);
     UpdateCommandStates();
 }
 

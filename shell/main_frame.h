@@ -4,9 +4,11 @@
 // CMainFrame::Instance() for status texts, the undo label and the refresh after a change.
 //
 // Commands: each menu entry, toolbar button and key carries its command id. The frame
-// asks the active child window first and its own command table after (handle/state);
-// entries that nobody offers are disabled. Components add their commands to the table
-// with RegisterCommand when they land.
+// asks the active view, its frame, its own command table and the application's, in this
+// order (state before handle); entries that nobody offers are disabled. Components add
+// their commands with RegisterCommand, or the steps of the frame's own commands through
+// `steps`, when they land. The menu, keys and toolbar shown are those of the active
+// window's resource (resources/menu_tables.h).
 
 #include "shell/command_target.h"
 #include "shell/frame_layout.h"
@@ -25,6 +27,7 @@
 
 class CMdiView;
 class COstData;
+struct WindowItem;
 class OptionReader;
 class QAction;
 class QActionGroup;
@@ -85,6 +88,51 @@ public:
     // Whether the data desktop is the active window (the desktop sets it when it lands).
     std::function<bool()> isDesktopActive;
 
+    // The broadcasts to the tools (shell/model/tool_slots.h).
+    void UpdateAll();
+    void ClearToolSource(int kind);
+    void ForgetWindow(WindowItem* item);
+    void ForgetData(COstData* array);
+    void SetToolSource(int kind, int quiet);
+    void SetToolData(COstData* array, int quiet);
+
+    // A view command to every selected window; an operation on every selected array
+    // (shell/model/routing.h, shell/model/desktop_functions.h).
+    void ForwardToSelected(int viewCommand);
+    void DoDesktopFunction(int operation);
+
+    // What the frame's own commands call in the parts that own them; a command whose step
+    // is missing is disabled. The owners set these when they land.
+    struct CommandSteps {
+        // File Open: the crash-workspace offer, then the open dialog with a zeroed buffer
+        // for the chosen file names; the views are refreshed after it in any case.
+        std::function<void()> recoverCrashFile;
+        std::function<void(std::vector<char>& names)> openDialog;
+        // File Save: the save-as dialog without a source window (zeroed 260-byte buffer).
+        std::function<void(std::vector<char>& name)> saveDialog;
+        std::function<void()> printForm; // the multiple-print form, no window chosen
+        std::function<void()> toggleDesktop; // the data desktop
+        std::function<bool()> desktopShown;
+        std::function<void()> allocate;
+        std::function<void()> waveInversion;
+        std::function<void()> scriptList;
+        // The new-display forms by view kind (0x10000 1-D, 0x20000 2-D, 0x40000 x-y,
+        // 0x80000 RGB), opened at a page of their sheet.
+        std::map<int, std::function<void(int page)>> newDisplay;
+        // The 1-D kind's colour choices; true when a colour was chosen (the step also
+        // copies it into the other kinds' records).
+        std::function<bool()> selectBackgroundColor;
+        std::function<bool()> selectRoiColor;
+    } steps;
+    // Whether the script list is the active window (the script list sets it).
+    std::function<bool()> isScriptListActive;
+    // The application's commands, asked after the frame's own.
+    void SetApplicationTarget(qv::CommandTarget* target) { appTarget_ = target; }
+
+    // Menus, keys and toolbar of a window resource (0 or an unfilled one: the main frame's).
+    void ApplyMenuResource(int id);
+    int CurrentMenuResource() const { return currentResource_; }
+
     int GetBarsHeight() const;
     void RestorePlacement();
     // The colour dialog with the frame's custom colours; true and the colour on OK.
@@ -134,9 +182,21 @@ protected:
 
 private:
     void StoredRectFromWindow();
-    void buildMenu();
+    struct ResourceUi {
+        std::vector<QMenu*> menus;
+        std::map<int, QAction*> actions; // menu entries
+        std::vector<QAction*> keys;
+    };
+    ResourceUi& resourceUi(int id);
+    void buildMenu(int id, ResourceUi& ui);
     void addOwnCommands();
-    qv::CommandTarget* activeTarget() const;
+    void addMainCommands();
+    void addDataCommands();
+    void installRouting();
+    std::vector<qv::CommandTarget*> routeTargets() const;
+    std::vector<QAction*> currentActions() const;
+    QMdiSubWindow* frameOf(const CMdiView* view) const;
+    void alignSelected(bool row);
     void onSubWindowActivated(QMdiSubWindow* window);
     void arrange(bool tile);
     void showHelpPage(const QString& page);
@@ -146,8 +206,10 @@ private:
     std::array<QLabel*, 3> panes_ {};
     QString undoText_;
     bool undoTipMade_ = false;
-    std::map<int, QAction*> actions_;
-    QActionGroup* windowList_ = nullptr;
+    std::map<int, ResourceUi> resources_;
+    int currentResource_ = 0;
+    std::map<int, QAction*> extraActions_; // toolbar buttons without an entry or key
+    qv::CommandTarget* appTarget_ = nullptr;
     struct Command {
         Handler handler;
         StateFn state;

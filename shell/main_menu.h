@@ -1,23 +1,12 @@
 #pragma once
-// The main menu, the main frame's keys and the toolbar pictures, as tables.
+// The main menu, the main frame's keys (resource 102) and the toolbar pictures.
+
+#include "resources/menu_tables.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace qv {
-
-// One menu entry: "top/entry text" (the text after a tab is the key shown) and its
-// command id; id 0 is a separator in that menu.
-struct MenuEntry {
-    const char* path;
-    int id;
-};
-
-// One key of the main frame and the command it gives.
-struct KeyEntry {
-    const char* key;
-    int id;
-};
 
 // The picture and tip of a toolbar button.
 struct ToolGlyph {
