@@ -24,11 +24,16 @@ void historyLine(const std::string& text)
     qv::host().historyText(text + "\r\n");
 }
 
+// nx * ny * nz; 0 for a size below 1 or a product past the 64-bit range.
 int64_t volumeOf(const inversion_params* rec)
 {
     if (rec->nx <= 0 || rec->ny <= 0 || rec->nz <= 0)
         return 0;
-    return int64_t(rec->nx) * rec->ny * rec->nz;
+    int64_t v = 0;
+    if (__builtin_mul_overflow(int64_t(rec->nx), int64_t(rec->ny), &v)
+        || __builtin_mul_overflow(v, int64_t(rec->nz), &v))
+        return 0;
+    return v;
 }
 
 std::string nameOf(const output_target* t)

@@ -9,6 +9,7 @@
 #include "mrelib/sequence.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 namespace qv {
@@ -30,7 +31,11 @@ int64_t RunInversion::voxels() const
 {
     if (rec_.nx <= 0 || rec_.ny <= 0 || rec_.nz <= 0)
         return 0;
-    return int64_t(rec_.nx) * rec_.ny * rec_.nz;
+    int64_t v = 0;
+    if (__builtin_mul_overflow(int64_t(rec_.nx), int64_t(rec_.ny), &v)
+        || __builtin_mul_overflow(v, int64_t(rec_.nz), &v) || v > INT32_MAX)
+        return 0;
+    return v;
 }
 
 int RunInversion::Run()
