@@ -173,13 +173,16 @@ void InversionHost::read_magnitude(inversion_params* rec, float* buffer)
     readComponent(rec->mag_name, rec->mag_channel, 0, n, buffer);
     if (rec->n_mag <= 1)
         return;
-    // One offset at a time keeps the scratch to one volume.
-    std::vector<float> offset(static_cast<size_t>(n));
-    for (int o = 1; o < rec->n_mag; ++o) {
-        readComponent(rec->mag_name, rec->mag_channel, o * n, n, offset.data());
-        for (int64_t i = 0; i < n; ++i)
-            buffer[i] = std::min(buffer[i], offset[size_t(i)]);
-    }
+    // Every further offset block by block, so the scratch stays small.
+    constexpr int64_t kBlock = 4096;
+    float scratch[kBlock];
+    for (int64_t o = 1; o < rec->n_mag; ++o)
+        for (int64_t b = 0; b < n; b += kBlock) {
+            const int64_t m = std::min(kBlock, n - b);
+            readComponent(rec->mag_name, rec->mag_channel, o * n + b, m, scratch);
+            for (int64_t i = 0; i < m; ++i)
+                buffer[b + i] = std::min(buffer[b + i], scratch[i]);
+        }
 }
 
 void InversionHost::read_magnitude_all(inversion_params* rec, float* buffer)
