@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -35,7 +36,13 @@ public:
 class StatusWindowRecorder : public StatusWindow {
 public:
     std::vector<std::string> shown;
-    void setStatusText(std::string_view text) override { shown.emplace_back(text); }
+    std::function<void()> probe; // runs at every update, while the library works
+    void setStatusText(std::string_view text) override
+    {
+        shown.emplace_back(text);
+        if (probe)
+            probe();
+    }
 };
 
 // The inversion form as far as a run needs it: its pages' validation fills the record from

@@ -119,8 +119,19 @@ TEST_F(RunInversionTest, ThreeIdenticalComponentsAverageToOneComponent)
     ASSERT_EQ(run(), 1);
     const auto one = image(kStiff, 0, g.size());
 
+    // The weights come from a temporary r1i1 array of one complex volume, there while
+    // the library runs and gone after.
     set.xyz = 1;
+    StatusWindowRecorder status;
+    int64_t tempCount = -1;
+    status.probe = [&] {
+        if (COstData* t = space.FindData(RunInversion::kTempR1i1))
+            tempCount = int64_t(t->GetCount());
+    };
+    host_set_status_window(&status);
     ASSERT_EQ(run(), 1);
+    host_set_status_window(nullptr);
+    EXPECT_EQ(tempCount, g.size());
     EXPECT_EQ(stepsRun, 3);
     COstData* out = space.FindData(kStiff);
     ASSERT_NE(out, nullptr);
