@@ -8,6 +8,7 @@
 #include "mrelib/pipeline_drivers.h"
 #include "mrelib/sequence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -67,6 +68,15 @@ int RunInversion::Run()
     if (rec_.fov[0] > 0.0f)
         rec_.lfe_base_freq /= rec_.fov[0];
     rec_.n_components = set_.xyz ? 3 : 1;
+    // Angle and direction counts come from the preferences file: a count whose steps do
+    // not fit the record's step fields runs nothing.
+    const int64_t angles = std::max(set_.dirf_2d_on ? set_.dirf_2d_nangle : 1,
+        set_.dirf_3d_on ? set_.dirf_3d_nangle : 1);
+    if (angles * rec_.n_components > INT32_MAX) {
+        status_ = "too many steps";
+        pages_.ShowStatus(status_);
+        return 1;
+    }
     if (set_.dimension >= 2 && set_.dirf_2d_on && set_.dirf_2d_nangle > 1)
         runAngleLoop();
     else if (set_.dimension == 3 && set_.dirf_3d_on && set_.dirf_3d_nangle > 1)

@@ -413,7 +413,7 @@ TEST_F(RunInversionTest, MissingInputStopsTheRunAndCleansUp)
     EXPECT_EQ(mem_table_count(), 0);
 }
 
-TEST_F(RunInversionTest, FailedValidationRunsNothing)
+TEST_F(RunInversionTest, FailedValidationOrAnImpossibleStepCountRunsNothing)
 {
     PhantomGrid g;
     g.nx = 32;
@@ -423,6 +423,17 @@ TEST_F(RunInversionTest, FailedValidationRunsNothing)
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(stepsRun, 0);
     EXPECT_EQ(space.FindData(kStiff), nullptr);
+
+    // An angle count from the preferences whose steps overflow the step fields.
+    form.failValidation = false;
+    set.xyz = 1;
+    set.dirf_2d_on = 1;
+    set.dirf_2d_nangle = 2147483647;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(stepsRun, 0);
+    EXPECT_EQ(form.statusShown.back(), "too many steps");
+    EXPECT_EQ(space.FindData(kStiff), nullptr);
+    EXPECT_EQ(space.FindData(RunInversion::kTempR1i1), nullptr);
 }
 
 } // namespace
