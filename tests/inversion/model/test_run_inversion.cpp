@@ -169,15 +169,18 @@ TEST_F(RunInversionTest, WeightedAverageIsTheAmplitudeWeightedHarmonicMean)
     set.xyz = 1;
     set.wsum = 0;
     form.wantR1i1 = true;
+    form.wantCertainty = true;
+    form.wantAmplitude = true;
     ASSERT_EQ(run(), 1);
     const int64_t N = g.size();
-    std::vector<std::vector<float>> s, w;
+    std::vector<std::vector<float>> s, w, cert;
     COstData* r1i1 = space.FindData("r1i101");
     ASSERT_NE(r1i1, nullptr);
     ASSERT_EQ(r1i1->GetType(), kTypeComplexR4);
     ASSERT_EQ(r1i1->GetCount(), uint64_t(3 * N));
     for (int k = 0; k < 3; ++k) {
         s.push_back(image(kStiff, k, N));
+        cert.push_back(image("lfe_cert01", k, N));
         const float* p = static_cast<const float*>(r1i1->GetBuffer()) + 2 * k * N;
         std::vector<float> wk(static_cast<size_t>(N));
         for (int64_t i = 0; i < N; ++i)
@@ -187,17 +190,27 @@ TEST_F(RunInversionTest, WeightedAverageIsTheAmplitudeWeightedHarmonicMean)
 
     set.wsum = 1;
     ASSERT_EQ(run(), 1);
+    EXPECT_EQ(ampCombined, 0);
     const auto avg = image(kStiff, 0, N);
+    const auto avgCert = image("lfe_cert01", 0, N);
+    EXPECT_EQ(space.FindData("lfe_cert01")->GetCount(), uint64_t(N));
+    // No amplitude combination: the amplitude keeps its images of every step.
+    EXPECT_EQ(space.FindData("amp_01")->GetCount(), uint64_t(2 * 3 * N));
     int compared = 0;
     for (int64_t i = 0; i < N; i += 7) {
-        double sw = 0, swi = 0;
+        double sw = 0, swi = 0, swc = 0;
         for (int k = 0; k < 3; ++k) {
-            sw += w[size_t(k)][size_t(i)];
+            const double wk = w[size_t(k)][size_t(i)];
+            sw += wk;
             if (s[size_t(k)][size_t(i)] != 0.0f)
-                swi += w[size_t(k)][size_t(i)] / s[size_t(k)][size_t(i)];
+                swi += wk / s[size_t(k)][size_t(i)];
+            swc += wk * cert[size_t(k)][size_t(i)];
         }
         const double expected = swi == 0 ? 0 : sw / swi;
         ASSERT_NEAR(avg[size_t(i)], expected, 1e-4 * std::max(1.0, expected)) << i;
+        const double expectedCert = sw == 0 ? 0 : swc / sw;
+        ASSERT_NEAR(avgCert[size_t(i)], expectedCert, 1e-4 * std::max(1.0, std::fabs(expectedCert)))
+            << i;
         compared += expected > 0;
     }
     EXPECT_GT(compared, 100);
