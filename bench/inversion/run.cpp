@@ -111,6 +111,11 @@ void inversion_run_3d_xyz(benchmark::State& state)
     inversion_params rec;
     qv::OutputPreparation outputs(&space);
     Pages pages(rec, outputs);
+    // One untimed run first: the transform planner and the allocator warm up for either side.
+    {
+        qv::RunInversion warm(rec, set, outputs, pages, &space);
+        warm.Run();
+    }
     for (auto _ : state) {
         qv::RunInversion run(rec, set, outputs, pages, &space);
         benchmark::DoNotOptimize(run.Run());
@@ -131,7 +136,7 @@ void inversion_run_3d_xyz_peer(benchmark::State& state)
     output_target r1i1;
     r1i1.name = "r1i1";
     r1i1.n_steps = 1;
-    for (auto _ : state) {
+    auto passes = [&] {
         inversion_params rec;
         ResetInversionParams(&rec);
         fillRecord(rec);
@@ -152,7 +157,10 @@ void inversion_run_3d_xyz_peer(benchmark::State& state)
         rvfft_free_table();
         mem_free_all(1);
         benchmark::DoNotOptimize(host->outputs.size());
-    }
+    };
+    passes(); // untimed, as for ours
+    for (auto _ : state)
+        passes();
 }
 
 } // namespace
