@@ -165,7 +165,10 @@ void inversion_run_3d_xyz_peer(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(inversion_run_3d_xyz)->Name("inversion_run_3d_xyz")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(inversion_run_3d_xyz)
+    ->Name("inversion_run_3d_xyz")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(inversion_run_3d_xyz_peer)
     ->Name("inversion_run_3d_xyz.peer")
     ->Unit(benchmark::kMillisecond)

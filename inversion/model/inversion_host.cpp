@@ -108,8 +108,8 @@ void InversionHost::status_clear()
 
 // Reading ------------------------------------------------------------------------------------
 
-void InversionHost::readComponent(const char* name, int selector, int64_t first, int64_t count,
-    float* out, int64_t outStride)
+void InversionHost::readComponent(
+    const char* name, int selector, int64_t first, int64_t count, float* out, int64_t outStride)
 {
     CDataSpace& space = space_ ? *space_ : globalDataSpace();
     COstData* array = name ? space.FindData(name) : nullptr;
@@ -365,8 +365,7 @@ void InversionHost::store_real(const float* data, const unsigned char* mask, inv
     finish(s, t, 0);
 }
 
-void InversionHost::store_complex(
-    const float* data, inversion_params* rec, int k, output_target* t)
+void InversionHost::store_complex(const float* data, inversion_params* rec, int k, output_target* t)
 {
     Store s = prepare(rec, t, k, 0, k, kTypeComplexR4, true);
     if (!s.array)

@@ -61,10 +61,12 @@ public:
 
     // A new array of n images (nx x ny x nz x n; nz and n merged into z when either is 1);
     // null, with "image alloc failed" in the history, on failure.
-    COstData* CreateImage(const inversion_params* rec, const char* name, int64_t n, ElementType type);
+    COstData* CreateImage(
+        const inversion_params* rec, const char* name, int64_t n, ElementType type);
     // Gives the array those sizes and type, keeping its data when the element count and type
     // already agree; false when no buffer could be had.
-    static bool ResizeImage(COstData* array, const inversion_params* rec, int64_t n, ElementType type);
+    static bool ResizeImage(
+        COstData* array, const inversion_params* rec, int64_t n, ElementType type);
 
 private:
     struct Store {
@@ -76,7 +78,8 @@ private:
     // nothing is to be stored. perCall images of v elements are written at image index.
     Store prepare(const inversion_params* rec, output_target* t, int64_t imagesPerStep,
         int64_t index, int64_t perCall, ElementType type, bool fovSpacing);
-    COstData* extend(const inversion_params* rec, output_target* t, int64_t images, ElementType type);
+    COstData* extend(
+        const inversion_params* rec, output_target* t, int64_t images, ElementType type);
     void finish(Store& s, output_target* t, int component);
     // The input array `name` converted to floats through a component selector: count
     // elements from element first into out (stride 1). Throws when it holds fewer.

@@ -70,8 +70,8 @@ int RunInversion::Run()
     rec_.n_components = set_.xyz ? 3 : 1;
     // Angle and direction counts come from the preferences file: a count whose steps do
     // not fit the record's step fields runs nothing.
-    const int64_t angles = std::max(set_.dirf_2d_on ? set_.dirf_2d_nangle : 1,
-        set_.dirf_3d_on ? set_.dirf_3d_nangle : 1);
+    const int64_t angles = std::max(
+        set_.dirf_2d_on ? set_.dirf_2d_nangle : 1, set_.dirf_3d_on ? set_.dirf_3d_nangle : 1);
     if (angles * rec_.n_components > INT32_MAX) {
         status_ = "too many steps";
         pages_.ShowStatus(status_);
@@ -208,7 +208,8 @@ void RunInversion::runSingle()
 
 // The outputs that keep one image block per step; every other output keeps one block,
 // which each step overwrites.
-template <class F> static void forEachSteppedTarget(
+template <class F>
+static void forEachSteppedTarget(
     inversion_params& rec, const MuParamSet& set, int ampCombine, F&& f)
 {
     output_target* always[] = { rec.interp_out, rec.ldc_out, rec.ldcr_out, rec.pre_out,

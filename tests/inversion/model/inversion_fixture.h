@@ -95,7 +95,8 @@ public:
             return 1;
         if (wantR1i1)
             rec_.r1i1_out = &r1i1;
-        if (wantAmplitude && !outputs_.InitOutputTarget(&amplitude, set_.amplitude.c_str(), "grey", 1))
+        if (wantAmplitude
+            && !outputs_.InitOutputTarget(&amplitude, set_.amplitude.c_str(), "grey", 1))
             return 1;
         if (wantAmplitude)
             rec_.amp_out = &amplitude;
@@ -107,11 +108,13 @@ public:
         if (!lfeOn)
             return 0;
         rec_.lfe_on = 1;
-        rec_.lfe_stiff_out = outputs_.InitOutputTarget(&stiffness, set_.lfe_stiff.c_str(), "aaasmo", 1);
+        rec_.lfe_stiff_out
+            = outputs_.InitOutputTarget(&stiffness, set_.lfe_stiff.c_str(), "aaasmo", 1);
         if (!rec_.lfe_stiff_out)
             return 1;
         if (wantCertainty) {
-            rec_.lfe_cert_out = outputs_.InitOutputTarget(&certainty, set_.lfe_cert.c_str(), "grey", 1);
+            rec_.lfe_cert_out
+                = outputs_.InitOutputTarget(&certainty, set_.lfe_cert.c_str(), "grey", 1);
             if (!rec_.lfe_cert_out)
                 return 1;
         }
@@ -149,8 +152,8 @@ protected:
     FakeForm form { rec, set, outputs };
 
     // An "r4" array of the given sizes holding values.
-    COstData* addArray(const char* name, const std::vector<float>& values, uint64_t nx,
-        uint64_t ny, uint64_t nz, uint64_t nt)
+    COstData* addArray(const char* name, const std::vector<float>& values, uint64_t nx, uint64_t ny,
+        uint64_t nz, uint64_t nt)
     {
         COstData* a = space.NewData(kTypeR4, nx, ny, nz, nt, 1, 1, name);
         EXPECT_NE(a, nullptr);

@@ -156,8 +156,8 @@ TEST(MuOptions, CountsOutsideTheirRangeAddNoSet)
 TEST(MuOptions, AShortBlockEndsTheReadingKeepingWhatWasRead)
 {
     CMuOptions o;
-    EXPECT_TRUE(readPreferences(o,
-        "mu_estimation_options 3\nname= first\nwsum= 0\nend_mu\nname= second\nmenc= 2.5\n"));
+    EXPECT_TRUE(readPreferences(
+        o, "mu_estimation_options 3\nname= first\nwsum= 0\nend_mu\nname= second\nmenc= 2.5\n"));
     ASSERT_EQ(o.GetCount(), 4);
     EXPECT_EQ(o.GetSet(1)->name, "first");
     EXPECT_EQ(o.GetSet(1)->wsum, 0);

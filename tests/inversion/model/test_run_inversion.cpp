@@ -47,8 +47,8 @@ TEST_F(RunInversionTest, PlaneShearWaveStiffnessScalesWithFrequencyAndFieldOfVie
             set.fov[i] = g.fov[i];
         const auto values = series(planeWave(g, c.lambda, c.dx, c.dy, 0), 8);
         fresh.NewData(kTypeR4, 128, 128, 1, 8, 1, 1, "wave");
-        std::copy(values.begin(), values.end(),
-            static_cast<float*>(fresh.FindData("wave")->GetBuffer()));
+        std::copy(
+            values.begin(), values.end(), static_cast<float*>(fresh.FindData("wave")->GetBuffer()));
         COstData* mag = fresh.NewData(kTypeR4, 128, 128, 1, 8, 1, 1, "mag");
         std::fill_n(static_cast<float*>(mag->GetBuffer()), 128 * 128 * 8, 100.0f);
         f.nx = f.ny = 128;
@@ -94,7 +94,8 @@ TEST_F(RunInversionTest, TwoRegionsKeepTheirOwnStiffness)
 }
 
 // Components of one grid: x, y, z waves with the given wavelengths (m) and amplitudes.
-std::vector<WaveField> components(const PhantomGrid& g, const double (&lambda)[3], const double (&amp)[3])
+std::vector<WaveField> components(
+    const PhantomGrid& g, const double (&lambda)[3], const double (&amp)[3])
 {
     std::vector<WaveField> c;
     for (int k = 0; k < 3; ++k) {
@@ -306,7 +307,8 @@ TEST_F(RunInversionTest, DirectionalAngleSetsAndTheAmplitudeCombination)
             ASSERT_EQ(amp->GetCount(), uint64_t(2 * N));
             const auto a = image("amp_01", 0, N);
             for (int64_t i = 0; i < N; i += 5)
-                ASSERT_NEAR(a[size_t(i)], 4.0f * single[size_t(i)], 1e-4f * (1 + single[size_t(i)]));
+                ASSERT_NEAR(
+                    a[size_t(i)], 4.0f * single[size_t(i)], 1e-4f * (1 + single[size_t(i)]));
         } else {
             ASSERT_EQ(amp->GetCount(), uint64_t(2 * N * c.steps));
             const auto a = image("amp_01", 2 * (c.steps - 1), N);
