@@ -15,6 +15,7 @@ bool Host::askYesNo(std::string_view)
     return false;
 }
 void Host::updateViews() { }
+void Host::openImageWindow(COstData*, std::string_view, int) { }
 bool Host::writeCrashWorkspace(const char*)
 {
     return false;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+class COstData;
+
 namespace qv {
 
 class Host {
@@ -47,6 +49,11 @@ public:
     virtual bool askYesNo(std::string_view question);
     // Asks every open window to redraw what changed (the shell's UpdateViews).
     virtual void updateViews();
+    // Opens a 2-D image window on an array of the global data space with the palette of
+    // that name ("grey", "awave", "aaasmo"; empty: the view's default) showing one part of
+    // its elements (0 value, 1 imaginary part, 2 magnitude, 3 phase). Without views nothing
+    // opens.
+    virtual void openImageWindow(COstData* array, std::string_view palette, int component);
     // Writes the whole workspace (history, arrays, windows) in the workspace format to path,
     // replacing the file; true on success. The writer shows its own failure messages. The
     // crash handlers call it, possibly from a signal handler: best effort. Without a shell

@@ -1,0 +1,96 @@
+#pragma once
+// One wave-inversion run: the driver record is reset, the form's pages fill it, and one of
+// the library's pipeline drivers runs once per step (per wave component, and per angle or
+// direction of the directional filter). With weighted sums the steps are combined into
+// averages weighted by the magnitude of the r1i1 image of each step. The run's state
+// (weights, result sequences, the library's memory, the temporary r1i1 array, the status
+// line) is released on every exit, a library failure included.
+
+#include "inversion/model/inversion_host.h"
+#include "inversion/model/mu_options.h"
+#include "inversion/model/output_prep.h"
+#include "mrelib/params.h"
+
+#include <string>
+#include <vector>
+
+class CDataSpace;
+
+namespace qv {
+
+// What the inversion form does for a run.
+class InversionPages {
+public:
+    virtual ~InversionPages() = default;
+    // Reads the base name, count and append flag from the controls.
+    virtual void ReadControls() { }
+    // Validates every page into the record; 1 when a page failed (its message shown).
+    virtual int ValidatePages() = 0;
+    // Lets the active page prepare its outputs; 1 when it refused.
+    virtual int CheckOutputs() = 0;
+    // Redraws the property sheet before the run starts.
+    virtual void RefreshSheet() { }
+    // Shows the form's status text.
+    virtual void ShowStatus(const std::string& text) { (void)text; }
+};
+
+class RunInversion {
+public:
+    // The temporary r1i1 array of a weighted run that asked for no r1i1 output.
+    static constexpr const char* kTempR1i1 = "_$OSTREL$_$TEMP$_$DELETE$_$ME$.r1i1";
+
+    RunInversion(inversion_params& rec, const MuParamSet& set, OutputPreparation& outputs,
+        InversionPages& pages, CDataSpace* space = nullptr);
+    RunInversion(const RunInversion&) = delete;
+    RunInversion& operator=(const RunInversion&) = delete;
+    ~RunInversion();
+
+    // 1 after a run (also when it stopped for lack of memory), 0 when the pages stopped it.
+    // A failure of the library passes out as its exception after the clean-up.
+    int Run();
+
+    // What the last run did, for the form and for tests.
+    int StepsRun() const { return stepsRun_; }
+    int AmplitudeCombined() const { return ampCombine_; }
+    bool UsedTemporary() const { return usedTemp_; }
+    const std::string& StatusText() const { return status_; }
+
+private:
+    void makeTempR1i1();
+    void runAngleLoop();
+    void runDirectionLoop();
+    void runSingle();
+    void runStep(int component, int runningStep, bool accumulate);
+    void setStepCount(int n);
+    void setStepIndex(int i);
+    bool allocAccumulator();
+    void accumulateStep(int runningStep, int component);
+    void averageResults();
+    void freeSequences();
+    void setDirectionFromAngle(float degrees);
+    void cleanUp();
+    // The float block of the current step of an output (after its append offset); null when
+    // the output holds no such block.
+    float* stepBlock(const output_target* t, ElementType type, int64_t image) const;
+    int64_t voxels() const;
+
+    inversion_params& rec_;
+    const MuParamSet& set_;
+    OutputPreparation& outputs_;
+    InversionPages& pages_;
+    CDataSpace* space_;
+    InversionHost host_;
+
+    output_target tempR1i1_;
+    bool usedTemp_ = false;
+    std::vector<float> weights_;
+    int ampCombine_ = 0;
+    int seq_[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
+    int scratchSeq_ = 0;
+    float* scratch_ = nullptr;
+    int stepsRun_ = 0;
+    bool outOfMemory_ = false;
+    std::string status_;
+};
+
+} // namespace qv
