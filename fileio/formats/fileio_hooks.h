@@ -25,6 +25,8 @@ struct FileioHooks {
     // The refresh after a load: every displayed tool, then the views. Empty: the host's
     // updateViews.
     std::function<void()> updateAll;
+    // File > Open first offers the crash workspace back (the workspace reader fills this).
+    std::function<void()> recoverCrashFile;
 };
 
 FileioHooks& fileioHooks();
