@@ -272,9 +272,10 @@ bool ReadBinaryBody(std::FILE* f, const OpenFileInfo& r, char* to)
     for (int a = 0; a < 6; ++a)
         noSkips = noSkips && r.Skip(a) == 0;
     if (noSkips) {
-        // One stretch of bytes: read in large pieces, swapped as they come.
+        // One stretch of bytes: read at once, or in pieces small enough to be swapped while
+        // they are still in the cache.
         std::uint64_t left = d.GetBytes();
-        const std::uint64_t piece = (std::uint64_t(32) << 20) / e * e;
+        const std::uint64_t piece = (std::uint64_t(1) << (r.swap ? 20 : 30)) / e * e;
         while (left) {
             const std::uint64_t n = std::min(left, piece);
             if (!ReadBytes(f, to, n))
