@@ -5,6 +5,7 @@
 #include "tests/fileio/fileio_test_util.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace qv::test {
@@ -224,6 +225,40 @@ v.tofile(out + '/wide.bin')
     ASSERT_EQ(ReadBinaryHeader(quiet, record), 1);
     EXPECT_FALSE(quiet.drawPreview);
     EXPECT_EQ(none.GetBuffer(), nullptr);
+}
+
+TEST_F(BinaryFiles, PreviewSeeksPastTheRestOfRowsBeyond32Bits)
+{
+    // A sparse file of 2 rows of 600,000,000 r4: after the 4096 previewed elements of row 0
+    // the reader skips 2,399,983,616 bytes, more than a 32-bit seek holds.
+    const std::uint64_t nx = 600000000;
+    const std::string path = file("sparse.bin");
+    const float first[2] = { 11.5f, 12.5f };
+    const float second[2] = { -21.5f, -22.5f };
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(first, sizeof(float), 2, f);
+        ASSERT_EQ(fseeko(f, static_cast<off_t>(nx * 4), SEEK_SET), 0);
+        std::fwrite(second, sizeof(float), 2, f);
+        std::fclose(f);
+    }
+    std::filesystem::resize_file(path, nx * 8);
+    COpen o = panel(kTypeR4, { "600000000", "2", "1", "1", "1", "1" });
+    o.preview = 1;
+    OpenFileInfo record;
+    record.path = path;
+    COstData preview;
+    HeaderContext context { o, 3, "", &preview };
+    ASSERT_EQ(ReadBinaryHeader(context, record), 1);
+    EXPECT_EQ(context.status, "");
+    ASSERT_EQ(preview.GetRes(0), 4096u);
+    const float* p = static_cast<const float*>(preview.GetBuffer());
+    EXPECT_EQ(p[0], 11.5f);
+    EXPECT_EQ(p[1], 12.5f);
+    EXPECT_EQ(p[4096], -21.5f);
+    EXPECT_EQ(p[4097], -22.5f);
+    EXPECT_EQ(p[4098], 0.0f);
 }
 
 } // namespace

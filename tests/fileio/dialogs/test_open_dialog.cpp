@@ -188,6 +188,22 @@ TEST_F(OpenDialogTest, PinDecidesWhetherTheDialogClosesAfterALoad)
     EXPECT_EQ(static_cast<const float*>(a->GetBuffer())[11], 5.5f);
 }
 
+TEST_F(OpenDialogTest, TheChoosersOpenButtonLoadsTheSelectedFile)
+{
+    const std::string path = floats("chosen.bin", 6, [](int i) { return float(i) - 2.5f; });
+    setSizes("3", "2");
+    answerLoad("load_one");
+    CDialogOpen dialog;
+    dialog.show();
+    dialog.SelectFile(QString::fromStdString(path));
+    dialog.Chooser()->accept();
+    COstData* a = space.FindData("chosen.bin");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(static_cast<const float*>(a->GetBuffer())[5], 2.5f);
+    EXPECT_EQ(dialog.StatusText(), "read success");
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST_F(OpenDialogTest, QuitShowsReadExitAndAFailedLoadStaysOpen)
 {
     const std::string path = floats("one.bin", 12, [](int i) { return float(i); });
