@@ -70,6 +70,8 @@ void LoadSession::UpdateName()
 
 int LoadSession::NextFile()
 {
+    if (n_ <= 0)
+        return 0;
     current_ = (current_ + 1) % n_;
     if (current_ == 0)
         return 0;
@@ -80,6 +82,8 @@ int LoadSession::NextFile()
 
 void LoadSession::ComputeStack()
 {
+    if (n_ <= 0)
+        return;
     const COstData& first = records_[0].desc;
     for (int a = 0; a < 6; ++a)
         stackRes_[a] = first.GetRes(a);
@@ -125,6 +129,8 @@ void LoadSession::report(const OpenFileInfo& record)
 
 void LoadSession::ReadOne()
 {
+    if (n_ <= 0)
+        return;
     status = "reading...";
     OpenFileInfo& r = records_[current_];
     try {
@@ -140,6 +146,8 @@ void LoadSession::ReadOne()
 
 void LoadSession::LoadOne()
 {
+    if (n_ <= 0)
+        return;
     try {
         if (!records_[current_].name.empty()) {
             report(records_[current_]);
@@ -159,6 +167,8 @@ void LoadSession::LoadOne()
 
 void LoadSession::LoadAll()
 {
+    if (n_ <= 0)
+        return;
     try {
         current_ = 0;
         while (!records_[current_].name.empty()) {
@@ -179,7 +189,8 @@ void LoadSession::LoadAll()
 
 void LoadSession::failAll(const char* historyText)
 {
-    records_[0].failed = 1;
+    if (n_ > 0)
+        records_[0].failed = 1;
     UpdateAll();
     CloseDialog();
     host().historyStartLine();
@@ -189,6 +200,8 @@ void LoadSession::failAll(const char* historyText)
 
 void LoadSession::LoadInStack()
 {
+    if (n_ <= 0)
+        return;
     CDataSpace& space = globalDataSpace();
     bool ok = false;
     try {
@@ -257,6 +270,8 @@ void LoadSession::LoadInStack()
 
 void LoadSession::Skip()
 {
+    if (n_ <= 0)
+        return;
     if (!records_[current_].name.empty()) {
         if (options_.nameIsFile == 3)
             ++options_.count;
@@ -268,33 +283,37 @@ void LoadSession::Skip()
 
 void LoadSession::Quit()
 {
-    records_[0].read_exit = 1;
+    if (n_ > 0)
+        records_[0].read_exit = 1;
     ended_ = true;
 }
 
 void LoadSession::CloseDialog()
 {
-    records_[0].read_exit = 0;
+    if (n_ > 0)
+        records_[0].read_exit = 0;
     ended_ = true;
 }
 
 void LoadSession::SetNameChoice(int choice)
 {
     options_.nameIsFile = choice;
-    if (choice != 1 || !records_[current_].name.empty())
+    if (n_ > 0 && (choice != 1 || !records_[current_].name.empty()))
         UpdateName();
 }
 
 void LoadSession::SetFormat(const std::string& format)
 {
     options_.dataFormat = format;
-    UpdateName();
+    if (n_ > 0)
+        UpdateName();
 }
 
 void LoadSession::SetCount(unsigned count)
 {
     options_.count = count;
-    UpdateName();
+    if (n_ > 0)
+        UpdateName();
 }
 
 void LoadSession::SetNameEdit(const std::string& text)
@@ -306,6 +325,8 @@ void LoadSession::SetNameEdit(const std::string& text)
 
 void LoadSession::DisplayLoaded(int index)
 {
+    if (index < 0 || index >= n_)
+        return;
     const OpenFileInfo& r = records_[index];
     FileioHooks& hooks = fileioHooks();
     if (options_.display[1]) {

@@ -257,6 +257,20 @@ TEST_F(LoadSessionTest, LoadAllGoesOnAfterAFailureAndQuitMarksReadExit)
     EXPECT_EQ(records[0].read_exit, 1);
 }
 
+TEST_F(LoadSessionTest, AnEmptySelectionDoesNothing)
+{
+    LoadSession s(3, nullptr, 0);
+    s.Init();
+    s.LoadOne();
+    s.Skip();
+    s.LoadAll();
+    s.LoadInStack();
+    s.SetNameChoice(3);
+    EXPECT_EQ(s.NextFile(), 0);
+    EXPECT_EQ(space.GetCount(), 0);
+    EXPECT_TRUE(views.empty());
+}
+
 TEST_F(LoadSessionTest, TextFilesCannotStack)
 {
     std::vector<OpenFileInfo> records(2);
