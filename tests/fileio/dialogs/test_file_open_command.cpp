@@ -77,6 +77,13 @@ TEST(FileOpenCommand, LoadsABinaryFileIntoATwoDView)
         EXPECT_EQ(static_cast<const std::int16_t*>(a->GetBuffer())[5], -6000);
         EXPECT_EQ(shown, std::vector<COstData*>({ a }));
         EXPECT_EQ(frame.openFolder, dir.path().string());
+        // The load options come right before the open options in a fresh preferences file.
+        const std::string prefs = globals->app.preferences.compose();
+        EXPECT_NE(prefs.find("load_display= 0 0 1\nload_report= 0\n\n//open and save options\n"
+                             "open_res4d= 3 2 1 1\n"),
+            std::string::npos)
+            << prefs;
+        EXPECT_NE(prefs.find("open_filetype= 3\n"), std::string::npos);
         globals->app.ExitInstance();
         fileioHooks() = FileioHooks {};
     }
