@@ -1,0 +1,482 @@
+#include "fileio/dialogs/open_dialog.h"
+
+#include "core/diagnostics.h"
+#include "core/host.h"
+#include "fileio/dialogs/load_dialog.h"
+#include "fileio/dialogs/preview_frame.h"
+#include "fileio/formats/binary_text.h"
+#include "fileio/formats/open_types.h"
+#include "fileio/formats/preview_grey.h"
+#include "shell/main_frame.h"
+#include "shell/modal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+const char* const kAxisNames[6] = { "x", "y", "z", "t", "u", "v" };
+
+// The two pin pictures: loose (pin across) and pushed in (pin head only).
+QIcon PinIcon(bool pushed)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.5));
+    if (pushed) {
+        p.setBrush(QColor(200, 40, 40));
+        p.drawEllipse(QPointF(8, 8), 5, 5);
+        p.drawPoint(QPointF(8, 8));
+    } else {
+        p.drawLine(QPointF(2, 8), QPointF(9, 8));
+        p.setBrush(QColor(200, 40, 40));
+        p.drawRect(QRectF(9, 4, 4, 8));
+        p.drawLine(QPointF(13, 8), QPointF(15, 8));
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the chooser
+
+OpenFileChooser::OpenFileChooser(CDialogOpen* owner)
+    : QFileDialog(owner, "open")
+    , owner_(owner)
+{
+    setWindowFlags(Qt::Widget);
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setFileMode(QFileDialog::ExistingFiles);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setObjectName("open_chooser");
+}
+
+void OpenFileChooser::accept()
+{
+    const QStringList files = selectedFiles();
+    bool allFiles = !files.isEmpty();
+    for (const QString& f : files)
+        allFiles = allFiles && QFileInfo(f).isFile();
+    if (!allFiles) {
+        QFileDialog::accept(); // opens a folder, or tells that a name does not exist
+        if (!isVisible())
+            show();
+        return;
+    }
+    owner_->OnFileNameOK(files);
+}
+
+void OpenFileChooser::reject()
+{
+    owner_->reject();
+}
+
+// ---------------------------------------------------------------- the dialog
+
+CDialogOpen::CDialogOpen(QWidget* parent, COpen& options)
+    : QDialog(parent ? parent : CMainFrame::Instance())
+    , options_(options)
+{
+    setObjectName("CDialogOpen");
+    setWindowTitle("open");
+    openType_ = qv::DialogOpenType(options_.filetype);
+    options_.filetype = openType_;
+
+    chooser_ = new OpenFileChooser(this);
+    QStringList filters;
+    for (int t = 1; t <= qv::kFilterTypeCount; ++t)
+        filters << QString::fromUtf8(qv::FindOpenType(t)->filter);
+    chooser_->setNameFilters(filters);
+    chooser_->selectNameFilter(filters[openType_ - 1]);
+    if (CMainFrame* frame = CMainFrame::Instance(); frame && !frame->openFolder.empty())
+        chooser_->setDirectory(QString::fromStdString(frame->openFolder));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chooser_, 1);
+    buildPanel();
+
+    connect(chooser_, &QFileDialog::filterSelected, this, [this](const QString&) { OnTypeChange(); });
+    connect(chooser_, &QFileDialog::currentChanged, this, [this](const QString&) { OnFileNameChange(); });
+    if (auto* nameEdit = chooser_->findChild<QLineEdit*>("fileNameEdit"))
+        connect(nameEdit, &QLineEdit::textChanged, this, [this](const QString&) { OnFileNameChange(); });
+
+    // The start of the dialog: status empty, info " ", the panel of the type.
+    status_.clear();
+    statusLine_->setText("");
+    info_->setText(" ");
+    ShowControls(openType_);
+}
+
+CDialogOpen::~CDialogOpen()
+{
+    qv::Guarded("CDialogOpen::~CDialogOpen", [&] { previewArray_.FreeData(); });
+}
+
+void CDialogOpen::bindEdit(QLineEdit* edit, std::string* field)
+{
+    edit->setText(QString::fromStdString(*field));
+    connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+        *field = text.toStdString();
+        if (!updating_)
+            OnControlChange();
+    });
+}
+
+void CDialogOpen::buildPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName("open_panel");
+    static_cast<QVBoxLayout*>(layout())->addWidget(panel);
+    auto* grid = new QGridLayout(panel);
+
+    // Baselines (kept in the options; no type of this dialog shows them).
+    baselines_ = new QGroupBox("baselines", panel);
+    baselines_->setObjectName("baselines");
+    auto* bl = new QVBoxLayout(baselines_);
+    const char* baselineTexts[3] = { "ignore", "add", "subtract" };
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = new QRadioButton(baselineTexts[i], baselines_);
+        radio->setChecked(options_.baselines[i] != 0);
+        connect(radio, &QRadioButton::toggled, this, [this, i](bool on) { options_.baselines[i] = on; });
+        bl->addWidget(radio);
+    }
+    grid->addWidget(baselines_, 0, 0);
+
+    auto makeGroup = [&](const char* title, const char* name, std::array<QLineEdit*, 6>& edits,
+                         std::array<std::string, 6>& fields) {
+        auto* box = new QGroupBox(title, panel);
+        box->setObjectName(name);
+        auto* g = new QGridLayout(box);
+        for (int a = 0; a < 6; ++a) {
+            g->addWidget(new QLabel(kAxisNames[a], box), a / 3, (a % 3) * 2);
+            edits[a] = new QLineEdit(box);
+            edits[a]->setObjectName(QString(name) + "_" + kAxisNames[a]);
+            bindEdit(edits[a], &fields[a]);
+            g->addWidget(edits[a], a / 3, (a % 3) * 2 + 1);
+        }
+        return box;
+    };
+    resolution_ = makeGroup("resolution", "resolution", resEdits_, options_.res);
+    skip_ = makeGroup("byte skip", "byte_skip", skipEdits_, options_.skip);
+    grid->addWidget(resolution_, 0, 1);
+    grid->addWidget(skip_, 1, 1);
+
+    auto labelled = [&](const char* label, QWidget* control, const char* name) {
+        auto* w = new QWidget(panel);
+        w->setObjectName(name);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(new QLabel(label, w));
+        control->setParent(w);
+        h->addWidget(control);
+        return w;
+    };
+    perLineList_ = new QComboBox;
+    perLineList_->setObjectName("per_line_list");
+    perLineList_->addItem(qv::kPerLineTexts[0]);
+    perLineList_->addItem(qv::kPerLineTexts[1]);
+    perLineList_->setCurrentIndex(options_.perline == 1 ? 1 : 0);
+    // The per-line choice takes effect at the next header step; it starts no refresh.
+    connect(perLineList_, &QComboBox::currentIndexChanged, this, [this](int i) { options_.perline = i; });
+    perLine_ = labelled("per line", perLineList_, "per_line");
+
+    dataTypeList_ = new QComboBox;
+    dataTypeList_->setObjectName("data_type_list");
+    FillTypeCombo(*dataTypeList_);
+    dataTypeList_->setCurrentIndex(options_.datatype);
+    connect(dataTypeList_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        options_.datatype = i;
+        if (!updating_)
+            OnControlChange();
+    });
+    dataType_ = labelled("data type", dataTypeList_, "data_type");
+
+    offsetEdit_ = new QLineEdit;
+    offsetEdit_->setObjectName("offset_edit");
+    bindEdit(offsetEdit_, &options_.offset);
+    offset_ = labelled("byte offset", offsetEdit_, "byte_offset");
+
+    auto* settings = new QVBoxLayout;
+    settings->addWidget(perLine_);
+    settings->addWidget(dataType_);
+    settings->addWidget(offset_);
+    auto check = [&](const char* text, const char* name, int* field) {
+        auto* box = new QCheckBox(text, panel);
+        box->setObjectName(name);
+        box->setChecked(*field != 0);
+        connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+            *field = on ? 1 : 0;
+            if (!updating_)
+                OnControlChange();
+        });
+        settings->addWidget(box);
+        return box;
+    };
+    swap_ = check("byte swap", "byte_swap", &options_.swap);
+    swapXy_ = check("xy swap", "xy_swap", &options_.swapxy);
+    dicomScale_ = check("dicom scale", "dicom_scale", &options_.dicomScale);
+    previewCheck_ = check("preview", "preview", &options_.preview);
+    grid->addLayout(settings, 1, 0);
+
+    auto* right = new QVBoxLayout;
+    preview_ = new PreviewFrame(panel);
+    preview_->setFixedSize(196, 196);
+    right->addWidget(preview_);
+    info_ = new QLabel("info", panel);
+    info_->setObjectName("info");
+    right->addWidget(info_);
+    grid->addLayout(right, 0, 2, 2, 1);
+
+    auto* bottom = new QHBoxLayout;
+    statusLine_ = new QLabel("status\n2", panel);
+    statusLine_->setObjectName("status");
+    bottom->addWidget(statusLine_, 1);
+    pin_ = new QToolButton(panel);
+    pin_->setObjectName("pin");
+    pin_->setToolTip("keep the dialog open after a load");
+    connect(pin_, &QToolButton::clicked, this, [this] { OnStay(); });
+    showPin();
+    bottom->addWidget(pin_);
+    grid->addLayout(bottom, 2, 0, 1, 3);
+}
+
+void CDialogOpen::showPin()
+{
+    pin_->setIcon(PinIcon(options_.stay != 0));
+    pin_->setProperty("pushed", options_.stay != 0);
+}
+
+void CDialogOpen::OnStay()
+{
+    options_.stay = options_.stay ? 0 : 1;
+    showPin();
+}
+
+void CDialogOpen::ShowControls(int type)
+{
+    const qv::OpenTypeRow* row = qv::FindOpenType(type);
+    const unsigned g = row && type <= qv::kFilterTypeCount ? row->groups : 0u;
+    baselines_->setVisible(false);
+    resolution_->setVisible(g & qv::kGroupResolution);
+    skip_->setVisible(g & qv::kGroupSkip);
+    perLine_->setVisible(g & qv::kGroupPerLine);
+    dataType_->setVisible(g & qv::kGroupDataType);
+    offset_->setVisible(g & qv::kGroupOffset);
+    swap_->setVisible(g & qv::kGroupSwap);
+    swapXy_->setVisible(g & qv::kGroupSwapXy);
+    dicomScale_->setVisible(g & qv::kGroupDicomScale);
+    previewCheck_->setVisible(g & qv::kGroupPreview);
+    preview_->setVisible(g & qv::kGroupPreview);
+    info_->setVisible(g & qv::kGroupPreview);
+    statusLine_->setText(QString::fromStdString(status_));
+}
+
+void CDialogOpen::SelectType(int type)
+{
+    if (type < 1 || type > qv::kFilterTypeCount)
+        return;
+    chooser_->selectNameFilter(chooser_->nameFilters().value(type - 1));
+    OnTypeChange();
+}
+
+void CDialogOpen::SelectFile(const QString& path)
+{
+    const QFileInfo info(path);
+    chooser_->setDirectory(info.absolutePath());
+    chooser_->selectFile(info.fileName());
+    OnFileNameChange();
+}
+
+QString CDialogOpen::StatusText() const
+{
+    return statusLine_->text();
+}
+
+QString CDialogOpen::InfoText() const
+{
+    return info_->text();
+}
+
+void CDialogOpen::setStatus(const std::string& text)
+{
+    status_ = text;
+    statusLine_->setText(QString::fromStdString(status_));
+}
+
+void CDialogOpen::OnTypeChange()
+{
+    refresh(true, false);
+}
+
+void CDialogOpen::OnFileNameChange()
+{
+    refresh(false, false);
+}
+
+void CDialogOpen::OnControlChange()
+{
+    refresh(false, true);
+}
+
+void CDialogOpen::refresh(bool typeChange, bool control)
+{
+    qv::Guarded("CDialogOpen::OnTypeChange", [&] {
+        if (typeChange) {
+            const int index = chooser_->nameFilters().indexOf(chooser_->selectedNameFilter());
+            openType_ = index >= 0 ? index + 1 : openType_;
+            options_.filetype = openType_;
+            setStatus("");
+            ShowControls(openType_);
+        } else if (control) {
+            setStatus(" ");
+        }
+        try {
+            OpenFileInfo record;
+            if (GetCurrentFile(record) && ReadHeader(record)) {
+                std::string info = info_->text().toStdString();
+                qv::ShowBinaryInfo(openType_, record, status_, info);
+                info_->setText(QString::fromStdString(info));
+            }
+        } catch (...) {
+        }
+        statusLine_->setText(QString::fromStdString(status_));
+    });
+}
+
+int CDialogOpen::GetCurrentFile(OpenFileInfo& record) const
+{
+    const QStringList files = chooser_->selectedFiles();
+    if (files.isEmpty() || !QFileInfo(files.first()).isFile())
+        return 0;
+    record.path = files.first().toStdString();
+    record.name = qv::FileNameOfPath(record.path);
+    return 1;
+}
+
+int CDialogOpen::ReadHeader(OpenFileInfo& record)
+{
+    record.name = qv::FileNameOfPath(record.path);
+    record.dicom_scale = options_.dicomScale;
+    qv::HeaderContext context { options_, openType_, status_, &previewArray_ };
+    int result = 0;
+    try {
+        result = qv::RunHeaderStep(openType_, context, record);
+        status_ = context.status;
+        if (result && context.drawPreview)
+            DrawPreview(record, previewArray_);
+    } catch (...) {
+        result = 0;
+    }
+    if (openType_ == 5 || openType_ == 6) {
+        previewArray_.FreeData();
+        return result;
+    }
+    if (!result)
+        ClearPreview();
+    previewArray_.FreeData();
+    return result ? 1 : 0;
+}
+
+void CDialogOpen::ClearPreview()
+{
+    preview_->Clear();
+    info_->setText("");
+}
+
+void CDialogOpen::DrawPreview(const OpenFileInfo& record, const COstData& preview)
+{
+    std::string dims;
+    record.desc.GetTypeDims(dims);
+    info_->setText(QString::fromStdString(dims));
+    if (record.desc.GetRes(0) == 0 || record.desc.GetRes(1) == 0) {
+        preview_->Clear("no valid file");
+        return;
+    }
+    const qv::OpenTypeRow* row = qv::FindOpenType(openType_);
+    if (record.rgb || !row || !row->greyPreview || !preview.GetBuffer())
+        return; // colour previews arrive with the picture readers
+    qv::PreviewPlane plane;
+    if (!qv::GenPreviewGreyBitmap(preview, plane, status_)) {
+        statusLine_->setText(QString::fromStdString(status_));
+        return;
+    }
+    QImage image(plane.width, plane.height, QImage::Format_Indexed8);
+    if (image.isNull()) {
+        setStatus("sorry, can not allocate bitmap!");
+        return;
+    }
+    image.setColorTable(PreviewFrame::GreyTable());
+    for (int y = 0; y < plane.height; ++y)
+        std::memcpy(image.scanLine(y), plane.bytes.data() + static_cast<std::size_t>(y) * plane.stride,
+            static_cast<std::size_t>(plane.width));
+    preview_->SetImage(image);
+}
+
+int CDialogOpen::CloseOrStay(int failed)
+{
+    if (options_.stay || failed) {
+        ShowControls(openType_);
+        ClearPreview();
+        return 0;
+    }
+    reject();
+    return 1;
+}
+
+int CDialogOpen::OnFileNameOK(const QStringList& paths)
+{
+    qv::Guarded("CDialogOpen::OnFileNameOK", [&] {
+        setStatus("reading");
+        statusKept_ = false;
+        std::vector<OpenFileInfo> records;
+        try {
+            records.resize(static_cast<std::size_t>(paths.size()));
+            const int n = static_cast<int>(records.size());
+            if (n == 0)
+                return;
+            const std::string first = paths.first().toStdString();
+            if (CMainFrame* frame = CMainFrame::Instance())
+                frame->openFolder = qv::FolderOfPath(first);
+            for (int i = 0; i < n; ++i) {
+                records[i].path = paths[i].toStdString();
+                ReadHeader(records[i]);
+            }
+            SortOpenFileInfo(records);
+            OpenFileInfo& head = records[0];
+            int result = n;
+            const qv::OpenTypeRow* row = qv::FindOpenType(openType_);
+            if (row && row->data && !head.name.empty()) {
+                CDialogLoad load(this, openType_, records.data(), n);
+                qv::execModal(load);
+                result = head.failed;
+            } else if (head.status.empty()) {
+                head.status = qv::kReadFailed; // no reader for this type yet
+            }
+            CloseOrStay(result);
+            if (result)
+                setStatus(head.status);
+            else
+                setStatus(head.read_exit ? "read exit" : "read success");
+        } catch (...) {
+            qv::host().historyStartLine();
+            qv::host().historyText("read failed\r\n");
+            if (!statusKept_)
+                setStatus(qv::kReadFailed);
+        }
+    });
+    return 1;
+}

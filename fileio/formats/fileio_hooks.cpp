@@ -1,0 +1,21 @@
+#include "fileio/formats/fileio_hooks.h"
+
+#include "core/host.h"
+
+namespace qv {
+
+FileioHooks& fileioHooks()
+{
+    static FileioHooks hooks;
+    return hooks;
+}
+
+void UpdateAll()
+{
+    if (fileioHooks().updateAll)
+        fileioHooks().updateAll();
+    else
+        host().updateViews();
+}
+
+} // namespace qv

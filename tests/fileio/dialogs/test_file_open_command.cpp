@@ -1,0 +1,97 @@
+// File > Open in the running shell: the stored open type, the open dialog, the load dialog
+// and a binary file loaded into the global data space and shown in a 2-D view.
+
+#include "fileio/dialogs/fileio_install.h"
+#include "fileio/dialogs/load_dialog.h"
+#include "fileio/dialogs/open_dialog.h"
+#include "fileio/formats/fileio_hooks.h"
+#include "resources/command_ids.h"
+#include "shell/app_globals.h"
+#include "shell/main_frame.h"
+#include "shell/modal.h"
+#include "tests/support/peer.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+namespace qv::test {
+namespace {
+
+TEST(FileOpenCommand, LoadsABinaryFileIntoATwoDView)
+{
+    TempDir dir;
+    COstrelApp::SetDataFolderOverride((dir / "data").string());
+    std::filesystem::create_directories(dir / "data");
+    {
+        std::ofstream prefs(dir / "data" / "quilvar_preferences.txt", std::ios::binary);
+        prefs << "open_filetype= 9\r\nopen_res4d= 3 2 1 1\r\nopen_datatype= 1\r\n"
+                 "load_display= 0 0 1\r\nopen_directory= " << dir.path().string() << "\r\n";
+    }
+    const std::int16_t values[6] = { 1, -2, 300, -400, 5000, -6000 };
+    writeFileBytes(dir / "image.bin", values, sizeof values);
+
+    const COpen savedOpen = openOptions();
+    const CLoad savedLoad = loadOptions();
+    std::vector<std::string> dialogs;
+    std::vector<COstData*> shown;
+    int typeAtStart = 0;
+    ModalHooks hooks;
+    hooks.dialog = [&](QDialog& d) {
+        dialogs.push_back(d.objectName().toStdString());
+        if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
+            typeAtStart = open->OpenType();
+            open->SelectType(3);
+            open->OnFileNameOK({ QString::fromStdString((dir / "image.bin").string()) });
+        } else if (auto* load = dynamic_cast<CDialogLoad*>(&d)) {
+            QTest::mouseClick(load->Button("load_one"), Qt::LeftButton);
+        }
+        return int(QDialog::Rejected);
+    };
+    setModalHooks(std::move(hooks));
+    {
+        auto globals = std::make_unique<AppGlobals>();
+        RegisterFileioPreferences(globals->app.preferences);
+        ASSERT_EQ(globals->app.InitInstance(), 1);
+        fileioHooks().display2d = [&](COstData* d, int component, int zoom) {
+            EXPECT_EQ(component, 0);
+            EXPECT_EQ(zoom, 100);
+            shown.push_back(d);
+            return true;
+        };
+        CMainFrame& frame = *CMainFrame::Instance();
+        RegisterFileOpen(frame);
+        EXPECT_EQ(openOptions().filetype, 9);
+        ASSERT_TRUE(frame.RunCommand(CmdFileOpen));
+        EXPECT_EQ(typeAtStart, 6);
+        EXPECT_EQ(dialogs, std::vector<std::string>({ "about_box", "CDialogOpen", "CDialogLoad" }));
+        COstData* a = globalDataSpace().FindData("image.bin");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->GetType(), 1);
+        EXPECT_EQ(a->GetRes(0), 3u);
+        EXPECT_EQ(a->GetRes(1), 2u);
+        EXPECT_EQ(static_cast<const std::int16_t*>(a->GetBuffer())[5], -6000);
+        EXPECT_EQ(shown, std::vector<COstData*>({ a }));
+        EXPECT_EQ(frame.openFolder, dir.path().string());
+        // The load options come right before the open options in a fresh preferences file.
+        const std::string prefs = globals->app.preferences.compose();
+        EXPECT_NE(prefs.find("load_display= 0 0 1\nload_report= 0\n\n//open and save options\n"
+                             "open_res4d= 3 2 1 1\n"),
+            std::string::npos)
+            << prefs;
+        EXPECT_NE(prefs.find("open_filetype= 3\n"), std::string::npos);
+        globals->app.ExitInstance();
+        fileioHooks() = FileioHooks {};
+    }
+    setModalHooks({});
+    COstrelApp::SetDataFolderOverride("");
+    openOptions() = savedOpen;
+    loadOptions() = savedLoad;
+}
+
+} // namespace
+} // namespace qv::test
