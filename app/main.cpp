@@ -1,6 +1,8 @@
 // The quilvar workbench.
 
+#include "fileio/dialogs/fileio_install.h"
 #include "shell/app_globals.h"
+#include "shell/main_frame.h"
 
 #include <QApplication>
 
@@ -11,11 +13,14 @@ int main(int argc, char* argv[])
 
     // The program's global objects, built in their fixed order and destroyed in reverse.
     qv::AppGlobals globals;
+    qv::RegisterFileioPreferences(globals.app.preferences);
     int result = 0;
     {
         QApplication app(argc, argv);
-        if (globals.app.InitInstance())
+        if (globals.app.InitInstance()) {
+            qv::RegisterFileOpen(*CMainFrame::Instance());
             result = QApplication::exec();
+        }
         globals.app.ExitInstance();
     }
     return result;

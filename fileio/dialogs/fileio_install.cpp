@@ -7,6 +7,7 @@
 #include "resources/command_ids.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
+#include "shell/model/tool_slots.h"
 #include "shell/preferences.h"
 
 namespace qv {
@@ -23,24 +24,26 @@ void RegisterFileioPreferences(PreferencesRegistry& preferences)
 
 void RegisterFileOpen(CMainFrame& frame)
 {
+    // The refresh after a load: every displayed tool, then the views.
+    if (!fileioHooks().updateAll)
+        fileioHooks().updateAll = [] { UpdateAll(); };
     CMainFrame* target = &frame;
-    if (!fileioHooks().updateAll) {
-        // No tool refresh of its own yet: the refresh after a load is the views'.
-        fileioHooks().updateAll = [target] {
-            if (CMainFrame::Instance() == target)
-                target->UpdateViews();
-        };
-    }
-    frame.RegisterCommand(CmdFileOpen, [target] { OnFileOpen(*target); });
+    frame.steps.openDialog = [target](std::vector<char>&) {
+        CDialogOpen dialog(target);
+        execModal(dialog);
+    };
+    if (fileioHooks().recoverCrashFile)
+        frame.steps.recoverCrashFile = fileioHooks().recoverCrashFile;
 }
 
 void OnFileOpen(CMainFrame& frame)
 {
     Guarded("CMainFrame::OnFileOpen", [&] {
-        if (fileioHooks().recoverCrashFile)
-            fileioHooks().recoverCrashFile();
-        CDialogOpen dialog(&frame);
-        execModal(dialog);
+        if (frame.steps.recoverCrashFile)
+            frame.steps.recoverCrashFile();
+        std::vector<char> names(260, 0);
+        if (frame.steps.openDialog)
+            frame.steps.openDialog(names);
         frame.UpdateViews();
     });
 }

@@ -10,7 +10,7 @@ FileioHooks& fileioHooks()
     return hooks;
 }
 
-void UpdateAll()
+void RefreshAfterLoad()
 {
     if (fileioHooks().updateAll)
         fileioHooks().updateAll();

@@ -32,6 +32,6 @@ struct FileioHooks {
 FileioHooks& fileioHooks();
 
 // Calls the update hook, or the host's updateViews without one.
-void UpdateAll();
+void RefreshAfterLoad();
 
 } // namespace qv

@@ -159,7 +159,7 @@ void LoadSession::LoadOne()
             else
                 CloseDialog();
         }
-        UpdateAll();
+        RefreshAfterLoad();
     } catch (...) {
         failAll("load one failed\r\n");
     }
@@ -180,7 +180,7 @@ void LoadSession::LoadAll()
                 break;
             UpdateName();
         }
-        UpdateAll();
+        RefreshAfterLoad();
         CloseDialog();
     } catch (...) {
         failAll("load stack failed\r\n");
@@ -191,7 +191,7 @@ void LoadSession::failAll(const char* historyText)
 {
     if (n_ > 0)
         records_[0].failed = 1;
-    UpdateAll();
+    RefreshAfterLoad();
     CloseDialog();
     host().historyStartLine();
     host().historyText(historyText);
@@ -260,7 +260,7 @@ void LoadSession::LoadInStack()
         records_[0].failed = ok ? 0 : 1;
         if (options_.nameIsFile == 3)
             ++options_.count;
-        UpdateAll();
+        RefreshAfterLoad();
         CloseDialog();
     } catch (...) {
         new_array = 1;
