@@ -95,6 +95,16 @@ int CEval::Eval(COstData** result)
 
     int status = parse();
 
+    // A subscripted name left as the run's value is applied while its name still lives, so a
+    // bad subscript fails the run rather than leaving no value behind a success.
+    if (status == 0 && !m_skip && Peek(0) == VAL_INDEX) {
+        m_indexFailed = 0;
+        if (COstData* value = PopData())
+            status = PushData(value);
+        else if (m_indexFailed)
+            status = 1;
+    }
+
     CDataSpace& global = qv::globalDataSpace();
     global.PurgeAliases();
     global.PurgeEmpty();
@@ -190,8 +200,10 @@ COstData* CEval::PopData()
         if (!IsLiveData(this, array))
             return nullptr;
         // Array pops the subscripts and pushes the selected copy as a data value.
-        if (Array(array))
+        if (Array(array)) {
+            m_indexFailed = 1;
             return nullptr;
+        }
     }
     return nullptr;
 }

@@ -191,6 +191,7 @@ private:
     CEval* m_parent = nullptr;
     int m_skip = 0;
     int m_abort = 0;
+    int m_indexFailed = 0; // the last PopData failed in applying subscripts
 
     const GrammarTables* m_tables = nullptr;
     const GrammarAction* m_actions = nullptr;
