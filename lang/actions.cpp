@@ -3,6 +3,7 @@
 
 #include "lang/eval.h"
 #include "lang/grammar_tables.h"
+#include "lang/operators.h"
 #include "lang/tokens.h"
 
 #include <map>
@@ -37,42 +38,42 @@ void addExpression(Builder& b)
     for (const auto& [name, token] : assignOps)
         b.add(std::string("assignment_op : ") + name, K::PushNumber, token);
     b.add("conditional_expr : logical_or_expr QUESTION expr COLON conditional_expr", K::Ternary);
-    b.add("logical_or_expr : logical_or_expr DOUBLE_OR logical_and_expr", K::Binary, OpLogicalOr);
+    b.add("logical_or_expr : logical_or_expr DOUBLE_OR logical_and_expr", K::Binary, kCodeLogicalOr);
     b.add("logical_and_expr : logical_and_expr DOUBLE_AND inclusive_or_expr", K::Binary,
-        OpLogicalAnd);
-    b.add("inclusive_or_expr : inclusive_or_expr OR exclusive_or_expr", K::Binary, OpBitOr);
-    b.add("exclusive_or_expr : exclusive_or_expr HAT and_expr", K::Binary, OpBitXor);
-    b.add("and_expr : and_expr AND equality_expr", K::Binary, OpBitAnd);
-    b.add("equality_expr : equality_expr LOGIC_EQUAL relational_expr", K::Binary, OpEqual);
-    b.add("equality_expr : equality_expr NOT_EQUAL relational_expr", K::Binary, OpNotEqual);
-    b.add("relational_expr : relational_expr LESS_THAN shift_expr", K::Binary, OpLess);
-    b.add("relational_expr : relational_expr GREATER_THAN shift_expr", K::Binary, OpGreater);
-    b.add("relational_expr : relational_expr LESS_AND_EQUAL shift_expr", K::Binary, OpLessEqual);
+        kCodeLogicalAnd);
+    b.add("inclusive_or_expr : inclusive_or_expr OR exclusive_or_expr", K::Binary, kCodeBitOr);
+    b.add("exclusive_or_expr : exclusive_or_expr HAT and_expr", K::Binary, kCodeBitXor);
+    b.add("and_expr : and_expr AND equality_expr", K::Binary, kCodeBitAnd);
+    b.add("equality_expr : equality_expr LOGIC_EQUAL relational_expr", K::Binary, kCodeEqual);
+    b.add("equality_expr : equality_expr NOT_EQUAL relational_expr", K::Binary, kCodeNotEqual);
+    b.add("relational_expr : relational_expr LESS_THAN shift_expr", K::Binary, kCodeLess);
+    b.add("relational_expr : relational_expr GREATER_THAN shift_expr", K::Binary, kCodeGreater);
+    b.add("relational_expr : relational_expr LESS_AND_EQUAL shift_expr", K::Binary, kCodeLessEqual);
     b.add("relational_expr : relational_expr GREATER_AND_EQUAL shift_expr", K::Binary,
-        OpGreaterEqual);
-    b.add("shift_expr : shift_expr SHIFT_LEFT add_expr", K::Binary, OpShiftLeft);
-    b.add("shift_expr : shift_expr SHIFT_RIGHT add_expr", K::Binary, OpShiftRight);
-    b.add("add_expr : add_expr PLUS multiply_expr", K::Binary, OpAdd);
-    b.add("add_expr : add_expr MINUS multiply_expr", K::Binary, OpSubtract);
-    b.add("multiply_expr : multiply_expr STAR cast_expr", K::Binary, OpMultiply);
-    b.add("multiply_expr : multiply_expr DIVIDE cast_expr", K::Binary, OpDivide);
-    b.add("multiply_expr : multiply_expr PERCENT cast_expr", K::Binary, OpModulo);
+        kCodeGreaterEqual);
+    b.add("shift_expr : shift_expr SHIFT_LEFT add_expr", K::Binary, kCodeShiftLeft);
+    b.add("shift_expr : shift_expr SHIFT_RIGHT add_expr", K::Binary, kCodeShiftRight);
+    b.add("add_expr : add_expr PLUS multiply_expr", K::Binary, kCodeAdd);
+    b.add("add_expr : add_expr MINUS multiply_expr", K::Binary, kCodeSubtract);
+    b.add("multiply_expr : multiply_expr STAR cast_expr", K::Binary, kCodeMultiply);
+    b.add("multiply_expr : multiply_expr DIVIDE cast_expr", K::Binary, kCodeDivide);
+    b.add("multiply_expr : multiply_expr PERCENT cast_expr", K::Binary, kCodeModulo);
     b.add("multiply_expr : multiply_expr matrix_mul cast_expr", K::MatrixMul);
     b.add("multiply_expr : multiply_expr matrix_div cast_expr", K::MatrixDiv);
     b.add("cast_expr : OPEN_PAREN data_spec CLOSE_PAREN cast_expr", K::Cast);
     b.add("cast_expr : OPEN_PAREN array_list CLOSE_PAREN cast_expr", K::Tile);
-    b.add("unary_expr : DOUBLE_PLUS unary_expr", K::Auto, OpIncrement);
-    b.add("unary_expr : DOUBLE_MINUS unary_expr", K::Auto, OpDecrement);
+    b.add("unary_expr : DOUBLE_PLUS unary_expr", K::Auto, kCodeIncrement);
+    b.add("unary_expr : DOUBLE_MINUS unary_expr", K::Auto, kCodeDecrement);
     b.add("unary_expr : PLUS cast_expr", K::Status0);
-    b.add("unary_expr : MINUS cast_expr", K::Unary, OpNegate);
-    b.add("unary_expr : EXCLAMATION cast_expr", K::Unary, OpLogicalNot);
-    b.add("unary_expr : TILDA cast_expr", K::Unary, OpBitNot);
+    b.add("unary_expr : MINUS cast_expr", K::Unary, kCodeNegate);
+    b.add("unary_expr : EXCLAMATION cast_expr", K::Unary, kCodeLogicalNot);
+    b.add("unary_expr : TILDA cast_expr", K::Unary, kCodeBitNot);
     b.add("postfix_expr : FUNC arglist_open argument_list CLOSE_PAREN", K::CallFunction);
     b.add("postfix_expr : script arglist_open argument_list CLOSE_PAREN", K::RunScript);
     b.add("postfix_expr : script OPEN_PAREN CLOSE_PAREN", K::RunScript);
     b.add("postfix_expr : script", K::RunScriptLines);
-    b.add("postfix_expr : postfix_expr DOUBLE_PLUS", K::Auto, OpIncrement);
-    b.add("postfix_expr : postfix_expr DOUBLE_MINUS", K::Auto, OpDecrement);
+    b.add("postfix_expr : postfix_expr DOUBLE_PLUS", K::Auto, kCodeIncrement);
+    b.add("postfix_expr : postfix_expr DOUBLE_MINUS", K::Auto, kCodeDecrement);
     b.add("primary_expr : ID", K::PushFirstData);
     b.add("primary_expr : ID array_list", K::PushFirstIndex);
     b.add("primary_expr : ID data_info", K::DataInfo);
@@ -227,13 +228,13 @@ void CEval::RunAction(const GrammarAction& a, Cell* top)
         status = TernaryOp();
         break;
     case K::Binary:
-        status = BinaryOp(static_cast<EvalOp>(a.arg));
+        status = BinaryOp(BinaryCallbackOf(a.arg));
         break;
     case K::Unary:
-        status = UnaryOp(static_cast<EvalOp>(a.arg));
+        status = UnaryOp(UnaryCallbackOf(a.arg));
         break;
     case K::Auto:
-        status = AutoOp(static_cast<EvalOp>(a.arg));
+        status = AutoOp(InPlaceCallbackOf(a.arg));
         break;
     case K::MatrixMul:
         status = EvalMatrixMul();

@@ -34,32 +34,39 @@ inline constexpr std::int64_t VAL_INDEX = 501;
 struct GrammarTables;
 struct GrammarAction;
 
-// Element operators of the evaluator (BinaryOp, UnaryOp, AutoOp).
-enum EvalOp : int {
-    OpLogicalOr,
-    OpLogicalAnd,
-    OpBitOr,
-    OpBitXor,
-    OpBitAnd,
-    OpEqual,
-    OpNotEqual,
-    OpLess,
-    OpGreater,
-    OpLessEqual,
-    OpGreaterEqual,
-    OpShiftLeft,
-    OpShiftRight,
-    OpAdd,
-    OpSubtract,
-    OpMultiply,
-    OpDivide,
-    OpModulo,
-    OpNegate,
-    OpLogicalNot,
-    OpBitNot,
-    OpIncrement,
-    OpDecrement,
+// The element operators, as the reduce actions name them (see operators.h for the callbacks).
+enum EvalOpCode : int {
+    kCodeLogicalOr,
+    kCodeLogicalAnd,
+    kCodeBitOr,
+    kCodeBitXor,
+    kCodeBitAnd,
+    kCodeEqual,
+    kCodeNotEqual,
+    kCodeLess,
+    kCodeGreater,
+    kCodeLessEqual,
+    kCodeGreaterEqual,
+    kCodeShiftLeft,
+    kCodeShiftRight,
+    kCodeAdd,
+    kCodeSubtract,
+    kCodeMultiply,
+    kCodeDivide,
+    kCodeModulo,
+    kCodeNegate,
+    kCodeLogicalNot,
+    kCodeBitNot,
+    kCodeIncrement,
+    kCodeDecrement,
 };
+
+// Element callbacks of the operators (operators.h): they make the result in the temporaries
+// space and answer 0 or 1, leaving their display name and the message in the error texts.
+using UnaryCallback = int (*)(COstData** result, CDataSpace* temporaries, COstData* a);
+using BinaryCallback = int (*)(COstData** result, CDataSpace* temporaries, COstData* a,
+    COstData* b);
+using InPlaceCallback = int (*)(CDataSpace* temporaries, COstData* a);
 
 // One axis of a subscript: start, end and a signed increment.
 struct IndexRange {
@@ -113,15 +120,17 @@ public:
     // Initialiser lists (init_list.cpp).
     int InitList();
 
+    // Operators, casts and dimension casts (operators.cpp).
+    int TernaryOp();
+    int BinaryOp(BinaryCallback callback);
+    int UnaryOp(UnaryCallback callback);
+    int AutoOp(InPlaceCallback callback);
+    int Cast();
+    int Tile();
+
     // Operations whose work lives elsewhere; until they are built they fail with
     // "internal error, no operator" (operators_pending.cpp).
     int Assignment();
-    int TernaryOp();
-    int BinaryOp(EvalOp op);
-    int UnaryOp(EvalOp op);
-    int AutoOp(EvalOp op);
-    int Cast();
-    int Tile();
     int EvalMatrixMul();
     int EvalMatrixDiv();
     int CallFunction(Cell index);

@@ -45,9 +45,9 @@ enum class ActionKind : unsigned char {
     InitList,
     Assignment,
     Ternary,
-    Binary, // arg: EvalOp
-    Unary,  // arg: EvalOp
-    Auto,   // arg: EvalOp
+    Binary, // arg: EvalOpCode
+    Unary,  // arg: EvalOpCode
+    Auto,   // arg: EvalOpCode
     MatrixMul,
     MatrixDiv,
     Cast,

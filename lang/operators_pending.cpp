@@ -15,12 +15,6 @@ constexpr const char* kNoOperator = "internal error, no operator";
     }
 
 QV_PENDING(Assignment(), "Assignment()")
-QV_PENDING(TernaryOp(), "TernaryOp()")
-QV_PENDING(BinaryOp(EvalOp), "BinaryOp()")
-QV_PENDING(UnaryOp(EvalOp), "UnaryOp()")
-QV_PENDING(AutoOp(EvalOp), "AutoOp()")
-QV_PENDING(Cast(), "Cast()")
-QV_PENDING(Tile(), "Tile()")
 QV_PENDING(EvalMatrixMul(), "EvalMatrixMul()")
 QV_PENDING(EvalMatrixDiv(), "EvalMatrixDiv()")
 QV_PENDING(CallFunction(Cell), "CallFunction()")

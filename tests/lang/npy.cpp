@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <vector>
 
 namespace qv::test {
@@ -14,21 +13,34 @@ const char* const kComponent[10] = {"i1", "i2", "i4", "i8", "u1", "u2", "u4", "u
 
 std::string componentDescr(int base)
 {
-    std::string c = kComponent[base];
-    return (c.back() == '1' && c.size() == 2 ? "|" : "<") + c;
+    std::string c(1, base == 0 || base == 4 ? '|' : '<');
+    c.append(kComponent[base]);
+    return c;
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string q(1, '\'');
+    q.append(text);
+    q.push_back('\'');
+    return q;
 }
 
 std::string descrOf(ElementType type)
 {
     const int base = type % 10;
     if (type < 10)
-        return "'" + componentDescr(base) + "'";
+        return quoted(componentDescr(base));
     if (base == 8)
-        return "'<c8'";
+        return quoted("<c8");
     if (base == 9)
-        return "'<c16'";
-    const std::string c = componentDescr(base);
-    return "[('re', '" + c + "'), ('im', '" + c + "')]";
+        return quoted("<c16");
+    std::string d("[('re', ");
+    d.append(quoted(componentDescr(base)));
+    d.append("), ('im', ");
+    d.append(quoted(componentDescr(base)));
+    d.append(")]");
+    return d;
 }
 
 ElementType typeOf(const std::string& descr)
@@ -81,36 +93,46 @@ COstData* ReadNpy(const std::filesystem::path& file, CDataSpace& space, const ch
         error = "short .npy header";
         return nullptr;
     }
-    std::smatch m;
-    if (!std::regex_search(header, m, std::regex("'descr': *('[^']*'|\\[[^\\]]*\\])"))) {
-        error = "no descr";
-        return nullptr;
-    }
-    const ElementType type = typeOf(m[1].str());
+    // The value after a key of the header's dictionary, up to its closing character.
+    auto valueOf = [&](const char* key, char open, char close) -> std::string {
+        std::size_t k = header.find(key);
+        if (k == std::string::npos)
+            return {};
+        std::size_t b = header.find(open, k + std::strlen(key));
+        std::size_t e = b == std::string::npos ? b : header.find(close, b + 1);
+        return e == std::string::npos ? std::string() : header.substr(b, e - b + 1);
+    };
+    std::string descr = valueOf("'descr':", '\'', '\'');
+    const std::size_t colon = header.find("'descr':");
+    if (colon != std::string::npos && header.find('[', colon) < header.find('\'', colon + 8))
+        descr = valueOf("'descr':", '[', ']');
+    const ElementType type = typeOf(descr);
     if (type < 0) {
-        error = "unsupported element type " + m[1].str();
+        error = "unsupported element type " + descr;
         return nullptr;
     }
-    if (std::regex_search(header, std::regex("'fortran_order': *True"))) {
+    if (header.find("'fortran_order': True") != std::string::npos) {
         error = "Fortran order";
         return nullptr;
     }
-    if (!std::regex_search(header, m, std::regex("'shape': *\\(([^)]*)\\)"))) {
+    const std::string shape = valueOf("'shape':", '(', ')');
+    if (shape.empty()) {
         error = "no shape";
         return nullptr;
     }
     std::vector<std::uint64_t> dims;
-    const std::string shape = m[1].str();
-    const std::regex number("[0-9]+");
-    for (std::sregex_iterator it(shape.begin(), shape.end(), number), end;
-         it != end; ++it) {
+    for (std::size_t i = 0; i < shape.size();) {
+        if (shape[i] < '0' || shape[i] > '9') {
+            ++i;
+            continue;
+        }
         std::uint64_t d = 0;
-        for (char c : it->str()) {
+        for (; i < shape.size() && shape[i] >= '0' && shape[i] <= '9'; ++i) {
             if (d > (UINT64_MAX - 9) / 10) {
                 error = "size out of range";
                 return nullptr;
             }
-            d = d * 10 + std::uint64_t(c - '0');
+            d = d * 10 + std::uint64_t(shape[i] - '0');
         }
         dims.push_back(d);
     }

@@ -157,8 +157,8 @@ class ErrorTimingTest : public LangTest {};
 TEST_F(ErrorTimingTest, ASyntaxErrorStopsBeforeTheOperationsOfTheLine)
 {
     COstData* b = Make("b", kTypeR4, {1}, {5});
-    // The operators do not exist yet and fail when they run: a syntax error proves they did
-    // not run. (w is a new name; q would be the built-in of imaginary parts.)
+    // Had "1 + w" run, it would have failed on the type-less w: the syntax error proves it did
+    // not. (w is a new name; q would be the built-in of imaginary parts.)
     for (const char* text : {"b = 1 + w(2)", "1 + w(2)"}) {
         RunOutcome o = Run(text);
         EXPECT_EQ(o.status, 1) << text;
@@ -240,13 +240,8 @@ TEST_F(ErrorTimingTest, OperationsStillToComeSayTheyAreMissing)
         const char* function;
     } cases[] = {
         {"a = 1", "Assignment()"},
-        {"a + a", "BinaryOp()"},
-        {"-a", "UnaryOp()"},
-        {"a++", "AutoOp()"},
-        {"(r8) a", "Cast()"},
-        {"([2]) a", "Tile()"},
         {"a *xy a", "EvalMatrixMul()"},
-        {"a ? a : a", "TernaryOp()"},
+        {"a /yx a", "EvalMatrixDiv()"},
         {"sin(a)", "CallFunction()"},
     };
     for (const Case& c : cases) {
