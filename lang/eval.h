@@ -128,9 +128,11 @@ public:
     int Cast();
     int Tile();
 
+    // Assignment to a whole or a subscripted target (assignment.cpp).
+    int Assignment();
+
     // Operations whose work lives elsewhere; until they are built they fail with
     // "internal error, no operator" (operators_pending.cpp).
-    int Assignment();
     int EvalMatrixMul();
     int EvalMatrixDiv();
     int CallFunction(Cell index);

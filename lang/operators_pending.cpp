@@ -14,9 +14,6 @@ constexpr const char* kNoOperator = "internal error, no operator";
         return m_skip ? 0 : Fail(name, kNoOperator);                                           \
     }
 
-QV_PENDING(Assignment(), "Assignment()")
-QV_PENDING(EvalMatrixMul(), "EvalMatrixMul()")
-QV_PENDING(EvalMatrixDiv(), "EvalMatrixDiv()")
 QV_PENDING(CallFunction(Cell), "CallFunction()")
 QV_PENDING(RunScript(Cell), "RunScript()")
 QV_PENDING(RunScriptLines(Cell), "RunScriptLines()")

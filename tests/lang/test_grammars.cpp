@@ -239,9 +239,6 @@ TEST_F(ErrorTimingTest, OperationsStillToComeSayTheyAreMissing)
         const char* text;
         const char* function;
     } cases[] = {
-        {"a = 1", "Assignment()"},
-        {"a *xy a", "EvalMatrixMul()"},
-        {"a /yx a", "EvalMatrixDiv()"},
         {"sin(a)", "CallFunction()"},
     };
     for (const Case& c : cases) {
