@@ -5,6 +5,7 @@
 #include "arrayops/frame/broadcast.h"
 #include "core/elementwise.h"
 #include "core/functors.h"
+#include "core/parallel.h"
 #include "core/type_convert.h"
 #include "lang/tokens.h"
 
@@ -82,6 +83,20 @@ void shapeBinary(COstData& r, const COstData& a, const COstData& b, TypeRule rul
     r.AllocateOrThrow();
 }
 
+// An operand as the engine reads it: a one-element operand is repeated with a step of 0, an
+// operand of the result's shape is read as it is, any other is tiled into a copy.
+const COstData& operandFor(
+    BroadcastOperand& holder, const COstData& x, const COstData& r, std::int64_t* step)
+{
+    if (x.GetCount() == 1 && x.GetBuffer()) {
+        *step = 0;
+        return x;
+    }
+    Broadcast(holder, x, r);
+    *step = holder.Array().GetElementSize();
+    return holder.Array();
+}
+
 int engineBinary(const char* display, COstData** result, CDataSpace* temporaries, COstData* a,
     COstData* b, TypeRule rule, BinarySetup setup)
 {
@@ -90,33 +105,54 @@ int engineBinary(const char* display, COstData** result, CDataSpace* temporaries
         COstData& r = *newResult(result, temporaries);
         shapeBinary(r, *a, *b, rule);
         BroadcastOperand ba, bb;
-        Broadcast(ba, *a, r);
-        Broadcast(bb, *b, r);
-        BinaryLoop loop = setup(r, ba.Array(), bb.Array(), r.GetElementSize(),
-            ba.Array().GetElementSize(), bb.Array().GetElementSize());
+        std::int64_t sa = 0, sb = 0;
+        const COstData& A = operandFor(ba, *a, r, &sa);
+        const COstData& B = operandFor(bb, *b, r, &sb);
+        BinaryLoop loop = setup(r, A, B, r.GetElementSize(), sa, sb);
         if (!loop)
             throw kNoOperator;
         char* pd = static_cast<char*>(r.GetBuffer());
-        char* pa = static_cast<char*>(ba.Array().GetBuffer());
-        char* pb = static_cast<char*>(bb.Array().GetBuffer());
+        char* pa = static_cast<char*>(A.GetBuffer());
+        char* pb = static_cast<char*>(B.GetBuffer());
         loop(&pd, &pa, &pb, r.GetCount());
     });
 }
 
-using FunctorOp = void (BinaryOpFunctor::*)(COstData&, const COstData&, const COstData&);
+enum class Arith { Add, Subtract, Divide };
 
 int functorBinary(const char* display, COstData** result, CDataSpace* temporaries, COstData* a,
-    COstData* b, FunctorOp op)
+    COstData* b, Arith op)
 {
     setText(eval_err_function, display);
     return guarded([&] {
         COstData& r = *newResult(result, temporaries);
         shapeBinary(r, *a, *b, TypeRule::Arithmetic);
         BroadcastOperand ba, bb;
-        Broadcast(ba, *a, r);
-        Broadcast(bb, *b, r);
+        std::int64_t sa = 0, sb = 0;
+        const COstData& A = operandFor(ba, *a, r, &sa);
+        const COstData& B = operandFor(bb, *b, r, &sb);
         BinaryOpFunctor functor;
-        (functor.*op)(r, ba.Array(), bb.Array());
+        // Steps in elements: 1, or 0 for a repeated one-element operand.
+        const std::int64_t ea = sa ? 1 : 0, eb = sb ? 1 : 0;
+        switch (op) {
+        case Arith::Add:
+            functor.InitAddTyped(r.GetType(), A.GetType(), B.GetType(), 1, ea, eb);
+            break;
+        case Arith::Subtract:
+            functor.InitSubtractTyped(r.GetType(), A.GetType(), B.GetType(), 1, ea, eb);
+            break;
+        case Arith::Divide:
+            functor.InitDivideTyped(r.GetType(), A.GetType(), B.GetType(), 1, ea, eb);
+            break;
+        }
+        char* pd = static_cast<char*>(r.GetBuffer());
+        const char* pa = static_cast<const char*>(A.GetBuffer());
+        const char* pb = static_cast<const char*>(B.GetBuffer());
+        qv::ParallelFor(r.GetCount(), qv::kParallelGrain, [&](std::uint64_t s, std::uint64_t e) {
+            functor.Apply(pd + std::int64_t(s) * functor.destinationStride,
+                pa + std::int64_t(s) * functor.aStride, pb + std::int64_t(s) * functor.bStride,
+                e - s);
+        });
     });
 }
 
@@ -145,17 +181,17 @@ QV_ENGINE_OP(OpLogicalOr, "||", Boolean, SetupLogicalOr)
 
 int OpAdd(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b)
 {
-    return functorBinary("+", result, temporaries, a, b, &BinaryOpFunctor::AddArrays);
+    return functorBinary("+", result, temporaries, a, b, Arith::Add);
 }
 
 int OpSubtract(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b)
 {
-    return functorBinary("-", result, temporaries, a, b, &BinaryOpFunctor::SubtractArrays);
+    return functorBinary("-", result, temporaries, a, b, Arith::Subtract);
 }
 
 int OpDivide(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b)
 {
-    return functorBinary("/", result, temporaries, a, b, &BinaryOpFunctor::DivideArrays);
+    return functorBinary("/", result, temporaries, a, b, Arith::Divide);
 }
 
 int OpMultiply(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b)
@@ -279,18 +315,17 @@ int TernarySelect(
         r.CheckType();
         r.AllocateOrThrow();
         BroadcastOperand bc, ba, bb;
-        Broadcast(bc, *c, r);
-        Broadcast(ba, *a, r);
-        Broadcast(bb, *b, r);
-        TernaryLoop loop = SetupTernary(r, bc.Array(), ba.Array(), bb.Array(),
-            r.GetElementSize(), bc.Array().GetElementSize(), ba.Array().GetElementSize(),
-            bb.Array().GetElementSize());
+        std::int64_t sc = 0, sa = 0, sb = 0;
+        const COstData& C = operandFor(bc, *c, r, &sc);
+        const COstData& A = operandFor(ba, *a, r, &sa);
+        const COstData& B = operandFor(bb, *b, r, &sb);
+        TernaryLoop loop = SetupTernary(r, C, A, B, r.GetElementSize(), sc, sa, sb);
         if (!loop)
             throw kNoOperator;
         char* pd = static_cast<char*>(r.GetBuffer());
-        char* pc = static_cast<char*>(bc.Array().GetBuffer());
-        char* pa = static_cast<char*>(ba.Array().GetBuffer());
-        char* pb = static_cast<char*>(bb.Array().GetBuffer());
+        char* pc = static_cast<char*>(C.GetBuffer());
+        char* pa = static_cast<char*>(A.GetBuffer());
+        char* pb = static_cast<char*>(B.GetBuffer());
         loop(&pd, &pc, &pa, &pb, r.GetCount());
     });
 }

@@ -43,6 +43,8 @@ TEST_F(Operators, ArithmeticBitsAndShifts)
         {"", "p + q", check("q + p")},
         {"", "q * p - 1", check("q * p - f(1)")},
         {"", "c * r + i", check("c * rr + f(i)")},
+        {"", "10 - r / 4", check("f(10) - rr / f(4)")},
+        {"", "1 / c", L + "assert r.dtype == np.complex64; assert np.allclose(r, 1 / c, rtol=1e-6)"},
         {"", "7 % 2", check("f([1])")},
         {"", "-7 % 2", check("f([-1])")},
         {"", "r % i", check("np.fmod(rr, f(i))")},
