@@ -91,6 +91,16 @@ TEST_F(EvalTest, EachLineEndedBySemicolonFreesItsTemporaries)
     EXPECT_EQ(global.values, std::vector<double>{9});
 }
 
+TEST_F(EvalTest, AFailingLineKeepsEarlierAssignmentsAndPurgesNewNames)
+{
+    COstData* a = Make("a", kTypeR4, {2}, {4, 5});
+    RunOutcome o = Run("a = 1; sin(c);");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.function, "CallFunction()");
+    EXPECT_EQ(ValuesOf(*a), std::vector<double>{1});
+    EXPECT_EQ(space_.FindData("c"), nullptr);
+}
+
 TEST_F(EvalTest, TopLevelRunStartsWithoutAnEarlierMessage)
 {
     Make("a", kTypeR4, {1}, {1});
