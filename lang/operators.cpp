@@ -83,6 +83,21 @@ void shapeBinary(COstData& r, const COstData& a, const COstData& b, TypeRule rul
     r.AllocateOrThrow();
 }
 
+// Runs an engine loop over n elements in pieces on the worker threads. The loops keep their
+// set-up in read-only state and their cursors local, so pieces may run side by side; a loop
+// that splits its work itself runs each piece on its calling thread.
+void runBinary(BinaryLoop loop, char* d, char* a, char* b, std::int64_t sd, std::int64_t sa,
+    std::int64_t sb, std::uint64_t n)
+{
+    qv::ParallelFor(n, qv::kParallelGrain, [&](std::uint64_t s, std::uint64_t e) {
+        const auto k = static_cast<std::int64_t>(s);
+        char* pd = d + k * sd;
+        char* pa = a + k * sa;
+        char* pb = b + k * sb;
+        loop(&pd, &pa, &pb, e - s);
+    });
+}
+
 // An operand as the engine reads it: a one-element operand is repeated with a step of 0, an
 // operand of the result's shape is read as it is, any other is tiled into a copy.
 const COstData& operandFor(
@@ -111,10 +126,8 @@ int engineBinary(const char* display, COstData** result, CDataSpace* temporaries
         BinaryLoop loop = setup(r, A, B, r.GetElementSize(), sa, sb);
         if (!loop)
             throw kNoOperator;
-        char* pd = static_cast<char*>(r.GetBuffer());
-        char* pa = static_cast<char*>(A.GetBuffer());
-        char* pb = static_cast<char*>(B.GetBuffer());
-        loop(&pd, &pa, &pb, r.GetCount());
+        runBinary(loop, static_cast<char*>(r.GetBuffer()), static_cast<char*>(A.GetBuffer()),
+            static_cast<char*>(B.GetBuffer()), r.GetElementSize(), sa, sb, r.GetCount());
     });
 }
 
@@ -322,11 +335,19 @@ int TernarySelect(
         TernaryLoop loop = SetupTernary(r, C, A, B, r.GetElementSize(), sc, sa, sb);
         if (!loop)
             throw kNoOperator;
-        char* pd = static_cast<char*>(r.GetBuffer());
-        char* pc = static_cast<char*>(C.GetBuffer());
-        char* pa = static_cast<char*>(A.GetBuffer());
-        char* pb = static_cast<char*>(B.GetBuffer());
-        loop(&pd, &pc, &pa, &pb, r.GetCount());
+        char* d = static_cast<char*>(r.GetBuffer());
+        char* cc = static_cast<char*>(C.GetBuffer());
+        char* aa = static_cast<char*>(A.GetBuffer());
+        char* bb2 = static_cast<char*>(B.GetBuffer());
+        const std::int64_t sd = r.GetElementSize();
+        qv::ParallelFor(r.GetCount(), qv::kParallelGrain, [&](std::uint64_t s, std::uint64_t e) {
+            const auto k = static_cast<std::int64_t>(s);
+            char* pd = d + k * sd;
+            char* pc = cc + k * sc;
+            char* pa = aa + k * sa;
+            char* pb = bb2 + k * sb;
+            loop(&pd, &pc, &pa, &pb, e - s);
+        });
     });
 }
 
