@@ -476,6 +476,9 @@ int CEval::Cast()
     const Cell token = Pop();
     COstData* result = nullptr;
     int status = CastToType(&result, m_temporaries, static_cast<ElementType>(token - tok::DATA_I1), a);
+    // The conversion has no display name of its own: name the cast, not an earlier operation.
+    if (status)
+        eval_err_function = "Cast()";
     PushData(result);
     return status;
 }

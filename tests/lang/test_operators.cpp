@@ -116,6 +116,7 @@ TEST_F(Operators, Failures)
         {"", "w + 1", "", "+ returned 'invalid data type'"},
         {"", "w ? 1 : 2", "", "()?():() returned 'invalid data type'"},
         {"", "-w", "", "unary (-) returned 'invalid data type'"},
+        {"", "r + 1 + (r4) w", "", "Cast() returned 'invalid data type'"},
         {"", "([0]) r", "", "Tile() returned 'x res <1'"},
         {"", "([2][3][0]) r", "", "Tile() returned 'z res <1'"},
         {"", "([1:2]) r", "", "Tile() returned 'invalid data type'"},
