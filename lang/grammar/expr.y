@@ -1,0 +1,6 @@
+/* One expression; commas allowed. Used for conditions and loop expressions. */
+@tokens@
+%start expr
+%%
+@expression@
+%%

@@ -1,0 +1,49 @@
+#pragma once
+// The element callbacks of the language's operators, casts and dimension casts.
+//
+// A callback writes its display name ("+", "unary (-)", "()?():()", ...) into
+// eval_err_function first, makes its result in the temporaries space (handed out at once, so
+// the caller pushes it even after a failure) and answers 0, or 1 with the message in
+// eval_err_message. Operands of another shape are tiled to the larger size on every axis.
+//
+// Result types: + - * / % ?: the arithmetic result type (always floating); & | ^ the integer
+// result type (the left operand's signedness; none for floating operands); << >> the left
+// operand's type; comparisons and && || ! n1 (complex n1 for complex data); -a a's type made
+// signed (n8 stays); ~a a's type.
+
+#include "lang/eval.h"
+
+int OpAdd(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpSubtract(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpMultiply(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpDivide(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpModulo(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpBitAnd(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpBitOr(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpBitXor(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpShiftLeft(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpShiftRight(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpLess(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpGreater(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpLessEqual(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpGreaterEqual(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpEqual(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpNotEqual(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpLogicalAnd(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpLogicalOr(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
+int OpLogicalNot(COstData** result, CDataSpace* temporaries, COstData* a);
+int OpBitNot(COstData** result, CDataSpace* temporaries, COstData* a);
+int OpNegate(COstData** result, CDataSpace* temporaries, COstData* a);
+// In place: adds 1 (-1) to every element, the real part only for complex data; no undo step.
+int OpIncrement(CDataSpace* temporaries, COstData* a);
+int OpDecrement(CDataSpace* temporaries, COstData* a);
+// c ? a : b element by element (only c's first component is tested; NaN counts as true).
+int TernarySelect(
+    COstData** result, CDataSpace* temporaries, COstData* c, COstData* a, COstData* b);
+// A copy of source converted to type (also the built-in cast).
+int CastToType(COstData** result, CDataSpace* temporaries, ElementType type, COstData* source);
+
+// The callbacks the reduce actions name by code (EvalOpCode).
+BinaryCallback BinaryCallbackOf(int code);
+UnaryCallback UnaryCallbackOf(int code);
+InPlaceCallback InPlaceCallbackOf(int code);

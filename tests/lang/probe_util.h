@@ -1,0 +1,110 @@
+#pragma once
+// Running lang_probe from a test, alone or as a batch of cases checked by NumPy.
+
+#include "tests/support/peer.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace qv::test {
+
+struct ProbeRun {
+    int exitCode = -1;
+    std::string err;
+};
+
+inline ProbeRun Probe(const TempDir& dir, const std::string& text)
+{
+    const std::string errPath = (dir / "probe.stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(
+        &actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args{QV_LANG_PROBE, dir.path().string(), text};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ProbeRun r;
+    if (posix_spawn(&pid, QV_LANG_PROBE, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(errPath);
+    r.err.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+}
+
+// NumPy helpers every batch script has: d is the case's folder; load(name) and save(name, a)
+// read and write its .npy files.
+inline const char* kProbeHelpers = "import sys, os, numpy as np\n"
+                                   "def load(n): return np.load(os.path.join(d, n + '.npy'))\n"
+                                   "def save(n, a): np.save(os.path.join(d, n + '.npy'), a)\n";
+
+// A case: NumPy code that writes its inputs (may be empty: the batch's common inputs only),
+// the text, and either a NumPy check (code that may use r = the result and load) or the
+// expected status line of a failure.
+struct ProbeCase {
+    std::string inputs;
+    std::string text;
+    std::string check;        // e.g. "same(r, load('a') + 1)"
+    std::string failure = {}; // the stderr line when the run must fail
+};
+
+// Runs every case in its own folder: one NumPy run writes the inputs (common, then the
+// case's), lang_probe evaluates each text, one NumPy run checks every result.
+inline void RunProbeBatch(const std::string& common, const std::vector<ProbeCase>& cases)
+{
+    std::vector<std::unique_ptr<TempDir>> dirs;
+    std::vector<std::string> args;
+    std::string make = kProbeHelpers, check = kProbeHelpers;
+    check += "def same(r, e):\n"
+             "    assert r.dtype == e.dtype, ('dtype', r.dtype, e.dtype)\n"
+             "    e = e.reshape(r.shape) if e.size == r.size else e\n"
+             "    assert r.shape == e.shape, ('shape', r.shape, e.shape)\n"
+             "    ok = np.array_equal(r, e, equal_nan=True) if r.dtype.names is None"
+             " else np.array_equal(r, e)\n"
+             "    assert ok, (r, e)\n"
+             "bad = []\n";
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        dirs.push_back(std::make_unique<TempDir>());
+        args.push_back(dirs.back()->path().string());
+        const std::string head = "d = sys.argv[" + std::to_string(k + 1) + "]\n";
+        make += head + common + "\n" + cases[k].inputs + "\n";
+        if (cases[k].failure.empty())
+            check += head + "try:\n    r = load('result')\n    with np.errstate(all='ignore'):\n"
+                "        " + cases[k].check + "\nexcept Exception as x:\n    bad.append(("
+                + std::to_string(k) + ", repr(x)))\n";
+    }
+    check += "print(bad)\nsys.exit(1 if bad else 0)\n";
+    PeerResult made = runPython("import numpy as np\n" + make, args);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        ProbeRun r = Probe(*dirs[k], cases[k].text);
+        if (cases[k].failure.empty()) {
+            EXPECT_EQ(r.exitCode, 0) << k << " " << cases[k].text << ": " << r.err;
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << cases[k].text;
+            EXPECT_EQ(r.err, cases[k].failure + "\n") << cases[k].text;
+        }
+    }
+    PeerResult checked = runPython(check, args);
+    EXPECT_EQ(checked.exitCode, 0) << "failing cases (index, reason): " << checked.out
+                                   << checked.err;
+    for (std::size_t k = 0; k < cases.size() && checked.exitCode != 0; ++k)
+        if (checked.out.find("(" + std::to_string(k) + ",") != std::string::npos)
+            ADD_FAILURE() << "case " << k << ": " << cases[k].text;
+}
+
+} // namespace qv::test

@@ -1,0 +1,50 @@
+// Matrix multiplication and division along axis pairs, checked against numpy.matmul and
+// numpy.linalg.pinv through lang_probe.
+
+#include "tests/lang/probe_util.h"
+
+namespace qv::test {
+namespace {
+
+// NumPy shapes list the axes from the last (v) to x.
+const char* const kInputs = R"(
+rng = np.random.default_rng(5)
+save('a', np.float32([[1, 2, 3], [4, 5, 6]]))
+save('b', np.float32([[1, 0, 2, -1], [3, 1, 0, 2], [0, -2, 1, 1]]))
+save('a5', np.arange(30, dtype=np.float32).reshape(5, 2, 3))
+save('i', np.int16([[1, 2], [3, 4]]))
+save('zt', np.float32([[1, 2], [3, 4], [5, 6]]).reshape(3, 2, 1, 1))
+save('zt2', np.float32([[1, -1, 2], [0, 3, 1]]).reshape(2, 3, 1, 1))
+save('tu', np.arange(12, dtype=np.float32).reshape(2, 3, 1, 1, 2))
+save('tu2', np.float32([[1, 2, 0, 1], [0, 1, 1, 1], [2, 0, 1, 3]]).reshape(3, 4, 1, 1, 1))
+save('s', np.float64([[4, 1, 0], [1, 3, 1], [0, 1, 2]]))
+save('p', rng.standard_normal((3, 2)))
+save('c', np.float32([[1, 2], [3, 4], [5, 6]]))
+)";
+
+TEST(MatrixOps, AgainstNumpy)
+{
+    const std::string L = "a = load('a'); b = load('b'); a5 = load('a5'); i = load('i'); "
+                          "zt = load('zt'); zt2 = load('zt2'); tu = load('tu'); "
+                          "tu2 = load('tu2'); s = load('s'); p = load('p')\n        ";
+    RunProbeBatch(kInputs, {
+        {"", "a *xy b", L + "same(r, a @ b)"},
+        {"", "a5 *xy b", L + "same(r, np.matmul(a5, b))"},
+        {"", "i *xy i", L + "same(r, np.float32(i) @ np.float32(i))"},
+        {"", "zt *zt zt2", L + "same(r, (zt[:, :, 0, 0] @ zt2[:, :, 0, 0]).reshape(3, 3, 1, 1))"},
+        {"", "tu *tu tu2",
+            L + "e = np.einsum('ikx,kj->ijx', tu[:, :, 0, 0, :], tu2[:, :, 0, 0, 0]);"
+                " same(r, e.reshape(2, 4, 1, 1, 2))"},
+        {"", "p /xy s", L + "assert r.dtype == np.float64; "
+                            "assert np.allclose(r, np.linalg.pinv(s) @ p, rtol=1e-10)"},
+        {"", "(s *xy p) /xy s", L + "assert np.allclose(r, p, rtol=1e-10, atol=1e-12)"},
+        {"", "a *xy a", "", "*xy returned 'matrix size incompatible'"},
+        {"", "b /xy c", "", "/xy returned 'inverse matrix needs to be square'"},
+        {"", "a *yx b", "", "*yx returned 'invalid direction'"},
+        {"", "a /vu b", "", "/vu returned 'invalid direction'"},
+        {"", "w = a /zx b", "", "/zx returned 'invalid direction'"},
+    });
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,167 @@
+// Subscripts applied when a subscripted name is read, and the size suffixes.
+
+#include "lang/tokens.h"
+#include "tests/lang/lang_fixture.h"
+
+namespace qv::test {
+namespace {
+
+class SubscriptTest : public LangTest {
+protected:
+    // m: 4 x 3, element (x, y) = x + 10 y.
+    void SetUp() override
+    {
+        Ramp("a", 10);
+        std::vector<double> m;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                m.push_back(x + 10 * y);
+        Make("m", kTypeI2, {4, 3}, m);
+        Make("b", kTypeN1, {3}, {0, 7, 2});
+    }
+};
+
+struct SubscriptCase {
+    const char* text;
+    std::vector<std::uint64_t> shape; // empty: a failure
+    std::vector<double> values;
+    const char* function;
+    const char* message;
+};
+
+TEST_F(SubscriptTest, SelectionsAndTheirFailures)
+{
+    const SubscriptCase cases[] = {
+        {"a[9]", {1, 1, 1, 1, 1, 1}, {9}},
+        {"a[2:5]", {4, 1, 1, 1, 1, 1}, {2, 3, 4, 5}},
+        {"a[5:2]", {4, 1, 1, 1, 1, 1}, {5, 4, 3, 2}},
+        {"a[3:3]", {1, 1, 1, 1, 1, 1}, {3}},
+        {"a[0:2:9]", {5, 1, 1, 1, 1, 1}, {0, 2, 4, 6, 8}},
+        {"a[1:3:9]", {3, 1, 1, 1, 1, 1}, {1, 4, 7}},
+        {"a[*]", {10, 1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"a[b[1]]", {1, 1, 1, 1, 1, 1}, {7}},
+        {"m[][1]", {4, 1, 1, 1, 1, 1}, {10, 11, 12, 13}},
+        {"m[1]", {1, 3, 1, 1, 1, 1}, {1, 11, 21}},
+        {"m[3:0][2]", {4, 1, 1, 1, 1, 1}, {23, 22, 21, 20}},
+        {"m[*][0:2:2]", {4, 2, 1, 1, 1, 1}, {0, 1, 2, 3, 20, 21, 22, 23}},
+        {"m[1:3:3][2:0]", {1, 3, 1, 1, 1, 1}, {21, 11, 1}},
+        {"a[10]", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"a[1:10]", {}, {}, "IndexXyzt()", "end index > resolution"},
+        {"a[10:1]", {}, {}, "IndexXyzt()", "start index > resolution"},
+        {"a[0:10:9]", {}, {}, "IndexXyzt()", "inc > resolution"},
+        {"a[0:0:9]", {}, {}, "IndexXyzt()", "invalid increment"},
+        {"a[9:2:0]", {}, {}, "ArrayXyzt()", "out of memory"},
+        {"m[0][0][0:1:0]", {}, {}, "IndexXyzt()", "inc > resolution"},
+        {"m[0][3]", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"w[0]", {}, {}, "ArrayXyzt()", "out of memory"},
+    };
+    for (const SubscriptCase& c : cases) {
+        RunOutcome o = Run(c.text);
+        if (c.shape.empty()) {
+            EXPECT_EQ(o.status, 1) << c.text;
+            EXPECT_EQ(o.function, c.function) << c.text;
+            EXPECT_EQ(o.message, c.message) << c.text;
+            continue;
+        }
+        ASSERT_EQ(o.status, 0) << c.text << ": " << o.line;
+        EXPECT_EQ(o.shape(), c.shape) << c.text;
+        EXPECT_EQ(o.values, c.values) << c.text;
+    }
+    EXPECT_EQ(Run("m[1:2]").type, kTypeI2);
+}
+
+// Subscripts with negative values, laid on the stack as the grammar would lay them (the
+// negation operator is not needed for that).
+class SubscriptStackTest : public SubscriptTest {
+protected:
+    CEvalLines eval_;
+
+    void Value(ElementType type, double v)
+    {
+        COstData* d = eval_.Temporaries()->NewData(type, 1, 1, 1, 1, 1, 1, "");
+        if (type == kTypeI4) {
+            auto x = std::int32_t(v);
+            std::memcpy(d->GetBuffer(), &x, 4);
+        } else {
+            auto x = std::uint32_t(v);
+            std::memcpy(d->GetBuffer(), &x, 4);
+        }
+        eval_.PushData(d);
+    }
+
+    COstData* Apply(const char* name)
+    {
+        eval_.Push(VAL_INDEX + 1);
+        eval_.Push2(reinterpret_cast<CEval::Cell>(space_.FindData(name)), VAL_INDEX);
+        return eval_.PopData();
+    }
+};
+
+TEST_F(SubscriptStackTest, NegativeSteps)
+{
+    eval_.StartText("");
+    Value(kTypeN4, 9), Value(kTypeI4, -3), Value(kTypeN4, 0), eval_.Push(3);
+    COstData* r = Apply("a");
+    ASSERT_NE(r, nullptr) << eval_err_message;
+    EXPECT_EQ(ValuesOf(*r), (std::vector<double>{9, 6, 3, 0}));
+    EXPECT_EQ(eval_.StackCount(), 0);
+
+    struct Case {
+        double start, inc, end;
+        const char* message;
+    } failures[] = {
+        {0, -3, 9, "invalid increment"},
+        {9, -10, 0, "inc < -resolution"},
+        {9, -9, 0, nullptr},
+    };
+    for (const Case& c : failures) {
+        Value(kTypeN4, c.start), Value(kTypeI4, c.inc), Value(kTypeN4, c.end), eval_.Push(3);
+        r = Apply("a");
+        if (!c.message) {
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(ValuesOf(*r), (std::vector<double>{9, 0}));
+            continue;
+        }
+        EXPECT_EQ(r, nullptr) << c.message;
+        EXPECT_EQ(eval_err_function, "IndexXyzt()");
+        EXPECT_EQ(eval_err_message, c.message);
+    }
+
+    // A negative single index is a huge one.
+    Value(kTypeI4, -1), eval_.Push(1);
+    EXPECT_EQ(Apply("a"), nullptr);
+    EXPECT_EQ(eval_err_message, "index > resolution");
+}
+
+TEST_F(SubscriptTest, SizeSuffixes)
+{
+    Make("big", kTypeR4, {256, 128}, std::vector<double>(256 * 128, 0.0));
+    struct Case {
+        const char* text;
+        double value;
+        const char* message;
+    } cases[] = {
+        {"big.nx", 256, nullptr},
+        {"big.ny", 128, nullptr},
+        {"big.nz", 1, nullptr},
+        {"m.nv", 1, nullptr},
+        {"w.nu", 1, nullptr},
+        {"w.nx", 0, nullptr},
+        {"big.type", 0, "invalid .suffix"},
+    };
+    for (const Case& c : cases) {
+        RunOutcome o = Run(c.text);
+        if (c.message) {
+            EXPECT_EQ(o.status, 1) << c.text;
+            EXPECT_EQ(o.function, "DataInfo()") << c.text;
+            EXPECT_EQ(o.message, c.message) << c.text;
+            continue;
+        }
+        ASSERT_EQ(o.status, 0) << c.text << ": " << o.line;
+        EXPECT_EQ(o.type, kTypeN8) << c.text;
+        EXPECT_EQ(o.values, std::vector<double>{c.value}) << c.text;
+    }
+}
+
+} // namespace
+} // namespace qv::test
