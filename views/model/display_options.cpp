@@ -45,3 +45,11 @@ CNewRgb& CNewRgb::Instance()
     static CNewRgb record;
     return record;
 }
+
+#include "views/tool_hooks.h"
+
+qv::views::ToolHooks& qv::views::toolHooks()
+{
+    static ToolHooks hooks;
+    return hooks;
+}

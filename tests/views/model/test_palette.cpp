@@ -167,9 +167,9 @@ TEST_F(PaletteTest, PaletteFiles)
     // 3072 bytes: twelve-byte text records.
     std::string text;
     for (int k = 0; k < 256; ++k) {
-        char record[13];
-        std::snprintf(record, sizeof record, "%3d %3d %3d", k == 0 ? 255 : k, k == 0 ? 0 : 300, 7);
-        text.append(record, 12);
+        char record[32];
+        std::snprintf(record, sizeof record, "%3d %3d %3d", (k == 0 ? 255 : k) % 1000, k == 0 ? 0 : 300, 7);
+        text.append(record, 12); // eleven characters and the terminator
     }
     COstData* txt = CPal::LoadPaletteFile(
         writeFile("t.txt", std::vector<unsigned char>(text.begin(), text.end())).c_str(), "txt");

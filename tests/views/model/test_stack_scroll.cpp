@@ -5,6 +5,8 @@
 #include "core/mdi_view.h"
 #include "views/model/stack_scroll.h"
 
+#include <cstring>
+
 namespace {
 
 using namespace qv::views;
@@ -14,7 +16,9 @@ protected:
     COstData* array(const char* name, std::uint64_t nz, std::uint64_t nt, std::uint64_t nu = 1,
         std::uint64_t nv = 1, std::uint64_t nx = 2, std::uint64_t ny = 3)
     {
-        return data.NewData(8, nx, ny, nz, nt, nu, nv, name);
+        COstData* a = data.NewData(8, nx, ny, nz, nt, nu, nv, name);
+        std::memset(a->GetBuffer(), 0, std::size_t(a->GetBytes()));
+        return a;
     }
 };
 

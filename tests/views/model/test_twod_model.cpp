@@ -199,6 +199,7 @@ TEST_F(TwoDModelTest, BinaryMaskIsClippedToTheView)
     // 80 x 60 binary (larger than the 64 x 48 view), set on the diagonal.
     COstData* b = data.NewData(0, 80, 60, 1, 1, 1, 1, "roi_binary");
     auto* p = static_cast<std::int8_t*>(b->GetBuffer());
+    std::memset(p, 0, 80 * 60);
     for (int i = 0; i < 60; ++i)
         p[i * 80 + i] = 1;
     SetOverlayMode2d(8);
@@ -212,6 +213,7 @@ TEST_F(TwoDModelTest, CompositeOnlyWithAKeptMask)
 {
     EXPECT_TRUE(CompositeShape(64, 48, 1, 1).xy.empty());
     COstData* m = data.NewData(4, 64, 48, 1, 1, 1, 1, "roi_mask");
+    std::memset(m->GetBuffer(), 0, 64 * 48);
     static_cast<std::uint8_t*>(m->GetBuffer())[5 + 64 * 7] = 1;
     qv::roiModel().KeepComposite();
     const Shape s = CompositeShape(64, 48, 2.0f, 3.0f);
