@@ -8,6 +8,7 @@
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
+#include "views/base/palette_menu.h"
 #include "views/model/pixel_map.h"
 #include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
@@ -401,12 +402,8 @@ bool CView2d::ImageBits(const CLookPlane& plane, QImage& image)
             qv::host().warning("sorry, can not allocate bitmap!");
             return false;
         }
-        QList<QRgb> colours(256);
         CPal grey;
-        const CPal& pal = plane.palette ? *plane.palette : grey;
-        for (int k = 0; k < 256; ++k)
-            colours[k] = pal.Rgb(k);
-        image.setColorTable(colours);
+        image.setColorTable(qv::views::ColorTable(plane.palette ? *plane.palette : grey));
         qv::views::MapCompanions companions;
         CDataSpace& space = qv::globalDataSpace();
         if (m_item) {

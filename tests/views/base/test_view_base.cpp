@@ -3,6 +3,9 @@
 
 #include "tests/views/views_fixture.h"
 
+#include "views/base/palette_menu.h"
+
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -143,6 +146,31 @@ TEST_F(ViewBaseTest, PlaceFrameFromStoredValues)
     EXPECT_EQ(f->geometry(), QRect(40, 100, 300, 200));
     f->PlaceFrame(700, 900, 1100, 1300, false); // clamped into the area
     EXPECT_LE(f->geometry().bottom(), area.viewport()->height());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewBaseTest, PaletteMenuNamesInTheActions)
+{
+    data.NewData(4, 256, 3, 1, 1, 1, 1, "mine");
+    QMenu menu;
+    qv::views::AppendPaletteMenu(&menu, 1031);
+    QStringList names;
+    QMenu* blackBody = nullptr;
+    for (QAction* a : menu.actions()) {
+        names << a->text();
+        if (a->menu())
+            blackBody = a->menu();
+    }
+    EXPECT_EQ(names, (QStringList { "grey", "awave", "aaasmo", "black body", "spectrum", "thallium",
+                         "jet", "load from file...", "mine" }));
+    ASSERT_TRUE(blackBody);
+    ASSERT_EQ(blackBody->actions().size(), 4);
+    EXPECT_EQ(blackBody->actions()[1]->text(), "red");
+    EXPECT_EQ(blackBody->actions()[1]->data().toInt(), 1035);
+    EXPECT_EQ(menu.actions().last()->data().toInt(), 1043);
 }
 
 } // namespace
