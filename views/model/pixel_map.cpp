@@ -8,6 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::views {
 
 namespace {
@@ -152,14 +156,40 @@ void MapRow(const float* v, std::uint64_t n, float window, float level, const Wi
         return;
     }
     // The branch-free linear loop (the common case): the compiler vectorises it.
-    const std::uint8_t flip = wl.inv ? 255 : 0;
-    for (std::uint64_t i = 0; i < n; ++i) {
+    // trunc(t + 0.5) for t in [0, 255] as the whole part plus one when the (exact) fraction
+    // is at least a half: all in single precision and integers, and equal to the sum taken
+    // in double precision. min(t, 255) keeps 255 for a NaN, as the formula does.
+    const int flip = wl.inv ? 255 : 0;
+    std::uint64_t i = 0;
+#if defined(__SSE2__)
+    const __m128 vl = _mm_set1_ps(level), vw = _mm_set1_ps(window), half = _mm_set1_ps(0.5f);
+    const __m128 scale = _mm_set1_ps(256.0f), top = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i vflip = _mm_set1_epi8(static_cast<char>(flip));
+    auto four = [&](const float* p) {
+        const __m128 u = _mm_add_ps(_mm_div_ps(_mm_sub_ps(_mm_loadu_ps(p), vl), vw), half);
+        // minps(a, b) answers b unless a < b: a NaN becomes 255.
+        const __m128 t = _mm_max_ps(_mm_min_ps(_mm_mul_ps(u, scale), top), zero);
+        const __m128i whole = _mm_cvttps_epi32(t);
+        const __m128 frac = _mm_sub_ps(t, _mm_cvtepi32_ps(whole));
+        const __m128i up = _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(frac, half)), one);
+        return _mm_add_epi32(whole, up);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_packs_epi32(four(v + i), four(v + i + 4));
+        const __m128i b = _mm_packs_epi32(four(v + i + 8), four(v + i + 12));
+        const __m128i bytes = _mm_xor_si128(_mm_packus_epi16(a, b), vflip);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+#endif
+    for (; i < n; ++i) {
         const float u = (v[i] - level) / window + 0.5f;
         float t = u * 256.0f;
         t = t < 255.0f ? t : 255.0f;
         t = t < 0.0f ? 0.0f : t;
-        const int k = static_cast<int>(static_cast<double>(t) + 0.5);
-        out[i] = static_cast<std::uint8_t>(k ^ flip);
+        const int whole = static_cast<int>(t);
+        const int up = (t - static_cast<float>(whole)) >= 0.5f ? 1 : 0;
+        out[i] = static_cast<std::uint8_t>((whole + up) ^ flip);
     }
 }
 
@@ -188,8 +218,13 @@ void MapPlane(const void* plane, ElementType type, int component, std::uint64_t 
     }
     for (std::uint64_t y = 0; y < ny; ++y) {
         const char* src = static_cast<const char*>(plane) + y * nx * elementBytes;
-        GatherComponent(src, type, component, nx, row.data());
         std::uint8_t* dst = out + y * stride;
+        if (!useW && !useL && type == kTypeR4 && component == 0) {
+            // Floats as they stand: no copy into the row buffer.
+            MapRow(reinterpret_cast<const float*>(src), nx, wl.window, wl.level, wl, dst);
+            continue;
+        }
+        GatherComponent(src, type, component, nx, row.data());
         if (!perPixel || (!useW && !useL)) {
             MapRow(row.data(), nx, wl.window, wl.level, wl, dst);
             continue;
