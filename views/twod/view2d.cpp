@@ -97,6 +97,16 @@ CFrame2d* C2d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look,
         if (!item)
             return nullptr;
         qv::CopyName(item->name, entryName.c_str());
+        // A step that fails takes the entry out of the window space again.
+        struct EntryGuard {
+            CWindowSpace& windows;
+            WindowItem* item;
+            ~EntryGuard()
+            {
+                if (item)
+                    windows.DelData(item);
+            }
+        } guard { windows, item };
         C2dRecord().NewTemplate();
         auto* frame = new CFrame2d;
         auto doc = std::make_unique<CDoc2d>();
@@ -106,6 +116,7 @@ CFrame2d* C2d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look,
         auto* view = new CView2d;
         frame->setWidget(view);
         area->addSubWindow(frame);
+        guard.item = nullptr; // the view owns the entry from its initial update on
         view->OnInitialUpdate(*d);
         frame->show();
         view->SizeFrame();

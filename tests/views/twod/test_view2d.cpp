@@ -6,6 +6,10 @@
 #include "arrayops/roi/roi_model.h"
 #include "tests/support/peer.h"
 
+#include <QMenu>
+#include <QPainter>
+
+#include <climits>
 #include <random>
 #include <sstream>
 
@@ -264,6 +268,69 @@ TEST_F(View2dTest, CopyPalToRgbPadsRows)
     EXPECT_EQ(out[12 + 8], pal.Entries()[std::size_t(k)].red);
     EXPECT_EQ(out[9], 0); // padding
     EXPECT_EQ(out[11], 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(View2dTest, ConcatenateAndAppendSubmenus)
+{
+    COstData* v = floats("v", 64, 64, 1, [](std::uint64_t) { return 0.0f; });
+    floats("a", 64, 64, 1, [](std::uint64_t) { return 0.0f; });
+    floats("b", 64, 64, 1, [](std::uint64_t) { return 0.0f; });
+    data.NewData(4, 64, 64, 1, 1, 1, 1, "other type");
+    CView2d* view = viewOf(C2d::DisplayWindow(v, 0, 100.0f, 0));
+    QMenu popup;
+    QMenu* concatenate = popup.addMenu("concatenate");
+    concatenate->addMenu("right"); // an old popup, replaced
+    QMenu* profile = popup.addMenu("profile");
+    profile->addAction("append to...");
+    view->UpdateMenu(&popup);
+    const QList<QAction*> popups = concatenate->actions();
+    ASSERT_EQ(popups.size(), 6);
+    const char* names[6] = { "right", "left", "top", "bottom", "front", "back" };
+    const int bases[6] = { 13859, 16427, 8725, 6159, 3591, 11293 };
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(popups[i]->text(), names[i]);
+        const QList<QAction*> items = popups[i]->menu()->actions();
+        // a, b and the view's own array, in the data space's order; ids advance by 6 per
+        // array (2 per pair of popups).
+        ASSERT_EQ(items.size(), 3);
+        EXPECT_EQ(items[0]->text(), "a");
+        EXPECT_EQ(items[1]->text(), "b");
+        EXPECT_EQ(items[0]->data().toInt(), bases[i] + (i / 2) * 2);
+        EXPECT_EQ(items[1]->data().toInt(), bases[i] + 6 + (i / 2) * 2);
+    }
+    // Pointer mode on a single plane: no "append to..." popup (length below 2).
+    for (QAction* a : profile->actions())
+        EXPECT_NE(a->text(), "append to...");
+}
+
+TEST_F(View2dTest, PrintDrawUsesTheGivenPlane)
+{
+    COstData* a = floats("pr", 4, 2, 3, [](std::uint64_t i) { return i < 16 ? 0.0f : 100.0f; });
+    CView2d* v = viewOf(C2d::DisplayWindow(a, 0, 100.0f, 0));
+    setLook(v, 100, 50, 0, "grey", 100, 0, 0);
+    QImage page(40, 20, QImage::Format_RGB32);
+    page.fill(Qt::blue);
+    QPainter painter(&page);
+    v->DrawInto(painter, 40, 20, v->Look()->PalPlane(), 2, 0);
+    painter.end();
+    EXPECT_EQ(qGray(page.pixel(39, 19)), 255); // plane 2 holds 100: the top of the window
+    EXPECT_EQ(v->m_position[0], 0u); // the position is restored
+    EXPECT_TRUE(rec->historyContains("in Draw() 0\r\n"));
+}
+
+TEST_F(View2dTest, ZoomsStayWhereTheyFitAnInt)
+{
+    COstData* a = floats("z", 1000, 10, 1, [](std::uint64_t) { return 0.0f; });
+    CView2d* v = viewOf(C2d::DisplayWindow(a, 0, 100.0f, 0));
+    v->Look()->PalPlane().zoomX = 1e9f;
+    v->ImageZoom(false);
+    EXPECT_LE(qv::views::DisplayedSize(1000, v->Look()->PalPlane().zoomX), std::int64_t(INT_MAX));
+    render(v); // paints without overflow
 }
 
 } // namespace
