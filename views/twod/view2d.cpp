@@ -138,6 +138,14 @@ void C2d::SetOverlay(int mode)
     });
 }
 
+bool C2d::SelectRoiColor(QWidget* parent)
+{
+    return qv::Guarded("C2d::SelectRoiColor", false, [&] {
+        CMainFrame* frame = CMainFrame::Instance();
+        return frame && frame->ChooseColor(twoD().roiColor, parent, false);
+    });
+}
+
 int C2d::GetOverlay(bool check)
 {
     return qv::views::GetOverlay2d(check);
@@ -378,6 +386,38 @@ void CView2d::ShowPosition()
     m_redraw = 1;
     update();
     SetStatus(qv::views::PositionText(*this, false));
+}
+
+void CView2d::ShowCursor()
+{
+    qv::Guarded("CView2d::ShowCursor", [&] {
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        switch (qv::views::GetOverlay2d(true)) {
+        case 1:
+            shape = Qt::SizeAllCursor; // window/level drag
+            break;
+        case 2:
+            shape = Qt::SplitHCursor;
+            break;
+        case 3:
+            shape = Qt::SplitVCursor;
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 10:
+        case 11:
+        case 12:
+            shape = Qt::CrossCursor;
+            break;
+        case 13:
+            shape = Qt::OpenHandCursor;
+            break;
+        default:
+            break;
+        }
+        setCursor(shape);
+    });
 }
 
 void CView2d::Draw(bool newValues)

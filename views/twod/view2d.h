@@ -53,6 +53,8 @@ public:
         const std::string& entryName, const std::string& suffix, int stackFlag);
 
     static void SetOverlay(int mode);
+    // The colour dialog on the kind's ROI colour; true when a colour was chosen.
+    static bool SelectRoiColor(QWidget* parent);
     static int GetOverlay(bool check);
     static int RoiDefined();
     static void PrintfOptions(std::FILE* file);
@@ -91,6 +93,8 @@ public:
     // Rebuilds the "concatenate" and "append to..." submenus of the "&2d functions" popup.
     void UpdateMenu(QMenu* popup);
     void ShowPosition() override;
+    // The pointer's shape for the current mouse mode.
+    void ShowCursor();
 
     const QImage& Image() const { return m_image; }
     int StripHeight() const;
@@ -101,7 +105,11 @@ public:
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
-    void MouseModeChanged() override { DrawUpdate(); }
+    void MouseModeChanged() override
+    {
+        ShowCursor();
+        DrawUpdate();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
