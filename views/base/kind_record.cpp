@@ -6,8 +6,9 @@
 #include <QMdiArea>
 #include <QPointer>
 
-CMdi::CMdi(int resourceId, const char* title, const char* typeName)
-    : m_resourceId(resourceId)
+CMdi::CMdi(const char* owner, int resourceId, const char* title, const char* typeName)
+    : m_owner(owner)
+    , m_resourceId(resourceId)
     , m_title(title)
     , m_typeName(typeName)
 {
@@ -20,7 +21,7 @@ qv::DocTemplate* CMdi::NewTemplate()
     return qv::Guarded("CMdi::NewTemplate", static_cast<qv::DocTemplate*>(nullptr), [&] {
         if (!m_template) {
             auto t = std::make_unique<qv::DocTemplate>();
-            t->owner = m_typeName;
+            t->owner = m_owner;
             t->resourceId = m_resourceId;
             t->title = m_title;
             m_template = std::move(t);
@@ -31,25 +32,25 @@ qv::DocTemplate* CMdi::NewTemplate()
 
 CMdi& C1dRecord()
 {
-    static CMdi record(116, "Quilvar", "quilvar 1d image");
+    static CMdi record("C1d", 116, "Quilvar", "quilvar 1d image");
     return record;
 }
 
 CMdi& CXyRecord()
 {
-    static CMdi record(120, "Quilvar", "quilvar xy plot");
+    static CMdi record("CXy", 120, "Quilvar", "quilvar xy plot");
     return record;
 }
 
 CMdi& CRgbRecord()
 {
-    static CMdi record(119, "Quilvar", "quilvar rgb image");
+    static CMdi record("CRgb", 119, "Quilvar", "quilvar rgb image");
     return record;
 }
 
 CMdi& CMdiEditRecord()
 {
-    static CMdi record(118, "", "");
+    static CMdi record("CMdiEdit", 118, "", "");
     return record;
 }
 

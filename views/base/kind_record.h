@@ -13,7 +13,7 @@ class QMdiArea;
 
 class CMdi {
 public:
-    CMdi(int resourceId, const char* title, const char* typeName);
+    CMdi(const char* owner, int resourceId, const char* title, const char* typeName);
     CMdi(const CMdi&) = delete;
     CMdi& operator=(const CMdi&) = delete;
     virtual ~CMdi();
@@ -22,6 +22,7 @@ public:
     qv::DocTemplate* NewTemplate();
     qv::DocTemplate* Template() const { return m_template.get(); }
 
+    const std::string m_owner; // the record's name in the template registry
     const int m_resourceId;
     const std::string m_title; // the window title field of the document string
     const std::string m_typeName; // the file-type name field

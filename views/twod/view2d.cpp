@@ -49,7 +49,7 @@ int clampInt(std::int64_t v)
 // Kind record, document, opening windows
 
 C2d::C2d()
-    : CMdi(117, "Quilvar", "quilvar 2d image")
+    : CMdi("C2d", 117, "Quilvar", "quilvar 2d image")
 {
 }
 

@@ -334,3 +334,28 @@ TEST_F(View2dTest, ZoomsStayWhereTheyFitAnInt)
 }
 
 } // namespace
+
+#include "shell/app.h"
+
+namespace {
+
+TEST(View2dRegistration, TemplateAndOptionsReachTheApplication)
+{
+    COstrelApp app;
+    qv::views::RegisterViewKinds(app);
+    app.templates.registerAll();
+    const qv::DocTemplate* t = app.templates.find("C2d");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->resourceId, 117);
+    EXPECT_EQ(t->title, "Quilvar");
+    const qv::views::TwoDState saved = qv::views::twoD();
+    app.preferences.readText("profile_width= 6\nstack_window/level= 0\n");
+    EXPECT_EQ(qv::views::twoD().profileWidth, 6);
+    EXPECT_EQ(qv::views::twoD().stackWindowLevel, 0);
+    const std::string text = app.preferences.compose();
+    EXPECT_NE(text.find("\n//2d options\nlock_window/level= 0\nstack_window/level= 0\nprofile_width= 6\n"),
+        std::string::npos);
+    qv::views::twoD() = saved;
+}
+
+} // namespace
