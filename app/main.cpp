@@ -3,6 +3,7 @@
 #include "fileio/dialogs/fileio_install.h"
 #include "shell/app_globals.h"
 #include "shell/main_frame.h"
+#include "views/twod/view2d.h"
 
 #include <QApplication>
 
@@ -14,6 +15,8 @@ int main(int argc, char* argv[])
     // The program's global objects, built in their fixed order and destroyed in reverse.
     qv::AppGlobals globals;
     qv::RegisterFileioPreferences(globals.app.preferences);
+    // The view kinds' templates and preference blocks, before start-up registers them.
+    qv::views::RegisterViewKinds(globals.app);
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -87,18 +87,17 @@ std::uint64_t CMdiView::StackIndex(const COstData* array, std::uint64_t n)
         std::uint64_t planes = scrollSize(array, kScrollAll);
         return planes ? n % planes : 0;
     }
-    // Z, T, U: the largest sizes over the view's arrays.
-    std::uint64_t extent[3] = { 0, 0, 0 };
-    for (int s = 0; s < SlotCount(); ++s)
-        if (m_data[s])
-            for (int a = 0; a < 3; ++a)
-                if (m_data[s]->GetRes(2 + a) > extent[a])
-                    extent[a] = m_data[s]->GetRes(2 + a);
-    std::uint64_t c[4] = { m_position[0], m_position[1], m_position[2], m_position[3] };
+    // Each coordinate modulo the array's own sizes, so an array smaller than the view's
+    // largest one (x-y and RGB views) is never indexed past its end.
+    std::uint64_t size[4];
+    for (int a = 0; a < 4; ++a)
+        size[a] = array->GetRes(2 + a);
+    std::uint64_t c[4];
+    for (int a = 0; a < 4; ++a)
+        c[a] = size[a] ? m_position[a] % size[a] : 0;
     int axis = m_scrollAxis - kScrollZ;
-    std::uint64_t size = array->GetRes(2 + axis);
-    c[axis] = size ? n % size : 0;
-    return c[0] + extent[0] * (c[1] + extent[1] * (c[2] + extent[2] * c[3]));
+    c[axis] = size[axis] ? n % size[axis] : 0;
+    return c[0] + size[0] * (c[1] + size[1] * (c[2] + size[2] * c[3]));
 }
 
 void CMdiView::ResizeDraw()

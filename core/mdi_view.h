@@ -47,7 +47,8 @@ public:
     virtual int GetIqmp(int n);
     // Length of the scroll axis over the arrays the kind uses; 0 without a scroll axis.
     virtual std::uint64_t AxisLength();
-    // Linear plane index z + Z (t + T (u + U v)) of step n along the scroll axis.
+    // Linear plane index z + Z (t + T (u + U v)) in the array of step n along the scroll axis,
+    // every coordinate and size taken in the array's own sizes.
     virtual std::uint64_t StackIndex(const COstData* array, std::uint64_t n);
     // Redraws when an array of a used slot is marked modified (re-laid out when its sizes
     // changed, re-scaled on a rescale request); nothing otherwise.

@@ -10,6 +10,11 @@
 #include <vector>
 
 struct WindowItem {
+    // The image or plot area of the window in pixels, and the array's nz, nt, nu, nv
+    // (COstData::GetResClamped); the kinds keep them.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint64_t nz = 0, nt = 0, nu = 0, nv = 0;
     CMdiView* view = nullptr; // null until the view is initialised
     int kind = 0; // view-kind bits, copied from the view
     int selection = 0;

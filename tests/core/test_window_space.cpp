@@ -286,11 +286,11 @@ TEST_F(WindowSpaceTest, StackPositionsAndScrollLengths)
     xy->m_scrollAxis = CMdiView::kScrollZ;
     EXPECT_EQ(xy->AxisLength(), 6u);
     xy->m_position[1] = 1; // t
-    // z = 5 mod 4 = 1; Z = 6 (largest z): 1 + 6 * 1
-    EXPECT_EQ(xy->StackIndex(a, 5), 7u);
+    // z = 5 mod 4 = 1 in a's own sizes (z 4): 1 + 4 * 1, inside a's 12 planes
+    EXPECT_EQ(xy->StackIndex(a, 5), 5u);
     xy->m_scrollAxis = CMdiView::kScrollT;
     xy->m_position[0] = 2;
-    // t = 4 mod 2 = 0 in b: 2 + 6 * 0
+    // t = 4 mod 2 = 0 in b, z 2 of b's 6: 2 + 6 * 0
     EXPECT_EQ(xy->StackIndex(b, 4), 2u);
     xy->m_scrollAxis = CMdiView::kScrollAll;
     EXPECT_EQ(xy->AxisLength(), 12u);

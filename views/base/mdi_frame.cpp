@@ -1,0 +1,130 @@
+#include "views/base/mdi_frame.h"
+
+#include "core/diagnostics.h"
+#include "core/window_space.h"
+#include "views/base/mdi_doc.h"
+#include "views/base/view_base.h"
+#include "views/model/window_select.h"
+#include "views/tool_hooks.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMouseEvent>
+
+namespace {
+constexpr int kMinVisible = 40; // pixels of a frame kept over the area while it is moved
+}
+
+CMdiFrame::CMdiFrame()
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QMdiSubWindow::aboutToActivate, this, [this] {
+        SetMDISelection(m_pressing ? m_pressModifiers : QApplication::keyboardModifiers());
+    });
+}
+
+CMdiFrame::~CMdiFrame()
+{
+    // The view goes first (it still reads the document), then the document.
+    delete widget();
+    m_document.reset();
+    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
+        hooks.updateAll();
+}
+
+void CMdiFrame::AttachData(WindowItem* item, COstData* data, std::unique_ptr<CMdiDoc> document)
+{
+    m_item = item;
+    m_data[0] = data;
+    m_document = std::move(document);
+    if (m_document)
+        m_document->m_frame = this;
+}
+
+CViewBase* CMdiFrame::GetView() const
+{
+    return m_item ? dynamic_cast<CViewBase*>(m_item->view) : nullptr;
+}
+
+void CMdiFrame::PlaceFrame(int top, int left, int bottom, int right, bool minimized)
+{
+    QMdiArea* area = mdiArea();
+    const QSize size = area ? area->viewport()->size() : QSize(1 << 16, 1 << 16);
+    qv::views::PlacedRect r;
+    if (!qv::views::PlaceFrameRect(top, left, bottom, right, size.width(), size.height(), r))
+        return;
+    setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (minimized)
+        showMinimized();
+    else
+        show();
+}
+
+void CMdiFrame::SetPosition(std::uint64_t z, std::uint64_t t, std::uint64_t u, std::uint64_t v)
+{
+    if (CViewBase* view = GetView()) {
+        view->m_position[0] = z;
+        view->m_position[1] = t;
+        view->m_position[2] = u;
+        view->m_position[3] = v;
+        view->ShowPosition();
+    }
+}
+
+void CMdiFrame::SetMDISelection(Qt::KeyboardModifiers modifiers)
+{
+    qv::Guarded("CMdiFrame::SetMDISelection", [&] {
+        if (!m_item)
+            return;
+        const auto cleared = qv::views::SelectWindow(m_item, modifiers & Qt::ShiftModifier,
+            modifiers & Qt::ControlModifier);
+        for (WindowItem* w : cleared)
+            if (auto* view = dynamic_cast<CViewBase*>(w->view))
+                if (QWidget* frame = view->Frame())
+                    frame->update();
+        update();
+        if (auto& hooks = qv::views::toolHooks(); hooks.setToolSource)
+            hooks.setToolSource();
+    });
+}
+
+void CMdiFrame::mousePressEvent(QMouseEvent* event)
+{
+    m_pressModifiers = event->modifiers();
+    m_pressing = true;
+    QMdiSubWindow::mousePressEvent(event);
+    m_pressing = false;
+}
+
+void CMdiFrame::moveEvent(QMoveEvent* event)
+{
+    QMdiSubWindow::moveEvent(event);
+    qv::Guarded("CMdiFrame::OnMoving", [&] {
+        QMdiArea* area = mdiArea();
+        if (!area || m_clamping || isMinimized() || !GetView())
+            return;
+        const QSize client = area->viewport()->size();
+        QPoint p = pos();
+        const int w = width();
+        p.setY(std::clamp(p.y(), 0, std::max(0, client.height() - kMinVisible)));
+        p.setX(std::clamp(p.x(), kMinVisible - w, std::max(kMinVisible - w, client.width() - kMinVisible)));
+        if (p != pos()) {
+            m_clamping = true;
+            move(p);
+            m_clamping = false;
+        }
+    });
+}
+
+void CMdiFrame::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    qv::Guarded("CMdiFrame::OnSize", [&] {
+        if (!isMinimized() && widget()) {
+            m_width = widget()->width();
+            m_height = widget()->height();
+        }
+        update();
+    });
+}

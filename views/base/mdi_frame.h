@@ -1,0 +1,49 @@
+#pragma once
+// CMdiFrame: the MDI child frame of a data window. Data windows cannot be maximised;
+// activating one selects it in the window space (Shift adds it, Ctrl toggles it, a plain
+// activation selects it alone); frames stay over the MDI area while moved.
+
+#include <QMdiSubWindow>
+
+#include <cstdint>
+#include <memory>
+
+class CMdiDoc;
+class CViewBase;
+class COstData;
+struct WindowItem;
+
+class CMdiFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    CMdiFrame();
+    ~CMdiFrame() override;
+
+    // Stores the window entry, the first array and the document (owned by the frame).
+    void AttachData(WindowItem* item, COstData* data, std::unique_ptr<CMdiDoc> document);
+    CMdiDoc* Document() const { return m_document.get(); }
+    // The view of the frame's window entry.
+    CViewBase* GetView() const;
+    // Places the frame from stored values (nothing when top equals bottom).
+    void PlaceFrame(int top, int left, int bottom, int right, bool minimized);
+    // Sets the view's stack position and shows it.
+    void SetPosition(std::uint64_t z, std::uint64_t t, std::uint64_t u, std::uint64_t v);
+    // The selection on activation with the given keys.
+    void SetMDISelection(Qt::KeyboardModifiers modifiers);
+
+    WindowItem* m_item = nullptr;
+    COstData* m_data[3] = { nullptr, nullptr, nullptr };
+    int m_width = 0;
+    int m_height = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::unique_ptr<CMdiDoc> m_document;
+    Qt::KeyboardModifiers m_pressModifiers;
+    bool m_pressing = false;
+    bool m_clamping = false;
+};

@@ -1,0 +1,324 @@
+#include "views/base/view_base.h"
+
+#include "core/data_space.h"
+#include "core/diagnostics.h"
+#include "core/host.h"
+#include "core/number_text.h"
+#include "core/window_space.h"
+#include "shell/main_frame.h"
+#include "views/base/mdi_doc.h"
+#include "views/base/mdi_frame.h"
+#include "views/model/window_select.h"
+#include "views/tool_hooks.h"
+
+#include <QLabel>
+
+namespace {
+
+// ORDER: view command ids 25452-25459 and their periods in milliseconds.
+constexpr int kPeriodIds[8][2] = { { 25452, 100 }, { 25453, 10000 }, { 25454, 1000 },
+    { 25455, 200 }, { 25456, 2000 }, { 25457, 500 }, { 25458, 50 }, { 25459, 5000 } };
+
+enum ScrollCommand {
+    kScrollAllCmd = 25460,
+    kBackward = 25461,
+    kNext = 25462,
+    kForward = 25463,
+    kPrior = 25464,
+    kStop = 25465,
+    kAxisT = 25466,
+    kAxisU = 25467,
+    kAxisV = 25468,
+    kAxisZ = 25469,
+    kCloseKeepData = 25516,
+    kCloseDeleteData = 25515,
+};
+
+} // namespace
+
+CViewBase::CViewBase(int kind, QWidget* parent)
+    : QWidget(parent)
+    , CMdiView(kind)
+{
+    m_scrollAxis = kScrollZ;
+    m_ownsData = kind != kKindEdit;
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+}
+
+CViewBase::~CViewBase()
+{
+    qv::Guarded("CMdiView::~CMdiView", [&] {
+        KillScrollTimer();
+        auto& hooks = qv::views::toolHooks();
+        if (hooks.forgetWindow && m_item)
+            hooks.forgetWindow(m_item);
+        if (hooks.forgetData && m_data[0])
+            hooks.forgetData(m_data[0]);
+        m_ownsData = m_ownsData && m_deleteDataOnClose;
+        ReleaseFromSpaces();
+    });
+}
+
+void CViewBase::OnInitialUpdate(CMdiDoc& d)
+{
+    m_document = &d;
+    for (int s = 0; s < 3; ++s)
+        m_data[s] = d.m_data[s];
+    m_kind = d.m_kind;
+    m_look = std::move(d.m_look);
+    if (!m_look)
+        m_look = std::make_unique<CLook>(m_kind);
+    AttachItem(d.m_item);
+    if (const COstData* a = m_data[0])
+        qv::views::ComputeAxisMapping(0, a->GetRes(0), a->GetRes(1), a->GetRes(2), a->GetRes(3),
+            a->GetRes(4), a->GetRes(5), m_map);
+}
+
+CMdiFrame* CViewBase::Frame() const
+{
+    return m_document ? m_document->m_frame : nullptr;
+}
+
+void CViewBase::SetScrollTimer(int milliseconds)
+{
+    if (m_look)
+        m_look->scrollTime = milliseconds;
+    const int period = m_look ? m_look->ScrollPeriod() : (milliseconds > 0 ? milliseconds : 100);
+    m_timer.start(period);
+    if (!m_timer.isActive()) {
+        qv::host().warning("scroll failed");
+        m_direction = 0;
+    }
+}
+
+void CViewBase::KillScrollTimer()
+{
+    if (m_direction != 0)
+        m_timer.stop();
+    m_direction = 0;
+}
+
+void CViewBase::StepByDirection()
+{
+    if (m_direction == 1)
+        qv::views::StepForward(*this);
+    else if (m_direction == -1)
+        qv::views::StepBackward(*this);
+}
+
+void CViewBase::SavePosition()
+{
+    for (int a = 0; a < 4; ++a)
+        m_saved[a] = m_position[a];
+}
+
+void CViewBase::RestorePosition()
+{
+    for (int a = 0; a < 4; ++a)
+        m_position[a] = m_saved[a];
+}
+
+float CViewBase::PositionZ() const
+{
+    const float z = static_cast<float>(m_position[0]);
+    return m_look && m_look->units && m_data[0] ? z * m_data[0]->GetSpacingOf(2) : z;
+}
+
+float CViewBase::PositionT() const
+{
+    const float t = static_cast<float>(m_position[1]);
+    return m_look && m_look->units && m_data[0] ? t * m_data[0]->GetSpacingOf(3) : t;
+}
+
+void CViewBase::UpdateScrollStatus()
+{
+    if (CMainFrame* frame = CMainFrame::Instance())
+        frame->SetStatusData(qv::views::StatusScrollMode(m_scrollAxis), m_data[0],
+            m_kind == kKindXy || m_kind == kKindRgb ? m_data[1] : nullptr,
+            m_kind == kKindRgb ? m_data[2] : nullptr);
+}
+
+void CViewBase::SetStatus(const std::string& text)
+{
+    m_status = text;
+    if (m_statusLabel)
+        m_statusLabel->setText(QString::fromStdString(text));
+    if (CMainFrame* frame = CMainFrame::Instance())
+        frame->SetStatusText(text);
+}
+
+void CViewBase::ShowPosition()
+{
+    m_redraw = 1;
+    qv::views::WrapPosition(*this);
+    DrawKind(false);
+    SetStatus(qv::views::PositionText(*this, m_look && m_look->units));
+}
+
+void CViewBase::Reorient()
+{
+    m_redraw = 1;
+    if (const COstData* a = m_data[0])
+        qv::views::ComputeAxisMapping(m_orientation, a->GetRes(0), a->GetRes(1), a->GetRes(2),
+            a->GetRes(3), a->GetRes(4), a->GetRes(5), m_map);
+    ResizeDrawKind();
+}
+
+void CViewBase::RenameData(const char* name)
+{
+    qv::views::RenameViewData(*this, name);
+}
+
+std::string CViewBase::DescribeWindow() const
+{
+    std::string text;
+    if ((m_kind == kKind1d || m_kind == kKind2d) && m_data[0])
+        m_data[0]->GetDeclaration(text);
+    else if (m_item)
+        text = m_item->name;
+    return text;
+}
+
+int CViewBase::GetIqmp(int n)
+{
+    if (!m_look)
+        return 0;
+    if (m_kind == kKind2d)
+        return m_look->PalPlane().component;
+    if (m_kind == kKind1d && !m_look->lines.empty())
+        return m_look->lines[std::size_t(n) % m_look->lines.size()].iqmp;
+    return 0;
+}
+
+void CViewBase::DrawKind(bool)
+{
+    update();
+}
+
+void CViewBase::Redraw(bool relayout, bool rescale)
+{
+    m_redraw = 1;
+    if (relayout)
+        Reorient();
+    else
+        DrawKind(rescale);
+}
+
+void CViewBase::CloseWindow()
+{
+    if (CMdiFrame* f = Frame())
+        f->close();
+    else
+        ReleaseFromSpaces();
+}
+
+void CViewBase::OnTimer()
+{
+    qv::Guarded("CMdiView::OnTimer", [&] {
+        StepByDirection();
+        m_redraw = 1;
+        DrawKind(false);
+        SetStatus(qv::views::PositionText(*this, false));
+        emit stepped();
+    });
+}
+
+bool CViewBase::handle(int id)
+{
+    for (const auto& p : kPeriodIds)
+        if (p[0] == id) {
+            qv::Guarded("CMdiView::OnScroll", [&] {
+                const bool stopped = m_direction == 0;
+                SetScrollTimer(p[1]);
+                if (stopped && m_timer.isActive())
+                    m_direction = 1;
+            });
+            return true;
+        }
+    const int mode = qv::views::OrientationMode(id);
+    if (mode >= 0) {
+        m_orientation = mode;
+        Reorient();
+        return true;
+    }
+    switch (id) {
+    case kBackward:
+    case kForward:
+        qv::Guarded(id == kForward ? "CMdiView::OnScrollPlus" : "CMdiView::OnScrollMinus", [&] {
+            if (m_direction == 0)
+                SetScrollTimer(m_look ? m_look->scrollTime : 100);
+            if (m_timer.isActive())
+                m_direction = id == kForward ? 1 : -1;
+        });
+        return true;
+    case kNext:
+    case kPrior:
+        qv::Guarded(id == kNext ? "CMdiView::OnScrollNext" : "CMdiView::OnScrollPrior", [&] {
+            if (id == kNext)
+                qv::views::StepForward(*this);
+            else
+                qv::views::StepBackward(*this);
+            m_redraw = 1;
+            DrawKind(false);
+            SetStatus(qv::views::PositionText(*this, false));
+        });
+        return true;
+    case kStop:
+        qv::Guarded("CMdiView::OnStopScroll", [&] {
+            KillScrollTimer();
+            m_redraw = 1;
+            DrawKind(false);
+        });
+        return true;
+    case kScrollAllCmd:
+    case kAxisT:
+    case kAxisU:
+    case kAxisV:
+    case kAxisZ:
+        qv::Guarded("CMdiView::OnScrollAxis", [&] {
+            m_scrollAxis = id == kScrollAllCmd ? kScrollAll
+                : id == kAxisT                 ? kScrollT
+                : id == kAxisU                 ? kScrollU
+                : id == kAxisV                 ? kScrollV
+                                               : kScrollZ;
+            UpdateScrollStatus();
+            if (CMainFrame* frame = CMainFrame::Instance())
+                frame->UpdateViews();
+        });
+        return true;
+    case kCloseKeepData:
+        m_deleteDataOnClose = false;
+        OnViewCancel();
+        return true;
+    case kCloseDeleteData:
+        OnViewCancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<qv::CommandState> CViewBase::state(int id) const
+{
+    if ((id >= 25452 && id <= 25469) || qv::views::OrientationMode(id) >= 0 || id == kCloseKeepData
+        || id == kCloseDeleteData) {
+        qv::CommandState s;
+        if (id >= kScrollAllCmd && id <= kAxisZ && id != kBackward && id != kNext && id != kForward
+            && id != kPrior && id != kStop) {
+            s.checkable = true;
+            const int axis = id == kScrollAllCmd ? kScrollAll
+                : id == kAxisT                   ? kScrollT
+                : id == kAxisU                   ? kScrollU
+                : id == kAxisV                   ? kScrollV
+                                                 : kScrollZ;
+            s.checked = m_scrollAxis == axis;
+        }
+        if (const int mode = qv::views::OrientationMode(id); mode >= 0) {
+            s.checkable = true;
+            s.checked = m_orientation == mode;
+        }
+        return s;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// CViewBase: the Qt base of the data views. It implements the plain view record of core
+// (CMdiView: kind, arrays, stack position) and takes commands (qv::CommandTarget): stack
+// scrolling with one timer per view, the orientation commands, closing with or without the
+// data. The kinds derive from it and draw.
+
+#include "core/mdi_view.h"
+#include "shell/command_target.h"
+#include "views/model/look.h"
+#include "views/model/stack_scroll.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class CMdiDoc;
+class CMdiFrame;
+class QLabel;
+
+class CViewBase : public QWidget, public CMdiView, public qv::CommandTarget {
+    Q_OBJECT
+public:
+    explicit CViewBase(int kind, QWidget* parent = nullptr);
+    ~CViewBase() override;
+
+    // Takes the entry, the arrays, the kind and the look from the document; fills the axis
+    // mapping. The kinds call it first in their own initial update.
+    virtual void OnInitialUpdate(CMdiDoc& document);
+
+    CMdiDoc* Document() const { return m_document; }
+    CMdiFrame* Frame() const;
+    CLook* Look() const { return m_look.get(); }
+    COstData* GetData() const { return m_data[0]; }
+
+    // Scrolling.
+    void SetScrollTimer(int milliseconds);
+    void KillScrollTimer();
+    void StepByDirection();
+    void Advance() { qv::views::StepForward(*this); }
+    void SavePosition();
+    void RestorePosition();
+    int ScrollDirection() const { return m_direction; }
+    bool TimerActive() const { return m_timer.isActive(); }
+    int TimerInterval() const { return m_timer.interval(); }
+    // The z or t position, times the spacing when the look's units are on.
+    float PositionZ() const;
+    float PositionT() const;
+    void UpdateScrollStatus();
+
+    // The kind's position display (2-D: wrap, redraw, the position text).
+    virtual void ShowPosition();
+    // The axis mapping from the orientation mode, then the kind's refit.
+    void Reorient();
+    const qv::views::AxisMapping& Mapping() const { return m_map; }
+    void RenameData(const char* name);
+    std::string DescribeWindow() const;
+    // The text under the image and in the status bar's first pane.
+    void SetStatus(const std::string& text);
+    std::string StatusText() const { return m_status; }
+
+    int GetIqmp(int n) override;
+    bool handle(int id) override;
+    std::optional<qv::CommandState> state(int id) const override;
+    void HandleCommand(int id) override { handle(id); }
+
+    int m_redraw = 1;
+    int m_histograms = 0;
+    bool m_deleteDataOnClose = true;
+
+signals:
+    void stepped();
+
+protected:
+    // The kind's refit after the sizes changed, and its redraw (newValues: the data changed).
+    virtual void ResizeDrawKind() { }
+    virtual void DrawKind(bool newValues);
+    void Redraw(bool relayout, bool rescale) override;
+    void CloseWindow() override;
+    void OnTimer();
+
+    QLabel* m_statusLabel = nullptr;
+    std::unique_ptr<CLook> m_look;
+    CMdiDoc* m_document = nullptr;
+
+private:
+    QTimer m_timer;
+    int m_direction = 0;
+    std::uint64_t m_saved[4] = { 0, 0, 0, 0 };
+    int m_orientation = 0;
+    qv::views::AxisMapping m_map;
+    std::string m_status;
+};

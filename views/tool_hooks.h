@@ -1,0 +1,43 @@
+#pragma once
+// What the views call in the tools and the file dialogs. The tools are not all there yet: each
+// sets its entry when it lands, and until then an empty entry means the call does nothing.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class COstData;
+class CMdiView;
+class QPainter;
+struct WindowItem;
+
+namespace qv::views {
+
+struct ToolHooks {
+    // The selected windows became the tools' source (source kind 2).
+    std::function<void()> setToolSource;
+    // A window or array goes away: the tools forget it.
+    std::function<void(WindowItem*)> forgetWindow;
+    std::function<void(COstData*)> forgetData;
+    // Every open tool refreshes (after a ROI change).
+    std::function<void()> updateAll;
+    // The zoom tool shows the current zoom.
+    std::function<void()> refreshZoomTool;
+    // Pipe records of the read-outs and statistics: the record's name and its numbers.
+    std::function<void(const std::string& record, const double* values, int count)> pipe;
+    // The wave-direction tool: its overlay (mode 14) and the pixel under the cursor.
+    std::function<void(QPainter&, const COstData*, float sx, float sy)> waveDirOverlay;
+    std::function<void(const COstData*, std::uint64_t x, std::uint64_t y)> waveDirCursor;
+    // The window/level tool's mouse drag (window entry, dx, dy).
+    std::function<void(WindowItem*, int dx, int dy)> mouseWindowLevel;
+    // The print composer: the origin of the cell being drawn, and whether it prints.
+    std::function<void(int& x, int& y)> printCellOrigin;
+    // Copying and saving what a view shows.
+    std::function<void(CMdiView&)> copyView;
+    std::function<void(CMdiView&)> saveView;
+};
+
+// The one table; tools fill their entries at start-up.
+ToolHooks& toolHooks();
+
+} // namespace qv::views

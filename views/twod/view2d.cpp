@@ -1,0 +1,780 @@
+#include "views/twod/view2d.h"
+
+#include "arrayops/roi/roi_model.h"
+#include "core/cursors.h"
+#include "core/data_space.h"
+#include "core/diagnostics.h"
+#include "core/host.h"
+#include "core/window_space.h"
+#include "shell/app.h"
+#include "shell/main_frame.h"
+#include "views/base/palette_menu.h"
+#include "views/model/pixel_map.h"
+#include "views/model/twod_model.h"
+#include "views/tool_hooks.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QToolBar>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+using qv::views::twoD;
+
+namespace {
+
+constexpr int kMinFrameWidth = 120; // the narrowest frame, before the title's width
+
+QColor fromColorRef(std::uint32_t c)
+{
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+int clampInt(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN / 2, INT_MAX / 2));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Kind record, document, opening windows
+
+C2d::C2d()
+    : CMdi("C2d", 117, "Quilvar", "quilvar 2d image")
+{
+}
+
+C2d& C2dRecord()
+{
+    static C2d record;
+    return record;
+}
+
+void CDoc2d::AttachData(CFrame2d* frame, WindowItem* item, COstData* array,
+    std::unique_ptr<CLook> look, const std::string& suffix, int stackFlag)
+{
+    if (item && !item->name[0] && array)
+        qv::CopyName(item->name, array->GetName());
+    m_title = std::string(item ? item->name : "") + " " + suffix;
+    if (frame)
+        frame->setWindowTitle(QString::fromStdString(m_title));
+    m_frame = frame;
+    m_suffix = suffix;
+    m_item = item;
+    m_data[0] = array;
+    m_look = std::move(look);
+    m_stackFlag = stackFlag;
+}
+
+CFrame2d* C2d::DisplayWindow(COstData* array, int component, float zoom, int stackFlag)
+{
+    return qv::Guarded("C2d::DisplayWindow", static_cast<CFrame2d*>(nullptr), [&]() -> CFrame2d* {
+        auto look = std::make_unique<CLook>(CMdiView::kKind2d);
+        look->PalPlane().component = component;
+        look->PalPlane().zoomX = look->PalPlane().zoomY = zoom;
+        return DisplayWindow(array, std::move(look), std::string(), std::string(), stackFlag);
+    });
+}
+
+CFrame2d* C2d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look,
+    const std::string& entryName, const std::string& suffix, int stackFlag)
+{
+    return qv::Guarded("C2d::DisplayWindow", static_cast<CFrame2d*>(nullptr), [&]() -> CFrame2d* {
+        QMdiArea* area = qv::views::MdiArea();
+        if (!array || !area)
+            return nullptr;
+        CWindowSpace& windows = qv::globalWindowSpace();
+        WindowItem* item = windows.NewData();
+        if (!item)
+            return nullptr;
+        qv::CopyName(item->name, entryName.c_str());
+        // A step that fails takes the entry out of the window space again.
+        struct EntryGuard {
+            CWindowSpace& windows;
+            WindowItem* item;
+            ~EntryGuard()
+            {
+                if (item)
+                    windows.DelData(item);
+            }
+        } guard { windows, item };
+        C2dRecord().NewTemplate();
+        auto* frame = new CFrame2d;
+        auto doc = std::make_unique<CDoc2d>();
+        CDoc2d* d = doc.get();
+        frame->AttachData(item, array, std::move(doc));
+        d->AttachData(frame, item, array, std::move(look), suffix, stackFlag);
+        auto* view = new CView2d;
+        frame->setWidget(view);
+        area->addSubWindow(frame);
+        guard.item = nullptr; // the view owns the entry from its initial update on
+        view->OnInitialUpdate(*d);
+        frame->show();
+        view->SizeFrame();
+        return frame;
+    });
+}
+
+void C2d::SetOverlay(int mode)
+{
+    qv::Guarded("C2d::SetOverlay", [&] {
+        qv::views::SetOverlayMode2d(mode);
+        if (CMainFrame* frame = CMainFrame::Instance())
+            if (QAction* a = frame->Action(qv::views::OverlayButton(mode))) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+        if (CView2d* v = C2dRecord().m_activeView)
+            v->Draw();
+    });
+}
+
+bool C2d::SelectRoiColor(QWidget* parent)
+{
+    return qv::Guarded("C2d::SelectRoiColor", false, [&] {
+        CMainFrame* frame = CMainFrame::Instance();
+        return frame && frame->ChooseColor(twoD().roiColor, parent, false);
+    });
+}
+
+int C2d::GetOverlay(bool check)
+{
+    return qv::views::GetOverlay2d(check);
+}
+
+int C2d::RoiDefined()
+{
+    return qv::views::RoiDefined2dView();
+}
+
+void C2d::PrintfOptions(std::FILE* file)
+{
+    qv::Guarded("C2d::PrintfOptions", [&] { twoD().PrintfOptions(file); });
+}
+
+void C2d::ScanfOptions(OptionReader& reader)
+{
+    // The end of the file (an integer) belongs to the caller's loop.
+    try {
+        SetLastLocation("C2d::ScanfOptions");
+        twoD().ScanfOptions(reader);
+    } catch (int) {
+        throw;
+    } catch (...) {
+        ReportFlaky(qv::LastLocation());
+    }
+}
+
+void qv::views::RegisterViewKinds(COstrelApp& app)
+{
+    app.templates.provide("C2d", [] { return C2dRecord().NewTemplate(); });
+    app.preferences.set(
+        qv::PrefComponent::Kind2d, [](OptionReader& r) { C2d::ScanfOptions(r); },
+        [](std::FILE* f) { C2d::PrintfOptions(f); });
+}
+
+// ---------------------------------------------------------------------------------------
+// The view
+
+CView2d::CView2d(QWidget* parent)
+    : CViewBase(kKind2d, parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setIconSize(QSize(16, 16));
+    QAction* keep = m_toolbar->addAction(QStringLiteral("save"));
+    keep->setToolTip(QStringLiteral("save data and close"));
+    connect(keep, &QAction::triggered, this, [this] { handle(25516); });
+    QAction* drop = m_toolbar->addAction(QStringLiteral("delete"));
+    drop->setToolTip(QStringLiteral("delete data and close"));
+    connect(drop, &QAction::triggered, this, [this] { handle(25515); });
+    m_statusLabel = new QLabel(this);
+}
+
+CView2d::~CView2d()
+{
+    qv::Guarded("CView2d::~CView2d", [&] {
+        if (C2dRecord().m_activeView == this)
+            C2dRecord().m_activeView = nullptr;
+    });
+}
+
+int CView2d::StripHeight() const
+{
+    return std::max(m_toolbar->sizeHint().height(), m_statusLabel->sizeHint().height());
+}
+
+void CView2d::OnInitialUpdate(CMdiDoc& document)
+{
+    qv::Guarded("CView2d::OnInitialUpdate", [&] {
+        CViewBase::OnInitialUpdate(document);
+        COstData* a = m_data[0];
+        if (!a || !m_item)
+            return;
+        ResClamped r;
+        a->GetResClamped(r);
+        m_item->width = r.x;
+        m_item->height = r.y;
+        m_item->nz = r.z;
+        m_item->nt = r.t;
+        m_item->nu = r.u;
+        m_item->nv = r.v;
+        qv::CopyName(m_item->name, a->GetName());
+        auto* d = static_cast<CDoc2d*>(m_document);
+        autoWindowLevel(d->m_stackFlag != 0);
+        SizeFrame();
+        showMinMax();
+    });
+}
+
+void CView2d::autoWindowLevel(bool wholeStack)
+{
+    COstData* a = m_data[0];
+    if (!a || !a->GetBuffer() || a->GetType() < 0)
+        return;
+    // A temporary array sharing the buffer: the first z-stack or the current plane.
+    COstData view;
+    if (wholeStack) {
+        view.SetTypeResBuffer(a->GetType(), a->GetRes(0), a->GetRes(1), a->GetRes(2), 1, 1, 1,
+            a->GetBuffer());
+    } else {
+        qv::views::WrapPosition(*this);
+        view.SetTypeResBuffer(a->GetType(), a->GetRes(0), a->GetRes(1), 1, 1, 1, 1, CurrentPlane(a));
+    }
+    m_look->PalPlane().AutoWindowLevel(view);
+}
+
+void CView2d::showMinMax()
+{
+    const COstData* a = m_data[0];
+    if (!a)
+        return;
+    std::string lo, hi;
+    a->FormatValue(lo, m_look->PalPlane().wl.datamin);
+    a->FormatValue(hi, m_look->PalPlane().wl.datamax);
+    SetStatus(" min,max= " + lo + ", " + hi);
+}
+
+void CView2d::SizeFrame()
+{
+    qv::Guarded("CView2d::SizeFrame", [&] {
+        COstData* a = m_data[0];
+        CMdiFrame* frame = Frame();
+        auto* d = static_cast<CDoc2d*>(m_document);
+        if (!a || !m_item || !frame || !d)
+            return;
+        CLookPlane& p = m_look->PalPlane();
+        const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
+        const int strip = StripHeight();
+        if (d->m_fitMode != 0) {
+            qv::views::FitZoom(d->m_fitMode, m_item->width, m_item->height, nx, ny, p.zoomX, p.zoomY);
+            d->m_fitMode = 0;
+        } else {
+            m_redraw = 1;
+            int minWidth = kMinFrameWidth;
+            if (twoD().fullTitle)
+                minWidth += QFontMetrics(frame->font()).horizontalAdvance(QString::fromUtf8(a->GetName()));
+            QMdiArea* area = frame->mdiArea();
+            const QSize client = area ? area->viewport()->size() : QSize(INT_MAX / 4, INT_MAX / 4);
+            const QSize inner = frame->widget() ? frame->widget()->size() : QSize(0, 0);
+            int borderW = frame->width() - inner.width();
+            int borderH = frame->height() - inner.height();
+            if (!frame->isVisible() || borderW < 0 || borderH < 0)
+                borderW = borderH = 0;
+            const qv::views::FrameFit fit = qv::views::FitFrame(nx, ny, p.zoomX, p.zoomY, strip,
+                minWidth, client.width(), client.height(), borderW, borderH);
+            p.zoomX = fit.zx;
+            p.zoomY = fit.zy;
+            const int w = clampInt(fit.clientW), h = clampInt(fit.clientH);
+            m_item->width = std::max(0, w - 4);
+            m_item->height = std::max(0, h - 4 - strip);
+            resize(w, h);
+            QRect g(frame->pos(), QSize(w + borderW, h + borderH));
+            if (area) {
+                // Up and left by what would pass the area's bottom and right, never down or right.
+                const int overBottom = g.bottom() + 1 - client.height();
+                const int overRight = g.right() + 1 - client.width();
+                g.translate(-std::max(0, std::min(overRight, g.left())), -std::max(0, std::min(overBottom, g.top())));
+            }
+            frame->setGeometry(g);
+        }
+        if (auto& hooks = qv::views::toolHooks(); hooks.refreshZoomTool)
+            hooks.refreshZoomTool();
+        SizeTools();
+        d->m_fitMode = 0;
+    });
+}
+
+void CView2d::SizeTools()
+{
+    qv::Guarded("CView2d::SizeTools", [&] {
+        if (!m_item)
+            return;
+        const int w = m_item->width, h = m_item->height, s = StripHeight();
+        const int tw = m_toolbar->sizeHint().width();
+        m_toolbar->setGeometry(0, h, tw, s);
+        m_statusLabel->setGeometry(tw, h, std::max(0, w - tw + 2), s + 2);
+        update();
+    });
+}
+
+void CView2d::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_item)
+        return;
+    m_item->width = std::max(0, width() - 4);
+    m_item->height = std::max(0, height() - 4 - StripHeight());
+    SizeTools();
+}
+
+void CView2d::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    C2dRecord().m_activeView = this;
+    UpdateScrollStatus();
+}
+
+void CView2d::ResizeDraw2d()
+{
+    qv::Guarded("CView2d::ResizeDraw", [&] {
+        COstData* a = m_data[0];
+        if (a && a->IsRescaleRequested())
+            m_look->PalPlane().AutoWindowLevel(*a);
+        qv::views::WrapPosition(*this);
+        m_look->PalPlane().panX = m_look->PalPlane().panY = 0;
+        SizeFrame();
+        Draw();
+    });
+}
+
+void CView2d::ImageZoom(bool resetPan)
+{
+    qv::Guarded("CView2d::ImageZoom", [&] {
+        CLookPlane& p = m_look->PalPlane();
+        // Zooms stay where the displayed size fits an int.
+        if (const COstData* a = m_data[0]) {
+            auto limit = [](std::uint64_t n, float& zoom) {
+                if (n && qv::views::DisplayedSize(n, zoom) > INT_MAX / 2)
+                    zoom = static_cast<float>(double(INT_MAX / 2) * 100.0 / double(n));
+            };
+            limit(a->GetRes(0), p.zoomX);
+            limit(a->GetRes(1), p.zoomY);
+        }
+        if (resetPan) {
+            p.panX = p.panY = 0;
+            SizeFrame();
+        }
+        m_redraw = 1;
+        update();
+    });
+}
+
+void CView2d::ShowPosition()
+{
+    qv::views::WrapPosition(*this);
+    m_redraw = 1;
+    update();
+    SetStatus(qv::views::PositionText(*this, false));
+}
+
+void CView2d::ShowCursor()
+{
+    qv::Guarded("CView2d::ShowCursor", [&] {
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        switch (qv::views::GetOverlay2d(true)) {
+        case 1:
+            shape = Qt::SizeAllCursor; // window/level drag
+            break;
+        case 2:
+            shape = Qt::SplitHCursor;
+            break;
+        case 3:
+            shape = Qt::SplitVCursor;
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 10:
+        case 11:
+        case 12:
+            shape = Qt::CrossCursor;
+            break;
+        case 13:
+            shape = Qt::OpenHandCursor;
+            break;
+        default:
+            break;
+        }
+        setCursor(shape);
+    });
+}
+
+void CView2d::Draw(bool newValues)
+{
+    qv::Guarded("CView2d::Draw", [&] {
+        COstData* a = m_data[0];
+        if (a && (newValues || a->IsRescaleRequested())) {
+            autoWindowLevel(twoD().stackWindowLevel != 0);
+            showMinMax();
+        }
+        m_redraw = 1;
+        update();
+    });
+}
+
+void CView2d::DrawUpdate()
+{
+    update();
+}
+
+bool CView2d::ImageBits(const CLookPlane& plane, QImage& image)
+{
+    return qv::Guarded("CView2d::ImageBits", false, [&] {
+        const COstData* a = m_data[0];
+        if (!a || !a->GetBuffer() || a->GetType() < 0)
+            return false;
+        const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
+        if (nx == 0 || ny == 0 || nx > INT_MAX || ny > INT_MAX)
+            return false;
+        if (image.width() != int(nx) || image.height() != int(ny) || image.format() != QImage::Format_Indexed8)
+            image = QImage(int(nx), int(ny), QImage::Format_Indexed8);
+        if (image.isNull()) {
+            qv::host().warning("sorry, can not allocate bitmap!");
+            return false;
+        }
+        CPal grey;
+        image.setColorTable(qv::views::ColorTable(plane.palette ? *plane.palette : grey));
+        qv::views::MapCompanions companions;
+        CDataSpace& space = qv::globalDataSpace();
+        if (m_item) {
+            companions.window = space.FindWindowData(m_item);
+            companions.level = space.FindLevelData(m_item);
+        }
+        companions.z = m_position[0];
+        qv::views::MapPlane(CurrentPlane(a), a->GetType(), plane.component, nx, ny, plane.wl,
+            image.bits(), static_cast<std::size_t>(image.bytesPerLine()), companions);
+        return true;
+    });
+}
+
+void CView2d::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    qv::Guarded("CView2d::OnDraw", [&] { paintImage(painter); });
+}
+
+void CView2d::paintImage(QPainter& painter)
+{
+    const COstData* a = m_data[0];
+    const QColor workspace = palette().color(QPalette::Dark);
+    if (!a || !m_item || !m_look) {
+        painter.fillRect(rect(), workspace);
+        return;
+    }
+    auto* d = static_cast<CDoc2d*>(m_document);
+    if (d && d->m_fitMode != 0)
+        SizeFrame();
+    CLookPlane& p = m_look->PalPlane();
+    const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
+    const std::int64_t dw = qv::views::DisplayedSize(nx, p.zoomX), dh = qv::views::DisplayedSize(ny, p.zoomY);
+    const int W = m_item->width, H = m_item->height;
+    m_originX = clampInt((W - dw) / 2);
+    m_originY = clampInt((H - dh) / 2);
+    const std::int64_t ex = std::int64_t(m_originX) - p.panX, ey = std::int64_t(m_originY) - p.panY;
+    const std::int64_t r = std::clamp<std::int64_t>(ex + dw, 0, W), b = std::clamp<std::int64_t>(ey + dh, 0, H);
+    const std::int64_t l = std::clamp<std::int64_t>(ex, 0, W), t = std::clamp<std::int64_t>(ey, 0, H);
+    // The area the image does not cover, and the strip's background.
+    painter.fillRect(QRect(0, 0, width(), height()), workspace);
+    if (m_redraw) {
+        if (!ImageBits(p, m_image))
+            return;
+        m_redraw = 0;
+    }
+    if (!m_image.isNull() && r > l && b > t && dw > 0 && dh > 0) {
+        // Nearest-neighbour stretch of the visible part only: pixel X shows image column
+        // floor((X - ex + 0.5) * nx / dw).
+        const int vw = int(r - l), vh = int(b - t);
+        QImage visible(vw, vh, QImage::Format_Indexed8);
+        visible.setColorTable(m_image.colorTable());
+        std::vector<int> column(static_cast<std::size_t>(vw));
+        const int iw = m_image.width(), ih = m_image.height();
+        for (int X = 0; X < vw; ++X)
+            column[std::size_t(X)] = std::min<std::int64_t>(iw - 1,
+                static_cast<std::int64_t>((double(l + X - ex) + 0.5) * double(iw) / double(dw)));
+        for (int Y = 0; Y < vh; ++Y) {
+            const int row = int(std::min<std::int64_t>(ih - 1,
+                static_cast<std::int64_t>((double(t + Y - ey) + 0.5) * double(ih) / double(dh))));
+            const uchar* src = m_image.constScanLine(row);
+            uchar* dst = visible.scanLine(Y);
+            for (int X = 0; X < vw; ++X)
+                dst[X] = src[column[std::size_t(X)]];
+        }
+        painter.drawImage(QPoint(int(l), int(t)), visible);
+    }
+    painter.setClipRect(QRect(0, 0, W, H));
+    paintOverlay(painter, clampInt(ex), clampInt(ey), p.zoomX / 100.0f, p.zoomY / 100.0f);
+}
+
+void CView2d::paintOverlay(QPainter& painter, int ex, int ey, float sx, float sy)
+{
+    qv::Guarded("CView2d::DrawOverlay", [&] {
+        const COstData* a = m_data[0];
+        if (!a)
+            return;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(fromColorRef(m_look->roiColor));
+        pen.setWidth(std::clamp(twoD().profileWidth, 1, 10));
+        pen.setCapStyle(Qt::SquareCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.translate(ex, ey);
+        using Shape = qv::views::OverlayShape;
+        for (const Shape& s : qv::views::OverlayShapes(a->GetRes(0), a->GetRes(1), sx, sy)) {
+            const auto& v = s.xy;
+            switch (s.kind) {
+            case Shape::Line:
+                painter.drawLine(v[0], v[1], v[2], v[3]);
+                break;
+            case Shape::Rect:
+                painter.drawRect(QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
+                break;
+            case Shape::Ellipse:
+                painter.drawEllipse(QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
+                break;
+            case Shape::Polyline: {
+                QPolygon poly;
+                for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+                    poly << QPoint(v[i], v[i + 1]);
+                if (s.closed)
+                    painter.drawPolygon(poly);
+                else
+                    painter.drawPolyline(poly);
+                break;
+            }
+            case Shape::Pixels:
+                for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+                    painter.fillRect(v[i], v[i + 1], 1, 1, pen.color());
+                break;
+            }
+        }
+        if (qv::views::GetOverlay2d(false) == 14)
+            if (auto& hooks = qv::views::toolHooks(); hooks.waveDirOverlay)
+                hooks.waveDirOverlay(painter, a, sx, sy);
+        if (m_compositePending) {
+            m_compositePending = false;
+            const Shape c = qv::views::CompositeShape(a->GetRes(0), a->GetRes(1), sx, sy);
+            for (std::size_t i = 0; i + 1 < c.xy.size(); i += 2)
+                painter.fillRect(c.xy[i], c.xy[i + 1], 1, 1, pen.color());
+        }
+        painter.restore();
+    });
+}
+
+void CView2d::DrawInto(QPainter& painter, int width, int height, const CLookPlane& plane,
+    std::uint64_t z, std::uint64_t t)
+{
+    qv::Guarded("CView2d::Draw", [&] {
+        SavePosition();
+        m_position[0] = z;
+        m_position[1] = t;
+        QImage image;
+        if (ImageBits(plane, image)) {
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(QRect(0, 0, width, height), image);
+            painter.restore();
+        }
+        RestorePosition();
+        auto* d = static_cast<CDoc2d*>(m_document);
+        qv::host().historyText("in Draw() " + std::to_string(d ? d->m_fitMode : 0) + "\r\n");
+    });
+}
+
+void CView2d::CopyPalToRgb(unsigned char* buffer) const
+{
+    qv::Guarded("CView2d::CopyPalToRgb", [&] {
+        if (m_image.isNull() || !buffer || !m_look)
+            return;
+        CPal grey;
+        const CPal& pal = m_look->PalPlane().palette ? *m_look->PalPlane().palette : grey;
+        const int nx = m_image.width(), ny = m_image.height();
+        const std::size_t row = (std::size_t(nx) * 3 + 3) / 4 * 4;
+        for (int y = 0; y < ny; ++y) {
+            const uchar* src = m_image.constScanLine(y);
+            unsigned char* dst = buffer + std::size_t(y) * row;
+            for (int x = 0; x < nx; ++x) {
+                const PaletteEntry& e = pal.Entries()[src[x]];
+                *dst++ = e.blue;
+                *dst++ = e.green;
+                *dst++ = e.red;
+            }
+            for (std::size_t pad = std::size_t(nx) * 3; pad < row; ++pad)
+                *dst++ = 0;
+        }
+    });
+}
+
+void CView2d::addToComposite(int mode)
+{
+    qv::roiModel().KeepComposite();
+    SetStatus(qv::views::BeginRoi(mode));
+    m_compositePending = true;
+    update();
+    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
+        hooks.updateAll();
+}
+
+bool CView2d::handle(int id)
+{
+    switch (id) {
+    case 25125:
+        qv::Guarded("CView2d::OnAddDraw", [&] { addToComposite(6); });
+        return true;
+    case 25126:
+        qv::Guarded("CView2d::OnAddEllipse", [&] { addToComposite(5); });
+        return true;
+    case 25127:
+        qv::Guarded("CView2d::OnAddSquare", [&] { addToComposite(4); });
+        return true;
+    case 25129:
+        qv::Guarded("CView2d::OnAddX", [&] { addToComposite(2); });
+        return true;
+    case 25130:
+        qv::Guarded("CView2d::OnAddY", [&] { addToComposite(3); });
+        return true;
+    case 25128:
+        qv::Guarded("CView2d::OnAddSquare", [&] {
+            qv::roiModel().Undo();
+            twoD().defineKind = 0;
+            C2d::SetOverlay(0);
+            m_compositePending = true;
+            update();
+        });
+        return true;
+    default:
+        return CViewBase::handle(id);
+    }
+}
+
+std::optional<qv::CommandState> CView2d::state(int id) const
+{
+    if (id >= 25125 && id <= 25130)
+        return qv::CommandState {};
+    return CViewBase::state(id);
+}
+
+void CView2d::UpdateMenu(QMenu* popup)
+{
+    qv::Guarded("CView2d::UpdateMenu", [&] {
+        const COstData* v = m_data[0];
+        if (!popup || !v)
+            return;
+        QMenu* concatenate = nullptr;
+        QMenu* profile = nullptr;
+        for (QAction* a : popup->actions())
+            if (QMenu* m = a->menu()) {
+                if (a->text() == QStringLiteral("concatenate"))
+                    concatenate = m;
+                else if (a->text() == QStringLiteral("profile"))
+                    profile = m;
+            }
+        int n = 0;
+        CDataSpace& space = qv::globalDataSpace();
+        if (concatenate) {
+            static const char* const kNames[6] = { "right", "left", "top", "bottom", "front", "back" };
+            const QList<QAction*> items = concatenate->actions();
+            for (auto it = items.rbegin(); it != items.rend(); ++it)
+                for (const char* name : kNames)
+                    if ((*it)->text() == QLatin1String(name)) {
+                        concatenate->removeAction(*it);
+                        delete *it;
+                        break;
+                    }
+            QMenu* menus[6];
+            for (int i = 0; i < 6; ++i)
+                menus[i] = new QMenu(QString::fromLatin1(kNames[i]), concatenate);
+            static const int kBase[6] = { 13859, 16427, 8725, 6159, 3591, 11293 };
+            auto add = [&](int which, const COstData* a) {
+                QAction* act = menus[which]->addAction(QString::fromUtf8(a->GetName()));
+                act->setData(kBase[which] + n);
+            };
+            for (int i = 0; i < space.GetCount(); ++i) {
+                const COstData* a = space.GetData(i);
+                if (!a)
+                    continue;
+                const bool sameType = a->GetType() == v->GetType();
+                if (sameType && a->GetRes(1) == v->GetRes(1) && a->GetRes(2) == v->GetRes(2)
+                    && a->GetRes(3) == v->GetRes(3)) {
+                    add(0, a);
+                    add(1, a);
+                    n += 2;
+                }
+                if (a->GetRes(0) == v->GetRes(0)) {
+                    if (sameType && a->GetRes(2) == v->GetRes(2) && a->GetRes(3) == v->GetRes(3)) {
+                        add(2, a);
+                        add(3, a);
+                        n += 2;
+                    }
+                    if (sameType && a->GetRes(1) == v->GetRes(1) && a->GetRes(3) == v->GetRes(3)) {
+                        add(4, a);
+                        add(5, a);
+                        n += 2;
+                    }
+                }
+            }
+            for (QMenu* m : menus)
+                concatenate->addMenu(m);
+        }
+        if (profile) {
+            for (QAction* a : profile->actions())
+                if (a->text() == QStringLiteral("append to...")) {
+                    profile->removeAction(a);
+                    delete a;
+                }
+            std::uint64_t length = 0;
+            const int checked = qv::views::GetOverlay2d(true);
+            if (checked == 10) {
+                if (const COstData* pr = space.FindData("ost_profile"); pr && pr->GetRes(0) == 2) {
+                    FloatCursor c;
+                    c.Bind(pr);
+                    c.SeekIndex(0);
+                    float p0[2] = {}, p1[2] = {};
+                    c.ReadComplexAt(p0, 0);
+                    c.ReadComplexAt(p1, 1);
+                    const double dx = double(p1[0]) - p0[0], dy = double(p1[1]) - p0[1];
+                    length = static_cast<std::uint64_t>(std::sqrt(dx * dx + dy * dy)) + 1;
+                }
+            } else if (checked == 0) {
+                length = v->GetRes(2);
+            }
+            if (length >= 2) {
+                auto* append = new QMenu(QStringLiteral("append to..."), profile);
+                CWindowSpace& windows = qv::globalWindowSpace();
+                int id = 1024 + n;
+                for (int i = 0; i < windows.GetCount(); ++i) {
+                    WindowItem* w = windows.GetData(i);
+                    if (!w || w->kind != kKind1d || !w->view || !w->view->m_data[0])
+                        continue;
+                    const COstData* a = w->view->m_data[0];
+                    if (a->GetRes(0) == length && a->GetRes(3) == 1 && a->GetRes(4) == 1
+                        && a->GetRes(5) == 1 && a->GetType() == 18)
+                        append->addAction(QString::fromUtf8(a->GetName()))->setData(id++);
+                }
+                profile->addMenu(append);
+            }
+        }
+    });
+}
