@@ -1,8 +1,10 @@
 // The quilvar workbench.
 
 #include "fileio/dialogs/fileio_install.h"
+#include "fileio/formats/fileio_hooks.h"
 #include "shell/app_globals.h"
 #include "shell/main_frame.h"
+#include "views/model/look.h"
 #include "views/twod/view2d.h"
 
 #include <QApplication>
@@ -17,6 +19,18 @@ int main(int argc, char* argv[])
     qv::RegisterFileioPreferences(globals.app.preferences);
     // The view kinds' templates and preference blocks, before start-up registers them.
     qv::views::RegisterViewKinds(globals.app);
+    // What the file steps open and measure: 2-D views and their automatic window/level.
+    qv::fileioHooks().display2d = [](COstData* array, int component, int zoom) {
+        return C2d::DisplayWindow(array, component, static_cast<float>(zoom), 0) != nullptr;
+    };
+    qv::fileioHooks().autoWindowLevel = [](const COstData& array, int component, float& window,
+                                            float& level) {
+        CLookPlane plane;
+        plane.component = component;
+        plane.AutoWindowLevel(array);
+        window = plane.wl.window;
+        level = plane.wl.level;
+    };
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -129,8 +129,13 @@ int COstrelApp::InitInstance()
     OnAppAbout();
 
     LogStartupNotice();
-    CHistory::PrintText(std::string("compiled ") + __DATE__ + "\r\n", 0);
+    CHistory::PrintText(std::string("compiled ") + CompiledDate() + "\r\n", 0);
     return 1;
+}
+
+const char* COstrelApp::CompiledDate()
+{
+    return __DATE__;
 }
 
 int COstrelApp::ExitInstance()

@@ -31,6 +31,8 @@ public:
     int ExitInstance();
     // Prints the maker's notice with the current year into the history on a new line.
     void LogStartupNotice();
+    // The date this program was compiled, as the start-up line shows it.
+    static const char* CompiledDate();
     // Command 57664: the about box, modally.
     void OnAppAbout();
     // Command 57606: the printer set-up dialog.

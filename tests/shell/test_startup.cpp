@@ -22,7 +22,7 @@ TEST_F(Startup, AboutBoxThenTheStartupLinesInTheHistory)
 
     const std::string notice
         = history::normalizeLineEnds(makerNotice(currentUtcYear())).toStdString();
-    const std::string expected = notice + "compiled " + __DATE__ + "\n";
+    const std::string expected = notice + "compiled " + COstrelApp::CompiledDate() + "\n";
     EXPECT_EQ(historyText(), expected);
     EXPECT_NE(notice.find(std::to_string(currentUtcYear())), std::string::npos);
 
