@@ -245,6 +245,40 @@ TEST_F(Inversion3d, AideSeparatesShearAndCompressionalModuli)
         std::string::npos);
 }
 
+// A compressional wave and two shear waves travelling obliquely (each displacement along
+// or across its own travel) on 2 x 2.5 x 3 mm voxels: every cross derivative counts.
+TEST_F(Inversion3d, AideOnObliqueShearAndCompressionalWaves)
+{
+    const double cs = 3.0, cp = 6.0, ks = omega / cs, kp = omega / cp;
+    struct Wave {
+        double k, travel[3], disp[3];
+    };
+    const double a = 1 / std::sqrt(3.0);
+    const Wave waves[] = {
+        { kp, { 0.6, 0.48, 0.64 }, { 0.6, 0.48, 0.64 } },
+        { ks, { -0.36, 0.8, 0.48 }, { 0.0, -0.514496, 0.857493 } },
+        { ks, { a, -a, a }, { 0.707107, 0.707107, 0.0 } },
+    };
+    std::vector<float> b(static_cast<size_t>(6 * n), 0.0f), re(static_cast<size_t>(n)),
+        im(static_cast<size_t>(n));
+    for (const Wave& w : waves) {
+        wave(re.data(), im.data(), w.k * w.travel[0], w.k * w.travel[1], w.k * w.travel[2]);
+        for (int c = 0; c < 3; ++c)
+            for (int64_t i = 0; i < n; ++i) {
+                b[size_t(2 * c * n + i)] += float(w.disp[c]) * re[size_t(i)];
+                b[size_t((2 * c + 1) * n + i)] += float(w.disp[c]) * im[size_t(i)];
+            }
+    }
+    const auto r = aide(b, AIDE_SPEED_OUTPUT);
+    ASSERT_EQ(r.result, 0);
+    interior([&](size_t i) {
+        ASSERT_NEAR(r.o[0][i], cs * cs, 0.03 * cs * cs) << i;
+        ASSERT_NEAR(r.o[1][i], 0.0, 0.01 * ks) << i;
+        ASSERT_NEAR(r.o[2][i], cp, 0.015 * cp) << i;
+        ASSERT_NEAR(r.o[3][i], 0.0, 0.01 * kp) << i;
+    });
+}
+
 TEST_F(Inversion3d, AideZeroWaveGivesZeros)
 {
     const std::vector<float> b(static_cast<size_t>(6 * n), 0.0f);
