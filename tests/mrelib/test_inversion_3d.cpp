@@ -59,13 +59,14 @@ protected:
     struct Di {
         int type = 0, mode = 0, W = 7, O = 4, median = 1;
         float epsilon = 0;
+        int Wz = 0; // extra window length along z (the first axis)
     };
     Out direct(const std::vector<float>& re, const std::vector<float>& im, Di d)
     {
         Out r;
         for (auto& v : r.o)
             v.assign(static_cast<size_t>(n), 7.0f);
-        int orders[3] = { d.O, d.O, d.O }, window[3] = { d.W, d.W, d.W },
+        int orders[3] = { d.O, d.O, d.O }, window[3] = { d.W + d.Wz, d.W, d.W },
             med[3] = { d.median, d.median, d.median };
         r.result = direct_division3(re.data(), im.data(), r.o[0].data(), r.o[1].data(),
             r.o[2].data(), r.o[3].data(), sizes, orders, window, d.epsilon, spacings, 60.0f, med,
@@ -112,7 +113,7 @@ TEST_F(Inversion3d, PlaneShearWaveAndDampedWaveForEveryType)
     const double alpha = 0.15 * k;
     wave(dre.data(), dim.data(), -k, 0, 0, alpha);
     for (const auto& t : kTypes) {
-        const Di d { t.type, t.mode, t.W, t.O, 1, 0.0f };
+        const Di d { t.type, t.mode, t.W, t.O, 1, 0.0f, 2 }; // a window longer along z
         const auto r = direct(re, im, d);
         ASSERT_EQ(r.result, 0) << t.name;
         interior([&](size_t i) {
