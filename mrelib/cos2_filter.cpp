@@ -110,8 +110,9 @@ float* cos2_filter_3d(float* f, int nx, int ny, int nz, float fov_x, float fov_y
     const double t
         = std::sqrt(double(dx) * double(dx) + double(dy) * double(dy) + double(dz) * double(dz));
     if (!(t > 0.0) || !std::isfinite(t)) {
-        host_print_line("\n\ncos2_filter_3d: Invalid (zero) direction vector.\n\n");
-        host_error_exit();
+        const char* reason = "\n\ncos2_filter_3d: Invalid (zero) direction vector.\n\n";
+        host_print_line(reason);
+        host_abandon_run(reason);
     }
     const std::vector<double> kx = axisFrequencies(nx, fov_x);
     const std::vector<double> ky = axisFrequencies(ny, fov_y);

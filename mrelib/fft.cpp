@@ -12,12 +12,10 @@
 #include <limits>
 #include <map>
 
-int flip_block_kb = 64;
-
 namespace {
-// Block size in KiB of the transposed columns of the y and z transforms: half of
-// flip_block_kb keeps a block in the first-level cache (a 256 x 256 x 64 transform takes
-// 30 ms with 32 KiB blocks, 52 ms with 64 KiB).
+// Block size in KiB of the transposed columns of the y and z transforms: 32 KiB keeps a
+// block in the first-level cache (a 256 x 256 x 64 transform takes 30 ms with 32 KiB
+// blocks, 52 ms with 64 KiB).
 constexpr int64_t kFftBlockKiB = 32;
 } // namespace
 

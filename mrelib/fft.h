@@ -13,11 +13,6 @@
 
 #include <cstdint>
 
-// Block size in KiB once used for transposed-column blocks of the z-axis window filter. The
-// filter now sums whole planes along z, so its results and speed no longer depend on it; it
-// stays settable for callers that set it.
-extern int flip_block_kb;
-
 // Allocation of the layer (64-byte aligned); a refused allocation calls host_error_exit,
 // so it never returns null. Freed with qv::fft_free.
 void* fft_malloc(int64_t bytes);

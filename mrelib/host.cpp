@@ -167,6 +167,12 @@ void host_error_exit()
     throw qv::mre_out_of_memory();
 }
 
+void host_abandon_run(const char* reason)
+{
+    mem_free_all(0);
+    throw qv::mre_run_error(reason ? reason : "");
+}
+
 void host_print_line(const char* text)
 {
     std::string line(text ? text : "");

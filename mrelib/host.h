@@ -18,6 +18,7 @@
 #include "mrelib/params.h"
 
 #include <new>
+#include <stdexcept>
 
 namespace qv {
 
@@ -26,6 +27,13 @@ namespace qv {
 class mre_out_of_memory : public std::bad_alloc {
 public:
     const char* what() const noexcept override { return "out of memory"; }
+};
+
+// A run abandoned for a reason of its own (an argument no step can work with); what() is
+// the reason. host_abandon_run raises it after releasing every block that is not kept.
+class mre_run_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // The table of host functions. Every entry has a do-nothing default.
@@ -116,6 +124,9 @@ void host_read_magnitude_all(inversion_params* rec, float* buffer);
 void host_print_filter(const filter_params* f);
 // Frees every block that is not kept (mem_free_all(0)) and raises qv::mre_out_of_memory.
 [[noreturn]] void host_error_exit();
+// Frees every block that is not kept (mem_free_all(0)) and raises qv::mre_run_error with
+// the reason.
+[[noreturn]] void host_abandon_run(const char* reason);
 // History lines: the text (formatted with one or two integers), then "\r\n". The formats
 // are the library's own constants.
 void host_print_line(const char* text);

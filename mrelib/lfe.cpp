@@ -2,11 +2,9 @@
 
 #include "mrelib/alloc.h"
 #include "mrelib/host.h"
+#include "mrelib/image_set.h"
 #include "mrelib/lfe_bank.h"
-#include "mrelib/sequence.h"
 
-#include <climits>
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -24,29 +22,17 @@ struct Context {
     int64_t len;
 };
 
+const char* routine(const Context& c)
+{
+    return c.d3 ? "lfe_3d" : "lfe_2d";
+}
+
 void message(const Context& c, const char* text)
 {
     std::string t = text;
-    t += c.d3 ? "lfe_3d\n" : "lfe_2d\n";
+    t += routine(c);
+    t += "\n";
     host_print_line(t.c_str());
-}
-
-void zeroOutside(float* v, const unsigned char* mask, int64_t n)
-{
-    apply_mask(v, mask, n);
-}
-
-void squareInPlace(float* v, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        v[i] *= v[i];
-}
-
-void rootOfNonZero(float* v, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        if (v[i] != 0.0f)
-            v[i] = std::sqrt(v[i]);
 }
 
 // One real image (volume): the 2-D entry, or the 3-D bank on a widened copy in work.
@@ -68,22 +54,11 @@ int run(const Context& c, const float* images, float* amp2, const unsigned char*
     int pairs, int average, lfe_tick_fn tick, float** frequency, float** certainty, int indexBase,
     int count)
 {
-    if (n <= 0) {
-        message(c, "\nInvalid number of input images in ");
+    if (!qv::image_set_arguments_valid(routine(c), n, pairs, average, amp2, true))
         return 0;
-    }
-    if (unsigned(pairs) > 1u || unsigned(average) > 2u) {
-        message(c, "\npairs_flag or average_flag invalid in ");
-        return 0;
-    }
-    if (n >= 2 && pairs == 0 && average == 2 && !amp2) {
-        message(c, "\nrequired amp2_buf is null in ");
-        return 0;
-    }
     if (!images || !frequency || !certainty)
         return 0;
-    if (n == 1 && average > 0)
-        average = mask ? 1 : 0;
+    average = qv::image_set_average(n, average, mask);
     const int m = average > 0 ? 1 : n;
     const int64_t len = c.len;
     if (!*frequency)
@@ -113,56 +88,26 @@ int run(const Context& c, const float* images, float* amp2, const unsigned char*
         return m;
     }
 
-    // Averages: each image alone into the outputs, masked, its frequency squared, then
-    // summed; the sums are turned into averages in the outputs.
-    qv::SequenceCells cells;
-    int& fSeq = cells.number[0];
-    int& kSeq = cells.number[1];
-    int& wSeq = cells.number[2];
-    float* computed = nullptr; // weights made from a pair
-    if (average == 2 && !amp2)
-        mem_allocate(&computed, len);
-    const int ilen = int(len);
+    // Averages: each image alone into the outputs, then into the root-mean-square average
+    // of the frequency and the average of the certainty.
+    qv::RmsAverage avg(len, average, amp2);
     for (int k = 0; k < n; ++k) {
         const float* in = images + step * k;
         float* f = *frequency;
         float* q = *certainty;
         run(c, in, nullptr, nullptr, 1, pairs, 0, tick, &f, &q, 1, 0);
-        const unsigned char* mk = mask ? mask + len * k : nullptr;
-        zeroOutside(f, mk, len);
-        zeroOutside(q, mk, len);
-        squareInPlace(f, len);
-        if (average == 1) {
-            ADD_weighted_sum(&fSeq, f, nullptr, ilen, 0, k == 0);
-            ADD_weighted_sum(&kSeq, q, nullptr, ilen, 0, k == 0);
-            continue;
-        }
-        float* w = amp2 ? amp2 + len * k : computed;
-        if (!amp2)
-            for (int64_t i = 0; i < len; ++i)
-                w[i] = in[i] * in[i] + in[len + i] * in[len + i];
-        zeroOutside(w, mk, len);
-        ADD_weighted_sum(&fSeq, f, w, ilen, 0, k == 0);
-        ADD_weighted_sum(&kSeq, q, w, ilen, 0, k == 0);
-        ADD_weighted_sum(&wSeq, w, nullptr, ilen, 0, k == 0);
+        avg.add(k, f, q, in, mask ? mask + len * k : nullptr);
     }
-    mem_free(&computed, 0);
-    CALC_weighted_avg(&fSeq, wSeq, frequency, ilen, 0, 1);
-    CALC_weighted_avg(&kSeq, wSeq, certainty, ilen, 0, 1);
-    free_sequence(&wSeq);
-    rootOfNonZero(*frequency, len);
+    avg.finish(frequency, certainty);
     return m;
 }
 
 int entry(Context& c, const float* images, float* amp2, const unsigned char* mask, int n, int pairs,
     int average, lfe_tick_fn tick, float** frequency, float** certainty, int indexBase, int count)
 {
-    const int64_t len = int64_t(c.nx) * c.ny * c.nz;
-    if (c.nx <= 0 || c.ny <= 0 || c.nz <= 0 || len > INT_MAX / 2) {
-        message(c, "\nInvalid image size in ");
+    if (!qv::image_set_size_valid(routine(c), c.nx, c.ny, c.nz))
         return 0;
-    }
-    c.len = len;
+    c.len = int64_t(c.nx) * c.ny * c.nz;
     const int m = run(
         c, images, amp2, mask, n, pairs, average, tick, frequency, certainty, indexBase, count);
     if (m > 0 && !qv::lfe_setup_valid(c.nb, c.f0, c.d3 ? 2.0f : c.r))

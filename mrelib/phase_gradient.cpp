@@ -3,16 +3,14 @@
 #include "mrelib/alloc.h"
 #include "mrelib/freq_filters.h"
 #include "mrelib/host.h"
+#include "mrelib/image_set.h"
 #include "mrelib/params.h"
 #include "mrelib/progress.h"
-#include "mrelib/sequence.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <string>
 
 namespace {
 
@@ -120,11 +118,9 @@ struct Context {
     int64_t len;
 };
 
-void message(const Context& c, const char* text)
+const char* routine(const Context& c)
 {
-    std::string t = text;
-    t += c.d3 ? "phgrad_3d\n" : "phgrad_2d\n";
-    host_print_line(t.c_str());
+    return c.d3 ? "phgrad_3d" : "phgrad_2d";
 }
 
 void pairPhase(const float* pair, float* phase, int64_t len)
@@ -151,22 +147,11 @@ void single(const Context& c, const float* phase, const unsigned char* mask, flo
 int run(const Context& c, const float* images, float* amp2, const unsigned char* mask, int n,
     int pairs, int average, phgrad_tick_fn tick, float** estimate, float** direction)
 {
-    if (unsigned(pairs) > 1u || unsigned(average) > 2u) {
-        message(c, "\npairs_flag or average_flag invalid in ");
+    if (!qv::image_set_arguments_valid(routine(c), n, pairs, average, amp2, false))
         return 0;
-    }
-    if (n < 1) {
-        message(c, "\nInvalid number of input images in ");
-        return 0;
-    }
-    if (n >= 2 && pairs == 0 && average == 2 && !amp2) {
-        message(c, "\nrequired amp2_buf is null in ");
-        return 0;
-    }
     if (!images || !estimate)
         return 0;
-    if (n == 1 && average > 0)
-        average = mask ? 1 : 0;
+    average = qv::image_set_average(n, average, mask);
     const int m = average > 0 ? 1 : n;
     const int64_t len = c.len;
     if (!*estimate)
@@ -196,63 +181,30 @@ int run(const Context& c, const float* images, float* amp2, const unsigned char*
         return m;
     }
 
-    // Root-mean-square averages: each image's estimate squared and summed.
-    qv::SequenceCells cells;
-    int& sSeq = cells.number[0];
-    int& wSeq = cells.number[1];
-    int& qSeq = cells.number[2];
-    float* computed = nullptr;
-    if (average == 2 && !amp2)
-        mem_allocate(&computed, len);
+    // Root-mean-square averages; the direction of the first image is kept.
+    qv::RmsAverage avg(len, average, amp2);
     float* scratchDir = nullptr;
     if (direction && n > 1)
         mem_allocate(&scratchDir, len);
-    const int ilen = int(len);
     for (int k = 0; k < n; ++k) {
         const float* in = images + step * k;
         const unsigned char* mk = mask ? mask + len * k : nullptr;
         float* e = *estimate;
         float* d = direction ? (k == 0 ? *direction : scratchDir) : nullptr;
         run(c, in, nullptr, mk, 1, pairs, 0, tick, &e, d ? &d : nullptr);
-        apply_mask(e, mk, len);
-        if (average == 1) {
-            for (int64_t i = 0; i < len; ++i)
-                e[i] *= e[i];
-            ADD_weighted_sum(&sSeq, e, nullptr, ilen, 0, k == 0);
-            continue;
-        }
-        float* w = amp2 ? amp2 + len * k : computed;
-        if (!amp2)
-            for (int64_t i = 0; i < len; ++i)
-                w[i] = in[i] * in[i] + in[len + i] * in[len + i];
-        apply_mask(w, mk, len);
-        for (int64_t i = 0; i < len; ++i)
-            e[i] *= e[i];
-        ADD_weighted_sum(&qSeq, e, w, ilen, 0, k == 0);
-        ADD_weighted_sum(&wSeq, w, nullptr, ilen, 0, k == 0);
+        avg.add(k, e, nullptr, in, mk);
     }
     mem_free(&scratchDir, 0);
-    mem_free(&computed, 0);
-    if (average == 1)
-        CALC_weighted_avg(&sSeq, 0, estimate, ilen, 0, 1);
-    else
-        CALC_weighted_avg(&qSeq, wSeq, estimate, ilen, 0, 1);
-    free_sequence(&wSeq);
-    for (int64_t i = 0; i < len; ++i)
-        if ((*estimate)[i] != 0.0f)
-            (*estimate)[i] = std::sqrt((*estimate)[i]);
+    avg.finish(estimate, nullptr);
     return m;
 }
 
 int entry(Context& c, const float* images, float* amp2, const unsigned char* mask, int n, int pairs,
     int average, phgrad_tick_fn tick, float** estimate, float** direction)
 {
-    const int64_t len = int64_t(c.nx) * c.ny * c.nz;
-    if (c.nx <= 0 || c.ny <= 0 || c.nz <= 0 || len > INT_MAX / 2) {
-        message(c, "\nInvalid image size in ");
+    if (!qv::image_set_size_valid(routine(c), c.nx, c.ny, c.nz))
         return 0;
-    }
-    c.len = len;
+    c.len = int64_t(c.nx) * c.ny * c.nz;
     return run(c, images, amp2, mask, n, pairs, average, tick, estimate, direction);
 }
 

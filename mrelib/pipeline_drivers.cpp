@@ -87,53 +87,90 @@ void cleanWave(inversion_params* p, float* wave, const unsigned char* mask, bool
         local_dc_removal(p, wave, mask, a, b);
 }
 
-// Directional filtering and the phase offset filtering of one component, leaving the
-// harmonic pair in images 1 and 2 of the wave buffer. The offset images are filtered in
-// space and time (and stored) when the record asks for the filtered offsets, or with
-// lfe_noft (single component: raw receives a copy of the offset images for LFE before
-// the phase offset filtering); otherwise the harmonic pair is filtered.
-void filterAndExtract(
-    inversion_params* p, float* wave, const unsigned char* mask, bool d3, int a, int b, float** raw)
+// The directional filtering of one component takes one of three paths, each leaving the
+// harmonic pair in images 1 and 2 of the wave buffer:
+// - the time-series path, when the offset images themselves are filtered and stored;
+// - the LFE-on-offsets path of the single-component drivers (lfe_noft), which also keeps
+//   the filtered offset images for LFE;
+// - otherwise the harmonic path, which filters the harmonic.
+
+// Whether the offset images are filtered: a directional filter is on with an output, all
+// offsets are wanted and the input is not a harmonic.
+bool offsetImagesFiltered(const inversion_params* p, bool d3)
 {
-    const int64_t N = volumeOf(p);
-    const bool harmonicInput = p->harmonic_input != 0;
-    const bool noft = raw && p->lfe_noft;
     const bool directional = d3 ? (p->dirf_on || p->zdir_on) && (p->dirf_out || p->zdir_out)
                                 : p->dirf_on && p->dirf_out;
-    if (noft || (directional && !harmonicInput && p->dirf_all)) {
-        output_target* target = nullptr;
-        if (p->dirf_on) {
-            directionFilter(p, wave, d3, 0);
-            target = p->dirf_out;
-        } else if (d3 && p->zdir_on) {
-            zdir_filter_step(wave, p);
-            target = p->zdir_out;
-        }
-        if (target)
-            host_store_planes(wave, p, p->n_offsets, nullptr, target, a, b);
-        if (noft && p->lfe_on) {
-            mem_allocate(raw, N * p->n_offsets);
-            std::memcpy(*raw, wave, sizeof(float) * size_t(N * p->n_offsets));
-        }
-        phaseOffsetFilter(p, wave, d3);
-        return;
+    return directional && !p->harmonic_input && p->dirf_all;
+}
+
+// The directional filter in time-series mode on the offset images, and their store: the
+// direction filter when it is on, else (3-D) the Z-only filter.
+void filterOffsetImages(inversion_params* p, float* wave, bool d3, int a, int b)
+{
+    output_target* target = nullptr;
+    if (p->dirf_on) {
+        directionFilter(p, wave, d3, 0);
+        target = p->dirf_out;
+    } else if (d3 && p->zdir_on) {
+        zdir_filter_step(wave, p);
+        target = p->zdir_out;
     }
-    // The Z-only filter works on the offset images and extracts the harmonic itself; any
-    // other filtering of this path works on the harmonic, which must exist first (also
-    // when the Z-only filter is switched on beside the direction filter, which then wins).
+    if (target)
+        host_store_planes(wave, p, p->n_offsets, nullptr, target, a, b);
+}
+
+// The time-series path: the offset images filtered (and stored), then the harmonic
+// extracted.
+void timeSeriesPath(inversion_params* p, float* wave, bool d3, int a, int b)
+{
+    filterOffsetImages(p, wave, d3, a, b);
+    phaseOffsetFilter(p, wave, d3);
+}
+
+// The LFE-on-offsets path (single component, lfe_noft): as the time-series path, and with
+// LFE on, *raw receives a copy of the filtered offset images before the harmonic
+// extraction.
+void lfeOffsetsPath(inversion_params* p, float* wave, bool d3, float** raw)
+{
+    filterOffsetImages(p, wave, d3, 0, 1);
+    if (p->lfe_on) {
+        const int64_t n = volumeOf(p) * p->n_offsets;
+        mem_allocate(raw, n);
+        std::memcpy(*raw, wave, sizeof(float) * size_t(n));
+    }
+    phaseOffsetFilter(p, wave, d3);
+}
+
+// The harmonic path: the harmonic extracted (unless it was read as such), then filtered
+// in harmonic mode and stored. The Z-only filter works on the offset images and extracts
+// the harmonic itself; it runs only when the direction filter is off (switched on beside
+// it, the direction filter wins and the harmonic must exist first).
+void harmonicPath(
+    inversion_params* p, float* wave, const unsigned char* mask, bool d3, int a, int b)
+{
     const bool zOnly = d3 && p->zdir_on && !p->dirf_on;
-    if (!harmonicInput && !zOnly)
+    if (!p->harmonic_input && !zOnly)
         phaseOffsetFilter(p, wave, d3);
     if (p->dirf_on) {
         directionFilter(p, wave, d3, 1);
         if (p->dirf_out)
-            store_dirf_images(wave + N, mask, p, a, b);
+            store_dirf_images(wave + volumeOf(p), mask, p, a, b);
     } else if (zOnly) {
         zdir_filter_step(wave, p);
         if (p->zdir_out)
             host_store_planes(wave, p, p->n_offsets, nullptr, p->zdir_out, a, b);
         phaseOffsetFilter(p, wave, d3);
     }
+}
+
+// One component's directional filtering in a three-component driver (store indices
+// (i, 3)): the time-series or the harmonic path.
+void filterComponent(inversion_params* p, float* wave, const unsigned char* mask, bool d3, int i)
+{
+    if (offsetImagesFiltered(p, d3))
+        timeSeriesPath(p, wave, d3, i, 3);
+    else
+        harmonicPath(p, wave, mask, d3, i, 3);
 }
 
 // The magnitude, masked, to plane 5 of the LFE summary and to the masked-magnitude output.
@@ -178,12 +215,17 @@ void singleDriver(inversion_params* p, bool d3)
         }
     }
 
-    float* raw = nullptr;
-    filterAndExtract(p, wave, mask, d3, 0, 1, &raw);
-
     // With LFE on the offset images no harmonic pair is made: the steps that work on the
     // pair or its phase have no input and are left out.
     const bool noft = p->lfe_noft != 0;
+    float* raw = nullptr;
+    if (noft)
+        lfeOffsetsPath(p, wave, d3, &raw);
+    else if (offsetImagesFiltered(p, d3))
+        timeSeriesPath(p, wave, d3, 0, 1);
+    else
+        harmonicPath(p, wave, mask, d3, 0, 1);
+
     float* pair = nullptr;
     if (!noft) {
         mem_allocate(&pair, 2 * N);
@@ -292,7 +334,7 @@ void xyzDriver(inversion_params* p, bool d3)
         p->n_offsets = savedOffsets;
         readWave(p, wave, i, true);
         cleanWave(p, wave, mask, d3, i, 3);
-        filterAndExtract(p, wave, mask, d3, i, 3, nullptr);
+        filterComponent(p, wave, mask, d3, i);
         float* harmonic = wave + N;
         if (p->midfilter_on) {
             if (d3)

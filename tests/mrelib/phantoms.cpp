@@ -73,16 +73,24 @@ WaveField dampedWave(
     return w;
 }
 
-WaveField twoRegions(const PhantomGrid& g, double l1, double l2, int split)
+WaveField twoRegions(const PhantomGrid& g, double l1, double l2, int split, int axis)
 {
     const double k1 = 2 * std::numbers::pi / l1, k2 = 2 * std::numbers::pi / l2;
-    const double xs = split * g.pixel(0);
-    return makeField(
-        g,
-        [&](int x, double px, double, double) {
-            return x < split ? k1 * px : k1 * xs + k2 * (px - xs);
-        },
-        [](double, double, double) { return 1.0; });
+    const double s = split * g.pixel(axis);
+    WaveField w;
+    w.re.resize(size_t(g.size()));
+    w.im.resize(size_t(g.size()));
+    size_t i = 0;
+    for (int z = 0; z < g.nz; ++z)
+        for (int y = 0; y < g.ny; ++y)
+            for (int x = 0; x < g.nx; ++x, ++i) {
+                const int j = axis == 0 ? x : axis == 1 ? y : z;
+                const double u = j * g.pixel(axis);
+                const double p = j < split ? k1 * u : k1 * s + k2 * (u - s);
+                w.re[i] = float(std::cos(p));
+                w.im[i] = float(std::sin(p));
+            }
+    return w;
 }
 
 std::vector<unsigned char> interiorMask(const PhantomGrid& g, int border)

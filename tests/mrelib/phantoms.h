@@ -52,9 +52,10 @@ WaveField planeWave(const PhantomGrid& g, double wavelength, double dx, double d
 WaveField dampedWave(
     const PhantomGrid& g, double wavelength, double dx, double dy, double dz, double alpha);
 
-// Two regions along x: wavelength l1 for x < split and l2 from split on (metres), the
-// phase continuous across the split; amplitude 1.
-WaveField twoRegions(const PhantomGrid& g, double l1, double l2, int split);
+// Two regions along an axis (0 x, 1 y, 2 z), the wave travelling along it: wavelength l1
+// for index < split and l2 from split on (metres), the phase continuous across the split
+// and linear in each region up to and including the split; amplitude 1.
+WaveField twoRegions(const PhantomGrid& g, double l1, double l2, int split, int axis = 0);
 
 // An all-ones mask of len bytes with 0 within `border` samples of every edge of the
 // grid (in z only when nz > 1).

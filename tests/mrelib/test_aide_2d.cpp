@@ -92,6 +92,46 @@ TEST_F(Aide2d, ShearAndCompressionalWavesGiveBothModuli)
     }
 }
 
+// A compressional wave travelling at 25 degrees (displacement along its travel) plus a
+// shear wave travelling at -50 degrees (displacement across it), on 2 x 2.5 mm pixels: every
+// x and y derivative and the cross derivatives count, and the moduli come out of the sum.
+TEST_F(Aide2d, ObliqueShearAndCompressionalWavesTogether)
+{
+    const double cs = 3.0, cp = 6.0, ks = omega / cs, kp = omega / cp;
+    struct Case {
+        double p, s; // travel angles in degrees
+    };
+    for (const Case c : { Case { 25, -50 }, Case { 100, 15 } }) {
+        SCOPED_TRACE(testing::Message() << c.p << "," << c.s);
+        const double ap = c.p * kPi / 180, as = c.s * kPi / 180;
+        std::vector<float> b(size_t(4 * n));
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const double X = x * spacings[1], Y = y * spacings[0];
+                const auto up = std::exp(std::complex<double>(
+                    0, kp * (std::cos(ap) * X + std::sin(ap) * Y)));
+                const auto us = std::exp(std::complex<double>(
+                    0, ks * (std::cos(as) * X + std::sin(as) * Y)));
+                const auto ux = std::cos(ap) * up - std::sin(as) * us;
+                const auto uy = std::sin(ap) * up + std::cos(as) * us;
+                const size_t i = size_t(y * nx + x);
+                b[i] = float(ux.real());
+                b[size_t(n) + i] = float(ux.imag());
+                b[size_t(2 * n) + i] = float(uy.real());
+                b[size_t(3 * n) + i] = float(uy.imag());
+            }
+        const auto r = run(b, AIDE_SPEED_OUTPUT);
+        for (int y = 8; y < ny - 8; ++y)
+            for (int x = 8; x < nx - 8; ++x) {
+                const size_t i = size_t(y * nx + x);
+                ASSERT_NEAR(r.o[0][i], cs * cs, 0.03 * cs * cs) << x << "," << y;
+                ASSERT_NEAR(r.o[1][i], 0.0, 0.01 * ks) << x << "," << y;
+                ASSERT_NEAR(r.o[2][i], cp, 0.015 * cp) << x << "," << y;
+                ASSERT_NEAR(r.o[3][i], 0.0, 0.01 * kp) << x << "," << y;
+            }
+    }
+}
+
 // Laplace only with u_y = 0: the Helmholtz ratio of the x component, a + b = 0. The
 // combined operator on a compressional wave: (lap + grad div) u_x = -2 k_p^2 u_x.
 TEST_F(Aide2d, SingleUnknownModes)

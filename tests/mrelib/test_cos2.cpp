@@ -336,9 +336,23 @@ TEST_F(Cos2, ZeroDirectionAbandonsTheRun)
     Floats wave(size_t(N * n), 1.0f);
     inversion_params p = volumeRecord(n);
     p.direction[0] = 0.0f;
-    EXPECT_THROW(direction_filter_3d(wave.data(), &p, 0), qv::mre_out_of_memory);
-    EXPECT_NE(host->historyLog().find("cos2_filter_3d: Invalid (zero) direction vector."),
-        std::string::npos);
+    // Both modes end the run with their own reason, not as if memory had run out.
+    for (int mode : { 0, 1 }) {
+        SCOPED_TRACE(mode);
+        host->history.clear();
+        std::string reason;
+        try {
+            direction_filter_3d(wave.data(), &p, mode);
+        } catch (const qv::mre_run_error& e) {
+            reason = e.what();
+        } catch (const std::bad_alloc&) {
+            reason = "out of memory";
+        }
+        EXPECT_NE(reason.find("cos2_filter_3d: Invalid (zero) direction vector."), std::string::npos)
+            << reason;
+        EXPECT_NE(host->historyLog().find("cos2_filter_3d: Invalid (zero) direction vector."),
+            std::string::npos);
+    }
     EXPECT_EQ(qv::mem_table_count(), 0);
     EXPECT_EQ(wave[0], 1.0f); // the data are untouched
 }

@@ -92,8 +92,9 @@ const TypeCase kTypes[] = {
     { "SG", DI_FILTER_SG, 0, 7, 4 },
 };
 
-// An oblique plane shear wave (25 and 33 pixels per wavelength along x and y): c^2 within
-// 3 % in the interior, no attenuation, mu/rho = c^2.
+// An oblique plane shear wave (25 and 33 pixels per wavelength along x and y) on 2 x 2.5 mm
+// pixels with a window longer along y: c^2 within 3 % in the interior, no attenuation,
+// mu/rho = c^2.
 TEST_F(DirectInversion2d, PlaneShearWaveGivesSquaredSpeedForEveryType)
 {
     const double c = 3.0, k = omega / c, theta = 0.5;
@@ -103,7 +104,9 @@ TEST_F(DirectInversion2d, PlaneShearWaveGivesSquaredSpeedForEveryType)
         Settings s;
         s.type = t.type;
         s.sg_mode = t.sg_mode;
-        s.window[0] = s.window[1] = t.window;
+        // A window two samples longer along y than along x.
+        s.window[0] = t.window + 2;
+        s.window[1] = t.window;
         s.orders[0] = s.orders[1] = t.order;
         ASSERT_EQ(run(w, o, s, spacings, f), 0) << t.name;
         double worst = 0;

@@ -59,13 +59,14 @@ protected:
     struct Di {
         int type = 0, mode = 0, W = 7, O = 4, median = 1;
         float epsilon = 0;
+        int Wz = 0; // extra window length along z (the first axis)
     };
     Out direct(const std::vector<float>& re, const std::vector<float>& im, Di d)
     {
         Out r;
         for (auto& v : r.o)
             v.assign(static_cast<size_t>(n), 7.0f);
-        int orders[3] = { d.O, d.O, d.O }, window[3] = { d.W, d.W, d.W },
+        int orders[3] = { d.O, d.O, d.O }, window[3] = { d.W + d.Wz, d.W, d.W },
             med[3] = { d.median, d.median, d.median };
         r.result = direct_division3(re.data(), im.data(), r.o[0].data(), r.o[1].data(),
             r.o[2].data(), r.o[3].data(), sizes, orders, window, d.epsilon, spacings, 60.0f, med,
@@ -112,7 +113,7 @@ TEST_F(Inversion3d, PlaneShearWaveAndDampedWaveForEveryType)
     const double alpha = 0.15 * k;
     wave(dre.data(), dim.data(), -k, 0, 0, alpha);
     for (const auto& t : kTypes) {
-        const Di d { t.type, t.mode, t.W, t.O, 1, 0.0f };
+        const Di d { t.type, t.mode, t.W, t.O, 1, 0.0f, 2 }; // a window longer along z
         const auto r = direct(re, im, d);
         ASSERT_EQ(r.result, 0) << t.name;
         interior([&](size_t i) {
@@ -243,6 +244,40 @@ TEST_F(Inversion3d, AideSeparatesShearAndCompressionalModuli)
     EXPECT_NE(med.o[0], none.o[0]);
     EXPECT_NE(host->status.find(".phase.derivatives.11..12.13.22.23.33.wave speed.Median"),
         std::string::npos);
+}
+
+// A compressional wave and two shear waves travelling obliquely (each displacement along
+// or across its own travel) on 2 x 2.5 x 3 mm voxels: every cross derivative counts.
+TEST_F(Inversion3d, AideOnObliqueShearAndCompressionalWaves)
+{
+    const double cs = 3.0, cp = 6.0, ks = omega / cs, kp = omega / cp;
+    struct Wave {
+        double k, travel[3], disp[3];
+    };
+    const double a = 1 / std::sqrt(3.0);
+    const Wave waves[] = {
+        { kp, { 0.6, 0.48, 0.64 }, { 0.6, 0.48, 0.64 } },
+        { ks, { -0.36, 0.8, 0.48 }, { 0.0, -0.514496, 0.857493 } },
+        { ks, { a, -a, a }, { 0.707107, 0.707107, 0.0 } },
+    };
+    std::vector<float> b(static_cast<size_t>(6 * n), 0.0f), re(static_cast<size_t>(n)),
+        im(static_cast<size_t>(n));
+    for (const Wave& w : waves) {
+        wave(re.data(), im.data(), w.k * w.travel[0], w.k * w.travel[1], w.k * w.travel[2]);
+        for (int c = 0; c < 3; ++c)
+            for (int64_t i = 0; i < n; ++i) {
+                b[size_t(2 * c * n + i)] += float(w.disp[c]) * re[size_t(i)];
+                b[size_t((2 * c + 1) * n + i)] += float(w.disp[c]) * im[size_t(i)];
+            }
+    }
+    const auto r = aide(b, AIDE_SPEED_OUTPUT);
+    ASSERT_EQ(r.result, 0);
+    interior([&](size_t i) {
+        ASSERT_NEAR(r.o[0][i], cs * cs, 0.03 * cs * cs) << i;
+        ASSERT_NEAR(r.o[1][i], 0.0, 0.01 * ks) << i;
+        ASSERT_NEAR(r.o[2][i], cp, 0.015 * cp) << i;
+        ASSERT_NEAR(r.o[3][i], 0.0, 0.01 * kp) << i;
+    });
 }
 
 TEST_F(Inversion3d, AideZeroWaveGivesZeros)

@@ -186,6 +186,93 @@ TEST_F(Lfe, EstimatorOnExactBandRatiosGivesTheFrequency)
     }
 }
 
+TEST_F(Lfe, CertaintyIsOneLessTheRelativeSpreadOfThePairEstimates)
+{
+    // f0 = 1 and band spacing 2 (s = sqrt 2): pair i estimates g_i B_(i+1) / B_i with
+    // g = sqrt 2, 2 sqrt 2, 4 sqrt 2, weighted by B_i^2. Worked by hand: the weighted mean F
+    // of the pair estimates and K = 1 - (weighted standard deviation) / F.
+    const double r2 = std::sqrt(2.0);
+    struct Case {
+        int nb;
+        float b[4];
+        double frequency, certainty;
+    };
+    const Case cases[] = {
+        // every pair says 2 sqrt 2
+        { 4, { 1, 2, 2, 1 }, 2 * r2, 1.0 },
+        // sqrt 2, 2 sqrt 2, 4 sqrt 2 equally weighted: spread 2 sqrt 7 / 3 about 7 sqrt 2 / 3
+        { 4, { 1, 1, 1, 1 }, 7 * r2 / 3, 1 - std::sqrt(14.0) / 7 },
+        // sqrt 2 and 8 sqrt 2: spread 3.5 sqrt 2 about 4.5 sqrt 2
+        { 3, { 1, 1, 4, 0 }, 4.5 * r2, 2.0 / 9 },
+        // sqrt 2 / 2 (weight 4) and 2 sqrt 2 (weight 1): spread 0.6 sqrt 2 about 0.8 sqrt 2
+        { 3, { 2, 1, 1, 0 }, 0.8 * r2, 0.25 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.b[0] << "," << c.b[1] << "," << c.b[2] << "," << c.b[3]);
+        std::vector<float> stack(c.b, c.b + 4);
+        std::vector<float*> bands { &stack[0], &stack[1], &stack[2], &stack[3] };
+        float f = 0, k = 0;
+        lfe_band_estimate(bands.data(), &f, &k, 1, c.nb, 1.0f, float(r2));
+        EXPECT_NEAR(f, c.frequency, 1e-5 * c.frequency);
+        EXPECT_NEAR(k, c.certainty, 1e-5);
+    }
+}
+
+TEST_F(Lfe, ObliqueWrappingWavesOnNonSquarePixels)
+{
+    // Whole cycles across a field of 1.25 x 1.875 mm pixels (and 1.25 x 1.5 x 2 mm voxels):
+    // the transform is one sample at (kx, ky, kz) = cycles / FOV, so every bank gives
+    // |k| = sqrt(sum (cycles / FOV)^2) exactly and certainty 1.
+    struct Case {
+        PhantomGrid g;
+        int cycles[3];
+    };
+    const Case cases[] = {
+        { { 64, 48, 1, { 0.08f, 0.09f, 1.0f } }, { 5, -3, 0 } },
+        { { 64, 48, 1, { 0.08f, 0.09f, 1.0f } }, { 2, 6, 0 } },
+        { { 32, 24, 16, { 0.04f, 0.036f, 0.032f } }, { 3, 2, -2 } },
+    };
+    for (const Case& c : cases) {
+        const PhantomGrid& g = c.g;
+        SCOPED_TRACE(testing::Message() << g.nx << "x" << g.ny << "x" << g.nz << " cycles "
+                                        << c.cycles[0] << "," << c.cycles[1] << "," << c.cycles[2]);
+        double k[3], f2 = 0;
+        for (int a = 0; a < 3; ++a) {
+            k[a] = (a < 2 || g.nz > 1) ? c.cycles[a] / double(g.fov[a]) : 0.0;
+            f2 += k[a] * k[a];
+        }
+        const double f = std::sqrt(f2);
+        const auto w = qv::test::planeWave(g, 1 / f, k[0], k[1], k[2], 0.3);
+        const auto pair = w.pair();
+        const int64_t len = g.size();
+        auto check = [&](const float* fr, const float* ce, const char* what) {
+            SCOPED_TRACE(what);
+            for (int64_t i = 0; i < len; i += 7) {
+                ASSERT_NEAR(fr[i], f, 1e-3 * f) << i;
+                ASSERT_NEAR(ce[i], 1.0f, 1e-3) << i;
+            }
+        };
+        float* fr = nullptr;
+        float* ce = nullptr;
+        if (g.nz > 1) {
+            ASSERT_EQ(lfe_3d(w.re.data(), nullptr, nullptr, g.nx, g.ny, g.nz, 1, 0, 0, g.fov[0],
+                          g.fov[1], g.fov[2], 6, 10.0f, nullptr, &fr, &ce, 0, 1),
+                1);
+            check(fr, ce, "volume");
+        } else {
+            for (int complexFlag : { 0, 1 }) {
+                ASSERT_EQ(lfe_2d(complexFlag ? pair.data() : w.re.data(), nullptr, nullptr, g.nx,
+                              g.ny, 1, complexFlag, 0, g.fov[0], g.fov[1], 6, 10.0f, complexFlag,
+                              std::sqrt(2.0f), nullptr, &fr, &ce, 0, 1),
+                    1);
+                check(fr, ce, complexFlag ? "complex" : "directional");
+            }
+        }
+        mem_free(&fr, 0);
+        mem_free(&ce, 0);
+    }
+}
+
 TEST_F(Lfe, PlaneWave2dWithinThreePercent)
 {
     // 6.4 cycles across the field: the wave does not wrap, so the estimate is checked one

@@ -217,6 +217,81 @@ TEST_F(MatchedFilter, PlaneAndDampedWavesGiveStiffnessAndAttenuation)
     EXPECT_NEAR(reg.mre[c], plain.mre[c] / 1.25f, 1e-3 * plain.mre[c]);
 }
 
+// The five-point Laplacian's eigenvalue for exp(i k.r) on dx x dy pixels: what the
+// estimate gives, exactly, wherever the padded window lies on one plane wave.
+double discreteK2(double kx, double ky, double dx, double dy)
+{
+    return (2 - 2 * std::cos(kx * dx)) / (dx * dx) + (2 - 2 * std::cos(ky * dy)) / (dy * dy);
+}
+
+TEST_F(MatchedFilter, ObliqueWavesOnNonSquarePixelsAndWindows)
+{
+    // 1.25 x 2 mm pixels; windows longer along y than along x and the other way round.
+    PhantomGrid g { 48, 40, 1, { 0.06f, 0.08f, 1.0f } };
+    const double dx = g.pixel(0), dy = g.pixel(1);
+    const double lambda = 0.016, k = 2 * std::numbers::pi / lambda;
+    struct Case {
+        double travel; // degrees
+        int win[3]; // y, x, z
+    };
+    for (const Case c : { Case { 35, { 7, 11, 1 } }, Case { -110, { 13, 5, 1 } },
+             Case { 160, { 9, 9, 1 } } }) {
+        SCOPED_TRACE(testing::Message() << c.travel << " window " << c.win[0] << "x" << c.win[1]);
+        const double a = c.travel * std::numbers::pi / 180;
+        const double kx = k * std::cos(a), ky = k * std::sin(a);
+        const auto w = qv::test::planeWave(g, lambda, std::cos(a), std::sin(a), 0, 0.2);
+        const size_t n = size_t(g.size());
+        Outputs o { std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
+            std::vector<float>(n) };
+        mf_estimate(w.re.data(), w.im.data(), o.s.data(), o.a.data(), o.mre.data(),
+            o.mim.data(), g.nx, g.ny, g.fov[0], g.fov[1], 60.0f, c.win, 0.0f, nullptr, nullptr, 0,
+            1);
+        const double m = kOmega * kOmega / discreteK2(kx, ky, dx, dy);
+        const int hy = c.win[0] / 2 + 1, hx = c.win[1] / 2 + 1;
+        for (int y = hy; y < g.ny - hy; ++y)
+            for (int x = hx; x < g.nx - hx; ++x) {
+                const size_t i = size_t(y * g.nx + x);
+                ASSERT_NEAR(o.mre[i], m, 1e-3 * m) << x << "," << y;
+                ASSERT_NEAR(o.mim[i], 0.0, 1e-3 * m) << x << "," << y;
+                ASSERT_NEAR(o.s[i], m, 1e-3 * m) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(MatchedFilter, WindowReachFollowsItsAxis)
+{
+    // Two regions joined across x (then y), the window 5 samples long across the join and
+    // 13 along it: a sample whose padded window stays on one side gets that region's
+    // modulus exactly; with the window turned round it would mix both.
+    PhantomGrid g { 44, 40, 1, { 0.055f, 0.07f, 1.0f } };
+    struct Case {
+        int axis;
+        int win[3]; // y, x, z
+    };
+    for (const Case c : { Case { 0, { 13, 5, 1 } }, Case { 1, { 5, 13, 1 } } }) {
+        SCOPED_TRACE(c.axis);
+        const int split = 20;
+        const double s = g.pixel(c.axis);
+        const double l1 = 12 * s, l2 = 7 * s;
+        const auto w = qv::test::twoRegions(g, l1, l2, split, c.axis);
+        const size_t n = size_t(g.size());
+        Outputs o { std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
+            std::vector<float>(n) };
+        mf_estimate(w.re.data(), w.im.data(), o.s.data(), o.a.data(), o.mre.data(),
+            o.mim.data(), g.nx, g.ny, g.fov[0], g.fov[1], 60.0f, c.win, 0.0f, nullptr, nullptr, 0,
+            1);
+        const int along = c.axis == 0 ? g.ny : g.nx;
+        for (int t = 0; t < along; t += 3)
+            for (int off : { -3, -5, 3, 5 }) {
+                const int j = split + off;
+                const int x = c.axis == 0 ? j : t, y = c.axis == 0 ? t : j;
+                const double kk = 2 * std::numbers::pi / (j < split ? l1 : l2);
+                const double m = kOmega * kOmega / discreteK2(kk, 0, s, 1);
+                EXPECT_NEAR(o.mre[size_t(y * g.nx + x)], m, 1e-3 * m) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(MatchedFilter, TwoRegionsAndDegenerateFields)
 {
     PhantomGrid g { 128, 48, 1, { 0.2f, float(48 * kPixel), 1.0f } };

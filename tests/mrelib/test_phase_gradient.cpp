@@ -88,6 +88,71 @@ TEST_F(PhaseGradient, PlaneWave2dFrequencyAndDirection)
     }
 }
 
+TEST_F(PhaseGradient, ObliqueWavesOnNonSquarePixels)
+{
+    // 1.25 mm x 2 mm pixels, a 3 x 7 window: the frequency of a linear phase is exact in
+    // every direction, the direction is the travel angle measured with y negated, and the
+    // projected estimate follows the sign of the projection angle.
+    PhantomGrid g { 48, 40, 1, { 0.06f, 0.08f, 1.0f } };
+    const double lambda = 0.021;
+    const int win[3] = { 3, 7, 1 };
+    const auto all = qv::test::interiorMask(g, 0);
+    for (double travel : { 30.0, 117.0, -64.0, 200.0 }) {
+        SCOPED_TRACE(travel);
+        const double a = travel * std::numbers::pi / 180;
+        const auto w = qv::test::planeWave(g, lambda, std::cos(a), std::sin(a), 0, 0.4);
+        const double shown = std::fmod(360.0 - travel, 360.0);
+        const Out o = run2d(w.phase(), 1, 0, 0, win, nullptr, nullptr, 0, 0, g);
+        const auto s = qv::test::statsInside(o.est, all, 1 / lambda);
+        EXPECT_LT(s.maxRelErr, 1e-3) << s.mean;
+        const auto d = qv::test::statsInside(o.dir, all);
+        EXPECT_NEAR(d.min, shown, 0.05);
+        EXPECT_NEAR(d.max, shown, 0.05);
+        // Projected on the shown direction: the whole frequency; on a direction 60 degrees
+        // further round: half of it; across: none.
+        struct Projection {
+            double offset, fraction;
+        };
+        for (const Projection pr : { Projection { 0, 1 }, Projection { 60, 0.5 },
+                 Projection { -60, 0.5 }, Projection { 90, 0 } }) {
+            const Out on = run2d(w.phase(), 1, 0, 0, win, nullptr, nullptr, 1,
+                float(shown + pr.offset), g);
+            const auto e = qv::test::statsInside(on.est, all);
+            EXPECT_NEAR(e.min, pr.fraction / lambda, 0.05) << pr.offset;
+            EXPECT_NEAR(e.max, pr.fraction / lambda, 0.05) << pr.offset;
+            const auto dd = qv::test::statsInside(on.dir, all);
+            EXPECT_NEAR(dd.min, shown, 0.05);
+            EXPECT_NEAR(dd.max, shown, 0.05);
+        }
+    }
+}
+
+TEST_F(PhaseGradient, WindowReachFollowsItsAxis)
+{
+    // Two regions joined across x (then y): with a window 3 samples long across the join and
+    // 9 along it, a sample whose window stays on one side gets that region's frequency
+    // exactly; with the window turned round it would mix both.
+    PhantomGrid g { 40, 36, 1, { 0.05f, 0.063f, 1.0f } };
+    struct Case {
+        int axis;
+        int win[3];
+    };
+    for (const Case c : { Case { 0, { 3, 9, 1 } }, Case { 1, { 9, 3, 1 } } }) {
+        SCOPED_TRACE(c.axis);
+        const int split = c.axis == 0 ? 20 : 18;
+        const double l1 = 12 * g.pixel(c.axis), l2 = 7 * g.pixel(c.axis);
+        const auto w = qv::test::twoRegions(g, l1, l2, split, c.axis);
+        const Out o = run2d(w.phase(), 1, 0, 0, c.win, nullptr, nullptr, 0, 0, g);
+        for (int along = 0; along < (c.axis == 0 ? g.ny : g.nx); along += 5)
+            for (int off : { -2, -4, 1, 3 }) {
+                const int j = split + off;
+                const int x = c.axis == 0 ? j : along, y = c.axis == 0 ? along : j;
+                const double truth = j < split ? 1 / l1 : 1 / l2;
+                EXPECT_NEAR(o.est[size_t(y * g.nx + x)], truth, 1e-3 * truth) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(PhaseGradient, RampOfOneCyclePerTenSamples)
 {
     // FOVx = nx * 1 mm: 100 cycles per metre everywhere, wrapped or not.
@@ -135,29 +200,44 @@ TEST_F(PhaseGradient, TwoRegionsShowBothValuesAndAMonotonicStep)
 
 TEST_F(PhaseGradient, PlaneWave3dInteriorAndZeroBorder)
 {
-    PhantomGrid g { 40, 36, 24, { float(40 * kPixel), float(36 * kPixel), float(24 * kPixel) } };
-    const double lambda = 20 * kPixel;
-    const auto w = qv::test::planeWave(g, lambda, 1, 0.5, 0.7, 0.2);
-    const int win[3] = { 5, 5, 3 };
-    for (int pairs : { 0, 1 }) {
-        float* e = nullptr;
-        const auto in = pairs ? w.pair() : w.phase();
-        ASSERT_EQ(phgrad_3d(in.data(), nullptr, nullptr, g.nx, g.ny, g.nz, 1, pairs, 0, g.fov[0],
-                      g.fov[1], g.fov[2], win, nullptr, &e),
-            1);
-        // Everything but the outer h layers is estimated, exactly for a linear phase.
-        size_t i = 0;
-        for (int z = 0; z < g.nz; ++z)
-            for (int y = 0; y < g.ny; ++y)
-                for (int x = 0; x < g.nx; ++x, ++i) {
-                    const bool border = x < 2 || x >= g.nx - 2 || y < 2 || y >= g.ny - 2 || z < 1
-                        || z >= g.nz - 1;
-                    if (border)
-                        ASSERT_EQ(e[i], 0.0f) << x << "," << y << "," << z;
-                    else
-                        ASSERT_NEAR(e[i], 1 / lambda, 0.03 / lambda) << x << "," << y << "," << z;
-                }
-        mem_free(&e, 0);
+    // Cubic voxels with the window of the pipeline, then 1.2 x 1.9 x 2.6 mm voxels with a
+    // window of a different length along every axis.
+    struct Case {
+        PhantomGrid g;
+        double lambda, dir[3];
+        int win[3];
+    };
+    const Case cases[] = {
+        { { 40, 36, 24, { float(40 * kPixel), float(36 * kPixel), float(24 * kPixel) } },
+            20 * kPixel, { 1, 0.5, 0.7 }, { 5, 5, 3 } },
+        { { 30, 22, 16, { 0.036f, 0.0418f, 0.0416f } }, 0.023, { -0.4, 0.8, 0.6 }, { 3, 5, 7 } },
+    };
+    for (const Case& cs : cases) {
+        const PhantomGrid& g = cs.g;
+        const auto w = qv::test::planeWave(g, cs.lambda, cs.dir[0], cs.dir[1], cs.dir[2], 0.2);
+        const int h[3] = { cs.win[0] / 2, cs.win[1] / 2, cs.win[2] / 2 };
+        for (int pairs : { 0, 1 }) {
+            SCOPED_TRACE(testing::Message() << g.nx << " pairs " << pairs);
+            float* e = nullptr;
+            const auto in = pairs ? w.pair() : w.phase();
+            ASSERT_EQ(phgrad_3d(in.data(), nullptr, nullptr, g.nx, g.ny, g.nz, 1, pairs, 0,
+                          g.fov[0], g.fov[1], g.fov[2], cs.win, nullptr, &e),
+                1);
+            // Everything but the outer h layers is estimated, exactly for a linear phase.
+            size_t i = 0;
+            for (int z = 0; z < g.nz; ++z)
+                for (int y = 0; y < g.ny; ++y)
+                    for (int x = 0; x < g.nx; ++x, ++i) {
+                        const bool border = x < h[0] || x >= g.nx - h[0] || y < h[1]
+                            || y >= g.ny - h[1] || z < h[2] || z >= g.nz - h[2];
+                        if (border)
+                            ASSERT_EQ(e[i], 0.0f) << x << "," << y << "," << z;
+                        else
+                            ASSERT_NEAR(e[i], 1 / cs.lambda, 1e-3 / cs.lambda)
+                                << x << "," << y << "," << z;
+                    }
+            mem_free(&e, 0);
+        }
     }
 }
 

@@ -81,6 +81,28 @@ protected:
         host->inputs["mag"].re.assign(size_t(N * n), 100.0f);
     }
 
+    // Offset images t = 0 .. n-1 of Re(U_c exp(i 2 pi h t / n)), one field per component
+    // (wave, wave_y, wave_z); the magnitude constant above the mask threshold.
+    void setComponentInputs(
+        const PhantomGrid& g, const std::vector<WaveField>& components, int n, int h)
+    {
+        const int64_t N = g.size();
+        const char* names[3] = { "wave", "wave_y", "wave_z" };
+        for (size_t c = 0; c < components.size(); ++c) {
+            const WaveField& w = components[c];
+            std::vector<float> series(size_t(N * n));
+            for (int t = 0; t < n; ++t) {
+                const double ph = 2 * kPi * h * t / n;
+                const double cs = std::cos(ph), sn = std::sin(ph);
+                for (int64_t i = 0; i < N; ++i)
+                    series[size_t(t * N + i)]
+                        = float(w.re[size_t(i)] * cs - w.im[size_t(i)] * sn);
+            }
+            host->inputs[names[c]].re = series;
+        }
+        host->inputs["mag"].re.assign(size_t(N * n), 100.0f);
+    }
+
     inversion_params baseRecord(const PhantomGrid& g, int n, bool xyz)
     {
         inversion_params p = qv::test::gridRecord(g);
@@ -490,6 +512,274 @@ TEST_F(PipelineDrivers, AllocationFailureEndsThePassAndLeavesNothingBehind)
                     break; // the pass needs fewer allocations than this
             }
         }
+    }
+}
+
+// One motion component of the three-component runs: a wave of whole cycles across the
+// field (so that the banks of LFE see a single frequency), amplitude `amplitude` except in
+// a box where it falls below the amplitude threshold, which the component's own mask
+// leaves out.
+struct Component {
+    int cycles[3];
+    double amplitude;
+    int box[4]; // x0, x1, y0, y1 (all z)
+
+    double k(const PhantomGrid& g, int a) const
+    {
+        return a < 2 || g.nz > 1 ? cycles[a] / double(g.fov[a]) : 0.0;
+    }
+    bool inBox(int x, int y) const { return x >= box[0] && x < box[1] && y >= box[2] && y < box[3]; }
+    // Distance in samples (the larger of the two axes) from the box.
+    int distance(int x, int y) const
+    {
+        const int dx = x < box[0] ? box[0] - x : x >= box[1] ? x - box[1] + 1 : 0;
+        const int dy = y < box[2] ? box[2] - y : y >= box[3] ? y - box[3] + 1 : 0;
+        return std::max(dx, dy);
+    }
+    WaveField field(const PhantomGrid& g) const
+    {
+        WaveField w;
+        w.re.resize(size_t(g.size()));
+        w.im.resize(size_t(g.size()));
+        size_t i = 0;
+        for (int z = 0; z < g.nz; ++z)
+            for (int y = 0; y < g.ny; ++y)
+                for (int x = 0; x < g.nx; ++x, ++i) {
+                    const double ph = 2 * kPi
+                        * (k(g, 0) * x * g.pixel(0) + k(g, 1) * y * g.pixel(1)
+                            + k(g, 2) * z * g.pixel(2));
+                    const double a = inBox(x, y) ? 1.0 : amplitude;
+                    w.re[i] = float(a * std::cos(ph + 0.3));
+                    w.im[i] = float(a * std::sin(ph + 0.3));
+                }
+        return w;
+    }
+};
+
+TEST_F(PipelineDrivers, ThreeComponentsKeepTheirOwnContents)
+{
+    // Components of different wavelengths, directions and amplitudes, each with a hole of
+    // its own in its amplitude mask, on non-square pixels: every stored block holds its own
+    // component, the pass goes on with the z component's mask, the phase gradient and LFE
+    // average the squared frequencies weighted by squared amplitude (by amplitude after
+    // amplitude division), the matched filter averages the inverse moduli weighted by the
+    // energy of the pairs it is given.
+    struct Case {
+        bool d3;
+        int n, h, division;
+    };
+    const Component comps2[3] = {
+        { { 7, 3, 0 }, 30.0, { 4, 12, 4, 12 } },
+        { { -2, 4, 0 }, 8.0, { 42, 50, 30, 38 } },
+        { { 5, -2, 0 }, 16.0, { 24, 32, 4, 12 } },
+    };
+    const Component comps3[3] = {
+        { { 4, 1, 1 }, 30.0, { 2, 8, 2, 8 } },
+        { { -1, 2, 1 }, 8.0, { 24, 30, 16, 22 } },
+        { { 3, -1, -1 }, 16.0, { 14, 20, 2, 8 } },
+    };
+    for (const Case c : { Case { false, 4, 1, 0 }, Case { false, 8, 2, 1 },
+             Case { true, 8, 3, 0 } }) {
+        SCOPED_TRACE(testing::Message() << (c.d3 ? "3-D" : "2-D") << " n " << c.n << " harmonic "
+                                        << c.h << " division " << c.division);
+        const PhantomGrid g = c.d3 ? PhantomGrid { 32, 24, 8, { 0.04f, 0.048f, 0.02f } }
+                                   : PhantomGrid { 56, 44, 1, { 0.07f, 0.088f, 1.0f } };
+        const Component* comps = c.d3 ? comps3 : comps2;
+        std::vector<WaveField> fields;
+        for (int i = 0; i < 3; ++i)
+            fields.push_back(comps[i].field(g));
+        host->outputs.clear();
+        targets.clear();
+        setComponentInputs(g, fields, c.n, c.h);
+        inversion_params p = baseRecord(g, c.n, true);
+        p.harmonic_number = c.h;
+        p.amplitude_threshold = 3;
+        p.ampweight[0] = c.division;
+        p.mask_out = target("mask");
+        p.magmask_out = target("magmask");
+        p.amp_out = target("amp");
+        p.harmonic_out = target("harmonic");
+        p.lfe_on = 1;
+        p.lfe_nbands = 6;
+        p.lfe_base_freq = 8.0f;
+        p.lfe_octave = 2.0f;
+        p.lfe_est_out = target("lfe_est");
+        p.pg_on = 1;
+        p.pg_win[0] = p.pg_win[1] = 5;
+        p.pg_win[2] = 3;
+        p.pg_est_out = target("pg_est");
+        p.mf_on = 1;
+        p.mf_win[0] = 9; // y
+        p.mf_win[1] = 7; // x
+        p.mf_win[2] = 1;
+        p.mf_stiff_out = target("mf_stiff");
+        runDriver(&p, c.d3, true);
+
+        const auto& mask = out("mask");
+        const auto& amp = out("amp");
+        const auto& harmonic = out("harmonic");
+        ASSERT_EQ(mask.planes, 3);
+        ASSERT_EQ(amp.planes, 6);
+        ASSERT_EQ(harmonic.planes, 6);
+        const auto magmask = plane("magmask", 0);
+        const auto pg = plane("pg_est", 0);
+        const auto lfe = plane("lfe_est", 0);
+        const auto mf = plane("mf_stiff", 0);
+        const double omega = 2 * kPi * 60.0;
+        const double d[3] = { g.pixel(0), g.pixel(1), g.pixel(2) };
+        int64_t checkedLfe = 0;
+        size_t i = 0;
+        for (int z = 0; z < g.nz; ++z)
+            for (int y = 0; y < g.ny; ++y)
+                for (int x = 0; x < g.nx; ++x, ++i) {
+                    // Each component's block: its own mask, amplitude and harmonic.
+                    double sw = 0, swf = 0, mw = 0, mwk = 0;
+                    int far = 1 << 20;
+                    for (int k = 0; k < 3; ++k) {
+                        const Component& cp = comps[k];
+                        const bool own = !cp.inBox(x, y);
+                        const double a = own ? cp.amplitude : 1.0;
+                        ASSERT_EQ(mask.bytes[size_t(mask.planeSize() * k) + i], own ? 1 : 0)
+                            << k << " at " << x << "," << y << "," << z;
+                        ASSERT_NEAR(amp.at(2 * k, int64_t(i)), own ? a : 0.0, 1e-3 * a)
+                            << k << " at " << x << "," << y << "," << z;
+                        const double unit = c.division ? 1.0 : a;
+                        const WaveField& w = fields[size_t(k)];
+                        ASSERT_NEAR(harmonic.at(2 * k, int64_t(i)), unit / a * w.re[i], 2e-3 * unit)
+                            << k << " at " << x << "," << y << "," << z;
+                        ASSERT_NEAR(harmonic.at(2 * k + 1, int64_t(i)), unit / a * w.im[i],
+                            2e-3 * unit)
+                            << k << " at " << x << "," << y << "," << z;
+                        double f2 = 0, k2 = 0;
+                        for (int ax = 0; ax < 3; ++ax) {
+                            const double kk = 2 * kPi * cp.k(g, ax);
+                            f2 += cp.k(g, ax) * cp.k(g, ax);
+                            if (ax < 2)
+                                k2 += (2 - 2 * std::cos(kk * d[ax])) / (d[ax] * d[ax]);
+                        }
+                        const double wt = own ? (c.division ? a : a * a) : 0.0;
+                        sw += wt;
+                        swf += wt * f2;
+                        const double e = unit * unit; // energy of the pair the filter sees
+                        mw += e;
+                        mwk += e * k2;
+                        far = std::min(far, cp.distance(x, y));
+                    }
+                    // The mask of the pass is the z component's.
+                    const bool zOwn = !comps[2].inBox(x, y);
+                    ASSERT_EQ(magmask[i], zOwn ? 100.0f : 0.0f) << x << "," << y << "," << z;
+                    // Phase gradient: exact for linear phases wherever its window lies
+                    // inside the field (3-D: the outer window layers are 0).
+                    const bool pgInside = !c.d3
+                        || (x >= 2 && x < g.nx - 2 && y >= 2 && y < g.ny - 2 && z >= 1
+                            && z < g.nz - 1);
+                    const double pgTruth = std::sqrt(swf / sw);
+                    if (pgInside) {
+                        ASSERT_NEAR(pg[i], pgTruth, 2e-3 * pgTruth) << x << "," << y << "," << z;
+                    }
+                    // LFE: away from every hole, which disturbs the single frequency (more
+                    // so in the small volume).
+                    if (far >= 8) {
+                        ++checkedLfe;
+                        EXPECT_NEAR(lfe[i], pgTruth, (c.d3 ? 0.05 : 0.03) * pgTruth)
+                            << x << "," << y << "," << z;
+                    }
+                    // Matched filter: where its padded window meets no hole and no border.
+                    const bool mfInside
+                        = far >= 6 && x >= 4 && x < g.nx - 4 && y >= 5 && y < g.ny - 5;
+                    if (mfInside) {
+                        const double m = omega * omega * mw / mwk;
+                        ASSERT_NEAR(mf[i], m, 2e-3 * m) << x << "," << y << "," << z;
+                    }
+                }
+        EXPECT_GT(checkedLfe, 0);
+    }
+}
+
+TEST_F(PipelineDrivers, RegionLimitConnectsSliceBySliceOnlyWithMask2d)
+{
+    // A column through every slice (8 x 8 per slice, 256 voxels) and, in slice 2 only, a
+    // wider patch (9 x 12 = 108 voxels). Keeping one region: in 3-D the column wins
+    // everywhere; slice by slice the patch wins its slice.
+    PhantomGrid g { 24, 20, 4, { 0.03f, 0.04f, 0.01f } };
+    const int64_t N = g.size();
+    std::vector<float> magnitude(size_t(N), 0.0f);
+    std::vector<unsigned char> column(size_t(N), 0), patch(size_t(N), 0);
+    size_t i = 0;
+    for (int z = 0; z < g.nz; ++z)
+        for (int y = 0; y < g.ny; ++y)
+            for (int x = 0; x < g.nx; ++x, ++i) {
+                column[i] = x >= 2 && x < 10 && y >= 2 && y < 10;
+                patch[i] = z == 2 && x >= 13 && x < 22 && y >= 6 && y < 18;
+                magnitude[i] = column[i] || patch[i] ? 100.0f : 0.0f;
+            }
+    for (const bool xyz : { false, true })
+        for (const int perSlice : { 0, 1 }) {
+            SCOPED_TRACE(testing::Message() << (xyz ? "xyz" : "single") << " mask_2d " << perSlice);
+            host->outputs.clear();
+            targets.clear();
+            setInputs(g, { WaveField { std::vector<float>(size_t(N), 0.0f),
+                             std::vector<float>(size_t(N), 0.0f) } },
+                4);
+            auto& mag = host->inputs["mag"].re;
+            for (int t = 0; t < 4; ++t)
+                std::copy(magnitude.begin(), magnitude.end(), mag.begin() + t * N);
+            inversion_params p = baseRecord(g, 4, xyz);
+            p.mask_nregions = 1;
+            p.mask_nvoids = -1;
+            p.mask_2d = perSlice;
+            p.magmask_out = target("magmask");
+            runDriver(&p, true, xyz);
+            const auto m = plane("magmask", 0);
+            for (int64_t v = 0; v < N; ++v) {
+                const int z = int(v / (g.nx * g.ny));
+                const bool kept = perSlice ? (z == 2 ? patch[size_t(v)] : column[size_t(v)])
+                                           : column[size_t(v)];
+                ASSERT_EQ(m[size_t(v)], kept ? 100.0f : 0.0f) << v;
+            }
+        }
+}
+
+TEST_F(PipelineDrivers, VolumeLfeCountsTheHarmonicImages)
+{
+    // One component in a volume of 1.25 x 2 x 2.5 mm voxels, a wave of whole cycles: the
+    // harmonic pair is one complex image only for slice-by-slice LFE with the complex
+    // flag; otherwise its two volumes are two images. Slices see the in-plane frequency,
+    // the 3-D bank the whole one.
+    PhantomGrid g { 32, 24, 8, { 0.04f, 0.048f, 0.02f } };
+    const Component wave { { 4, 1, 1 }, 1.0, { 0, 0, 0, 0 } };
+    double inPlane = 0, whole = 0;
+    for (int a = 0; a < 3; ++a) {
+        whole += wave.k(g, a) * wave.k(g, a);
+        if (a < 2)
+            inPlane += wave.k(g, a) * wave.k(g, a);
+    }
+    whole = std::sqrt(whole);
+    inPlane = std::sqrt(inPlane);
+    struct Case {
+        int complexFlag, slices, count;
+    };
+    for (const Case c : { Case { 0, 0, 2 }, Case { 1, 0, 2 }, Case { 0, 1, 2 }, Case { 1, 1, 1 } }) {
+        SCOPED_TRACE(testing::Message() << "complex " << c.complexFlag << " slices " << c.slices);
+        host->outputs.clear();
+        targets.clear();
+        setComponentInputs(g, { wave.field(g) }, 4, 1);
+        inversion_params p = baseRecord(g, 4, false);
+        p.lfe_on = 1;
+        p.lfe_nbands = 6;
+        p.lfe_base_freq = 8.0f;
+        p.lfe_octave = 2.0f;
+        p.lfe_complex = c.complexFlag;
+        p.lfe_2d_slices = c.slices;
+        p.lfe_indiv = 1;
+        p.lfe_aux_out = target("lfe_aux");
+        p.lfe_est_out = target("lfe_est");
+        runDriver(&p, true, false);
+        EXPECT_EQ(out("lfe_aux").planes, 2 * c.count);
+        const double truth = c.slices ? inPlane : whole;
+        const auto f = plane("lfe_est", 0);
+        for (size_t v = 0; v < f.size(); v += 5)
+            ASSERT_NEAR(f[v], truth, 0.03 * truth) << v;
     }
 }
 

@@ -169,22 +169,20 @@ TEST_F(WindowFilters, LongAxesAgainstNumpy)
 
 TEST_F(WindowFilters, ZAxisBlocksOfEveryWidth)
 {
-    // A block width of one column, and one block wider than the row.
+    // A long z axis under a narrow row: every interior voxel is the tap sum along z.
     const int nx = 5, ny = 3, nz = 40;
     const auto vol = randomValues(size_t(nx * ny * nz), 5);
     const float taps[3] = { 0.2f, 0.5f, 0.3f };
-    std::vector<float> a(vol.size()), b(vol.size());
-    const int saved = flip_block_kb;
-    flip_block_kb = 0; // B = 1
+    std::vector<float> a(vol.size());
     filter3d_zeropad(vol.data(), a.data(), nx, ny, nz, nullptr, 0, 0, nullptr, 0, 0, taps, 3, 0, 0);
-    flip_block_kb = 4096;
-    filter3d_zeropad(vol.data(), b.data(), nx, ny, nz, nullptr, 0, 0, nullptr, 0, 0, taps, 3, 0, 0);
-    flip_block_kb = saved;
-    EXPECT_EQ(a, b);
     const int64_t plane = nx * ny;
-    EXPECT_FLOAT_EQ(a[size_t(plane * 7 + 4)],
-        0.2f * vol[size_t(plane * 6 + 4)] + 0.5f * vol[size_t(plane * 7 + 4)]
-            + 0.3f * vol[size_t(plane * 8 + 4)]);
+    for (int64_t z = 1; z < nz - 1; ++z)
+        for (int64_t i = 0; i < plane; ++i)
+            ASSERT_NEAR(a[size_t(plane * z + i)],
+                0.2f * vol[size_t(plane * (z - 1) + i)] + 0.5f * vol[size_t(plane * z + i)]
+                    + 0.3f * vol[size_t(plane * (z + 1) + i)],
+                1e-6f)
+                << z << "," << i;
 }
 
 TEST_F(WindowFilters, MaskedWindowsAgainstNumpy)
