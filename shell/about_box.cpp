@@ -73,7 +73,7 @@ QImage aboutFrame(int i)
 
 std::string makerNotice(int currentYear)
 {
-    return "Quilvar 10.01.07\r\nCopyright (C) 2025-" + std::to_string(currentYear)
+    return "Quilvar " QV_VERSION "\r\nCopyright (C) 2025-" + std::to_string(currentYear)
         + " the Quilvar developers\r\n";
 }
 
@@ -124,7 +124,7 @@ CAboutQuilvar::CAboutQuilvar(QWidget* parent)
     updates->setObjectName("about_updates");
     auto* cite = new QLabel("If Quilvar helps your work, please cite it as:\n"
                             "The Quilvar developers, Quilvar: a workbench for magnetic "
-                            "resonance elastography, version 10.01.07.",
+                            "resonance elastography, version " QV_VERSION ".",
         this);
     cite->setObjectName("about_citation");
     auto* notice = new QLabel(noticeText(), this);
