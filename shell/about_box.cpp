@@ -1,5 +1,7 @@
 #include "shell/about_box.h"
 
+#include "shell/x11_colormap.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -162,6 +164,12 @@ CAboutQuilvar::~CAboutQuilvar()
 bool CAboutQuilvar::TimerRunning() const
 {
     return timer_->isActive();
+}
+
+void CAboutQuilvar::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    qv::giveOwnColormap(*this);
 }
 
 void CAboutQuilvar::OnTimer()
