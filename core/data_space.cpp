@@ -478,7 +478,8 @@ COstData* CDataSpace::GetSel(unsigned mask, int n)
 
 void CDataSpace::purge(bool (*doomed)(const COstData*))
 {
-    // One pass: the record goes, the buffers stay with whoever owns them.
+    // One pass: the record goes with what it owns (a typeless entry may still hold its undo
+    // buffer); buffers it only shares (an alias's view of its target) stay with their owner.
     std::vector<COstData*> keep;
     keep.reserve(m_list.size());
     for (auto it = m_index.begin(); it != m_index.end();) {
@@ -487,7 +488,7 @@ void CDataSpace::purge(bool (*doomed)(const COstData*))
             it = m_index.erase(it);
             m_members.erase(d);
             d->m_space = nullptr;
-            d->m_ownsBuffer = d->m_ownsUndo = false;
+            d->FreeData();
             delete d;
         } else {
             ++it;

@@ -333,6 +333,12 @@ template <class K, bool Thresh> void boundsLoop(char** pd, char** ps, std::uint6
     *ps = src;
 }
 
+// A constant operand: a type and at least one element to take the value from.
+bool hasValue(const COstData& a)
+{
+    return typed(a) && a.GetBuffer() && a.GetCount() > 0;
+}
+
 void firstAs(char* cell, ElementType type, const COstData& a)
 {
     std::memset(cell, 0, 16);
@@ -343,7 +349,7 @@ void firstAs(char* cell, ElementType type, const COstData& a)
 
 UnaryLoop SetupClip(const COstData& d, std::int64_t step, const COstData& low, const COstData& high)
 {
-    if (!typed(d) || !typed(low) || !typed(high))
+    if (!typed(d) || !hasValue(low) || !hasValue(high))
         return nullptr;
     gClip.step = step;
     gClip.cs = d.GetComponentSize();
@@ -357,7 +363,7 @@ UnaryLoop SetupClip(const COstData& d, std::int64_t step, const COstData& low, c
 UnaryLoop SetupThresh(const COstData& data, std::int64_t step, const COstData& min,
     const COstData& max, const COstData& value)
 {
-    if (!typed(data) || !typed(min) || !typed(max) || !typed(value))
+    if (!typed(data) || !hasValue(min) || !hasValue(max) || !hasValue(value))
         return nullptr;
     gThresh.step = step;
     gThresh.cs = data.GetComponentSize();

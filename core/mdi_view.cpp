@@ -194,7 +194,14 @@ void CMdiView::ReleaseFromSpaces()
     COstData* array = m_data[0];
     if (!m_ownsData || !array || !data.IsDataValid(array))
         return;
+    // Closing the edit views may delete the array (or let a new one reuse its address): only
+    // the very record seen before counts afterwards.
+    const std::uint64_t serial = array->GetSerial();
     qv::globalWindowSpace().DelAllImages(array, kKindEdit);
+    if (!data.IsDataValid(array) || array->GetSerial() != serial) {
+        m_data[0] = nullptr;
+        return;
+    }
     COstData* bin = data.FindOrNewData("recycle_bin");
     if (bin && bin != array)
         bin->NewUndo(array->GetName(), array);

@@ -709,8 +709,15 @@ void COstData::NewUndo(const char* what, COstData* source)
         m_ownsUndo = m_ownsBuffer;
         m_undoType = m_type;
         std::memcpy(m_undoRes, m_res, sizeof m_res);
+        // A source that shows the storage its undo slot holds (after an in-place step) owns
+        // it through that slot: the ownership moves with the content, and the slot lets go.
+        const bool sourceInPlace = source->m_undoBuffer && source->m_undoBuffer == source->m_buffer;
         m_buffer = source->m_buffer;
-        m_ownsBuffer = source->m_ownsBuffer;
+        m_ownsBuffer = source->m_ownsBuffer || (sourceInPlace && source->m_ownsUndo);
+        if (sourceInPlace) {
+            source->m_undoBuffer = nullptr;
+            source->m_ownsUndo = false;
+        }
         m_type = source->m_type;
         std::memcpy(m_res, source->m_res, sizeof m_res);
         UpdateSizes();

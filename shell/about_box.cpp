@@ -1,5 +1,7 @@
 #include "shell/about_box.h"
 
+#include "shell/x11_colormap.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -73,7 +75,7 @@ QImage aboutFrame(int i)
 
 std::string makerNotice(int currentYear)
 {
-    return "Quilvar 10.01.07\r\nCopyright (C) 2025-" + std::to_string(currentYear)
+    return "Quilvar " QV_VERSION "\r\nCopyright (C) 2025-" + std::to_string(currentYear)
         + " the Quilvar developers\r\n";
 }
 
@@ -124,7 +126,7 @@ CAboutQuilvar::CAboutQuilvar(QWidget* parent)
     updates->setObjectName("about_updates");
     auto* cite = new QLabel("If Quilvar helps your work, please cite it as:\n"
                             "The Quilvar developers, Quilvar: a workbench for magnetic "
-                            "resonance elastography, version 10.01.07.",
+                            "resonance elastography, version " QV_VERSION ".",
         this);
     cite->setObjectName("about_citation");
     auto* notice = new QLabel(noticeText(), this);
@@ -162,6 +164,12 @@ CAboutQuilvar::~CAboutQuilvar()
 bool CAboutQuilvar::TimerRunning() const
 {
     return timer_->isActive();
+}
+
+void CAboutQuilvar::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    qv::giveOwnColormap(*this);
 }
 
 void CAboutQuilvar::OnTimer()

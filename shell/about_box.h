@@ -42,6 +42,9 @@ public:
     // Advances the animation by one frame (what the timer does every 75 ms).
     void OnTimer();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QLabel* picture_;
     QTimer* timer_;

@@ -104,16 +104,12 @@ void CHistoryEdit::MoveToLineStart()
     if (!control_)
         return;
     QTextCursor c = control_->textCursor();
-    QTextCursor start(control_->document());
-    start.setPosition(c.selectionStart());
-    if (!start.atBlockStart()) {
-        const QTextBlock next = start.block().next();
-        if (next.isValid()) {
-            c.setPosition(next.position());
-        } else {
-            // Last line: only the selection goes; the caret stays at its end.
-            c.setPosition(c.selectionEnd());
-        }
+    const QString text = control_->toPlainText();
+    const int start = c.selectionStart();
+    if (!qv::history::atLineStart(text, start)) {
+        const int target = qv::history::lineStartForPrint(text, start);
+        // Last line (no following line): only the selection goes; the caret stays at its end.
+        c.setPosition(target != start ? target : c.selectionEnd());
         control_->setTextCursor(c);
     }
     control_->ensureCursorVisible();

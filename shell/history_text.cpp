@@ -100,23 +100,4 @@ int caretDown(const QString& text, int pos)
     return std::min(nextStart + column, lineEnd(text, nextStart));
 }
 
-int lineCount(const QString& text)
-{
-    return static_cast<int>(text.count(u'\n')) + 1;
-}
-
-QString line(const QString& text, int n)
-{
-    if (n < 0)
-        return {};
-    int start = 0;
-    for (int i = 0; i < n; ++i) {
-        const qsizetype nl = text.indexOf(u'\n', start);
-        if (nl < 0)
-            return {};
-        start = static_cast<int>(nl) + 1;
-    }
-    return text.mid(start, lineEnd(text, start) - start);
-}
-
 } // namespace qv::history

@@ -31,9 +31,4 @@ int caretRight(const QString& text, int pos);
 int caretUp(const QString& text, int pos);
 int caretDown(const QString& text, int pos);
 
-// Number of lines (an empty text has one) and the text of line n (from 0; empty past
-// the end).
-int lineCount(const QString& text);
-QString line(const QString& text, int n);
-
 } // namespace qv::history

@@ -57,7 +57,7 @@ CMainFrame::CMainFrame()
 {
     g_mainFrame = this;
     setObjectName("main_frame");
-    setWindowTitle("Quilvar 10.01.07");
+    setWindowTitle(QStringLiteral("Quilvar " QV_VERSION));
     mdi_->setObjectName("mdi_area");
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::onSubWindowActivated);
@@ -405,8 +405,10 @@ void CMainFrame::LoadToolBar(const std::vector<int>& ids)
         a->setIcon(glyphIcon(QString::fromUtf8(g.glyph), QColor::fromRgb(g.rgb)));
         if (id == qv::CmdEditUndo)
             a->setToolTip(undoText_);
-        else if (a->text().isEmpty() || a->toolTip().isEmpty())
-            a->setToolTip(QString::fromUtf8(g.tip));
+        else // the menu text without its key, mnemonic and ellipsis; else the button's own tip
+            a->setToolTip(a->text().isEmpty()
+                    ? QString::fromUtf8(g.tip)
+                    : a->text().section('\t', 0, 0).remove('&').remove(QStringLiteral("...")));
         toolbar_->addAction(a);
     }
     UpdateCommandStates();
@@ -665,7 +667,7 @@ void CMainFrame::showHelpPage(const QString& page)
 
 void CMainFrame::onSubWindowActivated(QMdiSubWindow* window)
 {
-    QString title = "Quilvar 10.01.07";
+    QString title = QStringLiteral("Quilvar " QV_VERSION);
     if (window && !window->windowTitle().isEmpty())
         title += " - " + window->windowTitle();
     setWindowTitle(title);

@@ -11,13 +11,16 @@
 namespace qv {
 
 namespace {
-// Reads the inversion parameter sets' tokens up to "end_mu" when no reader of them is
-// installed, so their words are not taken for other settings.
+// Reads the inversion parameter sets' tokens when no reader of them is installed, so their
+// words are not taken for other settings: the count of sets, then each set up to its "end_mu".
 void skipParameterSets(OptionReader& reader)
 {
-    do {
-        reader.NextToken(1);
-    } while (std::strcmp(reader.GetToken(), "end_mu") != 0);
+    const int sets = reader.ReadInt();
+    for (int i = 0; i < sets; ++i) {
+        do {
+            reader.NextToken(1);
+        } while (std::strcmp(reader.GetToken(), "end_mu") != 0);
+    }
 }
 } // namespace
 

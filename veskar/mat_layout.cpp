@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace qv::veskar {
 
@@ -28,6 +29,157 @@ bool readAt(std::FILE* f, uint64_t offset, void* out, std::size_t n)
     return std::fread(out, 1, n, f) == n;
 }
 
+// Where the walk reads from: the file itself, or the inflated stream of one compressed
+// element. Reads come in rising offsets, except that a read may repeat bytes already read.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual bool read(uint64_t offset, void* out, std::size_t n) = 0;
+};
+
+class FileSource : public Source {
+public:
+    explicit FileSource(std::FILE* f)
+        : f_(f)
+    {
+    }
+    bool read(uint64_t offset, void* out, std::size_t n) override { return readAt(f_, offset, out, n); }
+
+private:
+    std::FILE* f_;
+};
+
+constexpr std::size_t kChunk = 16384;
+// Deflate packs at most 1032 bytes into one: a stream that inflates to more is corrupt.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// Inflates the compressed element at [offset, offset + bytes) once, keeping nothing: how many
+// bytes it gives (at most the deflate bound of its size) and whether the stream is sound,
+// that is ends with a good checksum exactly at the element's end.
+bool inflateWhole(std::FILE* f, uint64_t offset, uint64_t bytes, uint64_t& produced)
+{
+    produced = 0;
+    z_stream zs {};
+    if (inflateInit(&zs) != Z_OK)
+        return false;
+    const uint64_t cap = (bytes + 1) * kMaxDeflateRatio;
+    std::unique_ptr<unsigned char[]> in(new unsigned char[kChunk]);
+    std::unique_ptr<unsigned char[]> out(new unsigned char[kChunk]);
+    uint64_t consumed = 0;
+    bool sound = false;
+    for (;;) {
+        if (zs.avail_in == 0 && consumed < bytes) {
+            const auto n = static_cast<std::size_t>(std::min<uint64_t>(kChunk, bytes - consumed));
+            if (!readAt(f, offset + consumed, in.get(), n))
+                break;
+            consumed += n;
+            zs.next_in = in.get();
+            zs.avail_in = static_cast<uInt>(n);
+        }
+        zs.next_out = out.get();
+        zs.avail_out = static_cast<uInt>(kChunk);
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        produced += kChunk - zs.avail_out;
+        if (produced > cap) {
+            produced = cap;
+            break;
+        }
+        if (status == Z_STREAM_END) {
+            sound = zs.avail_in == 0 && consumed == bytes;
+            break;
+        }
+        // Z_OK made progress; anything else is a corrupt stream, a failed checksum or a
+        // stream that needs input past its element.
+        if (status != Z_OK)
+            break;
+    }
+    inflateEnd(&zs);
+    return sound;
+}
+
+// The inflated stream of a compressed element, inflated again as the walk reads on; reads
+// stop at limit (what the first inflation gave).
+class InflatedSource : public Source {
+public:
+    InflatedSource(std::FILE* f, uint64_t offset, uint64_t bytes)
+        : f_(f)
+        , offset_(offset)
+        , bytes_(bytes)
+        , in_(new unsigned char[kChunk])
+    {
+        ok_ = inflateInit(&zs_) == Z_OK;
+    }
+    ~InflatedSource() override { inflateEnd(&zs_); }
+    InflatedSource(const InflatedSource&) = delete;
+    InflatedSource& operator=(const InflatedSource&) = delete;
+
+    bool read(uint64_t offset, void* out, std::size_t n) override
+    {
+        // Bytes already given are kept in a small window (a tag read again as its data).
+        if (offset < pos_) {
+            if (pos_ - offset > sizeof window_ || offset + n > pos_)
+                return false;
+            std::memcpy(out, window_ + (sizeof window_ - (pos_ - offset)), n);
+            return true;
+        }
+        unsigned char skip[256];
+        while (pos_ < offset) {
+            const std::size_t k = static_cast<std::size_t>(std::min<uint64_t>(sizeof skip, offset - pos_));
+            if (!produce(skip, k))
+                return false;
+        }
+        return produce(static_cast<unsigned char*>(out), n);
+    }
+
+private:
+    bool produce(unsigned char* out, std::size_t n)
+    {
+        zs_.next_out = out;
+        zs_.avail_out = static_cast<uInt>(n);
+        while (ok_ && zs_.avail_out > 0) {
+            if (zs_.avail_in == 0 && consumed_ < bytes_) {
+                const auto k
+                    = static_cast<std::size_t>(std::min<uint64_t>(kChunk, bytes_ - consumed_));
+                if (!readAt(f_, offset_ + consumed_, in_.get(), k)) {
+                    ok_ = false;
+                    break;
+                }
+                consumed_ += k;
+                zs_.next_in = in_.get();
+                zs_.avail_in = static_cast<uInt>(k);
+            }
+            const int status = inflate(&zs_, Z_NO_FLUSH);
+            if (status == Z_STREAM_END) {
+                ok_ = zs_.avail_out == 0;
+                break;
+            }
+            if (status != Z_OK)
+                ok_ = false;
+        }
+        if (!ok_)
+            return false;
+        pos_ += n;
+        // Keep the last bytes given.
+        if (n >= sizeof window_) {
+            std::memcpy(window_, out + n - sizeof window_, sizeof window_);
+        } else {
+            std::memmove(window_, window_ + n, sizeof window_ - n);
+            std::memcpy(window_ + sizeof window_ - n, out, n);
+        }
+        return true;
+    }
+
+    std::FILE* f_;
+    uint64_t offset_;
+    uint64_t bytes_;
+    uint64_t consumed_ = 0;
+    uint64_t pos_ = 0;
+    z_stream zs_ {};
+    bool ok_ = false;
+    std::unique_ptr<unsigned char[]> in_;
+    unsigned char window_[16] = {};
+};
+
 // Level 5 data elements: an 8-byte tag (type, byte count) or a small element (byte count in
 // the upper half of the first word, up to 4 bytes of data in the second).
 struct Tag {
@@ -44,6 +196,32 @@ constexpr uint32_t kMiMatrix = 14;
 constexpr uint32_t kMiCompressed = 15;
 // Nesting of cells and structures that the walk follows before it gives up.
 constexpr int kMaxDepth = 64;
+// Entries of cells and structures in one variable: matio makes a record for each of them
+// before it reads any data.
+constexpr uint64_t kMaxEntries = uint64_t(1) << 20;
+
+// Bytes of one stored element of a numeric data element; 0 for other types.
+uint64_t storedBytes(uint32_t type)
+{
+    switch (type) {
+    case 1: // int8
+    case 2: // uint8
+        return 1;
+    case 3: // int16
+    case 4: // uint16
+        return 2;
+    case 5: // int32
+    case 6: // uint32
+    case 7: // single
+        return 4;
+    case 9: // double
+    case 12: // int64
+    case 13: // uint64
+        return 8;
+    default:
+        return 0;
+    }
+}
 
 class Level5Walk {
 public:
@@ -54,16 +232,26 @@ public:
     {
     }
 
-    bool complete()
+    bool complete(std::vector<bool>& sound)
     {
+        FileSource file(f_);
         uint64_t offset = 128;
         while (offset < size_) {
             Tag tag;
-            if (!readTag(offset, size_, tag))
+            if (!readTag(file, offset, size_, tag))
                 return false;
-            // Compressed elements are checked by their inflater; plain matrices here.
-            if (tag.type == kMiMatrix && !matrix(tag, 0))
-                return false;
+            bool dataSound = true;
+            entries_ = 0;
+            if (tag.type == kMiMatrix) {
+                if (!matrix(file, tag, 0, &dataSound))
+                    return false;
+            } else if (tag.type == kMiCompressed) {
+                if (!compressed(tag, dataSound))
+                    return false;
+            } else {
+                return false; // the top level holds variables only
+            }
+            sound.push_back(dataSound);
             offset = tag.type == kMiCompressed ? tag.data + tag.bytes : tag.end;
         }
         return offset == size_;
@@ -77,11 +265,27 @@ private:
         return swap_ ? swap32(v) : v;
     }
 
+    // A compressed variable: its stream is inflated whole once (nothing kept), then the
+    // element inside is walked as it inflates again. A corrupt stream makes the variable's
+    // data unsound; what it gave must still be a sound structure.
+    bool compressed(const Tag& tag, bool& dataSound)
+    {
+        uint64_t produced = 0;
+        const bool streamSound = inflateWhole(f_, tag.data, tag.bytes, produced);
+        InflatedSource inflated(f_, tag.data, tag.bytes);
+        Tag inner;
+        if (!readTag(inflated, 0, produced, inner) || inner.type != kMiMatrix
+            || !matrix(inflated, inner, 0, &dataSound))
+            return false;
+        dataSound = dataSound && streamSound;
+        return true;
+    }
+
     // Reads the tag at offset; the element must end by limit.
-    bool readTag(uint64_t offset, uint64_t limit, Tag& tag) const
+    bool readTag(Source& src, uint64_t offset, uint64_t limit, Tag& tag)
     {
         unsigned char raw[8];
-        if (offset > limit || limit - offset < 8 || !readAt(f_, offset, raw, 8))
+        if (offset > limit || limit - offset < 8 || !src.read(offset, raw, 8))
             return false;
         const uint32_t first = word(raw);
         if ((first >> 16) != 0) {
@@ -102,19 +306,20 @@ private:
         return true;
     }
 
-    bool readWords(const Tag& tag, uint32_t* out, std::size_t n) const
+    bool readWords(Source& src, const Tag& tag, uint32_t* out, std::size_t n) const
     {
         unsigned char raw[8];
-        if (n > 2 || tag.bytes < 4 * n || !readAt(f_, tag.data, raw, 4 * n))
+        if (n > 2 || tag.bytes < 4 * n || !src.read(tag.data, raw, 4 * n))
             return false;
         for (std::size_t i = 0; i < n; ++i)
             out[i] = word(raw + 4 * i);
         return true;
     }
 
-    // A plain miMATRIX element: its sub-elements lie inside it, and a cell or structure holds
-    // no more entries than its bytes can carry.
-    bool matrix(const Tag& element, int depth)
+    // A miMATRIX element: its sub-elements lie inside it, a cell or structure holds no more
+    // entries than its bytes can carry (nor more than the cap), and at the top level the data
+    // elements of a numeric array hold every element of every part (dataSound).
+    bool matrix(Source& src, const Tag& element, int depth, bool* dataSound)
     {
         if (depth > kMaxDepth)
             return false;
@@ -123,56 +328,73 @@ private:
             return true; // an empty entry of a cell or structure
         Tag flags, dims, name;
         uint32_t flagWords[2];
-        if (!readTag(element.data, limit, flags) || flags.type != kMiUInt32
-            || !readWords(flags, flagWords, 2))
+        if (!readTag(src, element.data, limit, flags) || flags.type != kMiUInt32
+            || !readWords(src, flags, flagWords, 2))
             return false;
         const uint32_t matClass = flagWords[0] & 0xffu;
-        if (!readTag(flags.end, limit, dims) || dims.type != kMiInt32 || dims.bytes % 4 != 0)
+        const bool complex = (flagWords[0] & 0x0800u) != 0;
+        if (!readTag(src, flags.end, limit, dims) || dims.type != kMiInt32 || dims.bytes % 4 != 0)
             return false;
         uint64_t entries = 1;
         for (uint64_t i = 0; i < dims.bytes / 4; ++i) {
             unsigned char raw[4];
-            if (!readAt(f_, dims.data + 4 * i, raw, 4)
+            if (!src.read(dims.data + 4 * i, raw, 4)
                 || __builtin_mul_overflow(entries, static_cast<uint64_t>(word(raw)), &entries))
                 return false;
         }
-        if (!readTag(dims.end, limit, name) || name.type != kMiInt8)
+        if (!readTag(src, dims.end, limit, name) || name.type != kMiInt8)
             return false;
         uint64_t offset = name.end;
 
         constexpr uint32_t kCell = 1, kStruct = 2, kObject = 3;
+        constexpr uint32_t kFirstNumeric = 6, kLastNumeric = 15;
         if (matClass == kStruct || matClass == kObject) {
             Tag className, nameLength, fieldNames;
             if (matClass == kObject) {
-                if (!readTag(offset, limit, className))
+                if (!readTag(src, offset, limit, className))
                     return false;
                 offset = className.end;
             }
             uint32_t length = 0;
-            if (!readTag(offset, limit, nameLength) || !readWords(nameLength, &length, 1)
-                || !readTag(nameLength.end, limit, fieldNames))
+            if (!readTag(src, offset, limit, nameLength) || !readWords(src, nameLength, &length, 1)
+                || !readTag(src, nameLength.end, limit, fieldNames))
                 return false;
             const uint64_t fields = length == 0 ? 0 : fieldNames.bytes / length;
             if (__builtin_mul_overflow(entries, fields, &entries))
                 return false;
             offset = fieldNames.end;
         } else if (matClass != kCell) {
-            // Numeric, character, logical and sparse data: every part must fit.
+            // Numeric, character, logical and sparse data: every part must fit; the parts of
+            // a numeric array at the top level must hold all its elements.
+            const bool numeric
+                = depth == 0 && dataSound && matClass >= kFirstNumeric && matClass <= kLastNumeric;
+            int parts = 0;
             while (offset < limit) {
                 Tag part;
-                if (!readTag(offset, limit, part))
+                if (!readTag(src, offset, limit, part))
                     return false;
+                if (numeric && parts < 2) {
+                    const uint64_t each = storedBytes(part.type);
+                    uint64_t needed = 0;
+                    if (each == 0 || __builtin_mul_overflow(entries, each, &needed)
+                        || part.bytes < needed)
+                        *dataSound = false;
+                }
+                ++parts;
                 offset = part.end;
             }
+            if (numeric && parts < (complex ? 2 : 1))
+                *dataSound = false;
             return true;
         }
         // Cells and structures: one miMATRIX per entry, each at least a tag.
-        if (entries > (limit - offset) / 8)
+        if (entries > (limit - offset) / 8 || entries > kMaxEntries - entries_)
             return false;
+        entries_ += entries;
         for (uint64_t i = 0; i < entries; ++i) {
             Tag entry;
-            if (!readTag(offset, limit, entry) || entry.type != kMiMatrix
-                || !matrix(entry, depth + 1))
+            if (!readTag(src, offset, limit, entry) || entry.type != kMiMatrix
+                || !matrix(src, entry, depth + 1, nullptr))
                 return false;
             offset = entry.end;
         }
@@ -182,6 +404,7 @@ private:
     std::FILE* f_;
     uint64_t size_;
     bool swap_;
+    uint64_t entries_ = 0;
 };
 
 // Bytes of one element of a level 4 matrix by its precision digit.
@@ -229,12 +452,13 @@ MatLayout level4Layout(std::FILE* f, uint64_t size)
 
 } // namespace
 
-MatLayout checkMatLayout(const char* path)
+MatLayoutReport walkMatFile(const char* path)
 {
+    MatLayoutReport report;
     File f(std::fopen(path, "rb"));
     struct stat st { };
     if (!f || fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
-        return MatLayout::NotMat;
+        return report;
     const auto size = static_cast<uint64_t>(st.st_size);
 
     // Level 5 and 7.3: a 128-byte header with the version word at 124 and the byte-order
@@ -246,14 +470,26 @@ MatLayout checkMatLayout(const char* path)
         if (little || big) {
             const unsigned version
                 = little ? header[124] | (header[125] << 8) : header[125] | (header[124] << 8);
-            if (version == 0x0200)
-                return MatLayout::Complete;
-            if (version == 0x0100)
-                return Level5Walk(f.get(), size, big).complete() ? MatLayout::Complete
-                                                                 : MatLayout::Incomplete;
+            if (version == 0x0200) {
+                report.layout = MatLayout::Complete;
+                return report;
+            }
+            if (version == 0x0100) {
+                const bool complete = Level5Walk(f.get(), size, big).complete(report.sound);
+                report.layout = complete ? MatLayout::Complete : MatLayout::Incomplete;
+                if (!complete)
+                    report.sound.clear();
+                return report;
+            }
         }
     }
-    return level4Layout(f.get(), size);
+    report.layout = level4Layout(f.get(), size);
+    return report;
+}
+
+MatLayout checkMatLayout(const char* path)
+{
+    return walkMatFile(path).layout;
 }
 
 } // namespace qv::veskar

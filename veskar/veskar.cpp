@@ -38,6 +38,10 @@ struct ModuleState {
     mat_ft version = MAT_FT_UNDEFINED;
     matio_compression compression = MAT_COMPRESSION_NONE;
     uint64_t fileBytes = 0;
+    // Which variables of the file open for reading hold data that can be trusted, and the
+    // index of the variable the next read gives.
+    MatLayoutReport layout;
+    std::size_t nextVariable = 0;
     std::unique_ptr<CurrentArray> array;
     MatArrayRecord* record = nullptr;
 };
@@ -50,6 +54,8 @@ void closeCurrentFile()
         Mat_Close(state.file);
     state.file = nullptr;
     state.version = MAT_FT_UNDEFINED;
+    state.layout = {};
+    state.nextVariable = 0;
 }
 
 void releaseAll()
@@ -128,7 +134,8 @@ int openFile(MatOpenRecord* record)
         return 0;
     }
 
-    const MatLayout layout = checkMatLayout(record->path);
+    MatLayoutReport report = walkMatFile(record->path);
+    const MatLayout layout = report.layout;
     if (layout == MatLayout::NotMat)
         return openFailed();
     state.file = Mat_Open(record->path, MAT_ACC_RDONLY);
@@ -157,6 +164,8 @@ int openFile(MatOpenRecord* record)
     }
     state.version = Mat_GetVersion(state.file);
     state.fileBytes = fileBytes(record->path);
+    state.layout = std::move(report);
+    state.nextVariable = 0;
     return 0;
 }
 
@@ -174,7 +183,8 @@ int countArrays(MatCountRecord* record)
     if (!boundedLength(record->path, kCountPathBytes))
         return fail("Error opening file");
 
-    const MatLayout layout = checkMatLayout(record->path);
+    const MatLayoutReport report = walkMatFile(record->path);
+    const MatLayout layout = report.layout;
     if (layout == MatLayout::NotMat)
         return fail("Error opening file");
     MatFile file(Mat_Open(record->path, MAT_ACC_RDONLY));
@@ -200,7 +210,8 @@ int countArrays(MatCountRecord* record)
             return fail("Error reading header");
         if (header->rank < 0 || (header->rank > 0 && !header->dims))
             return fail("Error reading header");
-        if (header->rank > kMaxDims)
+        // What ReadNextArrays refuses is not counted.
+        if (header->rank > kMaxDims || !report.variableSound(i))
             continue;
         const auto info = usableClassInfo(classIdOf(*header));
         if (!info)
@@ -240,8 +251,10 @@ bool readUsableData(matvar_t& var, const ClassInfo& info)
         return false;
     if (*n == 0)
         return true;
+    uint64_t bytes = 0;
     if (!var.data || var.data_type != info.matType
-        || var.data_size != static_cast<int>(info.elementBytes))
+        || var.data_size != static_cast<int>(info.elementBytes)
+        || __builtin_mul_overflow(*n, info.elementBytes, &bytes) || var.nbytes != bytes)
         return false;
     if (var.isComplex) {
         const auto* split = static_cast<const mat_complex_split_t*>(var.data);
@@ -260,8 +273,11 @@ int readNextArray(MatArrayRecord* record)
     state.array.reset();
     if (!state.file)
         return fail();
+    const bool sound = state.layout.variableSound(state.nextVariable++);
     MatVar var(Mat_VarReadNextInfo(state.file));
-    if (!var || var->rank < 0 || (var->rank > 0 && !var->dims))
+    // A variable whose data cannot be trusted is passed over (its header was read, so the
+    // next read gives the next variable) and refused.
+    if (!var || !sound || var->rank < 0 || (var->rank > 0 && !var->dims))
         return fail();
 
     copyText(record->name, kNameCopyBytes, var->name ? var->name : "");

@@ -199,6 +199,24 @@ TEST_F(SortedSpace, PurgesRemoveAdjacentEntries)
     EXPECT_EQ(names(local), (std::vector<std::string> { "x", "w" }));
 }
 
+TEST_F(SortedSpace, PurgingATypelessEntryReleasesItsUndoBuffer)
+{
+    // An entry made typeless by an undoable step still owns its former content as undo; the
+    // purge must release it (the leak check of the sanitizer build sees it otherwise). An
+    // alias that owns storage of its own loses it with the record as well.
+    COstData* x = space.NewData(8, 16, 1, 1, 1, 1, 1, "x");
+    COstData nothing;
+    x->NewUndo("clear", &nothing);
+    ASSERT_EQ(x->GetType(), -1);
+    ASSERT_TRUE(x->HasUndo());
+    COstData* target = space.NewData(4, 3, 1, 1, 1, 1, 1, "target");
+    COstData* alias = space.NewData(2, 5, 1, 1, 1, 1, 1, "alias");
+    alias->SetAlias(target);
+    space.PurgeEmpty();
+    space.PurgeAliases();
+    EXPECT_EQ(names(space), (std::vector<std::string> { "target" }));
+}
+
 TEST_F(SortedSpace, LookupsOfAbsentNames)
 {
     space.NewData("m");

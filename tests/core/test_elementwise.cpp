@@ -255,6 +255,14 @@ TEST(Elementwise, ClipThreshTernaryAndFinite)
     thresh(&pd, &ps, 3);
     expectComponents(*out, { -5, 0.5, -5 }, "thresh");
 
+    // A constant without elements (typed, no buffer) gives no setup, whichever bound it is.
+    COstData empty;
+    empty.SetTypeRes(kTypeR4, 0, 1, 1, 1, 1, 1);
+    EXPECT_EQ(SetupClip(*out, 4, empty, *hi), nullptr);
+    EXPECT_EQ(SetupClip(*out, 4, *lo, empty), nullptr);
+    EXPECT_EQ(SetupThresh(*data, 4, empty, *hi, *value), nullptr);
+    EXPECT_EQ(SetupThresh(*data, 4, *lo, *hi, empty), nullptr);
+
     auto cond = MakeArray(kTypeComplexR4, { 0, 1, 2, 0 });
     auto x = MakeArray(kTypeR4, { 7, 8 });
     auto y = MakeArray(kTypeComplexI2, { 1, 2, 3, 4 });

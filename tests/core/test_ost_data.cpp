@@ -445,6 +445,26 @@ TEST(OstDataOwnership, StorageInBothSlotsIsReleasedOnce)
     }
 }
 
+// The content of an array after an in-place step, taken by another array's undoable step:
+// the storage (owned through the source's undo slot) moves whole and is freed by nobody else.
+TEST(OstDataOwnership, InPlaceContentMovesWithItsOwnership)
+{
+    qv::test::RecordingHostScope rec;
+    COstData a;
+    fill(a, 8, 16);
+    void* storage = a.GetBuffer();
+    COstData shared;
+    shared.CopyNoUndo(a);
+    a.NewUndo("in place", &shared);
+    COstData bin;
+    bin.NewUndo("a", &a);
+    EXPECT_EQ(bin.GetBuffer(), storage);
+    EXPECT_TRUE(bin.OwnsBuffer());
+    EXPECT_EQ(a.GetBuffer(), nullptr);
+    EXPECT_FALSE(a.HasUndo());
+    EXPECT_EQ(static_cast<unsigned char*>(bin.GetBuffer())[3], 3); // not freed with a's undo
+}
+
 // A copy is a record of its own: the serial that tells records apart (the range freeing
 // relies on it) must not come from whatever the copy's memory held before.
 TEST(OstDataOwnership, CopiesGetTheirOwnSerial)

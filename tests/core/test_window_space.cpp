@@ -174,6 +174,29 @@ TEST_F(WindowSpaceTest, ClosingAnOwningViewRecyclesItsArray)
     EXPECT_EQ(owner->m_item, nullptr);
 }
 
+TEST_F(WindowSpaceTest, AnArrayDeletedWhileItsEditViewsCloseIsNotRecycledAgain)
+{
+    // The edit view owns the array too: closing it (from the owner's close) recycles and
+    // deletes the array, so the owner finds it gone and must not touch it.
+    COstData* a = array("shared");
+    static_cast<float*>(a->GetBuffer())[0] = 7.0f;
+    FakeView* owner = open(CMdiView::kKind2d, "shared", a);
+    owner->m_ownsData = true;
+    FakeView* edit = open(CMdiView::kKindEdit, "shared edit", a);
+    edit->m_ownsData = true;
+    COstData* other = array("other");
+    owner->OnViewCancel();
+    EXPECT_TRUE(edit->closed);
+    EXPECT_EQ(owner->m_data[0], nullptr);
+    EXPECT_EQ(data.FindData("shared"), nullptr);
+    COstData* bin = data.FindData("recycle_bin");
+    ASSERT_NE(bin, nullptr);
+    EXPECT_STREQ(bin->GetUndoText(), "undo shared"); // recycled once, by the edit view
+    EXPECT_EQ(static_cast<float*>(bin->GetBuffer())[0], 7.0f);
+    EXPECT_EQ(data.FindData("other"), other);
+    EXPECT_EQ(windows.GetCount(), 0);
+}
+
 TEST_F(WindowSpaceTest, FreeDataClosesTheViewOrDeletes)
 {
     COstData* a = array("a");

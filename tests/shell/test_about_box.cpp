@@ -2,6 +2,7 @@
 #include "shell/modal.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,15 @@ TEST(AboutBox, NoticeEndsItsYearsWithTheCurrentYear)
     EXPECT_NE(n.find("-2031 "), std::string::npos);
     EXPECT_EQ(n.substr(n.size() - 2), "\r\n");
     EXPECT_GE(qv::currentUtcYear(), 2024);
+}
+
+TEST(AboutBox, NoticeAndCitationCarryTheProjectVersion)
+{
+    EXPECT_EQ(qv::makerNotice(2031).rfind("Quilvar " QV_VERSION "\r\n", 0), 0u);
+    CAboutQuilvar box;
+    const auto* cite = box.findChild<QLabel*>("about_citation");
+    ASSERT_NE(cite, nullptr);
+    EXPECT_TRUE(cite->text().endsWith("version " QV_VERSION ".")) << cite->text().toStdString();
 }
 
 } // namespace

@@ -54,12 +54,3 @@ TEST(HistoryText, CaretMovesStayInsideTheText)
     for (const Case& c : cases)
         EXPECT_EQ(c.move(text, c.from), c.to) << c.what;
 }
-
-TEST(HistoryText, LinesCountAndCopy)
-{
-    EXPECT_EQ(lineCount(""), 1);
-    EXPECT_EQ(lineCount("a\nb\n"), 3);
-    EXPECT_EQ(line("a\nbc\n", 1), QString("bc"));
-    EXPECT_EQ(line("a\nbc\n", 2), QString(""));
-    EXPECT_EQ(line("a\nbc\n", 5), QString(""));
-}

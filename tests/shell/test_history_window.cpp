@@ -49,6 +49,8 @@ TEST_F(HistoryWindow, PrintFunctions)
     EXPECT_EQ(history->GetLine(1, buffer, 8), 8);
     EXPECT_EQ(std::string(buffer, 8), "-42 100%");
     EXPECT_EQ(history->GetLine(0, buffer, 8), 7);
+    EXPECT_EQ(history->GetLine(4, buffer, 8), 0); // the empty last line
+    EXPECT_EQ(history->GetLine(9, buffer, 8), 0); // past the end
     // The libraries print through the host.
     host().historyText("from a library");
     host().historyStartLine();
@@ -83,6 +85,15 @@ TEST_F(HistoryWindow, NewLineFlagFollowsTheCaret)
     select(0, 3);
     CHistory::PrintText("Z", 0);
     EXPECT_EQ(historyText(), "abcZ def\nXsecond line\nlaYst");
+
+    // On a line of its own: a selection inside a line moves the output to the next line's
+    // start; on the last line it goes after the selection.
+    select(10, 12);
+    CHistory::PrintText("V", 1);
+    EXPECT_EQ(historyText(), "abcZ def\nXsecond line\nVlaYst");
+    select(23, 25);
+    CHistory::PrintText("W", 1);
+    EXPECT_EQ(historyText(), "abcZ def\nXsecond line\nVlaWYst");
 }
 
 TEST_F(HistoryWindow, ClosedHistoryDropsOutputAndKeepsItsText)

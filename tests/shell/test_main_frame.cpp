@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <map>
+
 namespace qv::test {
 namespace {
 
@@ -225,6 +227,15 @@ TEST_F(MainFrame, MenusAndToolbar)
     for (QAction* a : frame().ToolBar()->actions())
         ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
     EXPECT_EQ(ids, CMainFrame::MainToolBarIds());
+    // Button tips name the command without its key, mnemonic or ellipsis.
+    const std::map<int, std::string> tips = { { CmdFileOpen, "open" }, { CmdFileSave, "save" },
+        { CmdFilePrint, "print" }, { CmdEditCopy, "copy" }, { CmdEditPaste, "paste" } };
+    for (const auto& [id, tip] : tips)
+        EXPECT_EQ(frame().Action(id)->toolTip().toStdString(), tip) << id;
+    for (QAction* a : frame().ToolBar()->actions()) {
+        EXPECT_FALSE(a->toolTip().contains('\t')) << a->toolTip().toStdString();
+        EXPECT_FALSE(a->toolTip().contains('&')) << a->toolTip().toStdString();
+    }
 }
 
 TEST_F(MainFrame, AboutCommandShowsTheBoxAgain)

@@ -124,9 +124,12 @@ TEST(Preferences, SettingsReadButNotWrittenAreKept)
     // A component that writes a block but leaves a key out (its array was deleted, say).
     IntOption bins { "histogram_bins=", 0, false };
     r.set(PrefComponent::DataSpace, bins.reader(), block("\n//data space options\n"));
-    r.readText("pipe_1d= 3\r\nunknown= 5\r\nmu_estimation_options\r\nname= soft\r\n"
-               "freq= 60\r\nend_mu\r\nlock_xy_axis= 1\r\nlock_xy_axis= 2\r\nmain_full= 1\r\n"
-               "histogram_bins= 64\r\n");
+    // Two parameter sets, the second with a filter block: both survive, and the keys inside
+    // them (lock_xy_axis= in "hard") are not taken for settings.
+    r.readText("pipe_1d= 3\r\nunknown= 5\r\nmu_estimation_options 2\r\nname= soft\r\n"
+               "freq= 60\r\nend_mu\r\nname= hard\r\nfreq= 90\r\nlock_xy_axis= 7\r\n"
+               "prefilter= 1\r\nfilter_order= 3\r\nend_filter\r\nend_mu\r\n"
+               "lock_xy_axis= 1\r\nlock_xy_axis= 2\r\nmain_full= 1\r\nhistogram_bins= 64\r\n");
     EXPECT_EQ(bins.value, 64);
     EXPECT_EQ(xyLock.value, 2);
     EXPECT_EQ(pipe.value, 3);
@@ -139,7 +142,8 @@ TEST(Preferences, SettingsReadButNotWrittenAreKept)
         "\n// history options\nview_history= 1\n"
         "pipe_1d= 3\n"
         "\n//data space options\n"
-        "mu_estimation_options\nname= soft\nfreq= 60\nend_mu\n");
+        "mu_estimation_options 2\nname= soft\nfreq= 60\nend_mu\nname= hard\nfreq= 90\n"
+        "lock_xy_axis= 7\nprefilter= 1\nfilter_order= 3\nend_filter\nend_mu\n");
     // Read back again, the file is the same.
     const std::string once = r.compose();
     r.readText(once);

@@ -31,7 +31,7 @@ TEST_F(Startup, AboutBoxThenTheStartupLinesInTheHistory)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "data" / "script"));
     EXPECT_FALSE(std::filesystem::exists(dir / "data" / "quilvar_crash.txt"));
     EXPECT_TRUE(frame().isVisible());
-    EXPECT_EQ(frame().windowTitle().toStdString(), "Quilvar 10.01.07 - history");
+    EXPECT_EQ(frame().windowTitle().toStdString(), "Quilvar " QV_VERSION " - history");
     // The global data space keeps its arrays sorted under unique names.
     EXPECT_EQ(globalDataSpace().IsSorted(), 1);
     EXPECT_EQ(globalDataSpace().IsUniqueNames(), 1);
@@ -120,8 +120,11 @@ TEST_F(Startup, SeededPreferencesAreReadAndWrittenBack)
                     "custom_colors16= \r\n"
                     "ff 1 2 3 4 5 6 7 8 9 a b c d e 1f00ff0f \r\n"
                     "open_directory=   /home/user/mre data\r\n"
-                    "mu_estimation_options\r\n"
+                    "mu_estimation_options 2\r\n"
                     "name= soft_tissue\r\n"
+                    "end_mu\r\n"
+                    "name= hard\r\n"
+                    "freq= 90\r\n"
                     "end_mu\r\n"
                     "main_full=0\r\n"
         + std::string(130, 'x')
@@ -155,8 +158,11 @@ TEST_F(Startup, SeededPreferencesAreReadAndWrittenBack)
         "history_loc= 30 40 130 240\r\n"
         "\r\n//data space options\r\n"
         "histogram_bins= 64\r\n"
-        "mu_estimation_options\r\n"
+        "mu_estimation_options 2\r\n"
         "name= soft_tissue\r\n"
+        "end_mu\r\n"
+        "name= hard\r\n"
+        "freq= 90\r\n"
         "end_mu\r\n");
 
     // The next start reads its own file back to the same settings.

@@ -1,0 +1,324 @@
+// Hostile level 5 files built byte by byte: data elements shorter than their arrays, declared
+// giants, deep nesting and corrupt compressed streams. Nothing may be handed out that was not
+// read, a structure that cannot be trusted is refused before matio allocates by it, and
+// CountArrays counts exactly what ReadNextArrays hands out.
+
+#include "tests/support/peer.h"
+#include "tests/veskar/veskar_test_util.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void put32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+void pad8(Bytes& b)
+{
+    while (b.size() % 8)
+        b.push_back(0);
+}
+
+// A data element: tag, data, padding.
+Bytes element(uint32_t type, const Bytes& data, uint32_t declared = UINT32_MAX)
+{
+    Bytes b;
+    put32(b, type);
+    put32(b, declared == UINT32_MAX ? static_cast<uint32_t>(data.size()) : declared);
+    b.insert(b.end(), data.begin(), data.end());
+    pad8(b);
+    return b;
+}
+
+Bytes doubles(std::initializer_list<double> values, std::size_t count)
+{
+    Bytes b(count * 8, 0);
+    std::size_t i = 0;
+    for (double v : values) {
+        if (i == count)
+            break;
+        std::memcpy(b.data() + 8 * i++, &v, 8);
+    }
+    for (; i < count; ++i) {
+        const double v = 1.0 + double(i);
+        std::memcpy(b.data() + 8 * i, &v, 8);
+    }
+    return b;
+}
+
+struct Part {
+    uint32_t type;
+    Bytes data;
+};
+
+// The start of a miMATRIX element of a class, its dimensions and name, whose parts (numeric
+// data elements, or the entries of a cell as whole miMATRIX elements) take contentBytes.
+Bytes matrixHead(
+    uint32_t matClass, bool complex, std::vector<uint32_t> dims, const std::string& name, std::size_t contentBytes)
+{
+    Bytes body;
+    Bytes flags;
+    put32(flags, matClass | (complex ? 0x0800u : 0u));
+    put32(flags, 0);
+    auto f = element(6, flags); // miUINT32
+    body.insert(body.end(), f.begin(), f.end());
+    Bytes d;
+    for (uint32_t v : dims)
+        put32(d, v);
+    auto de = element(5, d); // miINT32
+    body.insert(body.end(), de.begin(), de.end());
+    auto ne = element(1, Bytes(name.begin(), name.end())); // miINT8
+    body.insert(body.end(), ne.begin(), ne.end());
+    Bytes head;
+    put32(head, 14);
+    put32(head, static_cast<uint32_t>(body.size() + contentBytes));
+    head.insert(head.end(), body.begin(), body.end());
+    return head;
+}
+
+Bytes matrix(uint32_t matClass, bool complex, std::vector<uint32_t> dims, const std::string& name,
+    const std::vector<Bytes>& parts)
+{
+    Bytes content;
+    for (const auto& p : parts)
+        content.insert(content.end(), p.begin(), p.end());
+    Bytes b = matrixHead(matClass, complex, std::move(dims), name, content.size());
+    b.insert(b.end(), content.begin(), content.end());
+    pad8(b);
+    return b;
+}
+
+Bytes numeric(const std::string& name, std::vector<uint32_t> dims, const std::vector<Part>& parts,
+    bool complex = false)
+{
+    std::vector<Bytes> elements;
+    for (const auto& p : parts)
+        elements.push_back(element(p.type, p.data));
+    return matrix(6, complex, std::move(dims), name, elements);
+}
+
+Bytes deflate(const Bytes& raw)
+{
+    uLongf n = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(n);
+    EXPECT_EQ(compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 6), Z_OK);
+    out.resize(n);
+    return out;
+}
+
+// A miCOMPRESSED element holding the element raw; extra bytes follow the stream inside the
+// element, and the declared size may differ from the stream's.
+Bytes compressed(const Bytes& raw, const Bytes& extra = {}, long shortBy = 0)
+{
+    Bytes stream = deflate(raw);
+    stream.insert(stream.end(), extra.begin(), extra.end());
+    Bytes b;
+    put32(b, 15);
+    put32(b, static_cast<uint32_t>(long(stream.size()) - shortBy));
+    b.insert(b.end(), stream.begin(), stream.end() - shortBy);
+    return b;
+}
+
+Bytes header()
+{
+    Bytes b(128, ' ');
+    const char text[] = "MATLAB 5.0 MAT-file, hostile test";
+    std::memcpy(b.data(), text, sizeof text - 1);
+    std::memset(b.data() + 116, 0, 8);
+    b[124] = 0x00;
+    b[125] = 0x01;
+    b[126] = 'I';
+    b[127] = 'M';
+    return b;
+}
+
+Bytes file(const std::vector<Bytes>& variables)
+{
+    Bytes b = header();
+    for (const auto& v : variables)
+        b.insert(b.end(), v.begin(), v.end());
+    return b;
+}
+
+// A 3 x 4 double holding 1 .. 12.
+Bytes good(const std::string& name)
+{
+    return numeric(name, { 3, 4 }, { { 9, doubles({}, 12) } });
+}
+
+// Cells nested depth deep around an empty double (heads made from the inside out, joined
+// once).
+Bytes nested(int depth)
+{
+    const Bytes inner = matrix(6, false, { 0, 0 }, "", {});
+    std::vector<Bytes> heads;
+    std::size_t size = inner.size();
+    for (int i = 0; i < depth; ++i) {
+        heads.push_back(matrixHead(1, false, { 1, 1 }, i + 1 == depth ? "deep" : "", size));
+        size += heads.back().size();
+    }
+    Bytes b;
+    b.reserve(size);
+    for (auto it = heads.rbegin(); it != heads.rend(); ++it)
+        b.insert(b.end(), it->begin(), it->end());
+    b.insert(b.end(), inner.begin(), inner.end());
+    return b;
+}
+
+enum class Expect {
+    FileRefused, // open and count refuse the file: its structure cannot be trusted
+    Variables, // the file opens; each variable reads or is refused as listed
+};
+
+struct HostileCase {
+    const char* what;
+    Bytes bytes;
+    Expect expect;
+    std::vector<bool> readable = {}; // per variable, for Expect::Variables
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+std::vector<HostileCase> hostileCases()
+{
+    Bytes cutImag = doubles({}, 12);
+    cutImag.resize(8 * 11);
+    Bytes narrow(11, 7); // uint8 storage of a 12-element double
+    Bytes trailing { 0x01, 0x02, 0x03 };
+    Bytes sound = good("x");
+    Bytes corrupt = compressed(sound);
+    corrupt[corrupt.size() - 2] ^= 0x40; // the stream's checksum
+    Bytes mid = compressed(numeric("x", { 3, 4 }, { { 9, doubles({}, 12) } }));
+    mid[8 + mid.size() / 2 - 4] ^= 0x10; // a byte inside the deflate stream
+
+    // A cell declaring 1 x 200,000,000 entries and holding one.
+    Bytes giantCell = matrix(1, false, { 1, 200000000 }, "giant", { matrix(6, false, { 0, 0 }, "", {}) });
+    // A double declaring 1 x 200,000,000 elements and holding twelve.
+    Bytes giantDouble = numeric("giant", { 1, 200000000 }, { { 9, doubles({}, 12) } });
+
+    return {
+        { "real part shorter than the array", file({ numeric("x", { 3, 4 }, { { 9, doubles({}, 11) } }) }),
+            Expect::Variables, { false } },
+        { "imaginary part shorter than the array",
+            file({ numeric("x", { 3, 4 }, { { 9, doubles({}, 12) }, { 9, cutImag } }, true) }),
+            Expect::Variables, { false } },
+        { "imaginary part missing", file({ numeric("x", { 3, 4 }, { { 9, doubles({}, 12) } }, true) }),
+            Expect::Variables, { false } },
+        { "narrow storage shorter than the array", file({ numeric("x", { 3, 4 }, { { 2, narrow } }) }),
+            Expect::Variables, { false } },
+        { "unknown storage type", file({ numeric("x", { 3, 4 }, { { 11, doubles({}, 12) } }) }),
+            Expect::Variables, { false } },
+        { "short element, then a sound one",
+            file({ numeric("x", { 3, 4 }, { { 9, doubles({}, 11) } }), good("y") }),
+            Expect::Variables, { false, true } },
+        { "short element inside a compressed one",
+            file({ compressed(numeric("x", { 3, 4 }, { { 9, doubles({}, 11) } })), compressed(good("y")) }),
+            Expect::Variables, { false, true } },
+        { "checksum of the stream broken", file({ corrupt, compressed(good("y")) }), Expect::Variables,
+            { false, true } },
+        { "a byte of the stream changed", file({ mid }), Expect::Variables, { false } },
+        { "bytes after the stream inside the element", file({ compressed(sound, trailing) }),
+            Expect::Variables, { false } },
+        { "stream running past its element", file({ compressed(sound, {}, 3) }), Expect::Variables,
+            { false } },
+        { "declared giant double, compressed", file({ compressed(giantDouble) }), Expect::Variables,
+            { false } },
+        { "declared giant cell, compressed", file({ compressed(giantCell) }), Expect::FileRefused },
+        { "declared giant cell", file({ giantCell }), Expect::FileRefused },
+        { "8000 nested cells, compressed", file({ compressed(nested(8000)) }), Expect::FileRefused },
+        { "66 nested cells", file({ nested(66) }), Expect::FileRefused },
+        { "64 nested cells", file({ nested(64), good("y") }), Expect::Variables, { true, true } },
+        { "not a variable at the top level", file({ element(9, doubles({}, 2)), good("y") }),
+            Expect::FileRefused },
+        { "sound compressed and plain variables", file({ compressed(good("x")), good("y") }),
+            Expect::Variables, { true, true } },
+    };
+}
+
+class HostileMat : public ::testing::TestWithParam<HostileCase> {
+protected:
+    void SetUp() override { ASSERT_EQ(api.Init(), 0); }
+    void TearDown() override { EXPECT_EQ(api.Free(), 0); }
+
+    const VeskarApi& api = veskar();
+    TempDir dir;
+};
+
+TEST_P(HostileMat, NothingIsHandedOutThatWasNotRead)
+{
+    const HostileCase& c = GetParam();
+    const std::string path = (dir / "hostile.mat").string();
+    writeFileBytes(path, c.bytes.data(), c.bytes.size());
+
+    auto count = countRecord(path);
+    auto open = openRecord(false, "", path);
+    if (c.expect == Expect::FileRefused) {
+        EXPECT_EQ(api.CountArrays(&count), 1);
+        EXPECT_EQ(count.error, 1);
+        EXPECT_STREQ(count.message, "Error reading directory of file");
+        EXPECT_EQ(api.MatlabOpenFile(&open), 1);
+        EXPECT_STREQ(open.message, "Error reading directory of file: ");
+        EXPECT_EQ(api.MatlabCloseFile(), 0);
+        return;
+    }
+    ASSERT_EQ(api.CountArrays(&count), 0) << count.message;
+    EXPECT_EQ(count.variableCount, static_cast<int32_t>(c.readable.size()));
+    ASSERT_EQ(api.MatlabOpenFile(&open), 0) << open.message;
+    ASSERT_EQ(open.variableCount, static_cast<int32_t>(c.readable.size()));
+    int32_t handedOut = 0;
+    int64_t bytes = 0;
+    for (std::size_t i = 0; i < c.readable.size(); ++i) {
+        SCOPED_TRACE(i);
+        MatArrayRecord r;
+        std::memset(&r, 0, sizeof r);
+        const int read = api.ReadNextArrays(&r);
+        if (!c.readable[i]) {
+            EXPECT_EQ(read, 1);
+            EXPECT_STREQ(r.message, "Error reading array");
+            continue;
+        }
+        ASSERT_EQ(read, 0) << r.message;
+        if (r.classId == 6 && r.dimensionCount <= 6) {
+            ++handedOut;
+            uint64_t n = 1;
+            for (int64_t d = 0; d < r.dimensionCount; ++d)
+                n *= static_cast<uint64_t>(r.sizes[d]);
+            bytes += static_cast<int64_t>(n * 8);
+            ASSERT_NE(r.realData, nullptr);
+            const auto* v = static_cast<const double*>(r.realData);
+            for (uint64_t k = 0; k < n; ++k)
+                ASSERT_EQ(v[k], 1.0 + double(k)) << k;
+        }
+        EXPECT_EQ(api.CloseArray(), 0);
+    }
+    EXPECT_EQ(api.MatlabCloseFile(), 0);
+    EXPECT_EQ(count.usableCount, handedOut);
+    EXPECT_EQ(count.usableBytes, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileMat, ::testing::ValuesIn(hostileCases()),
+    [](const ::testing::TestParamInfo<HostileCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+} // namespace
+} // namespace qv::test
