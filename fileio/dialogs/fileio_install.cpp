@@ -34,6 +34,7 @@ void RegisterFileOpen(CMainFrame& frame)
     };
     if (fileioHooks().recoverCrashFile)
         frame.steps.recoverCrashFile = fileioHooks().recoverCrashFile;
+    frame.UpdateCommandStates();
 }
 
 void OnFileOpen(CMainFrame& frame)
