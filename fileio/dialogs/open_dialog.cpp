@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -376,8 +378,12 @@ int CDialogOpen::ReadHeader(OpenFileInfo& record)
     try {
         result = qv::RunHeaderStep(openType_, context, record);
         status_ = context.status;
-        if (result && context.drawPreview)
-            DrawPreview(record, previewArray_);
+        if (result && context.drawPreview) {
+            if (record.rgb)
+                DrawColourPreview(record, context);
+            else
+                DrawPreview(record, previewArray_);
+        }
     } catch (...) {
         result = 0;
     }
@@ -423,6 +429,27 @@ void CDialogOpen::DrawPreview(const OpenFileInfo& record, const COstData& previe
     for (int y = 0; y < plane.height; ++y)
         std::memcpy(image.scanLine(y), plane.bytes.data() + static_cast<std::size_t>(y) * plane.stride,
             static_cast<std::size_t>(plane.width));
+    preview_->SetImage(image);
+}
+
+void CDialogOpen::DrawColourPreview(const OpenFileInfo& record, const qv::HeaderContext& context)
+{
+    std::string dims;
+    record.desc.GetTypeDims(dims);
+    info_->setText(QString::fromStdString(dims));
+    const std::size_t w = static_cast<std::size_t>(std::max(context.rgbWidth, 0));
+    const std::size_t h = static_cast<std::size_t>(std::max(context.rgbHeight, 0));
+    if (w == 0 || h == 0 || context.rgbPreview.size() != w * h * 3) {
+        preview_->Clear("no valid file");
+        return;
+    }
+    QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB888);
+    if (image.isNull()) {
+        setStatus("bitmap allocation error");
+        return;
+    }
+    for (std::size_t y = 0; y < h; ++y)
+        std::memcpy(image.scanLine(static_cast<int>(y)), context.rgbPreview.data() + y * w * 3, w * 3);
     preview_->SetImage(image);
 }
 

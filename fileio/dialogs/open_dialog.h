@@ -72,6 +72,8 @@ public:
     int CloseOrStay(int failed);
     void ClearPreview();
     void DrawPreview(const OpenFileInfo& record, const COstData& preview);
+    // The colour preview a header step left in its context (R, G, B bytes per pixel).
+    void DrawColourPreview(const OpenFileInfo& record, const qv::HeaderContext& context);
 
     // What the dialog shows.
     QString StatusText() const;
