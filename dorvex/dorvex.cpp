@@ -187,6 +187,13 @@ int Free()
     return guarded(
         [] {
             release();
+            // The decoders go with the binding, so a loaded library holds nothing between uses.
+            if (state.initialised) {
+                DJDecoderRegistration::cleanup();
+                DJLSDecoderRegistration::cleanup();
+                DcmRLEDecoderRegistration::cleanup();
+                state.initialised = false;
+            }
             return 0;
         },
         [] { return 1; });
@@ -199,7 +206,7 @@ int Init()
             release();
             if (!state.initialised) {
                 // Messages of the toolkit go nowhere; errors arrive in the records.
-                OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
+                OFLog::configure(OFLogger::OFF_LOG_LEVEL);
                 DJDecoderRegistration::registerCodecs();
                 DJLSDecoderRegistration::registerCodecs();
                 DcmRLEDecoderRegistration::registerCodecs();
