@@ -5,6 +5,7 @@
 #include "fileio/dialogs/load_dialog.h"
 #include "fileio/dialogs/preview_frame.h"
 #include "fileio/formats/binary_text.h"
+#include "fileio/formats/dicom_reader.h"
 #include "fileio/formats/open_types.h"
 #include "fileio/formats/preview_grey.h"
 #include "shell/main_frame.h"
@@ -348,15 +349,38 @@ void CDialogOpen::refresh(bool typeChange, bool control)
         }
         try {
             OpenFileInfo record;
-            if (GetCurrentFile(record) && ReadHeader(record)) {
+            const bool current = GetCurrentFile(record);
+            if (current && openType_ == 1)
+                LoadDicomDll();
+            if (current && ReadHeader(record)) {
                 std::string info = info_->text().toStdString();
                 qv::ShowBinaryInfo(openType_, record, status_, info);
                 info_->setText(QString::fromStdString(info));
             }
         } catch (...) {
         }
+        FreeDicomDll();
         statusLine_->setText(QString::fromStdString(status_));
     });
+}
+
+void CDialogOpen::LoadDicomDll()
+{
+    FreeDicomDll();
+    try {
+        dicom_ = std::make_unique<qv::DicomReaderDll>();
+    } catch (const qv::DicomBindingError& e) {
+        setStatus(e.what());
+        throw 1;
+    } catch (...) {
+        setStatus("");
+        throw 1;
+    }
+}
+
+void CDialogOpen::FreeDicomDll()
+{
+    dicom_.reset();
 }
 
 int CDialogOpen::GetCurrentFile(OpenFileInfo& record) const
@@ -478,10 +502,18 @@ int CDialogOpen::OnFileNameOK(const QStringList& paths)
             const std::string first = paths.first().toStdString();
             if (CMainFrame* frame = CMainFrame::Instance())
                 frame->openFolder = qv::FolderOfPath(first);
+            if (openType_ == 1) {
+                try {
+                    LoadDicomDll();
+                } catch (int) {
+                    return; // the binding's text stays in the status
+                }
+            }
             for (int i = 0; i < n; ++i) {
                 records[i].path = paths[i].toStdString();
                 ReadHeader(records[i]);
             }
+            FreeDicomDll();
             SortOpenFileInfo(records);
             OpenFileInfo& head = records[0];
             int result = n;
