@@ -1,8 +1,10 @@
 // The library against pydicom: files that pydicom wrote (and their lossless JPEG and RLE
-// versions made by DCMTK's tools) are read through the exports and compared with pydicom's
-// pixel_array; error paths, the size check and the MRE values use the same files.
+// versions made by DCMTK's tools; committed fixtures, see tests/tools/make_dicom_fixtures.py)
+// are read through the exports and compared with pydicom's pixel_array; error paths, the size
+// check and the MRE values use the same files.
 
 #include "tests/dorvex/dorvex_loader.h"
+#include "tests/fileio/dicom_peer_files.h"
 #include "tests/support/peer.h"
 
 #include <gtest/gtest.h>
@@ -17,57 +19,21 @@
 namespace qv::test {
 namespace {
 
-struct PeerFile {
-    std::string name;
-    int x = 0, y = 0, z = 0, sampleBytes = 0, isSigned = 0, rgb = 0;
-    double slope = 1, intercept = 0;
-};
-
-std::string script()
-{
-    std::ifstream in(std::string(QV_DORVEX_PEER_DIR) + "/peer_make_dicom.py");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class DorvexPydicomTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new TempDir;
-        const auto peer = runPython(script(), { dir->path().string() });
-        ASSERT_EQ(peer.exitCode, 0) << peer.err;
-        std::istringstream lines(peer.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream in(line);
-            PeerFile f;
-            in >> f.name >> f.x >> f.y >> f.z >> f.sampleBytes >> f.isSigned >> f.rgb >> f.slope
-                >> f.intercept;
-            files.push_back(f);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-        files.clear();
-    }
     void SetUp() override
     {
-        ASSERT_NE(dir, nullptr);
-        ASSERT_FALSE(files.empty());
+        ASSERT_TRUE(peer.ok()) << peer.error();
         ASSERT_EQ(api.Init(), 0);
     }
     void TearDown() override { EXPECT_EQ(api.Free(), 0); }
 
-    static std::string path(const std::string& name) { return (*dir / (name + ".dcm")).string(); }
+    std::string path(const std::string& name) const { return peer.path(name); }
 
     const DorvexApi& api = loadDorvex();
-    static TempDir* dir;
-    static std::vector<PeerFile> files;
+    const DicomPeerFiles& peer = DicomPeerFiles::get();
+    TempDir dir;
 };
-
-TempDir* DorvexPydicomTest::dir = nullptr;
-std::vector<PeerFile> DorvexPydicomTest::files;
 
 DicomInfoRecord infoRecord(int request)
 {
@@ -79,10 +45,10 @@ DicomInfoRecord infoRecord(int request)
 
 TEST_F(DorvexPydicomTest, DataStepDeliversPixelArrayOfEveryFile)
 {
-    for (const PeerFile& f : files) {
-        SCOPED_TRACE(f.name);
+    for (const auto& [name, f] : peer.all()) {
+        SCOPED_TRACE(name);
         DicomInfoRecord r = infoRecord(qv::dorvex::kRequestData);
-        ASSERT_EQ(api.ReadDicomInfo(path(f.name).c_str(), &r), 0) << recordText(r.message);
+        ASSERT_EQ(api.ReadDicomInfo(path(name).c_str(), &r), 0) << recordText(r.message);
         EXPECT_EQ(r.error, 0);
         EXPECT_EQ(r.x, f.x);
         EXPECT_EQ(r.y, f.y);
@@ -99,7 +65,7 @@ TEST_F(DorvexPydicomTest, DataStepDeliversPixelArrayOfEveryFile)
         EXPECT_EQ(recordText(r.text2), "peer series");
         EXPECT_EQ(recordText(r.message), "");
 
-        const auto expect = readFileBytes(*dir / (f.name + ".expect"));
+        const auto expect = peer.expect(name);
         const std::size_t bytes = static_cast<std::size_t>(f.x) * f.y * f.z * f.sampleBytes * (f.rgb ? 3 : 1);
         ASSERT_EQ(expect.size(), bytes);
         EXPECT_EQ(r.requestedBytes, static_cast<int32_t>(bytes));
@@ -119,10 +85,7 @@ TEST_F(DorvexPydicomTest, PreviewRequestDeliversTheFirstFrame)
 {
     for (const char* name : { "mf16", "mfrgb_rle", "u8" }) {
         SCOPED_TRACE(name);
-        const PeerFile* f = nullptr;
-        for (const PeerFile& g : files)
-            f = g.name == name ? &g : f;
-        ASSERT_NE(f, nullptr);
+        const DicomPeerFile* f = &peer.info(name);
         DicomInfoRecord r = infoRecord(qv::dorvex::kRequestPreview);
         ASSERT_EQ(api.ReadDicomInfo(path(name).c_str(), &r), 0);
         EXPECT_EQ(r.z, f->z);
@@ -131,7 +94,7 @@ TEST_F(DorvexPydicomTest, PreviewRequestDeliversTheFirstFrame)
         EXPECT_EQ(*api.image_bytes, frame);
         std::vector<char> image(frame);
         ASSERT_EQ(api.ReadDicomImage(&r, image.data()), 0);
-        const auto expect = readFileBytes(*dir / (f->name + ".expect"));
+        const auto expect = peer.expect(name);
         EXPECT_EQ(std::memcmp(image.data(), expect.data(), frame), 0);
     }
 }
@@ -159,7 +122,7 @@ TEST_F(DorvexPydicomTest, RequestedBytesOtherThanTheImageReadNothing)
 
 TEST_F(DorvexPydicomTest, FilesThatAreNoUsableImageFailWithAMessage)
 {
-    const auto good = readFileBytes(*dir / "i16.dcm");
+    const auto good = readFileBytes(path("i16"));
     struct Case {
         const char* name;
         std::vector<char> bytes;
@@ -175,7 +138,7 @@ TEST_F(DorvexPydicomTest, FilesThatAreNoUsableImageFailWithAMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto file = *dir / "bad.dcm";
+        const auto file = dir / "bad.dcm";
         writeFileBytes(file, c.bytes.data(), c.bytes.size());
         DicomInfoRecord r = infoRecord(qv::dorvex::kRequestData);
         EXPECT_EQ(api.ReadDicomInfo(file.string().c_str(), &r), 1);
@@ -184,7 +147,7 @@ TEST_F(DorvexPydicomTest, FilesThatAreNoUsableImageFailWithAMessage)
         EXPECT_EQ(*api.image_bytes, 0u);
     }
     DicomInfoRecord r = infoRecord(qv::dorvex::kRequestData);
-    EXPECT_EQ(api.ReadDicomInfo((*dir / "missing.dcm").string().c_str(), &r), 1);
+    EXPECT_EQ(api.ReadDicomInfo((dir / "missing.dcm").string().c_str(), &r), 1);
     EXPECT_EQ(r.error, 1);
     EXPECT_EQ(api.dcmtk_image(path("u8").c_str()), nullptr);
 }

@@ -1,15 +1,14 @@
 #pragma once
-// The DICOM files of the file tests: written once per test program by pydicom (and compressed
-// by DCMTK's tools) with tests/dorvex/peer_make_dicom.py, each with the image the reader must
-// deliver (<name>.expect) and its slope and intercept as pydicom reads them.
+// The DICOM files of the file tests: committed fixtures (tests/data/dicom/, made by
+// tests/tools/make_dicom_fixtures.py) that pydicom wrote and DCMTK's tools compressed, each
+// with the image pydicom's pixel_array gives (<name>.expect) and its slope and intercept as
+// pydicom reads them (index.txt).
 
 #include "tests/support/peer.h"
 
-#include <gtest/gtest.h>
-
+#include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,10 +27,11 @@ public:
         static DicomPeerFiles files;
         return files;
     }
-    bool ok() const { return ok_; }
-    const std::string& error() const { return error_; }
+    bool ok() const { return !files_.empty(); }
+    std::string error() const { return "no index in " + dir_.string(); }
     std::string path(const std::string& name) const { return (dir_ / (name + ".dcm")).string(); }
     const DicomPeerFile& info(const std::string& name) const { return files_.at(name); }
+    const std::map<std::string, DicomPeerFile>& all() const { return files_; }
     std::vector<char> expect(const std::string& name) const
     {
         return readFileBytes(dir_ / (name + ".expect"));
@@ -40,24 +40,17 @@ public:
 private:
     DicomPeerFiles()
     {
-        std::ifstream in(std::string(QV_DORVEX_PEER_DIR) + "/peer_make_dicom.py");
-        const std::string script((std::istreambuf_iterator<char>(in)), {});
-        const PeerResult r = runPython(script, { dir_.path().string() });
-        ok_ = r.exitCode == 0;
-        error_ = r.err;
-        std::istringstream lines(r.out);
-        for (std::string line; std::getline(lines, line);) {
+        std::ifstream in(dir_ / "index.txt");
+        for (std::string line; std::getline(in, line);) {
             std::istringstream l(line);
             std::string name;
             DicomPeerFile f;
-            l >> name >> f.x >> f.y >> f.z >> f.sampleBytes >> f.isSigned >> f.rgb >> f.slope
-                >> f.intercept;
-            files_[name] = f;
+            if (l >> name >> f.x >> f.y >> f.z >> f.sampleBytes >> f.isSigned >> f.rgb >> f.slope
+                >> f.intercept)
+                files_[name] = f;
         }
     }
-    TempDir dir_;
-    bool ok_ = false;
-    std::string error_;
+    std::filesystem::path dir_ = std::filesystem::path(QV_TEST_DATA_DIR) / "dicom";
     std::map<std::string, DicomPeerFile> files_;
 };
 

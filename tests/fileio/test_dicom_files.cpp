@@ -1,4 +1,4 @@
-// The DICOM steps over files that pydicom wrote (and DCMTK compressed): header values, raw and
+// The DICOM steps over committed files that pydicom wrote (and DCMTK compressed): header values, raw and
 // scaled data of every frame against pydicom's pixel_array, colour split into three arrays,
 // stack positions, the binding's texts and its size check.
 

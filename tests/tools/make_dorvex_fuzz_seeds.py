@@ -12,7 +12,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 out = os.path.join(here, '..', 'data', 'fuzz', 'dorvex')
 os.makedirs(out, exist_ok=True)
 with tempfile.TemporaryDirectory() as tmp:
-    subprocess.run([sys.executable, os.path.join(here, '..', 'dorvex', 'peer_make_dicom.py'), tmp],
+    subprocess.run([sys.executable, os.path.join(here, 'make_dicom_files.py'), tmp],
                    check=True, stdout=subprocess.DEVNULL)
     for name in ('u8', 'i12', 'rgb1', 'mfrgb_rle', 'mf16_jpl', 'u16_rle', 'mre_implicit'):
         shutil.copy(os.path.join(tmp, name + '.dcm'), os.path.join(out, 'seed_' + name + '.dcm'))

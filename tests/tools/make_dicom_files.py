@@ -1,4 +1,4 @@
-# Writes the DICOM test files with pydicom into a folder, plus lossless JPEG and RLE versions
+# Writes the DICOM test files with pydicom into a folder (see make_dicom_fixtures.py), plus lossless JPEG and RLE versions
 # made by DCMTK's dcmcjpeg and dcmcrle, and for each file the image that the reader library
 # must deliver, taken from pydicom's pixel_array of the uncompressed file: frames, then rows,
 # then columns, colour interleaved R G B, little-endian samples of the file's allocated width.
