@@ -152,6 +152,17 @@ TEST_F(DorvexPydicomTest, FilesThatAreNoUsableImageFailWithAMessage)
     EXPECT_EQ(api.dcmtk_image(path("u8").c_str()), nullptr);
 }
 
+TEST_F(DorvexPydicomTest, LongTextsAreCutToTheirField)
+{
+    DicomInfoRecord r = infoRecord(qv::dorvex::kRequestHeader);
+    ASSERT_EQ(api.ReadDicomInfo(path("long_text").c_str(), &r), 0);
+    std::string want;
+    for (int i = 0; i < 255; ++i)
+        want += static_cast<char>('a' + i % 26);
+    EXPECT_EQ(recordText(r.text2), want);
+    EXPECT_EQ(recordText(r.text1), "MR");
+}
+
 TEST_F(DorvexPydicomTest, MreValuesFromGeometryAndPrivateBlock)
 {
     for (const char* name : { "mre", "mre_implicit" }) {

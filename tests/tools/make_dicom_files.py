@@ -150,6 +150,11 @@ mre_file('mre', False, True)
 mre_file('mre_implicit', True, True)
 mre_file('mre_none', False, False)
 
+# Texts longer than the records' fields: the library cuts them to 255 bytes.
+ds = base(8, 8, False)
+ds.SeriesDescription = ''.join(chr(ord('a') + i % 26) for i in range(300))
+save('long_text', ds, grey_values(1, 0, 255).astype(np.uint8))
+
 lines = []
 for name in made:
     frames, sb, signed, isrgb, slope, intercept = expected(name)
