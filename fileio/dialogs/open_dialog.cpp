@@ -5,6 +5,7 @@
 #include "fileio/dialogs/load_dialog.h"
 #include "fileio/dialogs/preview_frame.h"
 #include "fileio/formats/binary_text.h"
+#include "fileio/formats/dicom_reader.h"
 #include "fileio/formats/open_types.h"
 #include "fileio/formats/preview_grey.h"
 #include "shell/main_frame.h"
@@ -23,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -346,15 +349,38 @@ void CDialogOpen::refresh(bool typeChange, bool control)
         }
         try {
             OpenFileInfo record;
-            if (GetCurrentFile(record) && ReadHeader(record)) {
+            const bool current = GetCurrentFile(record);
+            if (current && openType_ == 1)
+                LoadDicomDll();
+            if (current && ReadHeader(record)) {
                 std::string info = info_->text().toStdString();
                 qv::ShowBinaryInfo(openType_, record, status_, info);
                 info_->setText(QString::fromStdString(info));
             }
         } catch (...) {
         }
+        FreeDicomDll();
         statusLine_->setText(QString::fromStdString(status_));
     });
+}
+
+void CDialogOpen::LoadDicomDll()
+{
+    FreeDicomDll();
+    try {
+        dicom_ = std::make_unique<qv::DicomReaderDll>();
+    } catch (const qv::DicomBindingError& e) {
+        setStatus(e.what());
+        throw 1;
+    } catch (...) {
+        setStatus("");
+        throw 1;
+    }
+}
+
+void CDialogOpen::FreeDicomDll()
+{
+    dicom_.reset();
 }
 
 int CDialogOpen::GetCurrentFile(OpenFileInfo& record) const
@@ -376,8 +402,12 @@ int CDialogOpen::ReadHeader(OpenFileInfo& record)
     try {
         result = qv::RunHeaderStep(openType_, context, record);
         status_ = context.status;
-        if (result && context.drawPreview)
-            DrawPreview(record, previewArray_);
+        if (result && context.drawPreview) {
+            if (record.rgb)
+                DrawColourPreview(record, context);
+            else
+                DrawPreview(record, previewArray_);
+        }
     } catch (...) {
         result = 0;
     }
@@ -426,6 +456,27 @@ void CDialogOpen::DrawPreview(const OpenFileInfo& record, const COstData& previe
     preview_->SetImage(image);
 }
 
+void CDialogOpen::DrawColourPreview(const OpenFileInfo& record, const qv::HeaderContext& context)
+{
+    std::string dims;
+    record.desc.GetTypeDims(dims);
+    info_->setText(QString::fromStdString(dims));
+    const std::size_t w = static_cast<std::size_t>(std::max(context.rgbWidth, 0));
+    const std::size_t h = static_cast<std::size_t>(std::max(context.rgbHeight, 0));
+    if (w == 0 || h == 0 || context.rgbPreview.size() != w * h * 3) {
+        preview_->Clear("no valid file");
+        return;
+    }
+    QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB888);
+    if (image.isNull()) {
+        setStatus("bitmap allocation error");
+        return;
+    }
+    for (std::size_t y = 0; y < h; ++y)
+        std::memcpy(image.scanLine(static_cast<int>(y)), context.rgbPreview.data() + y * w * 3, w * 3);
+    preview_->SetImage(image);
+}
+
 int CDialogOpen::CloseOrStay(int failed)
 {
     if (options_.stay || failed) {
@@ -451,10 +502,18 @@ int CDialogOpen::OnFileNameOK(const QStringList& paths)
             const std::string first = paths.first().toStdString();
             if (CMainFrame* frame = CMainFrame::Instance())
                 frame->openFolder = qv::FolderOfPath(first);
+            if (openType_ == 1) {
+                try {
+                    LoadDicomDll();
+                } catch (int) {
+                    return; // the binding's text stays in the status
+                }
+            }
             for (int i = 0; i < n; ++i) {
                 records[i].path = paths[i].toStdString();
                 ReadHeader(records[i]);
             }
+            FreeDicomDll();
             SortOpenFileInfo(records);
             OpenFileInfo& head = records[0];
             int result = n;

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <string>
 
 class PreviewFrame;
@@ -28,6 +29,7 @@ class QToolButton;
 
 namespace qv {
 struct HeaderContext;
+class DicomReaderDll;
 }
 
 class CDialogOpen;
@@ -72,6 +74,12 @@ public:
     int CloseOrStay(int failed);
     void ClearPreview();
     void DrawPreview(const OpenFileInfo& record, const COstData& preview);
+    // The DICOM reader binding held around a refresh or the header steps of a load: release
+    // the old one and bind anew; a failure puts its text in the status and throws 1.
+    void LoadDicomDll();
+    void FreeDicomDll();
+    // The colour preview a header step left in its context (R, G, B bytes per pixel).
+    void DrawColourPreview(const OpenFileInfo& record, const qv::HeaderContext& context);
 
     // What the dialog shows.
     QString StatusText() const;
@@ -114,4 +122,5 @@ private:
     QCheckBox* dicomScale_ = nullptr;
     QCheckBox* previewCheck_ = nullptr;
     COstData previewArray_;
+    std::unique_ptr<qv::DicomReaderDll> dicom_;
 };

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class COstData;
 
@@ -38,6 +39,10 @@ struct HeaderContext {
     std::string status;
     COstData* preview = nullptr;
     bool drawPreview = false; // the step asks for the preview to be drawn
+    // A colour preview: rgbWidth x rgbHeight pixels of R, G, B bytes, top row first.
+    std::vector<std::uint8_t> rgbPreview;
+    int rgbWidth = 0;
+    int rgbHeight = 0;
 };
 
 // "can't open file '<name>' for reading".

@@ -1,6 +1,7 @@
 #include "fileio/formats/open_types.h"
 
 #include "fileio/formats/binary_text.h"
+#include "fileio/formats/dicom_steps.h"
 
 #include <iterator>
 
@@ -9,8 +10,8 @@ namespace {
 
 // ORDER: the filter rows 1 .. 6 first, in filter-list order.
 const OpenTypeRow kRows[] = {
-    { 1, "dicom file (*.dcm)", "*.dcm;*.*", kGroupDicomScale | kGroupPreview, nullptr, nullptr,
-        true, true, true },
+    { 1, "dicom file (*.dcm)", "*.dcm;*.*", kGroupDicomScale | kGroupPreview, ReadDicomHeader,
+        ReadDicomData, true, true, true },
     { 2, "nifti image file (*.nii)", "*.nii;*.*", kGroupDicomScale | kGroupPreview, nullptr,
         nullptr, false, false, true },
     { 3, "binary file (*.*)", "*.*",

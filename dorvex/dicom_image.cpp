@@ -1,0 +1,251 @@
+#include "dorvex/dicom_image.h"
+
+#include "dcmtk/config/osconfig.h"
+
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcxfer.h"
+#include "dcmtk/dcmimage/diregist.h"
+#include "dcmtk/dcmimgle/dcmimage.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace qv::dorvex {
+namespace {
+
+bool mul(uint64_t a, uint64_t b, uint64_t& out)
+{
+    return !__builtin_mul_overflow(a, b, &out);
+}
+
+std::string stringOf(DcmDataset& ds, const DcmTagKey& tag)
+{
+    OFString value;
+    if (ds.findAndGetOFString(tag, value).good())
+        return std::string(value.c_str());
+    return {};
+}
+
+// A leading decimal integer of a text (IS, or an SH that holds a number); 0 without one.
+int32_t integerOf(DcmDataset& ds, const DcmTagKey& tag)
+{
+    const std::string text = stringOf(ds, tag);
+    if (text.empty())
+        return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+        return 0;
+    return static_cast<int32_t>(v);
+}
+
+double realOf(DcmDataset& ds, const DcmTagKey& tag, double fallback)
+{
+    Float64 v = 0;
+    if (ds.findAndGetFloat64(tag, v).good() && std::isfinite(v))
+        return v;
+    return fallback;
+}
+
+bool uint16Of(DcmDataset& ds, const DcmTagKey& tag, Uint16& v)
+{
+    return ds.findAndGetUint16(tag, v).good();
+}
+
+// One stored sample, masked to the stored bits and sign-extended when signed.
+struct SampleCoder {
+    uint32_t shift = 0;
+    uint32_t mask = 0;
+    uint32_t signBit = 0;
+    bool isSigned = false;
+
+    uint32_t operator()(uint32_t raw) const
+    {
+        uint32_t v = (raw >> shift) & mask;
+        if (isSigned && (v & signBit))
+            v |= ~mask;
+        return v;
+    }
+};
+
+} // namespace
+
+DicomFile::DicomFile() = default;
+DicomFile::~DicomFile() = default;
+
+std::unique_ptr<DicomFile> DicomFile::Open(const char* path, std::string& error)
+{
+    std::unique_ptr<DicomFile> f(new DicomFile);
+    f->file_ = std::make_unique<DcmFileFormat>();
+    const OFCondition loaded = f->file_->loadFile(path);
+    if (loaded.bad()) {
+        error = std::string("can't read DICOM file: ") + loaded.text();
+        return nullptr;
+    }
+    DcmDataset& ds = *f->file_->getDataset();
+    DicomHeader& h = f->header_;
+
+    Uint16 rows = 0, columns = 0, allocated = 0, stored = 0, high = 0, representation = 0;
+    Uint16 spp = 1, planar = 0;
+    if (!uint16Of(ds, DCM_Rows, rows) || !uint16Of(ds, DCM_Columns, columns) || rows == 0
+        || columns == 0) {
+        error = "no image in file";
+        return nullptr;
+    }
+    uint16Of(ds, DCM_SamplesPerPixel, spp);
+    uint16Of(ds, DCM_PlanarConfiguration, planar);
+    uint16Of(ds, DCM_PixelRepresentation, representation);
+    if (!uint16Of(ds, DCM_BitsAllocated, allocated)) {
+        error = "no bits allocated in file";
+        return nullptr;
+    }
+    if (!uint16Of(ds, DCM_BitsStored, stored))
+        stored = allocated;
+    if (!uint16Of(ds, DCM_HighBit, high))
+        high = stored ? static_cast<Uint16>(stored - 1) : 0;
+    h.columns = columns;
+    h.rows = rows;
+    h.bitsAllocated = allocated;
+    h.bitsStored = stored;
+    h.highBit = high;
+    h.pixelRepresentation = representation ? 1 : 0;
+    h.samplesPerPixel = spp;
+    h.planarConfiguration = planar;
+    h.photometric = stringOf(ds, DCM_PhotometricInterpretation);
+    h.colour = spp == 3 || h.photometric == "PALETTE COLOR";
+    const int32_t given = integerOf(ds, DCM_NumberOfFrames);
+    h.framesGiven = given;
+    h.frames = given > 0 ? given : 1;
+    h.intercept = realOf(ds, DCM_RescaleIntercept, 0.0);
+    h.slope = realOf(ds, DCM_RescaleSlope, 1.0);
+    h.exam = integerOf(ds, DCM_StudyID);
+    h.series = integerOf(ds, DCM_SeriesNumber);
+    h.image = integerOf(ds, DCM_InstanceNumber);
+    h.modality = stringOf(ds, DCM_Modality);
+    h.seriesDescription = stringOf(ds, DCM_SeriesDescription);
+
+    if (!h.colour) {
+        if (spp != 1) {
+            error = "unsupported samples per pixel";
+            return nullptr;
+        }
+        if (allocated != 8 && allocated != 16 && allocated != 32) {
+            error = "unsupported bits allocated";
+            return nullptr;
+        }
+        if (stored == 0 || stored > allocated || high >= allocated || high + 1 < stored) {
+            error = "bits stored and high bit don't make sense";
+            return nullptr;
+        }
+    }
+    const uint64_t sampleBytes = h.colour ? 3 : allocated / 8u;
+    uint64_t image = 0;
+    if (!mul(static_cast<uint64_t>(columns) * rows, sampleBytes, f->frameBytes_)
+        || !mul(f->frameBytes_, static_cast<uint64_t>(h.frames), image)) {
+        error = "image too large";
+        return nullptr;
+    }
+
+    const E_TransferSyntax original = ds.getOriginalXfer();
+    h.compressed = DcmXfer(original).isEncapsulated();
+    if (h.compressed) {
+        if (ds.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad()
+            || !ds.canWriteXfer(EXS_LittleEndianExplicit)) {
+            error = "can't decompress image";
+            return nullptr;
+        }
+    }
+    DcmElement* pixels = nullptr;
+    if (ds.findAndGetElement(DCM_PixelData, pixels).bad() || !pixels) {
+        error = "no pixel data in file";
+        return nullptr;
+    }
+    Uint8* bytes = nullptr;
+    if (pixels->getUint8Array(bytes).bad() || !bytes) {
+        Uint16* words = nullptr;
+        if (pixels->getUint16Array(words).bad() || !words) {
+            error = "no pixel data in file";
+            return nullptr;
+        }
+        bytes = reinterpret_cast<Uint8*>(words);
+    }
+    f->pixels_ = bytes;
+    f->pixelBytes_ = pixels->getLength();
+    if (!h.colour && f->pixelBytes_ < image) {
+        error = "pixel data shorter than the image";
+        return nullptr;
+    }
+    return f;
+}
+
+bool DicomFile::Deliver(unsigned char* to, uint32_t frames, std::string& error)
+{
+    if (frames == 0 || frames > static_cast<uint32_t>(header_.frames)) {
+        error = "no such frame";
+        return false;
+    }
+    return header_.colour ? deliverColour(to, frames, error) : deliverGrey(to, frames, error);
+}
+
+bool DicomFile::deliverGrey(unsigned char* to, uint32_t frames, std::string& error)
+{
+    const uint64_t count = frameBytes_ / (static_cast<uint64_t>(header_.bitsAllocated) / 8u) * frames;
+    if (!pixels_ || pixelBytes_ < count * (header_.bitsAllocated / 8u)) {
+        error = "pixel data shorter than the image";
+        return false;
+    }
+    SampleCoder code;
+    code.shift = static_cast<uint32_t>(header_.highBit + 1 - header_.bitsStored);
+    code.mask = header_.bitsStored >= 32 ? 0xffffffffu : (1u << header_.bitsStored) - 1u;
+    code.signBit = 1u << (header_.bitsStored - 1);
+    code.isSigned = header_.pixelRepresentation != 0;
+    switch (header_.bitsAllocated) {
+    case 8:
+        for (uint64_t i = 0; i < count; ++i)
+            to[i] = static_cast<uint8_t>(code(pixels_[i]));
+        break;
+    case 16:
+        for (uint64_t i = 0; i < count; ++i) {
+            uint16_t raw;
+            std::memcpy(&raw, pixels_ + 2 * i, 2);
+            const uint16_t v = static_cast<uint16_t>(code(raw));
+            std::memcpy(to + 2 * i, &v, 2);
+        }
+        break;
+    default:
+        for (uint64_t i = 0; i < count; ++i) {
+            uint32_t raw;
+            std::memcpy(&raw, pixels_ + 4 * i, 4);
+            const uint32_t v = code(raw);
+            std::memcpy(to + 4 * i, &v, 4);
+        }
+        break;
+    }
+    return true;
+}
+
+bool DicomFile::deliverColour(unsigned char* to, uint32_t frames, std::string& error)
+{
+    DcmDataset* ds = file_->getDataset();
+    DicomImage image(ds, ds->getCurrentXfer(), 0UL, 0UL, static_cast<unsigned long>(frames));
+    if (image.getStatus() != EIS_Normal || image.isMonochrome()
+        || image.getFrameCount() < frames || image.getWidth() != static_cast<unsigned long>(header_.columns)
+        || image.getHeight() != static_cast<unsigned long>(header_.rows)) {
+        error = "can't decode colour image";
+        return false;
+    }
+    for (uint32_t f = 0; f < frames; ++f) {
+        if (!image.getOutputData(to + f * frameBytes_, static_cast<unsigned long>(frameBytes_), 8, f, 0)) {
+            error = "can't decode colour image";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace qv::dorvex

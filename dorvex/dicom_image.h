@@ -1,0 +1,50 @@
+#pragma once
+// One DICOM file loaded through DCMTK: its header values and its pixel data decoded to a native
+// little-endian transfer syntax, delivered as the library's image (see dorvex.h).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class DcmFileFormat;
+
+namespace qv::dorvex {
+
+struct DicomHeader {
+    int32_t columns = 0, rows = 0, frames = 1, framesGiven = 0;
+    int32_t bitsAllocated = 0, bitsStored = 0, highBit = 0, pixelRepresentation = 0;
+    int32_t samplesPerPixel = 1, planarConfiguration = 0;
+    bool colour = false; // delivered as interleaved 8-bit RGB
+    bool compressed = false;
+    double intercept = 0.0, slope = 1.0;
+    int32_t exam = 0, series = 0, image = 0;
+    std::string modality, seriesDescription, photometric;
+};
+
+class DicomFile {
+public:
+    // Loads and decodes path; null with the reason in error when the file is no usable image.
+    static std::unique_ptr<DicomFile> Open(const char* path, std::string& error);
+    ~DicomFile();
+
+    const DicomHeader& Header() const { return header_; }
+    // Bytes of one frame and of every frame as delivered (overflow-checked at Open).
+    uint64_t FrameBytes() const { return frameBytes_; }
+    uint64_t ImageBytes() const { return frameBytes_ * static_cast<uint64_t>(header_.frames); }
+
+    // Writes the first frames frames into to (frames * FrameBytes() bytes).
+    bool Deliver(unsigned char* to, uint32_t frames, std::string& error);
+
+private:
+    DicomFile();
+    bool deliverGrey(unsigned char* to, uint32_t frames, std::string& error);
+    bool deliverColour(unsigned char* to, uint32_t frames, std::string& error);
+
+    std::unique_ptr<DcmFileFormat> file_;
+    DicomHeader header_;
+    uint64_t frameBytes_ = 0;
+    const unsigned char* pixels_ = nullptr; // native pixel data inside file_
+    uint64_t pixelBytes_ = 0;
+};
+
+} // namespace qv::dorvex

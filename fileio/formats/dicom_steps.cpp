@@ -1,0 +1,308 @@
+#include "fileio/formats/dicom_steps.h"
+
+#include "core/data_space.h"
+#include "core/ost_data.h"
+#include "fileio/formats/binary_text.h"
+#include "fileio/formats/dicom_reader.h"
+#include "fileio/formats/load_session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace {
+
+// A failure with the text to show.
+struct StepError {
+    std::string text;
+};
+
+[[noreturn]] void fail(const std::string& text)
+{
+    throw StepError { text };
+}
+
+std::string recordMessage(const DicomInfoRecord& r)
+{
+    return std::string(r.message, strnlen(r.message, sizeof r.message));
+}
+
+std::string recordText(const char (&field)[qv::dorvex::kTextBytes])
+{
+    return std::string(field, strnlen(field, qv::dorvex::kTextBytes));
+}
+
+bool mul(std::uint64_t a, std::uint64_t b, std::uint64_t& out)
+{
+    return !__builtin_mul_overflow(a, b, &out);
+}
+
+// The element type of the samples: n1/n2/n4, signed i1/i2/i4; -1 for other sample sizes.
+int sampleType(const DicomInfoRecord& r)
+{
+    switch (r.sampleBytes) {
+    case 1:
+        return r.isSigned ? kTypeI1 : kTypeN1;
+    case 2:
+        return r.isSigned ? kTypeI2 : kTypeN2;
+    case 4:
+        return r.isSigned ? kTypeI4 : kTypeN4;
+    default:
+        return -1;
+    }
+}
+
+// x * y * z * sample bytes (* 3 for colour), which the record's requested bytes must equal.
+std::uint64_t imageBytes(const DicomInfoRecord& r, std::uint64_t frames)
+{
+    if (r.x <= 0 || r.y <= 0 || frames == 0)
+        fail("no image in file");
+    std::uint64_t n = 0;
+    const std::uint64_t e = r.rgb ? 3 : static_cast<std::uint64_t>(std::max(r.sampleBytes, 0));
+    if (e == 0 || !mul(static_cast<std::uint64_t>(r.x) * static_cast<std::uint64_t>(r.y), frames, n)
+        || !mul(n, e, n))
+        fail(kDicomSizeMismatch);
+    if (r.requestedBytes < 0 || static_cast<std::uint64_t>(r.requestedBytes) != n)
+        fail(kDicomSizeMismatch);
+    return n;
+}
+
+void readImage(DicomReaderDll& dll, DicomInfoRecord& r, std::vector<unsigned char>& buffer)
+{
+    buffer.assign(static_cast<std::size_t>(r.requestedBytes), 0);
+    if (dll.ReadDicomImage(r, buffer.data()) != 0 || r.error)
+        fail(recordMessage(r));
+}
+
+// Element index of (0, 0, at_z, at_t, at_u, at_v) in target, which must hold count more
+// elements from there, with the file's x and y.
+std::uint64_t placeIn(const COstData& target, const OpenFileInfo& record, std::uint64_t x,
+    std::uint64_t y, std::uint64_t count)
+{
+    if (!target.GetBuffer() || target.GetRes(0) != x || target.GetRes(1) != y)
+        fail(kReadFailed);
+    const std::int64_t at[4] = { record.at_z, record.at_t, record.at_u, record.at_v };
+    std::uint64_t stride = target.GetResXy();
+    std::uint64_t index = 0;
+    for (int a = 0; a < 4; ++a) {
+        if (at[a] < 0 || static_cast<std::uint64_t>(at[a]) >= target.GetRes(a + 2))
+            fail(kReadFailed);
+        index += static_cast<std::uint64_t>(at[a]) * stride;
+        stride *= target.GetRes(a + 2);
+    }
+    if (index > target.GetCount() || count > target.GetCount() - index)
+        fail(kReadFailed);
+    return index;
+}
+
+float sampleValue(const unsigned char* p, int sampleBytes, bool isSigned)
+{
+    switch (sampleBytes) {
+    case 1:
+        return isSigned ? static_cast<float>(static_cast<std::int8_t>(*p)) : static_cast<float>(*p);
+    case 2: {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return isSigned ? static_cast<float>(static_cast<std::int16_t>(v)) : static_cast<float>(v);
+    }
+    default: {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return isSigned ? static_cast<float>(static_cast<std::int32_t>(v)) : static_cast<float>(v);
+    }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- header step
+
+int ReadDicomHeader(HeaderContext& context, OpenFileInfo& record)
+{
+    try {
+        COstData& d = record.desc;
+        d.SetTypeRes(d.GetType(), 0, 0, 1, 1, 1, 1);
+        d.SetSpacing(1, 1, 1, 1, 1, 1);
+        record.skip_x = record.skip_y = record.skip_z = record.skip_t = record.skip_u
+            = record.skip_v = 0;
+        record.swap = 0;
+        record.rgb = 0;
+
+        DicomReaderDll dll;
+        DicomInfoRecord r {};
+        const bool preview = context.options.preview != 0;
+        r.request = preview ? qv::dorvex::kRequestPreview : qv::dorvex::kRequestHeader;
+        if (dll.ReadDicomInfo(record.path, r) != 0 || r.error)
+            fail(recordMessage(r));
+        if (r.x < 0 || r.y < 0 || r.z < 1)
+            fail("no image in file");
+        const int type = sampleType(r);
+        d.SetTypeRes(type >= 0 ? static_cast<ElementType>(type) : d.GetType(),
+            static_cast<std::uint64_t>(r.x), static_cast<std::uint64_t>(r.y),
+            static_cast<std::uint64_t>(r.z), 1, 1, 1);
+        record.exam = r.exam;
+        record.series = r.series;
+        record.image = r.image;
+        record.rgb = r.rgb ? 1 : 0;
+
+        if (preview) {
+            std::vector<unsigned char> image;
+            const std::uint64_t x = static_cast<std::uint64_t>(r.x);
+            const std::uint64_t y = static_cast<std::uint64_t>(r.y);
+            if (record.rgb) {
+                // Colour previews of images beyond 4096 x 4096 pixels are not drawn.
+                if (x <= kPreviewLimit && y <= kPreviewLimit) {
+                    imageBytes(r, 1);
+                    readImage(dll, r, image);
+                    context.rgbPreview = std::move(image);
+                    context.rgbWidth = r.x;
+                    context.rgbHeight = r.y;
+                    context.drawPreview = true;
+                }
+            } else if (type >= 0 && context.preview) {
+                imageBytes(r, 1);
+                readImage(dll, r, image);
+                COstData& p = *context.preview;
+                const std::uint64_t w = std::min(x, kPreviewLimit);
+                const std::uint64_t h = std::min(y, kPreviewLimit);
+                p.FreeData();
+                p.SetTypeRes(static_cast<ElementType>(type), w, h, 1, 1, 1, 1);
+                if (p.Allocate()) {
+                    const std::uint64_t e = static_cast<std::uint64_t>(r.sampleBytes);
+                    for (std::uint64_t j = 0; j < h; ++j)
+                        std::memcpy(static_cast<unsigned char*>(p.GetBuffer()) + j * w * e,
+                            image.data() + j * x * e, w * e);
+                }
+                context.drawPreview = true;
+            }
+        }
+        char text[700];
+        std::snprintf(text, sizeof text, "%s %s\nexam %d series %d image %d",
+            recordText(r.text1).c_str(), recordText(r.text2).c_str(), r.exam, r.series, r.image);
+        context.status = text;
+        record.failed = 0;
+        return 1;
+    } catch (const StepError& e) {
+        context.status = e.text;
+    } catch (const DicomBindingError& e) {
+        context.status = e.what();
+    } catch (...) {
+        context.status = "error";
+    }
+    record.failed = 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------- data step
+
+int ReadDicomData(LoadSession& session, OpenFileInfo& record)
+{
+    CDataSpace& space = globalDataSpace();
+    std::vector<COstData*> created;
+    try {
+        DicomReaderDll dll;
+        DicomInfoRecord r {};
+        r.request = qv::dorvex::kRequestData;
+        if (dll.ReadDicomInfo(record.path, r) != 0 || r.error)
+            fail(recordMessage(r));
+        const float slope = r.slope;
+        const float intercept = r.intercept;
+        if (r.z < 1)
+            fail("no image in file");
+        const std::uint64_t x = static_cast<std::uint64_t>(std::max(r.x, 0));
+        const std::uint64_t y = static_cast<std::uint64_t>(std::max(r.y, 0));
+        const std::uint64_t z = static_cast<std::uint64_t>(r.z);
+        const std::uint64_t bytes = imageBytes(r, z);
+        const std::uint64_t count = bytes / (r.rgb ? 3 : static_cast<std::uint64_t>(r.sampleBytes));
+        // The arrays were sized from the file's header: it must not have changed since.
+        const COstData& d = record.desc;
+        if (d.GetRes(0) != x || d.GetRes(1) != y || d.GetRes(2) != z || (r.rgb != 0) != (record.rgb != 0))
+            fail(kReadFailed);
+        std::vector<unsigned char> image;
+
+        if (record.rgb) {
+            const char* suffix[3] = { ".r", ".g", ".b" };
+            COstData* planes[3] = { nullptr, nullptr, nullptr };
+            for (int c = 0; c < 3; ++c) {
+                const std::string name = session.data_name + suffix[c];
+                if (session.new_array) {
+                    planes[c] = space.NewData(kTypeN1, x, y, z, d.GetRes(3), d.GetRes(4),
+                        d.GetRes(5), name.c_str());
+                    if (planes[c])
+                        created.push_back(planes[c]);
+                } else {
+                    planes[c] = space.FindData(name.c_str());
+                }
+                if (!planes[c] || planes[c]->GetType() != kTypeN1)
+                    fail(kAllocFailed);
+            }
+            std::uint64_t start[3];
+            for (int c = 0; c < 3; ++c)
+                start[c] = placeIn(*planes[c], record, x, y, count);
+            readImage(dll, r, image);
+            for (int c = 0; c < 3; ++c) {
+                unsigned char* to = static_cast<unsigned char*>(planes[c]->GetBuffer()) + start[c];
+                for (std::uint64_t i = 0; i < count; ++i)
+                    to[i] = image[3 * i + static_cast<std::uint64_t>(c)];
+            }
+            session.red = planes[0];
+            session.green = planes[1];
+            session.blue = planes[2];
+        } else {
+            const int type = sampleType(r);
+            if (type < 0)
+                fail("unsupported sample size");
+            COstData* target = nullptr;
+            if (session.new_array) {
+                if (record.dicom_scale)
+                    record.desc.ToFloat();
+                target = space.NewData(&record.desc, session.data_name.c_str());
+                if (target)
+                    created.push_back(target);
+            } else {
+                target = space.FindData(session.data_name.c_str());
+            }
+            if (!target)
+                fail(kAllocFailed);
+            const int wanted = record.dicom_scale ? kTypeR4 : type;
+            if (target->GetType() != wanted)
+                fail(kReadFailed);
+            const std::uint64_t start = placeIn(*target, record, x, y, count);
+            readImage(dll, r, image);
+            if (record.dicom_scale) {
+                float* to = static_cast<float*>(target->GetBuffer()) + start;
+                const std::size_t e = static_cast<std::size_t>(r.sampleBytes);
+                for (std::uint64_t i = 0; i < count; ++i)
+                    to[i] = sampleValue(image.data() + i * e, r.sampleBytes, r.isSigned != 0) * slope
+                        + intercept;
+            } else {
+                std::memcpy(static_cast<unsigned char*>(target->GetBuffer())
+                        + start * static_cast<std::uint64_t>(target->GetElementSize()),
+                    image.data(), bytes);
+            }
+            target->CopySpacing(record.desc);
+            session.target = target;
+        }
+        record.status = kReadComplete;
+        return 1;
+    } catch (const StepError& e) {
+        record.status = e.text;
+    } catch (const DicomBindingError& e) {
+        record.status = e.what();
+    } catch (...) {
+        record.status = kAllocFailed;
+    }
+    for (COstData* c : created)
+        space.DelData(c);
+    if (!created.empty()) {
+        session.target = nullptr;
+        session.red = session.green = session.blue = nullptr;
+    }
+    record.failed = 1;
+    return 0;
+}
+
+} // namespace qv

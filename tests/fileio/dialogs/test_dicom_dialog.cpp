@@ -1,0 +1,123 @@
+// DICOM files in the open dialog offscreen: a missing reader library leaves the dialog usable
+// with the binding's text in its status, a colour file previews in its colours and loads as
+// three arrays, and a series loads in stack.
+
+#include "fileio/dialogs/load_dialog.h"
+#include "fileio/dialogs/open_dialog.h"
+#include "fileio/dialogs/preview_frame.h"
+#include "fileio/formats/dicom_reader.h"
+#include "tests/fileio/dialogs/dialog_fixture.h"
+#include "tests/fileio/dicom_peer_files.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <cstring>
+
+namespace qv::test {
+namespace {
+
+class DicomDialogTest : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer.ok()) << peer.error();
+        SetDicomLibraryFolder("");
+    }
+    void TearDown() override { SetDicomLibraryFolder(""); }
+    void answerLoad(const char* button)
+    {
+        onDialog = [button](QDialog& d) {
+            auto* load = dynamic_cast<CDialogLoad*>(&d);
+            EXPECT_NE(load, nullptr);
+            if (load)
+                QTest::mouseClick(load->Button(button), Qt::LeftButton);
+            return int(QDialog::Rejected);
+        };
+    }
+    QString path(const char* name) const { return QString::fromStdString(peer.path(name)); }
+
+    DicomPeerFiles& peer = DicomPeerFiles::get();
+};
+
+TEST_F(DicomDialogTest, MissingLibraryLeavesTheDialogWorking)
+{
+    SetDicomLibraryFolder((dir / "no_such_folder").string());
+    CDialogOpen dialog;
+    dialog.show();
+    dialog.SelectType(1);
+    dialog.SelectFile(path("u8"));
+    EXPECT_EQ(dialog.StatusText(), "SetDllDirectory error");
+    EXPECT_TRUE(dialog.Preview()->IsCleared());
+    // A load shows the same text and reads nothing.
+    dialog.OnFileNameOK({ path("u8") });
+    EXPECT_EQ(space.GetCount(), 0);
+    EXPECT_EQ(dialog.StatusText(), "SetDllDirectory error");
+    EXPECT_TRUE(dialog.isVisible());
+
+    // The other types still read.
+    openOptions().res = { "4", "2", "1", "1", "1", "1" };
+    const std::string bin = floats("f.bin", 8, [](int i) { return float(i); });
+    dialog.SelectType(3);
+    dialog.SelectFile(QString::fromStdString(bin));
+    EXPECT_TRUE(dialog.StatusText().startsWith("file size:32")) << dialog.StatusText().toStdString();
+}
+
+TEST_F(DicomDialogTest, ColourFilePreviewsInItsColoursAndLoadsAsThreeArrays)
+{
+    openOptions().preview = 1;
+    CDialogOpen dialog;
+    dialog.resize(900, 700);
+    dialog.show();
+    dialog.SelectType(1);
+    dialog.SelectFile(path("rgb1"));
+    EXPECT_EQ(dialog.StatusText(), "MR peer series\nexam 12 series 3 image 7");
+    const QImage& image = dialog.Preview()->Image();
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.width(), 7);
+    ASSERT_EQ(image.height(), 5);
+    const auto expect = peer.expect("rgb1");
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * 7 + x) * 3;
+            const QColor c = image.pixelColor(x, y);
+            ASSERT_EQ(c.red(), static_cast<unsigned char>(expect[i])) << x << "," << y;
+            ASSERT_EQ(c.green(), static_cast<unsigned char>(expect[i + 1]));
+            ASSERT_EQ(c.blue(), static_cast<unsigned char>(expect[i + 2]));
+        }
+    }
+
+    answerLoad("load_one");
+    dialog.OnFileNameOK({ path("rgb1") });
+    EXPECT_EQ(dialog.StatusText(), "read success");
+    for (const char* name : { "rgb1.dcm.r", "rgb1.dcm.g", "rgb1.dcm.b" }) {
+        COstData* d = space.FindData(name);
+        ASSERT_NE(d, nullptr) << name;
+        EXPECT_EQ(d->GetRes(0), 7u);
+        EXPECT_EQ(d->GetRes(1), 5u);
+    }
+    const auto* green = static_cast<const unsigned char*>(space.FindData("rgb1.dcm.g")->GetBuffer());
+    EXPECT_EQ(green[8], static_cast<unsigned char>(expect[8 * 3 + 1]));
+}
+
+TEST_F(DicomDialogTest, SeriesLoadsInStack)
+{
+    loadOptions().display[0] = 1;
+    answerLoad("load_in_stack");
+    CDialogOpen dialog;
+    dialog.show();
+    dialog.SelectType(1);
+    dialog.OnFileNameOK({ path("i16"), path("i16_rle"), path("i16_jpl") });
+    EXPECT_EQ(dialog.StatusText(), "read success");
+    ASSERT_EQ(space.GetCount(), 1);
+    COstData* a = space.GetData(0);
+    EXPECT_EQ(a->GetRes(0), 7u);
+    EXPECT_EQ(a->GetRes(1), 5u);
+    EXPECT_EQ(a->GetRes(2), 3u);
+    const auto expect = peer.expect("i16");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(std::memcmp(static_cast<const char*>(a->GetBuffer()) + k * 70, expect.data(), 70), 0) << k;
+}
+
+} // namespace
+} // namespace qv::test
