@@ -152,15 +152,16 @@ template <class Tag> UnaryState& unaryState()
     return s;
 }
 
-// Floating-point exception counting around math loops.
+// Floating-point exception counting around math loops: the flags a loop call raised, on
+// whatever threads it ran, count once per kind.
 struct MathErrorTotals {
     std::atomic<int> counts[4];
 };
 MathErrorTotals& mathErrorTotals();
-inline void countMathFlags()
+inline constexpr int kMathFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
+inline void countMathFlags(int f)
 {
-    const int f = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
-    if (!f)
+    if (!(f & kMathFlags))
         return;
     auto& t = mathErrorTotals();
     if (f & FE_INVALID)
@@ -171,6 +172,10 @@ inline void countMathFlags()
         ++t.counts[2];
     if (f & FE_UNDERFLOW)
         ++t.counts[3];
+}
+inline void countMathFlags()
+{
+    countMathFlags(std::fetestexcept(kMathFlags));
 }
 
 template <class Op>
@@ -206,13 +211,16 @@ template <class Tag, class Op> void unaryLoop(char** pd, char** ps, std::uint64_
             std::feclearexcept(FE_ALL_EXCEPT);
             unaryRun<Op>(d, src, s.sd, s.ss, s.cd, s.cs, s.cx, n);
             countMathFlags();
-        } else
+        } else {
+            std::atomic<int> raised { 0 };
             ParallelFor(n, grain, [&](std::uint64_t b, std::uint64_t e) {
                 std::feclearexcept(FE_ALL_EXCEPT);
                 unaryRun<Op>(d + std::int64_t(b) * s.sd, src + std::int64_t(b) * s.ss, s.sd, s.ss,
                     s.cd, s.cs, s.cx, e - b);
-                countMathFlags();
+                raised.fetch_or(std::fetestexcept(kMathFlags), std::memory_order_relaxed);
             });
+            countMathFlags(raised.load());
+        }
     } else if (n < 2 * kParallelGrain) {
         unaryRun<Op>(d, src, s.sd, s.ss, s.cd, s.cs, s.cx, n);
     } else {
