@@ -9,6 +9,7 @@
 #include "core/parallel.h"
 #include "core/type_convert.h"
 #include "core/value_convert.h"
+#include "core/vector_math.h"
 
 #include <atomic>
 #include <cfenv>
@@ -189,8 +190,12 @@ inline void unaryRun(char* d, const char* s, std::int64_t sd, std::int64_t ss, s
         auto* dp = reinterpret_cast<O*>(d);
         const auto* sp = reinterpret_cast<const I*>(s);
         const std::uint64_t m = n * parts;
-        for (std::uint64_t i = 0; i < m; ++i)
-            dp[i] = Op::f(sp[i]);
+        if constexpr (Op::kVector != kVecNone) {
+            VectorMath(Op::kVector, &Op::f, dp, sp, m);
+        } else {
+            for (std::uint64_t i = 0; i < m; ++i)
+                dp[i] = Op::f(sp[i]);
+        }
         return;
     }
     for (std::uint64_t i = 0; i < n; ++i, d += sd, s += ss) {
