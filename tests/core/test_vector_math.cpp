@@ -1,7 +1,8 @@
 // The single-precision functions over long runs (the vector path): values against NumPy's
 // double-precision results rounded to float (NumPy's own float32 tan and arcsin are off by up
 // to 3 ulp near poles) over wide argument ranges and special values, and exception counts that
-// come only from the arguments, never from the vector code.
+// come only from the arguments, never from the vector code; the lane-wise running extremes of
+// float and double runs against the ordered fold, bit for bit.
 
 #include "core/elementwise.h"
 #include "core/ost_data.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +159,47 @@ TEST(VectorMath, ExceptionsComeFromTheArgumentsOnly)
             << c.name << "(" << c.bad << ")";
     }
     ResetMathErrors();
+}
+
+template <class K> void checkFolds(ElementType t)
+{
+    const K nan = std::numeric_limits<K>::quiet_NaN(), inf = std::numeric_limits<K>::infinity();
+    struct Special {
+        std::size_t at;
+        K value;
+    };
+    // Values -50..50, or all negative so that a zero decides the maximum.
+    const std::vector<std::vector<Special>> specials = { {}, { { 3, nan } }, { { 500, nan } },
+        { { 700, inf } }, { { 20, -inf }, { 900, inf } }, { { 1002, nan } },
+        { { 10, K(-0.0) }, { 600, K(0) } }, { { 10, K(0) }, { 600, K(-0.0) } } };
+    for (std::size_t n : { std::size_t(64), std::size_t(1000), std::size_t(1003) })
+        for (std::size_t s = 0; s < specials.size(); ++s)
+            for (bool max : { true, false }) {
+                std::vector<K> v(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    v[i] = K((i * 37) % 101) - K(s >= 6 ? 150 : 50);
+                for (const Special& sp : specials[s])
+                    if (sp.at < n)
+                        v[sp.at] = sp.value;
+                K ref = K(-7.5), acc = K(-7.5);
+                for (K x : v)
+                    ref = max ? (ref > x ? ref : x) : (x > ref ? ref : x);
+                COstData a;
+                a.SetTypeRes(t, n, 1, 1, 1, 1, 1);
+                UnaryLoop loop = max ? SetupMax(a, 0, sizeof(K)) : SetupMin(a, 0, sizeof(K));
+                char* pd = reinterpret_cast<char*>(&acc);
+                char* ps = reinterpret_cast<char*>(v.data());
+                loop(&pd, &ps, n);
+                EXPECT_EQ(std::memcmp(&acc, &ref, sizeof(K)), 0)
+                    << (max ? "max" : "min") << " of " << sizeof(K) << "-byte run " << n
+                    << ", case " << s << ": " << acc << " against " << ref;
+            }
+}
+
+TEST(VectorMath, LaneWiseExtremesEqualTheOrderedFold)
+{
+    checkFolds<float>(kTypeR4);
+    checkFolds<double>(kTypeR8);
 }
 
 } // namespace
