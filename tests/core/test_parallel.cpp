@@ -91,6 +91,29 @@ TEST(ParallelFor, ThreadsAreStartedOnceAndNestedLoopsStayOnTheirThread)
     EXPECT_LE(seen.size(), 4u);
 }
 
+// Loops started by several threads at once share the pool or run on their own thread.
+TEST(ParallelFor, LoopsFromSeveralThreadsAtOnceEachCoverTheirRange)
+{
+    PoolSize size(3);
+    std::atomic<int> wrong { 0 };
+    auto caller = [&](std::uint64_t count) {
+        for (int call = 0; call < 200; ++call) {
+            std::vector<std::atomic<int>> hits(count);
+            ParallelFor(count, 64, [&](std::uint64_t b, std::uint64_t e) {
+                for (std::uint64_t i = b; i < e; ++i)
+                    ++hits[i];
+            });
+            for (auto& h : hits)
+                wrong += h.load() != 1;
+        }
+    };
+    std::thread a(caller, 5000), b(caller, 7777);
+    caller(3000);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(ParallelFor, APieceThatThrowsReachesTheCallerAfterEveryPiece)
 {
     PoolSize size(4);
