@@ -9,6 +9,7 @@
 #include "core/parallel.h"
 #include "core/type_convert.h"
 #include "core/value_convert.h"
+#include "core/vector_math.h"
 
 #include <atomic>
 #include <cfenv>
@@ -152,15 +153,16 @@ template <class Tag> UnaryState& unaryState()
     return s;
 }
 
-// Floating-point exception counting around math loops.
+// Floating-point exception counting around math loops: the flags a loop call raised, on
+// whatever threads it ran, count once per kind.
 struct MathErrorTotals {
     std::atomic<int> counts[4];
 };
 MathErrorTotals& mathErrorTotals();
-inline void countMathFlags()
+inline constexpr int kMathFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
+inline void countMathFlags(int f)
 {
-    const int f = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
-    if (!f)
+    if (!(f & kMathFlags))
         return;
     auto& t = mathErrorTotals();
     if (f & FE_INVALID)
@@ -171,6 +173,10 @@ inline void countMathFlags()
         ++t.counts[2];
     if (f & FE_UNDERFLOW)
         ++t.counts[3];
+}
+inline void countMathFlags()
+{
+    countMathFlags(std::fetestexcept(kMathFlags));
 }
 
 template <class Op>
@@ -184,8 +190,12 @@ inline void unaryRun(char* d, const char* s, std::int64_t sd, std::int64_t ss, s
         auto* dp = reinterpret_cast<O*>(d);
         const auto* sp = reinterpret_cast<const I*>(s);
         const std::uint64_t m = n * parts;
-        for (std::uint64_t i = 0; i < m; ++i)
-            dp[i] = Op::f(sp[i]);
+        if constexpr (Op::kVector != kVecNone) {
+            VectorMath(Op::kVector, &Op::f, dp, sp, m);
+        } else {
+            for (std::uint64_t i = 0; i < m; ++i)
+                dp[i] = Op::f(sp[i]);
+        }
         return;
     }
     for (std::uint64_t i = 0; i < n; ++i, d += sd, s += ss) {
@@ -206,13 +216,16 @@ template <class Tag, class Op> void unaryLoop(char** pd, char** ps, std::uint64_
             std::feclearexcept(FE_ALL_EXCEPT);
             unaryRun<Op>(d, src, s.sd, s.ss, s.cd, s.cs, s.cx, n);
             countMathFlags();
-        } else
+        } else {
+            std::atomic<int> raised { 0 };
             ParallelFor(n, grain, [&](std::uint64_t b, std::uint64_t e) {
                 std::feclearexcept(FE_ALL_EXCEPT);
                 unaryRun<Op>(d + std::int64_t(b) * s.sd, src + std::int64_t(b) * s.ss, s.sd, s.ss,
                     s.cd, s.cs, s.cx, e - b);
-                countMathFlags();
+                raised.fetch_or(std::fetestexcept(kMathFlags), std::memory_order_relaxed);
             });
+            countMathFlags(raised.load());
+        }
     } else if (n < 2 * kParallelGrain) {
         unaryRun<Op>(d, src, s.sd, s.ss, s.cd, s.cs, s.cx, n);
     } else {

@@ -24,9 +24,11 @@ template <int Op, int D> void arithKernel(void* d, const void* a, const void* b)
         static_cast<char*>(d), static_cast<const char*>(a), static_cast<const char*>(b));
 }
 
-// Contiguous arrays of D (the destination may be strided).
+// Contiguous arrays of D (the destination may be strided); also built for AVX2 and AVX-512 and
+// picked at run time (IEEE operations without contraction: the same values in every set).
 template <int Op, int D>
-inline void contiguousRun(char* d, std::int64_t ds, const char* a, const char* b, std::uint64_t n)
+__attribute__((target_clones("avx512f", "avx2", "default"))) void contiguousRun(
+    char* d, std::int64_t ds, const char* a, const char* b, std::uint64_t n)
 {
     using B = BaseT<D>;
     constexpr std::int64_t E = kElemBytes<D>;

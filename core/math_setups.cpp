@@ -72,11 +72,12 @@ template <class K, Precision P> struct MathClass {
     }
 };
 
-#define QV_MATH_FN(Name, P, cheap, expr)                                                           \
+#define QV_MATH_FN(Name, P, cheap, vec, expr)                                                      \
     template <class K> struct Name {                                                               \
         using In = K;                                                                              \
         using Out = K;                                                                             \
         static constexpr bool kMath = true, kCheap = cheap;                                        \
+        static constexpr VectorFn kVector = std::is_same_v<K, float> ? vec : kVecNone;             \
         static K f(K k)                                                                            \
         {                                                                                          \
             using C = MathClass<K, P>;                                                             \
@@ -84,30 +85,31 @@ template <class K, Precision P> struct MathClass {
             return C::store(expr);                                                                 \
         }                                                                                          \
     };
-QV_MATH_FN(SqrtOp, kSingle, true, std::sqrt(x))
-QV_MATH_FN(ExpOp, kSingle, false, std::exp(x))
-QV_MATH_FN(LogOp, kSingle, false, std::log(x))
-QV_MATH_FN(Log10Op, kSingle, false, std::log10(x))
-QV_MATH_FN(SinOp, kSingle, false, std::sin(x))
-QV_MATH_FN(CosOp, kSingle, false, std::cos(x))
-QV_MATH_FN(TanOp, kSingle, false, std::tan(x))
-QV_MATH_FN(AsinOp, kSingle, false, std::asin(x))
-QV_MATH_FN(AcosOp, kSingle, false, std::acos(x))
-QV_MATH_FN(AtanOp, kSingle, false, std::atan(x))
-QV_MATH_FN(SinhOp, kSingle, false, std::sinh(x))
-QV_MATH_FN(CoshOp, kSingle, false, std::cosh(x))
-QV_MATH_FN(TanhOp, kSingle, false, std::tanh(x))
-QV_MATH_FN(J0Op, kDouble, false, ::j0(x))
-QV_MATH_FN(J1Op, kDouble, false, ::j1(x))
-QV_MATH_FN(Y0Op, kDouble, false, ::y0(x))
-QV_MATH_FN(Y1Op, kDouble, false, ::y1(x))
-QV_MATH_FN(Log2Op, kRatio, false, std::log(x) / std::log(2.0))
+QV_MATH_FN(SqrtOp, kSingle, true, kVecNone, std::sqrt(x))
+QV_MATH_FN(ExpOp, kSingle, false, kVecExp, std::exp(x))
+QV_MATH_FN(LogOp, kSingle, false, kVecLog, std::log(x))
+QV_MATH_FN(Log10Op, kSingle, false, kVecLog10, std::log10(x))
+QV_MATH_FN(SinOp, kSingle, false, kVecSin, std::sin(x))
+QV_MATH_FN(CosOp, kSingle, false, kVecCos, std::cos(x))
+QV_MATH_FN(TanOp, kSingle, false, kVecTan, std::tan(x))
+QV_MATH_FN(AsinOp, kSingle, false, kVecAsin, std::asin(x))
+QV_MATH_FN(AcosOp, kSingle, false, kVecAcos, std::acos(x))
+QV_MATH_FN(AtanOp, kSingle, false, kVecAtan, std::atan(x))
+QV_MATH_FN(SinhOp, kSingle, false, kVecSinh, std::sinh(x))
+QV_MATH_FN(CoshOp, kSingle, false, kVecCosh, std::cosh(x))
+QV_MATH_FN(TanhOp, kSingle, false, kVecTanh, std::tanh(x))
+QV_MATH_FN(J0Op, kDouble, false, kVecNone, ::j0(x))
+QV_MATH_FN(J1Op, kDouble, false, kVecNone, ::j1(x))
+QV_MATH_FN(Y0Op, kDouble, false, kVecNone, ::y0(x))
+QV_MATH_FN(Y1Op, kDouble, false, kVecNone, ::y1(x))
+QV_MATH_FN(Log2Op, kRatio, false, kVecNone, std::log(x) / std::log(2.0))
 #undef QV_MATH_FN
 
 template <class K> struct FabsOp {
     using In = K;
     using Out = K;
     static constexpr bool kMath = false, kCheap = true;
+    static constexpr VectorFn kVector = kVecNone;
     static K f(K x)
     {
         if constexpr (kIsFloat<K>)

@@ -154,18 +154,21 @@ template <class K> struct NotOp {
     using In = K;
     using Out = std::uint8_t;
     static constexpr bool kMath = false, kCheap = true;
+    static constexpr VectorFn kVector = kVecNone;
     static Out f(K a) { return a == K(0); }
 };
 template <class K> struct ComplementOp {
     using In = K;
     using Out = K;
     static constexpr bool kMath = false, kCheap = true;
+    static constexpr VectorFn kVector = kVecNone;
     static K f(K a) { return static_cast<K>(~a); }
 };
 template <class K> struct NegateOp {
     using In = K;
     using Out = K;
     static constexpr bool kMath = false, kCheap = true;
+    static constexpr VectorFn kVector = kVecNone;
     static K f(K a) { return NegC(a); }
 };
 struct TagNot { };

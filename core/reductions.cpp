@@ -95,34 +95,36 @@ template <class K, bool Max> inline K pick(K m, K x)
         return x > m ? m : x;
 }
 
-// The fold of a contiguous run into m, with eight independent lanes; a run with a NaN or an
-// extreme of zero (whose sign depends on the order) is folded again in order.
-template <class K, bool Max> K foldRun(K m, const K* x, std::uint64_t n)
+// The fold of a contiguous run into m, with sixteen independent lanes (one vector register
+// set for float and double); a run with a NaN or an extreme of zero (whose sign depends on
+// the order) is folded again in order.
+template <class K, bool Max>
+[[gnu::always_inline]] inline K foldRun(K m, const K* x, std::uint64_t n)
 {
     constexpr int L = 16;
     if (n >= 4 * L) {
-        K lane[L], check[L];
-        for (int j = 0; j < L; ++j) {
-            lane[j] = x[j];
-            check[j] = K(0);
-        }
-        std::uint64_t i = L;
-        for (; i + L <= n; i += L)
-            for (int j = 0; j < L; ++j) {
-                lane[j] = pick<K, Max>(lane[j], x[i + j]);
-                if constexpr (kIsFloat<K>)
-                    check[j] += x[i + j] - x[i + j]; // NaN for a NaN or an infinity
-            }
-        K r = lane[0];
-        for (int j = 1; j < L; ++j)
-            r = pick<K, Max>(r, lane[j]);
-        bool sequential = false;
-        for (; i < n; ++i) {
-            r = pick<K, Max>(r, x[i]);
-            if constexpr (kIsFloat<K>)
-                sequential |= x[i] != x[i];
-        }
         if constexpr (kIsFloat<K>) {
+            typedef K V __attribute__((vector_size(L * sizeof(K))));
+            V lane, check = {};
+            std::memcpy(&lane, x, sizeof(V));
+            std::uint64_t i = L;
+            for (; i + L <= n; i += L) {
+                V v;
+                std::memcpy(&v, x + i, sizeof(V));
+                if constexpr (Max)
+                    lane = lane > v ? lane : v;
+                else
+                    lane = v > lane ? lane : v;
+                check += v - v; // NaN for a NaN or an infinity
+            }
+            K r = lane[0];
+            for (int j = 1; j < L; ++j)
+                r = pick<K, Max>(r, lane[j]);
+            bool sequential = false;
+            for (; i < n; ++i) {
+                r = pick<K, Max>(r, x[i]);
+                sequential |= x[i] != x[i];
+            }
             for (int j = 0; j < L; ++j)
                 sequential |= x[j] != x[j] || check[j] != K(0);
             // A NaN or infinity reorders the fold, and the sign of a zero extreme depends on
@@ -130,6 +132,18 @@ template <class K, bool Max> K foldRun(K m, const K* x, std::uint64_t n)
             if (!sequential && r != K(0) && m != K(0))
                 return m != m ? r : pick<K, Max>(m, r);
         } else {
+            K lane[L];
+            for (int j = 0; j < L; ++j)
+                lane[j] = x[j];
+            std::uint64_t i = L;
+            for (; i + L <= n; i += L)
+                for (int j = 0; j < L; ++j)
+                    lane[j] = pick<K, Max>(lane[j], x[i + j]);
+            K r = lane[0];
+            for (int j = 1; j < L; ++j)
+                r = pick<K, Max>(r, lane[j]);
+            for (; i < n; ++i)
+                r = pick<K, Max>(r, x[i]);
             return pick<K, Max>(m, r);
         }
     }
@@ -138,13 +152,44 @@ template <class K, bool Max> K foldRun(K m, const K* x, std::uint64_t n)
     return m;
 }
 
+// The folds of float and double runs, also built for AVX2 and AVX-512 (picked at run time):
+// the same comparisons in the same lanes, so the same values.
+#define QV_FOLD_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+QV_FOLD_CLONES float foldMaxF(float m, const float* x, std::uint64_t n)
+{
+    return foldRun<float, true>(m, x, n);
+}
+QV_FOLD_CLONES float foldMinF(float m, const float* x, std::uint64_t n)
+{
+    return foldRun<float, false>(m, x, n);
+}
+QV_FOLD_CLONES double foldMaxD(double m, const double* x, std::uint64_t n)
+{
+    return foldRun<double, true>(m, x, n);
+}
+QV_FOLD_CLONES double foldMinD(double m, const double* x, std::uint64_t n)
+{
+    return foldRun<double, false>(m, x, n);
+}
+#undef QV_FOLD_CLONES
+
+template <class K, bool Max> K foldAny(K m, const K* x, std::uint64_t n)
+{
+    if constexpr (std::is_same_v<K, float>)
+        return Max ? foldMaxF(m, x, n) : foldMinF(m, x, n);
+    else if constexpr (std::is_same_v<K, double>)
+        return Max ? foldMaxD(m, x, n) : foldMinD(m, x, n);
+    else
+        return foldRun<K, Max>(m, x, n);
+}
+
 template <class K, bool Max> void extremeLoop(char** pd, char** ps, std::uint64_t n)
 {
     const ExtremeState& s = Max ? gMax : gMin;
     char* d = *pd;
     char* src = *ps;
     if (s.sd == 0 && !s.cx && s.ss == std::int64_t(sizeof(K))) {
-        StoreAs<K>(d, foldRun<K, Max>(LoadAs<K>(d), reinterpret_cast<const K*>(src), n));
+        StoreAs<K>(d, foldAny<K, Max>(LoadAs<K>(d), reinterpret_cast<const K*>(src), n));
     } else if (s.sd == std::int64_t(sizeof(K)) * (s.cx ? 2 : 1) && s.ss == s.sd) {
         auto* dp = reinterpret_cast<K*>(d);
         const auto* sp = reinterpret_cast<const K*>(src);

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev byacc
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6opengl6-dev libgl-dev libxcb1-dev
-  libfftw3-dev liblapacke-dev libopenblas-dev
+  libfftw3-dev liblapacke-dev libopenblas-dev libsleef-dev
   libmatio-dev libdcmtk-dev libnifti2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # tests and benchmarks

@@ -1,5 +1,6 @@
 // The element engine over 32 M elements: r4 + r4, complex r4 * complex r4, sin of r4, i2 to r4
-// conversion and the maximum along x; each against NumPy (peer_engine.py). copy_r4_32M
+// conversion and the maximum along x; each against NumPy (peer_engine.py), on one thread
+// (NAME_1t) and on the whole pool (NAME). copy_r4_32M
 // copies the bytes of one r4 operand, the memory bound the addition is compared with.
 
 #include "core/elementwise.h"
@@ -112,9 +113,22 @@ void maxAlongX(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(r4AddR4)->Name("r4_add_r4")->UseRealTime()->Unit(benchmark::kMillisecond);
+// Every engine case twice: NAME_1t on one thread (as with QV_THREADS=1: the ratio per core
+// against NumPy's single-threaded loops) and NAME on all threads of the pool.
+template <void (*Case)(benchmark::State&)> void oneThread(benchmark::State& state)
+{
+    qv::SetThreadCount(1);
+    Case(state);
+    qv::SetThreadCount(0);
+}
+
+#define QV_ENGINE_CASE(fn, name)                                                                   \
+    BENCHMARK(oneThread<fn>)->Name(name "_1t")->UseRealTime()->Unit(benchmark::kMillisecond);    \
+    BENCHMARK(fn)->Name(name)->UseRealTime()->Unit(benchmark::kMillisecond);
+QV_ENGINE_CASE(r4AddR4, "r4_add_r4")
+QV_ENGINE_CASE(cr4MulCr4, "cr4_mul_cr4")
+QV_ENGINE_CASE(sinR4, "sin_r4")
+QV_ENGINE_CASE(i2ToR4, "i2_to_r4")
+QV_ENGINE_CASE(maxAlongX, "max_along_x")
+#undef QV_ENGINE_CASE
 BENCHMARK(copyBound)->Name("copy_r4_32M")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(cr4MulCr4)->Name("cr4_mul_cr4")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(sinR4)->Name("sin_r4")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(i2ToR4)->Name("i2_to_r4")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(maxAlongX)->Name("max_along_x")->UseRealTime()->Unit(benchmark::kMillisecond);
