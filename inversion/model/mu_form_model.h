@@ -96,6 +96,9 @@ public:
     inversion_params rec; // the driver record
     OutputPreparation outputs; // base name, count and append flag with the targets
     std::string status; // the status line of the form
+    // The magnitude array's name as the record names it (the record keeps a pointer to it,
+    // so that an array deleted later does not leave the record pointing into it).
+    std::string magName;
 
     // Makes the page of a kind (the widgets install their own maker); null when the kind
     // is not built.

@@ -37,6 +37,10 @@ void MuDataPage::Load()
 void MuDataPage::Store()
 {
     ReadControls();
+    // The arrays as the names stand now (an array may have gone since the last refresh).
+    CDataSpace& space = Space();
+    for (int i = 0; i < 4; ++i)
+        arrays[i] = names[i].empty() ? nullptr : space.FindData(names[i].c_str());
     MuParamSet& s = form_.set;
     s.xyz = axisMode;
     s.harmin = dataType;
@@ -95,7 +99,8 @@ void MuDataPage::Apply()
     s.harmin = dataType;
     r.harmonic_input = dataType;
     r.wave_complex = dataType;
-    r.mag_name = arrays[0] ? arrays[0]->GetName() : "";
+    form_.magName = arrays[0] ? arrays[0]->GetName() : "";
+    r.mag_name = form_.magName.c_str();
     r.mag_channel = selectors[0];
     s.mag_iqmp = selectors[0];
     s.xyz = axisMode;

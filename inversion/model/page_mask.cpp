@@ -112,8 +112,8 @@ void MuMaskPage::OnChange()
         enabled = Enabled {};
         enabled.smooth = enabled.limits = enabled.threshold = false;
     }
-    WriteControls();
     ComputeMask();
+    WriteControls();
     form_.DescribeData();
 }
 
@@ -121,8 +121,8 @@ void MuMaskPage::OnThresholdSpin(int delta)
 {
     ReadControls();
     magThreshold += delta == -1 ? 1 : -1;
-    WriteControls();
     ComputeMask();
+    WriteControls();
 }
 
 void MuMaskPage::drawPreview(const std::vector<uint8_t>& mask)

@@ -215,7 +215,8 @@ int MuParamsPage::Validate()
         message_ = "too few phases";
         return 1;
     }
-    if (s.harmin && s.phase_x && s.phase_x->GetRes(kAxisZ) >= 2 && s.phase_x->GetRes(kAxisT) >= 2) {
+    if (s.harmin && phasePlanes && s.phase_x->GetRes(kAxisZ) >= 2
+        && s.phase_x->GetRes(kAxisT) >= 2) {
         message_ = "too many dimensions";
         return 1;
     }

@@ -175,6 +175,17 @@ TEST_F(MuPagesTest, DataPageMissingArraysAndRecord)
     EXPECT_EQ(d.res[0].empty(), false);
     EXPECT_TRUE(host.historyContains("magnitude:\"mag\", 'm'\r\n"));
     EXPECT_TRUE(host.historyContains("phase complex harmonic\r\nphase:\"px\"\r\n"));
+
+    // The record keeps the name, not a pointer into the array: deleting the array leaves
+    // the status empty.
+    form.rec.wave_name = "px";
+    space.DelData("mag");
+    EXPECT_STREQ(form.rec.mag_name, "mag");
+    form.DescribeData();
+    EXPECT_EQ(form.status, "");
+    form.SetActive(0);
+    d.Store();
+    EXPECT_EQ(form.set.magnitude, nullptr);
 }
 
 TEST_F(MuPagesTest, ValidatingTwiceDescribesOnce)
