@@ -97,6 +97,8 @@ CFormMu::CFormMu(QWidget* parent)
     top->addLayout(chooserRow);
 
     sheet_ = new CMuSheet(*this, model_, this);
+    // Room for the largest page: the frame keeps the size it first takes.
+    sheet_->setMinimumSize(600, 330);
     top->addWidget(sheet_, 1);
 
     auto* sharedRow = new QHBoxLayout;

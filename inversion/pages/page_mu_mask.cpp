@@ -75,6 +75,7 @@ CPageMuMask::CPageMuMask(CFormMu& form, qv::MuMaskPage& page, QWidget* parent)
     down_->setArrowType(Qt::DownArrow);
     spinRow->addWidget(up_);
     spinRow->addWidget(down_);
+    spinRow->addStretch(1);
     grid->addLayout(spinRow, row++, 1);
     ampLabel_ = new QLabel("amplitude threshold", this);
     ampLabel_->setObjectName("20687");
@@ -90,7 +91,7 @@ CPageMuMask::CPageMuMask(CFormMu& form, qv::MuMaskPage& page, QWidget* parent)
     nameRow->addWidget(pattern_ = edit(20692));
     pattern_->setFixedWidth(90);
     grid->addLayout(nameRow, row++, 1);
-    grid->addWidget(makeContinue(20693), row++, 1);
+    grid->addWidget(makeContinue(20693), row++, 1, Qt::AlignRight);
     grid->setRowStretch(row, 1);
     top->addLayout(grid);
     preview_ = new QLabel(this);
