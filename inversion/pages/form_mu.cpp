@@ -48,9 +48,9 @@ void CMuSheet::Sync()
         CPageMu* w = widgets_.back();
         widgets_.pop_back();
         removeTab(int(widgets_.size()));
-        w->Model().readControls = nullptr;
-        w->Model().writeControls = nullptr;
-        w->deleteLater();
+        // The page model is gone already: its widget goes at once, before any of its
+        // controls can report to it.
+        delete w;
     }
     for (int i = int(keep); i < model_.PageCount(); ++i) {
         CPageMu* w = MakePageWidget(form_, *model_.Page(i));
@@ -154,6 +154,9 @@ CFormMu::~CFormMu()
     host_set_status_window(nullptr);
     model_.sheetChanged = nullptr;
     model_.statusChanged = nullptr;
+    // The pages' widgets go while the page models they show still exist.
+    delete sheet_;
+    sheet_ = nullptr;
 }
 
 void CFormMu::readShared()
