@@ -2,8 +2,10 @@
 
 #include "fileio/dialogs/fileio_install.h"
 #include "fileio/formats/fileio_hooks.h"
+#include "inversion/pages/inversion_install.h"
 #include "shell/app_globals.h"
 #include "shell/main_frame.h"
+#include "shell/shell_host.h"
 #include "views/model/look.h"
 #include "views/twod/view2d.h"
 
@@ -31,6 +33,16 @@ int main(int argc, char* argv[])
         window = plane.wl.window;
         level = plane.wl.level;
     };
+    // Image windows the libraries ask for (inversion outputs, masks) in a named palette.
+    qv::ShellHost::imageWindowStep() = [](COstData* array, std::string_view palette,
+                                           int component) {
+        auto look = std::make_unique<CLook>(CMdiView::kKind2d);
+        look->PalPlane().component = component;
+        if (!palette.empty() && look->PalPlane().palette)
+            look->PalPlane().palette->SelectByName(std::string(palette).c_str());
+        C2d::DisplayWindow(array, std::move(look), std::string(), std::string(), 0);
+    };
+    qv::RegisterInversion(globals.app);
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -89,4 +89,16 @@ void ShellHost::updateViews()
         f->UpdateViews();
 }
 
+void ShellHost::openImageWindow(COstData* array, std::string_view palette, int component)
+{
+    if (imageWindowStep())
+        imageWindowStep()(array, palette, component);
+}
+
+std::function<void(COstData*, std::string_view, int)>& ShellHost::imageWindowStep()
+{
+    static std::function<void(COstData*, std::string_view, int)> step;
+    return step;
+}
+
 } // namespace qv

@@ -5,6 +5,8 @@
 
 #include "core/host.h"
 
+#include <functional>
+
 namespace qv {
 
 class ShellHost : public Host {
@@ -19,6 +21,11 @@ public:
     void warning(std::string_view text) override;
     bool askYesNo(std::string_view question) override;
     void updateViews() override;
+    void openImageWindow(COstData* array, std::string_view palette, int component) override;
+
+    // How an image window opens: the data views set this when they register.
+    static std::function<void(COstData*, std::string_view palette, int component)>&
+    imageWindowStep();
 };
 
 } // namespace qv

@@ -1,0 +1,258 @@
+#include "inversion/model/mu_form_model.h"
+
+#include "core/data_space.h"
+#include "core/host.h"
+#include "core/number_text.h"
+
+#include <algorithm>
+
+namespace qv {
+
+unsigned MuPageBit(MuPageKind kind)
+{
+    switch (kind) {
+    case MuPageKind::Data:
+        return 0x1;
+    case MuPageKind::Params:
+        return 0x2;
+    case MuPageKind::Mask:
+        return 0x4;
+    case MuPageKind::Wrap:
+        return 0x8;
+    case MuPageKind::Filter:
+        return 0x10;
+    case MuPageKind::Output:
+        return 0x20;
+    case MuPageKind::Lfe:
+        return 0x400;
+    }
+    return 0;
+}
+
+CDataSpace& MuPage::Space() const
+{
+    return form_.Space();
+}
+
+void MuPage::History(const std::string& text)
+{
+    host().historyText(text);
+}
+
+MuFormModel::MuFormModel(CDataSpace* space)
+    : outputs(space)
+    , space_(space)
+{
+    if (const MuParamSet* defaults = muOptions().GetSet(0))
+        set = *defaults;
+    // The record starts without arrays, sizes or outputs, its plane-store scale 1.
+}
+
+MuFormModel::~MuFormModel() = default;
+
+CDataSpace& MuFormModel::Space() const
+{
+    return space_ ? *space_ : globalDataSpace();
+}
+
+MuPage* MuFormModel::Page(int index) const
+{
+    if (index < 0 || index >= PageCount())
+        return nullptr;
+    return pages_[static_cast<size_t>(index)].get();
+}
+
+MuPage* MuFormModel::PageOf(MuPageKind kind) const
+{
+    for (const auto& p : pages_)
+        if (p->Kind() == kind)
+            return p.get();
+    return nullptr;
+}
+
+void MuFormModel::Open()
+{
+    if (!pages_.empty())
+        return;
+    addPage(MuPageKind::Data);
+    active_ = 0;
+    if (MuPage* p = Page(0))
+        p->Load();
+    sheetChange();
+    SetStatus("");
+}
+
+void MuFormModel::addPage(MuPageKind kind)
+{
+    if (!makePage)
+        return;
+    std::unique_ptr<MuPage> page = makePage(kind);
+    if (page)
+        pages_.push_back(std::move(page));
+}
+
+void MuFormModel::makeActive(int index, bool store)
+{
+    if (index < 0 || index >= PageCount())
+        return;
+    if (store && index != active_)
+        if (MuPage* old = Page(active_))
+            old->Store();
+    active_ = index;
+    Page(active_)->Load();
+}
+
+void MuFormModel::SetActive(int index)
+{
+    if (index < 0 || index >= PageCount() || index == active_)
+        return;
+    makeActive(index, true);
+    sheetChange();
+}
+
+void MuFormModel::DiscardLaterPages()
+{
+    if (PageCount() <= active_ + 1)
+        return;
+    while (PageCount() > active_ + 1)
+        pages_.pop_back();
+    sheetChange();
+}
+
+void MuFormModel::OnNextPage()
+{
+    OutputPreparation::ClearRunState(rec);
+    if (active_ == PageCount() - 1) {
+        // Every existing page validated in order; the page after the active one is made
+        // when it is missing.
+        for (int k = 0; k < kMuPageKinds; ++k) {
+            const auto kind = static_cast<MuPageKind>(k);
+            MuPage* p = PageOf(kind);
+            if (!p) {
+                if (active_ == k - 1)
+                    addPage(kind);
+                break;
+            }
+            if (kind == MuPageKind::Lfe)
+                break;
+            if (p->Validate()) {
+                const std::string message = p->Message();
+                makeActive(0, true);
+                SetStatus(message);
+                sheetChange();
+                host().updateViews();
+                return;
+            }
+        }
+        if (active_ + 1 < PageCount()) {
+            makeActive(active_ + 1, true);
+            sheetChange();
+        }
+    }
+    host().updateViews();
+}
+
+int MuFormModel::ValidatePages(unsigned bits)
+{
+    OutputPreparation::ClearRunState(rec);
+    for (int i = 0; i < PageCount(); ++i) {
+        MuPage* p = Page(i);
+        const MuPageKind kind = p->Kind();
+        if (!(bits & MuPageBit(kind)) || i == active_)
+            continue;
+        if (kind == MuPageKind::Wrap && set.harmin)
+            continue;
+        if (p->Validate() == 0)
+            continue;
+        if (kind == MuPageKind::Output && set.harmin)
+            continue;
+        const std::string message = p->Message();
+        makeActive(i, true);
+        SetStatus(message);
+        sheetChange();
+        return 1;
+    }
+    return 0;
+}
+
+int MuFormModel::CheckOutputs()
+{
+    MuPage* p = ActivePage();
+    if (!p || p->Kind() == MuPageKind::Data || p->Kind() == MuPageKind::Params)
+        return 0;
+    if (p->PrepareOutputs() == 0)
+        return 0;
+    SetStatus(p->Message());
+    return 1;
+}
+
+void MuFormModel::SetStatus(const std::string& text)
+{
+    status = text;
+    if (statusChanged)
+        statusChanged();
+}
+
+void MuFormModel::DescribeData()
+{
+    CDataSpace& space = Space();
+    COstData* mag = rec.mag_name ? space.FindData(rec.mag_name) : nullptr;
+    COstData* phase = rec.wave_name ? space.FindData(rec.wave_name) : nullptr;
+    if (!mag || !phase || rec.nz == 0 || rec.n_offsets == 0) {
+        SetStatus("");
+        return;
+    }
+    std::string text;
+    if (set.harmin) {
+        if (set.dimension == 3)
+            text = "3d data: "
+                + std::to_string(std::max(phase->GetRes(kAxisZ), phase->GetRes(kAxisT)))
+                + " slices";
+        else
+            text = "2d data";
+    } else if (set.dimension == 3) {
+        text = "3d data: " + std::to_string(mag->GetRes(kAxisZ)) + " slices, "
+            + std::to_string(mag->GetRes(kAxisT)) + " offsets";
+    } else {
+        text = "2d data: " + std::to_string(std::max(mag->GetRes(kAxisT), mag->GetRes(kAxisZ)))
+            + " offsets";
+    }
+    std::string number;
+    FormatFloat(number, "default", set.mech_freq);
+    text += "\nfreq: " + number;
+    FormatFloat(number, "default", set.phase_range[0]);
+    text += ";  phase range: " + number;
+    FormatFloat(number, "default", set.phase_range[1]);
+    text += " ... " + number;
+    SetStatus(text);
+}
+
+bool MuFormModel::ChooseSet(int i, CMuOptions& options)
+{
+    const MuParamSet* chosen = options.GetSet(i);
+    if (!chosen)
+        return false;
+    // The active page's edits first, so that the arrays it holds are those kept.
+    if (MuPage* p = ActivePage())
+        p->Store();
+    MuParamSet kept = set;
+    set = *chosen;
+    set.magnitude = kept.magnitude;
+    set.phase_x = kept.phase_x;
+    set.phase_y = kept.phase_y;
+    set.phase_z = kept.phase_z;
+    set.phase_name_x = kept.phase_name_x;
+    set.phase_name_y = kept.phase_name_y;
+    set.phase_name_z = kept.phase_name_z;
+    set.nx = kept.nx;
+    set.ny = kept.ny;
+    set.nslices = kept.nslices;
+    set.dimension = kept.dimension;
+    for (const auto& p : pages_)
+        p->changed = 1;
+    if (MuPage* p = ActivePage())
+        p->Load();
+    return true;
+}
+
+} // namespace qv

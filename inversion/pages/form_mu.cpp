@@ -1,0 +1,251 @@
+#include "inversion/pages/form_mu.h"
+
+#include "core/host.h"
+#include "inversion/pages/page_mu.h"
+#include "shell/main_frame.h"
+#include "shell/modal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------- sheet
+
+CMuSheet::CMuSheet(CFormMu& form, qv::MuFormModel& model, QWidget* parent)
+    : QTabWidget(parent)
+    , form_(form)
+    , model_(model)
+{
+    setObjectName("mu_sheet");
+    connect(this, &QTabWidget::currentChanged, this, &CMuSheet::onCurrentChanged);
+}
+
+CPageMu* CMuSheet::PageWidget(int index) const
+{
+    return index >= 0 && index < int(widgets_.size()) ? widgets_[size_t(index)] : nullptr;
+}
+
+void CMuSheet::Sync()
+{
+    if (syncing_)
+        return;
+    syncing_ = true;
+    // Tabs whose page is gone (or was made again) go, last first.
+    size_t keep = 0;
+    while (keep < widgets_.size() && int(keep) < model_.PageCount()
+        && &widgets_[keep]->Model() == model_.Page(int(keep)))
+        ++keep;
+    while (widgets_.size() > keep) {
+        CPageMu* w = widgets_.back();
+        widgets_.pop_back();
+        removeTab(int(widgets_.size()));
+        // The page model is gone already: its widget goes at once, before any of its
+        // controls can report to it.
+        delete w;
+    }
+    for (int i = int(keep); i < model_.PageCount(); ++i) {
+        CPageMu* w = MakePageWidget(form_, *model_.Page(i));
+        if (!w)
+            break;
+        widgets_.push_back(w);
+        addTab(w, w->Caption());
+    }
+    if (model_.ActiveIndex() < count())
+        setCurrentIndex(model_.ActiveIndex());
+    syncing_ = false;
+}
+
+void CMuSheet::onCurrentChanged(int index)
+{
+    if (syncing_ || index < 0)
+        return;
+    model_.SetActive(index);
+    // The earlier page shows; the pages after it are thrown away.
+    model_.DiscardLaterPages();
+    Sync();
+}
+
+// ---------------------------------------------------------------- form
+
+CFormMu::CFormMu(QWidget* parent)
+    : CMfiForm(nullptr, parent)
+{
+    setObjectName("wave_inversion_form");
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(4, 4, 4, 4);
+
+    auto* chooserRow = new QHBoxLayout;
+    auto* chooserLabel = new QLabel("options", this);
+    chooserLabel->setObjectName(QString::number(kChooserLabel));
+    chooser_ = new QComboBox(this);
+    chooser_->setObjectName(QString::number(kChooser));
+    chooserButton_ = new QPushButton(QString::fromUtf8("\u25be"), this);
+    chooserButton_->setObjectName(QString::number(kChooserButton));
+    chooserButton_->setFixedWidth(24);
+    chooserRow->addWidget(chooserLabel);
+    chooserRow->addWidget(chooser_, 1);
+    chooserRow->addWidget(chooserButton_);
+    top->addLayout(chooserRow);
+
+    sheet_ = new CMuSheet(*this, model_, this);
+    // Room for the largest page: the frame keeps the size it first takes.
+    sheet_->setMinimumSize(600, 330);
+    top->addWidget(sheet_, 1);
+
+    auto* sharedRow = new QHBoxLayout;
+    sharedRow->addWidget(new QLabel("base name", this));
+    baseName_ = new QLineEdit(this);
+    baseName_->setObjectName(QString::number(kBaseName));
+    sharedRow->addWidget(baseName_, 1);
+    sharedRow->addWidget(new QLabel("count", this));
+    count_ = new QLineEdit(this);
+    count_->setObjectName(QString::number(kCount));
+    count_->setValidator(new QIntValidator(count_));
+    count_->setFixedWidth(48);
+    sharedRow->addWidget(count_);
+    append_ = new QCheckBox("append data", this);
+    append_->setObjectName(QString::number(kAppend));
+    sharedRow->addWidget(append_);
+    top->addLayout(sharedRow);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QString::number(kStatus));
+    status_->setMinimumHeight(2 * fontMetrics().height());
+    status_->setWordWrap(true);
+    top->addWidget(status_);
+
+    baseName_->setText(QString::fromStdString(model_.outputs.baseName));
+    count_->setText(QString::number(model_.outputs.count));
+    connect(baseName_, &QLineEdit::textChanged, this, [this] { readShared(); });
+    connect(count_, &QLineEdit::textChanged, this, [this] { readShared(); });
+    connect(append_, &QCheckBox::toggled, this, [this] { readShared(); });
+    connect(chooser_, &QComboBox::activated, this, [this](int i) {
+        model_.ChooseSet(i, qv::muOptions());
+        sheet_->Sync();
+    });
+    connect(chooserButton_, &QPushButton::clicked, this, [this] {
+        fillChooser();
+        chooser_->showPopup();
+    });
+
+    model_.makePage = [this](qv::MuPageKind kind) { return qv::MakeMuPage(model_, kind); };
+    model_.sheetChanged = [this] {
+        if (sheet_)
+            sheet_->Sync();
+    };
+    model_.statusChanged = [this] { status_->setText(QString::fromStdString(model_.status)); };
+    fillChooser();
+    model_.Open();
+    host_set_status_window(this);
+    model_.SetStatus("");
+}
+
+CFormMu::~CFormMu()
+{
+    host_set_status_window(nullptr);
+    model_.sheetChanged = nullptr;
+    model_.statusChanged = nullptr;
+    // The pages' widgets go while the page models they show still exist.
+    delete sheet_;
+    sheet_ = nullptr;
+}
+
+void CFormMu::readShared()
+{
+    model_.outputs.baseName = baseName_->text().toStdString();
+    bool ok = false;
+    const int n = count_->text().toInt(&ok);
+    if (ok)
+        model_.outputs.count = n;
+    model_.outputs.append = append_->isChecked() ? 1 : 0;
+}
+
+void CFormMu::fillChooser()
+{
+    CMuOptions& options = qv::muOptions();
+    const int current = chooser_->currentIndex();
+    chooser_->clear();
+    for (int i = 0; i < options.GetCount(); ++i)
+        chooser_->addItem(QString::fromStdString(options.GetSet(i)->name));
+    chooser_->setCurrentIndex(current >= 0 && current < chooser_->count() ? current : 0);
+}
+
+void CFormMu::OnInitialUpdate()
+{
+    CMfiForm::OnInitialUpdate();
+}
+
+void CFormMu::OnDraw()
+{
+    fillChooser();
+    readShared();
+}
+
+void CFormMu::ShowHelp(const char* page)
+{
+    status_->setText("starting browser");
+    const QString folder = QString::fromStdString(qv::host().appPath(qv::Host::Path::HelpFolder));
+    const QString path = folder + "/" + QString::fromUtf8(page);
+    if (folder.isEmpty() || !QFileInfo::exists(path)
+        || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        qv::warningBox(this, "could not open html help");
+    status_->setText("");
+}
+
+void CFormMu::setStatusText(std::string_view text)
+{
+    status_->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    status_->repaint();
+}
+
+// ---------------------------------------------------------------- window object
+
+CMu::CMu()
+    : template_ { "CMu", 102, "wave inversion" }
+{
+}
+
+CFormMu* CMu::Form() const
+{
+    return frame_ ? qobject_cast<CFormMu*>(frame_->widget()) : nullptr;
+}
+
+void CMu::DisplayWindow()
+{
+    CMainFrame* main = CMainFrame::Instance();
+    if (!main)
+        return;
+    if (!displayed || !frame_) {
+        auto* frame = new CMfiFrame;
+        auto* form = new CFormMu;
+        main->MdiArea()->addSubWindow(frame);
+        frame->SetForm(form);
+        frame->setWindowTitle("wave inversion");
+        displayed = 1;
+        frame->displayedFlag = &displayed;
+        frame_ = frame;
+        frame->show();
+    }
+    if (frame_->isMinimized())
+        frame_->showNormal();
+    main->MdiArea()->setActiveSubWindow(frame_);
+    if (CFormMu* form = Form())
+        form->OnDraw();
+}
+
+namespace qv {
+CMu& muWindow()
+{
+    static CMu window;
+    return window;
+}
+} // namespace qv

@@ -1,0 +1,51 @@
+#pragma once
+// The base of the inversion form's page widgets: a page shows one page model of the form
+// model, writes its input back into it and forwards "continue>>" and F1 to the form.
+
+#include "inversion/model/mu_form_model.h"
+
+#include <QWidget>
+
+class CFormMu;
+class QPushButton;
+
+class CPageMu : public QWidget {
+    Q_OBJECT
+public:
+    CPageMu(CFormMu& form, qv::MuPage& page, QWidget* parent = nullptr);
+    ~CPageMu() override;
+
+    qv::MuPage& Model() const { return page_; }
+    QPushButton* ContinueButton() const { return continue_; }
+    // The caption of the page's tab.
+    virtual QString Caption() const = 0;
+    // F1 on the page and every control of it opens the page's help.
+    void installHelpKey();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    // members -> controls, controls -> members (the page model calls them).
+    virtual void ShowValues() = 0;
+    virtual void ReadValues() = 0;
+    // Makes the "continue>>" button with its resource id.
+    QPushButton* makeContinue(int id);
+    // Runs f without the controls' change signals reaching the page.
+    template <class F> void quietly(F&& f)
+    {
+        const bool was = loading_;
+        loading_ = true;
+        f();
+        loading_ = was;
+    }
+    bool loading() const { return loading_; }
+
+    CFormMu& form_;
+    qv::MuPage& page_;
+
+private:
+    QPushButton* continue_ = nullptr;
+    bool loading_ = false;
+};
+
+// The page widget of a page model (data, params or mask), or null.
+CPageMu* MakePageWidget(CFormMu& form, qv::MuPage& page);

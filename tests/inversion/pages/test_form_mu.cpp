@@ -1,0 +1,258 @@
+// The wave-inversion window on the offscreen platform: opened through the main frame with
+// a parameter set from the preferences, pages made by "continue>>" and thrown away by an
+// earlier tab, the mask preview as pixels, the threshold spin and the help key.
+
+#include "inversion/pages/form_mu.h"
+#include "inversion/pages/inversion_install.h"
+#include "inversion/pages/page_mu_data.h"
+#include "inversion/pages/page_mu_mask.h"
+#include "inversion/pages/page_mu_params.h"
+#include "resources/command_ids.h"
+#include "shell/modal.h"
+#include "tests/shell/shell_fixture.h"
+#include "tests/support/recording_host.h"
+
+#include "core/data_space.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace qv::test {
+namespace {
+
+COstData* addArray(CDataSpace& space, const char* name, uint64_t x, uint64_t y, uint64_t z,
+    uint64_t t, float (*value)(uint64_t x, uint64_t y))
+{
+    COstData* a = space.NewData(kTypeR4, x, y, z, t, 1, 1, name);
+    auto* v = static_cast<float*>(a->GetBuffer());
+    for (uint64_t i = 0; i < a->GetCount(); ++i)
+        v[i] = value(i % x, (i / x) % y);
+    return a;
+}
+
+template <class T> T* child(QWidget* w, int id)
+{
+    return w->findChild<T*>(QString::number(id));
+}
+
+void typeName(CPageMuData* page, int row, const char* name)
+{
+    QLineEdit* e = page->NameEdit(row)->lineEdit();
+    e->clear();
+    QTest::keyClicks(e, name);
+}
+
+class FormMuTest : public ::testing::Test {
+protected:
+    FormMuTest()
+    {
+        ModalHooks hooks;
+        hooks.message = [this](const QString& m) { messages.push_back(m.toStdString()); };
+        setModalHooks(std::move(hooks));
+        form = std::make_unique<CFormMu>();
+        form->resize(700, 420);
+        form->show();
+    }
+    ~FormMuTest() override
+    {
+        form.reset();
+        setModalHooks({});
+    }
+    CMuSheet& sheet() { return *form->Sheet(); }
+    template <class P> P* page(int i) { return qobject_cast<P*>(sheet().PageWidget(i)); }
+    void clickContinue()
+    {
+        auto* p = sheet().PageWidget(sheet().currentIndex());
+        ASSERT_NE(p, nullptr);
+        QTest::mouseClick(p->ContinueButton(), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    void clickTab(int i)
+    {
+        QTabBar* bar = sheet().tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        QApplication::processEvents();
+    }
+    int count(const std::string& text) const
+    {
+        int n = 0;
+        for (const std::string& line : host.history)
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+    CDataSpace space;
+    ScopedGlobalDataSpace useSpace { space };
+    RecordingHost host;
+    ScopedHost useHost { host };
+    std::vector<std::string> messages;
+    std::unique_ptr<CFormMu> form;
+};
+
+float ramp(uint64_t x, uint64_t)
+{
+    return float(x);
+}
+float flat(uint64_t, uint64_t)
+{
+    return 100.0f;
+}
+
+TEST_F(FormMuTest, ContinueMakesPagesAnEarlierTabDiscardsThem)
+{
+    addArray(space, "mag", 129, 6, 1, 8, ramp);
+    addArray(space, "wave", 129, 6, 1, 8, flat);
+    ASSERT_EQ(sheet().count(), 1);
+    EXPECT_EQ(sheet().tabText(0), "data");
+
+    // Nothing chosen: the data page stays alone and its message shows.
+    clickContinue();
+    EXPECT_EQ(sheet().count(), 1);
+    EXPECT_EQ(form->StatusLabel()->text(), "invalid magnitude data");
+
+    typeName(page<CPageMuData>(0), 0, "mag");
+    typeName(page<CPageMuData>(0), 1, "wave");
+    EXPECT_EQ(page<CPageMuData>(0)->Data().res[0].empty(), false);
+    clickContinue();
+    ASSERT_EQ(sheet().count(), 2);
+    EXPECT_EQ(sheet().currentIndex(), 1);
+    EXPECT_EQ(sheet().tabText(1), "params");
+    EXPECT_EQ(count("Quilvar beta release"), 1);
+
+    auto* freq = child<QLineEdit>(page<CPageMuParams>(1), 20770);
+    ASSERT_NE(freq, nullptr);
+    freq->selectAll();
+    QTest::keyClicks(freq, "75");
+    clickContinue();
+    ASSERT_EQ(sheet().count(), 3);
+    EXPECT_EQ(sheet().tabText(2), "mask");
+    EXPECT_EQ(count("mechanical frequency: 75.000000"), 1);
+
+    // Back to the params tab: the mask page goes; continue>> makes it again.
+    clickTab(1);
+    EXPECT_EQ(sheet().count(), 2);
+    clickTab(0);
+    EXPECT_EQ(sheet().count(), 1);
+    clickContinue();
+    ASSERT_EQ(sheet().count(), 2);
+    EXPECT_EQ(child<QLineEdit>(page<CPageMuParams>(1), 20770)->text(), "75");
+}
+
+TEST_F(FormMuTest, MaskPreviewAndThresholdSpin)
+{
+    // 129 wide: x is the magnitude, so the mask is x >= threshold.
+    addArray(space, "mag", 129, 6, 1, 8, ramp);
+    addArray(space, "wave", 129, 6, 1, 8, flat);
+    typeName(page<CPageMuData>(0), 0, "mag");
+    typeName(page<CPageMuData>(0), 1, "wave");
+    clickContinue();
+    clickContinue();
+    auto* mask = page<CPageMuMask>(2);
+    ASSERT_NE(mask, nullptr);
+    auto* threshold = child<QLineEdit>(mask, 20689);
+    threshold->selectAll();
+    QTest::keyClicks(threshold, "64");
+    const QImage& image = mask->PreviewImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 129);
+    EXPECT_EQ(image.bytesPerLine(), 387 + 1);
+    EXPECT_EQ(image.pixel(63, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(64, 2), qRgb(255, 255, 255));
+    // The picture as drawn: black on the left, white on the right.
+    QWidget* preview = child<QWidget>(mask, 20381);
+    const QImage shown = preview->grab().toImage();
+    EXPECT_EQ(shown.pixel(20, shown.height() / 2), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(shown.width() - 20, shown.height() / 2), qRgb(255, 255, 255));
+
+    // continue>> on the last page validates every page; then three steps up and again:
+    // no new description.
+    clickContinue();
+    EXPECT_EQ(count("mask threshold: 64"), 1);
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(mask->SpinUp(), Qt::LeftButton);
+    EXPECT_EQ(threshold->text(), "67");
+    EXPECT_EQ(mask->PreviewImage().pixel(66, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(mask->PreviewImage().pixel(67, 2), qRgb(255, 255, 255));
+    clickContinue();
+    EXPECT_EQ(count("mask threshold:"), 1);
+    EXPECT_EQ(form->Model().rec.mask_threshold, 67);
+}
+
+TEST_F(FormMuTest, DataTypeComboSetsComplexInput)
+{
+    CPageMuData* data = page<CPageMuData>(0);
+    QComboBox* type = data->TypeCombo();
+    EXPECT_TRUE(type->isVisibleTo(form.get()));
+    type->setCurrentIndex(1);
+    data->Model().Store();
+    EXPECT_EQ(form->Model().set.harmin, 1);
+    // Complex input hides the phase row's component buttons.
+    EXPECT_FALSE(child<QToolButton>(data, 20516)->isVisibleTo(form.get()));
+    EXPECT_TRUE(child<QToolButton>(data, 20504)->isVisibleTo(form.get()));
+}
+
+TEST_F(FormMuTest, HelpKeyWithoutHelpPageWarns)
+{
+    CPageMuData* data = page<CPageMuData>(0);
+    QTest::keyClick(data->NameEdit(0)->lineEdit(), Qt::Key_F1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "could not open html help");
+    EXPECT_EQ(form->StatusLabel()->text(), "");
+}
+
+// The window through the main frame, with a parameter set from the preferences.
+class MuWindowTest : public ShellFixture { };
+
+TEST_F(MuWindowTest, WaveInversionOpensWithTheSetsOfThePreferences)
+{
+    seedPreferences("main_full= 0\r\n"
+                    "mu_estimation_options 1\r\n"
+                    "name= fast\r\n"
+                    "fov= 0.3 0.2 0.05\r\n"
+                    "mech_freq= 80\r\n"
+                    "end_mu\r\n");
+    globals = std::make_unique<AppGlobals>();
+    RegisterInversion(globals->app);
+    ASSERT_EQ(globals->app.InitInstance(), 1);
+    addArray(globalDataSpace(), "mag", 16, 8, 1, 8, flat);
+    addArray(globalDataSpace(), "wave", 16, 8, 1, 8, flat);
+
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    QApplication::processEvents();
+    CFormMu* form = muWindow().Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(muWindow().Frame()->windowTitle(), "wave inversion");
+    QComboBox* chooser = form->Chooser();
+    ASSERT_GE(chooser->count(), 2);
+    const int fast = chooser->findText("fast");
+    ASSERT_GE(fast, 1);
+    EXPECT_EQ(chooser->itemText(0), "default");
+    emit chooser->activated(fast);
+
+    auto* data = qobject_cast<CPageMuData*>(form->Sheet()->PageWidget(0));
+    typeName(data, 0, "mag");
+    typeName(data, 1, "wave");
+    QTest::mouseClick(data->ContinueButton(), Qt::LeftButton);
+    auto* params = qobject_cast<CPageMuParams*>(form->Sheet()->PageWidget(1));
+    ASSERT_NE(params, nullptr) << form->StatusLabel()->text().toStdString();
+    EXPECT_EQ(child<QLineEdit>(params, 20770)->text(), "80");
+    EXPECT_EQ(child<QLineEdit>(params, 20767)->text(), "0.3");
+    EXPECT_EQ(child<QLineEdit>(params, 20768)->text(), "0.2");
+
+    // A second command restores the same window.
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    EXPECT_EQ(muWindow().Form(), form);
+    muWindow().Frame()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(muWindow().displayed, 0);
+    stop();
+}
+
+} // namespace
+} // namespace qv::test
