@@ -226,8 +226,10 @@ TEST(ParallelFor, AStackOverflowInAWorkerStillWritesTheCrashFile)
         SetThreadCount(4);
         const auto caller = std::this_thread::get_id();
         ParallelFor(16 * 64, 64, [&](std::uint64_t, std::uint64_t) {
+            // The caller waits on its piece (a worker's fault ends the process long before
+            // a minute, however busy the machine) so the overflow happens in a worker.
             if (std::this_thread::get_id() == caller)
-                std::this_thread::sleep_for(std::chrono::seconds(2));
+                std::this_thread::sleep_for(std::chrono::seconds(60));
             else
                 recurseWithoutEnd(0);
         });
