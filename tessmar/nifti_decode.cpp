@@ -192,7 +192,9 @@ Decoded DecodeNiftiFile(const std::string& path, int mode)
     for (std::uint64_t i = 0; i < values; ++i, from += info.componentBytes, to += outComponentBytes) {
         // Two roundings, as the reference computation does: the product, then the sum.
         volatile double product = ComponentValue(nim->datatype, from) * slope;
-        const double value = product + inter;
+        // The intercept is real: it goes to the real part of a complex value only.
+        const bool imaginary = info.components == 2 && (i & 1);
+        const double value = imaginary ? product : product + inter;
         if (outComponentBytes == 8) {
             std::memcpy(to, &value, 8);
         } else {
