@@ -105,12 +105,57 @@ bool ReadImageBytes(const nifti_image& nim, std::uint64_t bytes, std::vector<uns
     return ok;
 }
 
+// The library trusts dim[0] of a header it reads and overruns its own arrays when it is
+// beyond 7. The header is looked at here first: its size field (348 for NIfTI-1, 540 for
+// NIfTI-2, in either byte order) and dim[0] (1 .. 7).
+bool CheckHeaderStart(const std::string& path, std::string& why)
+{
+    why = "can't read NIfTI header of '" + path + "'";
+    char* found = nifti_findhdrname(path.c_str());
+    if (!found)
+        return true; // no file: the library reports it on standard error
+    const std::string name = found;
+    std::free(found);
+    znzFile fp = znzopen(name.c_str(), "rb", nifti_is_gzfile(name.c_str()));
+    if (znz_isnull(fp))
+        return false;
+    unsigned char h[48] = {};
+    const bool whole = znzread(h, 1, sizeof h, fp) == sizeof h;
+    znzclose(fp);
+    if (!whole)
+        return false;
+    // An unsigned value of n bytes at an offset, in the header's byte order.
+    auto get = [&h](int offset, int n, bool swapped) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= std::uint64_t(h[offset + (swapped ? n - 1 - i : i)]) << (8 * i);
+        return v;
+    };
+    const bool swapped = get(0, 4, false) != 348 && get(0, 4, false) != 540;
+    const std::uint64_t size = get(0, 4, swapped);
+    std::int64_t dim0 = 0;
+    if (size == 348)
+        dim0 = static_cast<std::int16_t>(get(40, 2, swapped));
+    else if (size == 540)
+        dim0 = static_cast<std::int64_t>(get(16, 8, swapped));
+    else
+        return false;
+    if (dim0 < 1 || dim0 > 7) {
+        why = "bad NIfTI dimensions";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Decoded DecodeNiftiFile(const std::string& path, int mode)
 {
     if (mode < kModeHeader || mode > kModeData)
         return Fail("bad request mode");
+    std::string why;
+    if (!CheckHeaderStart(path, why))
+        return Fail(why);
     ImagePtr nim(nifti_image_read(path.c_str(), 0));
     if (!nim)
         return Fail("can't read NIfTI header of '" + path + "'");
@@ -176,7 +221,7 @@ Decoded DecodeNiftiFile(const std::string& path, int mode)
         return d;
 
     std::vector<unsigned char> raw;
-    std::string why;
+
     if (!ReadImageBytes(*nim, elements * inElementBytes, raw, why))
         return Fail(why);
     if (nim->byteorder != nifti_short_order() && info.componentBytes > 1)
