@@ -5,6 +5,7 @@
 #include "fileio/dialogs/load_dialog.h"
 #include "fileio/dialogs/preview_frame.h"
 #include "fileio/formats/binary_text.h"
+#include "fileio/formats/nifti_steps.h"
 #include "fileio/formats/open_types.h"
 #include "fileio/formats/preview_grey.h"
 #include "shell/main_frame.h"
@@ -23,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -346,6 +348,8 @@ void CDialogOpen::refresh(bool typeChange, bool control)
         }
         try {
             OpenFileInfo record;
+            // A NIfTI file is read by a converter that runs for this refresh.
+            qv::NiftiReaderUse nifti(qv::openDialogNifti(), status_, openType_ == 2);
             if (GetCurrentFile(record) && ReadHeader(record)) {
                 std::string info = info_->text().toStdString();
                 qv::ShowBinaryInfo(openType_, record, status_, info);
@@ -451,9 +455,22 @@ int CDialogOpen::OnFileNameOK(const QStringList& paths)
             const std::string first = paths.first().toStdString();
             if (CMainFrame* frame = CMainFrame::Instance())
                 frame->openFolder = qv::FolderOfPath(first);
-            for (int i = 0; i < n; ++i) {
-                records[i].path = paths[i].toStdString();
-                ReadHeader(records[i]);
+            {
+                // One converter serves the header steps of all NIfTI files of the selection.
+                std::unique_ptr<qv::NiftiReaderUse> nifti;
+                if (openType_ == 2) {
+                    try {
+                        nifti = std::make_unique<qv::NiftiReaderUse>(qv::openDialogNifti(), status_, true);
+                    } catch (int) {
+                        statusKept_ = true;
+                        statusLine_->setText(QString::fromStdString(status_));
+                        throw;
+                    }
+                }
+                for (int i = 0; i < n; ++i) {
+                    records[i].path = paths[i].toStdString();
+                    ReadHeader(records[i]);
+                }
             }
             SortOpenFileInfo(records);
             OpenFileInfo& head = records[0];
