@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -40,20 +41,34 @@ struct TypeInfo {
 TypeInfo MapType(int datatype)
 {
     switch (datatype) {
-    case DT_INT8: return { kI1, 1, 1, false };
-    case DT_INT16: return { kI2, 1, 2, false };
-    case DT_INT32: return { kI4, 1, 4, false };
-    case DT_INT64: return { kI8, 1, 8, false };
-    case DT_UINT8: return { kN1, 1, 1, false };
-    case DT_UINT16: return { kN2, 1, 2, false };
-    case DT_UINT32: return { kN4, 1, 4, false };
-    case DT_UINT64: return { kN8, 1, 8, false };
-    case DT_FLOAT32: return { kR4, 1, 4, false };
-    case DT_FLOAT64: return { kR8, 1, 8, false };
-    case DT_COMPLEX64: return { kComplexR4, 2, 4, false };
-    case DT_COMPLEX128: return { kComplexR8, 2, 8, false };
-    case DT_RGB24: return { kN1, 3, 1, true };
-    default: return {};
+    case DT_INT8:
+        return { kI1, 1, 1, false };
+    case DT_INT16:
+        return { kI2, 1, 2, false };
+    case DT_INT32:
+        return { kI4, 1, 4, false };
+    case DT_INT64:
+        return { kI8, 1, 8, false };
+    case DT_UINT8:
+        return { kN1, 1, 1, false };
+    case DT_UINT16:
+        return { kN2, 1, 2, false };
+    case DT_UINT32:
+        return { kN4, 1, 4, false };
+    case DT_UINT64:
+        return { kN8, 1, 8, false };
+    case DT_FLOAT32:
+        return { kR4, 1, 4, false };
+    case DT_FLOAT64:
+        return { kR8, 1, 8, false };
+    case DT_COMPLEX64:
+        return { kComplexR4, 2, 4, false };
+    case DT_COMPLEX128:
+        return { kComplexR8, 2, 8, false };
+    case DT_RGB24:
+        return { kN1, 3, 1, true };
+    default:
+        return {};
     }
 }
 
@@ -65,44 +80,28 @@ double ComponentValue(int datatype, const unsigned char* at)
         return static_cast<double>(sample);
     };
     switch (datatype) {
-    case DT_INT8: return get(std::int8_t {});
-    case DT_INT16: return get(std::int16_t {});
-    case DT_INT32: return get(std::int32_t {});
-    case DT_INT64: return get(std::int64_t {});
-    case DT_UINT8: return get(std::uint8_t {});
-    case DT_UINT16: return get(std::uint16_t {});
-    case DT_UINT32: return get(std::uint32_t {});
-    case DT_UINT64: return get(std::uint64_t {});
+    case DT_INT8:
+        return get(std::int8_t {});
+    case DT_INT16:
+        return get(std::int16_t {});
+    case DT_INT32:
+        return get(std::int32_t {});
+    case DT_INT64:
+        return get(std::int64_t {});
+    case DT_UINT8:
+        return get(std::uint8_t {});
+    case DT_UINT16:
+        return get(std::uint16_t {});
+    case DT_UINT32:
+        return get(std::uint32_t {});
+    case DT_UINT64:
+        return get(std::uint64_t {});
     case DT_FLOAT32:
-    case DT_COMPLEX64: return get(float {});
-    default: return get(double {});
+    case DT_COMPLEX64:
+        return get(float {});
+    default:
+        return get(double {});
     }
-}
-
-// Reads bytes from the image file at the data offset, in pieces, so that a header that
-// claims more than the file holds fails at the file's end rather than at the allocation.
-bool ReadImageBytes(const nifti_image& nim, std::uint64_t bytes, std::vector<unsigned char>& out,
-    std::string& why)
-{
-    znzFile fp = znzopen(nim.iname, "rb", nifti_is_gzfile(nim.iname));
-    if (znz_isnull(fp)) {
-        why = "can't open the image file";
-        return false;
-    }
-    // A compressed file reports the new position, a plain one 0.
-    bool ok = nim.iname_offset >= 0 && znzseek(fp, nim.iname_offset, SEEK_SET) >= 0;
-    constexpr std::uint64_t kPiece = std::uint64_t(4) << 20;
-    out.clear();
-    while (ok && out.size() < bytes) {
-        const std::uint64_t n = std::min<std::uint64_t>(kPiece, bytes - out.size());
-        const std::size_t at = out.size();
-        out.resize(at + n);
-        ok = znzread(out.data() + at, 1, n, fp) == n;
-    }
-    znzclose(fp);
-    if (!ok)
-        why = "the file holds less data than its header gives";
-    return ok;
 }
 
 // The library trusts dim[0] of a header it reads and overruns its own arrays when it is
@@ -149,104 +148,223 @@ bool CheckHeaderStart(const std::string& path, std::string& why)
 
 } // namespace
 
-Decoded DecodeNiftiFile(const std::string& path, int mode)
-{
-    if (mode < kModeHeader || mode > kModeData)
-        return Fail("bad request mode");
-    std::string why;
-    if (!CheckHeaderStart(path, why))
-        return Fail(why);
-    ImagePtr nim(nifti_image_read(path.c_str(), 0));
-    if (!nim)
-        return Fail("can't read NIfTI header of '" + path + "'");
-    const TypeInfo info = MapType(nim->datatype);
-    if (info.type < 0)
-        return Fail(std::string("unsupported NIfTI data type ") + nifti_datatype_string(nim->datatype));
+struct NiftiSource::Plan {
+    ImagePtr nim;
+    TypeInfo info;
+    bool scaled = false;
+    double slope = 0, inter = 0;
+    int outComponentBytes = 0;
+    std::uint64_t inElementBytes = 0;
+    std::uint64_t elements = 0; // of the payload
+    std::uint64_t done = 0; // elements sent so far
+    bool compressed = false;
+    znzFile fp = nullptr;
+};
 
-    Decoded d;
-    HeaderReply& h = d.header;
-    h.fileType = nim->datatype;
-    const std::int64_t dims[7] = { nim->nx, nim->ny, nim->nz, nim->nt, nim->nu, nim->nv, nim->nw };
-    const std::int64_t ndim = nim->ndim;
-    if (ndim >= 7 && dims[6] > 1)
-        return Fail("more than 6 dimensions");
+NiftiSource::NiftiSource(const std::string& path, int mode)
+    : plan_(std::make_unique<Plan>())
+{
+    auto fail = [this](std::string text) {
+        header_ = HeaderReply {};
+        header_.error = 1;
+        header_.text = std::move(text);
+    };
+    if (mode < kModeHeader || mode > kModeData) {
+        fail("bad request mode");
+        return;
+    }
+    std::string why;
+    if (!CheckHeaderStart(path, why)) {
+        fail(why);
+        return;
+    }
+    Plan& p = *plan_;
+    p.nim.reset(nifti_image_read(path.c_str(), 0));
+    if (!p.nim) {
+        fail("can't read NIfTI header of '" + path + "'");
+        return;
+    }
+    const nifti_image& nim = *p.nim;
+    p.info = MapType(nim.datatype);
+    if (p.info.type < 0) {
+        fail(std::string("unsupported NIfTI data type ") + nifti_datatype_string(nim.datatype));
+        return;
+    }
+
+    HeaderReply& h = header_;
+    h.fileType = nim.datatype;
+    const std::int64_t dims[7] = { nim.nx, nim.ny, nim.nz, nim.nt, nim.nu, nim.nv, nim.nw };
+    const std::int64_t ndim = nim.ndim;
+    if (ndim >= 7 && dims[6] > 1) {
+        fail("more than 6 dimensions");
+        return;
+    }
     std::uint64_t count = 1;
     for (int a = 0; a < 6; ++a) {
         const std::int64_t n = a < ndim ? dims[a] : 1;
-        if (n < 1 || n > INT32_MAX)
-            return Fail("bad NIfTI dimensions");
+        if (n < 1 || n > INT32_MAX) {
+            fail("bad NIfTI dimensions");
+            return;
+        }
         h.sizes[a] = static_cast<std::int32_t>(n);
-        const double spacing = a < ndim ? nim->pixdim[a + 1] : 1.0;
+        const double spacing = a < ndim ? nim.pixdim[a + 1] : 1.0;
         h.spacings[a] = static_cast<float>(spacing);
-        if (__builtin_mul_overflow(count, static_cast<std::uint64_t>(n), &count))
-            return Fail("bad NIfTI dimensions");
+        if (__builtin_mul_overflow(count, static_cast<std::uint64_t>(n), &count)) {
+            fail("bad NIfTI dimensions");
+            return;
+        }
     }
-    h.rgb = info.rgb ? 1 : 0;
+    h.rgb = p.info.rgb ? 1 : 0;
 
     // Scaling: a finite non-zero slope other than (1, 0) gives values raw x slope + inter in
     // double precision, sent as r8 for r8 data and r4 otherwise (complex: complex r8 / r4).
-    const double slope = nim->scl_slope;
-    const double inter = nim->scl_inter;
-    bool scaled = !info.rgb && slope != 0 && std::isfinite(slope) && !(slope == 1 && inter == 0);
-    if (scaled && !std::isfinite(inter))
-        return Fail("valid slope but invalid intercept");
-    std::int32_t outType = info.type;
-    if (scaled) {
-        const bool wide = nim->datatype == DT_FLOAT64 || nim->datatype == DT_COMPLEX128;
-        if (info.components == 2)
+    p.slope = nim.scl_slope;
+    p.inter = nim.scl_inter;
+    p.scaled
+        = !p.info.rgb && p.slope != 0 && std::isfinite(p.slope) && !(p.slope == 1 && p.inter == 0);
+    if (p.scaled && !std::isfinite(p.inter)) {
+        fail("valid slope but invalid intercept");
+        return;
+    }
+    std::int32_t outType = p.info.type;
+    if (p.scaled) {
+        const bool wide = nim.datatype == DT_FLOAT64 || nim.datatype == DT_COMPLEX128;
+        if (p.info.components == 2)
             outType = wide ? kComplexR8 : kComplexR4;
         else
             outType = wide ? kR8 : kR4;
     }
     h.type = outType;
-    const int outComponentBytes = scaled ? (outType == kR8 || outType == kComplexR8 ? 8 : 4) : info.componentBytes;
-    const std::uint64_t outElementBytes = std::uint64_t(outComponentBytes) * info.components;
-    const std::uint64_t inElementBytes = std::uint64_t(info.componentBytes) * info.components;
-    if (static_cast<std::uint64_t>(nim->nbyper) != inElementBytes)
-        return Fail("bad NIfTI element size");
+    p.outComponentBytes
+        = p.scaled ? (outType == kR8 || outType == kComplexR8 ? 8 : 4) : p.info.componentBytes;
+    const std::uint64_t outElementBytes = std::uint64_t(p.outComponentBytes) * p.info.components;
+    p.inElementBytes = std::uint64_t(p.info.componentBytes) * p.info.components;
+    if (static_cast<std::uint64_t>(nim.nbyper) != p.inElementBytes) {
+        fail("bad NIfTI element size");
+        return;
+    }
 
-    const std::uint64_t elements = mode == kModePreview
-        ? std::uint64_t(h.sizes[0]) * std::uint64_t(h.sizes[1])
-        : count;
+    p.elements
+        = mode == kModePreview ? std::uint64_t(h.sizes[0]) * std::uint64_t(h.sizes[1]) : count;
     std::uint64_t outBytes = 0;
-    if (__builtin_mul_overflow(elements, outElementBytes, &outBytes) || outBytes > INT32_MAX) {
+    if (__builtin_mul_overflow(p.elements, outElementBytes, &outBytes) || outBytes > INT32_MAX) {
         if (mode == kModeHeader) {
             h.dataBytes = 0;
-            return d;
+            p.elements = 0;
+            return;
         }
-        return Fail("data too large for one reply (over 2 GiB)");
+        {
+            fail("data too large for one reply (over 2 GiB)");
+            return;
+        }
     }
     h.dataBytes = static_cast<std::int32_t>(outBytes);
-    if (mode == kModeHeader)
-        return d;
-
-    std::vector<unsigned char> raw;
-
-    if (!ReadImageBytes(*nim, elements * inElementBytes, raw, why))
-        return Fail(why);
-    if (nim->byteorder != nifti_short_order() && info.componentBytes > 1)
-        nifti_swap_Nbytes(static_cast<int64_t>(elements * info.components), info.componentBytes, raw.data());
-    if (!scaled) {
-        d.data = std::move(raw);
-        return d;
+    if (mode == kModeHeader) {
+        p.elements = 0;
+        return;
     }
-    d.data.resize(outBytes);
-    const std::uint64_t values = elements * info.components;
+    // A plain file must hold the data before the header reply promises them; a compressed
+    // one shows its length only while it is read.
+    p.compressed = nifti_is_gzfile(nim.iname) != 0;
+    if (nim.iname_offset < 0) {
+        fail("bad NIfTI data offset");
+        return;
+    }
+    if (!p.compressed) {
+        const std::int64_t length = nifti_get_filesize(nim.iname);
+        std::uint64_t end = 0;
+        if (length < 0
+            || __builtin_add_overflow(
+                static_cast<std::uint64_t>(nim.iname_offset), p.elements * p.inElementBytes, &end)
+            || end > static_cast<std::uint64_t>(length)) {
+            fail("the file holds less data than its header gives");
+            return;
+        }
+    }
+    p.fp = znzopen(nim.iname, "rb", p.compressed ? 1 : 0);
+    if (znz_isnull(p.fp)) {
+        fail("can't open the image file");
+        return;
+    }
+    // A compressed file reports the new position, a plain one 0.
+    if (znzseek(p.fp, nim.iname_offset, SEEK_SET) < 0) {
+        fail("can't reach the image data");
+        return;
+    }
+}
+
+NiftiSource::~NiftiSource()
+{
+    if (plan_ && plan_->fp)
+        znzclose(plan_->fp);
+}
+
+bool NiftiSource::Streams() const
+{
+    return !header_.error && !plan_->compressed;
+}
+
+bool NiftiSource::Next(std::vector<unsigned char>& piece)
+{
+    Plan& p = *plan_;
+    if (header_.error || failed_ || p.done >= p.elements || !p.fp)
+        return false;
+    constexpr std::uint64_t kPieceBytes = std::uint64_t(4) << 20;
+    const std::uint64_t n
+        = std::min(p.elements - p.done, std::max<std::uint64_t>(1, kPieceBytes / p.inElementBytes));
+    const std::uint64_t rawBytes = n * p.inElementBytes;
+    std::vector<unsigned char>& raw = p.scaled ? raw_ : piece;
+    raw.resize(rawBytes);
+    if (znzread(raw.data(), 1, rawBytes, p.fp) != rawBytes) {
+        failed_ = true;
+        why_ = "the file holds less data than its header gives";
+        return false;
+    }
+    p.done += n;
+    const nifti_image& nim = *p.nim;
+    if (nim.byteorder != nifti_short_order() && p.info.componentBytes > 1)
+        nifti_swap_Nbytes(
+            static_cast<int64_t>(n * p.info.components), p.info.componentBytes, raw.data());
+    if (!p.scaled)
+        return true;
+    const std::uint64_t values = n * p.info.components;
+    piece.resize(values * p.outComponentBytes);
     const unsigned char* from = raw.data();
-    unsigned char* to = d.data.data();
-    for (std::uint64_t i = 0; i < values; ++i, from += info.componentBytes, to += outComponentBytes) {
+    unsigned char* to = piece.data();
+    for (std::uint64_t i = 0; i < values;
+         ++i, from += p.info.componentBytes, to += p.outComponentBytes) {
         // Two roundings, as the reference computation does: the product, then the sum.
-        volatile double product = ComponentValue(nim->datatype, from) * slope;
-        // The intercept is real: it goes to the real part of a complex value only.
-        const bool imaginary = info.components == 2 && (i & 1);
-        const double value = imaginary ? product : product + inter;
-        if (outComponentBytes == 8) {
+        volatile double product = ComponentValue(nim.datatype, from) * p.slope;
+        // The intercept is real: it goes to the real part of a complex value only (a piece
+        // holds whole elements, so i's parity is the component).
+        const bool imaginary = p.info.components == 2 && (i & 1);
+        const double value = imaginary ? product : product + p.inter;
+        if (p.outComponentBytes == 8) {
             std::memcpy(to, &value, 8);
         } else {
             const float f = static_cast<float>(value);
             std::memcpy(to, &f, 4);
         }
     }
+    return true;
+}
+
+Decoded DecodeNiftiFile(const std::string& path, int mode)
+{
+    NiftiSource source(path, mode);
+    Decoded d;
+    d.header = source.header();
+    if (d.header.error || mode == kModeHeader)
+        return d;
+    if (source.Streams())
+        d.data.reserve(static_cast<std::size_t>(d.header.dataBytes));
+    std::vector<unsigned char> piece;
+    while (source.Next(piece))
+        d.data.insert(d.data.end(), piece.begin(), piece.end());
+    if (source.Failed())
+        return Fail(source.Why());
+    if (d.data.size() != static_cast<std::size_t>(d.header.dataBytes))
+        return Fail("the file holds less data than its header gives");
     return d;
 }
 

@@ -8,6 +8,7 @@
 
 #include "tessmar/protocol.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,37 @@ struct Decoded {
     std::vector<unsigned char> data; // the payload in modes 1 and 2 (header.dataBytes bytes)
 };
 
-// mode: kModeHeader, kModePreview (the first x-y plane) or kModeData (everything).
+// The payload of one request, read piece by piece: the header reply is known before any
+// data are read, and a plain file is checked to hold all the data it promises.
+class NiftiSource {
+public:
+    // mode: kModeHeader, kModePreview (the first x-y plane) or kModeData (everything).
+    NiftiSource(const std::string& path, int mode);
+    ~NiftiSource();
+    NiftiSource(const NiftiSource&) = delete;
+    NiftiSource& operator=(const NiftiSource&) = delete;
+
+    const HeaderReply& header() const { return header_; }
+    // True when the payload can be sent while it is read (a plain file whose length was
+    // checked); a compressed file is read whole first, so that a short one still gets an
+    // error reply.
+    bool Streams() const;
+    // The next piece of the payload (whole elements, a few MiB at most); false when it is
+    // complete or the file failed.
+    bool Next(std::vector<unsigned char>& piece);
+    bool Failed() const { return failed_; }
+    const std::string& Why() const { return why_; }
+
+private:
+    struct Plan;
+    HeaderReply header_;
+    std::unique_ptr<Plan> plan_;
+    std::vector<unsigned char> raw_;
+    bool failed_ = false;
+    std::string why_;
+};
+
+// The whole payload at once.
 Decoded DecodeNiftiFile(const std::string& path, int mode);
 
 // Same, for the bytes of a file held in memory (written to a private temporary file first);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -95,13 +96,30 @@ int ServeRequests(int in, int out)
                 return 1;
             continue;
         }
-        Decoded d = DecodeNiftiFile(path, head.mode);
+        unsigned char magic[4];
+        PutU32(magic, kDataMagic);
+        NiftiSource source(path, head.mode);
+        if (source.Streams() && head.mode != kModeHeader) {
+            // Sent while it is read; a read failure after the header can't be told in a
+            // reply any more, so it ends the program.
+            if (!SendHeader(out, source.header()) || !WriteAll(out, magic, 4))
+                return 1;
+            std::vector<unsigned char> piece;
+            std::size_t sent = 0;
+            while (source.Next(piece)) {
+                if (!WriteAll(out, piece.data(), piece.size()))
+                    return 1;
+                sent += piece.size();
+            }
+            if (source.Failed() || sent != static_cast<std::size_t>(source.header().dataBytes))
+                return 1;
+            continue;
+        }
+        const Decoded d = DecodeNiftiFile(path, head.mode);
         if (!SendHeader(out, d.header))
             return 1;
         if (d.header.error || head.mode == kModeHeader)
             continue;
-        unsigned char magic[4];
-        PutU32(magic, kDataMagic);
         if (!WriteAll(out, magic, 4) || !WriteAll(out, d.data.data(), d.data.size()))
             return 1;
     }

@@ -116,6 +116,9 @@ void NiftiPipeReader::Start(char* message, std::size_t length)
         fail("CreatePipe() stderr error");
     if (fcntl(reply[0], F_SETFL, O_NONBLOCK) != 0 || fcntl(errors[0], F_SETFL, O_NONBLOCK) != 0)
         fail("SetHandleInformation() stdout error");
+    // A larger reply pipe (when the system allows it) means fewer switches between the two
+    // processes for a big payload; the reading works with any size.
+    fcntl(reply[0], F_SETPIPE_SZ, 1 << 20);
 
     const std::string path = program.empty() ? DefaultNiftiConverter() : program;
     host().historyStartLine();
@@ -289,13 +292,14 @@ void NiftiPipeReader::readExactly(void* to, std::size_t n, const char* readError
 {
     auto* p = static_cast<unsigned char*>(to);
     int idle = 0;
+    checkExit();
     while (n) {
-        drainErrors(false);
-        checkExit();
         if (replyRead_ < 0)
             throw NiftiPipeError(readError);
         const ssize_t got = read(replyRead_, p, n);
         if (got > 0) {
+            // While bytes flow they are taken at once; the checks below run when the pipe
+            // is empty.
             p += got;
             n -= static_cast<std::size_t>(got);
             idle = 0;
@@ -305,17 +309,23 @@ void NiftiPipeReader::readExactly(void* to, std::size_t n, const char* readError
             continue;
         if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             throw NiftiPipeError(readError);
-        // Nothing waiting (or the converter closed its end): one idle poll. poll returns as
-        // soon as bytes arrive, so a steady stream never waits the whole period.
-        if (++idle >= limits.idlePolls)
-            throw NiftiPipeError("pipe timeout");
+        // Nothing waiting (or the converter closed its end): look at the converter, then one
+        // poll. poll returns as soon as bytes arrive, so a steady stream never waits the whole
+        // period; a poll that ends without bytes is an idle one.
+        drainErrors(false);
+        checkExit();
         pollfd pfd = { replyRead_, POLLIN, 0 };
         const int r = poll(&pfd, 1, limits.pollMs);
         if (r < 0 && errno != EINTR)
             throw NiftiPipeError("pipe peek error");
         if (r > 0 && !(pfd.revents & POLLIN)) {
+            // The converter closed its end: nothing more can come; wait out the period.
             const timespec pause = { 0, static_cast<long>(limits.pollMs) * 1000 * 1000 };
             nanosleep(&pause, nullptr);
+        }
+        if (r == 0 || !(pfd.revents & POLLIN)) {
+            if (++idle >= limits.idlePolls)
+                throw NiftiPipeError("pipe timeout");
         }
     }
 }
