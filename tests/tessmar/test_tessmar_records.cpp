@@ -197,6 +197,24 @@ TEST_F(TessmarRecords, BrokenRequestsEndTheProgramWithCode1)
     EXPECT_TRUE(run.out.empty());
 }
 
+TEST_F(TessmarRecords, AShortFileIsAnErrorReplyBeforeAnyData)
+{
+    // The same file with its last value cut off: the header promises 48 bytes the file does
+    // not hold, so the reply says so instead of starting a data reply it can't finish.
+    std::vector<char> bytes = readFileBytes(file);
+    bytes.resize(bytes.size() - 2);
+    const std::string shortFile = (dir / "short.nii").string();
+    writeFileBytes(shortFile, bytes.data(), bytes.size());
+    const ProgramRun run = RunTessmar(dir, Request(1, 2, shortFile) + Request(1, 1, shortFile) + Stop());
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.out.size(), 328u + 328 + 4 + 24);
+    EXPECT_EQ(At(run.out, 68), 1u);
+    EXPECT_EQ(TextAt(run.out, 0), "the file holds less data than its header gives");
+    // The first plane is all there: the preview of the same file still works.
+    EXPECT_EQ(At(run.out, 328 + 68), 0u);
+    EXPECT_EQ(At(run.out, 656), 0x363dc24au);
+}
+
 TEST_F(TessmarRecords, StopRecordEndsTheWork)
 {
     const ProgramRun run = RunTessmar(dir, Stop() + Request(1, 2, file));
