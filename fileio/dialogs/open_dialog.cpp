@@ -6,6 +6,7 @@
 #include "fileio/dialogs/preview_frame.h"
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/dicom_reader.h"
+#include "fileio/formats/nifti_steps.h"
 #include "fileio/formats/open_types.h"
 #include "fileio/formats/preview_grey.h"
 #include "shell/main_frame.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -349,6 +351,8 @@ void CDialogOpen::refresh(bool typeChange, bool control)
         }
         try {
             OpenFileInfo record;
+            // A NIfTI file is read by a converter that runs for this refresh.
+            qv::NiftiReaderUse nifti(qv::openDialogNifti(), status_, openType_ == 2);
             const bool current = GetCurrentFile(record);
             if (current && openType_ == 1)
                 LoadDicomDll();
@@ -509,9 +513,22 @@ int CDialogOpen::OnFileNameOK(const QStringList& paths)
                     return; // the binding's text stays in the status
                 }
             }
-            for (int i = 0; i < n; ++i) {
-                records[i].path = paths[i].toStdString();
-                ReadHeader(records[i]);
+            {
+                // One converter serves the header steps of all NIfTI files of the selection.
+                std::unique_ptr<qv::NiftiReaderUse> nifti;
+                if (openType_ == 2) {
+                    try {
+                        nifti = std::make_unique<qv::NiftiReaderUse>(qv::openDialogNifti(), status_, true);
+                    } catch (int) {
+                        statusKept_ = true;
+                        statusLine_->setText(QString::fromStdString(status_));
+                        throw;
+                    }
+                }
+                for (int i = 0; i < n; ++i) {
+                    records[i].path = paths[i].toStdString();
+                    ReadHeader(records[i]);
+                }
             }
             FreeDicomDll();
             SortOpenFileInfo(records);

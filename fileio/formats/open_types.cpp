@@ -2,6 +2,7 @@
 
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/dicom_steps.h"
+#include "fileio/formats/nifti_steps.h"
 
 #include <iterator>
 
@@ -12,8 +13,8 @@ namespace {
 const OpenTypeRow kRows[] = {
     { 1, "dicom file (*.dcm)", "*.dcm;*.*", kGroupDicomScale | kGroupPreview, ReadDicomHeader,
         ReadDicomData, true, true, true },
-    { 2, "nifti image file (*.nii)", "*.nii;*.*", kGroupDicomScale | kGroupPreview, nullptr,
-        nullptr, false, false, true },
+    { 2, "nifti image file (*.nii)", "*.nii;*.*", kGroupDicomScale | kGroupPreview, ReadNiftiHeader,
+        ReadNiftiData, false, false, true },
     { 3, "binary file (*.*)", "*.*",
         kGroupResolution | kGroupSkip | kGroupDataType | kGroupOffset | kGroupSwap | kGroupPreview,
         ReadBinaryHeader, ReadBinaryData, true, false, true },

@@ -1,0 +1,393 @@
+#include "tessmar/nifti_decode.h"
+
+#include <nifti2_io.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace tessmar {
+namespace {
+
+struct ImageFree {
+    void operator()(nifti_image* nim) const { nifti_image_free(nim); }
+};
+using ImagePtr = std::unique_ptr<nifti_image, ImageFree>;
+
+Decoded Fail(std::string text)
+{
+    Decoded d;
+    d.header.error = 1;
+    d.header.text = std::move(text);
+    return d;
+}
+
+// The file's data type: the reader's element type and the components per element; -1 when the
+// type has no element type here.
+struct TypeInfo {
+    std::int32_t type = -1;
+    int components = 1; // 2 for complex
+    int componentBytes = 0;
+    bool rgb = false;
+};
+
+TypeInfo MapType(int datatype)
+{
+    switch (datatype) {
+    case DT_INT8:
+        return { kI1, 1, 1, false };
+    case DT_INT16:
+        return { kI2, 1, 2, false };
+    case DT_INT32:
+        return { kI4, 1, 4, false };
+    case DT_INT64:
+        return { kI8, 1, 8, false };
+    case DT_UINT8:
+        return { kN1, 1, 1, false };
+    case DT_UINT16:
+        return { kN2, 1, 2, false };
+    case DT_UINT32:
+        return { kN4, 1, 4, false };
+    case DT_UINT64:
+        return { kN8, 1, 8, false };
+    case DT_FLOAT32:
+        return { kR4, 1, 4, false };
+    case DT_FLOAT64:
+        return { kR8, 1, 8, false };
+    case DT_COMPLEX64:
+        return { kComplexR4, 2, 4, false };
+    case DT_COMPLEX128:
+        return { kComplexR8, 2, 8, false };
+    case DT_RGB24:
+        return { kN1, 3, 1, true };
+    default:
+        return {};
+    }
+}
+
+// One stored component as a double.
+double ComponentValue(int datatype, const unsigned char* at)
+{
+    auto get = [at](auto sample) {
+        std::memcpy(&sample, at, sizeof sample);
+        return static_cast<double>(sample);
+    };
+    switch (datatype) {
+    case DT_INT8:
+        return get(std::int8_t {});
+    case DT_INT16:
+        return get(std::int16_t {});
+    case DT_INT32:
+        return get(std::int32_t {});
+    case DT_INT64:
+        return get(std::int64_t {});
+    case DT_UINT8:
+        return get(std::uint8_t {});
+    case DT_UINT16:
+        return get(std::uint16_t {});
+    case DT_UINT32:
+        return get(std::uint32_t {});
+    case DT_UINT64:
+        return get(std::uint64_t {});
+    case DT_FLOAT32:
+    case DT_COMPLEX64:
+        return get(float {});
+    default:
+        return get(double {});
+    }
+}
+
+// The library trusts dim[0] of a header it reads and overruns its own arrays when it is
+// beyond 7. The header is looked at here first: its size field (348 for NIfTI-1, 540 for
+// NIfTI-2, in either byte order) and dim[0] (1 .. 7).
+bool CheckHeaderStart(const std::string& path, std::string& why)
+{
+    why = "can't read NIfTI header of '" + path + "'";
+    char* found = nifti_findhdrname(path.c_str());
+    if (!found)
+        return true; // no file: the library reports it on standard error
+    const std::string name = found;
+    std::free(found);
+    znzFile fp = znzopen(name.c_str(), "rb", nifti_is_gzfile(name.c_str()));
+    if (znz_isnull(fp))
+        return false;
+    unsigned char h[48] = {};
+    const bool whole = znzread(h, 1, sizeof h, fp) == sizeof h;
+    znzclose(fp);
+    if (!whole)
+        return false;
+    // An unsigned value of n bytes at an offset, in the header's byte order.
+    auto get = [&h](int offset, int n, bool swapped) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= std::uint64_t(h[offset + (swapped ? n - 1 - i : i)]) << (8 * i);
+        return v;
+    };
+    const bool swapped = get(0, 4, false) != 348 && get(0, 4, false) != 540;
+    const std::uint64_t size = get(0, 4, swapped);
+    std::int64_t dim0 = 0;
+    if (size == 348)
+        dim0 = static_cast<std::int16_t>(get(40, 2, swapped));
+    else if (size == 540)
+        dim0 = static_cast<std::int64_t>(get(16, 8, swapped));
+    else
+        return false;
+    if (dim0 < 1 || dim0 > 7) {
+        why = "bad NIfTI dimensions";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+struct NiftiSource::Plan {
+    ImagePtr nim;
+    TypeInfo info;
+    bool scaled = false;
+    double slope = 0, inter = 0;
+    int outComponentBytes = 0;
+    std::uint64_t inElementBytes = 0;
+    std::uint64_t elements = 0; // of the payload
+    std::uint64_t done = 0; // elements sent so far
+    bool compressed = false;
+    znzFile fp = nullptr;
+};
+
+NiftiSource::NiftiSource(const std::string& path, int mode)
+    : plan_(std::make_unique<Plan>())
+{
+    auto fail = [this](std::string text) {
+        header_ = HeaderReply {};
+        header_.error = 1;
+        header_.text = std::move(text);
+    };
+    if (mode < kModeHeader || mode > kModeData) {
+        fail("bad request mode");
+        return;
+    }
+    std::string why;
+    if (!CheckHeaderStart(path, why)) {
+        fail(why);
+        return;
+    }
+    Plan& p = *plan_;
+    p.nim.reset(nifti_image_read(path.c_str(), 0));
+    if (!p.nim) {
+        fail("can't read NIfTI header of '" + path + "'");
+        return;
+    }
+    const nifti_image& nim = *p.nim;
+    p.info = MapType(nim.datatype);
+    if (p.info.type < 0) {
+        fail(std::string("unsupported NIfTI data type ") + nifti_datatype_string(nim.datatype));
+        return;
+    }
+
+    HeaderReply& h = header_;
+    h.fileType = nim.datatype;
+    const std::int64_t dims[7] = { nim.nx, nim.ny, nim.nz, nim.nt, nim.nu, nim.nv, nim.nw };
+    const std::int64_t ndim = nim.ndim;
+    if (ndim >= 7 && dims[6] > 1) {
+        fail("more than 6 dimensions");
+        return;
+    }
+    std::uint64_t count = 1;
+    for (int a = 0; a < 6; ++a) {
+        const std::int64_t n = a < ndim ? dims[a] : 1;
+        if (n < 1 || n > INT32_MAX) {
+            fail("bad NIfTI dimensions");
+            return;
+        }
+        h.sizes[a] = static_cast<std::int32_t>(n);
+        const double spacing = a < ndim ? nim.pixdim[a + 1] : 1.0;
+        h.spacings[a] = static_cast<float>(spacing);
+        if (__builtin_mul_overflow(count, static_cast<std::uint64_t>(n), &count)) {
+            fail("bad NIfTI dimensions");
+            return;
+        }
+    }
+    h.rgb = p.info.rgb ? 1 : 0;
+
+    // Scaling: a finite non-zero slope other than (1, 0) gives values raw x slope + inter in
+    // double precision, sent as r8 for r8 data and r4 otherwise (complex: complex r8 / r4).
+    p.slope = nim.scl_slope;
+    p.inter = nim.scl_inter;
+    p.scaled
+        = !p.info.rgb && p.slope != 0 && std::isfinite(p.slope) && !(p.slope == 1 && p.inter == 0);
+    if (p.scaled && !std::isfinite(p.inter)) {
+        fail("valid slope but invalid intercept");
+        return;
+    }
+    std::int32_t outType = p.info.type;
+    if (p.scaled) {
+        const bool wide = nim.datatype == DT_FLOAT64 || nim.datatype == DT_COMPLEX128;
+        if (p.info.components == 2)
+            outType = wide ? kComplexR8 : kComplexR4;
+        else
+            outType = wide ? kR8 : kR4;
+    }
+    h.type = outType;
+    p.outComponentBytes
+        = p.scaled ? (outType == kR8 || outType == kComplexR8 ? 8 : 4) : p.info.componentBytes;
+    const std::uint64_t outElementBytes = std::uint64_t(p.outComponentBytes) * p.info.components;
+    p.inElementBytes = std::uint64_t(p.info.componentBytes) * p.info.components;
+    if (static_cast<std::uint64_t>(nim.nbyper) != p.inElementBytes) {
+        fail("bad NIfTI element size");
+        return;
+    }
+
+    p.elements
+        = mode == kModePreview ? std::uint64_t(h.sizes[0]) * std::uint64_t(h.sizes[1]) : count;
+    std::uint64_t outBytes = 0;
+    if (__builtin_mul_overflow(p.elements, outElementBytes, &outBytes) || outBytes > INT32_MAX) {
+        if (mode == kModeHeader) {
+            h.dataBytes = 0;
+            p.elements = 0;
+            return;
+        }
+        {
+            fail("data too large for one reply (over 2 GiB)");
+            return;
+        }
+    }
+    h.dataBytes = static_cast<std::int32_t>(outBytes);
+    if (mode == kModeHeader) {
+        p.elements = 0;
+        return;
+    }
+    // A plain file must hold the data before the header reply promises them; a compressed
+    // one shows its length only while it is read.
+    p.compressed = nifti_is_gzfile(nim.iname) != 0;
+    if (nim.iname_offset < 0) {
+        fail("bad NIfTI data offset");
+        return;
+    }
+    if (!p.compressed) {
+        const std::int64_t length = nifti_get_filesize(nim.iname);
+        std::uint64_t end = 0;
+        if (length < 0
+            || __builtin_add_overflow(
+                static_cast<std::uint64_t>(nim.iname_offset), p.elements * p.inElementBytes, &end)
+            || end > static_cast<std::uint64_t>(length)) {
+            fail("the file holds less data than its header gives");
+            return;
+        }
+    }
+    p.fp = znzopen(nim.iname, "rb", p.compressed ? 1 : 0);
+    if (znz_isnull(p.fp)) {
+        fail("can't open the image file");
+        return;
+    }
+    // A compressed file reports the new position, a plain one 0.
+    if (znzseek(p.fp, nim.iname_offset, SEEK_SET) < 0) {
+        fail("can't reach the image data");
+        return;
+    }
+}
+
+NiftiSource::~NiftiSource()
+{
+    if (plan_ && plan_->fp)
+        znzclose(plan_->fp);
+}
+
+bool NiftiSource::Streams() const
+{
+    return !header_.error && !plan_->compressed;
+}
+
+bool NiftiSource::Next(std::vector<unsigned char>& piece)
+{
+    Plan& p = *plan_;
+    if (header_.error || failed_ || p.done >= p.elements || !p.fp)
+        return false;
+    constexpr std::uint64_t kPieceBytes = std::uint64_t(4) << 20;
+    const std::uint64_t n
+        = std::min(p.elements - p.done, std::max<std::uint64_t>(1, kPieceBytes / p.inElementBytes));
+    const std::uint64_t rawBytes = n * p.inElementBytes;
+    std::vector<unsigned char>& raw = p.scaled ? raw_ : piece;
+    raw.resize(rawBytes);
+    if (znzread(raw.data(), 1, rawBytes, p.fp) != rawBytes) {
+        failed_ = true;
+        why_ = "the file holds less data than its header gives";
+        return false;
+    }
+    p.done += n;
+    const nifti_image& nim = *p.nim;
+    if (nim.byteorder != nifti_short_order() && p.info.componentBytes > 1)
+        nifti_swap_Nbytes(
+            static_cast<int64_t>(n * p.info.components), p.info.componentBytes, raw.data());
+    if (!p.scaled)
+        return true;
+    const std::uint64_t values = n * p.info.components;
+    piece.resize(values * p.outComponentBytes);
+    const unsigned char* from = raw.data();
+    unsigned char* to = piece.data();
+    for (std::uint64_t i = 0; i < values;
+         ++i, from += p.info.componentBytes, to += p.outComponentBytes) {
+        // Two roundings, as the reference computation does: the product, then the sum.
+        volatile double product = ComponentValue(nim.datatype, from) * p.slope;
+        // The intercept is real: it goes to the real part of a complex value only (a piece
+        // holds whole elements, so i's parity is the component).
+        const bool imaginary = p.info.components == 2 && (i & 1);
+        const double value = imaginary ? product : product + p.inter;
+        if (p.outComponentBytes == 8) {
+            std::memcpy(to, &value, 8);
+        } else {
+            const float f = static_cast<float>(value);
+            std::memcpy(to, &f, 4);
+        }
+    }
+    return true;
+}
+
+Decoded DecodeNiftiFile(const std::string& path, int mode)
+{
+    NiftiSource source(path, mode);
+    Decoded d;
+    d.header = source.header();
+    if (d.header.error || mode == kModeHeader)
+        return d;
+    if (source.Streams())
+        d.data.reserve(static_cast<std::size_t>(d.header.dataBytes));
+    std::vector<unsigned char> piece;
+    while (source.Next(piece))
+        d.data.insert(d.data.end(), piece.begin(), piece.end());
+    if (source.Failed())
+        return Fail(source.Why());
+    if (d.data.size() != static_cast<std::size_t>(d.header.dataBytes))
+        return Fail("the file holds less data than its header gives");
+    return d;
+}
+
+Decoded DecodeNiftiBytes(const unsigned char* bytes, std::size_t size, int mode, bool gz)
+{
+    char path[] = "/tmp/tessmar_fuzz_XXXXXX.nii.gz";
+    const int suffix = gz ? 7 : 4;
+    if (!gz)
+        path[sizeof path - 4] = 0; // ".nii"
+    const int fd = mkstemps(path, suffix);
+    if (fd < 0)
+        return Fail("can't make a temporary file");
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    Decoded d = done == size ? DecodeNiftiFile(path, mode) : Fail("can't write a temporary file");
+    unlink(path);
+    return d;
+}
+
+} // namespace tessmar

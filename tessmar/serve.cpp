@@ -1,0 +1,128 @@
+#include "tessmar/serve.h"
+
+#include "tessmar/nifti_decode.h"
+#include "tessmar/protocol.h"
+
+#include <climits>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace tessmar {
+namespace {
+
+// Reads exactly n bytes; false at the end of the input or on an error.
+bool ReadAll(int fd, void* to, std::size_t n)
+{
+    auto* p = static_cast<unsigned char*>(to);
+    while (n) {
+        const ssize_t got = read(fd, p, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* from, std::size_t n)
+{
+    auto* p = static_cast<const unsigned char*>(from);
+    while (n) {
+        const ssize_t put = write(fd, p, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        n -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool SendHeader(int out, const HeaderReply& reply)
+{
+    unsigned char bytes[kHeaderBytes];
+    EncodeHeaderReply(reply, bytes);
+    return WriteAll(out, bytes, sizeof bytes);
+}
+
+bool SendError(int out, const std::string& text)
+{
+    HeaderReply reply;
+    reply.error = 1;
+    reply.text = text;
+    return SendHeader(out, reply);
+}
+
+} // namespace
+
+int ServeRequests(int in, int out)
+{
+    for (;;) {
+        unsigned char headBytes[kRequestHeadBytes];
+        if (!ReadAll(in, headBytes, sizeof headBytes))
+            return 0; // the end of the input ends the work like a stop record
+        const RequestHead head = DecodeRequestHead(headBytes);
+        if (head.magic != kRequestMagic) {
+            SendError(out, "request magic number error");
+            return 1;
+        }
+        if (head.command == kCommandStop)
+            return 0;
+        if (head.command != kCommandRead) {
+            SendError(out, "unknown request command");
+            return 1;
+        }
+        if (head.pathLength <= 0 || head.pathLength > PATH_MAX) {
+            SendError(out, "bad request path length");
+            return 1;
+        }
+        std::string path(static_cast<std::size_t>(head.pathLength), '\0');
+        if (!ReadAll(in, path.data(), path.size()))
+            return 1;
+        if (head.mode < kModeHeader || head.mode > kModeData) {
+            // The request itself was whole: answer it and serve the next one.
+            if (!SendError(out, "bad request mode"))
+                return 1;
+            continue;
+        }
+        if (path.find('\0') != std::string::npos) {
+            if (!SendError(out, "bad request path"))
+                return 1;
+            continue;
+        }
+        unsigned char magic[4];
+        PutU32(magic, kDataMagic);
+        NiftiSource source(path, head.mode);
+        if (source.Streams() && head.mode != kModeHeader) {
+            // Sent while it is read; a read failure after the header can't be told in a
+            // reply any more, so it ends the program.
+            if (!SendHeader(out, source.header()) || !WriteAll(out, magic, 4))
+                return 1;
+            std::vector<unsigned char> piece;
+            std::size_t sent = 0;
+            while (source.Next(piece)) {
+                if (!WriteAll(out, piece.data(), piece.size()))
+                    return 1;
+                sent += piece.size();
+            }
+            if (source.Failed() || sent != static_cast<std::size_t>(source.header().dataBytes))
+                return 1;
+            continue;
+        }
+        const Decoded d = DecodeNiftiFile(path, head.mode);
+        if (!SendHeader(out, d.header))
+            return 1;
+        if (d.header.error || head.mode == kModeHeader)
+            continue;
+        if (!WriteAll(out, magic, 4) || !WriteAll(out, d.data.data(), d.data.size()))
+            return 1;
+    }
+}
+
+} // namespace tessmar

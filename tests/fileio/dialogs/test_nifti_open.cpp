@@ -1,0 +1,104 @@
+// File > Open of NIfTI files offscreen: the header step's preview and info line through the
+// converter, a load that keeps the spacings, and a missing converter's text.
+
+#include "fileio/dialogs/load_dialog.h"
+#include "fileio/dialogs/open_dialog.h"
+#include "fileio/dialogs/preview_frame.h"
+#include "fileio/formats/nifti_steps.h"
+#include "tests/fileio/dialogs/dialog_fixture.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace qv::test {
+namespace {
+
+class NiftiOpenTest : public DialogTest {
+protected:
+    NiftiOpenTest()
+    {
+        saved_ = niftiReaderSettings();
+        niftiReaderSettings().program = QV_TESSMAR_PROGRAM;
+        openOptions().filetype = 2;
+        openOptions().preview = 1;
+    }
+    ~NiftiOpenTest() override { niftiReaderSettings() = saved_; }
+
+    // float32, 5 x 3 x 2, spacings 0.5, 1.25, 2; value = x + 10 y + 100 z, NaN at (1, 1, 0).
+    std::string volume()
+    {
+        const PeerResult r = runPython(R"(
+import sys, numpy as np, nibabel as nb
+z, y, x = np.indices((2, 3, 5))
+a = np.ascontiguousarray((x + 10 * y + 100 * z).astype(np.float32).transpose(2, 1, 0))
+a[1, 1, 0] = np.nan
+img = nb.Nifti1Image(a, np.eye(4))
+img.header.set_zooms((0.5, 1.25, 2.0))
+nb.save(img, sys.argv[1] + '/vol.nii')
+)", { dir.path().string() });
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return file("vol.nii");
+    }
+
+private:
+    NiftiReaderSettings saved_;
+};
+
+TEST_F(NiftiOpenTest, PreviewInfoAndALoadWithSpacings)
+{
+    const std::string path = volume();
+    onDialog = [](QDialog& d) {
+        auto* load = dynamic_cast<CDialogLoad*>(&d);
+        EXPECT_NE(load, nullptr);
+        if (load)
+            QTest::mouseClick(load->Button("load_one"), Qt::LeftButton);
+        return int(QDialog::Rejected);
+    };
+    CDialogOpen dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.OpenType(), 2);
+    dialog.SelectFile(QString::fromStdString(path));
+    EXPECT_EQ(dialog.StatusText(), "header success");
+    EXPECT_TRUE(dialog.InfoText().contains("5")) << dialog.InfoText().toStdString();
+    EXPECT_FALSE(dialog.Preview()->IsCleared());
+    EXPECT_EQ(openDialogNifti(), nullptr); // the refresh's converter is stopped again
+
+    dialog.OnFileNameOK({ QString::fromStdString(path) });
+    EXPECT_EQ(dialog.StatusText(), "read success");
+    COstData* a = space.FindData("vol.nii");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetType(), kTypeR4);
+    EXPECT_EQ(a->GetRes(0), 5u);
+    EXPECT_EQ(a->GetRes(1), 3u);
+    EXPECT_EQ(a->GetRes(2), 2u);
+    EXPECT_FLOAT_EQ(a->GetSpacingOf(0), 0.5f);
+    EXPECT_FLOAT_EQ(a->GetSpacingOf(1), 1.25f);
+    EXPECT_FLOAT_EQ(a->GetSpacingOf(2), 2.0f);
+    const float* v = static_cast<const float*>(a->GetBuffer());
+    EXPECT_TRUE(std::isnan(v[1 + 5 * 1]));
+    EXPECT_EQ(v[4 + 5 * 2 + 15 * 1], 124.0f);
+    EXPECT_EQ(openDialogNifti(), nullptr);
+    EXPECT_EQ(loadDialogNifti(), nullptr);
+}
+
+TEST_F(NiftiOpenTest, MissingConverterShowsTheSystemText)
+{
+    const std::string path = volume();
+    niftiReaderSettings().program = file("no_converter");
+    CDialogOpen dialog;
+    dialog.show();
+    dialog.SelectFile(QString::fromStdString(path));
+    const std::string expected = "CreateProcess: " + std::string(std::strerror(ENOENT));
+    EXPECT_EQ(dialog.StatusText().toStdString(), expected);
+    dialog.OnFileNameOK({ QString::fromStdString(path) });
+    EXPECT_EQ(dialog.StatusText().toStdString(), expected);
+    EXPECT_TRUE(dialog.StatusKept());
+    EXPECT_EQ(space.FindData("vol.nii"), nullptr);
+}
+
+} // namespace
+} // namespace qv::test

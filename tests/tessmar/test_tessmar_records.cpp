@@ -1,0 +1,226 @@
+// tessmar as a program: request records in on standard input, the reply records' bytes out
+// on standard output, diagnostics on standard error only, and the exit codes.
+
+#include "tests/support/peer.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace qv::test {
+namespace {
+
+std::string U32(std::uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = static_cast<char>(v >> (8 * i));
+    return s;
+}
+
+std::string Request(int command, int mode, const std::string& path, std::uint32_t magic = 0x5dad2f32u)
+{
+    return U32(magic) + U32(static_cast<std::uint32_t>(command)) + U32(static_cast<std::uint32_t>(mode))
+        + U32(static_cast<std::uint32_t>(path.size())) + path;
+}
+
+std::string Stop()
+{
+    return Request(0, 0, "");
+}
+
+std::uint32_t At(const std::vector<char>& b, std::size_t offset)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b.at(offset + i));
+    return v;
+}
+
+float FloatAt(const std::vector<char>& b, std::size_t offset)
+{
+    const std::uint32_t bits = At(b, offset);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+std::string TextAt(const std::vector<char>& b, std::size_t offset)
+{
+    return std::string(b.data() + offset + 72);
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::vector<char> out;
+    std::string err;
+};
+
+// Runs tessmar with the requests as its standard input.
+ProgramRun RunTessmar(const TempDir& dir, const std::string& requests)
+{
+    writeFileBytes(dir / "in", requests.data(), requests.size());
+    const std::string in = (dir / "in").string(), out = (dir / "out").string(), err = (dir / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = QV_TESSMAR_PROGRAM;
+    char* argv[] = { program.data(), nullptr };
+    pid_t pid = -1;
+    ProgramRun run;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = readFileBytes(dir / "out");
+    const std::vector<char> e = readFileBytes(dir / "err");
+    run.err.assign(e.begin(), e.end());
+    return run;
+}
+
+class TessmarRecords : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // int16, 4 x 3 x 2, spacings 0.5, 1.25, 2; value = x + 10 y + 100 z - 7.
+        const PeerResult r = runPython(R"(
+import sys, numpy as np, nibabel as nb
+z, y, x = np.indices((2, 3, 4))
+a = np.ascontiguousarray((x + 10 * y + 100 * z - 7).astype(np.int16).transpose(2, 1, 0))
+img = nb.Nifti1Image(a, np.eye(4), dtype=np.int16)
+img.header.set_zooms((0.5, 1.25, 2.0))
+nb.save(img, sys.argv[1] + '/v.nii')
+)", { dir.path().string() });
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        file = (dir / "v.nii").string();
+    }
+    static std::int16_t Value(int x, int y, int z) { return static_cast<std::int16_t>(x + 10 * y + 100 * z - 7); }
+
+    TempDir dir;
+    std::string file;
+};
+
+TEST_F(TessmarRecords, HeaderAndDataReplyBytes)
+{
+    const ProgramRun run = RunTessmar(dir, Request(1, 2, file) + Stop());
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.out.size(), 328u + 4 + 48);
+    EXPECT_EQ(At(run.out, 0), 0x3fff2d85u);
+    const std::uint32_t sizes[6] = { 4, 3, 2, 1, 1, 1 };
+    const float spacings[6] = { 0.5f, 1.25f, 2.0f, 1, 1, 1 };
+    for (int a = 0; a < 6; ++a) {
+        EXPECT_EQ(At(run.out, 4 + 4 * a), sizes[a]);
+        EXPECT_EQ(FloatAt(run.out, 28 + 4 * a), spacings[a]);
+    }
+    EXPECT_EQ(At(run.out, 52), 1u); // i2
+    EXPECT_EQ(At(run.out, 60), 48u); // data bytes
+    EXPECT_EQ(At(run.out, 64), 0u); // rgb
+    EXPECT_EQ(At(run.out, 68), 0u); // error
+    EXPECT_EQ(run.out[72], 0);
+    EXPECT_EQ(At(run.out, 328), 0x363dc24au);
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                std::int16_t v;
+                std::memcpy(&v, run.out.data() + 332 + 2 * (x + 4 * y + 12 * z), 2);
+                EXPECT_EQ(v, Value(x, y, z)) << x << "," << y << "," << z;
+            }
+}
+
+TEST_F(TessmarRecords, ModesFailuresAndTheNextRequest)
+{
+    // Header only, a missing file, an unknown mode, the preview plane, then the end of the
+    // input without a stop record.
+    const std::string missing = (dir / "missing.nii").string();
+    const ProgramRun run = RunTessmar(dir, Request(1, 0, file) + Request(1, 1, missing) + Request(1, 7, file)
+            + Request(1, 1, file));
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.out.size(), 4 * 328u + 4 + 24);
+    // Mode 0: the next reply follows the header directly.
+    EXPECT_EQ(At(run.out, 60), 48u);
+    EXPECT_EQ(At(run.out, 68), 0u);
+    EXPECT_EQ(At(run.out, 328), 0x3fff2d85u);
+    EXPECT_EQ(At(run.out, 328 + 68), 1u);
+    EXPECT_NE(TextAt(run.out, 328).find("missing.nii"), std::string::npos);
+    EXPECT_EQ(At(run.out, 656 + 68), 1u);
+    EXPECT_EQ(TextAt(run.out, 656), "bad request mode");
+    // Mode 1: the first x-y plane (12 values), while the header keeps all sizes.
+    EXPECT_EQ(At(run.out, 984 + 12), 2u);
+    EXPECT_EQ(At(run.out, 984 + 60), 24u);
+    EXPECT_EQ(At(run.out, 1312), 0x363dc24au);
+    std::int16_t last;
+    std::memcpy(&last, run.out.data() + 1316 + 22, 2);
+    EXPECT_EQ(last, Value(3, 2, 0));
+    // The library's complaint about the missing file went to standard error only.
+    EXPECT_NE(run.err.find("missing.nii"), std::string::npos);
+}
+
+TEST_F(TessmarRecords, BrokenRequestsEndTheProgramWithCode1)
+{
+    struct Case {
+        const char* what;
+        std::string requests;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "wrong magic", Request(1, 2, file, 0x5dad2f33u) + Request(1, 2, file), "request magic number error" },
+        { "unknown command", Request(3, 2, file) + Request(1, 2, file), "unknown request command" },
+        { "empty path", Request(1, 2, "") + Request(1, 2, file), "bad request path length" },
+        { "path beyond PATH_MAX", Request(1, 2, std::string(PATH_MAX + 1, 'a')), "bad request path length" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = RunTessmar(dir, c.requests);
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_EQ(run.out.size(), 328u); // one error reply, nothing served after it
+        EXPECT_EQ(At(run.out, 68), 1u);
+        EXPECT_EQ(TextAt(run.out, 0), c.text);
+    }
+    // A truncated path: the input ends inside the request.
+    const std::string cut = Request(1, 2, file).substr(0, 20);
+    const ProgramRun run = RunTessmar(dir, cut);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.empty());
+}
+
+TEST_F(TessmarRecords, AShortFileIsAnErrorReplyBeforeAnyData)
+{
+    // The same file with its last value cut off: the header promises 48 bytes the file does
+    // not hold, so the reply says so instead of starting a data reply it can't finish.
+    std::vector<char> bytes = readFileBytes(file);
+    bytes.resize(bytes.size() - 2);
+    const std::string shortFile = (dir / "short.nii").string();
+    writeFileBytes(shortFile, bytes.data(), bytes.size());
+    const ProgramRun run = RunTessmar(dir, Request(1, 2, shortFile) + Request(1, 1, shortFile) + Stop());
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.out.size(), 328u + 328 + 4 + 24);
+    EXPECT_EQ(At(run.out, 68), 1u);
+    EXPECT_EQ(TextAt(run.out, 0), "the file holds less data than its header gives");
+    // The first plane is all there: the preview of the same file still works.
+    EXPECT_EQ(At(run.out, 328 + 68), 0u);
+    EXPECT_EQ(At(run.out, 656), 0x363dc24au);
+}
+
+TEST_F(TessmarRecords, StopRecordEndsTheWork)
+{
+    const ProgramRun run = RunTessmar(dir, Stop() + Request(1, 2, file));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.empty());
+}
+
+} // namespace
+} // namespace qv::test
