@@ -1,6 +1,7 @@
 // The built-in table and calls: rows, names, argument counts, the reversed argument list, the
 // direction argument and its axis tests, and the concatenation of named ranges with views.
 
+#include "core/elementwise.h"
 #include "core/mdi_view.h"
 #include "core/window_space.h"
 #include "lang/builtins.h"
@@ -452,6 +453,38 @@ TEST_F(CatmdTest, FreesNothingWhenTheJoinFails)
     EXPECT_FALSE(view_.closed);
     for (const char* name : { "d0", "d1", "dn" })
         EXPECT_NE(space_.FindData(name), nullptr) << name;
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// y0 and y1 of 0 and below keep the library's -inf and NaN and count as math errors; sqrt of
+// a negative value counts as well; a clean run counts none.
+TEST_F(BuiltinCallTest, BesselOfZeroAndBelowCountsMathErrors)
+{
+    Make("z", kTypeR4, {3}, {0, -1, 2});
+    struct Case {
+        const char* text;
+        bool errors;
+    } cases[] = {
+        {"y0(z)", true},
+        {"y1(z)", true},
+        {"sqrt(z)", true},
+        {"j0(z)", false},
+        {"sin(z)", false},
+    };
+    for (const Case& c : cases) {
+        RunOutcome o = Run(c.text);
+        ASSERT_EQ(o.status, 0) << c.text << ": " << o.line;
+        const MathErrorCounts e = GetMathErrors();
+        EXPECT_EQ(e.domain + e.singularity + e.overflow > 0, c.errors) << c.text;
+    }
+    RunOutcome o = Run("y0(z)");
+    EXPECT_TRUE(std::isinf(o.values[0]) && o.values[0] < 0);
+    EXPECT_TRUE(std::isnan(o.values[1]));
 }
 
 } // namespace
