@@ -10,6 +10,7 @@
 #include "core/data_space.h"
 #include "core/elementwise.h"
 #include "core/ost_data.h"
+#include "core/parallel.h"
 
 #include <cstdint>
 
@@ -19,6 +20,30 @@ using namespace qv::lang;
 
 using UnarySetup = UnaryLoop (*)(const COstData& d, const COstData& a, std::int64_t ds,
     std::int64_t as);
+
+// Runs an engine loop over n elements in pieces on the worker threads: the loops keep their
+// set-up in read-only state and their cursors local.
+void runUnary(UnaryLoop loop, char* d, char* a, std::int64_t sd, std::int64_t sa, std::uint64_t n)
+{
+    qv::ParallelFor(n, qv::kParallelGrain, [&](std::uint64_t s, std::uint64_t e) {
+        const auto k = static_cast<std::int64_t>(s);
+        char* pd = d + k * sd;
+        char* pa = a + k * sa;
+        loop(&pd, &pa, e - s);
+    });
+}
+
+void runBinary(BinaryLoop loop, char* d, char* a, char* b, std::int64_t sd, std::int64_t sa,
+    std::int64_t sb, std::uint64_t n)
+{
+    qv::ParallelFor(n, qv::kParallelGrain, [&](std::uint64_t s, std::uint64_t e) {
+        const auto k = static_cast<std::int64_t>(s);
+        char* pd = d + k * sd;
+        char* pa = a + k * sa;
+        char* pb = b + k * sb;
+        loop(&pd, &pa, &pb, e - s);
+    });
+}
 
 // One-argument function: the result has the argument's type and sizes.
 int unaryMath(const char* display, UnarySetup setup, COstData** result, CDataSpace* temporaries,
@@ -33,9 +58,8 @@ int unaryMath(const char* display, UnarySetup setup, COstData** result, CDataSpa
         UnaryLoop loop = setup(r, a, r.GetElementSize(), a.GetElementSize());
         if (!loop)
             throw kNoOperator;
-        char* pd = static_cast<char*>(r.GetBuffer());
-        char* pa = static_cast<char*>(a.GetBuffer());
-        loop(&pd, &pa, r.GetCount());
+        runUnary(loop, static_cast<char*>(r.GetBuffer()), static_cast<char*>(a.GetBuffer()),
+            r.GetElementSize(), a.GetElementSize(), r.GetCount());
         return 0;
     });
 }
@@ -111,10 +135,9 @@ int EvalAtan2(COstData** result, CDataSpace* temporaries, COstData** arguments, 
             i.GetElementSize());
         if (!loop)
             throw kNoOperator;
-        char* pd = static_cast<char*>(r.GetBuffer());
-        char* pq = static_cast<char*>(q.GetBuffer());
-        char* pi = static_cast<char*>(i.GetBuffer());
-        loop(&pd, &pq, &pi, r.GetCount());
+        runBinary(loop, static_cast<char*>(r.GetBuffer()), static_cast<char*>(q.GetBuffer()),
+            static_cast<char*>(i.GetBuffer()), r.GetElementSize(), q.GetElementSize(),
+            i.GetElementSize(), r.GetCount());
         return 0;
     });
 }
@@ -137,10 +160,9 @@ int EvalPow(COstData** result, CDataSpace* temporaries, COstData** arguments, in
             data.GetElementSize(), exponent.GetElementSize());
         if (!loop)
             throw kNoOperator;
-        char* pd = static_cast<char*>(r.GetBuffer());
-        char* pa = static_cast<char*>(a.Array().GetBuffer());
-        char* pb = static_cast<char*>(b.Array().GetBuffer());
-        loop(&pd, &pa, &pb, r.GetCount());
+        runBinary(loop, static_cast<char*>(r.GetBuffer()),
+            static_cast<char*>(a.Array().GetBuffer()), static_cast<char*>(b.Array().GetBuffer()),
+            r.GetElementSize(), data.GetElementSize(), exponent.GetElementSize(), r.GetCount());
         BroadcastFree(a);
         BroadcastFree(b);
         return 0;
