@@ -9,6 +9,45 @@
 
 #include <vector>
 
+namespace {
+
+// The position just below the value whose tag lies at i: a data value (array, VAL_DATA) or a
+// subscripted name (subscripts..., VAL_INDEX + n, array, VAL_INDEX), each subscript its kind
+// on top of that many values, which may be subscripted names themselves. -2 when the entries
+// are no value (-1 is the bottom of the stack).
+int skipValue(const std::int64_t* stack, int i, int depth)
+{
+    if (i < 1 || depth > 64)
+        return -2;
+    if (stack[i] == VAL_DATA)
+        return i - 2;
+    if (stack[i] != VAL_INDEX)
+        return -2;
+    i -= 2;
+    if (i < 0)
+        return -2;
+    const std::int64_t n = stack[i] - VAL_INDEX;
+    if (n < 0 || n > 6)
+        return -2;
+    --i;
+    for (std::int64_t k = 0; k < n; ++k) {
+        if (i < 0)
+            return -2;
+        const std::int64_t kind = stack[i];
+        if (kind < 0 || kind > 3)
+            return -2;
+        --i;
+        for (std::int64_t v = 0; v < kind; ++v) {
+            i = skipValue(stack, i, depth + 1);
+            if (i < -1)
+                return -2;
+        }
+    }
+    return i;
+}
+
+} // namespace
+
 int CEval::CountArguments()
 {
     int count = 0;
@@ -17,28 +56,11 @@ int CEval::CountArguments()
         const Cell tag = m_stack[i];
         if (tag == tok::OPEN_PAREN)
             return count;
-        if (tag == VAL_DATA) {
-            ++count;
-            i -= 2;
-        } else if (tag == VAL_INDEX) {
-            // VAL_INDEX, the array, VAL_INDEX + n, then n subscripts, each its kind on top of
-            // its values (a data value each).
-            ++count;
-            i -= 2;
-            if (i < 0)
+        if (tag == VAL_DATA || tag == VAL_INDEX) {
+            i = skipValue(m_stack, i, 0);
+            if (i < -1)
                 return -1;
-            const Cell n = m_stack[i] - VAL_INDEX;
-            if (n < 0 || n > 6)
-                return -1;
-            --i;
-            for (Cell k = 0; k < n; ++k) {
-                if (i < 0)
-                    return -1;
-                const Cell kind = m_stack[i];
-                if (kind < 0 || kind > 3)
-                    return -1;
-                i -= 1 + 2 * static_cast<int>(kind);
-            }
+            ++count;
         } else {
             --i;
         }

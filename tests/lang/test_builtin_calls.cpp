@@ -244,6 +244,10 @@ TEST_F(BuiltinCallTest, CallsThroughTheRealHandlers)
         {"pow(sin(a), b)", {double(std::pow(std::sin(0.5f), 2.0f)), double(std::pow(std::sin(1.0f), 2.0f)),
             double(std::pow(std::sin(2.0f), 2.0f))}},
         {"sqrt(pow(a, 2)) - a", {0, 0, 0}},
+        // Subscripts that are subscripted names themselves count as one argument each.
+        {"pow(a[b[0]], b)", {4}},
+        {"atan2(a[b[0] - 1:b[0]], a[b[0] - 2:b[0] - 1])",
+            {double(std::atan2(1.0f, 0.5f)), double(std::atan2(2.0f, 1.0f))}},
     };
     for (const Case& c : cases) {
         RunOutcome o = Run(c.text);
