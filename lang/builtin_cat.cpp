@@ -3,6 +3,7 @@
 
 #include "lang/builtins.h"
 
+#include "arrayops/frame/axes.h"
 #include "arrayops/frame/chop_cat.h"
 #include "core/data_space.h"
 #include "core/ost_data.h"
@@ -17,10 +18,6 @@ constexpr CatWorker kCat[kAxisCount] = { CatX, CatY, CatZ, CatT, CatU, CatV };
 constexpr CatWorker kCatMultiple[kAxisCount] = { CatMultipleX, CatMultipleY, CatMultipleZ,
     CatMultipleT, CatMultipleU, CatMultipleV };
 
-using ResCheck = void (COstData::*)(const COstData&) const;
-constexpr ResCheck kCheckRes[kAxisCount] = { &COstData::CheckResX, &COstData::CheckResY,
-    &COstData::CheckResZ, &COstData::CheckResT, &COstData::CheckResU, &COstData::CheckResV };
-
 // cat step: arguments [d1, d0].
 int catStep(int axis, COstData** result, CDataSpace* temporaries, COstData** arguments)
 {
@@ -30,7 +27,7 @@ int catStep(int axis, COstData** result, CDataSpace* temporaries, COstData** arg
         const COstData& d1 = *arguments[0];
         for (int k = 0; k < kAxisCount; ++k)
             if (k != axis)
-                (d0.*kCheckRes[k])(d1);
+                qv::CheckResAxis(k, d0, d1);
         COstData& r = *NewResult(result, temporaries);
         return kCat[axis](r, d0, d1);
     });
