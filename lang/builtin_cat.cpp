@@ -15,8 +15,8 @@ using namespace qv::lang;
 
 using CatWorker = int (*)(COstData& destination, const COstData& a, const COstData& b);
 constexpr CatWorker kCat[kAxisCount] = { CatX, CatY, CatZ, CatT, CatU, CatV };
-constexpr CatWorker kCatMultiple[kAxisCount] = { CatMultipleX, CatMultipleY, CatMultipleZ,
-    CatMultipleT, CatMultipleU, CatMultipleV };
+constexpr CatWorker kCatMultiple[kAxisCount]
+    = { CatMultipleX, CatMultipleY, CatMultipleZ, CatMultipleT, CatMultipleU, CatMultipleV };
 
 // cat step: arguments [d1, d0].
 int catStep(int axis, COstData** result, CDataSpace* temporaries, COstData** arguments)
@@ -81,8 +81,7 @@ QV_EACH_AXIS(QV_CAT_STEPS)
 
 constexpr EvalHandler kCatSteps[kAxisCount] = { catX, catY, catZ, catT, catU, catV };
 constexpr EvalHandler kCatMSteps[kAxisCount] = { catmX, catmY, catmZ, catmT, catmU, catmV };
-constexpr EvalHandler kCatMDSteps[kAxisCount] = { catmdX, catmdY, catmdZ, catmdT, catmdU,
-    catmdV };
+constexpr EvalHandler kCatMDSteps[kAxisCount] = { catmdX, catmdY, catmdZ, catmdT, catmdU, catmdV };
 
 } // namespace
 

@@ -19,8 +19,8 @@ namespace {
 
 using namespace qv::lang;
 
-int extract(const char* display, int kind, COstData** result, CDataSpace* temporaries,
-    COstData** arguments)
+int extract(
+    const char* display, int kind, COstData** result, CDataSpace* temporaries, COstData** arguments)
 {
     SetFunction(display);
     return MessageStyle([&] {
@@ -178,8 +178,8 @@ int EvalThresh(COstData** result, CDataSpace* temporaries, COstData** arguments,
     return HistoryStyle("thresh", [&] {
         const COstData& d0 = *arguments[3];
         COstData& r = likeInput(result, temporaries, d0);
-        clampInto(r, d0,
-            SetupThresh(r, r.GetElementSize(), *arguments[2], *arguments[1], *arguments[0]));
+        clampInto(
+            r, d0, SetupThresh(r, r.GetElementSize(), *arguments[2], *arguments[1], *arguments[0]));
         return 0;
     });
 }

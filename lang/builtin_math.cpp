@@ -18,8 +18,8 @@ namespace {
 
 using namespace qv::lang;
 
-using UnarySetup = UnaryLoop (*)(const COstData& d, const COstData& a, std::int64_t ds,
-    std::int64_t as);
+using UnarySetup
+    = UnaryLoop (*)(const COstData& d, const COstData& a, std::int64_t ds, std::int64_t as);
 
 // Runs an engine loop over n elements in pieces on the worker threads: the loops keep their
 // set-up in read-only state and their cursors local.
@@ -131,8 +131,8 @@ int EvalAtan2(COstData** result, CDataSpace* temporaries, COstData** arguments, 
         r.CopyTypeRes(q);
         r.ToReal();
         r.AllocateOrThrow();
-        BinaryLoop loop = SetupAtan2(r, q, i, r.GetElementSize(), q.GetElementSize(),
-            i.GetElementSize());
+        BinaryLoop loop
+            = SetupAtan2(r, q, i, r.GetElementSize(), q.GetElementSize(), i.GetElementSize());
         if (!loop)
             throw kNoOperator;
         runBinary(loop, static_cast<char*>(r.GetBuffer()), static_cast<char*>(q.GetBuffer()),

@@ -23,16 +23,15 @@ constexpr FoldWorker kMin[kAxisCount] = { MinX, MinY, MinZ, MinT, MinU, MinV };
 constexpr FoldWorker kMean[kAxisCount] = { MeanX, MeanY, MeanZ, MeanT, MeanU, MeanV };
 constexpr FoldWorker kSd[kAxisCount] = { SdX, SdY, SdZ, SdT, SdU, SdV };
 constexpr StepWorker kMip[kAxisCount] = { MipX, MipY, MipZ, MipT, MipU, MipV };
-constexpr StepWorker kMaxIndex[kAxisCount] = { MaxIndexX, MaxIndexY, MaxIndexZ, MaxIndexT,
-    MaxIndexU, MaxIndexV };
-constexpr StepWorker kMinIndex[kAxisCount] = { MinIndexX, MinIndexY, MinIndexZ, MinIndexT,
-    MinIndexU, MinIndexV };
-constexpr StepWorker kProject[kAxisCount] = { ProjectX, ProjectY, ProjectZ, ProjectT, ProjectU,
-    ProjectV };
-constexpr StepWorker kIntegrate[kAxisCount] = { IntegrateX, IntegrateY, IntegrateZ, IntegrateT,
-    IntegrateU, IntegrateV };
-constexpr StepWorker kSumSqr[kAxisCount] = { SumSqrX, SumSqrY, SumSqrZ, SumSqrT, SumSqrU,
-    SumSqrV };
+constexpr StepWorker kMaxIndex[kAxisCount]
+    = { MaxIndexX, MaxIndexY, MaxIndexZ, MaxIndexT, MaxIndexU, MaxIndexV };
+constexpr StepWorker kMinIndex[kAxisCount]
+    = { MinIndexX, MinIndexY, MinIndexZ, MinIndexT, MinIndexU, MinIndexV };
+constexpr StepWorker kProject[kAxisCount]
+    = { ProjectX, ProjectY, ProjectZ, ProjectT, ProjectU, ProjectV };
+constexpr StepWorker kIntegrate[kAxisCount]
+    = { IntegrateX, IntegrateY, IntegrateZ, IntegrateT, IntegrateU, IntegrateV };
+constexpr StepWorker kSumSqr[kAxisCount] = { SumSqrX, SumSqrY, SumSqrZ, SumSqrT, SumSqrU, SumSqrV };
 constexpr int kSumSqrCheck[kAxisCount] = { 10283, 10311, 10339, 10367, 10395, 10423 };
 
 // max and min: every selected axis folded in turn, each into a fresh temporary.
@@ -57,8 +56,8 @@ int fold(const char* display, const FoldWorker workers[kAxisCount], COstData** r
 }
 
 // The per-axis step of mip, maxndx, minndx, proj and integrate (message style).
-int step(const char* name, int axis, StepWorker worker, COstData** result,
-    CDataSpace* temporaries, COstData** arguments)
+int step(const char* name, int axis, StepWorker worker, COstData** result, CDataSpace* temporaries,
+    COstData** arguments)
 {
     SetFunction(StepText(name, axis).c_str());
     return MessageStyle([&] {
@@ -140,7 +139,10 @@ int firstAxis(const char* display, const char* where, int check,
 QV_EACH_AXIS(QV_REDUCE_STEPS)
 #undef QV_REDUCE_STEPS
 
-#define QV_SIX(name) { name##X, name##Y, name##Z, name##T, name##U, name##V }
+#define QV_SIX(name)                                                                               \
+    {                                                                                              \
+        name##X, name##Y, name##Z, name##T, name##U, name##V                                       \
+    }
 constexpr EvalHandler kMipSteps[kAxisCount] = QV_SIX(mip);
 constexpr EvalHandler kMaxNdxSteps[kAxisCount] = QV_SIX(maxndx);
 constexpr EvalHandler kMinNdxSteps[kAxisCount] = QV_SIX(minndx);
@@ -185,8 +187,14 @@ QV_CHAINED(EvalIntegrate, kIntegrateSteps)
 #undef QV_CHAINED
 
 #define QV_REDUCE_ROWS(Ax)                                                                         \
-    int EvalMip##Ax(COstData** r, CDataSpace* t, COstData** a, int n) { return mip##Ax(r, t, a, n); } \
-    int EvalProj##Ax(COstData** r, CDataSpace* t, COstData** a, int n) { return proj##Ax(r, t, a, n); } \
+    int EvalMip##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                              \
+    {                                                                                              \
+        return mip##Ax(r, t, a, n);                                                                \
+    }                                                                                              \
+    int EvalProj##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                             \
+    {                                                                                              \
+        return proj##Ax(r, t, a, n);                                                               \
+    }                                                                                              \
     int EvalSumSqr##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                           \
     {                                                                                              \
         return sumsqr##Ax(r, t, a, n);                                                             \

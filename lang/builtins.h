@@ -98,8 +98,8 @@ int DispatchOneAxis(const char* display, const EvalHandler steps[kAxisCount], CO
 // Chained dispatch: runs the step of every selected axis in turn, the data argument (the
 // first after the direction) replaced by the previous step's result. The first failing step
 // ends it with its failure; no axis selected gives the data argument itself.
-int DispatchChained(const EvalHandler steps[kAxisCount], COstData** result,
-    CDataSpace* temporaries, COstData** arguments, int count);
+int DispatchChained(const EvalHandler steps[kAxisCount], COstData** result, CDataSpace* temporaries,
+    COstData** arguments, int count);
 
 // The handler of rows whose family is not built: "internal error, invalid function".
 int PendingFunction(COstData** result, CDataSpace* temporaries, COstData** arguments, int count);
@@ -112,26 +112,29 @@ int PendingFunction(COstData** result, CDataSpace* temporaries, COstData** argum
 
 // Element-wise math and value tests (builtin_math.cpp).
 #define QV_MATH_HANDLERS(X)                                                                        \
-    X(EvalFinite) X(EvalFabs) X(EvalExp) X(EvalPow) X(EvalLog10) X(EvalLog2) X(EvalLog)            \
-    X(EvalSqrt) X(EvalCos) X(EvalSin) X(EvalTan) X(EvalAcos) X(EvalAsin) X(EvalAtan)               \
-    X(EvalAtan2) X(EvalCosh) X(EvalSinh) X(EvalTanh) X(EvalJ0) X(EvalJ1) X(EvalY0) X(EvalY1)
+    X(EvalFinite)                                                                                  \
+    X(EvalFabs) X(EvalExp) X(EvalPow) X(EvalLog10) X(EvalLog2) X(EvalLog) X(EvalSqrt) X(EvalCos)   \
+        X(EvalSin) X(EvalTan) X(EvalAcos) X(EvalAsin) X(EvalAtan) X(EvalAtan2) X(EvalCosh)         \
+            X(EvalSinh) X(EvalTanh) X(EvalJ0) X(EvalJ1) X(EvalY0) X(EvalY1)
 // Complex parts, conversions and clamps (builtin_complex.cpp).
 #define QV_COMPLEX_HANDLERS(X)                                                                     \
-    X(EvalIqDiv) X(EvalIqMul) X(EvalCast) X(EvalI) X(EvalQ) X(EvalMag) X(EvalMag2) X(EvalPhase)     \
-    X(EvalIq) X(EvalMp) X(EvalCExp) X(EvalConj) X(EvalClip) X(EvalThresh) X(EvalFillInf)           \
-    X(EvalSwapB)
+    X(EvalIqDiv)                                                                                   \
+    X(EvalIqMul) X(EvalCast) X(EvalI) X(EvalQ) X(EvalMag) X(EvalMag2) X(EvalPhase) X(EvalIq)       \
+        X(EvalMp) X(EvalCExp) X(EvalConj) X(EvalClip) X(EvalThresh) X(EvalFillInf) X(EvalSwapB)
 // Concatenation (builtin_cat.cpp).
 #define QV_CAT_HANDLERS(X)                                                                         \
-    X(EvalCat) X(EvalCatX) X(EvalCatY) X(EvalCatZ) X(EvalCatT)                                     \
-    X(EvalCatM) X(EvalCatMX) X(EvalCatMY) X(EvalCatMZ) X(EvalCatMT)                                \
-    X(EvalCatMD) X(EvalCatMDX) X(EvalCatMDY) X(EvalCatMDZ) X(EvalCatMDT)
+    X(EvalCat)                                                                                     \
+    X(EvalCatX) X(EvalCatY) X(EvalCatZ) X(EvalCatT) X(EvalCatM) X(EvalCatMX) X(EvalCatMY)          \
+        X(EvalCatMZ) X(EvalCatMT) X(EvalCatMD) X(EvalCatMDX) X(EvalCatMDY) X(EvalCatMDZ)           \
+            X(EvalCatMDT)
 // Projections, extremes and sums (builtin_reduce.cpp).
 #define QV_REDUCE_HANDLERS(X)                                                                      \
-    X(EvalMax) X(EvalMin) X(EvalMean) X(EvalSd) X(EvalMaxNdx) X(EvalMinNdx)                        \
-    X(EvalMip) X(EvalMipX) X(EvalMipY) X(EvalMipZ) X(EvalMipT)                                     \
-    X(EvalProj) X(EvalProjX) X(EvalProjY) X(EvalProjZ) X(EvalProjT)                                \
-    X(EvalSumSqr) X(EvalSumSqrX) X(EvalSumSqrY) X(EvalSumSqrZ) X(EvalSumSqrT)                      \
-    X(EvalIntegrate) X(EvalIntegrateX) X(EvalIntegrateY) X(EvalIntegrateZ) X(EvalIntegrateT)
+    X(EvalMax)                                                                                     \
+    X(EvalMin) X(EvalMean) X(EvalSd) X(EvalMaxNdx) X(EvalMinNdx) X(EvalMip) X(EvalMipX)            \
+        X(EvalMipY) X(EvalMipZ) X(EvalMipT) X(EvalProj) X(EvalProjX) X(EvalProjY) X(EvalProjZ)     \
+            X(EvalProjT) X(EvalSumSqr) X(EvalSumSqrX) X(EvalSumSqrY) X(EvalSumSqrZ) X(EvalSumSqrT) \
+                X(EvalIntegrate) X(EvalIntegrateX) X(EvalIntegrateY) X(EvalIntegrateZ)             \
+                    X(EvalIntegrateT)
 
 QV_MATH_HANDLERS(QV_HANDLER)
 QV_COMPLEX_HANDLERS(QV_HANDLER)

@@ -41,7 +41,7 @@ int testAxis(const COstData* direction, char letter, char digit, std::int32_t co
 {
     std::string text;
     if (ReadText(direction, text))
-        return text.find_first_of(std::string{letter, 'a', digit}) != std::string::npos;
+        return text.find_first_of(std::string { letter, 'a', digit }) != std::string::npos;
     const std::int32_t v = numberOf(direction);
     return v == 0 || v == code;
 }
@@ -104,8 +104,8 @@ int DispatchOneAxis(const char* display, const EvalHandler steps[kAxisCount], CO
     return 1;
 }
 
-int DispatchChained(const EvalHandler steps[kAxisCount], COstData** result,
-    CDataSpace* temporaries, COstData** arguments, int count)
+int DispatchChained(const EvalHandler steps[kAxisCount], COstData** result, CDataSpace* temporaries,
+    COstData** arguments, int count)
 {
     const COstData* direction = arguments[count - 1];
     // The step's arguments: the built-in's less the direction, last-first; the data argument
@@ -137,12 +137,30 @@ int PendingFunction(COstData**, CDataSpace*, COstData**, int)
 
 } // namespace qv::lang
 
-int IsAxisX(const COstData* d) { return qv::lang::IsAxis(d, 0); }
-int IsAxisY(const COstData* d) { return qv::lang::IsAxis(d, 1); }
-int IsAxisZ(const COstData* d) { return qv::lang::IsAxis(d, 2); }
-int IsAxisT(const COstData* d) { return qv::lang::IsAxis(d, 3); }
-int IsAxisU(const COstData* d) { return qv::lang::IsAxis(d, 4); }
-int IsAxisV(const COstData* d) { return qv::lang::IsAxis(d, 5); }
+int IsAxisX(const COstData* d)
+{
+    return qv::lang::IsAxis(d, 0);
+}
+int IsAxisY(const COstData* d)
+{
+    return qv::lang::IsAxis(d, 1);
+}
+int IsAxisZ(const COstData* d)
+{
+    return qv::lang::IsAxis(d, 2);
+}
+int IsAxisT(const COstData* d)
+{
+    return qv::lang::IsAxis(d, 3);
+}
+int IsAxisU(const COstData* d)
+{
+    return qv::lang::IsAxis(d, 4);
+}
+int IsAxisV(const COstData* d)
+{
+    return qv::lang::IsAxis(d, 5);
+}
 
 namespace {
 int hasLetter(const COstData* direction, char letter)
@@ -152,5 +170,11 @@ int hasLetter(const COstData* direction, char letter)
 }
 } // namespace
 
-int IsRadial(const COstData* d) { return hasLetter(d, 'r'); }
-int IsSpherical(const COstData* d) { return hasLetter(d, 's'); }
+int IsRadial(const COstData* d)
+{
+    return hasLetter(d, 'r');
+}
+int IsSpherical(const COstData* d)
+{
+    return hasLetter(d, 's');
+}

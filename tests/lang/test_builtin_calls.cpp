@@ -12,8 +12,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace qv::test {
@@ -74,7 +74,7 @@ protected:
     {
         const char* names[] = { "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10" };
         for (int k = 1; k <= 10; ++k)
-            Make(names[k - 1], kTypeR4, {1}, {double(k)});
+            Make(names[k - 1], kTypeR4, { 1 }, { double(k) });
     }
 
     static std::string CallText(const char* name, int n)
@@ -179,9 +179,9 @@ TEST_F(BuiltinCallTest, ArgumentCountsAreCheckedAndArgumentsReversed)
             ASSERT_EQ(g_seen.calls, 1) << f.name;
             ASSERT_EQ(g_seen.count, n) << f.name;
             for (int k = 0; k < n; ++k)
-                EXPECT_EQ(g_seen.values[k], std::vector<double>{double(n - k)}) << f.name;
+                EXPECT_EQ(g_seen.values[k], std::vector<double> { double(n - k) }) << f.name;
         }
-        std::vector<int> wrong{ f.maxArgs + 1 };
+        std::vector<int> wrong { f.maxArgs + 1 };
         if (f.minArgs > 1)
             wrong.push_back(f.minArgs - 1);
         for (int n : wrong) {
@@ -197,22 +197,22 @@ TEST_F(BuiltinCallTest, ArgumentCountsAreCheckedAndArgumentsReversed)
 
 TEST_F(BuiltinCallTest, DirectionTextAndSubscriptedArgumentsAsTheHandlerSeesThem)
 {
-    Make("a", kTypeR4, {3}, {10, 20, 30});
-    Make("b", kTypeR4, {2}, {5, 6});
+    Make("a", kTypeR4, { 3 }, { 10, 20, 30 });
+    Make("b", kTypeR4, { 2 }, { 5, 6 });
     {
         RecorderInRow recorder(Row("cat"));
         RunOutcome o = Run("cat(\"z\", a, b)");
         ASSERT_EQ(o.status, 0) << o.line;
         ASSERT_EQ(g_seen.count, 3);
-        EXPECT_EQ(g_seen.values[0], (std::vector<double>{5, 6}));
-        EXPECT_EQ(g_seen.values[1], (std::vector<double>{10, 20, 30}));
-        EXPECT_EQ(g_seen.values[2], (std::vector<double>{'z', 0}));
+        EXPECT_EQ(g_seen.values[0], (std::vector<double> { 5, 6 }));
+        EXPECT_EQ(g_seen.values[1], (std::vector<double> { 10, 20, 30 }));
+        EXPECT_EQ(g_seen.values[2], (std::vector<double> { 'z', 0 }));
     }
     {
         RecorderInRow recorder(Row("catz"));
         ASSERT_EQ(Run("catz(a, b)").status, 0);
         ASSERT_EQ(g_seen.count, 2);
-        EXPECT_EQ(g_seen.values[0], (std::vector<double>{5, 6}));
+        EXPECT_EQ(g_seen.values[0], (std::vector<double> { 5, 6 }));
     }
     {
         // ccorrt is the t row of ccorr1d.
@@ -227,27 +227,28 @@ TEST_F(BuiltinCallTest, DirectionTextAndSubscriptedArgumentsAsTheHandlerSeesThem
         RunOutcome o = Run("pow(a[b[0] - 4:2], b[1])");
         ASSERT_EQ(o.status, 0) << o.line;
         ASSERT_EQ(g_seen.count, 2);
-        EXPECT_EQ(g_seen.values[0], std::vector<double>{6});
-        EXPECT_EQ(g_seen.values[1], (std::vector<double>{20, 30}));
+        EXPECT_EQ(g_seen.values[0], std::vector<double> { 6 });
+        EXPECT_EQ(g_seen.values[1], (std::vector<double> { 20, 30 }));
     }
 }
 
 TEST_F(BuiltinCallTest, CallsThroughTheRealHandlers)
 {
-    Make("a", kTypeR4, {3}, {0.5, 1, 2});
-    Make("b", kTypeR4, {1}, {2});
+    Make("a", kTypeR4, { 3 }, { 0.5, 1, 2 });
+    Make("b", kTypeR4, { 1 }, { 2 });
     struct Case {
         const char* text;
         std::vector<double> values;
     } cases[] = {
-        {"sin(a[2])", {double(std::sin(2.0f))}},
-        {"pow(sin(a), b)", {double(std::pow(std::sin(0.5f), 2.0f)), double(std::pow(std::sin(1.0f), 2.0f)),
-            double(std::pow(std::sin(2.0f), 2.0f))}},
-        {"sqrt(pow(a, 2)) - a", {0, 0, 0}},
+        { "sin(a[2])", { double(std::sin(2.0f)) } },
+        { "pow(sin(a), b)",
+            { double(std::pow(std::sin(0.5f), 2.0f)), double(std::pow(std::sin(1.0f), 2.0f)),
+                double(std::pow(std::sin(2.0f), 2.0f)) } },
+        { "sqrt(pow(a, 2)) - a", { 0, 0, 0 } },
         // Subscripts that are subscripted names themselves count as one argument each.
-        {"pow(a[b[0]], b)", {4}},
-        {"atan2(a[b[0] - 1:b[0]], a[b[0] - 2:b[0] - 1])",
-            {double(std::atan2(1.0f, 0.5f)), double(std::atan2(2.0f, 1.0f))}},
+        { "pow(a[b[0]], b)", { 4 } },
+        { "atan2(a[b[0] - 1:b[0]], a[b[0] - 2:b[0] - 1])",
+            { double(std::atan2(1.0f, 0.5f)), double(std::atan2(2.0f, 1.0f)) } },
     };
     for (const Case& c : cases) {
         RunOutcome o = Run(c.text);
@@ -260,19 +261,19 @@ TEST_F(BuiltinCallTest, CallsThroughTheRealHandlers)
 
 TEST_F(BuiltinCallTest, CallFailuresBeforeTheHandler)
 {
-    Make("a", kTypeR4, {2}, {1, 2});
-    Make("b", kTypeR4, {2}, {3, 4});
+    Make("a", kTypeR4, { 2 }, { 1, 2 });
+    Make("b", kTypeR4, { 2 }, { 3, 4 });
     struct Case {
         const char* text;
         const char* function;
         const char* message;
     } cases[] = {
-        {"sin(a, b)", "CallFunction()", "argument number mismatch"},
-        {"reshape(a)", "CallFunction()", "argument number mismatch"},
-        {"sin(newname)", "CallFunction()", "null input data set"},
-        {"cat(\"z\", a, newname)", "CallFunction()", "null input data set"},
-        {"sin(a[5])", "IndexXyzt()", "index > resolution"},
-        {"flipx(a)", "CallFunction()", "internal error, invalid function"},
+        { "sin(a, b)", "CallFunction()", "argument number mismatch" },
+        { "reshape(a)", "CallFunction()", "argument number mismatch" },
+        { "sin(newname)", "CallFunction()", "null input data set" },
+        { "cat(\"z\", a, newname)", "CallFunction()", "null input data set" },
+        { "sin(a[5])", "IndexXyzt()", "index > resolution" },
+        { "flipx(a)", "CallFunction()", "internal error, invalid function" },
     };
     for (const Case& c : cases) {
         RunOutcome o = Run(c.text);
@@ -284,7 +285,7 @@ TEST_F(BuiltinCallTest, CallFailuresBeforeTheHandler)
 
 TEST_F(BuiltinCallTest, SkipModeCallsNothing)
 {
-    Make("a", kTypeR4, {2}, {1, 2});
+    Make("a", kTypeR4, { 2 }, { 1, 2 });
     RecorderInRow recorder(Row("sin"));
     RunOutcome o = Run("sin(a)", true);
     EXPECT_EQ(o.status, 0) << o.line;
@@ -298,31 +299,25 @@ TEST_F(BuiltinCallTest, AxisTestsOfTextsAndNumbers)
         std::vector<double> values;
         const char* axes; // the selected axes among x y z t u v r s
     } cases[] = {
-        {kTypeN1, {'x', 0}, "x"},
-        {kTypeN1, {'y', 'x', 0}, "xy"},
-        {kTypeN1, {'a', 0}, "xyztuv"},
-        {kTypeN1, {'3', 'v', 0}, "zv"},
-        {kTypeN1, {'q', 0}, ""},
-        {kTypeN1, {0}, ""},
-        {kTypeN1, {'X', 'Y', 0}, ""},
-        {kTypeN1, {'r', 's', 't'}, "trs"},        // no NUL: the end of the array ends it
-        {kTypeN1, {'z', 0, 'x', 'y'}, "z"},       // nothing past the first NUL
-        {kTypeI2, {0}, "xyztuv"},
-        {kTypeI2, {4}, "t"},
-        {kTypeR4, {2.75}, "y"},                   // cut toward zero
-        {kTypeR8, {6, 1}, "v"},                   // the first element only
-        {kTypeI4, {7}, ""},
-        {kTypeI4, {-1}, ""},
-        {kTypeI1, {'x'}, ""},                     // only n1 is text: 120 is no axis
+        { kTypeN1, { 'x', 0 }, "x" }, { kTypeN1, { 'y', 'x', 0 }, "xy" },
+        { kTypeN1, { 'a', 0 }, "xyztuv" }, { kTypeN1, { '3', 'v', 0 }, "zv" },
+        { kTypeN1, { 'q', 0 }, "" }, { kTypeN1, { 0 }, "" }, { kTypeN1, { 'X', 'Y', 0 }, "" },
+        { kTypeN1, { 'r', 's', 't' }, "trs" }, // no NUL: the end of the array ends it
+        { kTypeN1, { 'z', 0, 'x', 'y' }, "z" }, // nothing past the first NUL
+        { kTypeI2, { 0 }, "xyztuv" }, { kTypeI2, { 4 }, "t" },
+        { kTypeR4, { 2.75 }, "y" }, // cut toward zero
+        { kTypeR8, { 6, 1 }, "v" }, // the first element only
+        { kTypeI4, { 7 }, "" }, { kTypeI4, { -1 }, "" },
+        { kTypeI1, { 'x' }, "" }, // only n1 is text: 120 is no axis
     };
-    int (*const tests[8])(const COstData*) = { IsAxisX, IsAxisY, IsAxisZ, IsAxisT, IsAxisU,
-        IsAxisV, IsRadial, IsSpherical };
+    int (*const tests[8])(const COstData*)
+        = { IsAxisX, IsAxisY, IsAxisZ, IsAxisT, IsAxisU, IsAxisV, IsRadial, IsSpherical };
     const char* letters = "xyztuvrs";
     int k = 0;
     const char* names[] = { "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10",
         "d11", "d12", "d13", "d14", "d15", "d16", "d17" };
     for (const Case& c : cases) {
-        COstData* d = Make(names[k++], c.type, {std::uint64_t(c.values.size())}, c.values);
+        COstData* d = Make(names[k++], c.type, { std::uint64_t(c.values.size()) }, c.values);
         for (int t = 0; t < 8; ++t)
             EXPECT_EQ(tests[t](d) != 0, std::strchr(c.axes, letters[t]) != nullptr)
                 << "case " << k - 1 << " axis " << letters[t];
@@ -331,17 +326,17 @@ TEST_F(BuiltinCallTest, AxisTestsOfTextsAndNumbers)
 
 TEST_F(BuiltinCallTest, CastReadsItsTypeTextUpToTheEnd)
 {
-    Make("a", kTypeR4, {2}, {1.5, -2.5});
-    Make("t1", kTypeN1, {3}, {'i', '2', 'c'}); // no NUL: all three letters count
-    Make("t2", kTypeN1, {4}, {'i', '2', 0, 'c'});
-    Make("t3", kTypeI1, {2}, {'i', '2'});
+    Make("a", kTypeR4, { 2 }, { 1.5, -2.5 });
+    Make("t1", kTypeN1, { 3 }, { 'i', '2', 'c' }); // no NUL: all three letters count
+    Make("t2", kTypeN1, { 4 }, { 'i', '2', 0, 'c' });
+    Make("t3", kTypeI1, { 2 }, { 'i', '2' });
     RunOutcome o = Run("cast(t1, a)");
     ASSERT_EQ(o.status, 0) << o.line;
     EXPECT_EQ(o.type, kTypeComplexI2);
     o = Run("cast(t2, a)");
     ASSERT_EQ(o.status, 0) << o.line;
     EXPECT_EQ(o.type, kTypeI2);
-    EXPECT_EQ(o.values, (std::vector<double>{1, -2}));
+    EXPECT_EQ(o.values, (std::vector<double> { 1, -2 }));
     o = Run("cast(t3, a)");
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.function, "cast()");
@@ -350,10 +345,10 @@ TEST_F(BuiltinCallTest, CastReadsItsTypeTextUpToTheEnd)
 
 TEST_F(BuiltinCallTest, MeanAndSdWithoutAxisWriteTheirCheckLine)
 {
-    Make("a", kTypeR4, {2}, {2, 4});
+    Make("a", kTypeR4, { 2 }, { 2, 4 });
     for (auto [text, function, check] :
-        { std::tuple{"mean(\"q\", a)", "mean()", "error caught: eval_mean:6517"},
-            std::tuple{"sd(9, a)", "sd()", "error caught: eval_sd:9421"} }) {
+        { std::tuple { "mean(\"q\", a)", "mean()", "error caught: eval_mean:6517" },
+            std::tuple { "sd(9, a)", "sd()", "error caught: eval_sd:9421" } }) {
         rec_->history.clear();
         RunOutcome o = Run(text);
         EXPECT_EQ(o.status, 1) << text;
@@ -366,17 +361,17 @@ TEST_F(BuiltinCallTest, MeanAndSdWithoutAxisWriteTheirCheckLine)
 
 TEST_F(BuiltinCallTest, CatmNeedsNamedArrays)
 {
-    Make("d0", kTypeR4, {2}, {1, 2});
-    Make("dn", kTypeR4, {2}, {3, 4});
+    Make("d0", kTypeR4, { 2 }, { 1, 2 });
+    Make("dn", kTypeR4, { 2 }, { 3, 4 });
     struct Case {
         const char* text;
         const char* function;
         const char* check; // history check line, or null
     } cases[] = {
-        {"catmx(d0 + 0, dn)", "catm('x')", "error caught: eval_catmx:2570"},
-        {"catmx(d0, dn + 0)", "catm('x')", "error caught: eval_catmx:2571"},
-        {"catm(\"y\", d0 * 1, dn)", "catm('y')", nullptr},
-        {"catmdt(d0, -dn)", "catmd('t')", nullptr},
+        { "catmx(d0 + 0, dn)", "catm('x')", "error caught: eval_catmx:2570" },
+        { "catmx(d0, dn + 0)", "catm('x')", "error caught: eval_catmx:2571" },
+        { "catm(\"y\", d0 * 1, dn)", "catm('y')", nullptr },
+        { "catmdt(d0, -dn)", "catmd('t')", nullptr },
     };
     for (const Case& c : cases) {
         rec_->history.clear();
@@ -385,8 +380,7 @@ TEST_F(BuiltinCallTest, CatmNeedsNamedArrays)
         EXPECT_EQ(o.function, c.function) << c.text;
         EXPECT_EQ(o.message, "internal error, invalid data") << c.text;
         if (c.check) {
-            EXPECT_NE(rec_->historyLog().find(c.check), std::string::npos)
-                << rec_->historyLog();
+            EXPECT_NE(rec_->historyLog().find(c.check), std::string::npos) << rec_->historyLog();
         }
     }
     EXPECT_NE(space_.FindData("d0"), nullptr);
@@ -414,7 +408,7 @@ protected:
 class CatmdTest : public BuiltinCallTest {
 protected:
     CWindowSpace windows_;
-    ScopedGlobalWindowSpace windowScope_{windows_};
+    ScopedGlobalWindowSpace windowScope_ { windows_ };
     FakeView view_;
 
     void Show(COstData* array)
@@ -429,15 +423,15 @@ protected:
 
 TEST_F(CatmdTest, JoinsTheRangeThenFreesItClosingTheViewThatShowsAMember)
 {
-    Make("d0", kTypeR4, {2}, {1, 2});
-    Show(Make("d1", kTypeR4, {1}, {3}));
-    Make("d2", kTypeI2, {3}, {4, 5, 6});
-    Make("dn", kTypeR4, {1}, {7});
-    Make("e", kTypeR4, {1}, {8});
+    Make("d0", kTypeR4, { 2 }, { 1, 2 });
+    Show(Make("d1", kTypeR4, { 1 }, { 3 }));
+    Make("d2", kTypeI2, { 3 }, { 4, 5, 6 });
+    Make("dn", kTypeR4, { 1 }, { 7 });
+    Make("e", kTypeR4, { 1 }, { 8 });
     RunOutcome o = Run("catmd(\"x\", dn, d0)");
     ASSERT_EQ(o.status, 0) << o.line;
     EXPECT_EQ(o.type, kTypeR4);
-    EXPECT_EQ(o.values, (std::vector<double>{7, 4, 5, 6, 3, 1, 2}));
+    EXPECT_EQ(o.values, (std::vector<double> { 7, 4, 5, 6, 3, 1, 2 }));
     EXPECT_TRUE(view_.closed);
     for (const char* name : { "d0", "d1", "d2", "dn" })
         EXPECT_EQ(space_.FindData(name), nullptr) << name;
@@ -446,9 +440,9 @@ TEST_F(CatmdTest, JoinsTheRangeThenFreesItClosingTheViewThatShowsAMember)
 
 TEST_F(CatmdTest, FreesNothingWhenTheJoinFails)
 {
-    Make("d0", kTypeR4, {2}, {1, 2});
-    Show(Make("d1", kTypeR4, {1, 2}, {3, 4}));
-    Make("dn", kTypeR4, {1}, {7});
+    Make("d0", kTypeR4, { 2 }, { 1, 2 });
+    Show(Make("d1", kTypeR4, { 1, 2 }, { 3, 4 }));
+    Make("dn", kTypeR4, { 1 }, { 7 });
     RunOutcome o = Run("catmd(\"x\", d0, dn)");
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.function, "catmd('x')");
@@ -469,16 +463,16 @@ namespace {
 // a negative value counts as well; a clean run counts none.
 TEST_F(BuiltinCallTest, BesselOfZeroAndBelowCountsMathErrors)
 {
-    Make("z", kTypeR4, {3}, {0, -1, 2});
+    Make("z", kTypeR4, { 3 }, { 0, -1, 2 });
     struct Case {
         const char* text;
         bool errors;
     } cases[] = {
-        {"y0(z)", true},
-        {"y1(z)", true},
-        {"sqrt(z)", true},
-        {"j0(z)", false},
-        {"sin(z)", false},
+        { "y0(z)", true },
+        { "y1(z)", true },
+        { "sqrt(z)", true },
+        { "j0(z)", false },
+        { "sin(z)", false },
     };
     for (const Case& c : cases) {
         RunOutcome o = Run(c.text);
