@@ -125,6 +125,13 @@ TEST(BuiltinValues, TwoArgumentRowsAndComplexData)
                 "ulp(r, np.power(load('p'), load('e')))" },
             { "save('k', np.int16([2, 3, 4])); save('e', np.int16([3]))", "pow(k, e)",
                 "same(r, np.float32([8, 27, 64]))" },
+            // The larger operand sets the shape: a one-element base, an r8 column of exponents
+            // tiled along x; an r8 result is the double-precision power.
+            { "save('g', np.float32([2])); save('e', np.float64([[1], [3], [0.5]]))", "pow(g, e)",
+                "same(r, np.float64([[2], [8], [np.sqrt(2.0)]]))" },
+            { "save('e', np.float64([[1], [2], [-1]]))", "pow(u, e)",
+                "assert r.shape == (3, 5); close(r, np.power(load('u').astype(np.float64), "
+                "load('e')), 1e-15, 0)" },
             { "save('z', np.complex64([2j, 1 + 1j, -3])); save('e', np.float32([2]))", "pow(z, e)",
                 "close(r, np.power(load('z').astype(np.complex128), 2).astype(np.complex64), 1e-5, "
                 "1e-5)" },
