@@ -11,6 +11,7 @@
 #include "core/elementwise.h"
 #include "core/ost_data.h"
 #include "core/parallel.h"
+#include "core/type_convert.h"
 
 #include <cstdint>
 
@@ -62,6 +63,16 @@ int unaryMath(const char* display, UnarySetup setup, COstData** result, CDataSpa
             r.GetElementSize(), a.GetElementSize(), r.GetCount());
         return 0;
     });
+}
+
+// A private copy of source in type (freed with the record).
+void convertInto(COstData& copy, const COstData& source, ElementType type)
+{
+    copy.CopyTypeRes(source);
+    copy.SetType(type);
+    copy.AllocateOrThrow();
+    TypeConverter converter;
+    converter.ConvertArray(copy, source);
 }
 
 constexpr const char* kIncompatible[6] = { "incompatible x res", "incompatible y res",
@@ -131,6 +142,25 @@ int EvalAtan2(COstData** result, CDataSpace* temporaries, COstData** arguments, 
         r.CopyTypeRes(q);
         r.ToReal();
         r.AllocateOrThrow();
+        if (!q.IsComplex() && r.GetType() != qv::kTypeR4 && r.GetType() != qv::kTypeR8) {
+            // Integer q data: both arguments in q's type, the angle in single precision, cut
+            // toward zero into the result.
+            COstData iq, qf, jf, angle;
+            convertInto(iq, i, r.GetType());
+            convertInto(qf, q, qv::kTypeR4);
+            convertInto(jf, iq, qv::kTypeR4);
+            angle.CopyTypeRes(qf);
+            angle.AllocateOrThrow();
+            BinaryLoop loop = SetupAtan2(angle, qf, jf, 4, 4, 4);
+            if (!loop)
+                throw kNoOperator;
+            runBinary(loop, static_cast<char*>(angle.GetBuffer()),
+                static_cast<char*>(qf.GetBuffer()), static_cast<char*>(jf.GetBuffer()), 4, 4, 4,
+                angle.GetCount());
+            TypeConverter back;
+            back.ConvertArray(r, angle);
+            return 0;
+        }
         BinaryLoop loop
             = SetupAtan2(r, q, i, r.GetElementSize(), q.GetElementSize(), i.GetElementSize());
         if (!loop)

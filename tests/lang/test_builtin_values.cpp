@@ -118,6 +118,11 @@ TEST(BuiltinValues, TwoArgumentRowsAndComplexData)
                 "load('hr').astype(np.float32)).astype(np.float64), 1e-6)" },
             { "save('qa', np.float32([1])); save('ia', np.float32([-1]))", "atan2(qa, ia)",
                 "same(r, np.float32([2.3561945]))" },
+            // Integer q data: both in q's type, the angle cut toward zero.
+            { "save('qk', np.int16([1, -1, 5, 0])); save('ik', np.float32([-1, -0.5, 2.5, -3]))",
+                "atan2(qk, ik)",
+                "same(r, np.trunc(np.arctan2(np.float32([1, -1, 5, 0]), "
+                "np.float32([-1, 0, 2, -3]))).astype(np.int16))" },
             { "save('t', np.zeros((2, 5), np.float32))", "atan2(s, t)", "",
                 "atan2() returned 'incompatible y res'" },
             { "save('e', np.float32([2]))", "pow(s, e)", "ulp(r, load('s') ** 2)" },
