@@ -131,11 +131,15 @@ public:
     // Assignment to a whole or a subscripted target (assignment.cpp).
     int Assignment();
 
+    // Built-in calls (call.cpp): the row's handler over the arguments counted back to the
+    // argument-list marker; CountArguments answers -1 when the stack holds no marker.
+    int CallFunction(Cell index);
+    int CountArguments();
+
     // Operations whose work lives elsewhere; until they are built they fail with
     // "internal error, no operator" (operators_pending.cpp).
     int EvalMatrixMul();
     int EvalMatrixDiv();
-    int CallFunction(Cell index);
     int RunScript(Cell item);
     int RunScriptLines(Cell item);
     int PassArgs();

@@ -22,7 +22,7 @@ enum DirKind : std::int32_t {
 
 struct EvalFunc {
     char name[24];
-    EvalHandler handler; // null until the family's handlers are installed
+    EvalHandler handler; // null in the operator rows, which exist for the help only
     std::int32_t minArgs;
     std::int32_t maxArgs;
     std::int32_t dirKind;

@@ -1,6 +1,6 @@
-// Evaluator operations whose work is built with the operators, assignment, built-in calls and
-// script calls. Until then each fails with "internal error, no operator" (in skip mode it does
-// nothing, as every operation).
+// Evaluator operations whose work is built with the script calls and statements. Until then
+// each fails with "internal error, no operator" (in skip mode it does nothing, as every
+// operation).
 
 #include "lang/eval.h"
 
@@ -14,7 +14,6 @@ constexpr const char* kNoOperator = "internal error, no operator";
         return m_skip ? 0 : Fail(name, kNoOperator);                                           \
     }
 
-QV_PENDING(CallFunction(Cell), "CallFunction()")
 QV_PENDING(RunScript(Cell), "RunScript()")
 QV_PENDING(RunScriptLines(Cell), "RunScriptLines()")
 QV_PENDING(PassArgs(), "PassArgs()")

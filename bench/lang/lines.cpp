@@ -1,6 +1,6 @@
 // Whole lines through the equation bar's interpreter (CEvalLines) over 32 M elements, each
-// against NumPy's same statement (peer_lang.py): c = a + b (r4), c = (r4) i (i2) and
-// c = a > 0 ? a : b (np.where).
+// against NumPy's same statement (peer_lang.py): c = a + b (r4), c = (r4) i (i2),
+// c = a > 0 ? a : b (np.where) and c = sin(a) * 2 (a built-in call inside an expression).
 
 #include "core/data_space.h"
 #include "lang/grammars.h"
@@ -61,8 +61,14 @@ void langTernary(benchmark::State& state)
     runLine(state, "c = a > 0 ? a : b");
 }
 
+void langSinMul(benchmark::State& state)
+{
+    runLine(state, "c = sin(a) * 2");
+}
+
 } // namespace
 
 BENCHMARK(langAdd)->Name("lang_add")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(langCast)->Name("lang_cast")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(langTernary)->Name("lang_ternary")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(langSinMul)->Name("lang_sin_mul")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -26,4 +26,8 @@ def ternary():
     ws["c"] = np.where(a > 0, a, b)
 
 
-report({"lang_add": add, "lang_cast": cast, "lang_ternary": ternary})
+def sin_mul():
+    ws["c"] = np.sin(a) * 2
+
+
+report({"lang_add": add, "lang_cast": cast, "lang_ternary": ternary, "lang_sin_mul": sin_mul})

@@ -76,6 +76,25 @@ inline void RunProbeBatch(const std::string& common, const std::vector<ProbeCase
              "    ok = np.array_equal(r, e, equal_nan=True) if r.dtype.names is None"
              " else np.array_equal(r, e)\n"
              "    assert ok, (r, e)\n"
+             // Within n units in the last place of the expected values (per part of complex
+             // values), NaN matching NaN.
+             "def ulp(r, e, n=2):\n"
+             "    e = np.asarray(e)\n"
+             "    assert r.dtype == e.dtype, ('dtype', r.dtype, e.dtype)\n"
+             "    e = e.reshape(r.shape) if e.size == r.size else e\n"
+             "    assert r.shape == e.shape, ('shape', r.shape, e.shape)\n"
+             "    if np.iscomplexobj(r):\n"
+             "        ulp(r.real, e.real, n); ulp(r.imag, e.imag, n); return\n"
+             "    tol = n * np.spacing(np.abs(e)).astype(np.float64)\n"
+             "    ok = (r == e) | (np.isnan(r) & np.isnan(e))"
+             " | (np.abs(r.astype(np.float64) - e) <= tol)\n"
+             "    assert ok.all(), (r[~ok], e[~ok])\n"
+             "def close(r, e, rtol, atol=0):\n"
+             "    e = np.asarray(e)\n"
+             "    assert r.dtype == e.dtype, ('dtype', r.dtype, e.dtype)\n"
+             "    e = e.reshape(r.shape) if e.size == r.size else e\n"
+             "    assert r.shape == e.shape, ('shape', r.shape, e.shape)\n"
+             "    assert np.allclose(r, e, rtol=rtol, atol=atol, equal_nan=True), (r, e)\n"
              "bad = []\n";
     for (std::size_t k = 0; k < cases.size(); ++k) {
         dirs.push_back(std::make_unique<TempDir>());

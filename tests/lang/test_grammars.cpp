@@ -238,14 +238,16 @@ TEST_F(ErrorTimingTest, OperationsStillToComeSayTheyAreMissing)
     struct Case {
         const char* text;
         const char* function;
+        const char* message;
     } cases[] = {
-        {"sin(a)", "CallFunction()"},
+        {"ccorrt(a, a)", "CallFunction()", "internal error, invalid function"},
+        {"flip(\"x\", a)", "CallFunction()", "internal error, invalid function"},
     };
     for (const Case& c : cases) {
         RunOutcome o = Run(c.text);
         EXPECT_EQ(o.status, 1) << c.text;
         EXPECT_EQ(o.function, c.function) << c.text;
-        EXPECT_EQ(o.message, "internal error, no operator") << c.text;
+        EXPECT_EQ(o.message, c.message) << c.text;
     }
 }
 

@@ -1,0 +1,142 @@
+#pragma once
+// What the built-in families share: the direction argument and its axis tests, the three ways
+// a handler reports a failure, the result array of a handler, and the dispatch of a built-in
+// with a direction argument to its per-axis steps.
+//
+// Handlers keep the contract of functions.h: arguments last-first, 0 success, 1 failure with
+// the display text in eval_err_function and the reason in eval_err_message (or the history).
+
+#include "arrayops/frame/worker_frame.h"
+#include "lang/functions.h"
+
+#include <string>
+
+class COstData;
+class CDataSpace;
+
+// The axis tests of a direction argument. A text (an "n1" array, read up to its first NUL or
+// the end of the array) selects an axis by its letter, by a or by its digit '1'..'6'; any
+// other array selects by its first element as a 32-bit integer: 0 (every axis) or the code
+// 1..6. r and s are letters only.
+int IsAxisX(const COstData* direction);
+int IsAxisY(const COstData* direction);
+int IsAxisZ(const COstData* direction);
+int IsAxisT(const COstData* direction);
+int IsAxisU(const COstData* direction);
+int IsAxisV(const COstData* direction);
+int IsRadial(const COstData* direction);
+int IsSpherical(const COstData* direction);
+
+namespace qv::lang {
+
+inline constexpr int kAxisCount = 6;
+inline constexpr const char* kAxisLetters = "xyztuv";
+
+// The axis test of axis 0..5 (x..v).
+int IsAxis(const COstData* direction, int axis);
+
+// The characters of a text argument up to its first NUL or the end of its array; false (and
+// nothing read) when the array is no text (not "n1", or without a buffer).
+bool ReadText(const COstData* argument, std::string& out);
+
+// Copies text into the error text (out of line, so the optimiser does not reason about the
+// length of every literal).
+void SetText(std::string& target, const char* text);
+void SetFunction(const char* display);
+// "name('x')" for the per-axis step of axis 0..5.
+std::string StepText(const char* name, int axis);
+
+// An empty array of the temporaries space, stored in the result slot before any work;
+// throws "out of memory" when none can be made.
+COstData* NewResult(COstData** result, CDataSpace* temporaries);
+
+// Message style: a thrown text becomes the message, anything else "unknown error"; 1.
+template <class F> int MessageStyle(F&& body)
+{
+    try {
+        return body();
+    } catch (const char* text) {
+        SetText(eval_err_message, text);
+    } catch (...) {
+        SetText(eval_err_message, "unknown error");
+    }
+    return 1;
+}
+
+// History style: a thrown text is appended to the history on a line of its own, anything
+// else the line "<failureName>() failed"; the message is left as it is; 1.
+template <class F> int HistoryStyle(const char* failureName, F&& body)
+{
+    try {
+        return body();
+    } catch (const char* text) {
+        qv::HistoryPrint(text ? text : "", true);
+    } catch (...) {
+        qv::FailureLine(failureName);
+    }
+    return 1;
+}
+
+// Unguarded: what the body throws leaves the handler; a worker that reports for itself
+// answers its own 0 or 1.
+template <class F> int Unguarded(F&& body)
+{
+    return body();
+}
+
+// "error caught: <where>:" and the check number on the history, as a handler that finds a
+// bad argument itself writes it.
+void HistoryCheck(const char* where, int number);
+
+// One-axis dispatch: copies display into eval_err_function and runs the step of the first
+// selected axis (x, y, z, t, u, v) with the built-in's arguments less the direction (the
+// direction is the first argument, so the last element of the reversed list). No axis:
+// "invalid direction".
+int DispatchOneAxis(const char* display, const EvalHandler steps[kAxisCount], COstData** result,
+    CDataSpace* temporaries, COstData** arguments, int count);
+
+// Chained dispatch: runs the step of every selected axis in turn, the data argument (the
+// first after the direction) replaced by the previous step's result. The first failing step
+// ends it with its failure; no axis selected gives the data argument itself.
+int DispatchChained(const EvalHandler steps[kAxisCount], COstData** result, CDataSpace* temporaries,
+    COstData** arguments, int count);
+
+// The handler of rows whose family is not built: "internal error, invalid function".
+int PendingFunction(COstData** result, CDataSpace* temporaries, COstData** arguments, int count);
+
+} // namespace qv::lang
+
+// The handlers of the families (one file each).
+#define QV_HANDLER(name)                                                                           \
+    int name(COstData** result, CDataSpace* temporaries, COstData** arguments, int count);
+
+// Element-wise math and value tests (builtin_math.cpp).
+#define QV_MATH_HANDLERS(X)                                                                        \
+    X(EvalFinite)                                                                                  \
+    X(EvalFabs) X(EvalExp) X(EvalPow) X(EvalLog10) X(EvalLog2) X(EvalLog) X(EvalSqrt) X(EvalCos)   \
+        X(EvalSin) X(EvalTan) X(EvalAcos) X(EvalAsin) X(EvalAtan) X(EvalAtan2) X(EvalCosh)         \
+            X(EvalSinh) X(EvalTanh) X(EvalJ0) X(EvalJ1) X(EvalY0) X(EvalY1)
+// Complex parts, conversions and clamps (builtin_complex.cpp).
+#define QV_COMPLEX_HANDLERS(X)                                                                     \
+    X(EvalIqDiv)                                                                                   \
+    X(EvalIqMul) X(EvalCast) X(EvalI) X(EvalQ) X(EvalMag) X(EvalMag2) X(EvalPhase) X(EvalIq)       \
+        X(EvalMp) X(EvalCExp) X(EvalConj) X(EvalClip) X(EvalThresh) X(EvalFillInf) X(EvalSwapB)
+// Concatenation (builtin_cat.cpp).
+#define QV_CAT_HANDLERS(X)                                                                         \
+    X(EvalCat)                                                                                     \
+    X(EvalCatX) X(EvalCatY) X(EvalCatZ) X(EvalCatT) X(EvalCatM) X(EvalCatMX) X(EvalCatMY)          \
+        X(EvalCatMZ) X(EvalCatMT) X(EvalCatMD) X(EvalCatMDX) X(EvalCatMDY) X(EvalCatMDZ)           \
+            X(EvalCatMDT)
+// Projections, extremes and sums (builtin_reduce.cpp).
+#define QV_REDUCE_HANDLERS(X)                                                                      \
+    X(EvalMax)                                                                                     \
+    X(EvalMin) X(EvalMean) X(EvalSd) X(EvalMaxNdx) X(EvalMinNdx) X(EvalMip) X(EvalMipX)            \
+        X(EvalMipY) X(EvalMipZ) X(EvalMipT) X(EvalProj) X(EvalProjX) X(EvalProjY) X(EvalProjZ)     \
+            X(EvalProjT) X(EvalSumSqr) X(EvalSumSqrX) X(EvalSumSqrY) X(EvalSumSqrZ) X(EvalSumSqrT) \
+                X(EvalIntegrate) X(EvalIntegrateX) X(EvalIntegrateY) X(EvalIntegrateZ)             \
+                    X(EvalIntegrateT)
+
+QV_MATH_HANDLERS(QV_HANDLER)
+QV_COMPLEX_HANDLERS(QV_HANDLER)
+QV_CAT_HANDLERS(QV_HANDLER)
+QV_REDUCE_HANDLERS(QV_HANDLER)
