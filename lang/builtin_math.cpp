@@ -10,7 +10,6 @@
 #include "core/data_space.h"
 #include "core/elementwise.h"
 #include "core/ost_data.h"
-#include "core/parallel.h"
 #include "core/type_convert.h"
 
 #include <cstdint>
@@ -22,28 +21,18 @@ using namespace qv::lang;
 using UnarySetup
     = UnaryLoop (*)(const COstData& d, const COstData& a, std::int64_t ds, std::int64_t as);
 
-// Runs an engine loop over n elements in pieces on the worker threads: the loops keep their
-// set-up in read-only state and their cursors local.
-void runUnary(UnaryLoop loop, char* d, char* a, std::int64_t sd, std::int64_t sa, std::uint64_t n)
+// Runs an engine loop over n elements in one call (the loops step by their own strides): the
+// element engine splits a math loop over the threads itself and counts its math errors once
+// per call, whatever the split.
+void runUnary(UnaryLoop loop, char* d, char* a, std::int64_t, std::int64_t, std::uint64_t n)
 {
-    qv::ParallelFor(n, qv::kParallelGrain, [&](std::uint64_t s, std::uint64_t e) {
-        const auto k = static_cast<std::int64_t>(s);
-        char* pd = d + k * sd;
-        char* pa = a + k * sa;
-        loop(&pd, &pa, e - s);
-    });
+    loop(&d, &a, n);
 }
 
-void runBinary(BinaryLoop loop, char* d, char* a, char* b, std::int64_t sd, std::int64_t sa,
-    std::int64_t sb, std::uint64_t n)
+void runBinary(BinaryLoop loop, char* d, char* a, char* b, std::int64_t, std::int64_t,
+    std::int64_t, std::uint64_t n)
 {
-    qv::ParallelFor(n, qv::kParallelGrain, [&](std::uint64_t s, std::uint64_t e) {
-        const auto k = static_cast<std::int64_t>(s);
-        char* pd = d + k * sd;
-        char* pa = a + k * sa;
-        char* pb = b + k * sb;
-        loop(&pd, &pa, &pb, e - s);
-    });
+    loop(&d, &a, &b, n);
 }
 
 // One-argument function: the result has the argument's type and sizes.
