@@ -19,6 +19,10 @@ public:
     void warning(std::string_view text) override;
     bool askYesNo(std::string_view question) override;
     void updateViews() override;
+    // Writes through the workspace writer that the file readers install at start-up; without
+    // one nothing is written and the answer is false.
+    bool writeCrashWorkspace(const char* path) override;
+    static void SetWorkspaceWriter(bool (*writer)(const char* path));
 };
 
 } // namespace qv
