@@ -5,6 +5,7 @@
 #include "fileio/dialogs/load_dialog.h"
 #include "fileio/dialogs/preview_frame.h"
 #include "fileio/formats/binary_text.h"
+#include "fileio/formats/matlab_files.h"
 #include "fileio/formats/open_types.h"
 #include "fileio/formats/preview_grey.h"
 #include "fileio/formats/workspace_file.h"
@@ -466,6 +467,10 @@ int CDialogOpen::OnFileNameOK(const QStringList& paths)
                     [this] { statusLine_->setText(QString::fromStdString(status_)); });
                 if (result)
                     head.status = status_; // the failure is what the dialog goes on to show
+            } else if (openType_ == 5) {
+                head.read_exit = 0;
+                result = qv::MatlabFiles::ReadSelected(status_, records.data(), n, options_.swapxy,
+                    [this] { statusLine_->setText(QString::fromStdString(status_)); });
             } else if (row && row->data && !head.name.empty()) {
                 CDialogLoad load(this, openType_, records.data(), n);
                 qv::execModal(load);

@@ -1,6 +1,7 @@
 #include "fileio/formats/open_types.h"
 
 #include "fileio/formats/binary_text.h"
+#include "fileio/formats/matlab_files.h"
 #include "fileio/formats/workspace_file.h"
 
 #include <iterator>
@@ -21,7 +22,8 @@ const OpenTypeRow kRows[] = {
         kGroupResolution | kGroupSkip | kGroupDataType | kGroupOffset | kGroupPerLine
             | kGroupPreview,
         ReadTextHeader, ReadTextData, false, false, false },
-    { 5, "matlab file (*.mat)", "*.mat;*.*", kGroupSwapXy, nullptr, nullptr, false, false, false },
+    { 5, "matlab file (*.mat)", "*.mat;*.*", kGroupSwapXy, MatlabFiles::OpenInfo, nullptr, false,
+        false, false },
     { 6, "ostrel file (*.ost)", "*.ost;*.*", 0, WorkspaceFile::OpenInfoSelected, nullptr, false,
         false, false },
     { 7, nullptr, nullptr, 0, nullptr, nullptr, true, true, true },
