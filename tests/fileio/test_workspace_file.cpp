@@ -44,7 +44,7 @@ TEST_F(WorkspaceTest, RoundTripKeepsEveryTypeSizeSpacingAndHistory)
 {
     const std::string longName(127, 'q');
     for (int t = 0; t < kTypeCount; ++t) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "t%d", t);
         COstData* a = filled(space, name, t, { 3, 2, 1, 1, 1, 1 }, t);
         a->SetSpacing(0.1f + t, 1.0f / 3.0f, 1e-7f, 12345.678f, 2.5f, 1.0f);
@@ -70,7 +70,7 @@ TEST_F(WorkspaceTest, RoundTripKeepsEveryTypeSizeSpacingAndHistory)
     EXPECT_EQ(in.Message(), "read complete");
     ASSERT_EQ(fresh.GetCount(), 21);
     for (int t = 0; t < kTypeCount; ++t) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "t%d", t);
         SCOPED_TRACE(name);
         COstData* a = fresh.FindData(name);
