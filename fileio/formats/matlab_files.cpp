@@ -196,7 +196,8 @@ int MatlabFiles::ReadFile(int xySwap)
             const ElementType type = array.complexFlag ? base + 10 : base;
             std::uint64_t bytes = 0;
             if (!sound
-                || !MultiplyChecked(count, static_cast<std::uint64_t>(GetElementSizeOf(type)), &bytes)) {
+                || !MultiplyChecked(
+                    count, static_cast<std::uint64_t>(GetElementSizeOf(type)), &bytes)) {
                 dll_.CloseArray(); // sizes that overflow can't be converted
                 continue;
             }
@@ -302,8 +303,9 @@ int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
             const std::uint64_t planes = count / (nx * ny);
             for (std::uint64_t p = 0; p < planes; ++p)
                 for (std::uint64_t x = 0; x < nx; ++x)
-                    convert(dst + (p * nx * ny + x * ny) * ks, src + (p * nx * ny + x) * es + c * bs,
-                        ks, static_cast<std::int64_t>(nx) * es, ny);
+                    convert(dst + (p * nx * ny + x * ny) * ks,
+                        src + (p * nx * ny + x) * es + c * bs, ks,
+                        static_cast<std::int64_t>(nx) * es, ny);
         }
         dll_.SaveArray();
     }

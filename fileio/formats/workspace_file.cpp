@@ -60,8 +60,8 @@ void writeView(std::FILE* f, const WorkspaceViewOut& view)
         writeCounted(f, "caption=", view.caption);
         break;
     case kWorkspaceKindXy:
-        std::fprintf(f, "DPYXY= %s\n%s\n", cut127(view.arrays[0]).c_str(),
-            cut127(view.arrays[1]).c_str());
+        std::fprintf(
+            f, "DPYXY= %s\n%s\n", cut127(view.arrays[0]).c_str(), cut127(view.arrays[1]).c_str());
         writeCounted(f, "caption=", view.caption);
         break;
     default:
@@ -77,9 +77,9 @@ void writeView(std::FILE* f, const WorkspaceViewOut& view)
     PrintfWindowLoc(f, "minimized", "window_loc", loc);
     std::fputs(view.look.c_str(), f);
     const char* end = view.kind == kWorkspaceKind1d ? "end1d"
-        : view.kind == kWorkspaceKind2d            ? "end2d"
-        : view.kind == kWorkspaceKindRgb           ? "endrgb"
-                                                   : "endxy";
+        : view.kind == kWorkspaceKind2d             ? "end2d"
+        : view.kind == kWorkspaceKindRgb            ? "endrgb"
+                                                    : "endxy";
     std::fprintf(f, "%s \n", end);
 }
 
@@ -597,8 +597,8 @@ int WorkspaceFile::OpenInfoSelected(HeaderContext& context, OpenFileInfo& record
     return result;
 }
 
-int WorkspaceFile::ReadSelected(std::string& status, OpenFileInfo* records, int count,
-    const std::function<void()>& refresh)
+int WorkspaceFile::ReadSelected(
+    std::string& status, OpenFileInfo* records, int count, const std::function<void()>& refresh)
 {
     int result = 0;
     for (int i = 0; records && i < count; ++i) {

@@ -44,15 +44,24 @@ protected:
         const char* p = static_cast<const char*>(a.GetBuffer()) + i * a.GetElementSize()
             + component * a.GetComponentSize();
         switch (a.GetBaseType()) {
-        case 0: return *reinterpret_cast<const std::int8_t*>(p);
-        case 1: return *reinterpret_cast<const std::int16_t*>(p);
-        case 2: return *reinterpret_cast<const std::int32_t*>(p);
-        case 4: return *reinterpret_cast<const std::uint8_t*>(p);
-        case 5: return *reinterpret_cast<const std::uint16_t*>(p);
-        case 6: return *reinterpret_cast<const std::uint32_t*>(p);
-        case 8: return *reinterpret_cast<const float*>(p);
-        case 9: return *reinterpret_cast<const double*>(p);
-        default: return NAN;
+        case 0:
+            return *reinterpret_cast<const std::int8_t*>(p);
+        case 1:
+            return *reinterpret_cast<const std::int16_t*>(p);
+        case 2:
+            return *reinterpret_cast<const std::int32_t*>(p);
+        case 4:
+            return *reinterpret_cast<const std::uint8_t*>(p);
+        case 5:
+            return *reinterpret_cast<const std::uint16_t*>(p);
+        case 6:
+            return *reinterpret_cast<const std::uint32_t*>(p);
+        case 8:
+            return *reinterpret_cast<const float*>(p);
+        case 9:
+            return *reinterpret_cast<const double*>(p);
+        default:
+            return NAN;
         }
     }
 
@@ -134,8 +143,7 @@ TEST_F(MatlabTest, SavematFilesReadWithTheirClassesShapesAndValues)
             MatlabFiles files(file(name), message);
             EXPECT_EQ(files.CountArrays(), 12);
         }
-        EXPECT_EQ(message,
-            std::to_string(bytes) + " bytes in 12 out of 13 compatible array(s)");
+        EXPECT_EQ(message, std::to_string(bytes) + " bytes in 12 out of 13 compatible array(s)");
         MatlabFiles files(file(name), message);
         ASSERT_EQ(files.ReadFile(0), 0) << message;
         EXPECT_EQ(message, "reading complete");
@@ -183,8 +191,8 @@ TEST_F(MatlabTest, VersionFourAndSwappedReading)
 }
 
 // A selected array of the data space with values that differ per element and component.
-COstData* selected(CDataSpace& space, const char* name, ElementType type,
-    std::array<std::uint64_t, 6> res)
+COstData* selected(
+    CDataSpace& space, const char* name, ElementType type, std::array<std::uint64_t, 6> res)
 {
     COstData* a = space.NewData(type, res[0], res[1], res[2], res[3], res[4], res[5], name);
     a->SetSelection(0x200);
@@ -194,15 +202,32 @@ COstData* selected(CDataSpace& space, const char* name, ElementType type,
                 + c * a->GetComponentSize();
             const double v = c ? 100.0 - 3.0 * i : 2.0 * i + 1;
             switch (a->GetBaseType()) {
-            case 0: *reinterpret_cast<std::int8_t*>(p) = static_cast<std::int8_t>(v); break;
-            case 1: *reinterpret_cast<std::int16_t*>(p) = static_cast<std::int16_t>(v); break;
-            case 2: *reinterpret_cast<std::int32_t*>(p) = static_cast<std::int32_t>(v); break;
-            case 4: *reinterpret_cast<std::uint8_t*>(p) = static_cast<std::uint8_t>(v); break;
-            case 5: *reinterpret_cast<std::uint16_t*>(p) = static_cast<std::uint16_t>(v); break;
-            case 6: *reinterpret_cast<std::uint32_t*>(p) = static_cast<std::uint32_t>(v); break;
-            case 8: *reinterpret_cast<float*>(p) = static_cast<float>(v); break;
-            case 9: *reinterpret_cast<double*>(p) = v; break;
-            default: break;
+            case 0:
+                *reinterpret_cast<std::int8_t*>(p) = static_cast<std::int8_t>(v);
+                break;
+            case 1:
+                *reinterpret_cast<std::int16_t*>(p) = static_cast<std::int16_t>(v);
+                break;
+            case 2:
+                *reinterpret_cast<std::int32_t*>(p) = static_cast<std::int32_t>(v);
+                break;
+            case 4:
+                *reinterpret_cast<std::uint8_t*>(p) = static_cast<std::uint8_t>(v);
+                break;
+            case 5:
+                *reinterpret_cast<std::uint16_t*>(p) = static_cast<std::uint16_t>(v);
+                break;
+            case 6:
+                *reinterpret_cast<std::uint32_t*>(p) = static_cast<std::uint32_t>(v);
+                break;
+            case 8:
+                *reinterpret_cast<float*>(p) = static_cast<float>(v);
+                break;
+            case 9:
+                *reinterpret_cast<double*>(p) = v;
+                break;
+            default:
+                break;
             }
         }
     return a;
@@ -274,7 +299,9 @@ TEST_F(MatlabTest, VersionFourAllDoublesAndDimensionCounts)
 import sys, scipy.io as sio
 m = sio.loadmat(sys.argv[1])
 print(m['square'].dtype, m['square'].shape, m['square'][5, 7], m['column'].shape, m['column'][9, 0])
-)", { file("v4out.mat") }).out;
+)",
+        { file("v4out.mat") })
+                                .out;
     // square[5, 7] is element 5 + 7 * 64 = 453: 2 * 453 + 1.
     EXPECT_EQ(out, "float64 (64, 64) 907.0 (64, 1) 19.0\n");
 }
@@ -293,7 +320,9 @@ TEST_F(MatlabTest, SwapBothWaysRestoresTheArray)
 import sys, scipy.io as sio
 m = sio.loadmat(sys.argv[1])['blk']
 print(m.shape, m[1, 2, 1, 0, 0, 1].real)
-)", { file("swap.mat") }).out;
+)",
+        { file("swap.mat") })
+                                .out;
     // x = 2, y = 1, z = 1, v = 1: element 2 + 1 * 3 + 1 * 6 + 1 * 12 = 23.
     EXPECT_EQ(out, "(2, 3, 2, 1, 1, 2) 47.0\n");
     CDataSpace fresh;
@@ -370,8 +399,11 @@ TEST(MatlabNames, WrittenNames)
         const char* name;
         const char* written;
     } cases[] = {
-        { "plain", "plain" }, { "1st name", "num_1st_name" }, { "a.b-c", "a_b_c" },
-        { "9", "num_9" }, { "_x", "_x" },
+        { "plain", "plain" },
+        { "1st name", "num_1st_name" },
+        { "a.b-c", "a_b_c" },
+        { "9", "num_9" },
+        { "_x", "_x" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatlabArrayName(c.name), c.written);

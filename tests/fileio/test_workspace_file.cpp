@@ -103,9 +103,15 @@ TEST_F(WorkspaceTest, SpacingTextIsShortWhenExactElseFull)
         float value;
         const char* text;
     } cases[] = {
-        { 1.0f, "1.000000" }, { 0.5f, "0.500000" }, { -2.25f, "-2.250000" },
-        { 0.1f, "0.100000" }, { 1e-7f, "1.00000001e-07" }, { 1.0f / 3.0f, "0.333333343" },
-        { 12345.678f, "12345.677734" }, { 1e-3f, "0.001000" }, { 1.234e-4f, "0.000123399994" },
+        { 1.0f, "1.000000" },
+        { 0.5f, "0.500000" },
+        { -2.25f, "-2.250000" },
+        { 0.1f, "0.100000" },
+        { 1e-7f, "1.00000001e-07" },
+        { 1.0f / 3.0f, "0.333333343" },
+        { 12345.678f, "12345.677734" },
+        { 1e-3f, "0.001000" },
+        { 1.234e-4f, "0.000123399994" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WorkspaceSpacingText(c.value), c.text) << c.value;
@@ -133,13 +139,13 @@ TEST_F(WorkspaceTest, SmallWorkspaceByteForByte)
     views.out.push_back(v);
     ASSERT_EQ(WorkspaceFile(file("s.ost")).Write(), 1);
     std::string expected = std::string("ostrel win99\nnbytes= 4\nncount= 1\nhistory= 1\nx=1\n"
-                                             "end \nview_data= ab\ntypen= 2 i2\n"
-                                             "res6= 2 1 1 1 1 1\n"
-                                             "mm6= 0.500000 1.000000 1.000000 1.000000 1.000000 "
-                                             "1.000000\ndata=\n");
+                                       "end \nview_data= ab\ntypen= 2 i2\n"
+                                       "res6= 2 1 1 1 1 1\n"
+                                       "mm6= 0.500000 1.000000 1.000000 1.000000 1.000000 "
+                                       "1.000000\ndata=\n");
     expected.append("\x02\x01\xfe\xff", 4);
     expected += "DPY1D= ab\ncaption= 7 ab plot\npage= 0\npages= 0 0 0 0\nminimized= 0\n"
-          "window_loc= 10 20 110 220\nlook= \nendlook \nend1d \n";
+                "window_loc= 10 20 110 220\nlook= \nendlook \nend1d \n";
     EXPECT_EQ(slurp(file("s.ost")), expected);
 }
 
@@ -147,8 +153,7 @@ TEST_F(WorkspaceTest, EmptyWorkspaceIsHeaderAndHistory)
 {
     host.lines = { "only" };
     ASSERT_EQ(WorkspaceFile(file("e.ost")).Write(), 1);
-    EXPECT_EQ(slurp(file("e.ost")),
-        "ostrel win99\nnbytes= 0\nncount= 0\nhistory= 1\nonly\nend \n");
+    EXPECT_EQ(slurp(file("e.ost")), "ostrel win99\nnbytes= 0\nncount= 0\nhistory= 1\nonly\nend \n");
     WorkspaceFile info(file("e.ost"));
     EXPECT_EQ(info.OpenInfo(), 1);
     EXPECT_EQ(info.Message(), "");
@@ -228,7 +233,6 @@ TEST_F(WorkspaceTest, EveryViewKindRoundTripsThroughTheViewSide)
     EXPECT_EQ(r2.section.bottom, 305);
     EXPECT_EQ(r2.section.right, 406);
     EXPECT_EQ(r2.lookWords, (std::vector<std::string> { "palette=", "grey" }));
-
 }
 
 TEST_F(WorkspaceTest, RgbAndXyRestoreWithAMissingChannel)
@@ -354,20 +358,22 @@ TEST_F(WorkspaceTest, HostileFilesFailCleanly)
         { "header block ends", "ostrel win99\nnbytes= 3\nhistory= 5\na\n", "ostrel load failed" },
         { "negative size", head + "typen= 2 r4\nres6= 4 -1 1 1 1 1\ndata=\n", "read error" },
         { "product overflows",
-            head + "typen= 10 complex r8\nres6= 2147483647 2147483647 2147483647 2147483647 1 "
-                   "1\ndata=\n",
+            head
+                + "typen= 10 complex r8\nres6= 2147483647 2147483647 2147483647 2147483647 1 "
+                  "1\ndata=\n",
             "read error" },
         { "data past the end", head + "typen= 2 r8\nres6= 1000 1000 1 1 1 1\ndata=\n1234",
             "read error" },
         { "few bytes", head + "typen= 2 r4\nres6= 2 1 1 1 1 1\ndata=\nabc", "read error" },
-        { "unknown type", head + "typen= 4 blob\nres6= 1 1 1 1 1 1\ndata=\nabcd",
-            "alloc error" },
+        { "unknown type", head + "typen= 4 blob\nres6= 1 1 1 1 1 1\ndata=\nabcd", "alloc error" },
         { "huge counted type", head + "typen= 99999999999 r4", "ostrel load failed" },
         { "size line short", head + "typen= 2 r4\nres6= 1 x\n", "read error" },
         { "stray word", head + "bogus\n", "read error" },
         { "dpy without number", head + "dpy= zz\n", "read error" },
-        { "section never ends", head + "typen= 2 i1\nres6= 1 1 1 1 1 1\ndata=\nkDPY1D= h\n"
-                                       "caption= 2 ab\npage= 0\n",
+        { "section never ends",
+            head
+                + "typen= 2 i1\nres6= 1 1 1 1 1 1\ndata=\nkDPY1D= h\n"
+                  "caption= 2 ab\npage= 0\n",
             "read error" },
         { "caption count past the end",
             head + "typen= 2 i1\nres6= 1 1 1 1 1 1\ndata=\nkDPY1D= h\ncaption= 2000000000 a",

@@ -79,8 +79,8 @@ void RunWorkspaceInput(const std::uint8_t* data, std::size_t size)
     WorkspaceFile file(path);
     const int result = file.Read();
     check(result == 0 || result == 1);
-    static const char* const kMessages[] = { "read complete", "invalid header", "alloc error",
-        "read error", "ostrel load failed" };
+    static const char* const kMessages[]
+        = { "read complete", "invalid header", "alloc error", "read error", "ostrel load failed" };
     bool known = false;
     for (const char* m : kMessages)
         known = known || file.Message() == m;
