@@ -101,4 +101,18 @@ std::function<void(COstData*, std::string_view, int)>& ShellHost::imageWindowSte
     return step;
 }
 
+namespace {
+bool (*g_workspaceWriter)(const char* path) = nullptr;
+} // namespace
+
+bool ShellHost::writeCrashWorkspace(const char* path)
+{
+    return g_workspaceWriter && path && g_workspaceWriter(path);
+}
+
+void ShellHost::SetWorkspaceWriter(bool (*writer)(const char* path))
+{
+    g_workspaceWriter = writer;
+}
+
 } // namespace qv

@@ -26,6 +26,10 @@ public:
     // How an image window opens: the data views set this when they register.
     static std::function<void(COstData*, std::string_view palette, int component)>&
     imageWindowStep();
+    // Writes through the workspace writer that the file readers install at start-up; without
+    // one nothing is written and the answer is false.
+    bool writeCrashWorkspace(const char* path) override;
+    static void SetWorkspaceWriter(bool (*writer)(const char* path));
 };
 
 } // namespace qv

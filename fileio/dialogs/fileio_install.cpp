@@ -4,11 +4,13 @@
 #include "fileio/dialogs/open_dialog.h"
 #include "fileio/formats/fileio_hooks.h"
 #include "fileio/formats/open_options.h"
+#include "fileio/formats/workspace_file.h"
 #include "resources/command_ids.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 #include "shell/model/tool_slots.h"
 #include "shell/preferences.h"
+#include "shell/shell_host.h"
 
 namespace qv {
 
@@ -32,8 +34,13 @@ void RegisterFileOpen(CMainFrame& frame)
         CDialogOpen dialog(target);
         execModal(dialog);
     };
-    if (fileioHooks().recoverCrashFile)
-        frame.steps.recoverCrashFile = fileioHooks().recoverCrashFile;
+    // File > Open first offers the crash workspace of a run that ended in a crash.
+    if (!fileioHooks().recoverCrashFile)
+        fileioHooks().recoverCrashFile = [] { WorkspaceFile().RecoverCrashFile(); };
+    frame.steps.recoverCrashFile = fileioHooks().recoverCrashFile;
+    // The crash handlers write the whole workspace.
+    ShellHost::SetWorkspaceWriter(
+        [](const char* path) { return WorkspaceFile(path).Write() == 1; });
     frame.UpdateCommandStates();
 }
 

@@ -7,8 +7,10 @@
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/dicom_reader.h"
 #include "fileio/formats/nifti_steps.h"
+#include "fileio/formats/matlab_files.h"
 #include "fileio/formats/open_types.h"
 #include "fileio/formats/preview_grey.h"
+#include "fileio/formats/workspace_file.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 
@@ -535,7 +537,17 @@ int CDialogOpen::OnFileNameOK(const QStringList& paths)
             OpenFileInfo& head = records[0];
             int result = n;
             const qv::OpenTypeRow* row = qv::FindOpenType(openType_);
-            if (row && row->data && !head.name.empty()) {
+            if (openType_ == 6) {
+                head.read_exit = 0;
+                result = qv::WorkspaceFile::ReadSelected(status_, records.data(), n,
+                    [this] { statusLine_->setText(QString::fromStdString(status_)); });
+                if (result)
+                    head.status = status_; // the failure is what the dialog goes on to show
+            } else if (openType_ == 5) {
+                head.read_exit = 0;
+                result = qv::MatlabFiles::ReadSelected(status_, records.data(), n, options_.swapxy,
+                    [this] { statusLine_->setText(QString::fromStdString(status_)); });
+            } else if (row && row->data && !head.name.empty()) {
                 CDialogLoad load(this, openType_, records.data(), n);
                 qv::execModal(load);
                 result = head.failed;

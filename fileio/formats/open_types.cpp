@@ -3,6 +3,8 @@
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/dicom_steps.h"
 #include "fileio/formats/nifti_steps.h"
+#include "fileio/formats/matlab_files.h"
+#include "fileio/formats/workspace_file.h"
 
 #include <iterator>
 
@@ -22,8 +24,10 @@ const OpenTypeRow kRows[] = {
         kGroupResolution | kGroupSkip | kGroupDataType | kGroupOffset | kGroupPerLine
             | kGroupPreview,
         ReadTextHeader, ReadTextData, false, false, false },
-    { 5, "matlab file (*.mat)", "*.mat;*.*", kGroupSwapXy, nullptr, nullptr, false, false, false },
-    { 6, "ostrel file (*.ost)", "*.ost;*.*", 0, nullptr, nullptr, false, false, false },
+    { 5, "matlab file (*.mat)", "*.mat;*.*", kGroupSwapXy, MatlabFiles::OpenInfo, nullptr, false,
+        false, false },
+    { 6, "ostrel file (*.ost)", "*.ost;*.*", 0, WorkspaceFile::OpenInfoSelected, nullptr, false,
+        false, false },
     { 7, nullptr, nullptr, 0, nullptr, nullptr, true, true, true },
     { 8, nullptr, nullptr, 0, nullptr, nullptr, false, false, false },
     { 9, nullptr, nullptr, 0, nullptr, nullptr, false, false, false },

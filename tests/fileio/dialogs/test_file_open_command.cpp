@@ -5,12 +5,14 @@
 #include "fileio/dialogs/load_dialog.h"
 #include "fileio/dialogs/open_dialog.h"
 #include "fileio/formats/fileio_hooks.h"
+#include "fileio/formats/workspace_file.h"
 #include "resources/command_ids.h"
 #include "shell/app_globals.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 #include "tests/support/peer.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -91,6 +93,78 @@ TEST(FileOpenCommand, LoadsABinaryFileIntoATwoDView)
     COstrelApp::SetDataFolderOverride("");
     openOptions() = savedOpen;
     loadOptions() = savedLoad;
+}
+
+TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
+{
+    TempDir dir;
+    COstrelApp::SetDataFolderOverride((dir / "data").string());
+    std::filesystem::create_directories(dir / "data");
+    const std::string crash = (dir / "data" / "quilvar_crash.ost").string();
+    {
+        std::ofstream out(crash, std::ios::binary);
+        out << "ostrel win99\nnbytes= 2\nncount= 1\nhistory= 0\nend \nview_data= saved\n"
+               "typen= 2 n1\nres6= 2 1 1 1 1 1\nmm6= 1 1 1 1 1 1\ndata=\nAB";
+        std::ofstream ws(dir / "work.ost", std::ios::binary);
+        ws << "ostrel win99\nnbytes= 1\nncount= 1\nhistory= 0\nend \nview_data= fromfile\n"
+              "typen= 2 i1\nres6= 1 1 1 1 1 1\nmm6= 1 1 1 1 1 1\ndata=\nZ";
+    }
+    const PeerResult made = runPython("import sys, numpy as np, scipy.io as sio\n"
+                                      "sio.savemat(sys.argv[1], {'m': np.arange(6.0).reshape(2, 3)})",
+        { (dir / "m.mat").string() });
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    const COpen savedOpen = openOptions();
+    std::vector<std::string> questions;
+    std::vector<std::string> statuses;
+    ModalHooks hooks;
+    hooks.question = [&](const QString& text) {
+        questions.push_back(text.toStdString());
+        return true;
+    };
+    hooks.dialog = [&](QDialog& d) {
+        if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
+            open->SelectType(6);
+            open->OnFileNameOK({ QString::fromStdString((dir / "work.ost").string()) });
+            if (auto* status = open->findChild<QLabel*>("status"))
+                statuses.push_back(status->text().toStdString());
+            open->SelectType(5);
+            open->OnFileNameOK({ QString::fromStdString((dir / "m.mat").string()) });
+        }
+        return int(QDialog::Rejected);
+    };
+    setModalHooks(std::move(hooks));
+    {
+        auto globals = std::make_unique<AppGlobals>();
+        ASSERT_EQ(globals->app.InitInstance(), 1);
+        CMainFrame& frame = *CMainFrame::Instance();
+        RegisterFileOpen(frame);
+        ASSERT_TRUE(frame.RunCommand(CmdFileOpen));
+        ASSERT_GE(questions.size(), 2u);
+        EXPECT_EQ(questions[0], "read crash file\n2 bytes in 1 data sets");
+        EXPECT_EQ(questions[1], "delete crash file");
+        EXPECT_FALSE(std::filesystem::exists(crash));
+        CDataSpace& space = globalDataSpace();
+        ASSERT_NE(space.FindData("saved"), nullptr);
+        EXPECT_EQ(std::string(static_cast<const char*>(space.FindData("saved")->GetBuffer()), 2), "AB");
+        ASSERT_NE(space.FindData("fromfile"), nullptr);
+        EXPECT_EQ(statuses, std::vector<std::string>({ "read success" }));
+        COstData* m = space.FindData("m");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetRes(0), 2u);
+        EXPECT_EQ(m->GetRes(1), 3u);
+        EXPECT_EQ(static_cast<const double*>(m->GetBuffer())[1], 3.0);
+        // The crash handlers' writer is the workspace writer.
+        EXPECT_TRUE(host().writeCrashWorkspace(crash.c_str()));
+        WorkspaceFile check(crash);
+        EXPECT_EQ(check.OpenInfo(), 1);
+        EXPECT_NE(check.Message().find("data sets"), std::string::npos);
+        globals->app.ExitInstance();
+        fileioHooks() = FileioHooks {};
+    }
+    setModalHooks({});
+    COstrelApp::SetDataFolderOverride("");
+    openOptions() = savedOpen;
 }
 
 } // namespace

@@ -1,0 +1,358 @@
+#include "fileio/formats/matlab_files.h"
+
+#include "core/data_space.h"
+#include "core/host.h"
+#include "core/type_convert.h"
+#include "fileio/formats/binary_text.h"
+#include "fileio/formats/open_file_info.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace qv {
+namespace {
+
+// MAT class id and element type (real form), in class order 6 .. 13.
+constexpr ElementType kClassTypes[8] = { 9, 8, 0, 4, 1, 5, 2, 6 };
+
+int classOfType(ElementType base)
+{
+    for (int i = 0; i < 8; ++i)
+        if (kClassTypes[i] == base)
+            return veskar::kClassDouble + i;
+    return -1;
+}
+
+// Copies text into a fixed field; false (nothing cut) when it does not fit.
+template <std::size_t N> bool fitText(char (&field)[N], const std::string& text)
+{
+    if (text.size() >= N)
+        return false;
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), text.size());
+    return true;
+}
+
+std::string fieldText(const char* field, std::size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+} // namespace
+
+std::string MatlabDll::DefaultPath()
+{
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return {};
+    std::string path(exe, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return path.substr(0, slash) + "/files/matlab/libveskar.so";
+}
+
+MatlabDll::MatlabDll()
+{
+    const std::string path = DefaultPath();
+    if (path.empty())
+        throw std::runtime_error("SetDllDirectory error");
+    bind(path);
+}
+
+MatlabDll::MatlabDll(const std::string& libraryPath)
+{
+    bind(libraryPath);
+}
+
+void MatlabDll::bind(const std::string& libraryPath)
+{
+    // Only an absolute path: the library is never searched for.
+    if (libraryPath.empty() || libraryPath[0] != '/')
+        throw std::runtime_error("SetDllDirectory error");
+    module = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!module)
+        throw std::runtime_error("LoadLibrary(veskar.dll) error");
+    struct Entry {
+        const char* name;
+        void** slot;
+    };
+    const Entry entries[] = {
+        { "Init", reinterpret_cast<void**>(&Init) },
+        { "Free", reinterpret_cast<void**>(&Free) },
+        { "MatlabOpenFile", reinterpret_cast<void**>(&MatlabOpenFile) },
+        { "NewArray", reinterpret_cast<void**>(&NewArray) },
+        { "CountArrays", reinterpret_cast<void**>(&CountArrays) },
+        { "ReadNextArrays", reinterpret_cast<void**>(&ReadNextArrays) },
+        { "CloseArray", reinterpret_cast<void**>(&CloseArray) },
+        { "SaveArray", reinterpret_cast<void**>(&SaveArray) },
+        { "MatlabCloseFile", reinterpret_cast<void**>(&MatlabCloseFile) },
+    };
+    for (const Entry& e : entries) {
+        *e.slot = dlsym(module, e.name);
+        if (!*e.slot) {
+            dlclose(module);
+            module = nullptr;
+            throw std::runtime_error(std::string("GetProcAddress('") + e.name + "') failed");
+        }
+    }
+    Init();
+}
+
+MatlabDll::~MatlabDll()
+{
+    if (!module)
+        return;
+    Free();
+    dlclose(module);
+}
+
+std::string MatlabArrayName(const char* name)
+{
+    std::string out;
+    if (name && std::isdigit(static_cast<unsigned char>(name[0])))
+        out = "num_";
+    for (const char* p = name; p && *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        out += std::isalnum(c) || c == '_' ? static_cast<char>(c) : '_';
+    }
+    return out;
+}
+
+MatlabFiles::MatlabFiles(const std::string& path, std::string& message)
+    : path_(path)
+    , message_(message)
+{
+}
+
+int MatlabFiles::CountArrays()
+{
+    try {
+        MatCountRecord record {};
+        if (!fitText(record.path, path_)) {
+            message_ = "Error opening file" + path_; // a path that does not fit is refused
+            return 0;
+        }
+        dll_.CountArrays(&record);
+        if (record.error) {
+            message_ = fieldText(record.message, sizeof record.message) + path_;
+            return 0;
+        }
+        char text[160];
+        std::snprintf(text, sizeof text, "%lld bytes in %d out of %d compatible array(s)",
+            static_cast<long long>(record.usableBytes), record.usableCount, record.variableCount);
+        message_ = text;
+        return record.usableCount;
+    } catch (...) {
+        host().historyText("MatlabFiles::CountArrays() failed\r\n");
+        return 0;
+    }
+}
+
+int MatlabFiles::ReadFile(int xySwap)
+{
+    try {
+        MatOpenRecord open {};
+        open.write = 0;
+        if (!fitText(open.path, path_)) {
+            message_ = "Error opening file: " + path_;
+            return 1;
+        }
+        dll_.MatlabOpenFile(&open);
+        if (open.error) {
+            message_ = fieldText(open.message, sizeof open.message) + path_;
+            return 1;
+        }
+        CDataSpace& space = globalDataSpace();
+        for (int v = 0; v < open.variableCount; ++v) {
+            MatArrayRecord array {};
+            if (dll_.ReadNextArrays(&array)) {
+                message_ = fieldText(array.message, sizeof array.message);
+                dll_.MatlabCloseFile();
+                return 1;
+            }
+            const std::string name = fieldText(array.name, sizeof array.name);
+            message_ = name;
+            const std::int64_t n = array.dimensionCount;
+            if (n < 0 || n > 6 || !veskar::isUsableClass(array.classId) || !array.realData
+                || (array.complexFlag && !array.imagData)) {
+                dll_.CloseArray();
+                continue;
+            }
+            std::uint64_t d[6] = { 1, 1, 1, 1, 1, 1 };
+            bool sound = true;
+            std::uint64_t count = 1;
+            for (int i = 0; i < n; ++i) {
+                sound = sound && array.sizes[i] >= 0;
+                d[i] = static_cast<std::uint64_t>(array.sizes[i]);
+                sound = sound && MultiplyChecked(count, d[i], &count);
+            }
+            const ElementType base = kClassTypes[array.classId - veskar::kClassDouble];
+            const ElementType type = array.complexFlag ? base + 10 : base;
+            std::uint64_t bytes = 0;
+            if (!sound
+                || !MultiplyChecked(
+                    count, static_cast<std::uint64_t>(GetElementSizeOf(type)), &bytes)) {
+                dll_.CloseArray(); // sizes that overflow can't be converted
+                continue;
+            }
+            const std::uint64_t nx = xySwap ? d[1] : d[0];
+            const std::uint64_t ny = xySwap ? d[0] : d[1];
+            COstData* out = space.NewData(type, nx, ny, d[2], d[3], d[4], d[5], name.c_str());
+            if (!out || (bytes && !out->GetBuffer())) {
+                dll_.CloseArray();
+                dll_.MatlabCloseFile();
+                message_ = "alloc failed";
+                return 1;
+            }
+            const std::int64_t cs = GetComponentSizeOf(type);
+            const std::int64_t es = GetElementSizeOf(type);
+            const ConvertRun copy = ConvertRunFor(base, base);
+            char* dst = static_cast<char*>(out->GetBuffer());
+            const int components = array.complexFlag ? 2 : 1;
+            for (int c = 0; c < components && count; ++c) {
+                const char* src = static_cast<const char*>(c ? array.imagData : array.realData);
+                if (!xySwap) {
+                    copy(dst + c * cs, src, es, cs, count);
+                    continue;
+                }
+                const std::uint64_t planes = count / (nx * ny);
+                for (std::uint64_t p = 0; p < planes; ++p)
+                    for (std::uint64_t y = 0; y < ny; ++y)
+                        copy(dst + ((p * ny + y) * nx) * es + c * cs, src + (p * nx * ny + y) * cs,
+                            es, static_cast<std::int64_t>(ny) * cs, nx);
+            }
+            dll_.CloseArray();
+        }
+        if (dll_.MatlabCloseFile() != 0) {
+            message_ = "Error closing file";
+            return 1;
+        }
+        message_ = "reading complete";
+        return 0;
+    } catch (...) {
+        host().historyText("MatlabFiles::ReadFile() failed\r\n");
+        return 1;
+    }
+}
+
+int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
+{
+    MatOpenRecord open {};
+    open.write = 1;
+    const std::string modeText = std::string(mode ? mode : "").substr(0, 5);
+    if (!fitText(open.mode, modeText) || !fitText(open.path, path_)) {
+        message_ = "Error opening file" + path_;
+        return 0;
+    }
+    dll_.MatlabOpenFile(&open);
+    if (open.error) {
+        message_ = "Error opening file" + path_;
+        return 0;
+    }
+    CDataSpace& space = globalDataSpace();
+    const int selected = space.CountSel(0x200);
+    for (int i = 0; i < selected; ++i) {
+        COstData* a = space.GetSel(0x200, i);
+        if (!a || a->GetBytes() == 0 || !a->GetBuffer())
+            continue;
+        const ElementType source = a->GetType();
+        const ElementType sourceBase = source % 10;
+        const int classId = allDoubles ? veskar::kClassDouble : classOfType(sourceBase);
+        if (classId < 0)
+            continue; // the 64-bit integer types have no MAT class
+        const ElementType classBase = kClassTypes[classId - veskar::kClassDouble];
+        const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
+        MatArrayRecord array {};
+        array.sizes[0] = static_cast<std::int64_t>(xySwap ? ny : nx);
+        array.sizes[1] = static_cast<std::int64_t>(xySwap ? nx : ny);
+        for (int axis = 2; axis < 6; ++axis)
+            array.sizes[axis] = static_cast<std::int64_t>(a->GetRes(axis));
+        int dims = 6;
+        while (dims > 2 && array.sizes[dims - 1] == 1)
+            --dims;
+        if (dims == 2 && array.sizes[1] == 1)
+            dims = 1;
+        array.dimensionCount = dims;
+        array.classId = classId;
+        array.complexFlag = a->IsComplex() ? 1 : 0;
+        const std::string name = MatlabArrayName(a->GetName());
+        std::memcpy(array.name, name.c_str(), std::min(name.size(), sizeof array.name - 1));
+        if (dll_.NewArray(&array) || !array.realData || (array.complexFlag && !array.imagData)) {
+            dll_.MatlabCloseFile();
+            message_ = std::string("can not generate matlab array for: ") + a->GetName();
+            return 0;
+        }
+        const std::uint64_t count = a->GetCount();
+        const std::int64_t bs = a->GetComponentSize();
+        const std::int64_t es = a->GetElementSize();
+        const std::int64_t ks = GetComponentSizeOf(classBase);
+        const ConvertRun convert = ConvertRunFor(sourceBase, classBase);
+        const char* src = static_cast<const char*>(a->GetBuffer());
+        for (int c = 0; c < (array.complexFlag ? 2 : 1); ++c) {
+            char* dst = static_cast<char*>(c ? array.imagData : array.realData);
+            if (!xySwap) {
+                convert(dst, src + c * bs, ks, es, count);
+                continue;
+            }
+            const std::uint64_t planes = count / (nx * ny);
+            for (std::uint64_t p = 0; p < planes; ++p)
+                for (std::uint64_t x = 0; x < nx; ++x)
+                    convert(dst + (p * nx * ny + x * ny) * ks,
+                        src + (p * nx * ny + x) * es + c * bs, ks,
+                        static_cast<std::int64_t>(nx) * es, ny);
+        }
+        dll_.SaveArray();
+    }
+    if (dll_.MatlabCloseFile() != 0) {
+        message_ = "Error closing file";
+        return 0;
+    }
+    return 1;
+}
+
+int MatlabFiles::OpenInfo(HeaderContext& context, OpenFileInfo& record)
+{
+    record.rgb = 0;
+    int count = 0;
+    try {
+        MatlabFiles files(record.path, context.status);
+        count = files.CountArrays();
+    } catch (const std::exception&) {
+        context.status = "can not load matlab dll";
+    }
+    if (count == 0)
+        record.failed = 1;
+    return count > 0 ? 1 : 0;
+}
+
+int MatlabFiles::ReadSelected(std::string& status, OpenFileInfo* records, int count, int xySwap,
+    const std::function<void()>& refresh)
+{
+    int result = 0;
+    for (int i = 0; records && i < count; ++i) {
+        if (records[i].name.empty())
+            continue;
+        try {
+            MatlabFiles files(records[i].path, status);
+            result = files.ReadFile(xySwap);
+        } catch (const std::exception&) {
+            status = "can not load matlab dll";
+            result = 1;
+        }
+        if (refresh)
+            refresh();
+        if (result) {
+            records[0].status = status;
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace qv

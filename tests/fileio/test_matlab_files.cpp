@@ -1,0 +1,413 @@
+// MAT files through the bridge library, checked against SciPy's savemat and loadmat.
+
+#include "core/data_space.h"
+#include "fileio/formats/binary_text.h"
+#include "fileio/formats/matlab_files.h"
+#include "fileio/formats/open_file_info.h"
+#include "fileio/formats/open_options.h"
+#include "tests/support/peer.h"
+#include "tests/support/recording_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <sstream>
+
+namespace qv::test {
+namespace {
+
+class MatlabTest : public ::testing::Test {
+protected:
+    MatlabTest()
+        : spaceScope_(space)
+    {
+        space.InitReservedData();
+        space.SetUniqueNames();
+    }
+    std::string file(const std::string& name) const { return (dir / name).string(); }
+    void python(const std::string& code)
+    {
+        const PeerResult r = runPython(code, { dir.path().string() });
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    std::string pythonOut(const std::string& code)
+    {
+        const PeerResult r = runPython(code, { dir.path().string() });
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    }
+    // The element at linear position i of an array as a double (component 0 or 1).
+    static double value(const COstData& a, std::uint64_t i, int component)
+    {
+        const char* p = static_cast<const char*>(a.GetBuffer()) + i * a.GetElementSize()
+            + component * a.GetComponentSize();
+        switch (a.GetBaseType()) {
+        case 0:
+            return *reinterpret_cast<const std::int8_t*>(p);
+        case 1:
+            return *reinterpret_cast<const std::int16_t*>(p);
+        case 2:
+            return *reinterpret_cast<const std::int32_t*>(p);
+        case 4:
+            return *reinterpret_cast<const std::uint8_t*>(p);
+        case 5:
+            return *reinterpret_cast<const std::uint16_t*>(p);
+        case 6:
+            return *reinterpret_cast<const std::uint32_t*>(p);
+        case 8:
+            return *reinterpret_cast<const float*>(p);
+        case 9:
+            return *reinterpret_cast<const double*>(p);
+        default:
+            return NAN;
+        }
+    }
+
+    CDataSpace space;
+    RecordingHostScope host;
+    TempDir dir;
+
+private:
+    ScopedGlobalDataSpace spaceScope_;
+};
+
+// Every variable is arange(n) * 3 + 1 (imaginary part: arange(n) * -2 - 5) in MATLAB order,
+// cast to its class.
+const char* kMakeFiles = R"(
+import sys, numpy as np, scipy.io as sio
+d = sys.argv[1]
+def ramp(shape, dtype, cplx=False):
+    n = int(np.prod(shape))
+    re = np.arange(n) * 3 + 1
+    if cplx:
+        a = (re + 1j * (np.arange(n) * -2 - 5)).astype(dtype)
+    else:
+        a = re.astype(dtype)
+    return a.reshape(shape, order='F')
+v = {
+  'dbl': ramp((2, 3), np.float64),
+  'sgl_c': ramp((2, 3, 4), np.complex64, True),
+  'i8': ramp((3, 2), np.int8), 'u8': ramp((4, 1), np.uint8),
+  'i16': ramp((2, 5), np.int16), 'u16': ramp((1, 3), np.uint16),
+  'i32': ramp((3, 3), np.int32), 'u32': ramp((2, 2), np.uint32),
+  'six': ramp((2, 1, 3, 1, 2, 2), np.float64),
+  'scalar': np.array(7.5), 'row': np.arange(10, dtype=np.float64) * 3 + 1,
+  'dbl_c': ramp((3, 2), np.complex128, True),
+  'cell': np.array([[1, 'text']], dtype=object),
+}
+sio.savemat(d + '/v5.mat', v)
+sio.savemat(d + '/v7.mat', v, do_compression=True)
+sio.savemat(d + '/v4.mat', {'dbl': ramp((2, 3), np.float64), 'row': v['row']}, format='4')
+)";
+
+struct Expect {
+    const char* name;
+    ElementType type;
+    std::uint64_t res[6];
+};
+
+TEST_F(MatlabTest, SavematFilesReadWithTheirClassesShapesAndValues)
+{
+    python(kMakeFiles);
+    const Expect expected[] = {
+        { "dbl", 9, { 2, 3, 1, 1, 1, 1 } },
+        { "sgl_c", 18, { 2, 3, 4, 1, 1, 1 } },
+        { "i8", 0, { 3, 2, 1, 1, 1, 1 } },
+        { "u8", 4, { 4, 1, 1, 1, 1, 1 } },
+        { "i16", 1, { 2, 5, 1, 1, 1, 1 } },
+        { "u16", 5, { 1, 3, 1, 1, 1, 1 } },
+        { "i32", 2, { 3, 3, 1, 1, 1, 1 } },
+        { "u32", 6, { 2, 2, 1, 1, 1, 1 } },
+        { "six", 9, { 2, 1, 3, 1, 2, 2 } },
+        { "scalar", 9, { 1, 1, 1, 1, 1, 1 } },
+        { "row", 9, { 1, 10, 1, 1, 1, 1 } },
+        { "dbl_c", 19, { 3, 2, 1, 1, 1, 1 } },
+    };
+    std::uint64_t bytes = 0;
+    for (const Expect& e : expected) {
+        std::uint64_t n = 1;
+        for (std::uint64_t r : e.res)
+            n *= r;
+        bytes += n * GetElementSizeOf(e.type);
+    }
+    for (const char* name : { "v5.mat", "v7.mat" }) {
+        SCOPED_TRACE(name);
+        CDataSpace fresh;
+        fresh.InitReservedData();
+        fresh.SetUniqueNames();
+        ScopedGlobalDataSpace scope(fresh);
+        std::string message;
+        {
+            MatlabFiles files(file(name), message);
+            EXPECT_EQ(files.CountArrays(), 12);
+        }
+        EXPECT_EQ(message, std::to_string(bytes) + " bytes in 12 out of 13 compatible array(s)");
+        MatlabFiles files(file(name), message);
+        ASSERT_EQ(files.ReadFile(0), 0) << message;
+        EXPECT_EQ(message, "reading complete");
+        EXPECT_EQ(fresh.GetCount(), 12);
+        EXPECT_EQ(fresh.FindData("cell"), nullptr);
+        for (const Expect& e : expected) {
+            SCOPED_TRACE(e.name);
+            COstData* a = fresh.FindData(e.name);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->GetType(), e.type);
+            for (int axis = 0; axis < 6; ++axis)
+                EXPECT_EQ(a->GetRes(axis), e.res[axis]) << axis;
+            if (std::strcmp(e.name, "scalar") == 0) {
+                EXPECT_EQ(value(*a, 0, 0), 7.5);
+                continue;
+            }
+            for (std::uint64_t i = 0; i < a->GetCount(); ++i) {
+                EXPECT_EQ(value(*a, i, 0), 3.0 * i + 1) << i;
+                if (a->IsComplex()) {
+                    EXPECT_EQ(value(*a, i, 1), -2.0 * i - 5) << i;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MatlabTest, VersionFourAndSwappedReading)
+{
+    python(kMakeFiles);
+    std::string message;
+    MatlabFiles files(file("v4.mat"), message);
+    ASSERT_EQ(files.ReadFile(1), 0) << message;
+    // With the swap, x runs along MATLAB's second dimension.
+    COstData* a = space.FindData("dbl");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetRes(0), 3u);
+    EXPECT_EQ(a->GetRes(1), 2u);
+    for (std::uint64_t y = 0; y < 2; ++y)
+        for (std::uint64_t x = 0; x < 3; ++x)
+            EXPECT_EQ(value(*a, y * 3 + x, 0), 3.0 * (y + x * 2) + 1) << x << "," << y;
+    COstData* row = space.FindData("row");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetRes(0), 10u);
+    EXPECT_EQ(row->GetRes(1), 1u);
+}
+
+// A selected array of the data space with values that differ per element and component.
+COstData* selected(
+    CDataSpace& space, const char* name, ElementType type, std::array<std::uint64_t, 6> res)
+{
+    COstData* a = space.NewData(type, res[0], res[1], res[2], res[3], res[4], res[5], name);
+    a->SetSelection(0x200);
+    for (std::uint64_t i = 0; i < a->GetCount(); ++i)
+        for (int c = 0; c < a->GetComponents(); ++c) {
+            char* p = static_cast<char*>(a->GetBuffer()) + i * a->GetElementSize()
+                + c * a->GetComponentSize();
+            const double v = c ? 100.0 - 3.0 * i : 2.0 * i + 1;
+            switch (a->GetBaseType()) {
+            case 0:
+                *reinterpret_cast<std::int8_t*>(p) = static_cast<std::int8_t>(v);
+                break;
+            case 1:
+                *reinterpret_cast<std::int16_t*>(p) = static_cast<std::int16_t>(v);
+                break;
+            case 2:
+                *reinterpret_cast<std::int32_t*>(p) = static_cast<std::int32_t>(v);
+                break;
+            case 4:
+                *reinterpret_cast<std::uint8_t*>(p) = static_cast<std::uint8_t>(v);
+                break;
+            case 5:
+                *reinterpret_cast<std::uint16_t*>(p) = static_cast<std::uint16_t>(v);
+                break;
+            case 6:
+                *reinterpret_cast<std::uint32_t*>(p) = static_cast<std::uint32_t>(v);
+                break;
+            case 8:
+                *reinterpret_cast<float*>(p) = static_cast<float>(v);
+                break;
+            case 9:
+                *reinterpret_cast<double*>(p) = v;
+                break;
+            default:
+                break;
+            }
+        }
+    return a;
+}
+
+const char* kDescribe = R"(
+import sys, numpy as np, scipy.io as sio
+m = sio.loadmat(sys.argv[1] + '/' + sys.argv[2] if len(sys.argv) > 2 else sys.argv[1])
+for k in sorted(x for x in m if not x.startswith('__')):
+    a = m[k]
+    f = a.flatten(order='F')
+    vals = ' '.join('%g' % v for v in f.real)
+    if np.iscomplexobj(a):
+        vals += ' | ' + ' '.join('%g' % v for v in f.imag)
+    print(k, a.dtype, 'x'.join(str(s) for s in a.shape), vals)
+)";
+
+TEST_F(MatlabTest, WrittenFilesReadByLoadmat)
+{
+    selected(space, "a_i2", 1, { 3, 2, 1, 1, 1, 1 });
+    selected(space, "b_cr4", 18, { 2, 1, 2, 1, 1, 1 });
+    selected(space, "c_n1", 4, { 4, 1, 1, 1, 1, 1 });
+    selected(space, "1st name", 8, { 1, 2, 1, 1, 1, 1 });
+    selected(space, "six", 6, { 2, 1, 1, 1, 1, 2 });
+    space.NewData(9, 2, 2, 1, 1, 1, 1, "not_selected");
+    struct Case {
+        const char* mode;
+        int allDoubles;
+        std::string expected;
+    } cases[] = {
+        { "wL", 0,
+            "a_i2 int16 3x2 1 3 5 7 9 11\n"
+            "b_cr4 complex64 2x1x2 1 3 5 7 | 100 97 94 91\n"
+            "c_n1 uint8 4x1 1 3 5 7\n"
+            "num_1st_name float32 1x2 1 3\n"
+            "six uint32 2x1x1x1x1x2 1 3 5 7\n" },
+        { "w", 0,
+            "a_i2 int16 3x2 1 3 5 7 9 11\n"
+            "b_cr4 complex64 2x1x2 1 3 5 7 | 100 97 94 91\n"
+            "c_n1 uint8 4x1 1 3 5 7\n"
+            "num_1st_name float32 1x2 1 3\n"
+            "six uint32 2x1x1x1x1x2 1 3 5 7\n" },
+        { "wL", 1,
+            "a_i2 float64 3x2 1 3 5 7 9 11\n"
+            "b_cr4 complex128 2x1x2 1 3 5 7 | 100 97 94 91\n"
+            "c_n1 float64 4x1 1 3 5 7\n"
+            "num_1st_name float64 1x2 1 3\n"
+            "six float64 2x1x1x1x1x2 1 3 5 7\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.allDoubles ? " doubles" : ""));
+        std::string message;
+        MatlabFiles files(file("out.mat"), message);
+        ASSERT_EQ(files.WriteFile(c.mode, c.allDoubles, 0), 1) << message;
+        const PeerResult r = runPython(kDescribe, { file("out.mat") });
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.expected);
+    }
+}
+
+TEST_F(MatlabTest, VersionFourAllDoublesAndDimensionCounts)
+{
+    selected(space, "square", 1, { 64, 64, 1, 1, 1, 1 });
+    selected(space, "column", 9, { 64, 1, 1, 1, 1, 1 });
+    std::string message;
+    MatlabFiles files(file("v4out.mat"), message);
+    ASSERT_EQ(files.WriteFile("w4", 1, 0), 1) << message;
+    const std::string out = runPython(R"(
+import sys, scipy.io as sio
+m = sio.loadmat(sys.argv[1])
+print(m['square'].dtype, m['square'].shape, m['square'][5, 7], m['column'].shape, m['column'][9, 0])
+)",
+        { file("v4out.mat") })
+                                .out;
+    // square[5, 7] is element 5 + 7 * 64 = 453: 2 * 453 + 1.
+    EXPECT_EQ(out, "float64 (64, 64) 907.0 (64, 1) 19.0\n");
+}
+
+TEST_F(MatlabTest, SwapBothWaysRestoresTheArray)
+{
+    COstData* a = selected(space, "blk", 19, { 3, 2, 2, 1, 1, 2 });
+    const std::string before(static_cast<const char*>(a->GetBuffer()), a->GetBytes());
+    std::string message;
+    {
+        MatlabFiles files(file("swap.mat"), message);
+        ASSERT_EQ(files.WriteFile("w", 0, 1), 1) << message;
+    }
+    // In the file, the first dimension runs along y.
+    const std::string out = runPython(R"(
+import sys, scipy.io as sio
+m = sio.loadmat(sys.argv[1])['blk']
+print(m.shape, m[1, 2, 1, 0, 0, 1].real)
+)",
+        { file("swap.mat") })
+                                .out;
+    // x = 2, y = 1, z = 1, v = 1: element 2 + 1 * 3 + 1 * 6 + 1 * 12 = 23.
+    EXPECT_EQ(out, "(2, 3, 2, 1, 1, 2) 47.0\n");
+    CDataSpace fresh;
+    fresh.InitReservedData();
+    ScopedGlobalDataSpace scope(fresh);
+    MatlabFiles files(file("swap.mat"), message);
+    ASSERT_EQ(files.ReadFile(1), 0) << message;
+    COstData* back = fresh.FindData("blk");
+    ASSERT_NE(back, nullptr);
+    for (int axis = 0; axis < 6; ++axis)
+        EXPECT_EQ(back->GetRes(axis), a->GetRes(axis));
+    EXPECT_EQ(std::string(static_cast<const char*>(back->GetBuffer()), back->GetBytes()), before);
+}
+
+TEST_F(MatlabTest, FailuresKeepTheirTexts)
+{
+    std::string message;
+    {
+        MatlabFiles files(file("none.mat"), message);
+        EXPECT_EQ(files.CountArrays(), 0);
+        EXPECT_EQ(message.rfind("Error opening file", 0), 0u) << message;
+        EXPECT_NE(message.find(file("none.mat")), std::string::npos);
+        EXPECT_EQ(files.ReadFile(0), 1);
+        EXPECT_EQ(message.rfind("Error opening file", 0), 0u) << message;
+    }
+    // A path too long for its record is refused, never cut.
+    const std::string longPath = dir.path().string() + "/" + std::string(300, 'p') + ".mat";
+    MatlabFiles tooLong(longPath, message);
+    selected(space, "a", 9, { 2, 2, 1, 1, 1, 1 });
+    EXPECT_EQ(tooLong.WriteFile("w", 0, 0), 0);
+    EXPECT_EQ(message, "Error opening file" + longPath);
+    EXPECT_EQ(tooLong.ReadFile(0), 1);
+    EXPECT_EQ(tooLong.CountArrays(), 0);
+    EXPECT_THROW(MatlabDll(dir.path().string() + "/libmissing.so"), std::runtime_error);
+    try {
+        MatlabDll missing(dir.path().string() + "/libmissing.so");
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "LoadLibrary(veskar.dll) error");
+    }
+}
+
+TEST_F(MatlabTest, HeaderAndDataStepsOfTheOpenDialog)
+{
+    python(kMakeFiles);
+    COpen options;
+    OpenFileInfo record;
+    record.path = file("v5.mat");
+    record.name = "v5.mat";
+    record.rgb = 1;
+    HeaderContext context { options, 5, {}, nullptr };
+    EXPECT_EQ(MatlabFiles::OpenInfo(context, record), 1);
+    EXPECT_EQ(record.rgb, 0);
+    EXPECT_EQ(record.failed, 0);
+    EXPECT_NE(context.status.find("12 out of 13 compatible"), std::string::npos);
+    OpenFileInfo bad;
+    bad.path = file("missing.mat");
+    bad.name = "missing.mat";
+    EXPECT_EQ(MatlabFiles::OpenInfo(context, bad), 0);
+    EXPECT_EQ(bad.failed, 1);
+
+    OpenFileInfo records[2] = { record, bad };
+    std::string status;
+    int refreshes = 0;
+    EXPECT_EQ(MatlabFiles::ReadSelected(status, records, 2, 0, [&] { ++refreshes; }), 1);
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_NE(space.FindData("dbl"), nullptr);
+    EXPECT_EQ(records[0].status, status);
+    EXPECT_EQ(status.rfind("Error opening file", 0), 0u);
+}
+
+TEST(MatlabNames, WrittenNames)
+{
+    struct Case {
+        const char* name;
+        const char* written;
+    } cases[] = {
+        { "plain", "plain" },
+        { "1st name", "num_1st_name" },
+        { "a.b-c", "a_b_c" },
+        { "9", "num_9" },
+        { "_x", "_x" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatlabArrayName(c.name), c.written);
+}
+
+} // namespace
+} // namespace qv::test
