@@ -216,6 +216,7 @@ CFrameEdit* CMdiEdit::DisplayWindow(COstData* array)
         view->OnInitialUpdate(*d);
         frame->show();
         view->DrawNow();
+        view->setFocus();
         return frame;
     });
 }
@@ -604,6 +605,8 @@ void CViewEdit::focusInEvent(QFocusEvent* event)
             frame->SetUndoText(m_data[0] ? m_data[0]->GetUndoText() : "");
         }
     });
+    // Typing goes into the edit box.
+    m_edit->setFocus();
 }
 
 bool CViewEdit::handle(int id)
