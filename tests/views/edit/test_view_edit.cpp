@@ -225,6 +225,23 @@ TEST_F(ViewEditTest, ClicksAndTheFormatMenu)
     qv::views::OpenFormatToolHook() = nullptr;
 }
 
+TEST_F(ViewEditTest, GridLinesMixTheBorderAndTextColoursChannelByChannel)
+{
+    COstData* a = floats("pen", 3, 2, 1, [](std::uint64_t i) { return float(i); });
+    CViewEdit* v = editView(CMdiEdit::DisplayWindow(a));
+    QPalette pal = v->palette();
+    pal.setColor(QPalette::Window, QColor(200, 100, 40)); // red, green and blue all differ
+    pal.setColor(QPalette::ButtonText, QColor(20, 60, 120));
+    v->setPalette(pal);
+    QImage image(v->GridArea()->size(), QImage::Format_RGB32);
+    v->GridArea()->render(&image);
+    // The vertical line between the first two columns, below the first row's text.
+    const QColor line = image.pixelColor(v->CellWidth(), v->CellHeight() + 3);
+    EXPECT_EQ(line, QColor(110, 80, 80));
+    // Cell background, away from lines and texts.
+    EXPECT_EQ(image.pixelColor(v->CellWidth() * 2 - 3, v->CellHeight() * 2 - 1), QColor(200, 100, 40));
+}
+
 TEST_F(ViewEditTest, EditDataOfATwoDViewOpensAGridThatShowsTypedValuesInTheView)
 {
     qv::views::toolHooks().editData = [](COstData* array) { CMdiEdit::DisplayWindow(array); };
