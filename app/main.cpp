@@ -7,6 +7,7 @@
 #include "shell/main_frame.h"
 #include "shell/shell_host.h"
 #include "views/model/look.h"
+#include "views/edit/view_edit.h"
 #include "views/twod/view2d.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     qv::RegisterFileioPreferences(globals.app.preferences);
     // The view kinds' templates and preference blocks, before start-up registers them.
     qv::views::RegisterViewKinds(globals.app);
+    qv::views::RegisterEditKind(globals.app);
     // What the file steps open and measure: 2-D views and their automatic window/level.
     qv::fileioHooks().display2d = [](COstData* array, int component, int zoom) {
         return C2d::DisplayWindow(array, component, static_cast<float>(zoom), 0) != nullptr;

@@ -35,6 +35,8 @@ struct ToolHooks {
     // Copying and saving what a view shows.
     std::function<void(CMdiView&)> copyView;
     std::function<void(CMdiView&)> saveView;
+    // "edit data": an edit grid on the array (the edit kind installs it).
+    std::function<void(COstData*)> editData;
 };
 
 // The one table; tools fill their entries at start-up.

@@ -640,6 +640,10 @@ void CView2d::addToComposite(int mode)
 bool CView2d::handle(int id)
 {
     switch (id) {
+    case 25195: // edit data
+        if (auto& hooks = qv::views::toolHooks(); hooks.editData && m_data[0])
+            hooks.editData(m_data[0]);
+        return true;
     case 25125:
         qv::Guarded("CView2d::OnAddDraw", [&] { addToComposite(6); });
         return true;
@@ -671,7 +675,7 @@ bool CView2d::handle(int id)
 
 std::optional<qv::CommandState> CView2d::state(int id) const
 {
-    if (id >= 25125 && id <= 25130)
+    if ((id >= 25125 && id <= 25130) || id == 25195)
         return qv::CommandState {};
     return CViewBase::state(id);
 }
