@@ -17,11 +17,11 @@ class COstData;
 
 namespace qv::views {
 
-// The "//1d options" block and the state shared by every 1-D view.
+// The "//1d options" block and the state shared by every 1-D view (the mouse mode is the
+// views' shared one of the 1-D kind: 0 pointer, 2 x ROI, 9 zoom, 13 pan).
 struct OneDState {
     std::uint32_t bgColor = 0;
     std::uint32_t roiColor = 0;
-    int mouseMode = 0; // 0 pointer, 2 x ROI, 9 zoom, 13 pan
     int defineKind = 0; // 2, 9 or 13 while a new ROI, zoom rectangle or pan is being made
     int lockAxis = 0;
     std::uint64_t sharedCursor = 0;
