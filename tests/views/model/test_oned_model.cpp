@@ -467,9 +467,25 @@ TEST_F(OneDModel, ConcatenatingTheOwnArrayRightEqualsNumpy)
     EXPECT_STREQ(ConcatLabel(4), "cat right");
 }
 
-TEST_F(OneDModel, LockAxisOption)
+TEST_F(OneDModel, LockAxisOptionRoundTrip)
 {
     OneDState s;
     s.lockAxis = 1;
-    EXPECT_EQ(qv::test::writeToText([&](std::FILE* f) { s.PrintfOptions(f); }), "\n//1d options\nlock_axis= 1\n");
+    const std::string text = qv::test::writeToText([&](std::FILE* f) { s.PrintfOptions(f); });
+    EXPECT_EQ(text, "\n//1d options\nlock_axis= 1\n");
+    struct Case {
+        const char* text;
+        int lock;
+    } cases[] = { { "lock_axis= 1\n", 1 }, { "lock_axis= 0\n", 0 }, { "lock_axis= 7\n", 7 },
+        { "other= 3\n", 5 } };
+    for (const Case& c : cases) {
+        OneDState read;
+        read.lockAxis = 5;
+        std::FILE* f = qv::test::textFile(c.text);
+        OptionReader r(f, 1);
+        while (r.NextToken(0))
+            read.ScanfOptions(r);
+        std::fclose(f);
+        EXPECT_EQ(read.lockAxis, c.lock) << c.text;
+    }
 }

@@ -6,6 +6,8 @@
 
 #include "arrayops/roi/roi_model.h"
 #include "core/element_type.h"
+#include "shell/model/mfi.h"
+#include "shell/model/tool_slots.h"
 #include "tests/support/peer.h"
 #include "views/model/display_options.h"
 #include "views/oned/plot_symbol.h"
@@ -528,13 +530,28 @@ TEST_F(View1dTest, AxisLockKeepsTheYAxis)
     EXPECT_GE(v->Look()->screen.userY[1], 50.0f);
 }
 
+// A rename tool that only counts its openings.
+class FakeRename : public CMfi {
+public:
+    FakeRename()
+        : CMfi(0x10000, "rename")
+    {
+    }
+    void DisplayMfi() override { ++opened; }
+    int opened = 0;
+};
+
 TEST_F(View1dTest, DuplicateOpensACopyAndClosingKeepsTheArrayInTheBin)
 {
+    FakeRename rename;
+    qv::FillToolSlot("CRename", &rename);
     COstData* a = floats("p", 10, 1, 1, [](std::uint64_t i) { return float(i); });
     CView1d* v = open(a);
     ASSERT_NE(v, nullptr);
     v->Look()->lines[0].color = rgb(1, 2, 3);
     v->handle(25018);
+    qv::FillToolSlot("CRename", nullptr);
+    EXPECT_EQ(rename.opened, 1);
     COstData* copy = data.FindData("p.");
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetRes(0), 10u);
