@@ -7,6 +7,7 @@
 #include "core/ost_data.h"
 #include "core/mdi_view.h"
 #include "views/model/display_options.h"
+#include "views/model/oned_model.h"
 #include "views/model/pixel_map.h"
 
 #include <algorithm>
@@ -17,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Nearest integer, halves away from zero.
-float roundAway(float v)
-{
-    return v > 0.0f ? std::trunc(v + 0.5f) : std::trunc(v - 0.5f);
-}
 
 // The axis's nice steps and its range rounded outward to the major step.
 void fitAxis(CLookAxis& a, float low, float high)
@@ -267,13 +262,7 @@ void CLook::FindRange(const COstData& array, int component, float& maximum, floa
                 }
         }
     }
-    if (maximum == minimum) {
-        maximum += 1.0f;
-        minimum -= 1.0f;
-    } else if (maximum != 0.0f && (maximum - minimum) / maximum < 1e-6f) {
-        maximum = roundAway(maximum + 1.0f);
-        minimum = roundAway(minimum - 1.0f);
-    }
+    qv::views::WidenRange(maximum, minimum);
 }
 
 void CLook::FitAxes1d(const COstData& array)

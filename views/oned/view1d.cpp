@@ -1098,8 +1098,7 @@ void CView1d::contextMenuEvent(QContextMenuEvent* event)
         if (m_zoomState == 2 && !m_zoomed)
             add("rezoom", 25543);
         add("refresh", 25520);
-        menu.popup(event->globalPos());
-        menu.exec();
+        menu.exec(event->globalPos());
     });
 }
 
