@@ -8,6 +8,7 @@
 #include "shell/shell_host.h"
 #include "views/model/look.h"
 #include "views/edit/view_edit.h"
+#include "views/oned/view1d.h"
 #include "views/twod/view2d.h"
 
 #include <QApplication>
@@ -23,7 +24,11 @@ int main(int argc, char* argv[])
     // The view kinds' templates and preference blocks, before start-up registers them.
     qv::views::RegisterViewKinds(globals.app);
     qv::views::RegisterEditKind(globals.app);
-    // What the file steps open and measure: 2-D views and their automatic window/level.
+    qv::views::Register1dKind(globals.app);
+    // What the file steps open and measure: 1-D and 2-D views and the automatic window/level.
+    qv::fileioHooks().display1d = [](COstData* array, int component, int overlay) {
+        return C1d::DisplayWindow(array, component, overlay) != nullptr;
+    };
     qv::fileioHooks().display2d = [](COstData* array, int component, int zoom) {
         return C2d::DisplayWindow(array, component, static_cast<float>(zoom), 0) != nullptr;
     };

@@ -364,7 +364,7 @@ TEST_F(Commands, MenusKeysAndToolbarFollowTheActiveWindow)
     };
     SetMenuResource(kView2dResource, &images);
     FakeViewWidget& image = openWindow(CMdiView::kKind2d, "image", 2, {});
-    FakeViewWidget& plot = openWindow(CMdiView::kKind1d, "plot", 2, {}, kView1dResource);
+    FakeViewWidget& plot = openWindow(CMdiView::kKindXy, "plot", 2, {}, kXyResource);
     auto menuTitles = [&] {
         QStringList titles;
         for (QAction* a : frame().menuBar()->actions())

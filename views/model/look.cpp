@@ -163,10 +163,6 @@ int CLook::AxisCount() const
     return n;
 }
 
-void CLook::NewLines(int n)
-{
-    lines.assign(std::size_t(n > 0 ? n : 0), CLookLine());
-}
 
 std::unique_ptr<CLook> CLook::Copy() const
 {

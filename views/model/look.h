@@ -18,6 +18,8 @@
 #include <vector>
 
 class COstData;
+class CLook;
+struct CNew1d;
 
 // The default font of legends, axes and texts.
 qv::FontRecord DefaultLookFont();
@@ -130,11 +132,11 @@ struct CLookAxis {
     std::int32_t mticklen[2] = { 0, 0 };
     std::int32_t axThick = 1;
     std::int32_t tkThick = 1;
-    std::int32_t unused1 = 1; // not carried by the block
+    std::int32_t mtkThick = 1; // minor-tick thickness; not carried by the block
     std::int32_t skipinter = 0;
     std::int32_t label = 0;
     std::int32_t textat = 0;
-    std::int32_t unused2 = 0; // not carried by the block
+    std::int32_t clip = 0; // "clip data": lines stop at the axis ends; not carried by the block
     std::int32_t grid = 0;
     float crossat = 0.0f;
     float tickoff = 0.0f;
@@ -145,6 +147,14 @@ struct CLookAxis {
 
     // Every field but xyz.
     static void Copy(CLookAxis& destination, const CLookAxis& source);
+    // x axes lie at the bottom (1) or the top (3).
+    bool IsX() const { return xyz == 1 || xyz == 3; }
+    // Nice steps for the axis values low..high and the range rounded outward to the step;
+    // answers the new high end.
+    float AutoRange(float low, float high);
+    // Whether a tick label is drawn at value (no label where a shown perpendicular axis
+    // crosses when skipinter is set).
+    static bool LabelTick(const CLook& look, const CLookAxis& axis, float value);
     // The reset an axis block starts from.
     void ResetForBlock();
 };
@@ -167,8 +177,31 @@ public:
     // Reads the block after its "look=" token up to "endlook".
     void ScanfLook(OptionReader& reader);
 
-    // Replaces the lines by n lines in the kind's default styles.
-    void NewLines(int n);
+    // Replaces the lines by n lines in the kind's default styles and options (components,
+    // bands, colours, widths, symbols); false when memory runs out (the look has no lines).
+    bool NewLines(int n);
+    // n lines; the first kept copy the old lines cyclically, the added ones get the 1-D line
+    // colour, component and band.
+    bool GrowLines(int kept, int n);
+    // n lines whose styles repeat the old lines cyclically.
+    bool SetLineCount(int n);
+    void SetLineColor(std::uint32_t color);
+    void SetLineIqmp(int iqmp);
+    void SetLineIqmpY(int iqmp);
+    void SetLineSymbol(int symbol);
+    void SetLineSymsize(int size);
+    void SetLineThick(int thick);
+    // Every line in band 0 when overlayed, else line i in band i.
+    void SetLineOverlayStep(int overlayed);
+    void SetLineOverlay(float delta);
+    // The first line colour for all, or (with a colour count of 2) a ramp to the second.
+    void SetLineColors(const CNew1d& options);
+    // Range of the finite values of a component over the whole array, widened when it is
+    // empty or relatively below 1e-6.
+    static void FindRange(const COstData& array, int component, float& maximum, float& minimum);
+    // Axes, screen ranges and legend fitted to the data of a 1-D look, or of an x-y look.
+    void FitAxes1d(const COstData& array);
+    void FitAxesXy(const COstData& x, const COstData& y);
     // The default axes of 1-D and x-y looks (from the kind's display defaults).
     void DefaultAxes();
     int AxisCount() const;

@@ -201,6 +201,11 @@ std::string BeginRoi(int mode)
     return s.prompt;
 }
 
+void RememberRoiCapacity(const COstData& a, std::uint64_t elements)
+{
+    capacities()[a.GetSerial()] = { a.GetBuffer(), elements };
+}
+
 std::uint64_t RoiReadable(const COstData& a)
 {
     const auto it = capacities().find(a.GetSerial());

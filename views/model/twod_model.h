@@ -57,6 +57,8 @@ std::string BeginRoi(int mode);
 // Elements the view may read of a ROI array: the capacity of the buffer a starter made, else
 // the element count.
 std::uint64_t RoiReadable(const COstData& array);
+// Records the capacity of a buffer a ROI starter handed to a ROI array.
+void RememberRoiCapacity(const COstData& array, std::uint64_t elements);
 
 // One shape of the overlay in window pixels (before the pan offset).
 struct OverlayShape {

@@ -1,0 +1,1117 @@
+#include "views/oned/view1d.h"
+
+#include "arrayops/roi/roi_model.h"
+#include "arrayops/statistics/roi_statistics.h"
+#include "core/cursors.h"
+#include "core/data_space.h"
+#include "core/diagnostics.h"
+#include "core/element_type.h"
+#include "core/host.h"
+#include "core/number_text.h"
+#include "core/roi_shift.h"
+#include "core/window_space.h"
+#include "shell/app.h"
+#include "shell/main_frame.h"
+#include "shell/model/mfi.h"
+#include "shell/model/tool_slots.h"
+#include "views/model/display_options.h"
+#include "views/model/pixel_map.h"
+#include "views/model/stack_scroll.h"
+#include "views/model/twod_model.h"
+#include "views/oned/plot_symbol.h"
+#include "views/tool_hooks.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QToolBar>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using qv::views::oneD;
+
+namespace {
+
+QColor fromColorRef(std::uint32_t c)
+{
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+// A font record as a Qt font; heights are pixel sizes (negative: the character height).
+QFont fontOf(const qv::FontRecord& f, float scale)
+{
+    QFont font(QString::fromLatin1(f.faceName[0] ? f.faceName : "Sans"));
+    const int h = f.height ? std::abs(f.height) : 13;
+    font.setPixelSize(std::max(1, qv::views::PixelTrunc(float(h) * scale)));
+    if (f.weight >= 600)
+        font.setBold(true);
+    font.setItalic(f.italic != 0);
+    return font;
+}
+
+int mode1d()
+{
+    return CMdiView::MouseMode(CMdiView::kKind1d);
+}
+
+COstData* findRoiX()
+{
+    COstData* a = qv::globalDataSpace().FindData("roi_x");
+    return a && a->GetType() >= 0 ? a : nullptr;
+}
+
+// "roi_x" with a buffer of at least two i4 values (what the view writes).
+std::int32_t* roiValues(COstData* a)
+{
+    if (!a || a->GetType() != qv::kTypeI4 || !a->GetBuffer() || qv::views::RoiReadable(*a) < 2)
+        return nullptr;
+    return static_cast<std::int32_t*>(a->GetBuffer());
+}
+
+void setRoiCount(COstData* a, std::uint64_t n)
+{
+    a->SetRes(n, a->GetRes(1), a->GetRes(2), a->GetRes(3), a->GetRes(4), a->GetRes(5));
+}
+
+void updateViews()
+{
+    qv::host().updateViews();
+}
+
+void checkToolButton(int id, bool on)
+{
+    if (CMainFrame* frame = CMainFrame::Instance())
+        if (QAction* a = frame->Action(id)) {
+            a->setCheckable(true);
+            a->setChecked(on);
+        }
+}
+
+std::string formatted(const COstData& a, float v)
+{
+    std::string t;
+    a.FormatValue(t, v);
+    return t;
+}
+
+void pipe(const char* record, std::initializer_list<double> values)
+{
+    if (auto& hooks = qv::views::toolHooks(); hooks.pipe) {
+        std::vector<double> v(values);
+        hooks.pipe(record, v.data(), int(v.size()));
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Kind record, document, opening windows
+
+CView1d*& C1d::ActiveView()
+{
+    static CView1d* view = nullptr;
+    return view;
+}
+
+void CDoc1d::AttachData(CFrame1d* frame, WindowItem* item, COstData* array,
+    std::unique_ptr<CLook> look, const std::string& suffix)
+{
+    if (item && array)
+        qv::CopyName(item->name, array->GetName());
+    m_title = std::string(item ? item->name : "") + " " + suffix;
+    if (frame)
+        frame->setWindowTitle(QString::fromStdString(m_title));
+    if (item) {
+        item->width = std::max(1, CNew1d::Instance().plotWidth);
+        item->height = std::max(1, CNew1d::Instance().plotHeight);
+    }
+    m_frame = frame;
+    m_suffix = suffix;
+    m_item = item;
+    m_data[0] = array;
+    m_look = std::move(look);
+}
+
+std::unique_ptr<CLook> C1d::NewLook(const COstData& array, int component, int overlay)
+{
+    const CNew1d& o = CNew1d::Instance();
+    // One line record per row at most as many as a look may hold; further rows reuse them.
+    const int rows = int(std::clamp<std::uint64_t>(array.GetRes(1), 1, CLook::kMaxItems));
+    int n = 1;
+    if (o.ncolor == 2 || overlay == 0 || (overlay == -1 && o.linesOverlayed == 0))
+        n = rows;
+    auto look = std::make_unique<CLook>(CMdiView::kKind1d);
+    if (!look->NewLines(n))
+        return nullptr;
+    if (component >= 0)
+        look->SetLineIqmp(component);
+    if (overlay >= 0)
+        look->SetLineOverlayStep(overlay);
+    return look;
+}
+
+CFrame1d* C1d::DisplayWindow(COstData* array, int component, int overlay)
+{
+    return qv::Guarded("C1d::DisplayWindow", static_cast<CFrame1d*>(nullptr), [&]() -> CFrame1d* {
+        if (!array)
+            return nullptr;
+        std::unique_ptr<CLook> look = NewLook(*array, component, overlay);
+        if (!look)
+            return nullptr;
+        look->FitAxes1d(*array);
+        return DisplayWindow(array, std::move(look), std::string());
+    });
+}
+
+CFrame1d* C1d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look, const std::string& suffix)
+{
+    return qv::Guarded("C1d::DisplayWindow", static_cast<CFrame1d*>(nullptr), [&]() -> CFrame1d* {
+        QMdiArea* area = qv::views::MdiArea();
+        if (!array || !area)
+            return nullptr;
+        CWindowSpace& windows = qv::globalWindowSpace();
+        WindowItem* item = windows.NewData();
+        if (!item)
+            return nullptr;
+        struct EntryGuard {
+            CWindowSpace& windows;
+            WindowItem* item;
+            ~EntryGuard()
+            {
+                if (item)
+                    windows.DelData(item);
+            }
+        } guard { windows, item };
+        C1dRecord().NewTemplate();
+        auto* frame = new CFrame1d;
+        auto doc = std::make_unique<CDoc1d>();
+        CDoc1d* d = doc.get();
+        frame->AttachData(item, array, std::move(doc));
+        d->AttachData(frame, item, array, std::move(look), suffix);
+        auto* view = new CView1d;
+        frame->setWidget(view);
+        area->addSubWindow(frame);
+        guard.item = nullptr; // the view owns the entry from its initial update on
+        view->OnInitialUpdate(*d);
+        frame->show();
+        view->SizeFrame();
+        return frame;
+    });
+}
+
+int C1d::GetOverlay()
+{
+    if (mode1d() != 2)
+        return 0;
+    const COstData* a = findRoiX();
+    return a && a->GetRes(0) == 2 ? 2 : 0;
+}
+
+void C1d::SetActive(int mode)
+{
+    qv::Guarded("C1d::SetActive", [&] {
+        CMdiView::SetMouseMode(CMdiView::kKind1d, mode);
+        const int button = mode == 2 ? 25526 : mode == 9 ? 25438 : mode == 13 ? 25052 : mode == 0 ? 25017 : 0;
+        if (button)
+            checkToolButton(button, true);
+        if (CView1d* v = ActiveView())
+            v->DrawNow1d();
+    });
+}
+
+bool C1d::SelectBgColor(QWidget* parent)
+{
+    return qv::Guarded("C1d::SelectBgColor", false, [&] {
+        CMainFrame* frame = CMainFrame::Instance();
+        return frame && frame->ChooseColor(oneD().bgColor, parent, false);
+    });
+}
+
+bool C1d::SelectRoiColor(QWidget* parent)
+{
+    return qv::Guarded("C1d::SelectRoiColor", false, [&] {
+        CMainFrame* frame = CMainFrame::Instance();
+        return frame && frame->ChooseColor(oneD().roiColor, parent, false);
+    });
+}
+
+void C1d::PrintfOptions(std::FILE* file)
+{
+    qv::Guarded("C1d::PrintfOptions", [&] { oneD().PrintfOptions(file); });
+}
+
+void C1d::ScanfOptions(OptionReader& reader)
+{
+    // The end of the file (an integer) belongs to the caller's loop.
+    try {
+        SetLastLocation("C1d::ScanfOptions");
+        oneD().ScanfOptions(reader);
+    } catch (int) {
+        throw;
+    } catch (...) {
+        ReportFlaky(qv::LastLocation());
+    }
+}
+
+void qv::views::Register1dKind(COstrelApp& app)
+{
+    app.templates.provide("C1d", [] { return C1dRecord().NewTemplate(); });
+    app.preferences.set(
+        qv::PrefComponent::Kind1d, [](OptionReader& r) { C1d::ScanfOptions(r); },
+        [](std::FILE* f) { C1d::PrintfOptions(f); });
+}
+
+// ---------------------------------------------------------------------------------------
+// The view
+
+CView1d::CView1d(QWidget* parent)
+    : CViewBase(kKind1d, parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setIconSize(QSize(16, 16));
+    QAction* keep = m_toolbar->addAction(QStringLiteral("save"));
+    keep->setToolTip(QStringLiteral("save data and close"));
+    connect(keep, &QAction::triggered, this, [this] { handle(25516); });
+    QAction* drop = m_toolbar->addAction(QStringLiteral("delete"));
+    drop->setToolTip(QStringLiteral("delete data and close"));
+    connect(drop, &QAction::triggered, this, [this] { handle(25515); });
+    m_statusLabel = new QLabel(this);
+}
+
+CView1d::~CView1d()
+{
+    qv::Guarded("CView1d::~CView1d", [&] {
+        if (C1d::ActiveView() == this)
+            C1d::ActiveView() = nullptr;
+    });
+}
+
+int CView1d::StripHeight() const
+{
+    return std::max(m_toolbar->sizeHint().height(), m_statusLabel->sizeHint().height());
+}
+
+void CView1d::OnInitialUpdate(CMdiDoc& document)
+{
+    qv::Guarded("CView1d::OnInitialUpdate", [&] {
+        CViewBase::OnInitialUpdate(document);
+        COstData* a = m_data[0];
+        if (!a || !m_item)
+            return;
+        ResClamped r;
+        a->GetResClamped(r);
+        m_item->nz = r.z;
+        m_item->nt = r.t;
+        m_item->nu = r.u;
+        m_item->nv = r.v;
+        FindMaxmin();
+        SizeFrame();
+        SetStatus(" min,max= " + formatted(*a, m_dataY[0]) + ", " + formatted(*a, m_dataY[1]));
+    });
+}
+
+void CView1d::SizeFrame()
+{
+    qv::Guarded("CView1d::SizeFrame", [&] {
+        CMdiFrame* frame = Frame();
+        if (!m_item)
+            return;
+        const int strip = StripHeight();
+        const int w = m_item->width + 4, h = m_item->height + strip + 4;
+        const int W = m_item->width, H = m_item->height;
+        resize(w, h);
+        m_item->width = W; // the resize keeps the plot size asked for
+        m_item->height = H;
+        if (frame) {
+            const QSize inner = frame->widget() ? frame->widget()->size() : QSize(0, 0);
+            int borderW = frame->width() - inner.width();
+            int borderH = frame->height() - inner.height();
+            if (!frame->isVisible() || borderW < 0 || borderH < 0)
+                borderW = borderH = 0;
+            QSize size(w + borderW, h + borderH);
+            if (QMdiArea* area = frame->mdiArea()) {
+                const QSize client = area->viewport()->size();
+                if (client.width() > 0 && client.height() > 0)
+                    size = size.boundedTo(client);
+            }
+            frame->resize(size);
+        }
+        SizeTools();
+        m_redraw = 1;
+        update();
+    });
+}
+
+void CView1d::SizeTools()
+{
+    if (!m_item)
+        return;
+    const int w = m_item->width, h = m_item->height, s = StripHeight();
+    const int tw = m_toolbar->sizeHint().width();
+    m_toolbar->setGeometry(0, h, tw, s);
+    m_statusLabel->setGeometry(tw, h, std::max(0, w - tw + 2), s + 2);
+}
+
+void CView1d::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_item)
+        return;
+    m_item->width = std::max(1, width() - 4);
+    m_item->height = std::max(1, height() - 4 - StripHeight());
+    SizeTools();
+    m_redraw = 1;
+}
+
+void CView1d::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    qv::Guarded("CView1d::OnSetFocus", [&] {
+        C1d::ActiveView() = this;
+        static const int kGroup[4] = { 25526, 25438, 25052, 25017 };
+        const int mode = mode1d();
+        for (int id : kGroup)
+            checkToolButton(id, (id == 25526 && mode == 2) || (id == 25438 && mode == 9)
+                    || (id == 25052 && mode == 13) || (id == 25017 && mode == 0));
+        checkToolButton(25153, oneD().lockAxis != 0);
+        if (CMainFrame* frame = CMainFrame::Instance()) {
+            // The "concatenate" lists are rebuilt whenever the kind's menu opens.
+            for (QAction* act : frame->menuBar()->actions())
+                if (QMenu* menu = act->menu(); menu && act->text() == QStringLiteral("&1d functions")
+                    && !menu->property("qv1dHooked").toBool()) {
+                    menu->setProperty("qv1dHooked", true);
+                    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+                        if (CView1d* v = C1d::ActiveView())
+                            v->UpdateMenu(menu);
+                    });
+                }
+            if (m_data[0]) {
+                frame->SetToolData(m_data[0], 1);
+                frame->SetUndoText(m_data[0]->GetUndoText());
+            }
+        }
+        UpdateScrollStatus();
+        update();
+    });
+}
+
+void CView1d::MouseModeChanged()
+{
+    ShowCursor();
+    update();
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void CView1d::SetPlotSize(int width, int height, float scale)
+{
+    if (width < 0 || height < 0) {
+        const int w = m_item ? m_item->width : 1, h = m_item ? m_item->height : 1;
+        m_W = qv::views::PixelRound(float(w) * scale);
+        m_H = qv::views::PixelRound(float(h) * scale);
+    } else {
+        m_W = width;
+        m_H = height;
+    }
+    m_scale = scale;
+}
+
+void CView1d::setMapping()
+{
+    const qv::views::TextMeasure measure = [](const std::string& t, const CLookAxis& a, int& w, int& h) {
+        const QFontMetrics fm(fontOf(a.font, 1.0f));
+        w = fm.horizontalAdvance(QString::fromStdString(t));
+        h = fm.height();
+    };
+    const qv::views::Margins m = qv::views::SizeBorder(*m_look, m_scale, measure);
+    m_look->screen.marginLeft = m.left;
+    m_look->screen.marginRight = m.right;
+    m_look->screen.marginTop = m.top;
+    m_look->screen.marginBottom = m.bottom;
+    const std::uint64_t ny = m_data[0] ? m_data[0]->GetRes(1) : 1;
+    m_map.Set(*m_look, m_W, m_H, m, qv::views::OverlayMax(*m_look, ny));
+    m_clip[0] = 0;
+    m_clip[1] = m_W;
+    m_clip[2] = 0;
+    m_clip[3] = m_H;
+    m_look->screen.pixWidth = m_map.AW;
+    m_look->screen.pixHeight = m_map.AH;
+}
+
+void CView1d::RenderPlot()
+{
+    qv::Guarded("CView1d::OnDraw", [&] {
+        if (!m_item || !m_look)
+            return;
+        SetPlotSize(m_item->width, m_item->height, 1.0f);
+        if (m_image.width() != m_W || m_image.height() != m_H)
+            m_image = QImage(std::max(1, m_W), std::max(1, m_H), QImage::Format_RGB32);
+        if (m_image.isNull())
+            return;
+        QPainter p(&m_image);
+        RepaintPlot(p);
+        m_redraw = 0;
+    });
+}
+
+void CView1d::RepaintPlot(QPainter& p)
+{
+    qv::Guarded("CView1d::RepaintPlot", [&] {
+        if (!m_look)
+            return;
+        p.save();
+        setMapping();
+        int ox = 0, oy = 0;
+        if (auto& hooks = qv::views::toolHooks(); hooks.printCellOrigin)
+            hooks.printCellOrigin(ox, oy);
+        p.fillRect(QRect(ox, oy, m_W, m_H), fromColorRef(m_look->screen.background));
+        p.translate(m_map.L + ox, m_map.T + oy);
+        repaintGrid(p);
+        repaintAxis(p);
+        repaintLines(p);
+        p.restore();
+    });
+}
+
+namespace {
+
+// Values lo, lo + step, ... while v <= hi + 0.1 step; stops where a value maps onto the pixel
+// of the one before (and after a bounded number of steps).
+template <class F> void forSteps(float first, float hi, float step, float slack, F&& pixelOf)
+{
+    if (!(step > 0.0f) || !std::isfinite(step) || !std::isfinite(first) || !std::isfinite(hi))
+        return;
+    int previous = INT_MIN;
+    int guard = 0;
+    for (float v = first; v <= hi + 0.1f * slack && guard < 100000; v += step, ++guard) {
+        const int pixel = pixelOf(v);
+        if (pixel == previous)
+            break;
+        previous = pixel;
+    }
+}
+
+} // namespace
+
+void CView1d::repaintGrid(QPainter& p)
+{
+    qv::Guarded("CView1d::RepaintGrid", [&] {
+        const qv::views::PlotMap& m = m_map;
+        int top = m_clip[3], bottom = m_clip[2], left = m_clip[1], right = m_clip[0];
+        for (const auto& slot : m_look->axes) {
+            if (!slot || !slot->show)
+                continue;
+            const CLookAxis& a = *slot;
+            if (a.IsX()) {
+                const int y = a.xyz == 1 ? m.Y(a.crossat) : m.YTop(a.crossat);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                const int x0 = m.XAxisValue(a.range[0], a), x1 = m.XAxisValue(a.range[1], a);
+                left = std::min({ left, x0, x1 });
+                right = std::max({ right, x0, x1 });
+            } else {
+                const int x = m.X(a.crossat);
+                left = std::min(left, x);
+                right = std::max(right, x);
+                const int y0 = m.YAxisValue(a.range[0], a), y1 = m.YAxisValue(a.range[1], a);
+                top = std::min({ top, y0, y1 });
+                bottom = std::max({ bottom, y0, y1 });
+            }
+        }
+        for (const auto& slot : m_look->axes) {
+            if (!slot || !slot->show || !slot->grid)
+                continue;
+            const CLookAxis& a = *slot;
+            QPen pen(fromColorRef(qv::views::GridColor(a.color, m_look->screen.background)));
+            pen.setWidth(qv::views::PixelTrunc(float(a.axThick) * m_scale));
+            p.setPen(pen);
+            if (!(a.tick > 0.0f))
+                continue;
+            const float first = std::ceil(a.range[0] / a.tick) * a.tick;
+            if (a.IsX()) {
+                forSteps(first, a.range[1], a.tick, a.tick, [&](float v) {
+                    const int x = m.XAxisValue(v, a);
+                    p.drawLine(x, top, x, bottom);
+                    return x;
+                });
+            } else {
+                forSteps(first, a.range[1], a.minortick, a.tick, [&](float v) {
+                    const int y = m.YAxisValue(v, a);
+                    p.drawLine(left, y, right, y);
+                    return y;
+                });
+            }
+        }
+    });
+}
+
+void CView1d::repaintAxis(QPainter& p)
+{
+    qv::Guarded("CView1d::RepaintAxis", [&] {
+        const qv::views::PlotMap& m = m_map;
+        const float s = m_scale;
+        for (const auto& slot : m_look->axes) {
+            if (!slot || !slot->show)
+                continue;
+            const CLookAxis& a = *slot;
+            const float lo = (a.range[0] - a.tickoff) / a.tickscale;
+            const float hi = (a.range[1] - a.tickoff) / a.tickscale;
+            if (a.clip) {
+                if (a.IsX()) {
+                    m_clip[0] = std::max(m_clip[0], m.X(lo));
+                    m_clip[1] = std::min(m_clip[1], m.X(hi));
+                } else {
+                    m_clip[2] = std::max(m_clip[2], m.YTop(hi));
+                    m_clip[3] = std::min(m_clip[3], m.YTop(lo));
+                }
+            }
+            const QColor color = fromColorRef(a.color);
+            QPen pen(color);
+            pen.setWidth(qv::views::PixelTrunc(float(a.axThick) * s));
+            p.setPen(pen);
+            // The line: crossat is a data coordinate.
+            const bool x = a.IsX();
+            const int yLine = a.xyz == 3 ? m.YTop(a.crossat) : m.Y(a.crossat);
+            const int xLine = m.X(a.crossat);
+            if (x)
+                p.drawLine(m.X(lo), yLine, m.X(hi), yLine);
+            else
+                p.drawLine(xLine, m.Y(lo), xLine, m.Y(hi));
+            const int la = qv::views::PixelTrunc(float(a.ticklen[0]) * s);
+            const int lb = qv::views::PixelTrunc(float(a.ticklen[1]) * s);
+            if (a.showtick && a.tick != 0.0f) {
+                QPen tp(color);
+                tp.setWidth(qv::views::PixelTrunc(float(a.tkThick) * s));
+                const QFont font = fontOf(a.font, s);
+                const QFontMetrics fm(font);
+                const float mag = qv::views::AxisMagnitude(a);
+                int t = a.textat;
+                if (!t) {
+                    switch (a.xyz) {
+                    case 1: t = lb + qv::views::PixelTrunc(2 * s); break;
+                    case 3: t = -la - qv::views::PixelTrunc(2 * s); break;
+                    case 4: t = la + qv::views::PixelTrunc(5 * s); break;
+                    default: t = -lb - qv::views::PixelTrunc(5 * s); break;
+                    }
+                }
+                p.setFont(font);
+                forSteps(std::ceil(a.range[0] / a.tick) * a.tick, a.range[1], a.tick, a.tick, [&](float v) {
+                    p.setPen(tp);
+                    const int pos = x ? m.XAxisValue(v, a) : m.YAxisValue(v, a);
+                    if (x)
+                        p.drawLine(pos, yLine - la, pos, yLine + lb);
+                    else
+                        p.drawLine(xLine - lb, pos, xLine + la, pos);
+                    if (CLookAxis::LabelTick(*m_look, a, v)) {
+                        std::string text;
+                        FormatAxisValue(text, v, mag, a.tick, a.tickformat);
+                        const QString q = QString::fromStdString(text);
+                        const int w = fm.horizontalAdvance(q);
+                        p.setPen(color);
+                        int tx = 0, ty = 0; // top-left of the text
+                        switch (a.xyz) {
+                        case 1: tx = pos - w / 2; ty = yLine + t; break;
+                        case 3: tx = pos - w / 2; ty = yLine + t - fm.height(); break;
+                        case 4: tx = xLine + t; ty = pos - fm.height() / 2; break;
+                        default: tx = xLine + t - w; ty = pos - fm.height() / 2; break;
+                        }
+                        p.drawText(tx, ty + fm.ascent(), q);
+                    }
+                    return pos;
+                });
+            }
+            if (a.showmtick && a.minortick != 0.0f) {
+                QPen mp(color);
+                mp.setWidth(qv::views::PixelTrunc(float(a.mtkThick) * s));
+                p.setPen(mp);
+                const int ma = qv::views::PixelTrunc(float(a.mticklen[0]) * s);
+                const int mb = qv::views::PixelTrunc(float(a.mticklen[1]) * s);
+                forSteps(a.range[0], a.range[1], a.minortick, a.minortick, [&](float v) {
+                    const int pos = x ? m.XAxisValue(v, a) : m.YAxisValue(v, a);
+                    if (x)
+                        p.drawLine(pos, yLine - ma, pos, yLine + mb);
+                    else
+                        p.drawLine(xLine - mb, pos, xLine + ma, pos);
+                    return pos;
+                });
+            }
+        }
+    });
+}
+
+void CView1d::repaintLines(QPainter& p)
+{
+    qv::Guarded("CView1d::RepaintLines", [&] {
+        const COstData* a = m_data[0];
+        if (!a || !a->GetBuffer() || a->GetType() < 0 || m_look->lines.empty())
+            return;
+        const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
+        if (nx == 0)
+            return;
+        qv::views::PlotMap m = m_map;
+        m.omax = qv::views::OverlayMax(*m_look, 0);
+        m.B = float(m.AH) / (m.omax + 1.0f);
+        const bool clipping = m_clip[0] != 0 || m_clip[1] != m_W || m_clip[2] != 0 || m_clip[3] != m_H;
+        const char* plane = CurrentPlane(a);
+        if (!plane)
+            return;
+        const std::uint64_t rowBytes = a->GetBytesX();
+        std::vector<float> values(nx);
+        QPolygon points(int(std::min<std::uint64_t>(nx, INT_MAX)));
+        const std::size_t count = m_look->lines.size();
+        for (std::uint64_t r = 0; r < ny; ++r) {
+            const CLookLine& l = m_look->lines[r % count];
+            qv::views::GatherComponent(plane + r * rowBytes, a->GetType(), l.iqmp, nx, values.data());
+            if (clipping) {
+                const float o = l.overlay;
+                p.setClipRect(QRect(m_clip[0], qv::views::PixelRound(float(m_clip[2]) + o * m.B),
+                    m_clip[1] - m_clip[0], m_clip[3] - m_clip[2]));
+            }
+            const QColor color = fromColorRef(l.color);
+            QPen pen(color);
+            pen.setWidth(qv::views::PixelTrunc(float(l.thick) * m_scale));
+            const QBrush brush(color);
+            p.setPen(pen);
+            p.setBrush(brush);
+            for (int k = 0; k < points.size(); ++k)
+                points[k] = QPoint(m.X(float(k)), m.YRow(values[std::size_t(k)], l.overlay));
+            if (l.thick != 0)
+                p.drawPolyline(points);
+            if (l.symbol != 0) {
+                const PlotSymbol symbol(&p, l.symbol, qv::views::PixelTrunc(float(l.symsize) * m_scale), l.color, &brush);
+                for (const QPoint& q : points)
+                    symbol.Draw(q.x(), q.y());
+            }
+        }
+        p.setClipping(false);
+        p.setBrush(Qt::NoBrush);
+    });
+}
+
+void CView1d::DrawOverlay(QPainter& p, int mode)
+{
+    qv::Guarded("CView1d::DrawOverlay", [&] {
+        if (!m_look)
+            return;
+        p.save();
+        p.setPen(QPen(fromColorRef(m_look->roiColor), 1));
+        p.setBrush(Qt::NoBrush);
+        const qv::views::PlotMap& m = m_map;
+        if (mode == 2) {
+            std::int32_t a = 0, b = 0;
+            if (qv::roiModel().Get1dRoiRange(a, b) && a <= b) {
+                for (std::int32_t i : { a, b }) {
+                    const int x = qv::views::PixelTrunc((float(i) - m.xmin) * float(m.AW) / m.xspan + float(m.L) + 0.5f);
+                    p.drawLine(x, 0, x, m_H);
+                }
+                OverlayInfo(2, false);
+            }
+        } else if (mode == 9 && m_zoomState == 2) {
+            auto xo = [&](float v) { return qv::views::PixelTrunc((v - m.xmin) * float(m.AW) / m.xspan + float(m.L)); };
+            auto yo = [&](float v) { return qv::views::PixelTrunc((m.ymin - v) * m.B / m.yspan + float(m.T) + m.B); };
+            p.drawRect(QRect(QPoint(xo(m_zoom[0]), yo(m_zoom[1])), QPoint(xo(m_zoom[2]), yo(m_zoom[3]))).normalized());
+            OverlayInfo(9, false);
+        }
+        p.restore();
+    });
+}
+
+void CView1d::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    qv::Guarded("CView1d::OnDraw", [&] {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        if (!m_item || !m_look)
+            return;
+        if (m_redraw || m_image.isNull() || m_image.width() != m_item->width || m_image.height() != m_item->height)
+            RenderPlot();
+        painter.drawImage(QPoint(0, 0), m_image);
+        DrawOverlay(painter, mode1d());
+    });
+}
+
+void CView1d::DrawNow1d()
+{
+    m_redraw = 1;
+    RenderPlot();
+    update();
+}
+
+void CView1d::DrawKind(bool newValues)
+{
+    if (newValues)
+        ResizeYDraw();
+    else
+        DrawNow1d();
+}
+
+// ---------------------------------------------------------------------------------------
+// Data ranges and axis fitting
+
+void CView1d::FindMaxmin()
+{
+    qv::Guarded("CView1d::FindMaxmin", [&] {
+        COstData* a = m_data[0];
+        if (!a)
+            return;
+        ViewCursor cursor;
+        cursor.Bind(a, this);
+        float mn = 0, mx = 0;
+        if (MinMaxXyz(cursor, mn, mx) <= 0 || mn > mx) {
+            mn = 0;
+            mx = 0;
+        }
+        qv::views::WidenRange(mx, mn);
+        m_dataY[0] = mn;
+        m_dataY[1] = mx;
+        m_dataX[0] = 0;
+        m_dataX[1] = a->GetRes(0) ? float(a->GetRes(0) - 1) : 0.0f;
+    });
+}
+
+void CView1d::FindScale()
+{
+    qv::Guarded("CView1d::FindScale", [&] {
+        m_xOffset = m_yOffset = 0;
+        m_xScale = m_yScale = 1;
+        for (const auto& slot : m_look->axes) {
+            if (!slot || !slot->show)
+                continue;
+            if (slot->IsX()) {
+                m_xOffset = slot->tickoff;
+                m_xScale = slot->tickscale;
+            } else {
+                m_yOffset = slot->tickoff;
+                m_yScale = slot->tickscale;
+            }
+            break;
+        }
+    });
+}
+
+void CView1d::updateAxis(bool x)
+{
+    qv::Guarded(x ? "CView1d::UpdateXAxis" : "CView1d::UpdateYAxis", [&] {
+        const float* d = x ? m_dataX : m_dataY;
+        qv::views::UpdateAxis(*m_look, x, d[0], d[1]);
+    });
+}
+
+void CView1d::placeLegend()
+{
+    qv::views::PlaceLegendAndCrossings(*m_look, m_dataY[0], m_dataY[1], true);
+}
+
+void CView1d::ResizeDraw1d()
+{
+    qv::Guarded("CView1d::ResizeDraw", [&] {
+        COstData* a = m_data[0];
+        if (!a)
+            return;
+        m_dataX[0] = 0;
+        m_dataX[1] = a->GetRes(0) ? float(a->GetRes(0) - 1) : 0.0f;
+        updateAxis(true);
+        if (a->IsRescaleRequested()) {
+            FindMaxmin();
+            updateAxis(false);
+        }
+        placeLegend();
+        qv::views::WrapPosition(*this);
+        DrawNow1d();
+    });
+}
+
+void CView1d::ResizeYDraw()
+{
+    qv::Guarded("CView1d::ResizeYDraw", [&] {
+        FindMaxmin();
+        updateAxis(false);
+        qv::views::PlaceLegendAndCrossings(*m_look, m_dataY[0], m_dataY[1], false);
+        DrawNow1d();
+    });
+}
+
+void CView1d::DrawNewAxis1d()
+{
+    qv::Guarded("CView1d::DrawNewAxis", [&] {
+        FindMaxmin();
+        qv::views::DrawNewAxis(*m_look, m_dataX[1], m_dataY[0], m_dataY[1]);
+        DrawNow1d();
+    });
+}
+
+void CView1d::ShowPosition()
+{
+    qv::views::WrapPosition(*this);
+    DrawNow1d();
+    SetStatus(qv::views::PositionText(*this, false));
+}
+
+void CView1d::ShowCursor()
+{
+    qv::Guarded("CView1d::ShowCursor", [&] {
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        if (mode1d() == 2)
+            shape = Qt::SplitHCursor;
+        else if (oneD().defineKind == 9)
+            shape = Qt::CrossCursor;
+        else if (mode1d() == 13)
+            shape = Qt::OpenHandCursor;
+        setCursor(shape);
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Read-out
+
+void CView1d::OverlayInfo(int mode, bool withPipe)
+{
+    qv::Guarded("CView1d::OverlayInfo", [&] {
+        const COstData* a = m_data[0];
+        if (!a || !m_look)
+            return;
+        std::string text = StatusText();
+        const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
+        if (mode == 0 && nx > 0 && a->GetBuffer() && a->GetType() >= 0 && !m_look->lines.empty()) {
+            const std::uint64_t k = std::min(m_cursor, nx - 1);
+            const float xvalue = float(k) * m_xScale + m_xOffset;
+            const std::string xv = formatted(*a, xvalue);
+            const char* plane = CurrentPlane(a);
+            std::vector<int> comps;
+            std::vector<std::string> values;
+            const std::size_t count = m_look->lines.size();
+            for (std::uint64_t r = 0; r < ny && plane; ++r) {
+                const int c = m_look->lines[r % count].iqmp;
+                float v = 0;
+                qv::views::GatherComponent(plane + r * a->GetBytesX() + k * (a->GetBytesX() / nx), a->GetType(), c, 1, &v);
+                comps.push_back(c);
+                values.push_back(formatted(*a, v));
+                if (withPipe)
+                    pipe("Pipe1dPoints", { xvalue, double(r) * m_yScale, v });
+            }
+            text = qv::views::ReadoutPoint(xv, ny, qv::views::PositionText(*this, false), comps, values);
+        } else if (mode == 2) {
+            std::int32_t ra = 0, rb = 0;
+            if (qv::roiModel().Get1dRoiRange(ra, rb) && ra <= rb) {
+                float w = 0;
+                text = qv::views::ReadoutRoi(ra, rb, m_look->units, a->GetSpacingOf(0),
+                    qv::views::PositionText(*this, m_look->units != 0), &w);
+                if (withPipe) {
+                    const float f = m_look->units ? a->GetSpacingOf(0) : 1.0f;
+                    pipe("Pipe1dXRange", { ra * f, rb * f, w });
+                }
+            }
+        } else if (mode == 9) {
+            text = qv::views::ReadoutZoom(formatted(*a, m_zoom[0]), formatted(*a, m_zoom[1]),
+                formatted(*a, m_zoom[2]), formatted(*a, m_zoom[3]));
+        }
+        SetStatus(text);
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse
+
+void CView1d::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    qv::Guarded("CView1d::OnLButtonDown", [&] {
+        const COstData* a = m_data[0];
+        if (!a)
+            return;
+        if (m_image.isNull())
+            RenderPlot();
+        const QPoint pt = event->position().toPoint();
+        const std::uint64_t i = m_map.IndexAt(pt.x(), a->GetRes(0));
+        const int mode = mode1d();
+        qv::views::OneDState& st = oneD();
+        if (st.defineKind == 0) {
+            if (mode == 13) {
+                m_anchor = pt;
+            } else if (mode == 2) {
+                COstData* r = findRoiX();
+                if (r && r->GetRes(0) == 2 && roiValues(r)) {
+                    const std::int32_t* v = roiValues(r);
+                    m_grabbed = qv::views::GrabEdge(float(v[0]), float(v[1]), float(i));
+                    m_anchor = pt;
+                }
+            }
+        } else {
+            if (mode == 13) {
+                m_anchor = pt;
+            } else if (mode == 2) {
+                COstData* r = findRoiX();
+                if (std::int32_t* v = roiValues(r)) {
+                    v[0] = std::int32_t(std::min<std::uint64_t>(i, INT32_MAX));
+                    setRoiCount(r, 1);
+                }
+            } else if (mode == 9) {
+                m_zoom[0] = float(i);
+                m_zoom[1] = m_map.ValueAt(pt.y());
+                m_zoomState = 1;
+            } else {
+                m_anchor = pt;
+            }
+        }
+        m_buttonDown = 1;
+    });
+}
+
+void CView1d::moveRoi(int dx)
+{
+    COstData* r = findRoiX();
+    std::int32_t* v = roiValues(r);
+    if (!v || r->GetRes(0) != 2 || !m_data[0])
+        return;
+    std::int64_t a = v[0], b = v[1];
+    qv::views::DragRoi(a, b, m_grabbed, dx, std::min<std::uint64_t>(m_data[0]->GetRes(0), INT32_MAX));
+    v[0] = std::int32_t(a);
+    v[1] = std::int32_t(b);
+}
+
+void CView1d::mouseMoveEvent(QMouseEvent* event)
+{
+    qv::Guarded("CView1d::OnMouseMove", [&] {
+        const COstData* a = m_data[0];
+        if (!a)
+            return;
+        if (m_image.isNull())
+            RenderPlot();
+        FindScale();
+        ShowCursor();
+        const QPoint pt = event->position().toPoint();
+        const std::uint64_t i = m_keyboardCursor ? m_cursor : m_map.IndexAt(pt.x(), a->GetRes(0));
+        m_mouse = pt;
+        m_cursor = i;
+        qv::views::OneDState& st = oneD();
+        if (!m_buttonDown) {
+            st.sharedCursor = i;
+            OverlayInfo(0, false);
+            if (CMainFrame* frame = CMainFrame::Instance())
+                frame->ForwardToSelected(25072);
+            m_keyboardCursor = 0;
+            return;
+        }
+        if (!(event->buttons() & Qt::LeftButton)) {
+            m_buttonDown = 0;
+            if (st.defineKind == 2) {
+                CMdiView::SetMouseMode(kKind1d, 2);
+                st.defineKind = 0;
+            }
+            ShowCursor();
+            return;
+        }
+        if (st.defineKind == 2) {
+            COstData* r = findRoiX();
+            if (std::int32_t* v = roiValues(r)) {
+                v[1] = std::int32_t(std::min<std::uint64_t>(i, INT32_MAX));
+                setRoiCount(r, 2);
+            }
+            update();
+        } else if (st.defineKind == 9) {
+            m_zoomState = 2;
+            m_zoomed = 1;
+            m_zoom[2] = float(i);
+            m_zoom[3] = m_map.ValueAt(pt.y());
+            update();
+        } else if (mode1d() == 13) {
+            const float dx = float(m_anchor.x() - pt.x()), dy = float(m_anchor.y() - pt.y());
+            const float wx = std::fabs(m_zoom[0] - m_zoom[2]) / 100.0f;
+            const float wy = std::fabs(m_zoom[1] - m_zoom[3]) / 100.0f;
+            m_zoom[0] += dx * wx;
+            m_zoom[2] += dx * wx;
+            m_zoom[1] -= dy * wy;
+            m_zoom[3] -= dy * wy;
+            m_anchor = pt;
+            ApplyZoom();
+        } else if (mode1d() == 2) {
+            COstData* r = findRoiX();
+            if (r && r->GetRes(0) == 2) {
+                moveRoi(pt.x() - m_anchor.x());
+                m_anchor = pt;
+                update();
+            }
+        }
+    });
+}
+
+void CView1d::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    qv::Guarded("CView1d::OnLButtonUp", [&] {
+        m_buttonDown = 0;
+        const int mode = mode1d();
+        if (mode == 2) {
+            if (COstData* r = findRoiX()) {
+                r->SetModified(1);
+                updateViews();
+                if (m_data[0])
+                    qv::roiModel().GetMaskForKind(kKind1d, *m_data[0]);
+            }
+            oneD().defineKind = 0;
+        } else if (mode == 9) {
+            oneD().defineKind = 0;
+            ApplyZoom();
+            C1d::SetActive(0);
+        }
+        update();
+    });
+}
+
+void CView1d::contextMenuEvent(QContextMenuEvent* event)
+{
+    qv::Guarded("CView1d::OnRButtonUp", [&] {
+        QMenu menu(this);
+        auto add = [&](const char* text, int id) {
+            QAction* act = menu.addAction(QString::fromLatin1(text));
+            connect(act, &QAction::triggered, this, [this, id] { handle(id); });
+        };
+        add("pointer", 25017);
+        add("x roi", 25526);
+        add("zoom", 25438);
+        if (m_zoomed) {
+            add("pan", 25052);
+            add("zoom out", 25541);
+        }
+        if (m_zoomState == 2 && !m_zoomed)
+            add("rezoom", 25543);
+        add("refresh", 25520);
+        menu.exec(event->globalPos());
+    });
+}
+
+void CView1d::ApplyZoom()
+{
+    qv::Guarded("CView1d::ApplyZoom", [&] {
+        if (!qv::views::ApplyZoom(*m_look, m_zoom[0], m_zoom[1], m_zoom[2], m_zoom[3])) {
+            // A rectangle without width or height (or with no finite corner) is refused.
+            SetStatus(qv::views::kZoomTooSmall);
+            m_zoomed = 0;
+            return;
+        }
+        m_zoomed = 1;
+        DrawNow1d();
+    });
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The 1-D plot views: the kind record C1d (template, shared mouse mode, colours, axis lock,
+// opening windows), the document CDoc1d, the frame CFrame1d and the view CView1d, which plots
+// the rows of the current plane as lines into a back-buffer image (margins, bands, grid,
+// axes, labels, lines, symbols) and draws the x-ROI and zoom overlays over it.
+
+#include "views/base/kind_record.h"
+#include "views/base/mdi_doc.h"
+#include "views/base/mdi_frame.h"
+#include "views/base/view_base.h"
+#include "views/model/oned_model.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <string>
+
+class COstrelApp;
+class QMenu;
+class QPainter;
+class QToolBar;
+class CView1d;
+class CFrame1d;
+
+class CDoc1d : public CMdiDoc {
+public:
+    CDoc1d()
+        : CMdiDoc(CMdiView::kKind1d)
+    {
+    }
+    void AttachData(CFrame1d* frame, WindowItem* item, COstData* array, std::unique_ptr<CLook> look,
+        const std::string& suffix);
+};
+
+class CFrame1d : public CMdiFrame {
+    Q_OBJECT
+public:
+    CFrame1d() = default;
+};
+
+namespace C1d {
+// Opens a 1-D window on an array with a new look (component -1 the defaults, 0..3 for every
+// line; overlay -1 the default, 1 one band, 0 a band per row); the frame or null.
+CFrame1d* DisplayWindow(COstData* array, int component, int overlay);
+// The same with a prepared look (owned by the view from then on).
+CFrame1d* DisplayWindow(COstData* array, std::unique_ptr<CLook> look, const std::string& suffix);
+std::unique_ptr<CLook> NewLook(const COstData& array, int component, int overlay);
+// 2 when the mode is the x ROI and "roi_x" holds both values, else 0.
+int GetOverlay();
+// The shared mouse mode; checks its toolbar button and redraws the active view.
+void SetActive(int mode);
+bool SelectBgColor(QWidget* parent);
+bool SelectRoiColor(QWidget* parent);
+void PrintfOptions(std::FILE* file);
+void ScanfOptions(OptionReader& reader);
+CView1d*& ActiveView();
+} // namespace C1d
+
+class CView1d : public CViewBase {
+    Q_OBJECT
+public:
+    explicit CView1d(QWidget* parent = nullptr);
+    ~CView1d() override;
+
+    void OnInitialUpdate(CMdiDoc& document) override;
+    void SizeFrame();
+    void SizeTools();
+
+    // Drawing: the whole plot into a painter on an image of the plot size at plot scale s.
+    void SetPlotSize(int width, int height, float scale);
+    void RepaintPlot(QPainter& painter);
+    void RenderPlot(); // the back buffer at the entry's size
+    void DrawOverlay(QPainter& painter, int mode);
+    void DrawNow1d();
+    // Data ranges and axis fitting.
+    void FindMaxmin();
+    void FindScale();
+    void ResizeDraw1d();
+    void ResizeYDraw();
+    void DrawNewAxis1d();
+    void ShowPosition() override;
+    void ShowCursor();
+    // The read-out of a mode into the status texts (pipe: also to the pipe tool).
+    void OverlayInfo(int mode, bool pipe);
+    void ApplyZoom();
+    // Rebuilds the "concatenate" submenu of the "&1d functions" popup.
+    void UpdateMenu(QMenu* popup);
+
+    const QImage& Image() const { return m_image; }
+    const qv::views::PlotMap& Map() const { return m_map; }
+    float DataYMin() const { return m_dataY[0]; }
+    float DataYMax() const { return m_dataY[1]; }
+    int ZoomState() const { return m_zoomState; }
+    int Zoomed() const { return m_zoomed; }
+    std::uint64_t CursorIndex() const { return m_cursor; }
+    int GrabbedEdge() const { return m_grabbed; }
+    int StripHeight() const;
+
+    bool handle(int id) override;
+    std::optional<qv::CommandState> state(int id) const override;
+    int MenuResource() const override { return 116; }
+    void MouseModeChanged() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void ResizeDrawKind() override { ResizeDraw1d(); }
+    void DrawKind(bool newValues) override;
+
+private:
+    void repaintGrid(QPainter& p);
+    void repaintAxis(QPainter& p);
+    void repaintLines(QPainter& p);
+    void setMapping();
+    void updateAxis(bool x);
+    void moveRoi(int dx);
+    void shiftRoi(int step);
+    void arrowKey(int step);
+    void statistics(int id);
+    void concatenate(int id, const QString& name);
+    void setComponent(int iqmp);
+    void duplicate();
+    void startRoi();
+    void selectAllRoi();
+    void placeLegend();
+
+    QImage m_image;
+    QToolBar* m_toolbar = nullptr;
+    int m_W = 0, m_H = 0;
+    float m_dataX[2] = { 0, 0 };
+    float m_dataY[2] = { 0, 0 };
+    int m_clip[4] = { 0, 0, 0, 0 }; // left, right, top, bottom
+    qv::views::PlotMap m_map;
+    QPoint m_mouse;
+    std::uint64_t m_cursor = 0;
+    int m_keyboardCursor = 0;
+    float m_xOffset = 0, m_yOffset = 0, m_xScale = 1, m_yScale = 1;
+    float m_scale = 1;
+    int m_buttonDown = 0;
+    QPoint m_anchor;
+    int m_grabbed = -1;
+    float m_zoom[4] = { 0, 0, 0, 0 };
+    int m_zoomState = 0;
+    int m_zoomed = 0;
+};
+
+namespace qv::views {
+// Registers the 1-D kind's template and preference block with the application.
+void Register1dKind(COstrelApp& app);
+} // namespace qv::views

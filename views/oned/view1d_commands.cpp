@@ -1,0 +1,597 @@
+// The commands of the 1-D views: mouse modes and zoom, arrow keys, statistics with their
+// history lines, concatenation, components and axis lock, colours, zeroing and the data
+// commands.
+
+#include "views/oned/view1d.h"
+
+#include "arrayops/roi/roi_model.h"
+#include "arrayops/statistics/roi_statistics.h"
+#include "core/cursors.h"
+#include "core/data_space.h"
+#include "core/diagnostics.h"
+#include "core/element_type.h"
+#include "core/host.h"
+#include "core/roi_shift.h"
+#include "core/window_space.h"
+#include "shell/main_frame.h"
+#include "shell/model/mfi.h"
+#include "shell/model/tool_slots.h"
+#include "views/model/stack_scroll.h"
+#include "views/model/twod_model.h"
+#include "views/tool_hooks.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+
+using qv::views::oneD;
+
+namespace {
+
+int mode1d()
+{
+    return CMdiView::MouseMode(CMdiView::kKind1d);
+}
+
+void updateAll()
+{
+    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
+        hooks.updateAll();
+    qv::host().updateViews();
+}
+
+void checkToolButton(int id, bool on)
+{
+    if (CMainFrame* frame = CMainFrame::Instance())
+        if (QAction* a = frame->Action(id)) {
+            a->setCheckable(true);
+            a->setChecked(on);
+        }
+}
+
+std::string fmt(const COstData& a, float v)
+{
+    std::string t;
+    a.FormatValue(t, v);
+    return t;
+}
+
+void pipe(const char* record, std::initializer_list<double> values)
+{
+    if (auto& hooks = qv::views::toolHooks(); hooks.pipe) {
+        std::vector<double> v(values);
+        hooks.pipe(record, v.data(), int(v.size()));
+    }
+}
+
+// A fresh "roi_x" buffer of two i4 values handed over with the label "roi" (the previous ROI
+// becomes its undo); null when the array cannot be had or the buffer not allocated.
+COstData* freshRoiX()
+{
+    COstData* a = qv::globalDataSpace().FindOrNewData("roi_x");
+    if (!a)
+        return nullptr;
+    COstData fresh;
+    fresh.SetTypeRes(qv::kTypeI4, 2, 1, 1, 1, 1, 1);
+    if (!fresh.Allocate())
+        return nullptr;
+    std::memset(fresh.GetBuffer(), 0, 2 * sizeof(std::int32_t));
+    a->NewUndo("roi", &fresh);
+    qv::views::RememberRoiCapacity(*a, 2);
+    return a;
+}
+
+} // namespace
+
+void CView1d::startRoi()
+{
+    oneD().defineKind = 2;
+    CMdiView::SetMouseMode(kKind1d, 2);
+    if (COstData* r = freshRoiX()) {
+        r->SetRes(0, r->GetRes(1), r->GetRes(2), r->GetRes(3), r->GetRes(4), r->GetRes(5));
+        SetStatus(" drag left button to define roi");
+    } else {
+        if (COstData* r = qv::globalDataSpace().FindData("roi_x"))
+            r->SetRes(0, 1, 1, 1, 1, 1);
+        SetStatus(" alloc failed");
+    }
+    m_buttonDown = 0;
+    qv::host().updateViews();
+}
+
+void CView1d::selectAllRoi()
+{
+    const COstData* a = m_data[0];
+    if (!a)
+        return;
+    COstData* r = freshRoiX();
+    if (!r)
+        return;
+    auto* v = static_cast<std::int32_t*>(r->GetBuffer());
+    v[0] = 0;
+    v[1] = std::int32_t(std::min<std::uint64_t>(a->GetRes(0) ? a->GetRes(0) - 1 : 0, INT32_MAX));
+    C1d::SetActive(2);
+    update();
+}
+
+void CView1d::arrowKey(int step)
+{
+    const COstData* a = m_data[0];
+    if (!a || a->GetRes(0) == 0)
+        return;
+    FindScale();
+    m_keyboardCursor = 1;
+    const std::uint64_t nx = a->GetRes(0);
+    if (step < 0 && m_cursor > 0)
+        --m_cursor;
+    else if (step > 0 && m_cursor + 1 < nx)
+        ++m_cursor;
+    m_cursor = std::min(m_cursor, nx - 1);
+    m_mouse.setX(qv::views::PixelRound((float(m_cursor) - m_map.xmin) * float(m_map.AW) / m_map.xspan + float(m_map.L)));
+    QCursor::setPos(mapToGlobal(m_mouse));
+    // The read-out at the keyboard index (the pointer may not move on every platform).
+    OverlayInfo(0, false);
+}
+
+void CView1d::shiftRoi(int step)
+{
+    const COstData* a = m_data[0];
+    COstData* r = qv::globalDataSpace().FindData("roi_x");
+    if (C1d::GetOverlay() != 2 || !r || !a)
+        return;
+    ShiftRoiPoints(r, step, 0, a->GetRes(0), a->GetRes(1));
+    qv::host().updateViews();
+    update();
+}
+
+void CView1d::statistics(int id)
+{
+    COstData* a = m_data[0];
+    if (!a)
+        return;
+    ViewCursor cursor;
+    cursor.Bind(a, this);
+    const bool all = id == 25425 || id == 25427 || id == 25157 || id == 25131;
+    const bool perRow = id == 25426 || id == 25427 || id == 25132 || id == 25131;
+    const bool minmax = id >= 25424 && id <= 25427;
+    const std::uint64_t steps = all ? std::max<std::uint64_t>(1, AxisLength()) : 1;
+    const std::uint64_t rows = perRow ? a->GetRes(1) : 1;
+    float r1 = 0, r2 = 0;
+    std::int64_t n = 0;
+    std::string status;
+    char buffer[96];
+    for (std::uint64_t i = 0; i < steps; ++i) {
+        std::string pos;
+        if (all) {
+            cursor.SeekStep(i);
+            pos = qv::views::StepPositionText(*this, i);
+        } else {
+            pos = qv::views::PositionText(*this, false);
+        }
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            if (minmax)
+                n = perRow ? MinMaxX(cursor, r, r1, r2) : MinMaxXy(cursor, r1, r2);
+            else
+                n = perRow ? MeanSdX(cursor, r, r1, r2) : MeanSdXy(cursor, r1, r2);
+            std::string line = perRow ? "[][" + std::to_string(r) + "]" : "[][]";
+            const std::string s1 = fmt(*a, r1), s2 = fmt(*a, r2);
+            if (minmax) {
+                std::snprintf(buffer, sizeof buffer, ", %" PRId64 "\r\n", n);
+                line += pos + " " + s1 + ", " + s2 + buffer;
+                if (perRow)
+                    pipe("Pipe1dMinMaxLine", { double(r), r1, r2, double(n) });
+                else
+                    pipe("Pipe1dMinMaxPlane", { r1, r2, double(n) });
+                std::snprintf(buffer, sizeof buffer, "%" PRId64, n);
+                status = " min=" + s1 + "; max=" + s2 + "; n=" + buffer;
+            } else {
+                const float snr = r1 / r2;
+                const std::string s3 = fmt(*a, snr);
+                std::snprintf(buffer, sizeof buffer, ", %" PRId64 "\r\n", n);
+                // The current-plane form has a comma after the position.
+                line += pos + (id == 25020 || id == 25431 ? ", " : " ") + s1 + ", " + s2 + ", " + s3 + buffer;
+                if (perRow)
+                    pipe("Pipe1dMeanSdLine", { double(r), r1, r2, snr, double(n) });
+                else
+                    pipe("Pipe1dMeanSdPlane", { r1, r2, snr, double(n) });
+                status = " mean=" + s1 + "; sd=" + s2 + "; snr=" + s3 + ";" + "n=" + fmt(*a, float(n));
+                if ((id == 25020 || id == 25431) && m_look->units)
+                    status += "; area=" + fmt(*a, float(n) * a->GetSpacingOf(0) * a->GetSpacingOf(1)) + " mm";
+            }
+            qv::host().historyText(line);
+        }
+    }
+    SetStatus(status);
+}
+
+void CView1d::UpdateMenu(QMenu* popup)
+{
+    qv::Guarded("CView1d::UpdateMenu", [&] {
+        const COstData* v = m_data[0];
+        if (!popup || !v)
+            return;
+        QMenu* catMenu = nullptr;
+        for (QAction* a : popup->actions())
+            if (a->menu() && a->text().compare(QStringLiteral("concatenate"), Qt::CaseInsensitive) == 0)
+                catMenu = a->menu();
+        if (!catMenu)
+            return;
+        static const char* const kNames[6] = { "right", "left", "top", "bottom", "front", "back" };
+        const QList<QAction*> items = catMenu->actions();
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            for (const char* name : kNames)
+                if ((*it)->text().compare(QString::fromLatin1(name), Qt::CaseInsensitive) == 0) {
+                    catMenu->removeAction(*it);
+                    delete *it;
+                    break;
+                }
+        std::vector<COstData*> arrays;
+        CDataSpace& space = qv::globalDataSpace();
+        for (int i = 0; COstData* s = space.GetData(i); ++i)
+            arrays.push_back(s);
+        const qv::views::ConcatLists lists = qv::views::ConcatenateLists(arrays, *v);
+        const std::vector<qv::views::ConcatItem>* ordered[6] = { &lists.right, &lists.left, &lists.top,
+            &lists.bottom, &lists.front, &lists.back };
+        for (int side = 0; side < 6; ++side) {
+            QMenu* sub = catMenu->addMenu(QString::fromLatin1(kNames[side]));
+            for (const auto& item : *ordered[side]) {
+                QAction* act = sub->addAction(QString::fromStdString(item.name));
+                act->setData(item.id);
+                const int id = item.id;
+                const QString name = QString::fromStdString(item.name);
+                connect(act, &QAction::triggered, this, [this, id, name] { concatenate(id, name); });
+            }
+        }
+    });
+}
+
+void CView1d::concatenate(int id, const QString& name)
+{
+    const int side = qv::views::ConcatSide(id);
+    static const char* const kWhere[6] = { "CView1d::OnCatFront", "CView1d::OnCatBottom", "CView1d::OnCatTop",
+        "CView1d::OnCatBack", "CView1d::OnCatRight", "CView1d::OnCatLeft" };
+    qv::Guarded(side >= 0 ? kWhere[side] : "CView1d::OnCatRight", [&] {
+        COstData* v = m_data[0];
+        if (!v || side < 0)
+            return;
+        // The item carries its array's name (a menu text is no safe key).
+        const std::string n = name.toStdString();
+        COstData* s = qv::globalDataSpace().FindData(n.c_str());
+        if (!s)
+            return;
+        COstData joined;
+        if (!qv::views::Concatenate(side, *v, *s, joined)) {
+            qv::host().warning("alloc failed");
+            return;
+        }
+        v->NewUndo(qv::views::ConcatLabel(side), &joined);
+        v->SetModified(1);
+        updateAll();
+        ResizeDraw1d();
+    });
+}
+
+void CView1d::setComponent(int iqmp)
+{
+    static const char* const kWhere[4] = { "CView1d::OnI", "CView1d::OnQ", "CView1d::OnMag", "CView1d::OnPhase" };
+    qv::Guarded(kWhere[iqmp & 3], [&] {
+        COstData* a = m_data[0];
+        if (!a)
+            return;
+        m_look->SetLineIqmp(iqmp);
+        a->SetModified(1);
+        const bool refit = oneD().lockAxis == 0;
+        a->SetRescaleRequest(refit ? 1 : 0);
+        DrawKind(refit);
+        updateAll();
+    });
+}
+
+void CView1d::duplicate()
+{
+    qv::Guarded("CView1d::OnDuplicate", [&] {
+        COstData* a = m_data[0];
+        if (!a)
+            return;
+        CDataSpace& space = qv::globalDataSpace();
+        COstData* copy = a->Duplicate();
+        std::unique_ptr<CLook> look = copy ? m_look->Copy() : nullptr;
+        COstData* added = copy && look ? space.AddToList(copy, a->GetName()) : nullptr;
+        if (!added) {
+            if (copy && !look)
+                delete copy;
+            qv::host().warning("sorry, out of memory");
+            return;
+        }
+        space.ClearSel(2);
+        if (!C1d::DisplayWindow(added, std::move(look), std::string())) {
+            qv::host().warning("sorry, out of memory");
+            return;
+        }
+        if (CMfi* rename = qv::ToolSlot("CRename"))
+            rename->OpenTool();
+        qv::host().updateViews();
+    });
+}
+
+bool CView1d::handle(int id)
+{
+    qv::views::OneDState& st = oneD();
+    switch (id) {
+    case 25017:
+        qv::Guarded("CView1d::OnDeselect", [&] {
+            st.defineKind = 0;
+            C1d::SetActive(0);
+            m_buttonDown = 0;
+            CWindowSpace& windows = qv::globalWindowSpace();
+            for (int i = 0; i < windows.GetCount(); ++i)
+                if (WindowItem* item = windows.GetData(i))
+                    if (item->view && item->kind == kKind1d)
+                        item->view->Redraw(false, false);
+            qv::host().statusText("CView1d::OnDeselect");
+        });
+        return true;
+    case 25526:
+        qv::Guarded("CView1d::OnRoi", [&] { startRoi(); });
+        return true;
+    case 25438:
+        qv::Guarded("CView1d::OnDefineZoom", [&] {
+            st.defineKind = 9;
+            m_zoomState = 0;
+            C1d::SetActive(9);
+            m_buttonDown = 0;
+            SetStatus(" drag left button to draw zoom range");
+        });
+        return true;
+    case 25052:
+        qv::Guarded("CView1d::OnPan", [&] {
+            m_buttonDown = 0;
+            if (m_zoomState < 2) {
+                st.defineKind = 0;
+                C1d::SetActive(0);
+                checkToolButton(25017, true);
+                SetStatus(" zoom in 1st");
+            } else {
+                st.defineKind = 13;
+                C1d::SetActive(13);
+                SetStatus(" drag left button to draw xrange");
+            }
+        });
+        return true;
+    case 25541:
+        qv::Guarded("CView1d::OnZoomOut", [&] {
+            st.defineKind = 0;
+            m_zoomed = 0;
+            if (COstData* a = m_data[0]) {
+                a->SetRescaleRequest(1);
+                for (auto& slot : m_look->axes)
+                    if (slot)
+                        slot->clip = 0;
+                ResizeDraw1d();
+                a->SetRescaleRequest(0);
+            }
+            C1d::SetActive(0);
+        });
+        return true;
+    case 25543:
+        qv::Guarded("CView1d::OnRezoom", [&] { ApplyZoom(); });
+        return true;
+    case 25086:
+        qv::Guarded("CView1d::OnReselectRoi", [&] {
+            C1d::SetActive(2);
+            SetStatus(" x range selected");
+            checkToolButton(25526, true);
+            update();
+        });
+        return true;
+    case 25430:
+        qv::Guarded("CView1d::OnRoiSelectAll", [&] { selectAllRoi(); });
+        return true;
+    case 20333:
+        qv::Guarded("CView1d::OnLeftArrow", [&] { arrowKey(-1); });
+        return true;
+    case 25411:
+        qv::Guarded("CView1d::OnRightArrow", [&] { arrowKey(1); });
+        return true;
+    case 25158:
+        qv::Guarded("CView1d::OnCtrlLeftArrow", [&] { shiftRoi(-1); });
+        return true;
+    case 25159:
+        qv::Guarded("CView1d::OnCtrlRightArrow", [&] { shiftRoi(1); });
+        return true;
+    case 25072:
+        m_cursor = st.sharedCursor;
+        FindScale();
+        OverlayInfo(0, false);
+        return true;
+    case 25390:
+        qv::Guarded("CView1d::OnPipeNow", [&] { OverlayInfo(m_buttonDown ? mode1d() : 0, true); });
+        return true;
+    case 25424:
+    case 25425:
+    case 25426:
+    case 25427:
+    case 25020:
+    case 25431:
+    case 25157:
+    case 25432:
+    case 25132:
+    case 25433:
+    case 25131:
+    case 25434: {
+        // The menu's ids of the mean/sd items run the handlers of their keys.
+        const int key = id == 25431 ? 25020 : id == 25432 ? 25157 : id == 25433 ? 25132 : id == 25434 ? 25131 : id;
+        static const struct {
+            int id;
+            const char* where;
+        } kWhere[] = { { 25424, "CView1d::OnMinMax" }, { 25425, "CView1d::OnMinMaxAll" },
+            { 25426, "CView1d::OnMinMaxY" }, { 25427, "CView1d::OnMinMaxYAll" }, { 25020, "CView1d::OnRoiStd" },
+            { 25157, "CView1d::OnRoiStdAll" }, { 25132, "CView1d::OnRoiStdY" }, { 25131, "CView1d::OnRoiStdYAll" } };
+        const char* where = "CView1d::OnRoiStd";
+        for (const auto& w : kWhere)
+            if (w.id == key)
+                where = w.where;
+        qv::Guarded(where, [&] { statistics(key); });
+        return true;
+    }
+    case 25040:
+        setComponent(0);
+        return true;
+    case 25061:
+        setComponent(1);
+        return true;
+    case 25047:
+        setComponent(2);
+        return true;
+    case 25053:
+        setComponent(3);
+        return true;
+    case 25153:
+        qv::Guarded("CView1d::OnAxisLock", [&] {
+            st.lockAxis = st.lockAxis == 0 ? 1 : 0;
+            checkToolButton(25153, st.lockAxis != 0);
+        });
+        return true;
+    case 25002:
+        qv::Guarded("CView1d::OnBackground", [&] {
+            m_look->screen.background = st.bgColor;
+            DrawNow1d();
+        });
+        return true;
+    case 25412:
+        qv::Guarded("CView1d::OnRoiColor", [&] {
+            m_look->roiColor = st.roiColor;
+            update();
+        });
+        return true;
+    case 25470:
+        qv::Guarded("CView1d::OnSelRoiColor", [&] {
+            if (C1d::SelectRoiColor(this)) {
+                m_look->roiColor = st.roiColor;
+                update();
+            }
+        });
+        return true;
+    case 25527:
+    case 25089:
+        qv::Guarded("CView1d::OnRoiZeroInside", [&] {
+            if (m_data[0])
+                qv::roiModel().ZeroInside(*m_data[0], *this);
+            qv::host().updateViews();
+        });
+        return true;
+    case 25528:
+    case 25090:
+        qv::Guarded("CView1d::OnRoiZeroOutside", [&] {
+            if (m_data[0])
+                qv::roiModel().ZeroOutside(*m_data[0], *this);
+            updateAll();
+        });
+        return true;
+    case 25081:
+        qv::Guarded("CView1d::OnCrop", [&] {
+            std::int32_t a = 0, b = 0;
+            if (m_data[0] && qv::roiModel().Get1dRoiRange(a, b)) {
+                std::string line(" ");
+                line.append(m_data[0]->GetName());
+                line.append("[][]");
+                line.append(qv::views::PositionText(*this, false));
+                char tail[64];
+                std::snprintf(tail, sizeof tail, " crop %d  to %d\r\n", int(a), int(b));
+                line.append(tail);
+                qv::host().historyText(line);
+            }
+        });
+        return true;
+    case 25483:
+        qv::Guarded("CView1d::OnTransposeXy", [&] { SetStatus("transpose complete"); });
+        return true;
+    case 25487:
+    case 25495:
+        qv::Guarded(id == 25487 ? "CView1d::OnTransposeXz" : "CView1d::OnTransposeYz", [&] {
+            qv::views::WrapPosition(*this);
+            SetStatus("transpose complete");
+        });
+        return true;
+    case 57634:
+        qv::Guarded("CView1d::OnCopy", [&] {
+            if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
+                hooks.copyView(*this);
+        });
+        return true;
+    case 25069:
+        qv::Guarded("CView1d::OnFileSave", [&] {
+            if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
+                hooks.saveView(*this);
+        });
+        return true;
+    case 25018:
+        duplicate();
+        return true;
+    case 57637:
+        qv::Guarded("CView1d::OnPaste", [&] { qv::roiModel().OnPaste(*this); });
+        return true;
+    case 25520:
+        qv::Guarded("CView1d::OnRefresh", [&] {
+            m_redraw = 1;
+            SizeFrame();
+            DrawNow1d();
+        });
+        return true;
+    default:
+        return CViewBase::handle(id);
+    }
+}
+
+std::optional<qv::CommandState> CView1d::state(int id) const
+{
+    qv::CommandState s;
+    const COstData* a = m_data[0];
+    auto allComponents = [&](int c) {
+        if (m_look->lines.empty())
+            return false;
+        for (const CLookLine& l : m_look->lines)
+            if (l.iqmp != c)
+                return false;
+        return true;
+    };
+    switch (id) {
+    case 25040:
+    case 25061:
+    case 25047:
+    case 25053: {
+        const int c = id == 25040 ? 0 : id == 25061 ? 1 : id == 25047 ? 2 : 3;
+        s.checkable = true;
+        s.checked = allComponents(c);
+        return s;
+    }
+    case 25153:
+        s.checkable = true;
+        s.checked = oneD().lockAxis != 0;
+        return s;
+    case 57637: {
+        const COstData* copy = qv::globalDataSpace().FindData("binary_copy");
+        if (!copy)
+            return CViewBase::state(id);
+        s.enabled = copy->GetBuffer() != nullptr;
+        return s;
+    }
+    case 25082: {
+        const COstData* r = qv::globalDataSpace().FindData("roi_x");
+        s.enabled = r && r->GetRes(0) == 2;
+        return s;
+    }
+    case 25076:
+        s.enabled = a && a->HasUndo();
+        return s;
+    case 25543:
+        s.enabled = m_zoomState == 2 && m_zoomed == 0;
+        return s;
+    default:
+        return CViewBase::state(id);
+    }
+}
