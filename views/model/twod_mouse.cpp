@@ -459,3 +459,16 @@ bool NudgeRoi(int mode, int dx, int dy, std::uint64_t nx, std::uint64_t ny)
 }
 
 } // namespace qv::views
+
+namespace qv::views {
+
+void CornerImageSize(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int w, int& width,
+    int& height)
+{
+    width = std::max(1, w);
+    const double shownX = double(nx) * zx / 100.0, shownY = double(ny) * zy / 100.0;
+    const double h = shownX > 0 ? std::round(shownY * double(w) / shownX) : 1.0;
+    height = static_cast<int>(std::clamp(h, 1.0, 1.0e9));
+}
+
+} // namespace qv::views

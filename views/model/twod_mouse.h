@@ -83,3 +83,10 @@ std::vector<double> ReadRoiValues(const COstData& a, std::uint64_t want);
 std::uint64_t RoiCount(int mode, const COstData& a);
 
 } // namespace qv::views
+
+namespace qv::views {
+// A frame's corner drag keeps the image's aspect: the image width w (at least 1) and the
+// height that nx x ny at zoom zx, zy shows at that width (half away from zero, at least 1).
+void CornerImageSize(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int w, int& width,
+    int& height);
+} // namespace qv::views

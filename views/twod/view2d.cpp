@@ -189,6 +189,7 @@ CView2d::CView2d(QWidget* parent)
     : CViewBase(kKind2d, parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_toolbar = new QToolBar(this);
     m_toolbar->setIconSize(QSize(16, 16));
@@ -440,6 +441,7 @@ void CView2d::DrawUpdate()
 
 bool CView2d::ImageBits(const CLookPlane& plane, QImage& image)
 {
+    ++m_fills;
     return qv::Guarded("CView2d::ImageBits", false, [&] {
         const COstData* a = m_data[0];
         if (!a || !a->GetBuffer() || a->GetType() < 0)
@@ -524,6 +526,9 @@ void CView2d::paintImage(QPainter& painter)
     }
     painter.setClipRect(QRect(0, 0, W, H));
     paintOverlay(painter, clampInt(ex), clampInt(ey), p.zoomX / 100.0f, p.zoomY / 100.0f);
+    const int mode = qv::views::GetOverlay2d(true);
+    if (mode != 0)
+        OverlayInfo(mode, false);
 }
 
 void CView2d::paintOverlay(QPainter& painter, int ex, int ey, float sx, float sy)
@@ -654,6 +659,48 @@ bool CView2d::handle(int id)
         return true;
     case 25130:
         qv::Guarded("CView2d::OnAddY", [&] { addToComposite(3); });
+        return true;
+    case 25072:
+        OnCursorSync();
+        return true;
+    case 20333:
+        OnArrow(-1, 0);
+        return true;
+    case 25411:
+        OnArrow(1, 0);
+        return true;
+    case 25514:
+        OnArrow(0, -1);
+        return true;
+    case 25194:
+        OnArrow(0, 1);
+        return true;
+    case 25158:
+        OnCtrlArrow(-1, 0);
+        return true;
+    case 25159:
+        OnCtrlArrow(1, 0);
+        return true;
+    case 25160:
+        OnCtrlArrow(0, -1);
+        return true;
+    case 25156:
+        OnCtrlArrow(0, 1);
+        return true;
+    case 25431:
+        CalcRoi();
+        return true;
+    case 25432:
+        CalcRoiAll();
+        return true;
+    case 25435:
+        CalcRoiZAll();
+        return true;
+    case 25132:
+        OnAltEnter();
+        return true;
+    case 25109:
+        PlotProfile();
         return true;
     case 25128:
         qv::Guarded("CView2d::OnAddSquare", [&] {

@@ -218,3 +218,27 @@ TEST_F(TwoDMouseTest, CtrlArrowsNudgeWithinTheImage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TwoDFrameSizing, CornerDragKeepsTheAspect)
+{
+    struct Case {
+        std::uint64_t nx, ny;
+        float zx, zy;
+        int w, width, height;
+    } cases[] = {
+        { 100, 100, 100, 50, 300, 300, 150 },
+        { 64, 32, 200, 100, 100, 100, 25 },
+        { 10, 30, 100, 100, 0, 1, 1 }, // nothing left: one pixel each way
+        { 3, 1, 100, 100, 1, 1, 1 },
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        qv::views::CornerImageSize(c.nx, c.ny, c.zx, c.zy, c.w, w, h);
+        EXPECT_EQ(w, c.width) << c.nx << "x" << c.ny;
+        EXPECT_EQ(h, c.height) << c.nx << "x" << c.ny;
+    }
+}
+
+} // namespace
