@@ -712,6 +712,8 @@ bool CView2d::handle(int id)
         });
         return true;
     default:
+        if (HandleCommand2d(id))
+            return true;
         return CViewBase::handle(id);
     }
 }
@@ -757,6 +759,9 @@ void CView2d::UpdateMenu(QMenu* popup)
             auto add = [&](int which, const COstData* a) {
                 QAction* act = menus[which]->addAction(QString::fromUtf8(a->GetName()));
                 act->setData(kBase[which] + n);
+                // The item carries the array's name: the id alone is not unique.
+                const std::string other = a->GetName();
+                connect(act, &QAction::triggered, this, [this, which, other] { OnCat(which, other); });
             };
             for (int i = 0; i < space.GetCount(); ++i) {
                 const COstData* a = space.GetData(i);
@@ -818,7 +823,12 @@ void CView2d::UpdateMenu(QMenu* popup)
                     const COstData* a = w->view->m_data[0];
                     if (a->GetRes(0) == length && a->GetRes(3) == 1 && a->GetRes(4) == 1
                         && a->GetRes(5) == 1 && a->GetType() == 18)
-                        append->addAction(QString::fromUtf8(a->GetName()))->setData(id++);
+                    {
+                        QAction* act = append->addAction(QString::fromUtf8(a->GetName()));
+                        act->setData(id++);
+                        const std::string plot = a->GetName();
+                        connect(act, &QAction::triggered, this, [this, plot] { OnAppend1d(plot); });
+                    }
                 }
                 profile->addMenu(append);
             }

@@ -127,6 +127,12 @@ public:
     void AppendLastThruZ();
     // The arrow keys: the keyboard cursor moves one pixel (Ctrl: the current ROI).
     void OnArrow(int dx, int dy);
+    // The "concatenate" submenus (which: 0 right .. 5 back) and "append to..." items, by the
+    // name of the other array.
+    void OnCat(int which, const std::string& other);
+    void OnAppend1d(const std::string& plot);
+    // Commands of the 2-D view other than the mouse's: true when the id is one of them.
+    bool HandleCommand2d(int id);
     void OnCtrlArrow(int dx, int dy);
 
     std::uint64_t KeyboardX() const { return m_keyX; }
