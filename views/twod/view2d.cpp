@@ -1,4 +1,5 @@
 #include "views/twod/view2d.h"
+#include "views/model/twod_states.h"
 
 #include "arrayops/roi/roi_model.h"
 #include "core/cursors.h"
@@ -343,6 +344,17 @@ void CView2d::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     C2dRecord().m_activeView = this;
+    qv::Guarded("CView2d::OnSetFocus", [&] {
+        // The mode's button is pressed (pointer for a mode without a button).
+        if (CMainFrame* frame = CMainFrame::Instance())
+            if (QAction* a = frame->Action(qv::views::GetOverlay2d(true) == 12
+                        ? 25017
+                        : qv::views::OverlayButton(qv::views::GetOverlay2d(true)))) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+        DrawUpdate();
+    });
     UpdateScrollStatus();
 }
 
@@ -720,8 +732,19 @@ bool CView2d::handle(int id)
 
 std::optional<qv::CommandState> CView2d::state(int id) const
 {
-    if (id >= 25125 && id <= 25130)
-        return qv::CommandState {};
+    qv::views::StateInputs2d in;
+    in.component = m_look ? m_look->PalPlane().component : 0;
+    in.radians = m_look ? m_look->radians : 0;
+    in.units = m_look ? m_look->units : 0;
+    in.hasUndo = m_data[0] && m_data[0]->HasUndo();
+    if (qv::views::State2d s; qv::views::CommandState2d(id, in, s))
+        return qv::CommandState { s.enabled, s.checked, s.checkable };
+    if (id == 25522 || id == 25524) {
+        qv::CommandState s;
+        s.checkable = true;
+        s.checked = id == 25522 ? twoD().lockWindowLevel != 0 : twoD().stackWindowLevel != 0;
+        return s;
+    }
     return CViewBase::state(id);
 }
 
