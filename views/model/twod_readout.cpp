@@ -11,6 +11,7 @@
 #include "views/model/twod_model.h"
 #include "views/model/twod_mouse.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -310,6 +311,71 @@ bool CalcRoiPerPlane(CMdiView& view, RoiStatsResult& out)
         out.pipe.push_back({ "Pipe2dMeanSdSlice", { mean, sd, snr, double(n) } });
         out.status = statusOf(a, mean, sd, snr, n);
     }
+    return true;
+}
+
+namespace {
+
+std::string int64Text(std::int64_t n)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%" PRId64, n);
+    return b;
+}
+
+std::string minMaxStatus(const COstData& a, float lo, float hi, std::int64_t n)
+{
+    return "min=" + fmt(a, lo) + "; max=" + fmt(a, hi) + "; n=" + int64Text(n);
+}
+
+} // namespace
+
+bool CalcMinMaxPlane(CMdiView& view, RoiStatsResult& out)
+{
+    ViewCursor c;
+    if (!bind(view, c))
+        return false;
+    const COstData& a = *view.m_data[0];
+    float lo = 0, hi = 0;
+    const std::int64_t n = MinMaxXy(c, lo, hi);
+    out.history.push_back("[][]" + PositionText(view, false) + " " + fmt(a, lo) + ", " + fmt(a, hi)
+        + ", " + int64Text(n) + "\r\n");
+    out.pipe.push_back({ "Pipe2dMinMaxSlice", { lo, hi, double(n) } });
+    out.status = std::string(1, ' ').append(minMaxStatus(a, lo, hi, n));
+    return true;
+}
+
+bool CalcMinMaxVolume(CMdiView& view, RoiStatsResult& out)
+{
+    ViewCursor c;
+    if (!bind(view, c))
+        return false;
+    const COstData& a = *view.m_data[0];
+    float lo = 0, hi = 0;
+    const std::int64_t n = MinMaxXyz(c, lo, hi);
+    out.history.push_back(fmt(a, lo) + ", " + fmt(a, hi) + ", " + int64Text(n) + "\r\n");
+    out.pipe.push_back({ "Pipe2dMinMaxVolume", { lo, hi, double(n) } });
+    out.status = minMaxStatus(a, lo, hi, n);
+    return true;
+}
+
+bool CalcMinMaxPerPlane(CMdiView& view, RoiStatsResult& out)
+{
+    ViewCursor c;
+    if (!bind(view, c))
+        return false;
+    const COstData& a = *view.m_data[0];
+    const std::uint64_t m = std::max<std::uint64_t>(1, view.AxisLength());
+    float lo = 0, hi = 0;
+    std::int64_t n = 0;
+    for (std::uint64_t i = 0; i < m; ++i) {
+        c.SeekStep(i);
+        n = MinMaxXy(c, lo, hi);
+        out.history.push_back("[][]" + StepPositionText(view, i) + ", " + fmt(a, lo) + ", "
+            + fmt(a, hi) + ", " + int64Text(n) + "\r\n");
+        out.pipe.push_back({ "Pipe2dMinMaxSlice", { lo, hi, double(n) } });
+    }
+    out.status = int64Text(std::int64_t(m)) + " " + minMaxStatus(a, lo, hi, n);
     return true;
 }
 

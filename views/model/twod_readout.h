@@ -58,5 +58,9 @@ struct RoiStatsResult {
 bool CalcRoiPlane(CMdiView& view, RoiStatsResult& out);
 bool CalcRoiVolume(CMdiView& view, RoiStatsResult& out);
 bool CalcRoiPerPlane(CMdiView& view, RoiStatsResult& out);
+// The minimum and maximum inside the ROI: the shown plane, the volume, plane by plane.
+bool CalcMinMaxPlane(CMdiView& view, RoiStatsResult& out);
+bool CalcMinMaxVolume(CMdiView& view, RoiStatsResult& out);
+bool CalcMinMaxPerPlane(CMdiView& view, RoiStatsResult& out);
 
 } // namespace qv::views

@@ -207,6 +207,18 @@ bool CView2d::HandleCommand2d(int id)
                 AppendLastThruZ();
         });
         return true;
+    case 25424:
+    case 25425:
+    case 25428:
+        qv::Guarded(id == 25424 ? "CView2d::OnMinMax" : id == 25425 ? "CView2d::OnMinMaxAll" : "CView2d::OnMinMaxZAll", [&] {
+            qv::views::RoiStatsResult r;
+            const bool ok = id == 25424 ? qv::views::CalcMinMaxPlane(*this, r)
+                : id == 25425           ? qv::views::CalcMinMaxVolume(*this, r)
+                                        : qv::views::CalcMinMaxPerPlane(*this, r);
+            if (ok)
+                showStats(r);
+        });
+        return true;
     case 25390:
         OverlayInfo(qv::views::GetOverlay2d(true), true);
         return true;

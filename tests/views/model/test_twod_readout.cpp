@@ -200,3 +200,25 @@ for p in v:
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TwoDReadoutTest, MinMaxPerPlaneLogsEveryPlane)
+{
+    // plane k holds k * 10 + (0 .. 11); an x ROI over columns 1..2 of a 4 x 3 plane
+    COstData* img = floats("v", 4, 3, 3, [](std::uint64_t i) { return float((i / 12) * 10 + i % 12); });
+    setValues(2, 1, 2);
+    SetOverlayMode2d(2);
+    PlainView view(img);
+    view.m_scrollAxis = CMdiView::kScrollZ;
+    RoiStatsResult r;
+    ASSERT_TRUE(CalcMinMaxPerPlane(view, r));
+    ASSERT_EQ(r.history.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.pipe[k].values, (std::vector<double> { 10.0 * k + 1, 10.0 * k + 10, 6 })) << k;
+        EXPECT_EQ(r.history[k].rfind("[][]", 0), 0u);
+    }
+    EXPECT_EQ(r.status.rfind("3 min=21; max=30; n=6", 0), 0u) << r.status;
+}
+
+} // namespace
