@@ -254,6 +254,13 @@ bool CView2d::HandleCommand2d(int id)
             updateAll();
         });
         return true;
+    case 25412:
+        qv::Guarded("CView2d::OnRoiColor", [&] {
+            if (m_look)
+                m_look->roiColor = twoD().roiColor;
+            DrawUpdate();
+        });
+        return true;
     case 25520:
         m_redraw = 1;
         SizeFrame();
