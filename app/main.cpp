@@ -9,6 +9,7 @@
 #include "views/model/look.h"
 #include "views/edit/view_edit.h"
 #include "views/oned/view1d.h"
+#include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
 
 #include <QApplication>
@@ -28,6 +29,11 @@ int main(int argc, char* argv[])
     // What the file steps open and measure: 1-D and 2-D views and the automatic window/level.
     qv::fileioHooks().display1d = [](COstData* array, int component, int overlay) {
         return C1d::DisplayWindow(array, component, overlay) != nullptr;
+    };
+    // Profiles and through-plane curves of the 2-D view open as 1-D plots.
+    qv::views::toolHooks().openPlot1d = [](COstData* array, int component) -> WindowItem* {
+        CFrame1d* frame = C1d::DisplayWindow(array, component, 1);
+        return frame ? frame->m_item : nullptr;
     };
     qv::fileioHooks().display2d = [](COstData* array, int component, int zoom) {
         return C2d::DisplayWindow(array, component, static_cast<float>(zoom), 0) != nullptr;

@@ -32,6 +32,9 @@ struct ToolHooks {
     std::function<void(WindowItem*, int dx, int dy)> mouseWindowLevel;
     // The print composer: the origin of the cell being drawn, and whether it prints.
     std::function<void(int& x, int& y)> printCellOrigin;
+    // Opens an array as a 1-D plot showing a component with the plot's overlay; the new
+    // window's entry, or null when none opened.
+    std::function<WindowItem*(COstData* array, int component)> openPlot1d;
     // Copying and saving what a view shows.
     std::function<void(CMdiView&)> copyView;
     std::function<void(CMdiView&)> saveView;

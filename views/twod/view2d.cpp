@@ -1,4 +1,5 @@
 #include "views/twod/view2d.h"
+#include "views/model/twod_states.h"
 
 #include "arrayops/roi/roi_model.h"
 #include "core/cursors.h"
@@ -189,6 +190,7 @@ CView2d::CView2d(QWidget* parent)
     : CViewBase(kKind2d, parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_toolbar = new QToolBar(this);
     m_toolbar->setIconSize(QSize(16, 16));
@@ -342,6 +344,17 @@ void CView2d::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     C2dRecord().m_activeView = this;
+    qv::Guarded("CView2d::OnSetFocus", [&] {
+        // The mode's button is pressed (pointer for a mode without a button).
+        if (CMainFrame* frame = CMainFrame::Instance())
+            if (QAction* a = frame->Action(qv::views::GetOverlay2d(true) == 12
+                        ? 25017
+                        : qv::views::OverlayButton(qv::views::GetOverlay2d(true)))) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+        DrawUpdate();
+    });
     UpdateScrollStatus();
 }
 
@@ -440,6 +453,7 @@ void CView2d::DrawUpdate()
 
 bool CView2d::ImageBits(const CLookPlane& plane, QImage& image)
 {
+    ++m_fills;
     return qv::Guarded("CView2d::ImageBits", false, [&] {
         const COstData* a = m_data[0];
         if (!a || !a->GetBuffer() || a->GetType() < 0)
@@ -524,6 +538,9 @@ void CView2d::paintImage(QPainter& painter)
     }
     painter.setClipRect(QRect(0, 0, W, H));
     paintOverlay(painter, clampInt(ex), clampInt(ey), p.zoomX / 100.0f, p.zoomY / 100.0f);
+    const int mode = qv::views::GetOverlay2d(true);
+    if (mode != 0)
+        OverlayInfo(mode, false);
 }
 
 void CView2d::paintOverlay(QPainter& painter, int ex, int ey, float sx, float sy)
@@ -659,6 +676,48 @@ bool CView2d::handle(int id)
     case 25130:
         qv::Guarded("CView2d::OnAddY", [&] { addToComposite(3); });
         return true;
+    case 25072:
+        OnCursorSync();
+        return true;
+    case 20333:
+        OnArrow(-1, 0);
+        return true;
+    case 25411:
+        OnArrow(1, 0);
+        return true;
+    case 25514:
+        OnArrow(0, -1);
+        return true;
+    case 25194:
+        OnArrow(0, 1);
+        return true;
+    case 25158:
+        OnCtrlArrow(-1, 0);
+        return true;
+    case 25159:
+        OnCtrlArrow(1, 0);
+        return true;
+    case 25160:
+        OnCtrlArrow(0, -1);
+        return true;
+    case 25156:
+        OnCtrlArrow(0, 1);
+        return true;
+    case 25431:
+        CalcRoi();
+        return true;
+    case 25432:
+        CalcRoiAll();
+        return true;
+    case 25435:
+        CalcRoiZAll();
+        return true;
+    case 25132:
+        OnAltEnter();
+        return true;
+    case 25109:
+        PlotProfile();
+        return true;
     case 25128:
         qv::Guarded("CView2d::OnAddSquare", [&] {
             qv::roiModel().Undo();
@@ -669,14 +728,30 @@ bool CView2d::handle(int id)
         });
         return true;
     default:
+        if (HandleCommand2d(id))
+            return true;
         return CViewBase::handle(id);
     }
 }
 
 std::optional<qv::CommandState> CView2d::state(int id) const
 {
-    if ((id >= 25125 && id <= 25130) || id == 25195)
+    // Edit data opens the edit grid through its hook.
+    if (id == 25195)
         return qv::CommandState {};
+    qv::views::StateInputs2d in;
+    in.component = m_look ? m_look->PalPlane().component : 0;
+    in.radians = m_look ? m_look->radians : 0;
+    in.units = m_look ? m_look->units : 0;
+    in.hasUndo = m_data[0] && m_data[0]->HasUndo();
+    if (qv::views::State2d s; qv::views::CommandState2d(id, in, s))
+        return qv::CommandState { s.enabled, s.checked, s.checkable };
+    if (id == 25522 || id == 25524) {
+        qv::CommandState s;
+        s.checkable = true;
+        s.checked = id == 25522 ? twoD().lockWindowLevel != 0 : twoD().stackWindowLevel != 0;
+        return s;
+    }
     return CViewBase::state(id);
 }
 
@@ -714,6 +789,9 @@ void CView2d::UpdateMenu(QMenu* popup)
             auto add = [&](int which, const COstData* a) {
                 QAction* act = menus[which]->addAction(QString::fromUtf8(a->GetName()));
                 act->setData(kBase[which] + n);
+                // The item carries the array's name: the id alone is not unique.
+                const std::string other = a->GetName();
+                connect(act, &QAction::triggered, this, [this, which, other] { OnCat(which, other); });
             };
             for (int i = 0; i < space.GetCount(); ++i) {
                 const COstData* a = space.GetData(i);
@@ -775,7 +853,12 @@ void CView2d::UpdateMenu(QMenu* popup)
                     const COstData* a = w->view->m_data[0];
                     if (a->GetRes(0) == length && a->GetRes(3) == 1 && a->GetRes(4) == 1
                         && a->GetRes(5) == 1 && a->GetType() == 18)
-                        append->addAction(QString::fromUtf8(a->GetName()))->setData(id++);
+                    {
+                        QAction* act = append->addAction(QString::fromUtf8(a->GetName()));
+                        act->setData(id++);
+                        const std::string plot = a->GetName();
+                        connect(act, &QAction::triggered, this, [this, plot] { OnAppend1d(plot); });
+                    }
                 }
                 profile->addMenu(append);
             }

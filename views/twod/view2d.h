@@ -8,6 +8,9 @@
 #include "views/base/mdi_doc.h"
 #include "views/base/mdi_frame.h"
 #include "views/base/view_base.h"
+#include "views/model/profile.h"
+#include "views/model/twod_mouse.h"
+#include "views/model/twod_readout.h"
 
 #include <QImage>
 
@@ -105,6 +108,39 @@ public:
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
+
+    // The pixel a client point shows (zoom, pan and the image's origin).
+    qv::views::ImagePixel PixelAt(const QPoint& client) const;
+    // The read-out of a mode in the status texts; pipe: the numbers go to the pipe tool.
+    void OverlayInfo(int mode, bool pipe);
+    // The shared cursor becomes this view's keyboard cursor and the read-out shows it.
+    void OnCursorSync();
+    void OnEndLineSegment();
+    void CalcRoi();
+    void CalcRoiAll();
+    void CalcRoiZAll();
+    void OnAltEnter();
+    void PlotProfile();
+    void PlotProfileThruZ();
+    void PlotThruZ();
+    void AppendLastProfile();
+    void AppendLastThruZ();
+    // The arrow keys: the keyboard cursor moves one pixel (Ctrl: the current ROI).
+    void OnArrow(int dx, int dy);
+    // The "concatenate" submenus (which: 0 right .. 5 back) and "append to..." items, by the
+    // name of the other array.
+    void OnCat(int which, const std::string& other);
+    void OnAppend1d(const std::string& plot);
+    // Commands of the 2-D view other than the mouse's: true when the id is one of them.
+    bool HandleCommand2d(int id);
+    void OnCtrlArrow(int dx, int dy);
+
+    std::uint64_t KeyboardX() const { return m_keyX; }
+    std::uint64_t KeyboardY() const { return m_keyY; }
+    const qv::views::MouseEdit& Edit() const { return m_edit; }
+    // How often the 8-bit image was filled from the data.
+    int ImageFills() const { return m_fills; }
+
     void MouseModeChanged() override
     {
         ShowCursor();
@@ -112,6 +148,12 @@ public:
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -130,6 +172,19 @@ private:
     int m_originX = 0;
     int m_originY = 0;
     bool m_compositePending = false;
+    // Mouse and keys.
+    void leftDown(const QPoint& client);
+    void leftUp();
+    void mouseMoved(const QPoint& client, bool leftHeld);
+    void showStats(const qv::views::RoiStatsResult& r);
+    void showPlot(const qv::views::PlotOutcome& r);
+    qv::views::MouseEdit m_edit;
+    QPoint m_panAnchor;
+    std::uint64_t m_keyX = 0;
+    std::uint64_t m_keyY = 0;
+    bool m_keyMoved = false;
+    int m_plotCounter = 0;
+    int m_fills = 0;
 };
 
 namespace qv::views {

@@ -1,0 +1,313 @@
+// The 2-D view's own commands: mouse modes and ROI starters, reselect and locks, profile
+// widths, channels and units, zoom and fit, Enter and Ctrl+Enter, select all, duplicate,
+// concatenation, appends, zeroing and the refresh.
+
+#include "views/twod/view2d.h"
+
+#include "arrayops/roi/roi_model.h"
+#include "core/data_space.h"
+#include "core/diagnostics.h"
+#include "core/host.h"
+#include "core/ost_data.h"
+#include "core/window_space.h"
+#include "shell/modal.h"
+#include "views/model/twod_commands.h"
+#include "views/model/twod_model.h"
+#include "views/tool_hooks.h"
+
+using qv::views::twoD;
+
+namespace {
+
+void updateAll()
+{
+    qv::host().updateViews();
+    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
+        hooks.updateAll();
+}
+
+// Every 2-D window draws again.
+void redrawAll2d()
+{
+    CWindowSpace& windows = qv::globalWindowSpace();
+    for (int i = 0; i < windows.GetCount(); ++i)
+        if (WindowItem* w = windows.GetData(i); w && w->view && (w->kind & CMdiView::kKind2d))
+            w->view->Redraw(false, false);
+}
+
+} // namespace
+
+bool CView2d::HandleCommand2d(int id)
+{
+    COstData* a = m_data[0];
+    // Mouse modes.
+    switch (id) {
+    case 25017:
+        qv::Guarded("CView2d::OnDeselect", [&] {
+            C2d::SetOverlay(0);
+            twoD().defineKind = 0;
+            m_edit.buttonDown = false;
+            redrawAll2d();
+            SetStatus("");
+            updateAll();
+        });
+        return true;
+    case 25079:
+        C2d::SetOverlay(1);
+        twoD().defineKind = 0;
+        return false; // the main frame opens the window/level tool as well
+    case 25052:
+        C2d::SetOverlay(13);
+        twoD().defineKind = 0;
+        return true;
+    case 25436:
+    case 25437:
+    case 25429:
+    case 25414:
+    case 25413:
+    case 25060:
+    case 25000:
+        qv::Guarded("CView2d::OnRoi", [&] {
+            const int mode = id == 25436 ? 2
+                : id == 25437            ? 3
+                : id == 25429            ? 4
+                : id == 25414            ? 5
+                : id == 25413            ? 6
+                : id == 25060            ? 10
+                                         : 11;
+            if (mode != 10 && mode != 11)
+                qv::roiModel().ClearComposite();
+            const std::string prompt = qv::views::BeginRoi(mode);
+            m_edit.buttonDown = false;
+            DrawUpdate();
+            SetStatus(prompt);
+            updateAll();
+        });
+        return true;
+    case 25430:
+        qv::Guarded("CView2d::OnRoiSelectAll", [&] {
+            if (a && qv::views::SelectAllRoi(a->GetRes(0), a->GetRes(1))) {
+                qv::roiModel().GetMaskForKind(kKind2d, *a);
+                DrawUpdate();
+            }
+        });
+        return true;
+    default:
+        break;
+    }
+    if (const char* message = nullptr; const int mode = qv::views::ReselectMode(id, &message)) {
+        if (mode == 7)
+            qv::roiModel().KeepComposite();
+        C2d::SetOverlay(mode);
+        DrawUpdate();
+        SetStatus(message);
+        return true;
+    }
+    if (const int bit = qv::views::LockBitOf(id)) {
+        twoD().lockBits ^= bit;
+        DrawUpdate();
+        return true;
+    }
+    if (const int width = qv::views::ProfileWidthOf(id)) {
+        twoD().profileWidth = width;
+        DrawUpdate();
+        return true;
+    }
+    if (const int component = qv::views::ComponentOf(id); component >= 0) {
+        qv::Guarded("CView2d::OnChannel", [&] {
+            if (!m_look)
+                return;
+            m_look->PalPlane().component = component;
+            if (a && !twoD().lockWindowLevel)
+                a->SetRescaleRequest(1);
+            m_redraw = 1;
+            Draw(a && !twoD().lockWindowLevel);
+            if (a)
+                a->SetRescaleRequest(0);
+        });
+        return true;
+    }
+    if (const int units = qv::views::UnitsOf(id); units >= 0) {
+        if (m_look)
+            m_look->units = units;
+        return true;
+    }
+    if (id == 25133 || id == 25134) {
+        if (m_look)
+            m_look->radians = id == 25134 ? 1 : 0;
+        return true;
+    }
+    if (const float zoom = qv::views::ZoomPresetOf(id); zoom > 0.0f) {
+        qv::Guarded("CView2d::OnZoom", [&] {
+            if (!m_look)
+                return;
+            m_look->PalPlane().zoomX = m_look->PalPlane().zoomY = zoom;
+            ImageZoom(true);
+        });
+        return true;
+    }
+    switch (id) {
+    case 25540:
+    case 25541:
+        qv::Guarded(id == 25540 ? "CView2d::OnZoomIn" : "CView2d::OnZoomOut", [&] {
+            if (!m_look)
+                return;
+            CLookPlane& p = m_look->PalPlane();
+            p.zoomX = id == 25540 ? qv::views::ZoomInStep(p.zoomX) : qv::views::ZoomOutStep(p.zoomX);
+            p.zoomY = id == 25540 ? qv::views::ZoomInStep(p.zoomY) : qv::views::ZoomOutStep(p.zoomY);
+            ImageZoom(true);
+        });
+        return true;
+    case 25535:
+        qv::Guarded("CView2d::OnFitWindow", [&] {
+            if (m_look)
+                ImageZoom(true);
+        });
+        return true;
+    case 25536:
+    case 25538:
+    case 25537:
+        qv::Guarded("CView2d::OnFit", [&] {
+            if (!m_look || !a || !m_item)
+                return;
+            CLookPlane& p = m_look->PalPlane();
+            const float fx = qv::views::FitZoomTo(m_item->width, a->GetRes(0));
+            const float fy = qv::views::FitZoomTo(m_item->height, a->GetRes(1));
+            if (id == 25536) {
+                p.zoomX = p.zoomY = fx;
+                p.panX = 0;
+            } else if (id == 25538) {
+                p.zoomX = p.zoomY = fy;
+                p.panY = 0;
+            } else {
+                p.zoomX = fx;
+                p.zoomY = fy;
+                p.panX = p.panY = 0;
+            }
+            ImageZoom(false);
+        });
+        return true;
+    case 25020:
+        qv::Guarded("CView2d::OnEnter", [&] {
+            if (qv::views::RoiDefined2dView())
+                CalcRoi();
+            else if (qv::views::GetOverlay2d(true) == 10)
+                PlotProfile();
+            else if (qv::views::GetOverlay2d(true) == 0)
+                PlotThruZ();
+        });
+        return true;
+    case 25157:
+        qv::Guarded("CView2d::OnCtrlEnter", [&] {
+            if (qv::views::RoiDefined2dView())
+                CalcRoiAll();
+            else if (qv::views::GetOverlay2d(true) == 10)
+                AppendLastProfile();
+            else if (qv::views::GetOverlay2d(true) == 0)
+                AppendLastThruZ();
+        });
+        return true;
+    case 25424:
+    case 25425:
+    case 25428:
+        qv::Guarded(id == 25424 ? "CView2d::OnMinMax" : id == 25425 ? "CView2d::OnMinMaxAll" : "CView2d::OnMinMaxZAll", [&] {
+            qv::views::RoiStatsResult r;
+            const bool ok = id == 25424 ? qv::views::CalcMinMaxPlane(*this, r)
+                : id == 25425           ? qv::views::CalcMinMaxVolume(*this, r)
+                                        : qv::views::CalcMinMaxPerPlane(*this, r);
+            if (ok)
+                showStats(r);
+        });
+        return true;
+    case 25390:
+        OverlayInfo(qv::views::GetOverlay2d(true), true);
+        return true;
+    case 25120:
+    case 25122:
+        qv::Guarded(id == 25120 ? "CView2d::OnZeroInside" : "CView2d::OnZeroOutside", [&] {
+            if (!a || !qv::views::RoiDefined2dView())
+                return;
+            if (id == 25120)
+                qv::roiModel().ZeroInside(*a, *this);
+            else
+                qv::roiModel().ZeroOutside(*a, *this);
+            updateAll();
+        });
+        return true;
+    case 57637:
+        qv::Guarded("CView2d::OnPaste", [&] { qv::roiModel().OnPaste(*this); });
+        return true;
+    case 25018:
+        qv::Guarded("CView2d::OnDuplicate", [&] {
+            if (!a || !m_look)
+                return;
+            COstData* copy = qv::views::DuplicateArray(*a);
+            std::unique_ptr<CLook> look = copy ? m_look->Copy() : nullptr;
+            qv::globalDataSpace().ClearSel(2);
+            CFrame2d* frame = copy && look ? C2d::DisplayWindow(copy, std::move(look), "", "", 1) : nullptr;
+            if (!frame) {
+                if (copy)
+                    qv::globalDataSpace().DelData(copy);
+                qv::warningBox(this, QStringLiteral("sorry, out of memory"));
+                return;
+            }
+            updateAll();
+        });
+        return true;
+    case 25412:
+        qv::Guarded("CView2d::OnRoiColor", [&] {
+            if (m_look)
+                m_look->roiColor = twoD().roiColor;
+            DrawUpdate();
+        });
+        return true;
+    case 25520:
+        m_redraw = 1;
+        SizeFrame();
+        Redraw(false, false);
+        return true;
+    case 25522:
+        twoD().lockWindowLevel = !twoD().lockWindowLevel;
+        return true;
+    case 25524:
+        twoD().stackWindowLevel = !twoD().stackWindowLevel;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CView2d::OnCat(int which, const std::string& other)
+{
+    qv::Guarded("CView2d::OnCat", [&] {
+        COstData* a = m_data[0];
+        if (!a)
+            return;
+        std::uint64_t zShift = 0;
+        const std::string message = qv::views::Concatenate(*a, other, which, zShift);
+        if (message.empty())
+            return;
+        if (message == "alloc failed") {
+            qv::warningBox(this, QString::fromStdString(message));
+            return;
+        }
+        m_position[0] += zShift;
+        SetStatus(message);
+        updateAll();
+        Redraw(true, false);
+    });
+}
+
+void CView2d::OnAppend1d(const std::string& plot)
+{
+    qv::Guarded("CView2d::OnAppend1d", [&] {
+        COstData* p = qv::globalDataSpace().FindData(plot.c_str());
+        if (!p)
+            return;
+        const int mode = qv::views::GetOverlay2d(true);
+        if (mode == 10)
+            showPlot(qv::views::AppendProfile(*this, *p));
+        else if (mode == 0)
+            showPlot(qv::views::AppendThruZ(*this, *p, m_keyX, m_keyY));
+    });
+}

@@ -1,0 +1,437 @@
+// The 2-D view's mouse, arrow keys, read-out, statistics and profile commands.
+
+#include "views/twod/view2d.h"
+
+#include "arrayops/roi/roi_model.h"
+#include "core/cursors.h"
+#include "core/diagnostics.h"
+#include "core/host.h"
+#include "core/ost_data.h"
+#include "core/window_space.h"
+#include "shell/modal.h"
+#include "shell/model/routing.h"
+#include "views/model/profile.h"
+#include "views/model/stack_scroll.h"
+#include "views/model/twod_model.h"
+#include "views/model/twod_readout.h"
+#include "views/tool_hooks.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <cstdio>
+
+using qv::views::ImagePixel;
+using qv::views::twoD;
+
+namespace {
+
+void sendPipe(const std::vector<qv::views::PipeRecord>& records)
+{
+    auto& hooks = qv::views::toolHooks();
+    if (!hooks.pipe)
+        return;
+    for (const auto& r : records)
+        hooks.pipe(r.name, r.values.data(), int(r.values.size()));
+}
+
+void updateAll()
+{
+    qv::host().updateViews();
+    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
+        hooks.updateAll();
+}
+
+bool isRoiMode(int mode) { return (mode >= 2 && mode <= 6) || mode == 10 || mode == 11 || mode == 12; }
+
+} // namespace
+
+ImagePixel CView2d::PixelAt(const QPoint& client) const
+{
+    qv::views::PixelMapping m;
+    if (m_look) {
+        const CLookPlane& p = m_look->PalPlane();
+        m = { p.zoomX, p.zoomY, p.panX, p.panY, m_originX, m_originY };
+    } else {
+        m.originX = m_originX;
+        m.originY = m_originY;
+    }
+    return qv::views::WindowToPixel(m, client.x(), client.y());
+}
+
+void CView2d::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        qv::Guarded("CView2d::OnLButtonDown", [&] { leftDown(event->position().toPoint()); });
+    event->accept();
+}
+
+void CView2d::leftDown(const QPoint& client)
+{
+    const ImagePixel p = PixelAt(client);
+    const int mode = qv::views::GetOverlay2d(false);
+    if (twoD().defineKind != 0) {
+        bool angleDone = false;
+        if (qv::views::DefinePress(mode, p, m_edit, angleDone)) {
+            if (angleDone)
+                updateAll();
+            DrawUpdate();
+        }
+    } else if (mode == 13) {
+        m_panAnchor = client;
+    } else {
+        qv::views::EditPress(mode, p, m_edit);
+    }
+    m_edit.buttonDown = true;
+}
+
+void CView2d::mouseMoveEvent(QMouseEvent* event)
+{
+    qv::Guarded("CView2d::OnMouseMove", [&] {
+        mouseMoved(event->position().toPoint(), (event->buttons() & Qt::LeftButton) != 0);
+    });
+}
+
+void CView2d::mouseMoved(const QPoint& client, bool leftHeld)
+{
+    ShowCursor();
+    const COstData* a = m_data[0];
+    if (!a || !m_look)
+        return;
+    const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
+    const ImagePixel p = PixelAt(client);
+    const int defineKind = twoD().defineKind;
+    const int mode = qv::views::GetOverlay2d(true);
+    // Panning follows the pointer in window pixels, also over the margin.
+    if (m_edit.buttonDown && leftHeld && defineKind == 0 && mode == 13) {
+        CLookPlane& pl = m_look->PalPlane();
+        pl.panX += m_panAnchor.x() - client.x();
+        pl.panY += m_panAnchor.y() - client.y();
+        m_panAnchor = client;
+        DrawUpdate();
+        return;
+    }
+    if (!qv::views::PixelInside(p, nx, ny))
+        return;
+    if (m_edit.buttonDown) {
+        if (!leftHeld) {
+            // The release happened outside the window.
+            leftUp();
+        } else if (defineKind != 0) {
+            if (qv::views::DefineMove(defineKind, p))
+                DrawUpdate();
+        } else if (mode == 1) {
+            const float dx = float(p.x - m_edit.anchor.x), dy = float(m_edit.anchor.y - p.y);
+            m_edit.anchor = p;
+            if (std::fabs(dx) + std::fabs(dy) < 50.0f) {
+                if (auto& hooks = qv::views::toolHooks(); hooks.mouseWindowLevel)
+                    hooks.mouseWindowLevel(m_item, int(dx), int(dy));
+                const CLookPlane& pl = m_look->PalPlane();
+                char text[96];
+                std::snprintf(text, sizeof text, " window=%.3f level=%.3f", double(pl.wl.window),
+                    double(pl.wl.level));
+                qv::host().statusText(text);
+            }
+        } else if (isRoiMode(mode)) {
+            if (qv::views::EditMove(mode, p, m_edit, nx, ny))
+                DrawUpdate();
+        }
+    } else if (defineKind == 11) {
+        if (qv::views::AngleFollow(p))
+            DrawUpdate();
+    } else {
+        if (!m_keyMoved) {
+            m_keyX = std::min<std::uint64_t>(std::uint64_t(p.x), nx - 1);
+            m_keyY = std::min<std::uint64_t>(std::uint64_t(p.y), ny - 1);
+        }
+        twoD().sharedCursor[0] = m_keyX;
+        twoD().sharedCursor[1] = m_keyY;
+        OnCursorSync();
+        // Every selected window shows the same pixel.
+        qv::ForwardToSelected(25072);
+    }
+    m_keyMoved = false;
+}
+
+void CView2d::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        qv::Guarded("CView2d::OnLButtonUp", [&] { leftUp(); });
+    event->accept();
+}
+
+void CView2d::leftUp()
+{
+    m_edit.buttonDown = false;
+    const int mode = qv::views::GetOverlay2d(false);
+    if (mode >= 2 && mode <= 6) {
+        COstData* roi = qv::views::RoiArrayOf(mode);
+        if (roi) {
+            roi->SetModified(1);
+            updateAll();
+            if (m_data[0])
+                qv::roiModel().GetMaskForKind(kKind2d, *m_data[0]);
+        }
+        twoD().defineKind = 0;
+        if (roi)
+            DrawUpdate();
+    } else if (mode == 10) {
+        if (COstData* roi = qv::views::RoiArrayOf(10)) {
+            roi->SetModified(1);
+            updateAll();
+        }
+        twoD().defineKind = 0;
+    } else if (mode == 1) {
+        updateAll();
+    }
+    UpdateScrollStatus();
+}
+
+void CView2d::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && qv::views::GetOverlay2d(false) == 12)
+        OnEndLineSegment();
+    else
+        mousePressEvent(event);
+}
+
+void CView2d::OnEndLineSegment()
+{
+    if (qv::views::GetOverlay2d(false) == 12) {
+        m_edit.buttonDown = false;
+        if (COstData* line = qv::views::RoiArrayOf(12)) {
+            line->SetModified(1);
+            updateAll();
+        }
+        twoD().defineKind = 0;
+    }
+    UpdateScrollStatus();
+}
+
+void CView2d::contextMenuEvent(QContextMenuEvent* event)
+{
+    qv::Guarded("CView2d::OnRButtonUp", [&] {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        struct Item {
+            const char* text;
+            int id;
+            int when; // 0 always, 1 a ROI mask, 2 a composite
+        };
+        static const Item kItems[] = { { "pointer", 25017, 0 }, { "window/level", 25079, 0 },
+            { "1d profile", 25060, 0 }, { "measure angle", 25000, 0 }, { "pan", 25052, 0 },
+            { "x roi", 25436, 0 }, { "y roi", 25437, 0 }, { "rectangle roi", 25429, 0 },
+            { "ellipse roi", 25414, 0 }, { "draw roi", 25413, 0 }, { "+ x roi", 25129, 1 },
+            { "+ y roi", 25130, 1 }, { "+ rectangle roi", 25127, 1 }, { "+ ellipse roi", 25126, 1 },
+            { "+ draw roi", 25125, 1 }, { "undo add", 25128, 2 }, { "refresh", 25520, 0 } };
+        const bool mask = qv::roiModel().HasRoiMask();
+        const bool composite = qv::roiModel().HasComposite();
+        for (const Item& it : kItems) {
+            if ((it.when == 1 && !mask) || (it.when == 2 && !composite))
+                continue;
+            const int id = it.id;
+            menu->addAction(QString::fromLatin1(it.text), this, [this, id] { HandleCommand(id); });
+        }
+        menu->popup(event->globalPos());
+    });
+}
+
+void CView2d::OnCursorSync()
+{
+    m_keyX = twoD().sharedCursor[0];
+    m_keyY = twoD().sharedCursor[1];
+    OverlayInfo(0, false);
+}
+
+void CView2d::OverlayInfo(int mode, bool pipe)
+{
+    qv::Guarded("CView2d::OverlayInfo", [&] {
+        const COstData* a = m_data[0];
+        if (!a || !m_look || a->GetType() < 0 || !a->GetBuffer())
+            return;
+        qv::views::ReadoutInput in;
+        in.array = a;
+        in.units = m_look->units;
+        in.radians = m_look->radians != 0;
+        in.cursorX = m_keyX;
+        in.cursorY = m_keyY;
+        in.component = GetIqmp(0);
+        in.position = qv::views::PositionText(*this, false);
+        in.valueAt = [this, a](std::uint64_t x, std::uint64_t y) {
+            ViewCursor c;
+            c.Bind(a, this);
+            c.SetIqmpFromView(0);
+            return c.GetAt(x + y * a->GetRes(0));
+        };
+        const qv::views::Readout r = qv::views::OverlayInfoText(mode, pipe, in);
+        if (!r.changed)
+            return;
+        if (pipe)
+            sendPipe(r.pipe);
+        if (r.waveCursor)
+            if (auto& hooks = qv::views::toolHooks(); hooks.waveDirCursor)
+                hooks.waveDirCursor(a, r.x, r.y);
+        SetStatus(r.text);
+    });
+}
+
+void CView2d::OnArrow(int dx, int dy)
+{
+    qv::Guarded("CView2d::OnArrow", [&] {
+        const COstData* a = m_data[0];
+        if (!a || !m_look)
+            return;
+        const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
+        if (dx < 0 && m_keyX > 0)
+            --m_keyX;
+        if (dx > 0 && m_keyX + 1 < nx)
+            ++m_keyX;
+        if (dy < 0 && m_keyY > 0)
+            --m_keyY;
+        if (dy > 0 && m_keyY + 1 < ny)
+            ++m_keyY;
+        const CLookPlane& p = m_look->PalPlane();
+        int wx = 0, wy = 0;
+        qv::views::PixelToWindow({ p.zoomX, p.zoomY, p.panX, p.panY, m_originX, m_originY }, m_keyX,
+            m_keyY, wx, wy);
+        m_keyMoved = true;
+        QCursor::setPos(mapToGlobal(QPoint(wx, wy)));
+        // The read-out shows the key's pixel at once (the pointer's move may not arrive).
+        twoD().sharedCursor[0] = m_keyX;
+        twoD().sharedCursor[1] = m_keyY;
+        OverlayInfo(0, false);
+    });
+}
+
+void CView2d::OnCtrlArrow(int dx, int dy)
+{
+    qv::Guarded("CView2d::OnCtrlArrow", [&] {
+        const COstData* a = m_data[0];
+        if (!a)
+            return;
+        if (qv::views::NudgeRoi(qv::views::GetOverlay2d(true), dx, dy, a->GetRes(0), a->GetRes(1))) {
+            updateAll();
+            DrawUpdate();
+        }
+    });
+}
+
+void CView2d::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    int id = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        id = ctrl ? 25158 : 20333;
+        break;
+    case Qt::Key_Right:
+        id = ctrl ? 25159 : 25411;
+        break;
+    case Qt::Key_Up:
+        id = ctrl ? 25160 : 25514;
+        break;
+    case Qt::Key_Down:
+        id = ctrl ? 25156 : 25194;
+        break;
+    default:
+        CViewBase::keyPressEvent(event);
+        return;
+    }
+    handle(id);
+}
+
+void CView2d::showStats(const qv::views::RoiStatsResult& r)
+{
+    for (const std::string& line : r.history) {
+        qv::host().historyStartLine();
+        qv::host().historyText(line);
+    }
+    sendPipe(r.pipe);
+    SetStatus(r.status);
+}
+
+void CView2d::CalcRoi()
+{
+    qv::Guarded("CView2d::CalcRoi", [&] {
+        qv::views::RoiStatsResult r;
+        if (qv::views::CalcRoiPlane(*this, r)) {
+            updateAll();
+            showStats(r);
+        }
+    });
+}
+
+void CView2d::CalcRoiAll()
+{
+    qv::Guarded("CView2d::CalcRoiAll", [&] {
+        qv::views::RoiStatsResult r;
+        if (qv::views::CalcRoiVolume(*this, r)) {
+            updateAll();
+            showStats(r);
+        }
+    });
+}
+
+void CView2d::CalcRoiZAll()
+{
+    qv::Guarded("CView2d::CalcRoiZAll", [&] {
+        qv::views::RoiStatsResult r;
+        if (qv::views::CalcRoiPerPlane(*this, r))
+            showStats(r);
+    });
+}
+
+void CView2d::OnAltEnter()
+{
+    qv::Guarded("CView2d::OnAltEnter", [&] {
+        if (qv::views::RoiDefined2dView())
+            CalcRoiZAll();
+        else if (qv::views::GetOverlay2d(true) == 10)
+            PlotProfileThruZ();
+    });
+}
+
+void CView2d::showPlot(const qv::views::PlotOutcome& r)
+{
+    if (!r.warning.empty())
+        qv::warningBox(this, QString::fromStdString(r.warning));
+    if (r.done || !r.status.empty())
+        SetStatus(r.status);
+}
+
+void CView2d::PlotProfile()
+{
+    qv::Guarded("CView2d::PlotProfile", [&] { showPlot(qv::views::PlotProfile(*this, m_plotCounter)); });
+}
+
+void CView2d::PlotProfileThruZ()
+{
+    qv::Guarded("CView2d::PlotProfileThruZ",
+        [&] { showPlot(qv::views::PlotProfileThruZ(*this, m_plotCounter)); });
+}
+
+void CView2d::PlotThruZ()
+{
+    qv::Guarded("CView2d::PlotThruZ", [&] {
+        const qv::views::PlotOutcome r = qv::views::PlotThruZ(*this, m_plotCounter, m_keyX, m_keyY);
+        showPlot(r);
+        if (r.done)
+            SetStatus("");
+    });
+}
+
+void CView2d::AppendLastProfile()
+{
+    qv::Guarded("CView2d::AppendLastProfile", [&] { showPlot(qv::views::AppendLastProfile(*this)); });
+}
+
+void CView2d::AppendLastThruZ()
+{
+    qv::Guarded("CView2d::AppendLastThruZ",
+        [&] { showPlot(qv::views::AppendLastThruZ(*this, m_keyX, m_keyY)); });
+}
