@@ -91,6 +91,17 @@ protected:
         std::fill(parentDir_, parentDir_ + n, Graph::kNoParent);
     }
 
+    // Readies the graph for a new set of capacities: no flow, no active node, no orphan.
+    // The clock runs on, so the stamps of the last run are stale without clearing them.
+    void resetFlow()
+    {
+        while (head_ != 0)
+            dropHead();
+        tail_ = 0;
+        orphanTop_ = 0;
+        flow_ = 0.0f;
+    }
+
     void requireBlock() const
     {
         if (block_.empty())

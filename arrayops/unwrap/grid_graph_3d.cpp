@@ -57,12 +57,15 @@ void GridGraph3d::SetCapacities(const float* source, const float* sink, const fl
     const float* plusZ)
 {
     requireBlock();
+    resetFlow();
     const float* planes[6] = { minusX, plusX, minusY, plusY, minusZ, plusZ };
     std::int64_t p = 0;
     for (std::int32_t z = 0; z < nz_; ++z)
         for (std::int32_t y = 0; y < ny_; ++y)
             for (std::int32_t x = 0; x < nx_; ++x, ++p) {
                 const std::int32_t i = node(x + 1, y + 1, z + 1);
+                parentDir_[i] = kNoParent;
+                terminal_[i] = 0.0f;
                 std::uint8_t label
                     = splitTerminal(i, sanitizeCapacity(source[p]), sanitizeCapacity(sink[p]));
                 if (label != 0) {
