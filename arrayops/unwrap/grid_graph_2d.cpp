@@ -38,11 +38,14 @@ void GridGraph2d::SetCapacities(const float* source, const float* sink, const fl
     const float* right, const float* up, const float* down)
 {
     requireBlock();
+    resetFlow();
     const float* planes[4] = { right, down, up, left }; // by direction
     std::int64_t p = 0;
     for (std::int32_t y = 0; y < h_; ++y) {
         for (std::int32_t x = 0; x < w_; ++x, ++p) {
             const std::int32_t i = node(x + 1, y + 1);
+            parentDir_[i] = kNoParent;
+            terminal_[i] = 0.0f;
             label_[i] = splitTerminal(i, sanitizeCapacity(source[p]), sanitizeCapacity(sink[p]));
             if (label_[i] != 0)
                 parentDir_[i] = kTerminal;
