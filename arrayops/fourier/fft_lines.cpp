@@ -1,12 +1,11 @@
 #include "arrayops/fourier/fft_lines.h"
 
 #include "core/ost_data.h"
+#include "core/parallel.h"
 
 #include <fftw3.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace qv::ft {
@@ -81,11 +80,6 @@ bool fitsPtrdiff(const LineSet& L)
     std::uint64_t points = 0;
     return MultiplyChecked(L.n, L.s, &points) && MultiplyChecked(points, L.m, &points)
         && points <= limit;
-}
-
-unsigned workerCount()
-{
-    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
 }
 
 } // namespace
@@ -169,29 +163,12 @@ void LineTransform::Run() const
         auto* p = reinterpret_cast<fftwf_complex*>(data_ + k * step_);
         fftwf_execute_dft(pieces_[k], p, p);
     };
-    const unsigned workers = unsigned(std::min<std::uint64_t>(workerCount(), pieces));
-    if (workers < 2) {
-        for (std::uint64_t k = 0; k < pieces; ++k)
+    // Each piece is 64 elements of the pool's loop, so its splits hold whole pieces.
+    constexpr std::uint64_t kUnit = 64;
+    ParallelFor(pieces * kUnit, kUnit, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t k = begin / kUnit; k < (end + kUnit - 1) / kUnit; ++k)
             run(k);
-        return;
-    }
-    std::atomic<std::uint64_t> next { 0 };
-    auto worker = [&] {
-        for (std::uint64_t k; (k = next.fetch_add(1)) < pieces;)
-            run(k);
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
-    for (unsigned w = 1; w < workers; ++w) {
-        try {
-            threads.emplace_back(worker);
-        } catch (...) {
-            break; // the threads that did start and this one share the pieces
-        }
-    }
-    worker();
-    for (std::thread& t : threads)
-        t.join();
+    });
 }
 
 void TransformLines(float* data, bool inverse, const LineSet& lines)

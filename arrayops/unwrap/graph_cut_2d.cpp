@@ -49,6 +49,9 @@ void UnwrapGraphCut::Run(const float* phase, float* out)
     if (n == 0)
         return;
     static constexpr int kDirections[4][2] = { { -1, 0 }, { +1, 0 }, { 0, -1 }, { 0, +1 } };
+    // One graph for every iteration: each one only sets new capacities.
+    auto graph = std::make_unique<GridGraph2d>(
+        static_cast<std::int64_t>(nx), static_cast<std::int64_t>(ny));
     bool changed = true;
     for (int i = 1; i < kIterationLimit && changed; ++i) {
         std::fill(source, source + n, 0.0f);
@@ -56,12 +59,9 @@ void UnwrapGraphCut::Run(const float* phase, float* out)
         std::fill(clique, clique + 4 * n, 0.0f);
         for (int k = 0; k < 4; ++k)
             EdgeWeights(out, clique + k * n, kDirections[k][0], kDirections[k][1]);
-        auto graph = std::make_unique<GridGraph2d>(
-            static_cast<std::int64_t>(nx), static_cast<std::int64_t>(ny));
         graph->SetCapacities(source, sink, clique, clique + n, clique + 2 * n, clique + 3 * n);
         graph->MaxFlow();
         changed = ApplyCut(out, *graph);
-        graph.reset();
         step = -step;
         iterations = i;
     }

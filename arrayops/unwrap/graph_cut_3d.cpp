@@ -60,6 +60,9 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
         return;
     static constexpr int kDirections[6][3]
         = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
+    // One graph for every iteration: each one only sets new capacities.
+    auto graph = std::make_unique<GridGraph3d>(
+        static_cast<std::int64_t>(nx), static_cast<std::int64_t>(ny), static_cast<std::int64_t>(nz));
     bool changed = true;
     for (int i = 1; i < kIterationLimit && changed; ++i) {
         std::fill(source, source + n, 0.0f);
@@ -68,8 +71,6 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
         for (int k = 0; k < 6; ++k)
             EdgeWeights(
                 out, clique + k * n, kDirections[k][0], kDirections[k][1], kDirections[k][2]);
-        auto graph = std::make_unique<GridGraph3d>(static_cast<std::int64_t>(nx),
-            static_cast<std::int64_t>(ny), static_cast<std::int64_t>(nz));
         graph->SetCapacities(source, sink, clique, clique + n, clique + 2 * n, clique + 3 * n,
             clique + 4 * n, clique + 5 * n);
         graph->MaxFlow();
@@ -80,7 +81,6 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
             progress(line.str());
         }
         changed = ApplyCut(out, *graph);
-        graph.reset();
         step = -step;
         iterations = i;
     }

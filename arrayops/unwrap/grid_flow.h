@@ -65,9 +65,7 @@ protected:
         const std::size_t oDir = block_.reserve(n);
         const std::size_t oParent = block_.reserve(4 * n);
         const std::size_t oExtra = extra ? block_.reserve(4 * n) : 0;
-        std::size_t oRes[D];
-        for (auto& o : oRes)
-            o = block_.reserve(4 * n);
+        const std::size_t oRes = block_.reserve(4 * D * n);
         const std::size_t oTerm = block_.reserve(4 * n);
         const std::size_t oStamp = block_.reserve(4 * n);
         const std::size_t oNext = block_.reserve(4 * n);
@@ -80,8 +78,7 @@ protected:
         parent_ = block_.at<std::int32_t>(oParent);
         if (extra)
             *extra = block_.at<std::int32_t>(oExtra);
-        for (int d = 0; d < D; ++d)
-            residual_[d] = block_.at<float>(oRes[d]);
+        residual_ = block_.at<float>(oRes);
         terminal_ = block_.at<float>(oTerm);
         stamp_ = block_.at<std::int32_t>(oStamp);
         next_ = block_.at<std::int32_t>(oNext);
@@ -89,6 +86,17 @@ protected:
         orphanQueue_ = block_.at<std::int32_t>(oQueue);
         freedQueue_ = block_.at<std::int32_t>(oFreed);
         std::fill(parentDir_, parentDir_ + n, Graph::kNoParent);
+    }
+
+    // Readies the graph for a new set of capacities: no flow, no active node, no orphan.
+    // The clock runs on, so the stamps of the last run are stale without clearing them.
+    void resetFlow()
+    {
+        while (head_ != 0)
+            dropHead();
+        tail_ = 0;
+        orphanTop_ = 0;
+        flow_ = 0.0f;
     }
 
     void requireBlock() const
@@ -173,13 +181,13 @@ protected:
     // both roots' terminal capacities.
     float bottleneck(std::int32_t p, std::int32_t q, int d) const
     {
-        float f = residual_[d][p];
+        float f = res(p, d);
         std::int32_t x = p;
         for (; parentDir_[x] != Graph::kTerminal; x = parent_[x])
-            f = std::min(f, residual_[Graph::reverse(parentDir_[x])][parent_[x]]);
+            f = std::min(f, res(parent_[x], Graph::reverse(parentDir_[x])));
         f = std::min(f, terminal_[x]);
         for (x = q; parentDir_[x] != Graph::kTerminal; x = parent_[x])
-            f = std::min(f, residual_[parentDir_[x]][x]);
+            f = std::min(f, res(x, parentDir_[x]));
         return std::min(f, terminal_[x]);
     }
 
@@ -197,6 +205,12 @@ protected:
         orphanStack_[orphanTop_++] = i;
     }
 
+    float& res(std::int32_t i, int d) { return residual_[std::size_t(i) * D + std::size_t(d)]; }
+    float res(std::int32_t i, int d) const
+    {
+        return residual_[std::size_t(i) * D + std::size_t(d)];
+    }
+
     std::int64_t ring() const { return std::int64_t(nodes_) + 16; } // orphan queue length
 
     std::int32_t nodes_ = 0;
@@ -204,7 +218,7 @@ protected:
     std::uint8_t* label_ = nullptr;
     std::uint8_t* parentDir_ = nullptr;
     std::int32_t* parent_ = nullptr;
-    float* residual_[D] = {};
+    float* residual_ = nullptr; // the D residuals of node i at i * D, side by side
     float* terminal_ = nullptr;
     std::int32_t* stamp_ = nullptr;
     std::int32_t* next_ = nullptr; // active list link, 0 = not listed

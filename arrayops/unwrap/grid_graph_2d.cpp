@@ -38,23 +38,26 @@ void GridGraph2d::SetCapacities(const float* source, const float* sink, const fl
     const float* right, const float* up, const float* down)
 {
     requireBlock();
+    resetFlow();
     const float* planes[4] = { right, down, up, left }; // by direction
     std::int64_t p = 0;
     for (std::int32_t y = 0; y < h_; ++y) {
         for (std::int32_t x = 0; x < w_; ++x, ++p) {
             const std::int32_t i = node(x + 1, y + 1);
+            parentDir_[i] = kNoParent;
+            terminal_[i] = 0.0f;
             label_[i] = splitTerminal(i, sanitizeCapacity(source[p]), sanitizeCapacity(sink[p]));
             if (label_[i] != 0)
                 parentDir_[i] = kTerminal;
             const bool inside[4] = { x + 1 < w_, y + 1 < h_, y > 0, x > 0 };
             for (int d = 0; d < 4; ++d)
-                residual_[d][i] = inside[d] ? sanitizeCapacity(planes[d][p]) : 0.0f;
+                res(i, d) = inside[d] ? sanitizeCapacity(planes[d][p]) : 0.0f;
         }
     }
     for (std::int32_t i = 0; i < nodes_; ++i) {
         if (label_[i] == 1) {
             for (int d = 0; d < 4; ++d) {
-                if (residual_[d][i] != 0.0f && label_[neighbour(i, d)] != 1) {
+                if (res(i, d) != 0.0f && label_[neighbour(i, d)] != 1) {
                     activate(i);
                     break;
                 }
@@ -62,7 +65,7 @@ void GridGraph2d::SetCapacities(const float* source, const float* sink, const fl
         } else if (label_[i] == 2) {
             for (int d = 0; d < 4; ++d) {
                 const std::int32_t q = neighbour(i, d);
-                if (label_[q] == 0 && residual_[reverse(d)][q] != 0.0f) {
+                if (label_[q] == 0 && res(q, reverse(d)) != 0.0f) {
                     activate(i);
                     break;
                 }
@@ -78,7 +81,7 @@ bool GridGraph2d::Grow(std::int32_t& ps, std::int32_t& qs, int& dir)
         const std::uint8_t tree = label_[p];
         if (tree == 1) {
             for (int d = 0; d < 4; ++d) {
-                if (residual_[d][p] == 0.0f)
+                if (res(p, d) == 0.0f)
                     continue;
                 const std::int32_t q = neighbour(p, d);
                 if (label_[q] == 2) {
@@ -97,7 +100,7 @@ bool GridGraph2d::Grow(std::int32_t& ps, std::int32_t& qs, int& dir)
         } else if (tree == 2) {
             for (int d = 0; d < 4; ++d) {
                 const std::int32_t q = neighbour(p, d);
-                if (residual_[reverse(d)][q] == 0.0f)
+                if (res(q, reverse(d)) == 0.0f)
                     continue;
                 if (label_[q] == 1) {
                     ps = q;
@@ -122,17 +125,17 @@ void GridGraph2d::Augment(std::int32_t p, std::int32_t q, int d)
 {
     const float f = bottleneck(p, q, d);
 
-    residual_[d][p] -= f;
-    residual_[reverse(d)][q] += f;
+    res(p, d) -= f;
+    res(q, reverse(d)) += f;
 
     // Source side: the edges from parent to child lose f.
     std::int32_t x = p;
     while (parentDir_[x] != kTerminal) {
         const int pd = parentDir_[x];
         const std::int32_t par = parent_[x];
-        float& forward = residual_[reverse(pd)][par];
+        float& forward = res(par, reverse(pd));
         forward -= f;
-        residual_[pd][x] += f;
+        res(x, pd) += f;
         if (forward == 0.0f)
             orphan(x);
         x = par;
@@ -144,9 +147,9 @@ void GridGraph2d::Augment(std::int32_t p, std::int32_t q, int d)
     while (parentDir_[x] != kTerminal) {
         const int pd = parentDir_[x];
         const std::int32_t par = parent_[x];
-        float& forward = residual_[pd][x];
+        float& forward = res(x, pd);
         forward -= f;
-        residual_[reverse(pd)][par] += f;
+        res(par, reverse(pd)) += f;
         if (forward == 0.0f)
             orphan(x);
         x = par;
@@ -197,7 +200,7 @@ void GridGraph2d::Adopt()
             const std::int32_t c = neighbour(o, d);
             if (label_[c] != tree)
                 continue;
-            const float r = tree == 1 ? residual_[reverse(d)][c] : residual_[d][o];
+            const float r = tree == 1 ? res(c, reverse(d)) : res(o, d);
             if (r == 0.0f || !HasValidOrigin(c, t))
                 continue;
             parentDir_[o] = static_cast<std::uint8_t>(d);
@@ -220,12 +223,12 @@ void GridGraph2d::Adopt()
         const std::int32_t f = freedQueue_[k];
         for (const int d : kAdoptOrder) {
             const std::int32_t n = neighbour(f, d);
-            if (label_[n] == 1 && residual_[reverse(d)][n] != 0.0f)
+            if (label_[n] == 1 && res(n, reverse(d)) != 0.0f)
                 activate(n);
         }
         for (const int d : kAdoptOrder) {
             const std::int32_t n = neighbour(f, d);
-            if (label_[n] == 2 && residual_[d][f] != 0.0f)
+            if (label_[n] == 2 && res(f, d) != 0.0f)
                 activate(n);
         }
     }

@@ -26,7 +26,8 @@ public:
 
     // Six arrays of w * h capacities in row-major pixel order. Capacities that are not a
     // number or negative count as 0, infinite ones as the largest float; capacities toward
-    // the outside of the plane are ignored.
+    // the outside of the plane are ignored. May be called again after MaxFlow(): the graph
+    // then starts over with the new capacities, without allocating or clearing its block.
     void SetCapacities(const float* source, const float* sink, const float* left,
         const float* right, const float* up, const float* down);
     // MaxFlow(), Flow() and Free() come from GridFlow.

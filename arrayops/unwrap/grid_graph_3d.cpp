@@ -38,7 +38,7 @@ GridGraph3d::GridGraph3d(std::int64_t nx, std::int64_t ny, std::int64_t nz)
 
 inline void GridGraph3d::lower(std::int32_t i, int d, float f)
 {
-    float& r = residual_[d][i];
+    float& r = res(i, d);
     r -= f;
     if (r == 0.0f)
         label_[i] &= static_cast<std::uint8_t>(~(4u << d));
@@ -46,7 +46,7 @@ inline void GridGraph3d::lower(std::int32_t i, int d, float f)
 
 inline void GridGraph3d::raise(std::int32_t i, int d, float f)
 {
-    float& r = residual_[d][i];
+    float& r = res(i, d);
     r += f;
     if (r != 0.0f)
         label_[i] |= static_cast<std::uint8_t>(4u << d);
@@ -57,12 +57,15 @@ void GridGraph3d::SetCapacities(const float* source, const float* sink, const fl
     const float* plusZ)
 {
     requireBlock();
+    resetFlow();
     const float* planes[6] = { minusX, plusX, minusY, plusY, minusZ, plusZ };
     std::int64_t p = 0;
     for (std::int32_t z = 0; z < nz_; ++z)
         for (std::int32_t y = 0; y < ny_; ++y)
             for (std::int32_t x = 0; x < nx_; ++x, ++p) {
                 const std::int32_t i = node(x + 1, y + 1, z + 1);
+                parentDir_[i] = kNoParent;
+                terminal_[i] = 0.0f;
                 std::uint8_t label
                     = splitTerminal(i, sanitizeCapacity(source[p]), sanitizeCapacity(sink[p]));
                 if (label != 0) {
@@ -73,7 +76,7 @@ void GridGraph3d::SetCapacities(const float* source, const float* sink, const fl
                     = { x > 0, x + 1 < nx_, y > 0, y + 1 < ny_, z > 0, z + 1 < nz_ };
                 for (int d = 0; d < 6; ++d) {
                     const float r = inside[d] ? sanitizeCapacity(planes[d][p]) : 0.0f;
-                    residual_[d][i] = r;
+                    res(i, d) = r;
                     if (r != 0.0f)
                         label |= static_cast<std::uint8_t>(4u << d);
                 }

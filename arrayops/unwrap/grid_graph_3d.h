@@ -23,7 +23,8 @@ public:
 
     // Eight arrays of nx * ny * nz capacities, x fastest. Capacities that are not a number
     // or negative count as 0, infinite ones as the largest float; capacities toward the
-    // outside of the volume are ignored.
+    // outside of the volume are ignored. May be called again after MaxFlow(): the graph then
+    // starts over with the new capacities, without allocating or clearing its block.
     void SetCapacities(const float* source, const float* sink, const float* minusX,
         const float* plusX, const float* minusY, const float* plusY, const float* minusZ,
         const float* plusZ);

@@ -4,11 +4,15 @@
 
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_3d.h"
+#include "arrayops/unwrap/grid_graph_3d.h"
 #include "tests/arrayops/unwrap/phase_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -87,6 +91,68 @@ TEST(GraphCut3d, NoisyAndNonFiniteVolumesChangeOnlyByWholeCycles)
         EXPECT_TRUE(std::isnan(out[1]));
         std::string why;
         EXPECT_TRUE(wholeCyclesEverywhere(out, phase, 1e-5, why)) << why;
+    }
+}
+
+// The unwrapping loop with a graph made afresh for every iteration, as a reference for the
+// one graph Run keeps.
+std::vector<float> runWithFreshGraphs(const Grid& g, const std::vector<float>& phase)
+{
+    UnwrapGraphCut3d gc;
+    gc.Init(g.nx, g.ny, g.nz, 1.0f);
+    std::vector<float> out = phase;
+    const std::uint64_t n = g.size();
+    static constexpr int kDirections[6][3]
+        = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
+    bool changed = true;
+    for (int i = 1; i < UnwrapGraphCut3d::kIterationLimit && changed; ++i) {
+        std::fill(gc.source, gc.source + n, 0.0f);
+        std::fill(gc.sink, gc.sink + n, 0.0f);
+        std::fill(gc.clique, gc.clique + 6 * n, 0.0f);
+        for (int k = 0; k < 6; ++k)
+            gc.EdgeWeights(out.data(), gc.clique + k * n, kDirections[k][0], kDirections[k][1],
+                kDirections[k][2]);
+        GridGraph3d graph(std::int64_t(g.nx), std::int64_t(g.ny), std::int64_t(g.nz));
+        graph.SetCapacities(gc.source, gc.sink, gc.clique, gc.clique + n, gc.clique + 2 * n,
+            gc.clique + 3 * n, gc.clique + 4 * n, gc.clique + 5 * n);
+        graph.MaxFlow();
+        changed = gc.ApplyCut(out.data(), graph);
+        gc.step = -gc.step;
+    }
+    return out;
+}
+
+TEST(GraphCut3d, KeptGraphGivesTheResultOfAFreshGraphPerIteration)
+{
+    struct Case {
+        const char* name;
+        Grid grid;
+        double peak, noise; // radians
+    };
+    const Case cases[] = {
+        { "smooth", { 40, 34, 12 }, 22.0, 0.0 },
+        { "noisy", { 36, 30, 10 }, 18.0, 0.5 },
+        { "very noisy, one NaN", { 21, 26, 7 }, 12.0, 1.5 },
+    };
+    for (const Case& c : cases) {
+        auto truth = smoothPhase(c.grid, c.peak, 11);
+        std::mt19937 random(5);
+        std::normal_distribution<double> noise(0.0, c.noise > 0 ? c.noise : 1.0);
+        if (c.noise > 0)
+            for (double& v : truth)
+                v += noise(random);
+        auto phase = wrapToCycles(truth);
+        if (c.noise > 1)
+            phase[c.grid.nx + 3] = NAN;
+        int iterations = 0;
+        const auto kept = runGraphCut3d(c.grid, phase, nullptr, &iterations);
+        const auto fresh = runWithFreshGraphs(c.grid, phase);
+        EXPECT_GE(iterations, 2) << c.name;
+        ASSERT_EQ(kept.size(), fresh.size());
+        // Bit for bit, NaN included.
+        EXPECT_EQ(std::memcmp(kept.data(), fresh.data(), kept.size() * sizeof(float)), 0)
+            << c.name;
+        EXPECT_NE(kept, phase) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 // Grid max-flow in 2-D: the flow equals SciPy's maximum flow on random integer grids, the
-// cut it leaves has the capacity of the flow, and the terminal rules hold.
+// cut it leaves has the capacity of the flow, a graph given new capacities solves them as a
+// new graph would, and the terminal rules hold.
 
 #include "arrayops/unwrap/grid_graph_2d.h"
 #include "tests/arrayops/unwrap/maxflow_peer.h"
@@ -45,6 +46,27 @@ TEST(GridGraph2d, FlowMatchesPeerAndCutEqualsFlow)
         const Solved s = solve(cases[k]);
         EXPECT_EQ(s.flow, double(want[k])) << cases[k].nx << "x" << cases[k].ny << " #" << k;
         EXPECT_EQ(cutCapacity(cases[k], s.side), s.flow) << "#" << k;
+    }
+}
+
+TEST(GridGraph2d, ReusedGraphSolvesEachNewSetOfCapacitiesAfresh)
+{
+    std::vector<GridCase> cases;
+    for (unsigned seed = 300; seed < 305; ++seed)
+        cases.push_back(randomGrid(11, 9, 1, false, seed));
+    const auto want = peerMaxFlow(cases);
+    GridGraph2d g(11, 9);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const auto& c = cases[k];
+        g.SetCapacities(c.source.data(), c.sink.data(), c.edges[0].data(), c.edges[1].data(),
+            c.edges[2].data(), c.edges[3].data());
+        g.MaxFlow();
+        EXPECT_EQ(g.Flow(), double(want[k])) << "run " << k;
+        const Solved fresh = solve(c);
+        for (int y = 0; y < c.ny; ++y)
+            for (int x = 0; x < c.nx; ++x)
+                ASSERT_EQ(g.Segment(x, y), fresh.side[std::size_t(y) * c.nx + x])
+                    << "run " << k << " at " << x << "," << y;
     }
 }
 

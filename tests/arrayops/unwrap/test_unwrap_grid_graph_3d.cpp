@@ -1,6 +1,7 @@
 // Grid max-flow in 3-D: the flow equals SciPy's maximum flow on random integer grids of
 // sizes 2 to 5 (padded sizes 4 and 8, so block borders are crossed), the cut it leaves has
-// the capacity of the flow, and a single plane gives the 2-D solver's flow and cut.
+// the capacity of the flow, a graph given new capacities solves them as a new graph would,
+// and a single plane gives the 2-D solver's flow and cut.
 
 #include "arrayops/unwrap/grid_graph_2d.h"
 #include "arrayops/unwrap/grid_graph_3d.h"
@@ -48,6 +49,30 @@ TEST(GridGraph3d, FlowMatchesPeerAndCutEqualsFlow)
         const Solved s = solve3d(c);
         EXPECT_EQ(s.flow, double(want[k])) << c.nx << "x" << c.ny << "x" << c.nz;
         EXPECT_EQ(cutCapacity(c, s.side), s.flow) << c.nx << "x" << c.ny << "x" << c.nz;
+    }
+}
+
+TEST(GridGraph3d, ReusedGraphSolvesEachNewSetOfCapacitiesAfresh)
+{
+    // One graph, new capacities after each run: every run has the peer's flow and the cut of
+    // a graph made for it alone.
+    std::vector<GridCase> cases;
+    for (unsigned seed = 900; seed < 905; ++seed)
+        cases.push_back(randomGrid(9, 6, 5, true, seed));
+    const auto want = peerMaxFlow(cases);
+    GridGraph3d g(9, 6, 5);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const auto& c = cases[k];
+        g.SetCapacities(c.source.data(), c.sink.data(), c.edges[0].data(), c.edges[1].data(),
+            c.edges[2].data(), c.edges[3].data(), c.edges[4].data(), c.edges[5].data());
+        g.MaxFlow();
+        EXPECT_EQ(g.Flow(), double(want[k])) << "run " << k;
+        const Solved fresh = solve3d(c);
+        std::size_t i = 0;
+        for (int z = 0; z < c.nz; ++z)
+            for (int y = 0; y < c.ny; ++y)
+                for (int x = 0; x < c.nx; ++x, ++i)
+                    ASSERT_EQ(g.Segment(x, y, z), fresh.side[i]) << "run " << k << " node " << i;
     }
 }
 
