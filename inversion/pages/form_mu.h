@@ -68,6 +68,9 @@ public:
     void OnDraw() override;
     // F1 of a page: its help file in the program's help folder.
     void ShowHelp(const char* page);
+    // A wave-inversion run (CheckOutputs of the active page first): 1 after a run, 0 when
+    // the pages stopped it or the library gave up (its reason in the status line).
+    int RunInversion();
     // The library's progress in the status line.
     void setStatusText(std::string_view text) override;
 
