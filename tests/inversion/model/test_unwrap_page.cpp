@@ -95,9 +95,17 @@ TEST_F(UnwrapPageTest, MethodsReturnTheTruthUpToWholeCyclesAsThePeerDoes)
                 return 40.0 * std::exp(-0.5 * (dx * dx + dy * dy)) - 5.0;
             } },
     };
+    // The peer unwraps every field in one call.
     TempDir dir;
-    for (const Field& f : fields) {
-        SCOPED_TRACE(f.what);
+    std::vector<std::vector<double>> truths;
+    std::vector<std::vector<float>> wrappedFields;
+    std::ostringstream code;
+    code << "import numpy as np, sys\n"
+            "from skimage.restoration import unwrap_phase\n"
+            "shapes = [";
+    std::vector<std::string> args;
+    for (size_t k = 0; k < std::size(fields); ++k) {
+        const Field& f = fields[k];
         const size_t n = size_t(f.nx) * size_t(f.ny);
         std::vector<double> truth(n);
         std::vector<float> wrapped(n);
@@ -107,18 +115,28 @@ TEST_F(UnwrapPageTest, MethodsReturnTheTruthUpToWholeCyclesAsThePeerDoes)
                 truth[i] = f.truth(x, y);
                 wrapped[i] = float(wrap(truth[i]));
             }
-        writeFileBytes(dir / "in.f32", wrapped.data(), n * sizeof(float));
-        std::ostringstream code;
-        code << "import numpy as np, sys\n"
-                "from skimage.restoration import unwrap_phase\n"
-                "a = np.fromfile(sys.argv[1], dtype=np.float32).reshape("
-             << f.ny << ", " << f.nx
-             << ").astype(np.float64)\n"
-                "unwrap_phase(a).astype(np.float32).tofile(sys.argv[2])\n";
-        const PeerResult peer
-            = runPython(code.str(), { (dir / "in.f32").string(), (dir / "out.f32").string() });
-        ASSERT_EQ(peer.exitCode, 0) << peer.err;
-        const std::vector<char> bytes = readFileBytes(dir / "out.f32");
+        const std::string in = (dir / ("in" + std::to_string(k))).string();
+        writeFileBytes(in, wrapped.data(), n * sizeof(float));
+        args.push_back(in);
+        args.push_back((dir / ("out" + std::to_string(k))).string());
+        code << "(" << f.ny << ", " << f.nx << "),";
+        truths.push_back(std::move(truth));
+        wrappedFields.push_back(std::move(wrapped));
+    }
+    code << "]\n"
+            "for k, s in enumerate(shapes):\n"
+            "    a = np.fromfile(sys.argv[1 + 2 * k], dtype=np.float32).reshape(s)\n"
+            "    unwrap_phase(a.astype(np.float64)).astype(np.float32).tofile(sys.argv[2 + 2 * k])\n";
+    const PeerResult peer = runPython(code.str(), args);
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+
+    for (size_t k = 0; k < std::size(fields); ++k) {
+        const Field& f = fields[k];
+        SCOPED_TRACE(f.what);
+        const size_t n = size_t(f.nx) * size_t(f.ny);
+        const std::vector<double>& truth = truths[k];
+        const std::vector<float>& wrapped = wrappedFields[k];
+        const std::vector<char> bytes = readFileBytes(dir / ("out" + std::to_string(k)));
         ASSERT_EQ(bytes.size(), n * sizeof(float));
         std::vector<float> skimage(n);
         std::memcpy(skimage.data(), bytes.data(), bytes.size());
