@@ -214,6 +214,7 @@ int CFormMu::RunInversion()
     } catch (const qv::mre_out_of_memory& e) {
         model_.SetStatus(e.what());
     }
+    lastSteps_ = run.StepsRun();
     if (result && !run.StatusText().empty())
         model_.SetStatus(run.StatusText());
     qv::host().updateViews();

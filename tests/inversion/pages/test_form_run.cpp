@@ -198,6 +198,22 @@ TEST_F(FormRunTest, PlaneWaveComplexHarmonicFromDataToStiffnessMap)
     runToStiffness(true);
 }
 
+TEST_F(FormRunTest, DirectionalFilterSetRunsItsAngleLoop)
+{
+    // A parameter set with the 2-D directional filter on over four angles.
+    MuParamSet& s = form->Model().set;
+    s.dirf_2d_on = 1;
+    s.dirf_2d_nangle = 4;
+    s.dirf_space = 1;
+    s.wsum = 1;
+    addPlaneWave(false);
+    continueToLfe(false);
+    QTest::mouseClick(child<QPushButton>(page<CPageMuLfe>(6), 20685), Qt::LeftButton);
+    EXPECT_EQ(form->LastSteps(), 4) << status();
+    ASSERT_NE(space.FindData("lfe_stiff01"), nullptr);
+    EXPECT_NEAR(stiffnessMedian(), 3.24, 0.1 * 3.24);
+}
+
 TEST_F(FormRunTest, OutputPageViewOutput)
 {
     addPlaneWave(false);
