@@ -178,10 +178,24 @@ void MuFilterPage::RunPrefilter()
                 mem_free_all(1);
             }
         } release;
-        if (r.nz == 1)
-            mu_pipeline_2d(&r);
-        else
-            mu_pipeline_3d(&r);
+        // A library failure leaves this component's array unwritten: validation then
+        // reports it missing, and the reason is in the history.
+        try {
+            if (r.nz == 1)
+                mu_pipeline_2d(&r);
+            else
+                mu_pipeline_3d(&r);
+        } catch (const mre_run_error& e) {
+            host().historyText(std::string(e.what()) + "\r\n");
+            r.pre_out = nullptr;
+            r.prefilter_on = 0;
+            return;
+        } catch (const mre_out_of_memory& e) {
+            host().historyText(std::string(e.what()) + "\r\n");
+            r.pre_out = nullptr;
+            r.prefilter_on = 0;
+            return;
+        }
         ++runs;
     }
     r.pre_out = nullptr;
