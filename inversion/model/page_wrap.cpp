@@ -280,7 +280,8 @@ bool MuWrapPage::RunUnwrap()
         }
         // The magnitude must hold the planes the quality is read from.
         const uint64_t magNeeded = r.n_mag == r.n_offsets ? nz * nt : nz;
-        if (planes(magnitude) < magNeeded)
+        if (planes(magnitude) < magNeeded || magnitude->GetRes(kAxisX) != nx
+            || magnitude->GetRes(kAxisY) != ny)
             throw std::runtime_error("magnitude too small");
         static const char* const kLines[4] = { nullptr, "Unwrap %s to %s by quality guided:\r\n",
             "Unwrap %s to %s by minimum discontinuity:\r\n", "Unwrap %s to %s by graph cut:\r\n" };

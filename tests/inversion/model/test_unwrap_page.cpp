@@ -327,6 +327,15 @@ TEST_F(UnwrapPageTest, NamesWindowsAndMasks)
     EXPECT_NEAR(out[0], 0.5f, 1e-5);
     EXPECT_NEAR(out.back(), 0.5f, 1e-5);
 
+    // A magnitude of other planes than the phase's is not read past its end.
+    space.DelData("mag");
+    space.NewData(kTypeR4, 8, 10, 1, 1, 1, 1, "mag");
+    page.changed = 1;
+    const size_t lines = host.history.size();
+    page.RunUnwrap();
+    ASSERT_EQ(host.history.size(), lines + 1);
+    EXPECT_EQ(host.history.back(), "alloc failed\r\n");
+
     // Harmonic input has nothing to unwrap.
     form.rec.harmonic_input = 1;
     EXPECT_EQ(page.Validate(), 1);
