@@ -14,6 +14,7 @@
 #include "tests/support/recording_host.h"
 
 #include "core/data_space.h"
+#include "core/window_space.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,15 +33,42 @@
 namespace qv::test {
 namespace {
 
+// A data window as the window space sees it: it keeps the commands sent to it.
+class FakeView : public CMdiView {
+public:
+    FakeView()
+        : CMdiView(CMdiView::kKind2d)
+    {
+    }
+    std::vector<int> commands;
+    void HandleCommand(int id) override { commands.push_back(id); }
+
+protected:
+    void Redraw(bool, bool) override { }
+    void CloseWindow() override { ReleaseFromSpaces(); }
+};
+
+// The host opens a fake data window on each image the run asks to show.
 class WindowRecorder : public RecordingHost {
 public:
     struct Opened {
         std::string name, palette;
+        FakeView* view = nullptr;
     };
     std::vector<Opened> windows;
+    CWindowSpace space;
+    ScopedGlobalWindowSpace useSpace { space };
+    std::vector<std::unique_ptr<FakeView>> views;
     void openImageWindow(COstData* array, std::string_view palette, int) override
     {
-        windows.push_back({ array->GetName(), std::string(palette) });
+        views.push_back(std::make_unique<FakeView>());
+        FakeView* v = views.back().get();
+        v->m_data[0] = array;
+        WindowItem* item = space.NewData();
+        CopyName(item->name, array->GetName());
+        v->AttachItem(item);
+        space.SortList();
+        windows.push_back({ array->GetName(), std::string(palette), v });
     }
 };
 
@@ -185,6 +213,8 @@ void FormRunTest::runToStiffness(bool complex)
     ASSERT_FALSE(host.windows.empty());
     EXPECT_EQ(host.windows.back().name, "lfe_stiff01");
     EXPECT_EQ(host.windows.back().palette, "aaasmo");
+    // The new window was refreshed after the run.
+    EXPECT_EQ(host.windows.back().view->commands, std::vector<int> { 25520 });
     EXPECT_EQ(space.FindData("_$OSTREL$_$TEMP$_$DELETE$_$ME$.r1i1"), nullptr);
 }
 
