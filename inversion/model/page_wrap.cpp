@@ -244,7 +244,8 @@ void MuWrapPage::unwrapComponent(int k, COstData* source, COstData* output,
                 }
                 RescaleOutput(m, dst, n);
             }
-            done += per;
+            // The status counts planes, or volumes in the 3-D mode.
+            ++done;
         }
     }
 }
@@ -287,7 +288,10 @@ bool MuWrapPage::RunUnwrap()
             "Unwrap %s to %s by minimum discontinuity:\r\n", "Unwrap %s to %s by graph cut:\r\n" };
         CWindowSpace& windows = globalWindowSpace();
         uint64_t done = 0;
-        const uint64_t total = uint64_t(ncomp) * nt * nz;
+        const COstData* first = space.FindData(s.PhaseName(0).c_str());
+        const bool volumes
+            = threeD && method == 3 && first && first->GetRes(kAxisT) == nt;
+        const uint64_t total = uint64_t(ncomp) * nt * (volumes ? 1 : nz);
         buffers = true;
         for (int k = 0; k < ncomp; ++k) {
             COstData* source = space.FindData(s.PhaseName(k).c_str());

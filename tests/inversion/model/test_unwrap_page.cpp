@@ -256,11 +256,16 @@ TEST_F(UnwrapPageTest, GraphCutOverVolumesAndPlaneModeForTheOthers)
         phase[i] = float(wrap(truth[i]));
     }
     setData(nx, ny, nz, nt, 1, phase, std::vector<float>(n, 10.0f));
+    StatusWindowRecorder status;
+    host_set_status_window(&status);
     MuWrapPage page(form);
     page.Load();
     page.method = 3;
     page.threeD = 1;
     ASSERT_EQ(page.Validate(), 0) << page.Message();
+    // One volume: the status counts it as one.
+    EXPECT_NE(std::find(status.shown.begin(), status.shown.end(), "unwrap 0 out of 1"),
+        status.shown.end());
     auto out = result("quilvar.unwrap");
     ASSERT_EQ(out.size(), n);
     double cycles = 0;
