@@ -155,7 +155,7 @@ private:
     int active_ = 0;
 };
 
-// The page models of the kinds built so far (data, params, mask); null for the others.
+// The page model of a kind.
 std::unique_ptr<MuPage> MakeMuPage(MuFormModel& form, MuPageKind kind);
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "core/host.h"
 #include "inversion/pages/page_mu.h"
+#include "mrelib/host.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 
@@ -199,6 +200,25 @@ void CFormMu::ShowHelp(const char* page)
         || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         qv::warningBox(this, "could not open html help");
     status_->setText("");
+}
+
+int CFormMu::RunInversion()
+{
+    readShared();
+    qv::RunInversion run(model_.rec, model_.set, model_.outputs, model_);
+    int result = 0;
+    try {
+        result = run.Run();
+    } catch (const qv::mre_run_error& e) {
+        model_.SetStatus(e.what());
+    } catch (const qv::mre_out_of_memory& e) {
+        model_.SetStatus(e.what());
+    }
+    lastSteps_ = run.StepsRun();
+    if (result && !run.StatusText().empty())
+        model_.SetStatus(run.StatusText());
+    qv::host().updateViews();
+    return result;
 }
 
 void CFormMu::setStatusText(std::string_view text)

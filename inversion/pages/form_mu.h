@@ -68,6 +68,11 @@ public:
     void OnDraw() override;
     // F1 of a page: its help file in the program's help folder.
     void ShowHelp(const char* page);
+    // A wave-inversion run (CheckOutputs of the active page first): 1 after a run, 0 when
+    // the pages stopped it or the library gave up (its reason in the status line).
+    int RunInversion();
+    // The library steps of the last run.
+    int LastSteps() const { return lastSteps_; }
     // The library's progress in the status line.
     void setStatusText(std::string_view text) override;
 
@@ -83,6 +88,7 @@ private:
     QLineEdit* baseName_ = nullptr;
     QLineEdit* count_ = nullptr;
     QCheckBox* append_ = nullptr;
+    int lastSteps_ = 0;
 };
 
 // The window object: the template, the frame and its displayed flag.

@@ -2,10 +2,17 @@
 
 #include "inversion/pages/form_mu.h"
 #include "inversion/pages/page_mu_data.h"
+#include "inversion/pages/page_mu_filter.h"
+#include "inversion/pages/page_mu_lfe.h"
+#include "inversion/pages/page_mu_output.h"
+#include "inversion/pages/page_mu_wrap.h"
 #include "inversion/pages/page_mu_mask.h"
 #include "inversion/pages/page_mu_params.h"
 
+#include <QCheckBox>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -51,6 +58,80 @@ QPushButton* CPageMu::makeContinue(int id)
     return continue_;
 }
 
+QCheckBox* CPageMu::makeCheck(int id, const char* text, std::function<void()> changed)
+{
+    auto* c = new QCheckBox(text, this);
+    c->setObjectName(QString::number(id));
+    connect(c, &QCheckBox::toggled, this, [this, changed] {
+        if (!loading_ && changed)
+            changed();
+    });
+    return c;
+}
+
+QLineEdit* CPageMu::makeEdit(int id, std::function<void()> changed, int width)
+{
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QString::number(id));
+    e->setFixedWidth(width);
+    connect(e, &QLineEdit::textChanged, this, [this, changed] {
+        if (!loading_ && changed)
+            changed();
+    });
+    return e;
+}
+
+QPushButton* CPageMu::makeButton(int id, const char* text, std::function<void()> clicked)
+{
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QString::number(id));
+    connect(b, &QPushButton::clicked, this, [clicked] { clicked(); });
+    return b;
+}
+
+QLabel* CPageMu::makeLabel(int id, const char* text)
+{
+    auto* l = new QLabel(text, this);
+    l->setObjectName(QString::number(id));
+    return l;
+}
+
+void ReadIntEdit(const QLineEdit* e, int& v)
+{
+    bool ok = false;
+    const int i = e->text().trimmed().toInt(&ok);
+    if (ok)
+        v = i;
+}
+
+void ReadFloatEdit(const QLineEdit* e, float& v)
+{
+    bool ok = false;
+    const float f = e->text().trimmed().toFloat(&ok);
+    if (ok)
+        v = f;
+}
+
+void ShowIntEdit(QLineEdit* e, int v)
+{
+    bool ok = false;
+    if (e->text().trimmed().toInt(&ok) != v || !ok)
+        e->setText(QString::number(v));
+}
+
+void ShowFloatEdit(QLineEdit* e, float v)
+{
+    bool ok = false;
+    if (e->text().trimmed().toFloat(&ok) != v || !ok)
+        e->setText(QString::number(double(v), 'g', 7));
+}
+
+void ShowText(QLineEdit* e, const std::string& text)
+{
+    if (e->text().toStdString() != text)
+        e->setText(QString::fromStdString(text));
+}
+
 CPageMu* MakePageWidget(CFormMu& form, qv::MuPage& page)
 {
     CPageMu* w = nullptr;
@@ -63,6 +144,18 @@ CPageMu* MakePageWidget(CFormMu& form, qv::MuPage& page)
         break;
     case qv::MuPageKind::Mask:
         w = new CPageMuMask(form, static_cast<qv::MuMaskPage&>(page));
+        break;
+    case qv::MuPageKind::Wrap:
+        w = new CPageMuWrap(form, static_cast<qv::MuWrapPage&>(page));
+        break;
+    case qv::MuPageKind::Filter:
+        w = new CPageMuFilter(form, static_cast<qv::MuFilterPage&>(page));
+        break;
+    case qv::MuPageKind::Output:
+        w = new CPageMuOutput(form, static_cast<qv::MuOutputPage&>(page));
+        break;
+    case qv::MuPageKind::Lfe:
+        w = new CPageMuLfe(form, static_cast<qv::MuLfePage&>(page));
         break;
     default:
         return nullptr;

@@ -6,7 +6,12 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class CFormMu;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 
 class CPageMu : public QWidget {
@@ -29,6 +34,11 @@ protected:
     virtual void ReadValues() = 0;
     // Makes the "continue>>" button with its resource id.
     QPushButton* makeContinue(int id);
+    // Controls with their resource id whose edits (not the page's own showing) call changed.
+    QCheckBox* makeCheck(int id, const char* text, std::function<void()> changed);
+    QLineEdit* makeEdit(int id, std::function<void()> changed, int width = 60);
+    QPushButton* makeButton(int id, const char* text, std::function<void()> clicked);
+    QLabel* makeLabel(int id, const char* text);
     // Runs f without the controls' change signals reaching the page.
     template <class F> void quietly(F&& f)
     {
@@ -47,5 +57,12 @@ private:
     bool loading_ = false;
 };
 
-// The page widget of a page model (data, params or mask), or null.
+// The page widget of a page model, or null.
 CPageMu* MakePageWidget(CFormMu& form, qv::MuPage& page);
+
+// The exchange of numeric edits: text that is not a number leaves the member as it was.
+void ReadIntEdit(const QLineEdit* e, int& v);
+void ReadFloatEdit(const QLineEdit* e, float& v);
+void ShowIntEdit(QLineEdit* e, int v);
+void ShowFloatEdit(QLineEdit* e, float v);
+void ShowText(QLineEdit* e, const std::string& text);

@@ -365,15 +365,24 @@ TEST_F(MuPagesTest, PagesComeInOrderAndGoWhenAnEarlierTabIsChosen)
     toMask(8);
     EXPECT_EQ(form.PageCount(), 3);
     EXPECT_EQ(form.PageOf(MuPageKind::Mask), form.Page(2));
-    // A further continue>> on the last page validates but has no page to add yet.
+    // continue>> on the last page validates and adds the pages that follow, to the lfe
+    // page, which is last.
+    const MuPageKind later[] = { MuPageKind::Wrap, MuPageKind::Filter, MuPageKind::Output,
+        MuPageKind::Lfe };
+    for (int i = 0; i < 4; ++i) {
+        form.OnNextPage();
+        ASSERT_EQ(form.PageCount(), 4 + i) << form.status;
+        EXPECT_EQ(form.ActiveIndex(), 3 + i);
+        EXPECT_EQ(form.ActivePage()->Kind(), later[i]);
+    }
     form.OnNextPage();
-    EXPECT_EQ(form.PageCount(), 3);
-    EXPECT_EQ(form.ActiveIndex(), 2);
+    EXPECT_EQ(form.PageCount(), 7);
+    EXPECT_EQ(form.ActiveIndex(), 6);
 
     form.SetActive(1);
     form.OnNextPage(); // an earlier page: nothing is created, nothing moves
     EXPECT_EQ(form.ActiveIndex(), 1);
-    EXPECT_EQ(form.PageCount(), 3);
+    EXPECT_EQ(form.PageCount(), 7);
     form.DiscardLaterPages();
     EXPECT_EQ(form.PageCount(), 2);
     form.SetActive(0);
