@@ -6,6 +6,7 @@
 #include "tests/fileio/fileio_test_util.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,10 +15,20 @@ namespace qv::test {
 
 class ScannerFilesTest : public FileioTest {
 protected:
+    // The script runs once per test program; each test gets its own copies.
     void makeFixtures()
     {
-        python(std::string("import runpy, sys; runpy.run_path('") + QV_TEST_TOOLS_DIR
-            + "/make_scanner_fixtures.py', run_name='__main__')");
+        static TempDir made;
+        static bool ready = false;
+        if (!ready) {
+            const PeerResult r = runPython(std::string("import runpy; runpy.run_path('")
+                    + QV_TEST_TOOLS_DIR + "/make_scanner_fixtures.py', run_name='__main__')",
+                { made.path().string() });
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            ready = true;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(made.path()))
+            std::filesystem::copy_file(entry.path(), dir / entry.path().filename().string());
     }
 
     // The header step of a type; the dialog's status text in status.
