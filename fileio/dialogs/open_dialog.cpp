@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/host.h"
+#include "fileio/dialogs/bitmap_reader.h"
 #include "fileio/dialogs/load_dialog.h"
 #include "fileio/dialogs/preview_frame.h"
 #include "fileio/formats/binary_text.h"
@@ -104,11 +105,12 @@ CDialogOpen::CDialogOpen(QWidget* parent, COpen& options)
     options_.filetype = openType_;
 
     chooser_ = new OpenFileChooser(this);
+    qv::InstallBitmapSteps();
     QStringList filters;
-    for (int t = 1; t <= qv::kFilterTypeCount; ++t)
+    for (int t : qv::kFilterTypes)
         filters << QString::fromUtf8(qv::FindOpenType(t)->filter);
     chooser_->setNameFilters(filters);
-    chooser_->selectNameFilter(filters[openType_ - 1]);
+    chooser_->selectNameFilter(filters[qv::FilterIndexOfType(openType_)]);
     if (CMainFrame* frame = CMainFrame::Instance(); frame && !frame->openFolder.empty())
         chooser_->setDirectory(QString::fromStdString(frame->openFolder));
 
@@ -276,8 +278,8 @@ void CDialogOpen::OnStay()
 void CDialogOpen::ShowControls(int type)
 {
     const qv::OpenTypeRow* row = qv::FindOpenType(type);
-    const unsigned g = row && type <= qv::kFilterTypeCount ? row->groups : 0u;
-    baselines_->setVisible(false);
+    const unsigned g = row && row->filter ? row->groups : 0u;
+    baselines_->setVisible(g & qv::kGroupBaselines);
     resolution_->setVisible(g & qv::kGroupResolution);
     skip_->setVisible(g & qv::kGroupSkip);
     perLine_->setVisible(g & qv::kGroupPerLine);
@@ -294,9 +296,10 @@ void CDialogOpen::ShowControls(int type)
 
 void CDialogOpen::SelectType(int type)
 {
-    if (type < 1 || type > qv::kFilterTypeCount)
+    const int index = qv::FilterIndexOfType(type);
+    if (index < 0)
         return;
-    chooser_->selectNameFilter(chooser_->nameFilters().value(type - 1));
+    chooser_->selectNameFilter(chooser_->nameFilters().value(index));
     OnTypeChange();
 }
 
@@ -344,7 +347,7 @@ void CDialogOpen::refresh(bool typeChange, bool control)
     qv::Guarded("CDialogOpen::OnTypeChange", [&] {
         if (typeChange) {
             const int index = chooser_->nameFilters().indexOf(chooser_->selectedNameFilter());
-            openType_ = index >= 0 ? index + 1 : openType_;
+            openType_ = index >= 0 ? qv::TypeOfFilterIndex(index) : openType_;
             options_.filetype = openType_;
             setStatus("");
             ShowControls(openType_);

@@ -1,10 +1,14 @@
 #include "fileio/formats/open_types.h"
 
 #include "fileio/formats/binary_text.h"
+#include "fileio/formats/bitmap_steps.h"
 #include "fileio/formats/dicom_steps.h"
 #include "fileio/formats/nifti_steps.h"
 #include "fileio/formats/matlab_files.h"
 #include "fileio/formats/workspace_file.h"
+#include "fileio/formats/raw_file.h"
+#include "fileio/formats/scanner_image.h"
+#include "fileio/formats/waveform_files.h"
 
 #include <iterator>
 
@@ -28,11 +32,16 @@ const OpenTypeRow kRows[] = {
         false, false },
     { 6, "ostrel file (*.ost)", "*.ost;*.*", 0, WorkspaceFile::OpenInfoSelected, nullptr, false,
         false, false },
-    { 7, nullptr, nullptr, 0, nullptr, nullptr, true, true, true },
-    { 8, nullptr, nullptr, 0, nullptr, nullptr, false, false, false },
-    { 9, nullptr, nullptr, 0, nullptr, nullptr, false, false, false },
-    { 10, nullptr, nullptr, 0, nullptr, nullptr, false, false, false },
-    { 12, nullptr, nullptr, 0, nullptr, nullptr, true, true, true },
+    { 7, "raw scanner data file (*.*)", "*.*", kGroupBaselines | kGroupPreview,
+        RawFileReader::ReadHeader, RawFileReader::ReadData, true, true, true },
+    { 8, "pulsegen waveform file (*.*)", "*.*", 0, PulsegenFile::ReadHeader, PulsegenFile::ReadData,
+        false, false, false },
+    { 9, "plotpulse waveform file (*.*)", "*.*", 0, PlotpulseFile::ReadHeader,
+        PlotpulseFile::ReadData, false, false, false },
+    { 10, "bitmap file (*.bmp;*.jpg;*.gif;*.png)", "*.bmp;*.jpg;*.gif;*.png", kGroupPreview,
+        ReadBitmapHeaderStep, ReadBitmapDataStep, false, false, false },
+    { 12, "scanner image file (*.*)", "*.*", kGroupPreview, ReadScannerImageHeader,
+        ReadScannerImageData, true, true, true },
 };
 
 } // namespace
@@ -50,7 +59,21 @@ int DialogOpenType(int stored)
 {
     if (stored < 1)
         return 3;
-    return stored > kFilterTypeCount ? kFilterTypeCount : stored;
+    return FilterIndexOfType(stored) >= 0 ? stored : kFilterTypeCount;
+}
+
+int FilterIndexOfType(int type)
+{
+    for (std::size_t i = 0; i < std::size(kFilterTypes); ++i) {
+        if (kFilterTypes[i] == type)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TypeOfFilterIndex(int index)
+{
+    return index >= 0 && index < static_cast<int>(std::size(kFilterTypes)) ? kFilterTypes[index] : 0;
 }
 
 int RunHeaderStep(int type, HeaderContext& context, OpenFileInfo& record)

@@ -43,9 +43,15 @@ struct OpenTypeRow {
 
 // The row of a type, or null.
 const OpenTypeRow* FindOpenType(int type);
-// The number of types the filter list offers (1 .. this).
+// The number of the first types the filter list offers (1 .. this, the file kinds of old).
 inline constexpr int kFilterTypeCount = 6;
-// The type the open dialog starts with: the stored type limited to 1 .. 6 (3 below 1).
+// The types the filter list offers, in its order.
+inline constexpr int kFilterTypes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12 };
+// The filter-list index of a type (-1 without a filter) and the type of an index (0 for none).
+int FilterIndexOfType(int type);
+int TypeOfFilterIndex(int index);
+// The type the open dialog starts with: the stored type when the filter list offers it, 3
+// below 1, else 6.
 int DialogOpenType(int stored);
 
 // The header step of a type: 1 when done (for types read directly, the step's own result);

@@ -148,7 +148,7 @@ TEST(OpenOptionsTest, ReadingBackAndStoredValuesOutOfRange)
     EXPECT_EQ(open.baselines[2], 1);
     EXPECT_EQ(open.datatype, 11);
     EXPECT_EQ(open.filetype, 9);
-    EXPECT_EQ(DialogOpenType(open.filetype), 6);
+    EXPECT_EQ(DialogOpenType(open.filetype), 9); // a stored type with a filter is kept
     EXPECT_EQ(open.perline, 1);
     EXPECT_EQ(open.stay, 1);
     EXPECT_EQ(load.dataFormat, "img_%03d");
@@ -191,6 +191,9 @@ TEST(OpenOptionsTest, ReadingBackAndStoredValuesOutOfRange)
     EXPECT_EQ(DialogOpenType(0), 3);
     EXPECT_EQ(DialogOpenType(-2), 3);
     EXPECT_EQ(DialogOpenType(4), 4);
+    EXPECT_EQ(DialogOpenType(12), 12);
+    EXPECT_EQ(DialogOpenType(11), 6); // no such type
+    EXPECT_EQ(DialogOpenType(40), 6);
 }
 
 TEST(OpenTypesTest, FilterRowsAndPanelGroups)
@@ -200,7 +203,20 @@ TEST(OpenTypesTest, FilterRowsAndPanelGroups)
     for (int t = 1; t <= kFilterTypeCount; ++t)
         EXPECT_STREQ(FindOpenType(t)->filter, filters[t - 1]);
     EXPECT_EQ(FindOpenType(11), nullptr);
-    EXPECT_EQ(FindOpenType(7)->filter, nullptr);
+    // The later kinds follow the six in the filter list, type 11 left out.
+    const std::pair<int, const char*> later[] = { { 7, "raw scanner data file (*.*)" },
+        { 8, "pulsegen waveform file (*.*)" }, { 9, "plotpulse waveform file (*.*)" },
+        { 10, "bitmap file (*.bmp;*.jpg;*.gif;*.png)" }, { 12, "scanner image file (*.*)" } };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(FindOpenType(later[i].first)->filter, later[i].second);
+        EXPECT_EQ(FilterIndexOfType(later[i].first), 6 + i);
+        EXPECT_EQ(TypeOfFilterIndex(6 + i), later[i].first);
+    }
+    EXPECT_EQ(FilterIndexOfType(11), -1);
+    EXPECT_EQ(TypeOfFilterIndex(11), 0);
+    EXPECT_EQ(FindOpenType(7)->groups, unsigned(kGroupBaselines | kGroupPreview));
+    EXPECT_EQ(FindOpenType(10)->groups, unsigned(kGroupPreview));
+    EXPECT_EQ(FindOpenType(12)->groups, unsigned(kGroupPreview));
     EXPECT_TRUE(FindOpenType(3)->groups & kGroupSwap);
     EXPECT_FALSE(FindOpenType(3)->groups & kGroupPerLine);
     EXPECT_TRUE(FindOpenType(4)->groups & kGroupPerLine);

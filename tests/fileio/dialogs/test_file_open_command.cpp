@@ -69,7 +69,7 @@ TEST(FileOpenCommand, LoadsABinaryFileIntoATwoDView)
         RegisterFileOpen(frame);
         EXPECT_EQ(openOptions().filetype, 9);
         ASSERT_TRUE(frame.RunCommand(CmdFileOpen));
-        EXPECT_EQ(typeAtStart, 6);
+        EXPECT_EQ(typeAtStart, 9); // the stored type has a filter now
         EXPECT_EQ(dialogs, std::vector<std::string>({ "about_box", "CDialogOpen", "CDialogLoad" }));
         COstData* a = globalDataSpace().FindData("image.bin");
         ASSERT_NE(a, nullptr);

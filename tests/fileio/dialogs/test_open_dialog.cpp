@@ -4,6 +4,7 @@
 #include "fileio/dialogs/load_dialog.h"
 #include "fileio/dialogs/open_dialog.h"
 #include "fileio/dialogs/preview_frame.h"
+#include "fileio/formats/open_types.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
 
 #include <QLineEdit>
@@ -69,12 +70,12 @@ TEST_F(OpenDialogTest, StoredTypesAreLimitedToTheFilters)
 {
     struct Case {
         int stored, type;
-    } cases[] = { { 9, 6 }, { 4, 4 }, { 0, 3 }, { -1, 3 } };
+    } cases[] = { { 9, 9 }, { 12, 12 }, { 11, 6 }, { 4, 4 }, { 0, 3 }, { -1, 3 } };
     for (const Case& c : cases) {
         openOptions().filetype = c.stored;
         CDialogOpen dialog;
         EXPECT_EQ(dialog.OpenType(), c.type) << c.stored;
-        EXPECT_EQ(dialog.Chooser()->selectedNameFilter(), dialog.Chooser()->nameFilters()[c.type - 1]);
+        EXPECT_EQ(dialog.Chooser()->selectedNameFilter(), dialog.Chooser()->nameFilters()[qv::FilterIndexOfType(c.type)]);
     }
 }
 

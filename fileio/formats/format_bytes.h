@@ -1,0 +1,93 @@
+#pragma once
+// Small helpers of the scanner and waveform readers: a file that closes itself, reads at an
+// offset that must lie wholly inside the file, and big- and little-endian field decoding
+// from byte buffers whose bounds the caller has checked.
+
+#include "core/ost_data.h"
+
+#include <sys/types.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv::fmt {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+inline std::int64_t FileLength(std::FILE* f)
+{
+    if (fseeko(f, 0, SEEK_END) != 0)
+        return -1;
+    const off_t end = ftello(f);
+    return end < 0 ? -1 : static_cast<std::int64_t>(end);
+}
+
+// Reads bytes [offset, offset + n) when they all lie in a file of the given length.
+inline bool ReadAt(std::FILE* f, std::int64_t length, std::uint64_t offset, void* to, std::uint64_t n)
+{
+    if (length < 0 || offset > static_cast<std::uint64_t>(length)
+        || n > static_cast<std::uint64_t>(length) - offset)
+        return false;
+    if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0)
+        return false;
+    return std::fread(to, 1, n, f) == n;
+}
+
+inline std::uint16_t U16(const std::uint8_t* p, bool big)
+{
+    return big ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
+}
+inline std::uint32_t U32(const std::uint8_t* p, bool big)
+{
+    return big ? (std::uint32_t { p[0] } << 24 | std::uint32_t { p[1] } << 16 | std::uint32_t { p[2] } << 8 | p[3])
+               : (std::uint32_t { p[3] } << 24 | std::uint32_t { p[2] } << 16 | std::uint32_t { p[1] } << 8 | p[0]);
+}
+inline std::int16_t I16(const std::uint8_t* p, bool big) { return static_cast<std::int16_t>(U16(p, big)); }
+inline std::int32_t I32(const std::uint8_t* p, bool big) { return static_cast<std::int32_t>(U32(p, big)); }
+inline float F32(const std::uint8_t* p, bool big) { return std::bit_cast<float>(U32(p, big)); }
+
+// Reverses the bytes of n 16-bit or 32-bit values.
+inline void Swap16(void* buffer, std::uint64_t n)
+{
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    for (std::uint64_t i = 0; i < n; ++i, p += 2)
+        std::swap(p[0], p[1]);
+}
+inline void Swap32(void* buffer, std::uint64_t n)
+{
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    for (std::uint64_t i = 0; i < n; ++i, p += 4) {
+        std::swap(p[0], p[3]);
+        std::swap(p[1], p[2]);
+    }
+}
+
+// The element index of (0, 0, z, t, u, v) in target when that plane exists.
+inline bool PlaneStart(const COstData& target, std::int64_t z, std::int64_t t, std::int64_t u,
+    std::int64_t v, std::uint64_t& index)
+{
+    const std::int64_t at[4] = { z, t, u, v };
+    std::uint64_t stride = target.GetResXy();
+    index = 0;
+    for (int a = 0; a < 4; ++a) {
+        if (at[a] < 0 || static_cast<std::uint64_t>(at[a]) >= target.GetRes(a + 2))
+            return false;
+        index += static_cast<std::uint64_t>(at[a]) * stride;
+        stride *= target.GetRes(a + 2);
+    }
+    return true;
+}
+
+} // namespace qv::fmt
