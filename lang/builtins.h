@@ -77,6 +77,21 @@ template <class F> int HistoryStyle(const char* failureName, F&& body)
     return 1;
 }
 
+// History style of the per-axis steps: as HistoryStyle, the line for anything else being the
+// step's display text followed by " failed\r\n".
+template <class F> int StepHistoryStyle(const char* display, F&& body)
+{
+    try {
+        return body();
+    } catch (const char* text) {
+        qv::HistoryPrint(text ? text : "", true);
+    } catch (...) {
+        const std::string line = std::string(display) + " failed\r\n";
+        qv::HistoryPrint(line.c_str(), true);
+    }
+    return 1;
+}
+
 // Unguarded: what the body throws leaves the handler; a worker that reports for itself
 // answers its own 0 or 1.
 template <class F> int Unguarded(F&& body)
@@ -136,7 +151,16 @@ int PendingFunction(COstData** result, CDataSpace* temporaries, COstData** argum
                 X(EvalIntegrate) X(EvalIntegrateX) X(EvalIntegrateY) X(EvalIntegrateZ)             \
                     X(EvalIntegrateT)
 
+// Cutting, chopping, filling and stripping (builtin_cut.cpp).
+#define QV_CUT_HANDLERS(X)                                                                         \
+    X(EvalChop)                                                                                    \
+    X(EvalChopX) X(EvalChopY) X(EvalChopZ) X(EvalChopT) X(EvalCut) X(EvalCutX) X(EvalCutY)         \
+        X(EvalCutZ) X(EvalCutT) X(EvalFill) X(EvalFillX) X(EvalFillY) X(EvalFillZ) X(EvalFillT)    \
+            X(EvalFillR) X(EvalFillS) X(EvalStrip) X(EvalStripX) X(EvalStripY) X(EvalStripZ)       \
+                X(EvalStripT) X(EvalStripR) X(EvalStripS)
+
 QV_MATH_HANDLERS(QV_HANDLER)
+QV_CUT_HANDLERS(QV_HANDLER)
 QV_COMPLEX_HANDLERS(QV_HANDLER)
 QV_CAT_HANDLERS(QV_HANDLER)
 QV_REDUCE_HANDLERS(QV_HANDLER)
