@@ -159,8 +159,18 @@ int PendingFunction(COstData** result, CDataSpace* temporaries, COstData** argum
             X(EvalFillR) X(EvalFillS) X(EvalStrip) X(EvalStripX) X(EvalStripY) X(EvalStripZ)       \
                 X(EvalStripT) X(EvalStripR) X(EvalStripS)
 
+// Padding, shifting, flipping, tiling and stuffing (builtin_pad.cpp).
+#define QV_PAD_HANDLERS(X) \
+    X(EvalTile) X(EvalPad) X(EvalPadX) X(EvalPadY) X(EvalPadZ) X(EvalPadT) \
+    X(EvalPadU) X(EvalPadV) X(EvalPadsim) X(EvalPadsimX) X(EvalPadsimY) X(EvalPadsimZ) \
+    X(EvalPadsimT) X(EvalPadsimU) X(EvalPadsimV) X(EvalShift) X(EvalShiftX) X(EvalShiftY) \
+    X(EvalShiftZ) X(EvalShiftT) X(EvalShiftU) X(EvalShiftV) X(EvalFlip) X(EvalFlipX) \
+    X(EvalFlipY) X(EvalFlipZ) X(EvalFlipT) X(EvalFlipU) X(EvalFlipV) X(EvalStuff1d) \
+    X(EvalStuff1dX) X(EvalStuff1dY) X(EvalStuff1dZ) X(EvalStuff1dT) X(EvalStuff1dU) X(EvalStuff1dV)
+
 QV_MATH_HANDLERS(QV_HANDLER)
 QV_CUT_HANDLERS(QV_HANDLER)
+QV_PAD_HANDLERS(QV_HANDLER)
 QV_COMPLEX_HANDLERS(QV_HANDLER)
 QV_CAT_HANDLERS(QV_HANDLER)
 QV_REDUCE_HANDLERS(QV_HANDLER)
