@@ -168,9 +168,16 @@ int PendingFunction(COstData** result, CDataSpace* temporaries, COstData** argum
     X(EvalFlipY) X(EvalFlipZ) X(EvalFlipT) X(EvalFlipU) X(EvalFlipV) X(EvalStuff1d) \
     X(EvalStuff1dX) X(EvalStuff1dY) X(EvalStuff1dZ) X(EvalStuff1dT) X(EvalStuff1dU) X(EvalStuff1dV)
 
+// Reshaping and reordering (builtin_reshape.cpp).
+#define QV_RESHAPE_HANDLERS(X)                                                                     \
+    X(EvalReshape)                                                                                 \
+    X(EvalShape) X(EvalSqueeze) X(EvalPermute) X(EvalTrans) X(EvalRotXy) X(EvalRotMxy)             \
+        X(EvalGather) X(EvalScatter) X(EvalEFlip) X(EvalESort)
+
 QV_MATH_HANDLERS(QV_HANDLER)
 QV_CUT_HANDLERS(QV_HANDLER)
 QV_PAD_HANDLERS(QV_HANDLER)
+QV_RESHAPE_HANDLERS(QV_HANDLER)
 QV_COMPLEX_HANDLERS(QV_HANDLER)
 QV_CAT_HANDLERS(QV_HANDLER)
 QV_REDUCE_HANDLERS(QV_HANDLER)
