@@ -174,10 +174,14 @@ int PendingFunction(COstData** result, CDataSpace* temporaries, COstData** argum
     X(EvalShape) X(EvalSqueeze) X(EvalPermute) X(EvalTrans) X(EvalRotXy) X(EvalRotMxy)             \
         X(EvalGather) X(EvalScatter) X(EvalEFlip) X(EvalESort)
 
+// Order filters and morphology (builtin_order.cpp).
+#define QV_ORDER_HANDLERS(X) X(EvalMedian) X(EvalSort) X(EvalCMedian) X(EvalDilate) X(EvalErode)
+
 QV_MATH_HANDLERS(QV_HANDLER)
 QV_CUT_HANDLERS(QV_HANDLER)
 QV_PAD_HANDLERS(QV_HANDLER)
 QV_RESHAPE_HANDLERS(QV_HANDLER)
+QV_ORDER_HANDLERS(QV_HANDLER)
 QV_COMPLEX_HANDLERS(QV_HANDLER)
 QV_CAT_HANDLERS(QV_HANDLER)
 QV_REDUCE_HANDLERS(QV_HANDLER)
