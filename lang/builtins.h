@@ -177,11 +177,15 @@ int PendingFunction(COstData** result, CDataSpace* temporaries, COstData** argum
 // Order filters and morphology (builtin_order.cpp).
 #define QV_ORDER_HANDLERS(X) X(EvalMedian) X(EvalSort) X(EvalCMedian) X(EvalDilate) X(EvalErode)
 
+// Interpolation and phase unwrapping (builtin_interp.cpp).
+#define QV_INTERP_HANDLERS(X) X(EvalInterp) X(EvalWrap1d)
+
 QV_MATH_HANDLERS(QV_HANDLER)
 QV_CUT_HANDLERS(QV_HANDLER)
 QV_PAD_HANDLERS(QV_HANDLER)
 QV_RESHAPE_HANDLERS(QV_HANDLER)
 QV_ORDER_HANDLERS(QV_HANDLER)
+QV_INTERP_HANDLERS(QV_HANDLER)
 QV_COMPLEX_HANDLERS(QV_HANDLER)
 QV_CAT_HANDLERS(QV_HANDLER)
 QV_REDUCE_HANDLERS(QV_HANDLER)

@@ -210,7 +210,7 @@ EvalFunc eval_functions[] = {
     {"integratey", EvalIntegrateY, 1, 1, kDirNone, nullptr},
     {"integratez", EvalIntegrateZ, 1, 1, kDirNone, nullptr},
     {"integratet", EvalIntegrateT, 1, 1, kDirNone, nullptr},
-    {"interp", PendingFunction, 3, 3, kDirAxis, nullptr},
+    {"interp", EvalInterp, 3, 3, kDirAxis, nullptr},
     {"line", PendingFunction, 4, 4, kDirAxis, nullptr},
     {"linex", PendingFunction, 3, 3, kDirNone, nullptr},
     {"liney", PendingFunction, 3, 3, kDirNone, nullptr},
@@ -318,7 +318,7 @@ EvalFunc eval_functions[] = {
     {"thresh", EvalThresh, 4, 4, kDirNone, kHelp_thresh},
     {"diag", PendingFunction, 2, 2, kDirNone, nullptr},
     {"trans", EvalTrans, 2, 2, kDirPair, nullptr},
-    {"wrap1d", PendingFunction, 2, 2, kDirAxis, nullptr},
+    {"wrap1d", EvalWrap1d, 2, 2, kDirAxis, nullptr},
 };
 // clang-format on
 
