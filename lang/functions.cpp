@@ -50,6 +50,34 @@ constexpr const char* kHelp_cat[] = { "concatenate data", "\"xyzt\"", "direction
 constexpr const char* kHelp_catm[] = { "concatenate a range of data", "\"xyzt\"", "direction of operation; choose one", "d0", "first named array of the range", "dn", "last named array of the range", nullptr, "c0=catmz(d0,dn)", "c0=catm(\"z\",d0,dn)", "concatenate the named arrays from d0 to dn along z", nullptr };
 constexpr const char* kHelp_catmd[] = { "concatenate a range of data and delete it", "\"xyzt\"", "direction of operation; choose one", "d0", "first named array of the range", "dn", "last named array of the range", nullptr, "c0=catmdz(d0,dn)", "c0=catmd(\"z\",d0,dn)", "concatenate the named arrays from d0 to dn along z, then free them", nullptr };
 constexpr const char* kHelp_clip[] = { "clip i and q data", "d0", "input data array", "min", "lower bound", "max", "upper bound", nullptr, "c0=clip(d0,min,max)", nullptr };
+constexpr const char* kHelp_chop[] = { "chop data", "\"xyzt\"", "direction of operation", "d0", "input data array", nullptr, "c0=chop(\"x\",d0)", nullptr };
+constexpr const char* kHelp_cut[] = { "cut data along x", "\"xyzt\"", "direction of operation", "d0", "input data array", "i", "first index", "j", "last index", nullptr, "c0=cut(\"x\",d0,i,j)", "NOTE index starts at 0", nullptr };
+constexpr const char* kHelp_fill[] = { "fill data", "\"xyztrs\"", "direction of operation", "d0", "input data array", "i", "first index", "j", "last index", "fill", "fill value", nullptr, "c0=fill(\"x\",d0,i,j,iq(0,0))", nullptr };
+constexpr const char* kHelp_strip[] = { "save data in the strip, fill the rest", "\"xyztrs\"", "direction of operation; choose one", "d0", "input data array", "i", "first index", "j", "last index", "fill", "fill value", nullptr, "c0=strip(\"x\",d0,i,j,iq(0,0))", nullptr };
+constexpr const char* kHelp_pad[] = { "zero pad data array", "\"xyzt\"", "direction of operation", "d0", "input data array", "n", "new resolution", nullptr, "c0=pad(\"x\",d0,256)", "high indexes are zero filled", nullptr };
+constexpr const char* kHelp_padsim[] = { "symmetrically zero pad data array", "\"xyzt\"", "direction of operation", "d0", "input data array", "n", "new resolution", nullptr, "c0=padsim(\"x\",d0,256)", nullptr };
+constexpr const char* kHelp_shift[] = { "shift data", "\"xyzt\"", "direction of operation", "d0", "input data array", "i", "shift amount", nullptr, "c0=shift(\"x\",d0,1)", nullptr };
+constexpr const char* kHelp_flip[] = { "flip data", "\"xyzt\"", "direction of operation", "d0", "input data array", nullptr, "c0=flip(\"x\",d0)", nullptr };
+constexpr const char* kHelp_tile[] = { "tile: resize data set", "\"xyzt\"", "direction of operation", "data", "input data array", "n", "new resolution", nullptr, "c0=tile(\"t\",data,5)", "array data will be tiled to new dimension [][][][t]", nullptr };
+constexpr const char* kHelp_stuff1d[] = { "stuff one data set into another one direction", "\"xyzt\"", "direction of operation; choose one", "d0", "input data array", "d1", "data array to stuff", "index", "start index in d0", nullptr, "c0=stuff1d(\"x\",d0,d1,index)", "all of d1 will be stuffed into d0", nullptr };
+constexpr const char* kHelp_reshape[] = { "reshape matrix", "d0", "input data array", "x", "new x resolution", "y", "new y resolution", nullptr, "c0=reshape(d0,256,256,2)", "the input array d0 is copied sequentially into the new array", "NOTE new data size must be <= input array", nullptr };
+constexpr const char* kHelp_shape[] = { "reshape matrix", "d0", "input data array", "res", "list of new resolutions", nullptr, "c0=shape(d0,{256,256,2})", "the input array d0 is copied sequentially into the new array", "NOTE new data size must be <= input array", nullptr };
+constexpr const char* kHelp_squeeze[] = { "remove dimensions of 1", "d0", "input data array", nullptr, "c0=squeeze(d0)", nullptr };
+constexpr const char* kHelp_permute[] = { "transpose in multiple directions; choose 2 to 6", "\"xzyt\"", "new order of the axes", "d0", "input data array", nullptr, "c0=permute(\"xzyt\",d0)", "dimensions z and y are swapped", nullptr };
+constexpr const char* kHelp_trans[] = { "transpose data", "\"xy\"", "direction of operation; choose two", "d0", "input data array", nullptr, "c0=trans(\"xy\",d0)", "xy* also conjugates complex data", nullptr };
+constexpr const char* kHelp_rotxy[] = { "rotate data +90 in xy plane", "d0", "input data array", nullptr, "c0=rotxy(d0)", nullptr };
+constexpr const char* kHelp_rotmxy[] = { "rotate data minus 90 in xy plane", "d0", "input data array", nullptr, "c0=rotmxy(d0)", nullptr };
+constexpr const char* kHelp_gather[] = { "gather data", "\"xyzt\"", "direction of operation", "d0", "input data array", "init", "array giving the result's shape and type", "index", "index array per selected axis", nullptr, "c0=gather(\"y\",d0,init,iy)", nullptr };
+constexpr const char* kHelp_scatter[] = { "scatter data", "\"xyzt\"", "direction of operation", "d0", "input data array", "init", "array the data are scattered into", "index", "index array per selected axis", nullptr, "c0=scatter(\"y\",d0,init,iy)", nullptr };
+constexpr const char* kHelp_eflip[] = { "epi frequency flip", "d0", "input data array", "etl", "echo train length", nullptr, "c0=eflip(d0,4)", "assumes standard interleaved epi acquisition", nullptr };
+constexpr const char* kHelp_esort[] = { "epi phase sort", "d0", "input data array", "etl", "echo train length", nullptr, "c0=esort(d0,4)", "takes time ordered epi data and sorts phase encoding steps.", "NOTE: esort does not flip data in frequency", nullptr };
+constexpr const char* kHelp_median[] = { "median filter", "\"xyzt\"", "direction of operation; choose one", "d0", "input data array", nullptr, "c0=median(\"x\",d0)", nullptr };
+constexpr const char* kHelp_sort[] = { "sort data", "\"xyzt\"", "direction of operation; choose one", "d0", "input data array", nullptr, "c0=sort(\"x\",d0)", nullptr };
+constexpr const char* kHelp_cmedian[] = { "circular median filter", "d0", "input data array", "options", "sort on: 0=i, 1=q, 2=mag, 3=phase", "res", "list of kernel resolution", nullptr, "c0=cmedian(d0,0,{3,3})", nullptr };
+constexpr const char* kHelp_dilate[] = { "dilate filter", "dim", "dimension of filter", "d0", "input data array", "circular", "1 for circular, 0 for the valid region", nullptr, "c0=dilate({3,3},d0,1)", nullptr };
+constexpr const char* kHelp_erode[] = { "erode filter", "dim", "dimension of filter", "d0", "input data array", "circular", "1 for circular, 0 for the valid region", nullptr, "c0=erode({3,3},d0,1)", nullptr };
+constexpr const char* kHelp_interp[] = { "interpolate data", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", "res", "new resolution", nullptr, "c0=interp(\"xy\",d0,256)", nullptr };
+constexpr const char* kHelp_wrap1d[] = { "1d phase unwrap", "\"xyzt\"", "direction of operation; choose one", "d0", "input data array", nullptr, "c0=wrap1d(\"x\",d0)", nullptr };
 constexpr const char* kHelp_fillinf[] = { "fillinf", "d0", "input data array", "fill", "fill value", nullptr, "c0=fillinf(d0,fill)", nullptr };
 constexpr const char* kHelp_integrate[] = { "integrate data", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", nullptr, "c0=integrate(\"xy\",d0)", nullptr };
 constexpr const char* kHelp_mean[] = { "mean", "\"xyzt\"", "direction of operation; choose one", "d0", "input data", nullptr, "c0=mean(\"x\",d0)", nullptr };
@@ -78,7 +106,7 @@ EvalFunc eval_functions[] = {
     {"iqdiv", EvalIqDiv, 2, 2, kDirNone, kHelp_iqdiv},
     {"iqmul", EvalIqMul, 2, 2, kDirNone, kHelp_iqmul},
     {"cast", EvalCast, 2, 2, kDirNone, kHelp_cast},
-    {"tile", EvalTile, 3, 3, kDirNone, nullptr},
+    {"tile", EvalTile, 3, 3, kDirNone, kHelp_tile},
     {"i", EvalI, 1, 1, kDirNone, kHelp_i},
     {"q", EvalQ, 1, 1, kDirNone, kHelp_q},
     {"mag", EvalMag, 1, 1, kDirNone, kHelp_mag},
@@ -136,13 +164,13 @@ EvalFunc eval_functions[] = {
     {"ccorr1dy", PendingFunction, 2, 2, kDirNone, nullptr},
     {"ccorr1dz", PendingFunction, 2, 2, kDirNone, nullptr},
     {"ccorrt", PendingFunction, 2, 2, kDirNone, nullptr},
-    {"chop", EvalChop, 2, 2, kDirAxis, nullptr},
+    {"chop", EvalChop, 2, 2, kDirAxis, kHelp_chop},
     {"chopx", EvalChopX, 1, 1, kDirNone, nullptr},
     {"chopy", EvalChopY, 1, 1, kDirNone, nullptr},
     {"chopz", EvalChopZ, 1, 1, kDirNone, nullptr},
     {"chopt", EvalChopT, 1, 1, kDirNone, nullptr},
     {"clip", EvalClip, 3, 3, kDirNone, kHelp_clip},
-    {"cmedian", EvalCMedian, 3, 3, kDirNone, nullptr},
+    {"cmedian", EvalCMedian, 3, 3, kDirNone, kHelp_cmedian},
     {"conv", PendingFunction, 2, 2, kDirNone, nullptr},
     {"corr", PendingFunction, 2, 2, kDirNone, nullptr},
     {"corr1d", PendingFunction, 3, 3, kDirAxis, nullptr},
@@ -160,7 +188,7 @@ EvalFunc eval_functions[] = {
     {"cssdy", PendingFunction, 2, 2, kDirNone, nullptr},
     {"cssdz", PendingFunction, 2, 2, kDirNone, nullptr},
     {"cssdt", PendingFunction, 2, 2, kDirNone, nullptr},
-    {"cut", EvalCut, 4, 4, kDirAxis, nullptr},
+    {"cut", EvalCut, 4, 4, kDirAxis, kHelp_cut},
     {"cutx", EvalCutX, 3, 3, kDirNone, nullptr},
     {"cuty", EvalCutY, 3, 3, kDirNone, nullptr},
     {"cutz", EvalCutZ, 3, 3, kDirNone, nullptr},
@@ -177,12 +205,12 @@ EvalFunc eval_functions[] = {
     {"doty", PendingFunction, 2, 2, kDirNone, nullptr},
     {"dotz", PendingFunction, 2, 2, kDirNone, nullptr},
     {"dott", PendingFunction, 2, 2, kDirNone, nullptr},
-    {"dilate", EvalDilate, 3, 3, kDirNone, nullptr},
-    {"erode", EvalErode, 3, 3, kDirNone, nullptr},
-    {"eflip", EvalEFlip, 2, 2, kDirNone, nullptr},
-    {"esort", EvalESort, 2, 2, kDirNone, nullptr},
+    {"dilate", EvalDilate, 3, 3, kDirNone, kHelp_dilate},
+    {"erode", EvalErode, 3, 3, kDirNone, kHelp_erode},
+    {"eflip", EvalEFlip, 2, 2, kDirNone, kHelp_eflip},
+    {"esort", EvalESort, 2, 2, kDirNone, kHelp_esort},
     {"eye", PendingFunction, 2, 2, kDirNone, nullptr},
-    {"fill", EvalFill, 5, 5, kDirRadial, nullptr},
+    {"fill", EvalFill, 5, 5, kDirRadial, kHelp_fill},
     {"fillx", EvalFillX, 4, 4, kDirNone, nullptr},
     {"filly", EvalFillY, 4, 4, kDirNone, nullptr},
     {"fillz", EvalFillZ, 4, 4, kDirNone, nullptr},
@@ -192,7 +220,7 @@ EvalFunc eval_functions[] = {
     {"fill1d", PendingFunction, 2, 2, kDirNone, nullptr},
     {"fill2d", PendingFunction, 2, 2, kDirNone, nullptr},
     {"fillinf", EvalFillInf, 2, 2, kDirNone, kHelp_fillinf},
-    {"flip", EvalFlip, 2, 2, kDirAxis, nullptr},
+    {"flip", EvalFlip, 2, 2, kDirAxis, kHelp_flip},
     {"flipx", EvalFlipX, 1, 1, kDirNone, nullptr},
     {"flipy", EvalFlipY, 1, 1, kDirNone, nullptr},
     {"flipz", EvalFlipZ, 1, 1, kDirNone, nullptr},
@@ -210,7 +238,7 @@ EvalFunc eval_functions[] = {
     {"integratey", EvalIntegrateY, 1, 1, kDirNone, nullptr},
     {"integratez", EvalIntegrateZ, 1, 1, kDirNone, nullptr},
     {"integratet", EvalIntegrateT, 1, 1, kDirNone, nullptr},
-    {"interp", EvalInterp, 3, 3, kDirAxis, nullptr},
+    {"interp", EvalInterp, 3, 3, kDirAxis, kHelp_interp},
     {"line", PendingFunction, 4, 4, kDirAxis, nullptr},
     {"linex", PendingFunction, 3, 3, kDirNone, nullptr},
     {"liney", PendingFunction, 3, 3, kDirNone, nullptr},
@@ -226,7 +254,7 @@ EvalFunc eval_functions[] = {
     {"mipt", EvalMipT, 1, 1, kDirNone, nullptr},
     {"minv", PendingFunction, 2, 2, kDirNone, nullptr},
     {"maxndx", EvalMaxNdx, 2, 2, kDirNone, kHelp_maxndx},
-    {"median", EvalMedian, 2, 2, kDirNone, nullptr},
+    {"median", EvalMedian, 2, 2, kDirNone, kHelp_median},
     {"minndx", EvalMinNdx, 2, 2, kDirNone, kHelp_minndx},
     {"mrft", PendingFunction, 5, 5, kDirAxis, nullptr},
     {"mrftx", PendingFunction, 4, 4, kDirNone, nullptr},
@@ -234,17 +262,17 @@ EvalFunc eval_functions[] = {
     {"mrftz", PendingFunction, 4, 4, kDirNone, nullptr},
     {"mrftt", PendingFunction, 4, 4, kDirNone, nullptr},
     {"noise", PendingFunction, 3, 3, kDirNone, nullptr},
-    {"pad", EvalPad, 3, 3, kDirAxis, nullptr},
+    {"pad", EvalPad, 3, 3, kDirAxis, kHelp_pad},
     {"padx", EvalPadX, 2, 2, kDirNone, nullptr},
     {"pady", EvalPadY, 2, 2, kDirNone, nullptr},
     {"padz", EvalPadZ, 2, 2, kDirNone, nullptr},
     {"padt", EvalPadT, 2, 2, kDirNone, nullptr},
-    {"padsim", EvalPadsim, 3, 3, kDirAxis, nullptr},
+    {"padsim", EvalPadsim, 3, 3, kDirAxis, kHelp_padsim},
     {"padsimx", EvalPadsimX, 2, 2, kDirNone, nullptr},
     {"padsimy", EvalPadsimY, 2, 2, kDirNone, nullptr},
     {"padsimz", EvalPadsimZ, 2, 2, kDirNone, nullptr},
     {"padsimt", EvalPadsimT, 2, 2, kDirNone, nullptr},
-    {"permute", EvalPermute, 2, 2, kDirNone, nullptr},
+    {"permute", EvalPermute, 2, 2, kDirNone, kHelp_permute},
     {"pnft", PendingFunction, 5, 5, kDirAxis, nullptr},
     {"pnftx", PendingFunction, 4, 4, kDirNone, nullptr},
     {"pnfty", PendingFunction, 4, 4, kDirNone, nullptr},
@@ -265,22 +293,22 @@ EvalFunc eval_functions[] = {
     {"rampu", PendingFunction, 3, 3, kDirNone, nullptr},
     {"rampv", PendingFunction, 3, 3, kDirNone, nullptr},
     {"rand", PendingFunction, 1, 1, kDirNone, nullptr},
-    {"reshape", EvalReshape, 2, 7, kDirNone, nullptr},
-    {"rotxy", EvalRotXy, 1, 1, kDirNone, nullptr},
-    {"rotmxy", EvalRotMxy, 1, 1, kDirNone, nullptr},
-    {"gather", EvalGather, 3, 9, kDirNone, nullptr},
-    {"scatter", EvalScatter, 3, 9, kDirNone, nullptr},
+    {"reshape", EvalReshape, 2, 7, kDirNone, kHelp_reshape},
+    {"rotxy", EvalRotXy, 1, 1, kDirNone, kHelp_rotxy},
+    {"rotmxy", EvalRotMxy, 1, 1, kDirNone, kHelp_rotmxy},
+    {"gather", EvalGather, 3, 9, kDirNone, kHelp_gather},
+    {"scatter", EvalScatter, 3, 9, kDirNone, kHelp_scatter},
     {"set1droi", PendingFunction, 1, 1, kDirNone, nullptr},
     {"set2droi", PendingFunction, 2, 2, kDirNone, nullptr},
-    {"shape", EvalShape, 2, 2, kDirNone, nullptr},
-    {"shift", EvalShift, 3, 3, kDirAxis, nullptr},
+    {"shape", EvalShape, 2, 2, kDirNone, kHelp_shape},
+    {"shift", EvalShift, 3, 3, kDirAxis, kHelp_shift},
     {"shiftx", EvalShiftX, 2, 2, kDirNone, nullptr},
     {"shifty", EvalShiftY, 2, 2, kDirNone, nullptr},
     {"shiftz", EvalShiftZ, 2, 2, kDirNone, nullptr},
     {"shiftt", EvalShiftT, 2, 2, kDirNone, nullptr},
-    {"sort", EvalSort, 2, 2, kDirNone, nullptr},
+    {"sort", EvalSort, 2, 2, kDirNone, kHelp_sort},
     {"select", PendingFunction, 2, 2, kDirNone, nullptr},
-    {"squeeze", EvalSqueeze, 1, 1, kDirNone, nullptr},
+    {"squeeze", EvalSqueeze, 1, 1, kDirNone, kHelp_squeeze},
     {"srand", PendingFunction, 2, 2, kDirNone, nullptr},
     {"sd", EvalSd, 2, 2, kDirAxis, kHelp_sd},
     {"ssd", PendingFunction, 3, 3, kDirAxis, nullptr},
@@ -293,7 +321,7 @@ EvalFunc eval_functions[] = {
     {"stepy", PendingFunction, 2, 2, kDirNone, nullptr},
     {"stepz", PendingFunction, 2, 2, kDirNone, nullptr},
     {"stept", PendingFunction, 2, 2, kDirNone, nullptr},
-    {"strip", EvalStrip, 5, 5, kDirRadial, nullptr},
+    {"strip", EvalStrip, 5, 5, kDirRadial, kHelp_strip},
     {"stripx", EvalStripX, 4, 4, kDirNone, nullptr},
     {"stripy", EvalStripY, 4, 4, kDirNone, nullptr},
     {"stripz", EvalStripZ, 4, 4, kDirNone, nullptr},
@@ -302,7 +330,7 @@ EvalFunc eval_functions[] = {
     {"strips", EvalStripS, 4, 4, kDirNone, nullptr},
     {"strip1d", PendingFunction, 2, 2, kDirNone, nullptr},
     {"strip2d", PendingFunction, 2, 2, kDirNone, nullptr},
-    {"stuff1d", EvalStuff1d, 4, 4, kDirAxis, nullptr},
+    {"stuff1d", EvalStuff1d, 4, 4, kDirAxis, kHelp_stuff1d},
     {"stuff1dx", EvalStuff1dX, 3, 3, kDirNone, nullptr},
     {"stuff1dy", EvalStuff1dY, 3, 3, kDirNone, nullptr},
     {"stuff1dz", EvalStuff1dZ, 3, 3, kDirNone, nullptr},
@@ -317,8 +345,8 @@ EvalFunc eval_functions[] = {
     {"swapb", EvalSwapB, 1, 1, kDirNone, kHelp_swapb},
     {"thresh", EvalThresh, 4, 4, kDirNone, kHelp_thresh},
     {"diag", PendingFunction, 2, 2, kDirNone, nullptr},
-    {"trans", EvalTrans, 2, 2, kDirPair, nullptr},
-    {"wrap1d", EvalWrap1d, 2, 2, kDirAxis, nullptr},
+    {"trans", EvalTrans, 2, 2, kDirPair, kHelp_trans},
+    {"wrap1d", EvalWrap1d, 2, 2, kDirAxis, kHelp_wrap1d},
 };
 // clang-format on
 
