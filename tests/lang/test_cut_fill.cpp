@@ -56,6 +56,11 @@ TEST(CutFill, CutAndChopAgainstNumPy)
             { "", "cut(\"v\", s, 1, 1)", "same(r, load('s')[1:2])" },
             { "", "cut(\"x\", c, 1, 4)", "same(r, load('c')[:, 1:5])" },
             { "", "cut(\"q\", b, 0, 1)", "same(r, load('b'))" },
+            // Number directions: the axis code, or 0 for every axis.
+            { "", "cut(2, b, 9, 8)", "same(r, load('b')[:, 8:10])" },
+            { "", "chop(0, b)",
+                "z, y, x = np.indices(load('b').shape); "
+                "same(r, load('b') * ((-1.0) ** (x + y + z)).astype(np.float32))" },
             { "", "cuty(b, 3, 10)", "", "cut('y') returned 'y index > resolution'" },
             { "", "cut(\"x\", b, 4, 1)", "", "cut('x') returned 'x index > resolution'" },
             { "", "chop(\"x\", one)", "same(r, np.float32([1, -1, 1, -1, 1]))" },

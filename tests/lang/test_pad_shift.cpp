@@ -60,6 +60,8 @@ TEST(PadShift, ShiftFlipTileStuffAgainstNumPy)
             { "", "flip(\"xy\", m)", "same(r, load('m')[:, ::-1, ::-1])" },
             { "", "flip(\"u\", s)", "same(r, load('s')[:, ::-1])" },
             { "", "flipx(c)", "same(r, load('c')[:, ::-1])" },
+            { "", "flip(3, m)", "same(r, load('m')[::-1])" },
+            { "", "flip(\"a\", s)", "same(r, load('s')[::-1, ::-1, ::-1, ::-1, ::-1, ::-1])" },
             { "", "tile(\"t\", w, 5)", "same(r, load('w')[[0, 1, 0, 1, 0]])" },
             { "", "tile(\"t\", w, 1)", "same(r, load('w')[0:1])" },
             { "", "tile(\"xy\", m, 2)", "same(r, load('m')[:, 0:2, 0:2])" },
