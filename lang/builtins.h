@@ -77,6 +77,21 @@ template <class F> int HistoryStyle(const char* failureName, F&& body)
     return 1;
 }
 
+// History style of the per-axis steps: as HistoryStyle, the line for anything else being the
+// step's display text followed by " failed\r\n".
+template <class F> int StepHistoryStyle(const char* display, F&& body)
+{
+    try {
+        return body();
+    } catch (const char* text) {
+        qv::HistoryPrint(text ? text : "", true);
+    } catch (...) {
+        const std::string line = std::string(display) + " failed\r\n";
+        qv::HistoryPrint(line.c_str(), true);
+    }
+    return 1;
+}
+
 // Unguarded: what the body throws leaves the handler; a worker that reports for itself
 // answers its own 0 or 1.
 template <class F> int Unguarded(F&& body)
@@ -136,7 +151,41 @@ int PendingFunction(COstData** result, CDataSpace* temporaries, COstData** argum
                 X(EvalIntegrate) X(EvalIntegrateX) X(EvalIntegrateY) X(EvalIntegrateZ)             \
                     X(EvalIntegrateT)
 
+// Cutting, chopping, filling and stripping (builtin_cut.cpp).
+#define QV_CUT_HANDLERS(X)                                                                         \
+    X(EvalChop)                                                                                    \
+    X(EvalChopX) X(EvalChopY) X(EvalChopZ) X(EvalChopT) X(EvalCut) X(EvalCutX) X(EvalCutY)         \
+        X(EvalCutZ) X(EvalCutT) X(EvalFill) X(EvalFillX) X(EvalFillY) X(EvalFillZ) X(EvalFillT)    \
+            X(EvalFillR) X(EvalFillS) X(EvalStrip) X(EvalStripX) X(EvalStripY) X(EvalStripZ)       \
+                X(EvalStripT) X(EvalStripR) X(EvalStripS)
+
+// Padding, shifting, flipping, tiling and stuffing (builtin_pad.cpp).
+#define QV_PAD_HANDLERS(X) \
+    X(EvalTile) X(EvalPad) X(EvalPadX) X(EvalPadY) X(EvalPadZ) X(EvalPadT) \
+    X(EvalPadU) X(EvalPadV) X(EvalPadsim) X(EvalPadsimX) X(EvalPadsimY) X(EvalPadsimZ) \
+    X(EvalPadsimT) X(EvalPadsimU) X(EvalPadsimV) X(EvalShift) X(EvalShiftX) X(EvalShiftY) \
+    X(EvalShiftZ) X(EvalShiftT) X(EvalShiftU) X(EvalShiftV) X(EvalFlip) X(EvalFlipX) \
+    X(EvalFlipY) X(EvalFlipZ) X(EvalFlipT) X(EvalFlipU) X(EvalFlipV) X(EvalStuff1d) \
+    X(EvalStuff1dX) X(EvalStuff1dY) X(EvalStuff1dZ) X(EvalStuff1dT) X(EvalStuff1dU) X(EvalStuff1dV)
+
+// Reshaping and reordering (builtin_reshape.cpp).
+#define QV_RESHAPE_HANDLERS(X)                                                                     \
+    X(EvalReshape)                                                                                 \
+    X(EvalShape) X(EvalSqueeze) X(EvalPermute) X(EvalTrans) X(EvalRotXy) X(EvalRotMxy)             \
+        X(EvalGather) X(EvalScatter) X(EvalEFlip) X(EvalESort)
+
+// Order filters and morphology (builtin_order.cpp).
+#define QV_ORDER_HANDLERS(X) X(EvalMedian) X(EvalSort) X(EvalCMedian) X(EvalDilate) X(EvalErode)
+
+// Interpolation and phase unwrapping (builtin_interp.cpp).
+#define QV_INTERP_HANDLERS(X) X(EvalInterp) X(EvalWrap1d)
+
 QV_MATH_HANDLERS(QV_HANDLER)
+QV_CUT_HANDLERS(QV_HANDLER)
+QV_PAD_HANDLERS(QV_HANDLER)
+QV_RESHAPE_HANDLERS(QV_HANDLER)
+QV_ORDER_HANDLERS(QV_HANDLER)
+QV_INTERP_HANDLERS(QV_HANDLER)
 QV_COMPLEX_HANDLERS(QV_HANDLER)
 QV_CAT_HANDLERS(QV_HANDLER)
 QV_REDUCE_HANDLERS(QV_HANDLER)

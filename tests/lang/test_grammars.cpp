@@ -241,7 +241,7 @@ TEST_F(ErrorTimingTest, OperationsStillToComeSayTheyAreMissing)
         const char* message;
     } cases[] = {
         {"ccorrt(a, a)", "CallFunction()", "internal error, invalid function"},
-        {"flip(\"x\", a)", "CallFunction()", "internal error, invalid function"},
+        {"ccorr1d(\"x\", a, a)", "CallFunction()", "internal error, invalid function"},
     };
     for (const Case& c : cases) {
         RunOutcome o = Run(c.text);

@@ -1,0 +1,158 @@
+// Order filters and morphology: the median and the sorted order of every line along one axis,
+// the circular median over a box, and the running maximum (dilate) and minimum (erode).
+
+#include "lang/builtins.h"
+
+#include "arrayops/filters/box_filters.h"
+#include "arrayops/frame/permute_sort.h"
+#include "arrayops/statistics/mean_sd_median.h"
+#include "core/data_space.h"
+#include "core/ost_data.h"
+#include "core/type_convert.h"
+
+#include <string>
+
+namespace {
+
+using namespace qv::lang;
+
+using MedianWorker = void (*)(COstData&, const COstData&);
+constexpr MedianWorker kMedian[kAxisCount]
+    = { MedianX, MedianY, MedianZ, MedianT, MedianU, MedianV };
+
+// The display texts of the steps; the t steps keep their historical spelling.
+constexpr const char* kMedianText[kAxisCount] = { "median('x')", "median('y')", "median('z')",
+    "median('t)", "median('u')", "median('v')" };
+constexpr const char* kSortText[kAxisCount]
+    = { "sort('x')", "sort('y')", "sort('z')", "sort('t)", "sort('u')", "sort('v')" };
+
+// median step: arguments [d0].
+template <int A>
+int medianStep(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
+{
+    SetFunction(kMedianText[A]);
+    return MessageStyle([&] {
+        kMedian[A](*NewResult(result, temporaries), *arguments[0]);
+        return 0;
+    });
+}
+
+// The [before][axis][after] view of an array over its own buffer (owning nothing).
+COstData sortView(const COstData& array, int axis)
+{
+    std::uint64_t before = 1, after = 1;
+    for (int k = 0; k < axis; ++k)
+        before *= array.GetRes(k);
+    for (int k = axis + 1; k < kAxisCount; ++k)
+        after *= array.GetRes(k);
+    COstData view;
+    view.CopyTypeResBuffer(array);
+    view.SetRes(before, array.GetRes(axis), after, 1, 1, 1);
+    return view;
+}
+
+// sort step: arguments [d0]; every line along the axis in ascending order.
+template <int A> int sortStep(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
+{
+    SetFunction(kSortText[A]);
+    return MessageStyle([&] {
+        const COstData& d0 = *arguments[0];
+        COstData& r = *NewResult(result, temporaries);
+        r.CopyTypeRes(d0);
+        r.AllocateOrThrow();
+        COstData out = sortView(r, A);
+        const COstData in = sortView(d0, A);
+        SortLines(out, in);
+        return 0;
+    });
+}
+
+constexpr EvalHandler kMedianSteps[kAxisCount] = { medianStep<0>, medianStep<1>, medianStep<2>,
+    medianStep<3>, medianStep<4>, medianStep<5> };
+constexpr EvalHandler kSortSteps[kAxisCount]
+    = { sortStep<0>, sortStep<1>, sortStep<2>, sortStep<3>, sortStep<4>, sortStep<5> };
+
+// One axis, the first selected; none: the check line and "invalid direction".
+int oneAxis(const char* display, const char* where, int number, const EvalHandler steps[],
+    COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
+{
+    SetFunction(display);
+    const COstData* direction = arguments[count - 1];
+    for (int axis = 0; axis < kAxisCount; ++axis)
+        if (IsAxis(direction, axis))
+            return steps[axis](result, temporaries, arguments, count - 1);
+    HistoryCheck(where, number);
+    SetText(eval_err_message, "invalid direction");
+    return 1;
+}
+
+// The first element of an array as a 32-bit integer; throws "invalid value" without one.
+std::int32_t firstInt32(const COstData& a)
+{
+    if (!a.GetBuffer() || a.GetCount() == 0 || !qv::IsValidType(a.GetType()))
+        throw "invalid value";
+    std::int32_t v = 0;
+    a.CopyToInt32(&v);
+    return v;
+}
+
+} // namespace
+
+int EvalMedian(COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
+{
+    return oneAxis(
+        "median()", "EvalMedian", 6667, kMedianSteps, result, temporaries, arguments, count);
+}
+
+int EvalSort(COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
+{
+    return oneAxis("sort()", "EvalSort", 9262, kSortSteps, result, temporaries, arguments, count);
+}
+
+// cmedian(d0, options, res): arguments [res, options, d0]. Box sizes below 1 are refused by
+// the filter.
+int EvalCMedian(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
+{
+    SetFunction("cmedian()");
+    return StepHistoryStyle("cmedian()", [&] {
+        const COstData& d0 = *arguments[2];
+        const COstData& res = *arguments[0];
+        std::int32_t box[kAxisCount] = { 1, 1, 1, 1, 1, 1 };
+        const std::uint64_t n = res.GetRes(0);
+        if (n && (!res.GetBuffer() || !qv::IsValidType(res.GetType())))
+            throw "invalid value";
+        TypeConverter c;
+        if (n)
+            c.Init(qv::kTypeI4, res.GetType());
+        for (std::uint64_t k = 0; k < n && k < std::uint64_t(kAxisCount); ++k)
+            c.Convert(&box[k],
+                static_cast<const char*>(res.GetBuffer()) + k * std::uint64_t(res.GetElementSize()));
+        const std::int32_t options = firstInt32(*arguments[1]);
+        if (std::uint32_t(options) > 3)
+            throw "invalid i,q,mag,phase; must be between 0 and 3";
+        MedianFilterCircular(*NewResult(result, temporaries), d0, box[0], box[1], box[2], box[3],
+            box[4], box[5], options);
+        return 0;
+    });
+}
+
+// dilate(dim, d0, circular): arguments [circular, d0, dim].
+int EvalDilate(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
+{
+    SetFunction("dilate()");
+    return MessageStyle([&] {
+        const bool circular = firstInt32(*arguments[0]) != 0;
+        Dilate(*NewResult(result, temporaries), *arguments[2], *arguments[1], circular);
+        return 0;
+    });
+}
+
+int EvalErode(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
+{
+    SetFunction("erode()");
+    return MessageStyle([&] {
+        const bool circular = firstInt32(*arguments[0]) != 0;
+        Erode(*NewResult(result, temporaries), *arguments[2], *arguments[1], circular);
+        return 0;
+    });
+}
