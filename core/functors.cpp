@@ -3,6 +3,7 @@
 #include "core/functors.h"
 
 #include "core/arith_kernels.h"
+#include "core/cpu_clones.h"
 #include "core/ost_data.h"
 #include "core/parallel.h"
 
@@ -27,7 +28,7 @@ template <int Op, int D> void arithKernel(void* d, const void* a, const void* b)
 // Contiguous arrays of D (the destination may be strided); also built for AVX2 and AVX-512 and
 // picked at run time (IEEE operations without contraction: the same values in every set).
 template <int Op, int D>
-__attribute__((target_clones("avx512f", "avx2", "default"))) void contiguousRun(
+QV_CPU_CLONES void contiguousRun(
     char* d, std::int64_t ds, const char* a, const char* b, std::uint64_t n)
 {
     using B = BaseT<D>;

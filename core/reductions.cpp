@@ -3,6 +3,7 @@
 // one-dimensional unwrapping and the sort comparison.
 
 #include "core/arith_kernels.h"
+#include "core/cpu_clones.h"
 #include "core/elementwise_engine.h"
 #include "core/functors.h"
 
@@ -154,24 +155,23 @@ template <class K, bool Max>
 
 // The folds of float and double runs, also built for AVX2 and AVX-512 (picked at run time):
 // the same comparisons in the same lanes, so the same values.
-#define QV_FOLD_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-QV_FOLD_CLONES float foldMaxF(float m, const float* x, std::uint64_t n)
+QV_CPU_CLONES float foldMaxF(float m, const float* x, std::uint64_t n)
 {
     return foldRun<float, true>(m, x, n);
 }
-QV_FOLD_CLONES float foldMinF(float m, const float* x, std::uint64_t n)
+QV_CPU_CLONES float foldMinF(float m, const float* x, std::uint64_t n)
 {
     return foldRun<float, false>(m, x, n);
 }
-QV_FOLD_CLONES double foldMaxD(double m, const double* x, std::uint64_t n)
+QV_CPU_CLONES double foldMaxD(double m, const double* x, std::uint64_t n)
 {
     return foldRun<double, true>(m, x, n);
 }
-QV_FOLD_CLONES double foldMinD(double m, const double* x, std::uint64_t n)
+QV_CPU_CLONES double foldMinD(double m, const double* x, std::uint64_t n)
 {
     return foldRun<double, false>(m, x, n);
 }
-#undef QV_FOLD_CLONES
+#undef QV_CPU_CLONES
 
 template <class K, bool Max> K foldAny(K m, const K* x, std::uint64_t n)
 {
