@@ -4,6 +4,7 @@
 #include "fileio/dialogs/open_dialog.h"
 #include "fileio/formats/fileio_hooks.h"
 #include "fileio/formats/open_options.h"
+#include "fileio/formats/save_options.h"
 #include "fileio/formats/workspace_file.h"
 #include "resources/command_ids.h"
 #include "shell/main_frame.h"
@@ -22,6 +23,9 @@ void RegisterFileioPreferences(PreferencesRegistry& preferences)
     preferences.set(
         PrefComponent::Load, [](OptionReader& r) { loadOptions().ScanfOptions(r); },
         [](std::FILE* f) { loadOptions().PrintfOptions(f); });
+    preferences.set(
+        PrefComponent::SaveAs, [](OptionReader& r) { saveOptions().ScanfOptions(r); },
+        [](std::FILE* f) { saveOptions().PrintfOptions(f); });
 }
 
 void RegisterFileOpen(CMainFrame& frame)
