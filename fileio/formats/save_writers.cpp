@@ -9,6 +9,7 @@
 #include "core/type_convert.h"
 #include "fileio/formats/save_options.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -257,6 +258,26 @@ int WriteText(const CSaveAs& options, const std::string& path, const std::string
         return 0;
     }
     return 1;
+}
+
+std::optional<std::string> VolumeFileName(std::string_view name, std::int64_t i)
+{
+    const int conversions = CountConversions(name, ConversionClass::Integer);
+    if (conversions == 0)
+        return FormatCheckedInts(name, {});
+    if (conversions == 1)
+        return FormatCheckedInts(name, { IntArg::Signed(i, 32) });
+    return std::nullopt;
+}
+
+std::string PictureFileName(std::string_view name)
+{
+    std::string lower(name.size() >= 4 ? name.substr(name.size() - 4) : name);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == ".bmp" || lower == ".jpg" || lower == ".png")
+        return std::string(name);
+    return std::string(name) + ".bmp";
 }
 
 } // namespace qv

@@ -349,3 +349,46 @@ TEST(SaveOptions, StoredValuesAndValuesOutOfRange)
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST(PictureNames, VolumeNamesAndExtensions)
+{
+    const struct {
+        const char* name;
+        int i;
+        const char* out; // null: invalid format
+    } volume[] = {
+        { "/d/file%02d.png", 0, "/d/file00.png" },
+        { "/d/file%02d.png", 9, "/d/file09.png" },
+        { "/d/f%d_%%.bmp", 12, "/d/f12_%.bmp" },
+        { "/d/same.png", 7, "/d/same.png" }, // every plane to one name: the last remains
+        { "/d/f%d%d.png", 1, nullptr },
+        { "/d/f%s.png", 1, nullptr },
+        { "/d/f%n.png", 1, nullptr },
+        { "/d/f%f.png", 1, nullptr },
+        { "/d/f%*d.png", 1, nullptr },
+    };
+    for (const auto& c : volume) {
+        const std::optional<std::string> got = VolumeFileName(c.name, c.i);
+        if (c.out) {
+            ASSERT_TRUE(got.has_value()) << c.name;
+            EXPECT_EQ(*got, c.out);
+        } else {
+            EXPECT_FALSE(got.has_value()) << c.name;
+        }
+    }
+    const struct {
+        const char* in;
+        const char* out;
+    } ext[] = {
+        { "a.png", "a.png" }, { "a.JPG", "a.JPG" }, { "a.bmp", "a.bmp" },
+        { "a.gif", "a.gif.bmp" }, { "a", "a.bmp" }, { "png", "png.bmp" },
+    };
+    for (const auto& c : ext)
+        EXPECT_EQ(PictureFileName(c.in), c.out);
+}
+
+} // namespace
+} // namespace qv::test
