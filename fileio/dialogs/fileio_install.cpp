@@ -1,9 +1,12 @@
 #include "fileio/dialogs/fileio_install.h"
 
 #include "core/diagnostics.h"
+#include "core/mdi_view.h"
 #include "fileio/dialogs/open_dialog.h"
+#include "fileio/dialogs/save_dialog.h"
 #include "fileio/formats/fileio_hooks.h"
 #include "fileio/formats/open_options.h"
+#include "fileio/formats/save_options.h"
 #include "fileio/formats/workspace_file.h"
 #include "resources/command_ids.h"
 #include "shell/main_frame.h"
@@ -11,6 +14,7 @@
 #include "shell/model/tool_slots.h"
 #include "shell/preferences.h"
 #include "shell/shell_host.h"
+#include "views/tool_hooks.h"
 
 namespace qv {
 
@@ -22,6 +26,9 @@ void RegisterFileioPreferences(PreferencesRegistry& preferences)
     preferences.set(
         PrefComponent::Load, [](OptionReader& r) { loadOptions().ScanfOptions(r); },
         [](std::FILE* f) { loadOptions().PrintfOptions(f); });
+    preferences.set(
+        PrefComponent::SaveAs, [](OptionReader& r) { saveOptions().ScanfOptions(r); },
+        [](std::FILE* f) { saveOptions().PrintfOptions(f); });
 }
 
 void RegisterFileOpen(CMainFrame& frame)
@@ -32,6 +39,15 @@ void RegisterFileOpen(CMainFrame& frame)
     CMainFrame* target = &frame;
     frame.steps.openDialog = [target](std::vector<char>&) {
         CDialogOpen dialog(target);
+        execModal(dialog);
+    };
+    // File > Save chooses nothing; a view's save command chooses its window or array.
+    frame.steps.saveDialog = [](std::vector<char>&) {
+        CDialogSaveAs dialog(nullptr);
+        execModal(dialog);
+    };
+    views::toolHooks().saveView = [](CMdiView& view) {
+        CDialogSaveAs dialog(view.m_item);
         execModal(dialog);
     };
     // File > Open first offers the crash workspace of a run that ended in a crash.

@@ -1,0 +1,436 @@
+#include "fileio/dialogs/save_dialog.h"
+
+#include "core/data_space.h"
+#include "core/diagnostics.h"
+#include "core/element_type.h"
+#include "core/host.h"
+#include "core/mdi_view.h"
+#include "core/ost_data.h"
+#include "core/window_space.h"
+#include "fileio/formats/open_options.h"
+#include "shell/controls/controls.h"
+#include "shell/main_frame.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using qv::kSaveSelectionBit;
+
+constexpr int kViewKinds = 0xF0000;
+
+void clearChoice()
+{
+    qv::globalDataSpace().ClearSel(kSaveSelectionBit);
+    qv::globalWindowSpace().ClearSel(static_cast<int>(kSaveSelectionBit));
+}
+
+bool isDataViewKind(int kind)
+{
+    return kind == 0x10000 || kind == 0x20000 || kind == 0x40000 || kind == 0x80000;
+}
+
+QIcon PinIcon(bool pushed)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(QColor(200, 40, 40));
+    if (pushed) {
+        p.drawEllipse(QPointF(8, 8), 5, 5);
+    } else {
+        p.drawLine(QPointF(2, 8), QPointF(9, 8));
+        p.drawRect(QRectF(9, 4, 4, 8));
+    }
+    return QIcon(pixmap);
+}
+
+QWidget* row(QWidget* parent, const char* label, QWidget* control)
+{
+    auto* w = new QWidget(parent);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new QLabel(label, w));
+    control->setParent(w);
+    l->addWidget(control, 1);
+    return w;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the chooser
+
+SaveFileChooser::SaveFileChooser(CDialogSaveAs* owner)
+    : QFileDialog(owner, "save as")
+    , owner_(owner)
+{
+    setWindowFlags(Qt::Widget);
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setFileMode(QFileDialog::AnyFile);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setObjectName("save_chooser");
+}
+
+void SaveFileChooser::accept()
+{
+    const QStringList files = selectedFiles();
+    if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
+        QFileDialog::accept(); // opens a folder
+        if (!isVisible())
+            show();
+        return;
+    }
+    owner_->OnFileNameOK(files.first());
+}
+
+void SaveFileChooser::reject()
+{
+    owner_->reject();
+}
+
+// ---------------------------------------------------------------- the dialog
+
+CDialogSaveAs::CDialogSaveAs(WindowItem* entry, QWidget* parent, CSaveAs& options)
+    : QDialog(parent ? parent : CMainFrame::Instance())
+    , options_(options)
+{
+    setObjectName("CDialogSaveAs");
+    setWindowTitle("save as");
+    if (options_.ftype < 0 || options_.ftype >= qv::kSaveTypeRows)
+        options_.ftype = 0;
+    clearChoice();
+    std::string name;
+    const int kind = qv::SaveKindOf(options_.ftype);
+    if (entry) {
+        if (kind == kViewKinds) {
+            name = entry->name;
+            entry->selection |= static_cast<int>(kSaveSelectionBit);
+        } else if (kind == qv::kKindArrays && entry->view && isDataViewKind(entry->kind)) {
+            if (COstData* a = entry->view->m_data[0]) {
+                name = a->GetName();
+                a->SetSelection(a->GetSelection() | kSaveSelectionBit);
+            }
+        }
+    }
+    std::string folder;
+    if (CMainFrame* frame = CMainFrame::Instance())
+        folder = frame->openFolder;
+    qv::host().historyText(folder + "\r\n");
+
+    chooser_ = new SaveFileChooser(this);
+    QStringList filters;
+    for (const qv::SaveTypeRow& r : qv::kSaveTypes)
+        filters << QString::fromUtf8(r.filter);
+    chooser_->setNameFilters(filters);
+    chooser_->selectNameFilter(filters[options_.ftype]);
+    if (!folder.empty())
+        chooser_->setDirectory(QString::fromStdString(folder));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chooser_, 1);
+    buildPanel();
+    nameEdit_->setText(QString::fromStdString(name));
+    nameEdit_->SetKindMask(static_cast<std::uint32_t>(kind));
+    connect(chooser_, &QFileDialog::filterSelected, this, [this](const QString&) { OnTypeChange(); });
+
+    status_.clear();
+    ShowControls();
+    ShowDataInfo();
+}
+
+CDialogSaveAs::~CDialogSaveAs()
+{
+    qv::Guarded("CDialogSaveAs::~CDialogSaveAs", [] { clearChoice(); });
+}
+
+void CDialogSaveAs::buildPanel()
+{
+    auto* panel = new QWidget(this);
+    auto* grid = new QVBoxLayout(panel);
+    info_ = new QLabel("data", panel);
+    info_->setObjectName("data_info");
+    grid->addWidget(info_);
+
+    nameEdit_ = new CEditData(panel);
+    nameEdit_->setObjectName("data_name");
+    nameRow_ = row(panel, "data", nameEdit_);
+    grid->addWidget(nameRow_);
+    connect(nameEdit_, &QLineEdit::textEdited, this, [this](const QString&) { OnNameChange(); });
+
+    channelRow_ = new QWidget(panel);
+    auto* channelLayout = new QHBoxLayout(channelRow_);
+    channelLayout->setContentsMargins(0, 0, 0, 0);
+    channelLayout->addWidget(new QLabel("save", channelRow_));
+    channels_ = new CIqmpTool(channelRow_);
+    channels_->CreateSave(channelRow_, options_.iqmp);
+    channelLayout->addWidget(channels_);
+    swap_ = new QCheckBox("byte swap", channelRow_);
+    channelLayout->addWidget(swap_);
+    channelLayout->addStretch(1);
+    grid->addWidget(channelRow_);
+    connect(channels_, &CIqmpTool::commandSent, this, [this](int) { OnChannelClick(); });
+
+    dataType_ = new QComboBox;
+    for (int t = 0; t < qv::kTypeCount; ++t)
+        dataType_->addItem(TypeNames[t]);
+    dataType_->setCurrentIndex(options_.dtype);
+    dataTypeRow_ = row(panel, "data type", dataType_);
+    grid->addWidget(dataTypeRow_);
+
+    textRows_ = new QWidget(panel);
+    auto* text = new QGridLayout(textRows_);
+    text->setContentsMargins(0, 0, 0, 0);
+    perLine_ = new QComboBox(textRows_);
+    perLine_->addItems({ qv::kPerLineTexts[0], qv::kPerLineTexts[1] });
+    perLine_->setCurrentIndex(options_.perline);
+    format_ = new QLineEdit(textRows_);
+    format_->setObjectName("format");
+    separator_ = new QLineEdit(textRows_);
+    separator_->setObjectName("delimeter");
+    eol_ = new QLineEdit(textRows_);
+    eol_->setObjectName("end_of_line");
+    text->addWidget(new QLabel("per line", textRows_), 0, 0);
+    text->addWidget(perLine_, 0, 1);
+    text->addWidget(new QLabel("format", textRows_), 1, 0);
+    text->addWidget(format_, 1, 1);
+    text->addWidget(new QLabel("delimeter", textRows_), 2, 0);
+    text->addWidget(separator_, 2, 1);
+    text->addWidget(new QLabel("end of line", textRows_), 3, 0);
+    text->addWidget(eol_, 3, 1);
+    grid->addWidget(textRows_);
+
+    volume_ = new QCheckBox("save volume", panel);
+    grid->addWidget(volume_);
+
+    matRow_ = new QWidget(panel);
+    auto* mat = new QHBoxLayout(matRow_);
+    mat->setContentsMargins(0, 0, 0, 0);
+    xySwap_ = new QCheckBox("xy swap", matRow_);
+    allDoubles_ = new QCheckBox("all doubles", matRow_);
+    version_ = new QComboBox(matRow_);
+    version_->addItems({ "4", "6", "7" });
+    version_->setCurrentIndex(options_.matVersion == 4 ? 0 : options_.matVersion == 6 ? 1 : 2);
+    mat->addWidget(xySwap_);
+    mat->addWidget(allDoubles_);
+    mat->addWidget(new QLabel("version", matRow_));
+    mat->addWidget(version_);
+    mat->addStretch(1);
+    grid->addWidget(matRow_);
+
+    auto* bottom = new QHBoxLayout;
+    statusLine_ = new QLabel(panel);
+    statusLine_->setObjectName("status");
+    bottom->addWidget(statusLine_, 1);
+    pin_ = new QToolButton(panel);
+    pin_->setObjectName("pin");
+    pin_->setIcon(PinIcon(options_.stay != 0));
+    connect(pin_, &QToolButton::clicked, this, [this] { OnStay(); });
+    bottom->addWidget(pin_);
+    grid->addLayout(bottom);
+    layout()->addWidget(panel);
+}
+
+void CDialogSaveAs::readControls()
+{
+    if (updating_)
+        return;
+    options_.txtformat = format_->text().toStdString();
+    options_.separator = separator_->text().toStdString();
+    options_.eol = eol_->text().toStdString();
+    options_.swap = swap_->isChecked() ? 1 : 0;
+    dispatch_.xySwap = xySwap_->isChecked() ? 1 : 0;
+    dispatch_.allDoubles = allDoubles_->isChecked() ? 1 : 0;
+    dispatch_.nameText = nameEdit_->text().toStdString();
+}
+
+void CDialogSaveAs::pushControls()
+{
+    updating_ = true;
+    format_->setText(QString::fromStdString(options_.txtformat));
+    separator_->setText(QString::fromStdString(options_.separator));
+    eol_->setText(QString::fromStdString(options_.eol));
+    swap_->setChecked(options_.swap == 1);
+    xySwap_->setChecked(dispatch_.xySwap != 0);
+    allDoubles_->setChecked(dispatch_.allDoubles != 0);
+    statusLine_->setText(QString::fromStdString(status_));
+    updating_ = false;
+}
+
+void CDialogSaveAs::ShowControls()
+{
+    const int t = options_.ftype;
+    nameRow_->setVisible(t >= 0 && t <= 4);
+    channelRow_->setVisible(t == 0 || t == 1);
+    swap_->setVisible(t == 0);
+    dataTypeRow_->setVisible(t == 0);
+    textRows_->setVisible(t == 1);
+    volume_->setVisible(t == 2);
+    matRow_->setVisible(t == 4);
+    for (int id : { 25044, 25051 })
+        if (QAction* a = channels_->Button(id))
+            a->setEnabled(t == 0 || t == 1);
+    pushControls();
+}
+
+void CDialogSaveAs::ShowDataInfo()
+{
+    std::string text;
+    COstData* array = nullptr;
+    if (WindowItem* w = qv::globalWindowSpace().GetSel(static_cast<int>(kSaveSelectionBit), 0)) {
+        if (w->kind & 0x10000)
+            text = "1d plot: ";
+        if (w->kind & 0x40000)
+            text = "xy plot: ";
+        if (w->kind & 0x20000)
+            text = "2d image: ";
+        if (w->kind & 0x80000)
+            text = "rgb image: ";
+        array = w->view ? w->view->m_data[0] : nullptr;
+    } else {
+        array = qv::globalDataSpace().GetSel(kSaveSelectionBit, 0);
+        text = "data: ";
+    }
+    if (array) {
+        std::string dims;
+        array->GetDims(dims);
+        text += dims;
+    }
+    info_->setText(QString::fromStdString(text));
+}
+
+void CDialogSaveAs::chooseByName(int kind)
+{
+    const std::string name = nameEdit_->text().toStdString();
+    clearChoice();
+    if (kind == kViewKinds) {
+        if (WindowItem* w = qv::globalWindowSpace().FindData(name.c_str())) {
+            w->selection |= static_cast<int>(kSaveSelectionBit);
+            return;
+        }
+    } else if (kind == qv::kKindArrays) {
+        if (COstData* a = qv::globalDataSpace().FindData(name.c_str())) {
+            a->SetSelection(a->GetSelection() | kSaveSelectionBit);
+            return;
+        }
+    }
+}
+
+void CDialogSaveAs::SelectType(int type)
+{
+    if (type < 0 || type >= qv::kSaveTypeRows)
+        return;
+    chooser_->selectNameFilter(QString::fromUtf8(qv::kSaveTypes[type].filter));
+    OnTypeChange();
+}
+
+void CDialogSaveAs::OnTypeChange()
+{
+    readControls();
+    const QStringList filters = chooser_->nameFilters();
+    const int type = static_cast<int>(filters.indexOf(chooser_->selectedNameFilter()));
+    if (type < 0)
+        return;
+    const int oldKind = qv::SaveKindOf(options_.ftype);
+    const int kind = qv::SaveKindOf(type);
+    if (kind != oldKind) {
+        chooseByName(kind);
+        const bool found = kind == kViewKinds
+            ? qv::globalWindowSpace().GetSel(static_cast<int>(kSaveSelectionBit), 0) != nullptr
+            : kind == qv::kKindArrays && qv::globalDataSpace().GetSel(kSaveSelectionBit, 0);
+        if (!found)
+            nameEdit_->setText("");
+    }
+    options_.ftype = type;
+    status_.clear();
+    ShowControls();
+    ShowDataInfo();
+    nameEdit_->SetKindMask(static_cast<std::uint32_t>(kind));
+}
+
+void CDialogSaveAs::OnNameChange()
+{
+    readControls();
+    chooseByName(qv::SaveKindOf(options_.ftype) & kViewKinds ? kViewKinds : qv::kKindArrays);
+    ShowDataInfo();
+    pushControls();
+}
+
+void CDialogSaveAs::OnChannelClick()
+{
+    readControls();
+    options_.txtformat = "%.3f";
+    pushControls();
+}
+
+void CDialogSaveAs::OnStay()
+{
+    options_.stay = options_.stay ? 0 : 1;
+    pin_->setIcon(PinIcon(options_.stay != 0));
+}
+
+int CDialogSaveAs::OnFileNameOK(const QString& path)
+{
+    readControls();
+    const std::string file = path.toStdString();
+    const std::size_t slash = file.find_last_of('/');
+    if (slash == std::string::npos || slash == 0)
+        return 1;
+    if (CMainFrame* frame = CMainFrame::Instance())
+        frame->openFolder = file.substr(0, slash);
+    options_.perline = perLine_->currentIndex() == 1 ? 1 : 0;
+    options_.iqmp = channels_->GetChannel();
+    options_.dtype = dataType_->currentIndex() >= 0 ? dataType_->currentIndex() : 6;
+    dispatch_.matVersionIndex = version_->currentIndex();
+    status_.clear();
+    pushControls();
+    if (QFileInfo::exists(path) && !qv::host().askYesNo("file exists: OVERWRITE?")) {
+        status_ = "file not overwritten";
+        pushControls();
+        return 1;
+    }
+    status_ = "file not saved";
+    dispatch_.status = status_;
+    const int ok = qv::WriteFiles(options_, dispatch_, file);
+    if (options_.ftype == 4)
+        status_ = dispatch_.status;
+    if (!ok) {
+        pushControls();
+        return 1;
+    }
+    if (dispatch_.moreToSave) {
+        nameEdit_->setText(QString::fromStdString(dispatch_.nameText));
+        ShowDataInfo();
+    }
+    if (options_.stay == 1 || dispatch_.moreToSave) {
+        status_ = "file saved";
+        pushControls();
+        return 1;
+    }
+    accept();
+    return 0;
+}
+
+QString CDialogSaveAs::StatusText() const
+{
+    return statusLine_->text();
+}
+
+QString CDialogSaveAs::InfoText() const
+{
+    return info_->text();
+}
+
+QString CDialogSaveAs::NameText() const
+{
+    return nameEdit_->text();
+}
