@@ -180,7 +180,7 @@ void WinLevTool::freeArray(COstData* array)
     if (host.freeData)
         host.freeData(array);
     else
-        qv::globalDataSpace().DelData(array);
+        ::FreeData(array);
 }
 
 void WinLevTool::FreeRampArrays(WindowItem* item)

@@ -25,8 +25,8 @@ struct WinLevHost {
     std::function<void(WindowItem*)> redraw;
     // The main frame refreshes its views.
     std::function<void()> updateViews;
-    // Frees an array (its first view closes, or it leaves the data space). Without it the
-    // array is deleted from the global data space.
+    // Frees an array; without it the data space's FreeData (its first view closes, or it
+    // leaves the data space).
     std::function<void(COstData*)> freeData;
     // Whether the window's frame is the active MDI child.
     std::function<bool(WindowItem*)> isActive;

@@ -222,10 +222,10 @@ TEST_F(WinLevToolTest, ActiveSecondWindowReachesTheFirstInWindowLevelModeOnly)
 {
     for (int mode : { 1, 0, 3 }) {
         SCOPED_TRACE(mode);
-        looks.clear();
-        views.clear();
         while (windows.GetCount() > 0)
             windows.DelData(windows.GetData(0));
+        looks.clear();
+        views.clear();
         WindowItem* first = window("first", CMdiView::kKind2d, array("a", 6, 4));
         WindowItem* second = window("second", CMdiView::kKind2d, array("b", 3, 8));
         look(first).PalPlane().wl = makeWl(10.0f, 5.0f, 50.0f, 0.0f);
