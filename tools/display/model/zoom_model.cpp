@@ -1,6 +1,8 @@
 #include "tools/display/model/zoom_model.h"
 
+#include "core/mdi_view.h"
 #include "core/option_reader.h"
+#include "views/model/look.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +43,23 @@ float ReadZoom(std::string_view text)
 const char* ZoomLabel(int separate)
 {
     return separate ? "x zoom" : "zoom";
+}
+
+bool ApplyZoomToLook(CLook& look, int kind, float zoomX, float zoomY)
+{
+    if (kind & CMdiView::kKind2d) {
+        look.PalPlane().zoomX = zoomX;
+        look.PalPlane().zoomY = zoomY;
+        return true;
+    }
+    if (kind & CMdiView::kKindRgb) {
+        for (int p = 1; p <= 3; ++p) {
+            look.planes[p].zoomX = zoomX;
+            look.planes[p].zoomY = zoomY;
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace qv::display

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+class CLook;
 class OptionReader;
 
 namespace qv::display {
@@ -25,5 +26,9 @@ float ReadZoom(std::string_view text);
 
 // The first edit's label: "zoom" while one zoom serves both directions, else "x zoom".
 const char* ZoomLabel(int separate);
+
+// Writes the zooms into a look: the palette plane of a 2-D look, the red, green and blue
+// planes of an RGB look; other kinds are left alone. False when nothing was written.
+bool ApplyZoomToLook(CLook& look, int kind, float zoomX, float zoomY);
 
 } // namespace qv::display

@@ -3,7 +3,9 @@
 #include "tools/display/model/winlev_model.h"
 #include "tools/display/model/zoom_model.h"
 
+#include "core/mdi_view.h"
 #include "core/option_reader.h"
+#include "views/model/look.h"
 
 #include <gtest/gtest.h>
 
@@ -239,4 +241,23 @@ TEST(ZoomModel, TypedZoomsAndBlock)
     std::fclose(f);
     EXPECT_EQ(o.separate, 0);
     EXPECT_EQ(o.fitToWindow, 0);
+}
+
+TEST(ZoomModel, ZoomReachesThePlanesOfTheKind)
+{
+    struct Case {
+        int kind;
+        bool written, pal, colours;
+    };
+    const Case cases[] = { { CMdiView::kKind2d, true, true, false },
+        { CMdiView::kKindRgb, true, false, true }, { CMdiView::kKind1d, false, false, false },
+        { CMdiView::kKindXy, false, false, false } };
+    for (const Case& c : cases) {
+        CLook look(c.kind);
+        EXPECT_EQ(ApplyZoomToLook(look, c.kind, 200.0f, 75.0f), c.written) << c.kind;
+        EXPECT_EQ(look.PalPlane().zoomX == 200.0f && look.PalPlane().zoomY == 75.0f, c.pal);
+        for (int p = 1; p <= 3; ++p)
+            EXPECT_EQ(look.planes[p].zoomX == 200.0f && look.planes[p].zoomY == 75.0f, c.colours)
+                << c.kind << " plane " << p;
+    }
 }
