@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 
 #include <cmath>
@@ -183,5 +185,65 @@ TEST_F(WinLevForm, SecondActiveWindowReachesTheFirstInWindowLevelMode)
         flush();
         data.DelData("first");
         data.DelData("second");
+    }
+}
+
+TEST_F(WinLevForm, SpatialRampPublishesTheArraysAndConstantFreesThem)
+{
+    CView2d* view = open("img", 6, 4);
+    WindowLevel& wl = view->Look()->PalPlane().wl;
+    wl.window = 40.0f;
+    wl.level = 10.0f;
+    select({ view });
+    CFormWL form(&tool);
+    form.OnDraw();
+    form.OnRampMenu(1025);
+    EXPECT_EQ(tool.state.options.rampMode, 1);
+    EXPECT_TRUE(form.startButton->isChecked());
+    EXPECT_FALSE(form.startButton->isHidden());
+    // Ramp along x: 6 x 1 arrays holding the constant window and level so far.
+    COstData* w = data.FindData("img.window");
+    COstData* l = data.FindData("img.level");
+    ASSERT_TRUE(w && l);
+    EXPECT_EQ(w->GetRes(0), 6u);
+    EXPECT_EQ(w->GetRes(1), 1u);
+    EXPECT_FALSE(form.axisButtons[0]->isHidden());
+    EXPECT_FALSE(form.axisButtons[1]->isHidden());
+    EXPECT_TRUE(form.axisButtons[2]->isHidden()); // one plane only
+    // Along y the arrays are made again with the y size.
+    form.OnRampAxis(1);
+    w = data.FindData("img.window");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->GetRes(0), 1u);
+    EXPECT_EQ(w->GetRes(1), 4u);
+    form.levelEdit->setText("30");
+    const auto* pl = static_cast<const float*>(data.FindData("img.level")->GetBuffer());
+    EXPECT_FLOAT_EQ(pl[0], 30.0f);
+    EXPECT_FLOAT_EQ(pl[1], 30.0f - 20.0f / 3.0f);
+    EXPECT_FLOAT_EQ(pl[3], 10.0f);
+    form.OnRampMenu(1024);
+    EXPECT_EQ(tool.state.options.rampMode, 0);
+    EXPECT_EQ(data.FindData("img.window"), nullptr);
+    EXPECT_EQ(data.FindData("img.level"), nullptr);
+    EXPECT_TRUE(form.startButton->isHidden());
+    EXPECT_TRUE(form.endButton->isHidden());
+    for (QPushButton* b : form.axisButtons)
+        EXPECT_TRUE(b->isHidden());
+}
+
+TEST_F(WinLevForm, MouseSensitivityEntries)
+{
+    CView2d* view = open("img", 5, 5);
+    select({ view });
+    CFormWL form(&tool);
+    struct Case {
+        int entry, percent;
+        float mouse;
+    };
+    const Case cases[] = { { 0, 1, 0.01f }, { 8, 0, 0.01f }, { 4, 0, 100.0f } };
+    for (const Case& c : cases) {
+        form.OnMouseSensitivity(c.entry);
+        EXPECT_EQ(tool.state.options.doMouseAsPercent, c.percent) << c.entry;
+        EXPECT_EQ(tool.state.options.mouse, c.mouse) << c.entry;
     }
 }
