@@ -8,12 +8,15 @@
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
 #include "shell/model/tool_slots.h"
+#include "shell/modal.h"
+#include "views/base/palette_menu.h"
 #include "views/base/view_base.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,6 +214,30 @@ CFormWL::CFormWL(GWinLev* owner, QWidget* parent)
     });
     connect(plotButton, &CButtonMenu::commandSent, this, [this](int id) { OnPlotMenu(id); });
 
+    paletteButton = new CButtonMenu(this);
+    paletteButton->setText("palette");
+    paletteLabel = new QLabel("palette", this);
+    grid->addWidget(paletteButton, 9, 3);
+    grid->addWidget(paletteLabel, 9, 4);
+    connect(paletteButton, &QPushButton::clicked, this, [this] {
+        CViewBase* view = viewOf(st().Current());
+        if (!view || !(st().Current()->kind & CMdiView::kKind2d))
+            return;
+        paletteButton->ResetMenu();
+        if (view->Look() && view->Look()->PalPlane().palette) {
+            qv::views::AppendPaletteMenu(paletteButton->Menu(), 1031);
+            paletteButton->ShowMenu();
+        }
+    });
+    connect(paletteButton, &CButtonMenu::commandSent, this, [this](int id) { OnPaletteMenu(id); });
+    const char* channels[3] = { "r", "g", "b" };
+    for (int c = 0; c < 3; ++c) {
+        channelButtons[c] = new QPushButton(channels[c], this);
+        channelButtons[c]->setCheckable(true);
+        grid->addWidget(channelButtons[c], 0, 5 + c);
+        connect(channelButtons[c], &QPushButton::clicked, this, [this, c] { OnChannel(1 << c); });
+    }
+
     statusLabel = new QLabel(this);
     grid->addWidget(statusLabel, 10, 0, 1, 4);
     auto* close = new QPushButton("close", this);
@@ -272,6 +299,7 @@ void CFormWL::OnDraw()
         m_dirty = true;
     currentWindow = item;
     nameLabel->clear();
+    paletteLabel->clear();
     bool active = false;
     if (item) {
         if (item != m_lastLoaded) {
@@ -285,6 +313,13 @@ void CFormWL::OnDraw()
         nameLabel->setText(QString::fromStdString(text));
         if (item->kind & CMdiView::kKindRgb)
             s.options.rampMode = 0;
+        CViewBase* view = viewOf(item);
+        if ((item->kind & CMdiView::kKind2d) && view && view->Look()
+            && view->Look()->PalPlane().palette) {
+            const CPal& pal = *view->Look()->PalPlane().palette;
+            paletteLabel->setText(QString::fromStdString(pal.GetName()));
+            s.planeMask = pal.m_channelMask;
+        }
         active = true;
     }
     if (m_dirty) {
@@ -332,6 +367,13 @@ void CFormWL::OnDraw()
              inverse, startButton, endButton, plotButton })
         w->setEnabled(active);
     rampButton->setEnabled(item && (item->kind & CMdiView::kKind2d));
+    CViewBase* currentView = viewOf(item);
+    paletteButton->setVisible(item && (item->kind & CMdiView::kKind2d) && currentView
+        && currentView->Look() && currentView->Look()->PalPlane().palette);
+    for (int c = 0; c < 3; ++c) {
+        channelButtons[c]->setVisible(active);
+        channelButtons[c]->setChecked((s.planeMask & (1 << c)) != 0);
+    }
     g_refreshWindow = g_refreshLevel = g_refreshExponent = true;
     m_inRefresh = false;
 }
@@ -517,6 +559,68 @@ void CFormWL::OnPlotMenu(int id)
         return;
     m_dirty = true;
     st().options.plotKind = id - 1026;
+    refresh();
+}
+
+void CFormWL::applyPalette()
+{
+    std::string name = paletteLabel->text().toStdString();
+    int mask = 0;
+    for (int c = 0; c < 3; ++c)
+        if (channelButtons[c]->isChecked())
+            mask |= 1 << c;
+    int n = tool->GetWindowCount();
+    for (int i = 0; i < n; ++i) {
+        WindowItem* item = tool->GetWindow(i);
+        CViewBase* view = viewOf(item);
+        if (!view || !(item->kind & CMdiView::kKind2d) || !view->Look()
+            || !view->Look()->PalPlane().palette)
+            continue;
+        CPal& pal = *view->Look()->PalPlane().palette;
+        pal.m_channelMask = mask;
+        pal.SelectByName(name.c_str());
+        static_cast<CMdiView*>(view)->Redraw(false, false);
+    }
+}
+
+void CFormWL::OnPaletteMenu(int id)
+{
+    CViewBase* view = viewOf(st().Current());
+    if (id < 1031 || id > 19000 || !view || !view->Look() || !view->Look()->PalPlane().palette)
+        return;
+    QString text;
+    paletteButton->GetMenuString(id, text);
+    std::string name = CPal::PaletteFromMenu(id - 1031, text.toStdString(), [this] {
+        QFileDialog dialog(this, "palette");
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (qv::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string();
+        return dialog.selectedFiles().front().toStdString();
+    });
+    if (name.empty())
+        return;
+    paletteLabel->setText(QString::fromStdString(name));
+    applyPalette();
+    drawPlot();
+    setStatus("");
+}
+
+void CFormWL::OnChannel(int bit)
+{
+    qv::display::WinLevTool& s = st();
+    WindowItem* item = s.Current();
+    if (!item)
+        return;
+    s.planeMask ^= bit;
+    for (int c = 0; c < 3; ++c)
+        channelButtons[c]->setChecked((s.planeMask & (1 << c)) != 0);
+    if (item->kind & CMdiView::kKind2d) {
+        CViewBase* view = viewOf(item);
+        if (view && view->Look() && view->Look()->PalPlane().palette)
+            view->Look()->PalPlane().palette->m_channelMask = s.planeMask;
+        applyPalette();
+    }
+    m_dirty = true;
     refresh();
 }
 

@@ -59,6 +59,8 @@ public:
     void OnRampAxis(int axis);
     void OnRampMenu(int id);
     void OnPlotMenu(int id);
+    void OnPaletteMenu(int id);
+    void OnChannel(int bit);
     void OnCopyWindowLevel();
     void OnPasteWindowLevel();
 
@@ -87,6 +89,9 @@ public:
     QLabel* statusLabel = nullptr;
     QLabel* plotArea = nullptr;
     QLabel* exponentLabel = nullptr;
+    CButtonMenu* paletteButton = nullptr;
+    QLabel* paletteLabel = nullptr;
+    QPushButton* channelButtons[3] = {};
 
 private:
     qv::display::WinLevTool& st() { return static_cast<GWinLev*>(tool)->state; }
@@ -97,6 +102,7 @@ private:
     void drawLutPlot(QImage& image);
     void drawColorBar(QImage& image);
     void drawRampPlot(QImage& image);
+    void applyPalette();
     void setEditText(QLineEdit* edit, float value, bool& refreshFlag);
 
     WindowItem* m_lastLoaded = nullptr;

@@ -247,3 +247,20 @@ TEST_F(WinLevForm, MouseSensitivityEntries)
         EXPECT_EQ(tool.state.options.mouse, c.mouse) << c.entry;
     }
 }
+
+TEST_F(WinLevForm, ChannelButtonsSetThePaletteChannelMask)
+{
+    CView2d* view = open("img", 5, 3);
+    select({ view });
+    CFormWL form(&tool);
+    form.OnDraw();
+    ASSERT_EQ(tool.state.planeMask, 7);
+    form.OnChannel(2);
+    EXPECT_EQ(tool.state.planeMask, 5);
+    EXPECT_EQ(view->Look()->PalPlane().palette->m_channelMask, 5);
+    EXPECT_TRUE(form.channelButtons[0]->isChecked());
+    EXPECT_FALSE(form.channelButtons[1]->isChecked());
+    EXPECT_TRUE(form.channelButtons[2]->isChecked());
+    form.OnChannel(1);
+    EXPECT_EQ(view->Look()->PalPlane().palette->m_channelMask, 4);
+}
