@@ -1,0 +1,266 @@
+// The window/level form on real 2-D windows (offscreen): edits, sliders, paste and the colour
+// bar, the views' looks read back.
+
+#include "tests/views/views_fixture.h"
+#include "tools/display/winlev.h"
+
+#include "views/base/view_base.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <cmath>
+
+namespace {
+
+class WinLevForm : public qv::test::ViewsWidgetTest {
+protected:
+    GWinLev& tool = winLevTool();
+
+    void SetUp() override
+    {
+        ViewsWidgetTest::SetUp();
+        qv::display::WinLevTool& s = tool.state;
+        s.wl = WindowLevel();
+        s.options = qv::display::WinLevOptions();
+        s.startWindow = s.endWindow = s.startLevel = s.endLevel = 0.0f;
+        s.rampAxis = 0;
+        s.planeMask = 7;
+        s.clipboardValid = 0;
+        s.clipboardPalette.clear();
+        tool.state.host.look = [](WindowItem* item) -> CLook* {
+            auto* v = item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
+            return v ? v->Look() : nullptr;
+        };
+    }
+    void TearDown() override
+    {
+        tool.ClearSource(CMfi::kSourceWindows);
+        ViewsWidgetTest::TearDown();
+    }
+    CView2d* open(const char* name, std::uint64_t nx, std::uint64_t ny)
+    {
+        COstData* a = floats(name, nx, ny, 1, [](std::uint64_t i) { return float(i % 97); });
+        CView2d* view = viewOf(C2d::DisplayWindow(a, 0, 100.0f, 0));
+        flush();
+        // Drawn once: later redraws keep the look's window/level.
+        a->ClearChangeFlags();
+        return view;
+    }
+    // Selects the windows the way the data desktop does (after activation has run).
+    void select(std::initializer_list<CView2d*> views)
+    {
+        for (int i = 0; i < windows.GetCount(); ++i)
+            windows.GetData(i)->selection = 0;
+        for (CView2d* v : views)
+            v->m_item->selection = 2;
+        tool.SetSource(CMfi::kSourceWindows, 1);
+        tool.state.UpdateSelection();
+    }
+};
+
+} // namespace
+
+TEST_F(WinLevForm, TypedWindowSetsWindowRampEndsAndSliderAndKeepsTheText)
+{
+    CView2d* view = open("img", 7, 5);
+    view->Look()->PalPlane().wl.datamax = 90.0f;
+    view->Look()->PalPlane().wl.datamin = 10.0f;
+    select({ view });
+    ASSERT_EQ(tool.state.Current(), view->m_item);
+    CFormWL form(&tool);
+    form.OnDraw();
+    form.windowEdit->setText("12.5");
+    EXPECT_EQ(tool.state.wl.window, 12.5f);
+    EXPECT_EQ(tool.state.startWindow, 12.5f);
+    EXPECT_EQ(tool.state.endWindow, 12.5f);
+    EXPECT_EQ(view->Look()->PalPlane().wl.window, 12.5f);
+    EXPECT_EQ(form.windowSlider->value(), static_cast<int>(12.5 * 50 / 80));
+    EXPECT_EQ(form.windowEdit->text(), "12.5");
+    // Text that is no number changes nothing.
+    form.windowEdit->setText("abc");
+    EXPECT_EQ(tool.state.wl.window, 12.5f);
+    // Slider 50 gives the data range.
+    form.windowSlider->setValue(50);
+    form.OnWindowSlider();
+    EXPECT_FLOAT_EQ(view->Look()->PalPlane().wl.window, 80.0f);
+}
+
+TEST_F(WinLevForm, ExponentEditsFollowTheScale)
+{
+    CView2d* view = open("img", 4, 6);
+    select({ view });
+    CFormWL form(&tool);
+    form.OnDraw();
+    struct Case {
+        int scale;
+        const char* text;
+        float expected;
+    };
+    const Case cases[] = { { 1, "1", 2.0f }, { 2, "500", 100.0f }, { 2, "0.5", 1.0f },
+        { 0, "42", 1.0f } };
+    for (const Case& c : cases) {
+        form.OnLookUpTable(c.scale);
+        form.exponentEdit->setText(c.text);
+        EXPECT_EQ(view->Look()->PalPlane().wl.nonlin, c.expected) << c.scale << " " << c.text;
+    }
+}
+
+TEST_F(WinLevForm, PasteWithoutPaletteStillPastesTheWindowLevel)
+{
+    CView2d* first = open("first", 6, 4);
+    CView2d* second = open("second", 3, 9);
+    first->Look()->PalPlane().wl.window = 33.0f;
+    first->Look()->PalPlane().wl.level = -7.0f;
+    first->Look()->PalPlane().palette.reset();
+    select({ first });
+    CFormWL form(&tool);
+    form.OnDraw();
+    form.OnPasteWindowLevel();
+    EXPECT_EQ(form.Status(), "no window and level to paste");
+    ASSERT_EQ(tool.state.Current(), first->m_item);
+    form.OnCopyWindowLevel();
+    EXPECT_EQ(form.Status(), "window/level and pal copied");
+    EXPECT_TRUE(tool.state.clipboardPalette.empty());
+    std::string paletteBefore = second->Look()->PalPlane().palette->GetName();
+    select({ second });
+    form.OnPasteWindowLevel();
+    EXPECT_EQ(form.Status(), "paste complete");
+    EXPECT_EQ(second->Look()->PalPlane().wl.window, 33.0f);
+    EXPECT_EQ(second->Look()->PalPlane().wl.level, -7.0f);
+    EXPECT_EQ(second->Look()->PalPlane().palette->GetName(), paletteBefore);
+}
+
+TEST_F(WinLevForm, ColourBarShowsThePaletteTwiceAcrossTheWindow)
+{
+    CView2d* view = open("img", 8, 3);
+    WindowLevel& wl = view->Look()->PalPlane().wl;
+    wl.window = 100.0f;
+    wl.level = 50.0f;
+    wl.wlcycles = 2;
+    select({ view });
+    tool.state.options.plotKind = 3;
+    CFormWL form(&tool);
+    form.OnDraw();
+    const QImage& image = form.PlotImage();
+    ASSERT_FALSE(image.isNull());
+    const auto& entries = view->Look()->PalPlane().palette->Entries();
+    int width = image.width();
+    int inside = 0;
+    for (int k = 0; k < width; ++k) {
+        // The bar spans -10 .. 110 (the window and a tenth either side).
+        double v = -10.0 + 120.0 * (k + 0.5) / width;
+        QRgb pixel = image.pixel(k, image.height() / 2);
+        if (v < 0.0 || v > 100.0) {
+            EXPECT_EQ(pixel, qRgb(255, 255, 255)) << k;
+            continue;
+        }
+        ++inside;
+        long idx = std::lround(v * 511.0 / 100.0) % 256;
+        const auto& e = entries[static_cast<std::size_t>(idx)];
+        EXPECT_EQ(pixel, qRgb(e.red, e.green, e.blue)) << k << " v " << v;
+    }
+    EXPECT_GT(inside, width / 2);
+    tool.state.options.plotKind = 0;
+}
+
+TEST_F(WinLevForm, SecondActiveWindowReachesTheFirstInWindowLevelMode)
+{
+    for (int mode : { 1, 0 }) {
+        SCOPED_TRACE(mode);
+        CView2d* first = open("first", 6, 4);
+        CView2d* second = open("second", 3, 9);
+        first->Look()->PalPlane().wl.window = 5.0f;
+        second->Look()->PalPlane().wl.window = 250.0f;
+        tool.state.host.isActive = [second](WindowItem* item) { return item == second->m_item; };
+        tool.state.host.mouseMode = [mode] { return mode; };
+        select({ first, second });
+        EXPECT_EQ(tool.state.Current(), second->m_item);
+        EXPECT_EQ(first->Look()->PalPlane().wl.window, mode == 1 ? 250.0f : 5.0f);
+        tool.ClearSource(CMfi::kSourceWindows);
+        area.closeAllSubWindows();
+        flush();
+        data.DelData("first");
+        data.DelData("second");
+    }
+}
+
+TEST_F(WinLevForm, SpatialRampPublishesTheArraysAndConstantFreesThem)
+{
+    CView2d* view = open("img", 6, 4);
+    WindowLevel& wl = view->Look()->PalPlane().wl;
+    wl.window = 40.0f;
+    wl.level = 10.0f;
+    select({ view });
+    CFormWL form(&tool);
+    form.OnDraw();
+    form.OnRampMenu(1025);
+    EXPECT_EQ(tool.state.options.rampMode, 1);
+    EXPECT_TRUE(form.startButton->isChecked());
+    EXPECT_FALSE(form.startButton->isHidden());
+    // Ramp along x: 6 x 1 arrays holding the constant window and level so far.
+    COstData* w = data.FindData("img.window");
+    COstData* l = data.FindData("img.level");
+    ASSERT_TRUE(w && l);
+    EXPECT_EQ(w->GetRes(0), 6u);
+    EXPECT_EQ(w->GetRes(1), 1u);
+    EXPECT_FALSE(form.axisButtons[0]->isHidden());
+    EXPECT_FALSE(form.axisButtons[1]->isHidden());
+    EXPECT_TRUE(form.axisButtons[2]->isHidden()); // one plane only
+    // Along y the arrays are made again with the y size.
+    form.OnRampAxis(1);
+    w = data.FindData("img.window");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->GetRes(0), 1u);
+    EXPECT_EQ(w->GetRes(1), 4u);
+    form.levelEdit->setText("30");
+    const auto* pl = static_cast<const float*>(data.FindData("img.level")->GetBuffer());
+    EXPECT_FLOAT_EQ(pl[0], 30.0f);
+    EXPECT_FLOAT_EQ(pl[1], 30.0f - 20.0f / 3.0f);
+    EXPECT_FLOAT_EQ(pl[3], 10.0f);
+    form.OnRampMenu(1024);
+    EXPECT_EQ(tool.state.options.rampMode, 0);
+    EXPECT_EQ(data.FindData("img.window"), nullptr);
+    EXPECT_EQ(data.FindData("img.level"), nullptr);
+    EXPECT_TRUE(form.startButton->isHidden());
+    EXPECT_TRUE(form.endButton->isHidden());
+    for (QPushButton* b : form.axisButtons)
+        EXPECT_TRUE(b->isHidden());
+}
+
+TEST_F(WinLevForm, MouseSensitivityEntries)
+{
+    CView2d* view = open("img", 5, 5);
+    select({ view });
+    CFormWL form(&tool);
+    struct Case {
+        int entry, percent;
+        float mouse;
+    };
+    const Case cases[] = { { 0, 1, 0.01f }, { 8, 0, 0.01f }, { 4, 0, 100.0f } };
+    for (const Case& c : cases) {
+        form.OnMouseSensitivity(c.entry);
+        EXPECT_EQ(tool.state.options.doMouseAsPercent, c.percent) << c.entry;
+        EXPECT_EQ(tool.state.options.mouse, c.mouse) << c.entry;
+    }
+}
+
+TEST_F(WinLevForm, ChannelButtonsSetThePaletteChannelMask)
+{
+    CView2d* view = open("img", 5, 3);
+    select({ view });
+    CFormWL form(&tool);
+    form.OnDraw();
+    ASSERT_EQ(tool.state.planeMask, 7);
+    form.OnChannel(2);
+    EXPECT_EQ(tool.state.planeMask, 5);
+    EXPECT_EQ(view->Look()->PalPlane().palette->m_channelMask, 5);
+    EXPECT_TRUE(form.channelButtons[0]->isChecked());
+    EXPECT_FALSE(form.channelButtons[1]->isChecked());
+    EXPECT_TRUE(form.channelButtons[2]->isChecked());
+    form.OnChannel(1);
+    EXPECT_EQ(view->Look()->PalPlane().palette->m_channelMask, 4);
+}

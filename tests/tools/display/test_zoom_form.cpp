@@ -1,0 +1,89 @@
+// The zoom form on real 2-D windows (offscreen): presets, separate zooms and the fit.
+
+#include "tests/views/views_fixture.h"
+#include "tools/display/zoom.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+
+namespace {
+
+class ZoomForm : public qv::test::ViewsWidgetTest {
+protected:
+    CZoom& tool = zoomTool();
+
+    void TearDown() override
+    {
+        tool.ClearSource(CMfi::kSourceWindows);
+        tool.options = qv::display::ZoomOptions();
+        ViewsWidgetTest::TearDown();
+    }
+    CView2d* open(const char* name, std::uint64_t nx, std::uint64_t ny)
+    {
+        COstData* a = floats(name, nx, ny, 1, [](std::uint64_t i) { return float(i % 13); });
+        CView2d* view = viewOf(C2d::DisplayWindow(a, 0, 100.0f, 0));
+        flush();
+        return view;
+    }
+    void select(std::initializer_list<CView2d*> views)
+    {
+        for (int i = 0; i < windows.GetCount(); ++i)
+            windows.GetData(i)->selection = 0;
+        for (CView2d* v : views)
+            v->m_item->selection = 2;
+        tool.SetSource(CMfi::kSourceWindows, 1);
+    }
+};
+
+} // namespace
+
+TEST_F(ZoomForm, LinkedPresetZoomsEverySelectedImageAndFitsTheFrames)
+{
+    CView2d* a = open("a", 40, 30);
+    CView2d* b = open("b", 25, 50);
+    CView2d* other = open("c", 20, 20);
+    select({ a, b });
+    tool.options.separate = 0;
+    CFormZoom form(&tool);
+    form.OnDraw();
+    EXPECT_EQ(form.zoomLabel->text(), "zoom");
+    form.fit->setChecked(true);
+    form.OnPreset(1024 + 6); // "200"
+    for (CView2d* v : { a, b }) {
+        EXPECT_EQ(v->Look()->PalPlane().zoomX, 200.0f);
+        EXPECT_EQ(v->Look()->PalPlane().zoomY, 200.0f);
+    }
+    EXPECT_EQ(other->Look()->PalPlane().zoomX, 100.0f);
+    flush();
+    // The frame was sized around the zoomed image: at least the image's 80 x 60 pixels.
+    auto* frame = qobject_cast<QMdiSubWindow*>(a->parentWidget());
+    ASSERT_TRUE(frame);
+    EXPECT_GE(a->width(), 80);
+    EXPECT_GE(a->height(), 60);
+}
+
+TEST_F(ZoomForm, SeparateZoomWithZeroYChangesNothing)
+{
+    CView2d* a = open("a", 30, 20);
+    select({ a });
+    tool.options.separate = 1;
+    CFormZoom form(&tool);
+    form.OnDraw();
+    EXPECT_EQ(form.zoomLabel->text(), "x zoom");
+    struct Case {
+        const char* x;
+        const char* y;
+        float zx, zy;
+    };
+    const Case cases[] = { { "150", "0", 100.0f, 100.0f }, { "-50", "120", 100.0f, 100.0f },
+        { "150", "abc", 100.0f, 100.0f }, { "150", "75", 150.0f, 75.0f } };
+    for (const Case& c : cases) {
+        form.xEdit->setText(c.x);
+        form.yEdit->setText(c.y);
+        form.OnZoomIt();
+        EXPECT_EQ(a->Look()->PalPlane().zoomX, c.zx) << c.x << " " << c.y;
+        EXPECT_EQ(a->Look()->PalPlane().zoomY, c.zy) << c.x << " " << c.y;
+    }
+}

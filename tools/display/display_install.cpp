@@ -1,0 +1,14 @@
+#include "tools/display/display_install.h"
+
+#include "tools/display/winlev.h"
+#include "tools/display/zoom.h"
+
+namespace qv {
+
+void RegisterDisplayTools(COstrelApp& app)
+{
+    RegisterWinLevTool(app);
+    RegisterZoomTool(app);
+}
+
+} // namespace qv
