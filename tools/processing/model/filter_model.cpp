@@ -4,9 +4,14 @@
 #include "arrayops/filters/convolution.h"
 #include "arrayops/filters/kernels.h"
 #include "arrayops/filters/windows.h"
+#include "arrayops/frame/broadcast.h"
+#include "arrayops/roi/roi_model.h"
+#include "core/functors.h"
+#include "core/type_convert.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <numbers>
 
@@ -261,7 +266,9 @@ bool ConvolveArray(COstData& array, const COstData& kernel, int fixResolution,
     });
 }
 
-bool NonlinearArray(COstData& array, const FilterParams& params, std::string& status)
+namespace {
+
+void RunNonlinear(COstData& out, const COstData& array, const FilterParams& params)
 {
     std::int32_t b[6];
     for (int a = 0; a < 6; ++a)
@@ -271,7 +278,7 @@ bool NonlinearArray(COstData& array, const FilterParams& params, std::string& st
                       0x7fffffff))
             : 1;
     const std::int32_t key = params.option;
-    return Commit(array, status, "filter failed", [&](COstData& out) {
+    {
         const bool circ = params.fixResolution != 0;
         switch (params.type) {
         case 0:
@@ -285,7 +292,131 @@ bool NonlinearArray(COstData& array, const FilterParams& params, std::string& st
             (circ ? MinFilterCircular : MinFilter)(out, array, b[0], b[1], b[2], b[3], b[4], b[5], key);
             break;
         }
+    }
+}
+
+// The x-y plane with the given index, sharing the array's buffer.
+void PlaneOf(COstData& plane, const COstData& array, std::uint64_t index)
+{
+    if (index >= array.GetPlaneCount())
+        throw "no such plane";
+    char* base = static_cast<char*>(array.GetBuffer()) + index * array.GetBytesXy();
+    plane.SetTypeResBuffer(array.GetType(), array.GetRes(0), array.GetRes(1), 1, 1, 1, 1, base);
+}
+
+// out := the array in the filtered plane's type with that plane replaced by it.
+void PastePlane(COstData& out, const COstData& array, const COstData& filtered,
+    std::uint64_t index)
+{
+    out.SetTypeRes(filtered.GetType(), array.GetRes(0), array.GetRes(1), array.GetRes(2),
+        array.GetRes(3), array.GetRes(4), array.GetRes(5));
+    out.AllocateOrThrow();
+    CopyOverlap(out, array);
+    std::memcpy(static_cast<char*>(out.GetBuffer()) + index * out.GetBytesXy(),
+        filtered.GetBuffer(), out.GetBytesXy());
+}
+
+// G := the product of the edge profiles of the applied axes (r4).
+void BuildCoefficients(COstData& g, const COstData& array, const FilterParams& params)
+{
+    g.SetTypeRes(qv::kTypeR4, 1, 1, 1, 1, 1, 1);
+    g.AllocateOrThrow();
+    *static_cast<float*>(g.GetBuffer()) = 1.0f;
+    for (int a = 0; a < 6; ++a) {
+        const std::size_t i = std::size_t(a);
+        if (!params.apply[i])
+            continue;
+        std::uint64_t s[6] = { 1, 1, 1, 1, 1, 1 };
+        s[a] = array.GetRes(a);
+        COstData p;
+        p.SetTypeRes(qv::kTypeR4, s[0], s[1], s[2], s[3], s[4], s[5]);
+        p.AllocateOrThrow();
+        FillEdge(p, params, params.row1[i], params.row2[i], params.row3[i]);
+        BinaryOpFunctor f;
+        MultiplyInto(f, g, p);
+    }
+}
+
+} // namespace
+
+bool NonlinearArray(COstData& array, const FilterParams& params, std::string& status)
+{
+    return Commit(array, status, "filter failed",
+        [&](COstData& out) { RunNonlinear(out, array, params); });
+}
+
+bool NonlinearPlane(COstData& array, const FilterParams& params, std::uint64_t plane,
+    std::string& status)
+{
+    return Commit(array, status, "filter failed", [&](COstData& out) {
+        COstData r, s;
+        PlaneOf(r, array, plane);
+        FilterParams flat = params;
+        for (int a = 2; a < 6; ++a)
+            flat.apply[std::size_t(a)] = 0;
+        RunNonlinear(s, r, flat);
+        PastePlane(out, array, s, plane);
     });
+}
+
+bool ConvolvePlane(COstData& array, const COstData& kernel, std::uint64_t plane,
+    std::string& status)
+{
+    return Commit(array, status, "filter failed", [&](COstData& out) {
+        COstData r, s;
+        PlaneOf(r, array, plane);
+        CCorr(s, r, kernel);
+        PastePlane(out, array, s, plane);
+    });
+}
+
+bool ApodizeArray(COstData& array, const FilterParams& params, COstData& coef,
+    std::string& status)
+{
+    try {
+        COstData g;
+        BuildCoefficients(g, array, params);
+        COstData work;
+        ElementCopier::CopyArray(work, array);
+        BinaryOpFunctor f;
+        MultiplyInto(f, work, g);
+        array.NewUndo("multiply", &work);
+        ElementCopier::CopyArray(coef, g);
+        return true;
+    } catch (const char* text) {
+        status = text && *text ? text : "ran out of memory";
+    } catch (...) {
+        status = "ran out of memory";
+    }
+    return false;
+}
+
+bool ApodizePlane(COstData& array, const FilterParams& params, std::uint64_t plane,
+    COstData& coef, std::string& status)
+{
+    COstData g;
+    const bool done = Commit(array, status, "ran out of memory", [&](COstData& out) {
+        BuildCoefficients(g, array, params);
+        BroadcastOperand b;
+        Broadcast(b, g, array);
+        COstData bg;
+        PlaneOf(bg, b.Array(), plane);
+        COstData r;
+        PlaneOf(r, array, plane);
+        COstData t;
+        t.SetType(array.GetType());
+        t.ToFloat();
+        COstData sf;
+        sf.SetTypeRes(t.GetType(), r.GetRes(0), r.GetRes(1), 1, 1, 1, 1);
+        sf.AllocateOrThrow();
+        CopyOverlap(sf, r);
+        BinaryOpFunctor f;
+        MultiplyInto(f, sf, bg);
+        PastePlane(out, array, sf, plane);
+    });
+    if (done)
+        ElementCopier::CopyArray(coef, g);
+    return done;
 }
 
 } // namespace qv::proc

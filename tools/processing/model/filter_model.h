@@ -79,4 +79,20 @@ bool ConvolveArray(COstData& array, const COstData& kernel, int fixResolution,
 // failure ("filter failed" when the failure carries no text).
 bool NonlinearArray(COstData& array, const FilterParams& params, std::string& status);
 
+// The apodizing window of the whole array: coefficients G (r4, the product of the profiles of
+// the applied axes) multiplied into the array (undo step "multiply"); coef takes G. On
+// failure the array is left as it was and status says why.
+bool ApodizeArray(COstData& array, const FilterParams& params, COstData& coef,
+    std::string& status);
+
+// The shown-plane forms: only the x-y plane with the given index (0 .. planes - 1) is
+// filtered. The array becomes a copy in the worker's type (the type the whole-array step
+// gives) with that plane replaced, under the undo step "filter"; failures as above.
+bool ConvolvePlane(COstData& array, const COstData& kernel, std::uint64_t plane,
+    std::string& status);
+bool NonlinearPlane(COstData& array, const FilterParams& params, std::uint64_t plane,
+    std::string& status);
+bool ApodizePlane(COstData& array, const FilterParams& params, std::uint64_t plane,
+    COstData& coef, std::string& status);
+
 } // namespace qv::proc

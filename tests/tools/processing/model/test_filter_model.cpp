@@ -2,6 +2,8 @@
 // points, and the convolution and nonlinear steps against NumPy and scipy.ndimage (wrap).
 
 #include "tools/processing/model/filter_model.h"
+#include "arrayops/roi/roi_model.h"
+#include "core/type_convert.h"
 #include "tests/support/peer.h"
 
 #include <gtest/gtest.h>
@@ -313,4 +315,72 @@ TEST(FilterResponse, ApodizeCentreIsLimitedToTheAxis)
     EXPECT_EQ(far, last);
     p.row1[0] = 100;
     EXPECT_NE(ApodizeProfile(p, 0, 256), last);
+}
+
+TEST(FilterApply, ApodizeMultipliesLinesByProfiles)
+{
+    COstData src;
+    Random(src, qv::kTypeR4, 8, 5, 6);
+    const std::vector<float> v = Floats(src);
+    FilterParams p;
+    p.method = kApodize;
+    p.type = 3;
+    p.option = 2;
+    p.row1 = { 3, 2, 1, 1, 1, 1 };
+    p.row2 = { 2, 1.5f, 1, 1, 1, 1 };
+    const std::vector<float> px = ApodizeProfile(p, 0, 8);
+    const std::vector<float> py = ApodizeProfile(p, 1, 5);
+    for (int both : { 0, 1 }) {
+        SCOPED_TRACE(both);
+        COstData a;
+        ElementCopier::CopyArray(a, src);
+        p.apply = { 1, both, 0, 0, 0, 0 };
+        COstData coef;
+        std::string status;
+        ASSERT_TRUE(ApodizeArray(a, p, coef, status)) << status;
+        EXPECT_STREQ(a.GetUndoText(), "undo multiply");
+        EXPECT_EQ(coef.GetRes(0), 8u);
+        EXPECT_EQ(coef.GetRes(1), both ? 5u : 1u);
+        const std::vector<float> got = Floats(a);
+        for (std::size_t y = 0; y < 5; ++y)
+            for (std::size_t x = 0; x < 8; ++x)
+                ASSERT_NEAR(got[y * 8 + x], v[y * 8 + x] * px[x] * (both ? py[y] : 1.0f), 1e-5f);
+    }
+}
+
+TEST(FilterApply, ShownPlaneKeepsTheWholeArrayStepsType)
+{
+    FilterParams p;
+    p.method = kConvolution;
+    p.type = 0;
+    p.row1 = { 3, 2, 1, 1, 1, 1 };
+    for (std::int32_t type : { qv::kTypeI2, qv::kTypeR4 }) {
+        SCOPED_TRACE(type);
+        COstData a;
+        a.SetTypeRes(type, 5, 4, 2, 1, 1, 1);
+        a.AllocateOrThrow();
+        COstData r4;
+        r4.SetTypeRes(qv::kTypeR4, 5, 4, 2, 1, 1, 1);
+        r4.AllocateOrThrow();
+        for (std::uint64_t i = 0; i < a.GetCount(); ++i)
+            static_cast<float*>(r4.GetBuffer())[i] = float((i * 7) % 11) - 3.0f;
+        CopyOverlap(a, r4);
+        COstData whole;
+        ElementCopier::CopyArray(whole, a);
+        COstData k;
+        BuildKernel(k, p, a);
+        std::string status;
+        ASSERT_TRUE(ConvolveArray(whole, k, 1, status)) << status;
+        COstData shown;
+        ElementCopier::CopyArray(shown, a);
+        ASSERT_TRUE(ConvolvePlane(shown, k, 1, status)) << status;
+        EXPECT_EQ(shown.GetType(), whole.GetType());
+        EXPECT_STREQ(shown.GetUndoText(), "undo filter");
+        const std::vector<float> s = Floats(shown), w = Floats(whole), o = Floats(r4);
+        const std::size_t plane = 5 * 4 * 2; // complex: two floats an element
+        for (std::size_t i = 0; i < plane; ++i) {
+            ASSERT_NEAR(s[plane + i], w[plane + i], 1e-5f); // the shown plane filtered
+            ASSERT_EQ(s[i], i % 2 ? 0.0f : o[i / 2]);     // the other plane as it was
+        }
+    }
 }
