@@ -6,6 +6,7 @@
 #include "shell/app_globals.h"
 #include "shell/main_frame.h"
 #include "shell/shell_host.h"
+#include "tools/processing/processing_install.h"
 #include "views/model/look.h"
 #include "views/edit/view_edit.h"
 #include "views/oned/view1d.h"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
         C2d::DisplayWindow(array, std::move(look), std::string(), std::string(), 0);
     };
     qv::RegisterInversion(globals.app);
+    qv::RegisterProcessingTools(globals.app);
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -122,6 +122,21 @@ std::vector<float> TransferPoints(const std::vector<float>& kernel, std::uint64_
     return points;
 }
 
+std::vector<PlotPixel> CurvePixels(const std::vector<float>& values, std::uint64_t intervals,
+    int left, int right, int top, int bottom, float lo, float hi)
+{
+    std::vector<PlotPixel> out;
+    if (intervals == 0 || !(hi > lo))
+        return out;
+    out.reserve(values.size());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double x = left + double(k) * double(right - left) / double(intervals);
+        const double y = bottom + (double(values[k]) - lo) * double(top - bottom) / double(hi - lo);
+        out.push_back({ int(std::lround(x)), int(std::lround(y)) });
+    }
+    return out;
+}
+
 namespace {
 
 std::vector<float> RealParts(const COstData& a)

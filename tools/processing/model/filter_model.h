@@ -65,6 +65,15 @@ std::vector<float> ResponseKernel(const FilterParams& params, int axis, std::uin
 // The apodizing profile along the view axis of n samples (centre limited to 0 .. n - 1).
 std::vector<float> ApodizeProfile(const FilterParams& params, int axis, std::uint64_t n);
 
+// Pixels of a plotted curve: point k at x = left + k (right - left) / intervals and the value
+// mapped linearly from [lo, hi] onto [bottom, top], both rounded to the nearest pixel.
+struct PlotPixel {
+    int x;
+    int y;
+};
+std::vector<PlotPixel> CurvePixels(const std::vector<float>& values, std::uint64_t intervals,
+    int left, int right, int top, int bottom, float lo, float hi);
+
 // Builds the FIR (r4) or mean/Gaussian (complex r4) kernel for the array's sizes; the FIR
 // filter's cut-offs are clamped in params. Throws "ran out of memory" when it cannot be made.
 void BuildKernel(COstData& kernel, FilterParams& params, const COstData& array);
