@@ -7,6 +7,7 @@
 #include "shell/main_frame.h"
 #include "shell/shell_host.h"
 #include "tools/display/display_install.h"
+#include "tools/processing/processing_install.h"
 #include "views/model/look.h"
 #include "views/edit/view_edit.h"
 #include "views/oned/view1d.h"
@@ -58,6 +59,7 @@ int main(int argc, char* argv[])
     };
     qv::RegisterInversion(globals.app);
     qv::RegisterDisplayTools(globals.app);
+    qv::RegisterProcessingTools(globals.app);
     int result = 0;
     {
         QApplication app(argc, argv);
