@@ -11,6 +11,7 @@
 #include "views/model/look.h"
 #include "views/edit/view_edit.h"
 #include "views/oned/view1d.h"
+#include "views/xy/viewxy.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char* argv[])
     qv::views::RegisterViewKinds(globals.app);
     qv::views::RegisterEditKind(globals.app);
     qv::views::Register1dKind(globals.app);
+    qv::views::RegisterXyKind(globals.app);
     // What the file steps open and measure: 1-D and 2-D views and the automatic window/level.
     qv::fileioHooks().display1d = [](COstData* array, int component, int overlay) {
         return C1d::DisplayWindow(array, component, overlay) != nullptr;

@@ -35,6 +35,9 @@ struct ToolHooks {
     // Opens an array as a 1-D plot showing a component with the plot's overlay; the new
     // window's entry, or null when none opened.
     std::function<WindowItem*(COstData* array, int component)> openPlot1d;
+    // Opens an x-y plot of y against x titled name (the x-y kind installs it); false when
+    // none opened.
+    std::function<bool(COstData* x, COstData* y, const std::string& name)> openXy;
     // Copying and saving what a view shows.
     std::function<void(CMdiView&)> copyView;
     std::function<void(CMdiView&)> saveView;

@@ -8,16 +8,36 @@
 #include "shell/main_frame.h"
 #include "views/base/mdi_doc.h"
 #include "views/base/mdi_frame.h"
+#include "views/model/histogram.h"
 #include "views/model/window_select.h"
 #include "views/tool_hooks.h"
 
 #include <QLabel>
+
+#include <algorithm>
 
 namespace {
 
 // ORDER: view command ids 25452-25459 and their periods in milliseconds.
 constexpr int kPeriodIds[8][2] = { { 25452, 100 }, { 25453, 10000 }, { 25454, 1000 },
     { 25455, 200 }, { 25456, 2000 }, { 25457, 500 }, { 25458, 50 }, { 25459, 5000 } };
+
+// The histogram commands and the bin counts of the bin commands.
+enum HistogramCommand {
+    kHistPlane = 25415,
+    kHistVolume = 25420,
+    kHistPerPlane = 25422,
+    kBins50 = 25418,
+    kBins100 = 25416,
+    kBins256 = 25417,
+    kBins512 = 25419,
+    kBinsInteger = 25421,
+};
+
+int binsOf(int id)
+{
+    return id == kBins50 ? 50 : id == kBins100 ? 100 : id == kBins256 ? 256 : id == kBins512 ? 512 : 0;
+}
 
 enum ScrollCommand {
     kScrollAllCmd = 25460,
@@ -287,6 +307,23 @@ bool CViewBase::handle(int id)
                 frame->UpdateViews();
         });
         return true;
+    case kHistPlane:
+    case kHistVolume:
+    case kHistPerPlane:
+        CalcHistogram(id);
+        return true;
+    case kBins50:
+    case kBins100:
+    case kBins256:
+    case kBins512:
+    case kBinsInteger:
+        qv::Guarded("CMdiView::SetHistogramBins", [&] {
+            if (!qv::views::SetHistogramBins(binsOf(id)))
+                SetStatus("alloc failed");
+            if (CMainFrame* frame = CMainFrame::Instance())
+                frame->UpdateViews();
+        });
+        return true;
     case kCloseKeepData:
         m_deleteDataOnClose = false;
         OnViewCancel();
@@ -299,8 +336,39 @@ bool CViewBase::handle(int id)
     }
 }
 
+void CViewBase::CalcHistogram(int id)
+{
+    const char* where = id == kHistPlane ? "CMdiView::CalcHist"
+        : id == kHistVolume              ? "CMdiView::CalcHistAll"
+                                         : "CMdiView::CalcHistZAll";
+    qv::Guarded(where, [&] {
+        const std::uint64_t n = std::max<std::uint64_t>(1, AxisLength());
+        const bool step = id != kHistPlane;
+        const qv::views::HistogramResult r = qv::views::CalcHistogram(
+            *this, step, step ? n : 1, id == kHistPerPlane ? n : 1, m_histograms);
+        CMainFrame* frame = CMainFrame::Instance();
+        std::string error = r.error;
+        if (error.empty()) {
+            auto& open = qv::views::toolHooks().openXy;
+            if (!open || !open(r.bins, r.counts, r.base))
+                error = "display failed";
+        }
+        if (frame) {
+            if (!error.empty())
+                frame->SetStatusText(error);
+            frame->UpdateAll();
+        }
+    });
+}
+
 std::optional<qv::CommandState> CViewBase::state(int id) const
 {
+    if (id == kBins50 || id == kBins100 || id == kBins256 || id == kBins512 || id == kBinsInteger) {
+        qv::CommandState s;
+        s.checkable = true;
+        s.checked = qv::views::HistogramBinsChecked(binsOf(id));
+        return s;
+    }
     if ((id >= 25452 && id <= 25469) || qv::views::OrientationMode(id) >= 0 || id == kCloseKeepData
         || id == kCloseDeleteData) {
         qv::CommandState s;

@@ -64,6 +64,9 @@ public:
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
     void HandleCommand(int id) override { handle(id); }
+    // The histogram commands (this plane, all planes summed, each plane): the bin and count
+    // arrays, shown in an x-y view.
+    void CalcHistogram(int id);
 
     int m_redraw = 1;
     int m_histograms = 0;
