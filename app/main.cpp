@@ -4,6 +4,7 @@
 #include "fileio/formats/fileio_hooks.h"
 #include "inversion/pages/inversion_install.h"
 #include "shell/app_globals.h"
+#include "shell/desk/desk_install.h"
 #include "shell/main_frame.h"
 #include "shell/shell_host.h"
 #include "views/model/look.h"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
         C2d::DisplayWindow(array, std::move(look), std::string(), std::string(), 0);
     };
     qv::RegisterInversion(globals.app);
+    qv::RegisterDesk(globals.app);
     int result = 0;
     {
         QApplication app(argc, argv);
