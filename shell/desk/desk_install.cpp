@@ -3,6 +3,8 @@
 #include "shell/app.h"
 #include "shell/desk/alloc_form.h"
 #include "shell/desk/desktop.h"
+#include "shell/desk/rename_tool.h"
+#include "shell/model/tool_slots.h"
 #include "shell/main_frame.h"
 #include "shell/preferences.h"
 
@@ -20,6 +22,8 @@ void RegisterDesk(COstrelApp& app)
             frame->steps.allocate = [] { allocWindow().DisplayWindow(); };
         return allocWindow().NewTemplate();
     });
+    FillToolSlot("CRename", &renameTool());
+    app.templates.provide("CRename", [] { return renameTool().NewTemplate(); });
     app.templates.provide("CDesktop", [] {
         if (CMainFrame* frame = CMainFrame::Instance()) {
             frame->steps.toggleDesktop = [] { desktop().ToggleWindow(); };

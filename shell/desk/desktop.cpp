@@ -9,6 +9,7 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/alloc_form.h"
+#include "shell/desk/rename_tool.h"
 #include "shell/main_frame.h"
 #include "views/edit/view_edit.h"
 #include "views/oned/view1d.h"
@@ -552,6 +553,9 @@ bool CFormDesktop::handle(int id)
     case 25019:
         Declare("e", 2.718281828459045);
         return true;
+    case 25066:
+        qv::renameTool().OpenTool();
+        return true;
     case 25018:
         OnDuplicate();
         return true;
@@ -584,7 +588,7 @@ bool CFormDesktop::handle(int id)
 std::optional<qv::CommandState> CFormDesktop::state(int id) const
 {
     static const int own[] = { 25179, 25180, 25186, 25187, 25178, 25174, 25135, 25145, 25144,
-        25057, 25019, 25018, 25514, 25194, 20333, 25411 };
+        25057, 25019, 25018, 25066, 25514, 25194, 20333, 25411 };
     for (int o : own)
         if (o == id)
             return qv::CommandState {};
