@@ -81,6 +81,37 @@ TEST_F(Rename, NothingChosenLeavesAnEmptyLabelAndADisabledEdit)
     EXPECT_FALSE(f->Edit()->isEnabled());
 }
 
+TEST_F(Rename, WindowsMayShareANameAndLongNamesAreCut)
+{
+    COstData* a = floats("a", 4, 3);
+    COstData* b = floats("b", 5, 2);
+    ASSERT_TRUE(C2d::DisplayWindow(a, 2, 100.0f, 1));
+    ASSERT_TRUE(C2d::DisplayWindow(b, 2, 100.0f, 1));
+    flush();
+    CWindowSpace& windows = qv::globalWindowSpace();
+    WindowItem* first = windows.FindView(a, 0x200000)->m_item;
+    WindowItem* second = windows.FindView(b, 0x200000)->m_item;
+    ASSERT_TRUE(first && second);
+    const std::string other = second->name;
+    windows.ClearSel(2);
+    first->selection |= 2;
+    qv::renameTool().SetSource(CMfi::kSourceWindows, 1);
+    qv::renameTool().OpenTool();
+    flush();
+    CFormRename* f = renameForm();
+    ASSERT_TRUE(f);
+    qv::renameTool().SetSource(CMfi::kSourceWindows, 1);
+    f->OnDraw();
+    ASSERT_TRUE(f->Edit()->isEnabled());
+    f->Edit()->selectAll();
+    QTest::keyClicks(f->Edit(), QString::fromStdString(other));
+    EXPECT_EQ(std::string(first->name), other); // not made unique
+    EXPECT_EQ(std::string(second->name), other);
+    // 126 letters and a two-byte character: the cut keeps whole characters.
+    f->Edit()->setText(QString(126, 'w') + QString::fromUtf8("\xC3\xA9"));
+    EXPECT_EQ(std::string(first->name), std::string(126, 'w'));
+}
+
 TEST_F(Rename, ScriptRenamesMoveTheFileButNeverLeaveTheFolderOrOverwrite)
 {
     // A stand-in script item and folder for the script side.
