@@ -4,6 +4,7 @@
 #include "fileio/formats/fileio_hooks.h"
 #include "inversion/pages/inversion_install.h"
 #include "shell/app_globals.h"
+#include "shell/desk/desk_install.h"
 #include "shell/main_frame.h"
 #include "shell/shell_host.h"
 #include "tools/display/display_install.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[])
     qv::RegisterInversion(globals.app);
     qv::RegisterDisplayTools(globals.app);
     qv::RegisterProcessingTools(globals.app);
+    qv::RegisterDesk(globals.app);
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -1,0 +1,26 @@
+#pragma once
+// The whole shell with the view kinds and the desktop registered, as the program starts it.
+
+#include "tests/shell/shell_fixture.h"
+
+#include "core/data_space.h"
+#include "core/window_space.h"
+#include "shell/desk/desktop.h"
+
+#include <QApplication>
+
+namespace qv::test {
+
+class DeskFixture : public ShellFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    static void flush();
+    // A float array of the given sizes filled with 0, 1, 2, ...
+    COstData* floats(const char* name, std::uint64_t nx, std::uint64_t ny);
+    // The names listed by the desktop, in order.
+    std::vector<std::string> listed() const;
+    CFormDesktop* form() const;
+};
+
+} // namespace qv::test
