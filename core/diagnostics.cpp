@@ -2,9 +2,12 @@
 
 #include "core/host.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 int g_InitBitmap = -1;
@@ -13,7 +16,11 @@ namespace {
 
 char g_location[qv::kLocationBytes] = {};
 char g_crashPath[4096] = {};
-volatile int g_crashCount = 0;
+std::atomic<int> g_crashCount { 0 };
+// The thread that is saving the crash workspace (0: none). A crash of another thread meanwhile
+// (loop workers can fault together) waits for the save before it ends the process.
+std::atomic<unsigned long> g_savingThread { 0 };
+std::atomic<bool> g_saveDone { false };
 
 constexpr int kSignals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGABRT };
 constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
@@ -109,9 +116,10 @@ void ReportFlaky(const char* location)
 
 int CrashFilter(const CrashInfo* info)
 {
-    int calls = g_crashCount;
-    g_crashCount = calls + 1;
+    const int calls = g_crashCount.fetch_add(1);
+    const auto self = static_cast<unsigned long>(pthread_self());
     if (calls == 0) {
+        g_savingThread.store(self);
         try {
             bool saved = qv::SaveCrashWorkspace();
             char text[160];
@@ -121,6 +129,16 @@ int CrashFilter(const CrashInfo* info)
                 qv::kProgramShortName);
             qv::host().warning(text);
         } catch (...) {
+        }
+        g_saveDone.store(true);
+    } else {
+        // A second crash while another thread saves: wait until the save is done (at most a
+        // minute). A crash inside the save itself passes on at once.
+        const timespec pause = { 0, 10 * 1000 * 1000 };
+        for (int i = 0; i < 6000; ++i) {
+            if (g_saveDone.load() || g_savingThread.load() == self)
+                break;
+            nanosleep(&pause, nullptr);
         }
     }
     if (info && info->signal != 0)
@@ -175,6 +193,8 @@ int CrashCount()
 void ResetCrashCount()
 {
     g_crashCount = 0;
+    g_savingThread = 0;
+    g_saveDone = false;
 }
 
 void SetCrashFilePath(const char* path)
