@@ -189,3 +189,10 @@ QV_INTERP_HANDLERS(QV_HANDLER)
 QV_COMPLEX_HANDLERS(QV_HANDLER)
 QV_CAT_HANDLERS(QV_HANDLER)
 QV_REDUCE_HANDLERS(QV_HANDLER)
+
+// Fourier transforms (builtin_fourier.cpp).
+#define QV_FOURIER_HANDLERS(X)                                                                     \
+    X(EvalFt)                                                                                      \
+    X(EvalFtX) X(EvalFtY) X(EvalFtZ) X(EvalFtT) X(EvalMrFt) X(EvalMrFtX) X(EvalMrFtY)             \
+        X(EvalMrFtZ) X(EvalMrFtT) X(EvalPnft) X(EvalPnftX) X(EvalPnftY) X(EvalPnftZ) X(EvalPnftT)
+QV_FOURIER_HANDLERS(QV_HANDLER)
