@@ -196,3 +196,12 @@ QV_REDUCE_HANDLERS(QV_HANDLER)
     X(EvalFtX) X(EvalFtY) X(EvalFtZ) X(EvalFtT) X(EvalMrFt) X(EvalMrFtX) X(EvalMrFtY)             \
         X(EvalMrFtZ) X(EvalMrFtT) X(EvalPnft) X(EvalPnftX) X(EvalPnftY) X(EvalPnftZ) X(EvalPnftT)
 QV_FOURIER_HANDLERS(QV_HANDLER)
+
+// Convolution, correlation and sums of squared differences (builtin_convolution.cpp).
+#define QV_CONVOLUTION_HANDLERS(X)                                                                 \
+    X(EvalCConv)                                                                                   \
+    X(EvalCCorr) X(EvalConv) X(EvalCorr) X(EvalCCorr1d) X(EvalCCorr1dX) X(EvalCCorr1dY)            \
+        X(EvalCCorr1dZ) X(EvalCCorr1dT) X(EvalCorr1d) X(EvalCorr1dX) X(EvalCorr1dY)                \
+            X(EvalCorr1dZ) X(EvalCorr1dT) X(EvalCssd) X(EvalCssdX) X(EvalCssdY) X(EvalCssdZ)       \
+                X(EvalCssdT) X(EvalSsd) X(EvalSsdX) X(EvalSsdY) X(EvalSsdZ) X(EvalSsdT)
+QV_CONVOLUTION_HANDLERS(QV_HANDLER)
