@@ -205,3 +205,13 @@ QV_FOURIER_HANDLERS(QV_HANDLER)
             X(EvalCorr1dZ) X(EvalCorr1dT) X(EvalCssd) X(EvalCssdX) X(EvalCssdY) X(EvalCssdZ)       \
                 X(EvalCssdT) X(EvalSsd) X(EvalSsdX) X(EvalSsdY) X(EvalSsdZ) X(EvalSsdT)
 QV_CONVOLUTION_HANDLERS(QV_HANDLER)
+
+// Generators and window kernels (builtin_generators.cpp).
+#define QV_GENERATOR_HANDLERS(X)                                                                   \
+    X(EvalDelta)                                                                                   \
+    X(EvalStep) X(EvalLine) X(EvalRamp) X(EvalBart) X(EvalBlack) X(EvalHann) X(EvalHamm)           \
+        X(EvalDeltaX) X(EvalDeltaY) X(EvalDeltaZ) X(EvalDeltaT) X(EvalDeltaU) X(EvalDeltaV)        \
+            X(EvalStepX) X(EvalStepY) X(EvalStepZ) X(EvalStepT) X(EvalStepU) X(EvalStepV)          \
+                X(EvalLineX) X(EvalLineY) X(EvalLineZ) X(EvalLineT) X(EvalLineU) X(EvalLineV)      \
+                    X(EvalRampX) X(EvalRampY) X(EvalRampZ) X(EvalRampT) X(EvalRampU) X(EvalRampV)
+QV_GENERATOR_HANDLERS(QV_HANDLER)
