@@ -215,3 +215,10 @@ QV_CONVOLUTION_HANDLERS(QV_HANDLER)
                 X(EvalLineX) X(EvalLineY) X(EvalLineZ) X(EvalLineT) X(EvalLineU) X(EvalLineV)      \
                     X(EvalRampX) X(EvalRampY) X(EvalRampZ) X(EvalRampT) X(EvalRampU) X(EvalRampV)
 QV_GENERATOR_HANDLERS(QV_HANDLER)
+
+// Vector and matrix operations (builtin_vector.cpp).
+#define QV_VECTOR_HANDLERS(X)                                                                      \
+    X(EvalDot)                                                                                     \
+    X(EvalDotX) X(EvalDotY) X(EvalDotZ) X(EvalDotT) X(EvalCross) X(EvalCrossX) X(EvalCrossY)       \
+        X(EvalCrossZ) X(EvalCrossT) X(EvalDiag) X(EvalMinv) X(EvalEye)
+QV_VECTOR_HANDLERS(QV_HANDLER)
