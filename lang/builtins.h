@@ -189,3 +189,36 @@ QV_INTERP_HANDLERS(QV_HANDLER)
 QV_COMPLEX_HANDLERS(QV_HANDLER)
 QV_CAT_HANDLERS(QV_HANDLER)
 QV_REDUCE_HANDLERS(QV_HANDLER)
+
+// Fourier transforms (builtin_fourier.cpp).
+#define QV_FOURIER_HANDLERS(X)                                                                     \
+    X(EvalFt)                                                                                      \
+    X(EvalFtX) X(EvalFtY) X(EvalFtZ) X(EvalFtT) X(EvalMrFt) X(EvalMrFtX) X(EvalMrFtY)             \
+        X(EvalMrFtZ) X(EvalMrFtT) X(EvalPnft) X(EvalPnftX) X(EvalPnftY) X(EvalPnftZ) X(EvalPnftT)
+QV_FOURIER_HANDLERS(QV_HANDLER)
+
+// Convolution, correlation and sums of squared differences (builtin_convolution.cpp).
+#define QV_CONVOLUTION_HANDLERS(X)                                                                 \
+    X(EvalCConv)                                                                                   \
+    X(EvalCCorr) X(EvalConv) X(EvalCorr) X(EvalCCorr1d) X(EvalCCorr1dX) X(EvalCCorr1dY)            \
+        X(EvalCCorr1dZ) X(EvalCCorr1dT) X(EvalCorr1d) X(EvalCorr1dX) X(EvalCorr1dY)                \
+            X(EvalCorr1dZ) X(EvalCorr1dT) X(EvalCssd) X(EvalCssdX) X(EvalCssdY) X(EvalCssdZ)       \
+                X(EvalCssdT) X(EvalSsd) X(EvalSsdX) X(EvalSsdY) X(EvalSsdZ) X(EvalSsdT)
+QV_CONVOLUTION_HANDLERS(QV_HANDLER)
+
+// Generators and window kernels (builtin_generators.cpp).
+#define QV_GENERATOR_HANDLERS(X)                                                                   \
+    X(EvalDelta)                                                                                   \
+    X(EvalStep) X(EvalLine) X(EvalRamp) X(EvalBart) X(EvalBlack) X(EvalHann) X(EvalHamm)           \
+        X(EvalDeltaX) X(EvalDeltaY) X(EvalDeltaZ) X(EvalDeltaT) X(EvalDeltaU) X(EvalDeltaV)        \
+            X(EvalStepX) X(EvalStepY) X(EvalStepZ) X(EvalStepT) X(EvalStepU) X(EvalStepV)          \
+                X(EvalLineX) X(EvalLineY) X(EvalLineZ) X(EvalLineT) X(EvalLineU) X(EvalLineV)      \
+                    X(EvalRampX) X(EvalRampY) X(EvalRampZ) X(EvalRampT) X(EvalRampU) X(EvalRampV)
+QV_GENERATOR_HANDLERS(QV_HANDLER)
+
+// Vector and matrix operations (builtin_vector.cpp).
+#define QV_VECTOR_HANDLERS(X)                                                                      \
+    X(EvalDot)                                                                                     \
+    X(EvalDotX) X(EvalDotY) X(EvalDotZ) X(EvalDotT) X(EvalCross) X(EvalCrossX) X(EvalCrossY)       \
+        X(EvalCrossZ) X(EvalCrossT) X(EvalDiag) X(EvalMinv) X(EvalEye)
+QV_VECTOR_HANDLERS(QV_HANDLER)

@@ -240,8 +240,8 @@ TEST_F(ErrorTimingTest, OperationsStillToComeSayTheyAreMissing)
         const char* function;
         const char* message;
     } cases[] = {
-        {"ccorrt(a, a)", "CallFunction()", "internal error, invalid function"},
-        {"ccorr1d(\"x\", a, a)", "CallFunction()", "internal error, invalid function"},
+        {"crop1d(a)", "CallFunction()", "internal error, invalid function"},
+        {"points2d(a)", "CallFunction()", "internal error, invalid function"},
     };
     for (const Case& c : cases) {
         RunOutcome o = Run(c.text);

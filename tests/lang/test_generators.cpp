@@ -1,0 +1,140 @@
+// delta, step, line, ramp and the windowed sinc kernels through lang_probe against NumPy
+// (NumPy's last axis is x), and the history lines of their failures.
+
+#include "tests/lang/lang_fixture.h"
+#include "tests/lang/probe_util.h"
+#include "tests/support/recording_host.h"
+
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+// The low-pass sinc factor of an axis of N samples: sin(cut t) / t at t = pi (i - (N-1)/2).
+const char* kSinc = "def lp(n, c):\n"
+                    "    return c * np.sinc(c * (np.arange(n) - (n - 1) / 2)) if n > 1 else np.ones(1)\n";
+
+std::string withSinc(const std::string& check)
+{
+    std::string literal;
+    for (const char ch : std::string(kSinc)) {
+        if (ch == '\n')
+            literal += "\\n";
+        else
+            literal += ch;
+    }
+    return "exec('" + literal + "'); " + check;
+}
+
+void runChecked(std::vector<ProbeCase> cases)
+{
+    for (ProbeCase& c : cases)
+        if (!c.check.empty())
+            c.check = withSinc(c.check);
+    RunProbeBatch("", cases);
+}
+
+TEST(Generators, AgainstNumPy)
+{
+    runChecked(
+        {
+            { "", "delta(\"x\", 32, 256)", "e = np.zeros(256, np.uint8); e[32] = 1; same(r, e)" },
+            { "", "deltat(2, 4)", "same(r, np.uint8([0, 0, 1, 0]).reshape(4, 1, 1, 1))" },
+            { "", "delta(\"zy\", 7, 5)", "same(r, np.zeros((5, 1), np.uint8))" },
+            { "", "delta(\"v\", 0, 2)", "same(r, np.uint8([1, 0]).reshape(2, 1, 1, 1, 1, 1))" },
+            { "", "step(\"x\", 10, 256)", "same(r, (np.arange(256) >= 10).astype(np.uint8))" },
+            { "", "stept(1, 3)", "same(r, np.uint8([0, 1, 1]).reshape(3, 1, 1, 1))" },
+            { "", "step(\"u\", 2, 3)", "same(r, np.uint8([0, 0, 1]).reshape(3, 1, 1, 1, 1))" },
+            { "", "line(\"t\", 2, 6.28, 256)",
+                "same(r, (np.arange(256, dtype=np.float32) * np.float32(2) + np.float32(6.28))"
+                ".reshape(256, 1, 1, 1))" },
+            { "", "liney(-0.5, 1, 3)", "same(r, np.float32([[1], [0.5], [0]]))" },
+            { "", "ramp(\"x\", 0, 6.28, 256)",
+                "ulp(r, np.linspace(0, 6.28, 256).astype(np.float32), 4)" },
+            { "", "rampv(3, -1, 5)",
+                "same(r, np.float32([3, 2, 1, 0, -1]).reshape(5, 1, 1, 1, 1, 1))" },
+            { "", "rampx(2, 5, 1)", "same(r, np.float32([np.nan]))" },
+            { "", "hann(\"z\", 0.2, 31, 1)",
+                "e = (lp(31, 0.2) * np.hanning(31)).astype(np.float32).reshape(31, 1, 1);"
+                " close(r, e, 1e-5, 1e-7); assert abs(r[15, 0, 0] - 0.2) < 1e-7"
+                " and r[0, 0, 0] == 0 and r[30, 0, 0] == 0" },
+            // Non-square: 9 along x and y; the kernel is the product of the axis factors.
+            { "", "bart(\"xy\", 0.5, 9, 1)",
+                "f = lp(9, 0.5) * np.bartlett(9); close(r, np.outer(f, f).astype(np.float32), 1e-5, 1e-7)" },
+            { "", "black(\"x\", 0.3, 12, 1)",
+                "close(r, (lp(12, 0.3) * np.blackman(12)).astype(np.float32), 1e-5, 1e-6)" },
+            { "", "hamm(\"t\", 1, 7, 1)",
+                "close(r, (lp(7, 1.0) * np.hamming(7)).astype(np.float32).reshape(7, 1, 1, 1), 1e-5, 1e-7)" },
+            { "", "hann(\"q\", 0.4, 9, 0)", "same(r, np.float32([1]))" },
+            { "", "bart(\"q\", 0.4, 9, 1)", "same(r, np.float32([1]))" },
+            { "", "bart(\"x\", 1.5, 9, 1)", "", "bart() returned 'cutoff must be between 0 and 1'" },
+            { "", "delta(\"q\", 1, 4)", "", "delta returned 'invalid direction'" },
+            { "", "ramp(\"q\", 1, 2, 4)", "", "ramp() returned 'invalid direction'" },
+        });
+}
+
+TEST(Generators, HighPassKernelsAreWindowedAndCentred)
+{
+    // The high-pass factor is left open; check the window and the symmetry around the centre.
+    runChecked(
+        {
+            { "", "hann(\"x\", 0.25, 15, 0)",
+                "assert r.dtype == np.float32 and r.shape == (15,);"
+                " assert np.allclose(r, r[::-1], atol=1e-6) and r[0] == 0 and r[14] == 0;"
+                " assert not np.allclose(r, (lp(15, 0.25) * np.hanning(15)).astype(np.float32))" },
+        });
+}
+
+class GeneratorHistory : public LangTest {
+protected:
+    RecordingHostScope rec_;
+};
+
+TEST_F(GeneratorHistory, FailuresWriteTheirLines)
+{
+    struct Case {
+        const char* text;
+        const char* function;
+        const char* message; // null: left as it was
+        const char* history; // null: nothing written
+    } cases[] = {
+        { "black(\"x\", -0.1, 9, 1)", "black()", "cutoff must be between 0 and 1",
+            "error caught: eval_black:5821" },
+        { "black(\"x\", 1.1, 9, 1)", "black()", "cutoff must be between 0 and 1",
+            "error caught: eval_black:5822" },
+        { "hann(\"x\", -1, 9, 1)", "hann()", "cutoff must be between 0 and 1",
+            "error caught: eval_hann:5868" },
+        { "hann(\"x\", 2, 9, 1)", "hann()", "cutoff must be between 0 and 1",
+            "error caught: eval_hann:5869" },
+        { "hamm(\"x\", -1, 9, 1)", "hamm()", "cutoff must be between 0 and 1",
+            "error caught: eval_hamm:5950" },
+        { "hamm(\"x\", 3, 9, 1)", "hamm()", "cutoff must be between 0 and 1",
+            "error caught: eval_hamm:5951" },
+        { "bart(\"x\", 1.5, 9, 1)", "bart()", "cutoff must be between 0 and 1", nullptr },
+        { "delta(\"q\", 1, 4)", "delta", "invalid direction", "error caught: eval_delta:4637" },
+        { "step(\"q\", 1, 4)", "step()", "invalid direction", "error caught: eval_step:9875" },
+        { "line(\"q\", 1, 4, 5)", "line", "invalid direction", "error caught: eval_line:6455" },
+        { "ramp(\"q\", 1, 4, 5)", "ramp()", "invalid direction", "error caught: EvalRamp:9008" },
+        { "stepx(1, 0)", "step('x')", nullptr, "resolution must be at positive" },
+        { "step(\"z\", 1, 0)", "step('z')", nullptr, "resolution must be at positive" },
+    };
+    for (const Case& c : cases) {
+        rec_->history.clear();
+        RunOutcome o = Run(c.text);
+        EXPECT_EQ(o.status, 1) << c.text;
+        EXPECT_EQ(o.function, c.function) << c.text;
+        if (c.message) {
+            EXPECT_EQ(o.message, c.message) << c.text;
+        }
+        if (c.history) {
+            EXPECT_NE(rec_->historyLog().find(c.history), std::string::npos)
+                << c.text << "\n" << rec_->historyLog();
+        } else {
+            EXPECT_EQ(rec_->historyLog(), "") << c.text;
+        }
+    }
+}
+
+} // namespace
+} // namespace qv::test
