@@ -3,6 +3,7 @@
 #include "fileio/dialogs/fileio_install.h"
 #include "fileio/formats/fileio_hooks.h"
 #include "inversion/pages/inversion_install.h"
+#include "lang/script_space.h"
 #include "shell/app_globals.h"
 #include "shell/desk/desk_install.h"
 #include "shell/main_frame.h"
@@ -61,6 +62,11 @@ int main(int argc, char* argv[])
         C2d::DisplayWindow(array, std::move(look), std::string(), std::string(), 0);
     };
     qv::RegisterInversion(globals.app);
+    // The script store reads the default script folder at start-up.
+    globals.app.startupSteps.readScripts = [] {
+        scriptSpace().ReadDirectory();
+        scriptSpace().SetUniqueNames();
+    };
     qv::RegisterDisplayTools(globals.app);
     qv::RegisterProcessingTools(globals.app);
     qv::RegisterDesk(globals.app);

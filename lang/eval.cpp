@@ -35,7 +35,6 @@ CEval::~CEval()
     delete[] m_states;
     delete[] m_values;
     delete[] m_stack;
-    delete[] m_scriptText;
 }
 
 void CEval::Bind(const GrammarTables* tables, const GrammarAction* actions)

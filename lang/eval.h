@@ -20,7 +20,9 @@
 #include "core/data_space.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // The failing script file, the failing operation ("Lex()", "parse()", ...), the message and the
 // source text from the failing token to the end. Process-wide; each failure overwrites them.
@@ -140,8 +142,15 @@ public:
     // "internal error, no operator" (operators_pending.cpp).
     int EvalMatrixMul();
     int EvalMatrixDiv();
+
+    // Script calls (script_calls.cpp). item is an item of the script store. A call runs the
+    // file with the script grammar in a nested interpreter; a bare name runs it as lines in the
+    // global data space. Neither leaves a value for the caller.
     int RunScript(Cell item);
     int RunScriptLines(Cell item);
+    // Reads the script file of item from the script folder; this interpreter keeps the text.
+    int LoadScript(Cell item, const char** text);
+    // The header of a called script: its formals become aliases of the caller's arguments.
     int PassArgs();
     int Define();
     int BeginFor();
@@ -195,7 +204,7 @@ private:
     CDataSpace* m_variables = nullptr;
     CDataSpace* m_local = nullptr;
     int m_parentsClosed = 1;
-    char* m_scriptText = nullptr;
+    std::vector<std::unique_ptr<char[]>> m_scriptTexts; // texts of the scripts it called
     int m_count = 0;
     int m_capacity = 10;
     Cell* m_stack = nullptr;

@@ -14,9 +14,6 @@ constexpr const char* kNoOperator = "internal error, no operator";
         return m_skip ? 0 : Fail(name, kNoOperator);                                           \
     }
 
-QV_PENDING(RunScript(Cell), "RunScript()")
-QV_PENDING(RunScriptLines(Cell), "RunScriptLines()")
-QV_PENDING(PassArgs(), "PassArgs()")
 QV_PENDING(Define(), "Define()")
 QV_PENDING(BeginFor(), "BeginFor()")
 QV_PENDING(BeginDo(), "BeginDo()")

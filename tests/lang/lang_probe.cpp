@@ -1,4 +1,7 @@
-// lang_probe DIR TEXT: a test driver of the language.
+// lang_probe [--scripts FOLDER] DIR TEXT: a test driver of the language.
+//
+// With --scripts, FOLDER is the default script folder: the script store lists it and, the
+// current script folder being empty, script calls read their files from it.
 //
 // Loads every DIR/NAME.npy as the global array NAME (the last NumPy axis is x), runs TEXT as
 // one evaluation of the equation bar (a top-level CEvalLines), saves the result as
@@ -7,7 +10,9 @@
 // prints the status line of the error on stderr and exits with 1.
 
 #include "core/data_space.h"
+#include "core/host.h"
 #include "lang/grammars.h"
+#include "lang/script_space.h"
 #include "tests/lang/npy.h"
 
 #include <algorithm>
@@ -15,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -33,14 +39,40 @@ bool usableName(const std::string& name)
     });
 }
 
+// Answers the default script folder; the current script folder stays empty.
+class ProbeHost final : public qv::Host {
+public:
+    explicit ProbeHost(std::string scripts)
+        : scripts_(std::move(scripts))
+    {
+    }
+    std::string appPath(Path which) override
+    {
+        return which == Path::ScriptFolder ? scripts_ : std::string();
+    }
+
+private:
+    std::string scripts_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::string scripts;
+    if (argc == 5 && std::string(argv[1]) == "--scripts") {
+        scripts = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: lang_probe DIR TEXT\n");
+        std::fprintf(stderr, "usage: lang_probe [--scripts FOLDER] DIR TEXT\n");
         return 2;
     }
+    ProbeHost probeHost(scripts);
+    qv::ScopedHost hostGuard(probeHost);
+    scriptSpace().ReadDirectory();
+    scriptSpace().SetUniqueNames();
     const fs::path dir = argv[1];
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {

@@ -21,14 +21,21 @@ struct ProbeRun {
     std::string err;
 };
 
-inline ProbeRun Probe(const TempDir& dir, const std::string& text)
+// scripts, when given, is the default script folder of the run (lang_probe --scripts).
+inline ProbeRun Probe(const TempDir& dir, const std::string& text, const std::string& scripts = {})
 {
     const std::string errPath = (dir / "probe.stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(
         &actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args{QV_LANG_PROBE, dir.path().string(), text};
+    std::vector<std::string> args{QV_LANG_PROBE};
+    if (!scripts.empty()) {
+        args.push_back("--scripts");
+        args.push_back(scripts);
+    }
+    args.push_back(dir.path().string());
+    args.push_back(text);
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

@@ -3,6 +3,7 @@
 
 #include "lang/grammar_tables.h"
 #include "lang/script_names.h"
+#include "lang/script_space.h"
 #include "lang/tokens.h"
 #include "tests/lang/lang_fixture.h"
 
@@ -74,12 +75,13 @@ struct AcceptCase {
     bool expr, lines, script, stmt;
 };
 
+// The one script name, an item of the script store (a call checks its item against it).
 int OneScript(const char* text, void** item)
 {
-    static int dummy;
     if (std::strncmp(text, "myscript", 8) != 0)
         return 0;
-    *item = &dummy;
+    CScriptItem* script = scriptSpace().FindData("myscript");
+    *item = script ? script : scriptSpace().NewData("myscript");
     return 8;
 }
 
