@@ -19,6 +19,7 @@
 #include "views/model/stack_scroll.h"
 #include "views/model/twod_model.h"
 #include "views/oned/plot_axes.h"
+#include "views/oned/plot_frame.h"
 #include "views/oned/plot_symbol.h"
 #include "views/tool_hooks.h"
 
@@ -72,15 +73,6 @@ void setRoiCount(COstData* a, std::uint64_t n)
 void updateViews()
 {
     qv::host().updateViews();
-}
-
-void checkToolButton(int id, bool on)
-{
-    if (CMainFrame* frame = CMainFrame::Instance())
-        if (QAction* a = frame->Action(id)) {
-            a->setCheckable(true);
-            a->setChecked(on);
-        }
 }
 
 std::string formatted(const COstData& a, float v)
@@ -209,7 +201,7 @@ void C1d::SetActive(int mode)
         CMdiView::SetMouseMode(CMdiView::kKind1d, mode);
         const int button = mode == 2 ? 25526 : mode == 9 ? 25438 : mode == 13 ? 25052 : mode == 0 ? 25017 : 0;
         if (button)
-            checkToolButton(button, true);
+            qv::views::CheckToolButton(button, true);
         if (CView1d* v = ActiveView())
             v->DrawNow1d();
     });
@@ -266,14 +258,7 @@ CView1d::CView1d(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setIconSize(QSize(16, 16));
-    QAction* keep = m_toolbar->addAction(QStringLiteral("save"));
-    keep->setToolTip(QStringLiteral("save data and close"));
-    connect(keep, &QAction::triggered, this, [this] { handle(25516); });
-    QAction* drop = m_toolbar->addAction(QStringLiteral("delete"));
-    drop->setToolTip(QStringLiteral("delete data and close"));
-    connect(drop, &QAction::triggered, this, [this] { handle(25515); });
+    m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
     m_statusLabel = new QLabel(this);
 }
 
@@ -287,7 +272,7 @@ CView1d::~CView1d()
 
 int CView1d::StripHeight() const
 {
-    return std::max(m_toolbar->sizeHint().height(), m_statusLabel->sizeHint().height());
+    return qv::views::StripHeight(m_toolbar, m_statusLabel);
 }
 
 void CView1d::OnInitialUpdate(CMdiDoc& document)
@@ -312,29 +297,9 @@ void CView1d::OnInitialUpdate(CMdiDoc& document)
 void CView1d::SizeFrame()
 {
     qv::Guarded("CView1d::SizeFrame", [&] {
-        CMdiFrame* frame = Frame();
         if (!m_item)
             return;
-        const int strip = StripHeight();
-        const int w = m_item->width + 4, h = m_item->height + strip + 4;
-        const int W = m_item->width, H = m_item->height;
-        resize(w, h);
-        m_item->width = W; // the resize keeps the plot size asked for
-        m_item->height = H;
-        if (frame) {
-            const QSize inner = frame->widget() ? frame->widget()->size() : QSize(0, 0);
-            int borderW = frame->width() - inner.width();
-            int borderH = frame->height() - inner.height();
-            if (!frame->isVisible() || borderW < 0 || borderH < 0)
-                borderW = borderH = 0;
-            QSize size(w + borderW, h + borderH);
-            if (QMdiArea* area = frame->mdiArea()) {
-                const QSize client = area->viewport()->size();
-                if (client.width() > 0 && client.height() > 0)
-                    size = size.boundedTo(client);
-            }
-            frame->resize(size);
-        }
+        qv::views::FitFrame(this, Frame(), m_item->width, m_item->height, StripHeight());
         SizeTools();
         m_redraw = 1;
         update();
@@ -343,12 +308,8 @@ void CView1d::SizeFrame()
 
 void CView1d::SizeTools()
 {
-    if (!m_item)
-        return;
-    const int w = m_item->width, h = m_item->height, s = StripHeight();
-    const int tw = m_toolbar->sizeHint().width();
-    m_toolbar->setGeometry(0, h, tw, s);
-    m_statusLabel->setGeometry(tw, h, std::max(0, w - tw + 2), s + 2);
+    if (m_item)
+        qv::views::PlaceStrip(m_toolbar, m_statusLabel, m_item->width, m_item->height);
 }
 
 void CView1d::resizeEvent(QResizeEvent* event)
@@ -369,9 +330,9 @@ void CView1d::focusInEvent(QFocusEvent* event)
         static const int kGroup[4] = { 25526, 25438, 25052, 25017 };
         const int mode = mode1d();
         for (int id : kGroup)
-            checkToolButton(id, (id == 25526 && mode == 2) || (id == 25438 && mode == 9)
+            qv::views::CheckToolButton(id, (id == 25526 && mode == 2) || (id == 25438 && mode == 9)
                     || (id == 25052 && mode == 13) || (id == 25017 && mode == 0));
-        checkToolButton(25153, oneD().lockAxis != 0);
+        qv::views::CheckToolButton(25153, oneD().lockAxis != 0);
         if (CMainFrame* frame = CMainFrame::Instance()) {
             // The "concatenate" lists are rebuilt whenever the kind's menu opens.
             for (QAction* act : frame->menuBar()->actions())

@@ -15,6 +15,7 @@
 #include "views/model/histogram.h"
 #include "views/model/pixel_map.h"
 #include "views/oned/plot_axes.h"
+#include "views/oned/plot_frame.h"
 #include "views/oned/plot_symbol.h"
 #include "views/tool_hooks.h"
 
@@ -38,15 +39,6 @@ std::string formatted(const COstData* a, float v)
     if (a)
         a->FormatValue(t, v);
     return t;
-}
-
-void checkToolButton(int id, bool on)
-{
-    if (CMainFrame* frame = CMainFrame::Instance())
-        if (QAction* a = frame->Action(id)) {
-            a->setCheckable(true);
-            a->setChecked(on);
-        }
 }
 
 } // namespace
@@ -149,7 +141,7 @@ void CXy::SetActive(int mode)
         xyState().mouseMode = mode;
         const int button = mode == 9 ? 25438 : mode == 13 ? 25052 : mode == 0 ? 25017 : 0;
         if (button)
-            checkToolButton(button, true);
+            qv::views::CheckToolButton(button, true);
         // The pointer shape of every x-y view follows the mode.
         CWindowSpace& windows = qv::globalWindowSpace();
         for (int i = 0; i < windows.GetCount(); ++i)
@@ -206,14 +198,7 @@ CViewXy::CViewXy(QWidget* parent)
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setMouseTracking(true);
-        m_toolbar = new QToolBar(this);
-        m_toolbar->setIconSize(QSize(16, 16));
-        QAction* keep = m_toolbar->addAction(QStringLiteral("save"));
-        keep->setToolTip(QStringLiteral("save data and close"));
-        connect(keep, &QAction::triggered, this, [this] { handle(25516); });
-        QAction* drop = m_toolbar->addAction(QStringLiteral("delete"));
-        drop->setToolTip(QStringLiteral("delete data and close"));
-        connect(drop, &QAction::triggered, this, [this] { handle(25515); });
+        m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
         m_statusLabel = new QLabel(this);
     });
 }
@@ -259,7 +244,7 @@ void CViewXy::dropArrays()
 
 int CViewXy::StripHeight() const
 {
-    return std::max(m_toolbar->sizeHint().height(), m_statusLabel->sizeHint().height());
+    return qv::views::StripHeight(m_toolbar, m_statusLabel);
 }
 
 void CViewXy::OnInitialUpdate(CMdiDoc& document)
@@ -289,29 +274,9 @@ void CViewXy::SizeFrame()
     qv::Guarded("CViewXy::SizeFrame", [&] {
         if (!m_item)
             return;
-        const int W = m_item->width, H = m_item->height;
-        m_mouse.setX(std::clamp(m_mouse.x(), 0, std::max(0, W - 1)));
-        m_mouse.setY(std::clamp(m_mouse.y(), 0, std::max(0, H - 1)));
-        const int w = W + 4, h = H + StripHeight() + 4;
-        resize(w, h);
-        m_item->width = W; // the resize keeps the plot size asked for
-        m_item->height = H;
-        if (CMdiFrame* frame = Frame()) {
-            const QSize inner = frame->widget() ? frame->widget()->size() : QSize(0, 0);
-            int borderW = frame->width() - inner.width();
-            int borderH = frame->height() - inner.height();
-            if (!frame->isVisible() || borderW < 0 || borderH < 0)
-                borderW = borderH = 0;
-            QSize size(w + borderW, h + borderH);
-            if (QMdiArea* area = frame->mdiArea()) {
-                const QSize client = area->viewport()->size();
-                if (client.width() > 0 && client.height() > 0)
-                    size = size.boundedTo(client);
-            }
-            frame->resize(size);
-            m_item->width = W;
-            m_item->height = H;
-        }
+        m_mouse.setX(std::clamp(m_mouse.x(), 0, std::max(0, m_item->width - 1)));
+        m_mouse.setY(std::clamp(m_mouse.y(), 0, std::max(0, m_item->height - 1)));
+        qv::views::FitFrame(this, Frame(), m_item->width, m_item->height, StripHeight());
         sizeTools();
         m_redraw = 1;
         update();
@@ -320,12 +285,8 @@ void CViewXy::SizeFrame()
 
 void CViewXy::sizeTools()
 {
-    if (!m_item)
-        return;
-    const int w = m_item->width, h = m_item->height, s = StripHeight();
-    const int tw = m_toolbar->sizeHint().width();
-    m_toolbar->setGeometry(0, h, tw, s);
-    m_statusLabel->setGeometry(tw, h, std::max(0, w - tw + 2), s + 2);
+    if (m_item)
+        qv::views::PlaceStrip(m_toolbar, m_statusLabel, m_item->width, m_item->height);
 }
 
 void CViewXy::resizeEvent(QResizeEvent* event)
@@ -344,10 +305,10 @@ void CViewXy::focusInEvent(QFocusEvent* event)
     qv::Guarded("CViewXy::OnSetFocus", [&] {
         CXy::ActiveView() = this;
         const int mode = xyState().mouseMode;
-        checkToolButton(25438, mode == 9);
-        checkToolButton(25052, mode == 13);
-        checkToolButton(25017, mode == 0);
-        checkToolButton(25153, xyState().lockAxis != 0);
+        qv::views::CheckToolButton(25438, mode == 9);
+        qv::views::CheckToolButton(25052, mode == 13);
+        qv::views::CheckToolButton(25017, mode == 0);
+        qv::views::CheckToolButton(25153, xyState().lockAxis != 0);
         if (CMainFrame* frame = CMainFrame::Instance())
             if (m_data[0]) {
                 frame->SetToolData(m_data[0], 1);

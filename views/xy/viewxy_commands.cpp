@@ -12,6 +12,7 @@
 #include "shell/model/routing.h"
 #include "shell/model/tool_slots.h"
 #include "views/model/stack_scroll.h"
+#include "views/oned/plot_frame.h"
 #include "views/tool_hooks.h"
 
 #include <QAction>
@@ -33,15 +34,6 @@ std::string formatted(const COstData* a, float v)
     if (a)
         a->FormatValue(t, v);
     return t;
-}
-
-void checkToolButton(int id, bool on)
-{
-    if (CMainFrame* frame = CMainFrame::Instance())
-        if (QAction* a = frame->Action(id)) {
-            a->setCheckable(true);
-            a->setChecked(on);
-        }
 }
 
 } // namespace
@@ -443,7 +435,7 @@ bool CViewXy::handle(int id)
     case 25153:
         qv::Guarded("CViewXy::OnAxisLock", [&] {
             st.lockAxis = st.lockAxis == 0 ? 1 : 0;
-            checkToolButton(25153, st.lockAxis != 0);
+            qv::views::CheckToolButton(25153, st.lockAxis != 0);
         });
         return true;
     case 25484:
@@ -572,9 +564,13 @@ std::optional<qv::CommandState> CViewXy::state(int id) const
     case 25541:
     case 25525:
     case 25470:
-    case 25018:
     case 57634:
     case 25069:
+        // Without the copy or save tool the main frame's command runs.
+        if (!(id == 57634 ? qv::views::toolHooks().copyView : qv::views::toolHooks().saveView))
+            return CViewBase::state(id);
+        return s;
+    case 25018:
     case 25520:
     case 25516:
         return s;
