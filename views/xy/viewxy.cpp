@@ -139,9 +139,10 @@ void CXy::SetActive(int mode)
 {
     qv::Guarded("CXy::SetActive", [&] {
         xyState().mouseMode = mode;
-        const int button = mode == 9 ? 25438 : mode == 13 ? 25052 : mode == 0 ? 25017 : 0;
-        if (button)
-            qv::views::CheckToolButton(button, true);
+        // One of the three buttons is pressed; another mode presses none.
+        qv::views::CheckToolButton(25438, mode == 9);
+        qv::views::CheckToolButton(25052, mode == 13);
+        qv::views::CheckToolButton(25017, mode == 0);
         // The pointer shape of every x-y view follows the mode.
         CWindowSpace& windows = qv::globalWindowSpace();
         for (int i = 0; i < windows.GetCount(); ++i)
