@@ -13,9 +13,7 @@ XyState& xyState()
     return state;
 }
 
-void XyState::PrintfOptions(std::FILE*) const
-{
-}
+void XyState::PrintfOptions(std::FILE*) const { }
 
 bool XyState::ScanfOptions(OptionReader& reader)
 {
@@ -136,11 +134,12 @@ std::string XyReadout(int c, int d, std::uint64_t xRows, std::uint64_t column, s
     return text.append(yValue).append(")");
 }
 
-std::string XyZoomText(const std::string& x0, const std::string& y0, const std::string& x1,
-    const std::string& y1)
+std::string XyZoomText(
+    const std::string& x0, const std::string& y0, const std::string& x1, const std::string& y1)
 {
     std::string text(" (");
-    text.append(x0).append(", ").append(y0).append(") (").append(x1).append(", ").append(y1).append(")");
+    text.append(x0).append(", ").append(y0).append(") (").append(x1).append(", ").append(y1).append(
+        ")");
     return text;
 }
 

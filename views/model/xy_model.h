@@ -44,7 +44,8 @@ struct XySizes {
     std::uint64_t Rows() const;
     std::uint64_t Points() const;
     // Element of point j of line i within a plane of nx columns and ny rows.
-    static std::uint64_t Index(std::uint64_t i, std::uint64_t j, std::uint64_t nx, std::uint64_t ny);
+    static std::uint64_t Index(
+        std::uint64_t i, std::uint64_t j, std::uint64_t nx, std::uint64_t ny);
 };
 
 // The scales of the labelled axes: per direction the tickoff, tickscale and range of the last
@@ -70,7 +71,8 @@ struct XyNearest {
     float x = 0.0f, y = 0.0f;
 };
 // line(i, xs, ys) fills the values of line i (Points() each, components as drawn).
-using XyLineValues = std::function<void(std::uint64_t i, std::vector<float>& xs, std::vector<float>& ys)>;
+using XyLineValues
+    = std::function<void(std::uint64_t i, std::vector<float>& xs, std::vector<float>& ys)>;
 XyNearest NearestPoint(const XySizes& sizes, const XyLineValues& line, float tx, float ty);
 
 // The read-out of a point: x component c, y component d, the x array's row count, the point's
@@ -78,7 +80,7 @@ XyNearest NearestPoint(const XySizes& sizes, const XyLineValues& line, float tx,
 std::string XyReadout(int c, int d, std::uint64_t xRows, std::uint64_t column, std::uint64_t row,
     const std::string& position, const std::string& xValue, const std::string& yValue);
 // The zoom corners " (x0, y0) (x1, y1)".
-std::string XyZoomText(const std::string& x0, const std::string& y0, const std::string& x1,
-    const std::string& y1);
+std::string XyZoomText(
+    const std::string& x0, const std::string& y0, const std::string& x1, const std::string& y1);
 
 } // namespace qv::views

@@ -80,37 +80,58 @@ void PaintAxes(QPainter& p, const CLook& look, const PlotMap& m, float scale, in
             int t = a.textat;
             if (!t) {
                 switch (a.xyz) {
-                case 1: t = lb + PixelTrunc(2 * s); break;
-                case 3: t = -la - PixelTrunc(2 * s); break;
-                case 4: t = la + PixelTrunc(5 * s); break;
-                default: t = -lb - PixelTrunc(5 * s); break;
+                case 1:
+                    t = lb + PixelTrunc(2 * s);
+                    break;
+                case 3:
+                    t = -la - PixelTrunc(2 * s);
+                    break;
+                case 4:
+                    t = la + PixelTrunc(5 * s);
+                    break;
+                default:
+                    t = -lb - PixelTrunc(5 * s);
+                    break;
                 }
             }
             p.setFont(font);
-            ForSteps(std::ceil(a.range[0] / a.tick) * a.tick, a.range[1], a.tick, a.tick, [&](float v) {
-                p.setPen(tp);
-                const int pos = x ? m.XAxisValue(v, a) : m.YAxisValue(v, a);
-                if (x)
-                    p.drawLine(pos, yLine - la, pos, yLine + lb);
-                else
-                    p.drawLine(xLine - lb, pos, xLine + la, pos);
-                if (CLookAxis::LabelTick(look, a, v)) {
-                    std::string text;
-                    FormatAxisValue(text, v, mag, a.tick, a.tickformat);
-                    const QString q = QString::fromStdString(text);
-                    const int w = fm.horizontalAdvance(q);
-                    p.setPen(color);
-                    int tx = 0, ty = 0; // top-left of the text
-                    switch (a.xyz) {
-                    case 1: tx = pos - w / 2; ty = yLine + t; break;
-                    case 3: tx = pos - w / 2; ty = yLine + t - fm.height(); break;
-                    case 4: tx = xLine + t; ty = pos - fm.height() / 2; break;
-                    default: tx = xLine + t - w; ty = pos - fm.height() / 2; break;
+            ForSteps(
+                std::ceil(a.range[0] / a.tick) * a.tick, a.range[1], a.tick, a.tick, [&](float v) {
+                    p.setPen(tp);
+                    const int pos = x ? m.XAxisValue(v, a) : m.YAxisValue(v, a);
+                    if (x)
+                        p.drawLine(pos, yLine - la, pos, yLine + lb);
+                    else
+                        p.drawLine(xLine - lb, pos, xLine + la, pos);
+                    if (CLookAxis::LabelTick(look, a, v)) {
+                        std::string text;
+                        FormatAxisValue(text, v, mag, a.tick, a.tickformat);
+                        const QString q = QString::fromStdString(text);
+                        const int w = fm.horizontalAdvance(q);
+                        p.setPen(color);
+                        int tx = 0, ty = 0; // top-left of the text
+                        switch (a.xyz) {
+                        case 1:
+                            tx = pos - w / 2;
+                            ty = yLine + t;
+                            break;
+                        case 3:
+                            tx = pos - w / 2;
+                            ty = yLine + t - fm.height();
+                            break;
+                        case 4:
+                            tx = xLine + t;
+                            ty = pos - fm.height() / 2;
+                            break;
+                        default:
+                            tx = xLine + t - w;
+                            ty = pos - fm.height() / 2;
+                            break;
+                        }
+                        p.drawText(tx, ty + fm.ascent(), q);
                     }
-                    p.drawText(tx, ty + fm.ascent(), q);
-                }
-                return pos;
-            });
+                    return pos;
+                });
         }
         if (a.showmtick && a.minortick != 0.0f) {
             QPen mp(color);

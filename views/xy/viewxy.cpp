@@ -99,7 +99,8 @@ CFrameXy* CXy::DisplayWindow(COstData* x, COstData* y, int component, const std:
     });
 }
 
-CFrameXy* CXy::DisplayWindow(COstData* x, COstData* y, std::unique_ptr<CLook> look, const std::string& name)
+CFrameXy* CXy::DisplayWindow(
+    COstData* x, COstData* y, std::unique_ptr<CLook> look, const std::string& name)
 {
     return qv::Guarded("CXy::DisplayWindow", static_cast<CFrameXy*>(nullptr), [&]() -> CFrameXy* {
         QMdiArea* area = qv::views::MdiArea();
@@ -361,7 +362,8 @@ void CViewXy::InitBitmap(QImage& bitmap)
 
 void CViewXy::setMapping()
 {
-    const qv::views::Margins m = qv::views::SizeBorder(*m_look, m_scale, qv::views::AxisTextMeasure());
+    const qv::views::Margins m
+        = qv::views::SizeBorder(*m_look, m_scale, qv::views::AxisTextMeasure());
     m_look->screen.marginLeft = m.left;
     m_look->screen.marginRight = m.right;
     m_look->screen.marginTop = m.top;
@@ -424,7 +426,8 @@ void CViewXy::RepaintPlot(QPainter& p)
             hooks.printCellOrigin(ox, oy);
         p.fillRect(QRect(ox, oy, m_W, m_H), qv::views::ColorOf(m_look->screen.background));
         p.translate(m_map.L + ox, m_map.T + oy);
-        qv::Guarded("CViewXy::RepaintAxis", [&] { qv::views::PaintAxes(p, *m_look, m_map, m_scale, m_clip); });
+        qv::Guarded("CViewXy::RepaintAxis",
+            [&] { qv::views::PaintAxes(p, *m_look, m_map, m_scale, m_clip); });
         repaintLines(p);
         p.restore();
     });
@@ -442,13 +445,16 @@ void CViewXy::lineValues(std::uint64_t row, std::vector<float>& xs, std::vector<
     if (!px || !py || xa->GetType() < 0 || ya->GetType() < 0 || m_look->lines.empty())
         return;
     const CLookLine& l = m_look->lines[row % m_look->lines.size()];
-    const std::uint64_t nxX = xa->GetRes(0), nyX = xa->GetRes(1), nxY = ya->GetRes(0), nyY = ya->GetRes(1);
+    const std::uint64_t nxX = xa->GetRes(0), nyX = xa->GetRes(1), nxY = ya->GetRes(0),
+                        nyY = ya->GetRes(1);
     if (!nxX || !nyX || !nxY || !nyY)
         return;
     // One row of each array, then the points repeat the shorter row.
     std::vector<float> rx(nxX), ry(nxY);
-    qv::views::GatherComponent(px + (row % nyX) * xa->GetBytesX(), xa->GetType(), l.iqmp, nxX, rx.data());
-    qv::views::GatherComponent(py + (row % nyY) * ya->GetBytesX(), ya->GetType(), l.iqmpy, nxY, ry.data());
+    qv::views::GatherComponent(
+        px + (row % nyX) * xa->GetBytesX(), xa->GetType(), l.iqmp, nxX, rx.data());
+    qv::views::GatherComponent(
+        py + (row % nyY) * ya->GetBytesX(), ya->GetType(), l.iqmpy, nxY, ry.data());
     for (std::uint64_t j = 0; j < points; ++j) {
         xs[j] = rx[j % nxX];
         ys[j] = ry[j % nxY];
@@ -462,7 +468,8 @@ void CViewXy::repaintLines(QPainter& p)
         const COstData* ya = m_data[1];
         if (!xa || !ya || m_look->lines.empty())
             return;
-        const qv::views::XySizes sizes { xa->GetRes(0), xa->GetRes(1), ya->GetRes(0), ya->GetRes(1) };
+        const qv::views::XySizes sizes { xa->GetRes(0), xa->GetRes(1), ya->GetRes(0),
+            ya->GetRes(1) };
         const std::uint64_t rows = sizes.Rows(), points = sizes.Points();
         if (points == 0)
             return;
@@ -480,7 +487,8 @@ void CViewXy::repaintLines(QPainter& p)
             const QBrush brush(color);
             p.setPen(pen);
             p.setBrush(brush);
-            const PlotSymbol symbol(&p, l.symbol, qv::views::PixelTrunc(float(l.symsize) * m_scale), l.color, &brush);
+            const PlotSymbol symbol(
+                &p, l.symbol, qv::views::PixelTrunc(float(l.symsize) * m_scale), l.color, &brush);
             // Runs of finite points are joined; a value that is not finite breaks the line.
             pts.clear();
             auto flush = [&] {
@@ -519,11 +527,17 @@ void CViewXy::drawOverlay(QPainter& p)
         p.setPen(QPen(qv::views::ColorOf(m_look->roiColor), 1));
         p.setBrush(Qt::NoBrush);
         const qv::views::PlotMap& m = m_map;
-        auto xo = [&](float v) { return qv::views::PixelTrunc((v - m.xmin) * float(m.AW) / m.xspan + float(m.L)); };
-        auto yo = [&](float v) { return qv::views::PixelTrunc(float(m.T + m.AH) - (v - m.ymin) * float(m.AH) / m.yspan); };
-        p.drawRect(QRect(QPoint(xo(m_zoom[0]), yo(m_zoom[1])), QPoint(xo(m_zoom[2]), yo(m_zoom[3]))).normalized());
-        SetStatus(qv::views::XyZoomText(formatted(m_data[0], m_zoom[0]), formatted(m_data[1], m_zoom[1]),
-            formatted(m_data[0], m_zoom[2]), formatted(m_data[1], m_zoom[3])));
+        auto xo = [&](float v) {
+            return qv::views::PixelTrunc((v - m.xmin) * float(m.AW) / m.xspan + float(m.L));
+        };
+        auto yo = [&](float v) {
+            return qv::views::PixelTrunc(float(m.T + m.AH) - (v - m.ymin) * float(m.AH) / m.yspan);
+        };
+        p.drawRect(QRect(QPoint(xo(m_zoom[0]), yo(m_zoom[1])), QPoint(xo(m_zoom[2]), yo(m_zoom[3])))
+                       .normalized());
+        SetStatus(
+            qv::views::XyZoomText(formatted(m_data[0], m_zoom[0]), formatted(m_data[1], m_zoom[1]),
+                formatted(m_data[0], m_zoom[2]), formatted(m_data[1], m_zoom[3])));
         p.restore();
     });
 }
@@ -535,7 +549,8 @@ void CViewXy::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), palette().color(QPalette::Window));
         if (!m_item || !m_look)
             return;
-        if (m_redraw || m_image.isNull() || m_image.width() != m_item->width || m_image.height() != m_item->height)
+        if (m_redraw || m_image.isNull() || m_image.width() != m_item->width
+            || m_image.height() != m_item->height)
             RenderPlot();
         painter.drawImage(QPoint(0, 0), m_image);
         drawOverlay(painter);
@@ -612,7 +627,8 @@ void CViewXy::ResizeXDraw()
     qv::Guarded("CViewXy::ResizeXDraw", [&] {
         if (m_data[0] && m_data[0]->IsRescaleRequested()) {
             FindXMaxmin();
-            qv::Guarded("CViewXy::UpdateXAxis", [&] { qv::views::UpdateAxis(*m_look, true, m_dataX[0], m_dataX[1]); });
+            qv::Guarded("CViewXy::UpdateXAxis",
+                [&] { qv::views::UpdateAxis(*m_look, true, m_dataX[0], m_dataX[1]); });
             qv::views::PlaceLegendAndCrossings(*m_look, m_dataY[0], m_dataY[1], true);
         }
         DrawNowXy();
@@ -624,7 +640,8 @@ void CViewXy::ResizeYDraw()
     qv::Guarded("CViewXy::ResizeYDraw", [&] {
         if (m_data[1] && m_data[1]->IsRescaleRequested()) {
             FindYMaxmin();
-            qv::Guarded("CViewXy::UpdateYAxis", [&] { qv::views::UpdateAxis(*m_look, false, m_dataY[0], m_dataY[1]); });
+            qv::Guarded("CViewXy::UpdateYAxis",
+                [&] { qv::views::UpdateAxis(*m_look, false, m_dataY[0], m_dataY[1]); });
             qv::views::PlaceLegendAndCrossings(*m_look, m_dataY[0], m_dataY[1], true);
         }
         DrawNowXy();

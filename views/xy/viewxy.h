@@ -49,7 +49,8 @@ std::unique_ptr<CLook> NewLook(const COstData& x, const COstData& y);
 // Opens an x-y window with a new look showing component of both arrays; the frame or null.
 CFrameXy* DisplayWindow(COstData* x, COstData* y, int component, const std::string& name);
 // The same with a prepared look (owned by the view from then on, also when no window opens).
-CFrameXy* DisplayWindow(COstData* x, COstData* y, std::unique_ptr<CLook> look, const std::string& name);
+CFrameXy* DisplayWindow(
+    COstData* x, COstData* y, std::unique_ptr<CLook> look, const std::string& name);
 // The shared mouse mode (0 pointer, 9 zoom, 13 pan); checks its toolbar button.
 void SetActive(int mode);
 bool SelectRoiColor(QWidget* parent);

@@ -56,14 +56,19 @@ void CViewXy::OverlayInfo()
         const COstData* ya = m_data[1];
         if (!xa || !ya || !m_look || m_look->lines.empty())
             return;
-        const qv::views::XySizes sizes { xa->GetRes(0), xa->GetRes(1), ya->GetRes(0), ya->GetRes(1) };
+        const qv::views::XySizes sizes { xa->GetRes(0), xa->GetRes(1), ya->GetRes(0),
+            ya->GetRes(1) };
         // The cursor and the points are both in data units.
         const qv::views::XyNearest n = qv::views::NearestPoint(
-            sizes, [this](std::uint64_t i, std::vector<float>& xs, std::vector<float>& ys) { lineValues(i, xs, ys); },
+            sizes,
+            [this](std::uint64_t i, std::vector<float>& xs, std::vector<float>& ys) {
+                lineValues(i, xs, ys);
+            },
             m_cursor[0], m_cursor[1]);
         if (!n.found)
             return;
-        const CLookLine& last = m_look->lines[(std::max<std::uint64_t>(sizes.Rows(), 1) - 1) % m_look->lines.size()];
+        const CLookLine& last
+            = m_look->lines[(std::max<std::uint64_t>(sizes.Rows(), 1) - 1) % m_look->lines.size()];
         SetStatus(qv::views::XyReadout(last.iqmp, last.iqmpy, sizes.nyX, n.column, n.row,
             qv::views::PositionText(*this, false), formatted(xa, n.x), formatted(ya, n.y)));
     });
@@ -129,7 +134,8 @@ void CViewXy::pointerAt(QPoint p, bool buttonDown, bool leftHeld)
 void CViewXy::mouseMoveEvent(QMouseEvent* event)
 {
     qv::Guarded("CViewXy::OnMouseMove", [&] {
-        pointerAt(event->position().toPoint(), m_buttonDown != 0, (event->buttons() & Qt::LeftButton) != 0);
+        pointerAt(event->position().toPoint(), m_buttonDown != 0,
+            (event->buttons() & Qt::LeftButton) != 0);
     });
 }
 
@@ -281,7 +287,8 @@ void CViewXy::arrowKey(int dx, int dy)
 void CViewXy::setComponent(int which, int iqmp)
 {
     // which: 0 both arrays, 1 the x array, 2 the y array.
-    static const char* const kWhere[4] = { "CViewXy::OnI", "CViewXy::OnQ", "CViewXy::OnMag", "CViewXy::OnPhase" };
+    static const char* const kWhere[4]
+        = { "CViewXy::OnI", "CViewXy::OnQ", "CViewXy::OnMag", "CViewXy::OnPhase" };
     qv::Guarded(kWhere[iqmp & 3], [&] {
         COstData* x = m_data[0];
         COstData* y = m_data[1];
@@ -425,9 +432,10 @@ bool CViewXy::handle(int id)
     case 25063:
     case 25049:
     case 25055: {
-        const int base = id >= 25040 && id <= 25042 ? 25040 : id >= 25061 && id <= 25063 ? 25061
-            : id >= 25047 && id <= 25049                                                 ? 25047
-                                                                                         : 25053;
+        const int base = id >= 25040 && id <= 25042 ? 25040
+            : id >= 25061 && id <= 25063            ? 25061
+            : id >= 25047 && id <= 25049            ? 25047
+                                                    : 25053;
         const int iqmp = base == 25040 ? 0 : base == 25061 ? 1 : base == 25047 ? 2 : 3;
         setComponent(id - base, iqmp);
         return true;
@@ -546,7 +554,8 @@ std::optional<qv::CommandState> CViewXy::state(int id) const
     case 25438:
     case 25052:
         s.checkable = true;
-        s.checked = (id == 25017 && mode == 0) || (id == 25438 && mode == 9) || (id == 25052 && mode == 13);
+        s.checked = (id == 25017 && mode == 0) || (id == 25438 && mode == 9)
+            || (id == 25052 && mode == 13);
         return s;
     case 25153:
         s.checkable = true;

@@ -97,7 +97,8 @@ TEST(XyModel, LastLabelledAxisGivesTheScaleAndTheLimit)
     // The label range [1, 5] of the top axis is [0, 2] in data units.
     struct Case {
         float x, y, lx, ly;
-    } cases[] = { { -1, 0, 0, 0 }, { 2, 4, 2, 4 }, { 2.5f, 9, 2, 4 }, { 1.5f, -3.5f, 1.5f, -3 }, { NAN, 1, 0, 1 } };
+    } cases[] = { { -1, 0, 0, 0 }, { 2, 4, 2, 4 }, { 2.5f, 9, 2, 4 }, { 1.5f, -3.5f, 1.5f, -3 },
+        { NAN, 1, 0, 1 } };
     for (const Case& c : cases) {
         float x = c.x, y = c.y;
         LimitToAxes(s, x, y);

@@ -83,7 +83,8 @@ protected:
     }
     static void move(QWidget* w, QPoint p, Qt::MouseButtons buttons)
     {
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::NoButton, buttons, Qt::NoModifier);
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::NoButton,
+            buttons, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     }
     static void drag(QWidget* w, QPoint from, QPoint to)
@@ -108,7 +109,8 @@ TEST_F(ViewXyTest, OneLinePerRowOfTheLargerArrayWithNcolorTwo)
         std::size_t lines;
     };
     COstData* x = floats("x", 100, 3, 1, [](std::uint64_t i) { return float(i % 100); });
-    COstData* y = floats("y", 100, 5, 1, [](std::uint64_t i) { return float((i / 100) * 10 + i % 7); });
+    COstData* y
+        = floats("y", 100, 5, 1, [](std::uint64_t i) { return float((i / 100) * 10 + i % 7); });
     for (const Case c : { Case { 2, 5 }, Case { 1, 1 }, Case { 0, 1 } }) {
         CNewXy::Instance().ncolor = c.ncolor;
         auto look = CXy::NewLook(*x, *y);
@@ -131,7 +133,8 @@ TEST_F(ViewXyTest, OpensWithDataRangesAndTheStatus)
     };
     COstData* x = floats("x", 10, 1, 1, [](std::uint64_t i) { return float(i) * 0.5f; });
     for (const Case& c : cases) {
-        COstData* y = floats("y", 10, 1, 1, [&](std::uint64_t i) { return c.lo + (c.hi - c.lo) * float(i) / 9.0f; });
+        COstData* y = floats(
+            "y", 10, 1, 1, [&](std::uint64_t i) { return c.lo + (c.hi - c.lo) * float(i) / 9.0f; });
         CViewXy* v = viewOf(CXy::DisplayWindow(x, y, 0, "plot"));
         ASSERT_NE(v, nullptr) << c.what;
         EXPECT_FLOAT_EQ(v->DataY()[0], c.min) << c.what;
@@ -294,7 +297,8 @@ TEST_F(ViewXyTest, ZoomRezoomAndPan)
     EXPECT_EQ(v->StatusText(), "zoomed to less than 1 x point");
     EXPECT_EQ(v->Zoomed(), 0);
     EXPECT_FLOAT_EQ(v->Look()->screen.userX[0], keepX0);
-    EXPECT_NE(std::find(v->PopupItems().begin(), v->PopupItems().end(), 25543), v->PopupItems().end());
+    EXPECT_NE(
+        std::find(v->PopupItems().begin(), v->PopupItems().end(), 25543), v->PopupItems().end());
 }
 
 TEST_F(ViewXyTest, PanWithoutARectangleIsRefused)
