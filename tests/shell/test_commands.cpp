@@ -115,6 +115,7 @@ protected:
         for (std::string_view name : kToolSlotNames)
             FillToolSlot(name, nullptr);
         SetMenuResource(kView2dResource, nullptr);
+        SetMenuResource(kXyResource, nullptr);
     }
 
     FakeViewWidget& openWindow(int kind, const char* name, int selection,
@@ -363,6 +364,8 @@ TEST_F(Commands, MenusKeysAndToolbarFollowTheActiveWindow)
         { save, 0, CmdEditUndo },
     };
     SetMenuResource(kView2dResource, &images);
+    static const MenuResourceTable none {};
+    SetMenuResource(kXyResource, &none);
     FakeViewWidget& image = openWindow(CMdiView::kKind2d, "image", 2, {});
     FakeViewWidget& plot = openWindow(CMdiView::kKindXy, "plot", 2, {}, kXyResource);
     auto menuTitles = [&] {

@@ -252,6 +252,13 @@ void PlaceLegendAndCrossings(CLook& look, float dataYmin, float dataYmax, bool x
 
 void DrawNewAxis(CLook& look, float nxm1, float dataYmin, float dataYmax)
 {
+    const float dataX[2] = { 0.0f, nxm1 };
+    const float dataY[2] = { dataYmin, dataYmax };
+    DrawNewAxis(look, dataX, dataY);
+}
+
+void DrawNewAxis(CLook& look, const float dataX[2], const float dataY[2])
+{
     float x[2] = { 0, 0 }, y[2] = { 0, 0 };
     bool hasX = false, hasY = false;
     auto take = [](float v, float* r, bool& has) {
@@ -276,10 +283,10 @@ void DrawNewAxis(CLook& look, float nxm1, float dataYmin, float dataYmax)
         }
     }
     const bool xOk = hasX && x[0] < x[1], yOk = hasY && y[0] < y[1];
-    look.screen.userX[0] = xOk ? x[0] : 0.0f;
-    look.screen.userX[1] = xOk ? x[1] : nxm1;
-    look.screen.userY[0] = yOk ? y[0] : dataYmin;
-    look.screen.userY[1] = yOk ? y[1] : dataYmax;
+    look.screen.userX[0] = xOk ? x[0] : dataX[0];
+    look.screen.userX[1] = xOk ? x[1] : dataX[1];
+    look.screen.userY[0] = yOk ? y[0] : dataY[0];
+    look.screen.userY[1] = yOk ? y[1] : dataY[1];
 }
 
 bool ApplyZoom(CLook& look, float zx0, float zy0, float zx1, float zy1)
@@ -328,6 +335,22 @@ bool ApplyZoom(CLook& look, float zx0, float zy0, float zx1, float zy1)
     look.screen.pixHeight = 120;
     look.screen.zoom = 0;
     return true;
+}
+
+void PanZoom(float zoom[4], int dx, int dy)
+{
+    const float sx = float(dx) * std::fabs(zoom[2] - zoom[0]) / 100.0f;
+    const float sy = float(dy) * std::fabs(zoom[1] - zoom[3]) / 100.0f;
+    zoom[0] += sx;
+    zoom[2] += sx;
+    zoom[1] -= sy;
+    zoom[3] -= sy;
+}
+
+void PlotSizeOfClient(int clientWidth, int clientHeight, int strip, int& width, int& height)
+{
+    width = std::max(1, clientWidth - 4);
+    height = std::max(1, clientHeight - strip - 4);
 }
 
 int GrabEdge(float a, float b, float i)

@@ -83,13 +83,21 @@ void WidenRange(float& maximum, float& minimum);
 void UpdateAxis(CLook& look, bool xAxes, float lo, float hi);
 // After a size change or new values: the legend and the crossings follow the user ranges.
 void PlaceLegendAndCrossings(CLook& look, float dataYmin, float dataYmax, bool xToo);
-// The axes after the axis tool: user ranges from the axes' ranges and crossings.
+// The axes after the axis tool: user ranges from the axes' ranges and crossings; a direction
+// whose axes give no range takes the data range (x: 0 .. nxm1 for a 1-D look).
 void DrawNewAxis(CLook& look, float nxm1, float dataYmin, float dataYmax);
+void DrawNewAxis(CLook& look, const float dataX[2], const float dataY[2]);
 
 // The zoom rectangle applied to every axis and the user ranges; false (nothing changed) for a
 // rectangle of no width or no height.
 bool ApplyZoom(CLook& look, float x0, float y0, float x1, float y1);
 inline const char* kZoomTooSmall = "zoomed to less than 1 x point";
+// One pan step of dx, dy pixels: the rectangle (x0, y0, x1, y1) shifts by a hundredth of its
+// span per pixel, the content following the pointer.
+void PanZoom(float zoom[4], int dx, int dy);
+
+// The plot size a frame's client size leaves: width - 4 and height - strip - 4, each at least 1.
+void PlotSizeOfClient(int clientWidth, int clientHeight, int strip, int& width, int& height);
 
 // The ROI edge a press at index i grabs: -1 both, 0 the first, 1 the second.
 int GrabEdge(float a, float b, float i);

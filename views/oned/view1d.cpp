@@ -19,6 +19,8 @@
 #include "views/model/pixel_map.h"
 #include "views/model/stack_scroll.h"
 #include "views/model/twod_model.h"
+#include "views/oned/plot_axes.h"
+#include "views/oned/plot_frame.h"
 #include "views/oned/plot_symbol.h"
 #include "views/tool_hooks.h"
 
@@ -44,23 +46,6 @@
 using qv::views::oneD;
 
 namespace {
-
-QColor fromColorRef(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
-
-// A font record as a Qt font; heights are pixel sizes (negative: the character height).
-QFont fontOf(const qv::FontRecord& f, float scale)
-{
-    QFont font(QString::fromLatin1(f.faceName[0] ? f.faceName : "Sans"));
-    const int h = f.height ? std::abs(f.height) : 13;
-    font.setPixelSize(std::max(1, qv::views::PixelTrunc(float(h) * scale)));
-    if (f.weight >= 600)
-        font.setBold(true);
-    font.setItalic(f.italic != 0);
-    return font;
-}
 
 int mode1d()
 {
@@ -89,15 +74,6 @@ void setRoiCount(COstData* a, std::uint64_t n)
 void updateViews()
 {
     qv::host().updateViews();
-}
-
-void checkToolButton(int id, bool on)
-{
-    if (CMainFrame* frame = CMainFrame::Instance())
-        if (QAction* a = frame->Action(id)) {
-            a->setCheckable(true);
-            a->setChecked(on);
-        }
 }
 
 std::string formatted(const COstData& a, float v)
@@ -226,7 +202,7 @@ void C1d::SetActive(int mode)
         CMdiView::SetMouseMode(CMdiView::kKind1d, mode);
         const int button = mode == 2 ? 25526 : mode == 9 ? 25438 : mode == 13 ? 25052 : mode == 0 ? 25017 : 0;
         if (button)
-            checkToolButton(button, true);
+            qv::views::CheckToolButton(button, true);
         if (CView1d* v = ActiveView())
             v->DrawNow1d();
     });
@@ -283,14 +259,7 @@ CView1d::CView1d(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setIconSize(QSize(16, 16));
-    QAction* keep = m_toolbar->addAction(QStringLiteral("save"));
-    keep->setToolTip(QStringLiteral("save data and close"));
-    connect(keep, &QAction::triggered, this, [this] { handle(25516); });
-    QAction* drop = m_toolbar->addAction(QStringLiteral("delete"));
-    drop->setToolTip(QStringLiteral("delete data and close"));
-    connect(drop, &QAction::triggered, this, [this] { handle(25515); });
+    m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
     m_statusLabel = new QLabel(this);
 }
 
@@ -304,7 +273,7 @@ CView1d::~CView1d()
 
 int CView1d::StripHeight() const
 {
-    return std::max(m_toolbar->sizeHint().height(), m_statusLabel->sizeHint().height());
+    return qv::views::StripHeight(m_toolbar, m_statusLabel);
 }
 
 void CView1d::OnInitialUpdate(CMdiDoc& document)
@@ -329,29 +298,9 @@ void CView1d::OnInitialUpdate(CMdiDoc& document)
 void CView1d::SizeFrame()
 {
     qv::Guarded("CView1d::SizeFrame", [&] {
-        CMdiFrame* frame = Frame();
         if (!m_item)
             return;
-        const int strip = StripHeight();
-        const int w = m_item->width + 4, h = m_item->height + strip + 4;
-        const int W = m_item->width, H = m_item->height;
-        resize(w, h);
-        m_item->width = W; // the resize keeps the plot size asked for
-        m_item->height = H;
-        if (frame) {
-            const QSize inner = frame->widget() ? frame->widget()->size() : QSize(0, 0);
-            int borderW = frame->width() - inner.width();
-            int borderH = frame->height() - inner.height();
-            if (!frame->isVisible() || borderW < 0 || borderH < 0)
-                borderW = borderH = 0;
-            QSize size(w + borderW, h + borderH);
-            if (QMdiArea* area = frame->mdiArea()) {
-                const QSize client = area->viewport()->size();
-                if (client.width() > 0 && client.height() > 0)
-                    size = size.boundedTo(client);
-            }
-            frame->resize(size);
-        }
+        qv::views::FitFrame(this, Frame(), m_item->width, m_item->height, StripHeight());
         SizeTools();
         m_redraw = 1;
         update();
@@ -360,12 +309,8 @@ void CView1d::SizeFrame()
 
 void CView1d::SizeTools()
 {
-    if (!m_item)
-        return;
-    const int w = m_item->width, h = m_item->height, s = StripHeight();
-    const int tw = m_toolbar->sizeHint().width();
-    m_toolbar->setGeometry(0, h, tw, s);
-    m_statusLabel->setGeometry(tw, h, std::max(0, w - tw + 2), s + 2);
+    if (m_item)
+        qv::views::PlaceStrip(m_toolbar, m_statusLabel, m_item->width, m_item->height);
 }
 
 void CView1d::resizeEvent(QResizeEvent* event)
@@ -373,8 +318,7 @@ void CView1d::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!m_item)
         return;
-    m_item->width = std::max(1, width() - 4);
-    m_item->height = std::max(1, height() - 4 - StripHeight());
+    qv::views::PlotSizeOfClient(width(), height(), StripHeight(), m_item->width, m_item->height);
     SizeTools();
     m_redraw = 1;
 }
@@ -387,9 +331,9 @@ void CView1d::focusInEvent(QFocusEvent* event)
         static const int kGroup[4] = { 25526, 25438, 25052, 25017 };
         const int mode = mode1d();
         for (int id : kGroup)
-            checkToolButton(id, (id == 25526 && mode == 2) || (id == 25438 && mode == 9)
+            qv::views::CheckToolButton(id, (id == 25526 && mode == 2) || (id == 25438 && mode == 9)
                     || (id == 25052 && mode == 13) || (id == 25017 && mode == 0));
-        checkToolButton(25153, oneD().lockAxis != 0);
+        qv::views::CheckToolButton(25153, oneD().lockAxis != 0);
         if (CMainFrame* frame = CMainFrame::Instance()) {
             // The "concatenate" lists are rebuilt whenever the kind's menu opens.
             for (QAction* act : frame->menuBar()->actions())
@@ -435,12 +379,7 @@ void CView1d::SetPlotSize(int width, int height, float scale)
 
 void CView1d::setMapping()
 {
-    const qv::views::TextMeasure measure = [](const std::string& t, const CLookAxis& a, int& w, int& h) {
-        const QFontMetrics fm(fontOf(a.font, 1.0f));
-        w = fm.horizontalAdvance(QString::fromStdString(t));
-        h = fm.height();
-    };
-    const qv::views::Margins m = qv::views::SizeBorder(*m_look, m_scale, measure);
+    const qv::views::Margins m = qv::views::SizeBorder(*m_look, m_scale, qv::views::AxisTextMeasure());
     m_look->screen.marginLeft = m.left;
     m_look->screen.marginRight = m.right;
     m_look->screen.marginTop = m.top;
@@ -481,7 +420,7 @@ void CView1d::RepaintPlot(QPainter& p)
         int ox = 0, oy = 0;
         if (auto& hooks = qv::views::toolHooks(); hooks.printCellOrigin)
             hooks.printCellOrigin(ox, oy);
-        p.fillRect(QRect(ox, oy, m_W, m_H), fromColorRef(m_look->screen.background));
+        p.fillRect(QRect(ox, oy, m_W, m_H), qv::views::ColorOf(m_look->screen.background));
         p.translate(m_map.L + ox, m_map.T + oy);
         repaintGrid(p);
         repaintAxis(p);
@@ -489,26 +428,6 @@ void CView1d::RepaintPlot(QPainter& p)
         p.restore();
     });
 }
-
-namespace {
-
-// Values lo, lo + step, ... while v <= hi + 0.1 step; stops where a value maps onto the pixel
-// of the one before (and after a bounded number of steps).
-template <class F> void forSteps(float first, float hi, float step, float slack, F&& pixelOf)
-{
-    if (!(step > 0.0f) || !std::isfinite(step) || !std::isfinite(first) || !std::isfinite(hi))
-        return;
-    int previous = INT_MIN;
-    int guard = 0;
-    for (float v = first; v <= hi + 0.1f * slack && guard < 100000; v += step, ++guard) {
-        const int pixel = pixelOf(v);
-        if (pixel == previous)
-            break;
-        previous = pixel;
-    }
-}
-
-} // namespace
 
 void CView1d::repaintGrid(QPainter& p)
 {
@@ -539,20 +458,20 @@ void CView1d::repaintGrid(QPainter& p)
             if (!slot || !slot->show || !slot->grid)
                 continue;
             const CLookAxis& a = *slot;
-            QPen pen(fromColorRef(qv::views::GridColor(a.color, m_look->screen.background)));
+            QPen pen(qv::views::ColorOf(qv::views::GridColor(a.color, m_look->screen.background)));
             pen.setWidth(qv::views::PixelTrunc(float(a.axThick) * m_scale));
             p.setPen(pen);
             if (!(a.tick > 0.0f))
                 continue;
             const float first = std::ceil(a.range[0] / a.tick) * a.tick;
             if (a.IsX()) {
-                forSteps(first, a.range[1], a.tick, a.tick, [&](float v) {
+                qv::views::ForSteps(first, a.range[1], a.tick, a.tick, [&](float v) {
                     const int x = m.XAxisValue(v, a);
                     p.drawLine(x, top, x, bottom);
                     return x;
                 });
             } else {
-                forSteps(first, a.range[1], a.minortick, a.tick, [&](float v) {
+                qv::views::ForSteps(first, a.range[1], a.minortick, a.tick, [&](float v) {
                     const int y = m.YAxisValue(v, a);
                     p.drawLine(left, y, right, y);
                     return y;
@@ -564,96 +483,7 @@ void CView1d::repaintGrid(QPainter& p)
 
 void CView1d::repaintAxis(QPainter& p)
 {
-    qv::Guarded("CView1d::RepaintAxis", [&] {
-        const qv::views::PlotMap& m = m_map;
-        const float s = m_scale;
-        for (const auto& slot : m_look->axes) {
-            if (!slot || !slot->show)
-                continue;
-            const CLookAxis& a = *slot;
-            const float lo = (a.range[0] - a.tickoff) / a.tickscale;
-            const float hi = (a.range[1] - a.tickoff) / a.tickscale;
-            if (a.clip) {
-                if (a.IsX()) {
-                    m_clip[0] = std::max(m_clip[0], m.X(lo));
-                    m_clip[1] = std::min(m_clip[1], m.X(hi));
-                } else {
-                    m_clip[2] = std::max(m_clip[2], m.YTop(hi));
-                    m_clip[3] = std::min(m_clip[3], m.YTop(lo));
-                }
-            }
-            const QColor color = fromColorRef(a.color);
-            QPen pen(color);
-            pen.setWidth(qv::views::PixelTrunc(float(a.axThick) * s));
-            p.setPen(pen);
-            // The line: crossat is a data coordinate.
-            const bool x = a.IsX();
-            const int yLine = a.xyz == 3 ? m.YTop(a.crossat) : m.Y(a.crossat);
-            const int xLine = m.X(a.crossat);
-            if (x)
-                p.drawLine(m.X(lo), yLine, m.X(hi), yLine);
-            else
-                p.drawLine(xLine, m.Y(lo), xLine, m.Y(hi));
-            const int la = qv::views::PixelTrunc(float(a.ticklen[0]) * s);
-            const int lb = qv::views::PixelTrunc(float(a.ticklen[1]) * s);
-            if (a.showtick && a.tick != 0.0f) {
-                QPen tp(color);
-                tp.setWidth(qv::views::PixelTrunc(float(a.tkThick) * s));
-                const QFont font = fontOf(a.font, s);
-                const QFontMetrics fm(font);
-                const float mag = qv::views::AxisMagnitude(a);
-                int t = a.textat;
-                if (!t) {
-                    switch (a.xyz) {
-                    case 1: t = lb + qv::views::PixelTrunc(2 * s); break;
-                    case 3: t = -la - qv::views::PixelTrunc(2 * s); break;
-                    case 4: t = la + qv::views::PixelTrunc(5 * s); break;
-                    default: t = -lb - qv::views::PixelTrunc(5 * s); break;
-                    }
-                }
-                p.setFont(font);
-                forSteps(std::ceil(a.range[0] / a.tick) * a.tick, a.range[1], a.tick, a.tick, [&](float v) {
-                    p.setPen(tp);
-                    const int pos = x ? m.XAxisValue(v, a) : m.YAxisValue(v, a);
-                    if (x)
-                        p.drawLine(pos, yLine - la, pos, yLine + lb);
-                    else
-                        p.drawLine(xLine - lb, pos, xLine + la, pos);
-                    if (CLookAxis::LabelTick(*m_look, a, v)) {
-                        std::string text;
-                        FormatAxisValue(text, v, mag, a.tick, a.tickformat);
-                        const QString q = QString::fromStdString(text);
-                        const int w = fm.horizontalAdvance(q);
-                        p.setPen(color);
-                        int tx = 0, ty = 0; // top-left of the text
-                        switch (a.xyz) {
-                        case 1: tx = pos - w / 2; ty = yLine + t; break;
-                        case 3: tx = pos - w / 2; ty = yLine + t - fm.height(); break;
-                        case 4: tx = xLine + t; ty = pos - fm.height() / 2; break;
-                        default: tx = xLine + t - w; ty = pos - fm.height() / 2; break;
-                        }
-                        p.drawText(tx, ty + fm.ascent(), q);
-                    }
-                    return pos;
-                });
-            }
-            if (a.showmtick && a.minortick != 0.0f) {
-                QPen mp(color);
-                mp.setWidth(qv::views::PixelTrunc(float(a.mtkThick) * s));
-                p.setPen(mp);
-                const int ma = qv::views::PixelTrunc(float(a.mticklen[0]) * s);
-                const int mb = qv::views::PixelTrunc(float(a.mticklen[1]) * s);
-                forSteps(a.range[0], a.range[1], a.minortick, a.minortick, [&](float v) {
-                    const int pos = x ? m.XAxisValue(v, a) : m.YAxisValue(v, a);
-                    if (x)
-                        p.drawLine(pos, yLine - ma, pos, yLine + mb);
-                    else
-                        p.drawLine(xLine - mb, pos, xLine + ma, pos);
-                    return pos;
-                });
-            }
-        }
-    });
+    qv::Guarded("CView1d::RepaintAxis", [&] { qv::views::PaintAxes(p, *m_look, m_map, m_scale, m_clip); });
 }
 
 void CView1d::repaintLines(QPainter& p)
@@ -684,7 +514,7 @@ void CView1d::repaintLines(QPainter& p)
                 p.setClipRect(QRect(m_clip[0], qv::views::PixelRound(float(m_clip[2]) + o * m.B),
                     m_clip[1] - m_clip[0], m_clip[3] - m_clip[2]));
             }
-            const QColor color = fromColorRef(l.color);
+            const QColor color = qv::views::ColorOf(l.color);
             QPen pen(color);
             pen.setWidth(qv::views::PixelTrunc(float(l.thick) * m_scale));
             const QBrush brush(color);
@@ -711,7 +541,7 @@ void CView1d::DrawOverlay(QPainter& p, int mode)
         if (!m_look)
             return;
         p.save();
-        p.setPen(QPen(fromColorRef(m_look->roiColor), 1));
+        p.setPen(QPen(qv::views::ColorOf(m_look->roiColor), 1));
         p.setBrush(Qt::NoBrush);
         const qv::views::PlotMap& m = m_map;
         if (mode == 2) {
@@ -1056,13 +886,7 @@ void CView1d::mouseMoveEvent(QMouseEvent* event)
             m_zoom[3] = m_map.ValueAt(pt.y());
             update();
         } else if (mode1d() == 13) {
-            const float dx = float(m_anchor.x() - pt.x()), dy = float(m_anchor.y() - pt.y());
-            const float wx = std::fabs(m_zoom[0] - m_zoom[2]) / 100.0f;
-            const float wy = std::fabs(m_zoom[1] - m_zoom[3]) / 100.0f;
-            m_zoom[0] += dx * wx;
-            m_zoom[2] += dx * wx;
-            m_zoom[1] -= dy * wy;
-            m_zoom[3] -= dy * wy;
+            qv::views::PanZoom(m_zoom, m_anchor.x() - pt.x(), m_anchor.y() - pt.y());
             m_anchor = pt;
             ApplyZoom();
         } else if (mode1d() == 2) {

@@ -17,6 +17,7 @@
 #include "shell/model/mfi.h"
 #include "shell/model/tool_slots.h"
 #include "views/model/stack_scroll.h"
+#include "views/oned/plot_frame.h"
 #include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
 
@@ -42,15 +43,6 @@ void updateAll()
     if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
         hooks.updateAll();
     qv::host().updateViews();
-}
-
-void checkToolButton(int id, bool on)
-{
-    if (CMainFrame* frame = CMainFrame::Instance())
-        if (QAction* a = frame->Action(id)) {
-            a->setCheckable(true);
-            a->setChecked(on);
-        }
 }
 
 std::string fmt(const COstData& a, float v)
@@ -353,7 +345,7 @@ bool CView1d::handle(int id)
             if (m_zoomState < 2) {
                 st.defineKind = 0;
                 C1d::SetActive(0);
-                checkToolButton(25017, true);
+                qv::views::CheckToolButton(25017, true);
                 SetStatus(" zoom in 1st");
             } else {
                 st.defineKind = 13;
@@ -384,7 +376,7 @@ bool CView1d::handle(int id)
         qv::Guarded("CView1d::OnReselectRoi", [&] {
             C1d::SetActive(2);
             SetStatus(" x range selected");
-            checkToolButton(25526, true);
+            qv::views::CheckToolButton(25526, true);
             update();
         });
         return true;
@@ -453,7 +445,7 @@ bool CView1d::handle(int id)
     case 25153:
         qv::Guarded("CView1d::OnAxisLock", [&] {
             st.lockAxis = st.lockAxis == 0 ? 1 : 0;
-            checkToolButton(25153, st.lockAxis != 0);
+            qv::views::CheckToolButton(25153, st.lockAxis != 0);
         });
         return true;
     case 25002:

@@ -1,8 +1,11 @@
-// The x-y plot views: opening windows and drawing the lines of the two arrays.
+// The x-y plot views: the kind record, opening windows, the view's set-up and closing, and the
+// drawing (margins and axes as in the 1-D plots, then the lines of the two arrays).
 #include "views/xy/viewxy.h"
 
 #include "core/cursors.h"
+#include "core/data_space.h"
 #include "core/diagnostics.h"
+#include "core/host.h"
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
@@ -10,34 +13,44 @@
 #include "views/imaging/bitmap_info.h"
 #include "views/model/display_options.h"
 #include "views/model/histogram.h"
-#include "views/model/oned_model.h"
+#include "views/model/pixel_map.h"
+#include "views/oned/plot_axes.h"
+#include "views/oned/plot_frame.h"
 #include "views/oned/plot_symbol.h"
 #include "views/tool_hooks.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
 
+using qv::views::xyState;
+
 namespace {
 
-QColor fromColorRef(std::uint32_t c)
+std::string formatted(const COstData* a, float v)
 {
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
-
-// A pixel coordinate from a float, or false when it is not finite or far off the plot.
-bool pixel(double v, int& out)
-{
-    if (!std::isfinite(v) || std::fabs(v) > 1e6)
-        return false;
-    out = int(std::lround(v));
-    return true;
+    std::string t;
+    if (a)
+        a->FormatValue(t, v);
+    return t;
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Kind record, document, opening windows
+
+CViewXy*& CXy::ActiveView()
+{
+    static CViewXy* view = nullptr;
+    return view;
+}
 
 void CDocXy::AttachData(CFrameXy* frame, WindowItem* item, COstData* x, COstData* y,
     std::unique_ptr<CLook> look, const std::string& name)
@@ -79,25 +92,33 @@ CFrameXy* CXy::DisplayWindow(COstData* x, COstData* y, int component, const std:
         std::unique_ptr<CLook> look = NewLook(*x, *y);
         if (!look)
             return nullptr;
-        for (CLookLine& l : look->lines) {
-            l.iqmp = component;
-            l.iqmpy = component;
-        }
+        look->SetLineIqmp(component);
+        look->SetLineIqmpY(component);
         look->FitAxesXy(*x, *y);
         return DisplayWindow(x, y, std::move(look), name);
     });
 }
 
-CFrameXy* CXy::DisplayWindow(COstData* x, COstData* y, std::unique_ptr<CLook> look, const std::string& name)
+CFrameXy* CXy::DisplayWindow(
+    COstData* x, COstData* y, std::unique_ptr<CLook> look, const std::string& name)
 {
     return qv::Guarded("CXy::DisplayWindow", static_cast<CFrameXy*>(nullptr), [&]() -> CFrameXy* {
         QMdiArea* area = qv::views::MdiArea();
-        if (!x || !y || !area)
+        if (!x || !y || !look || !area)
             return nullptr;
         CWindowSpace& windows = qv::globalWindowSpace();
         WindowItem* item = windows.NewData();
         if (!item)
             return nullptr;
+        struct EntryGuard {
+            CWindowSpace& windows;
+            WindowItem* item;
+            ~EntryGuard()
+            {
+                if (item)
+                    windows.DelData(item);
+            }
+        } guard { windows, item };
         CXyRecord().NewTemplate();
         auto* frame = new CFrameXy;
         auto doc = std::make_unique<CDocXy>();
@@ -107,138 +128,532 @@ CFrameXy* CXy::DisplayWindow(COstData* x, COstData* y, std::unique_ptr<CLook> lo
         auto* view = new CViewXy;
         frame->setWidget(view);
         area->addSubWindow(frame);
+        guard.item = nullptr; // the view owns the entry from its initial update on
         view->OnInitialUpdate(*d);
-        frame->resize(item->width + 4, item->height + 24);
         frame->show();
+        view->SizeFrame();
         return frame;
     });
 }
 
-CViewXy::CViewXy(QWidget* parent)
-    : CViewBase(kKindXy, parent)
+void CXy::SetActive(int mode)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    m_statusLabel = new QLabel(this);
+    qv::Guarded("CXy::SetActive", [&] {
+        xyState().mouseMode = mode;
+        // One of the three buttons is pressed; another mode presses none.
+        qv::views::CheckToolButton(25438, mode == 9);
+        qv::views::CheckToolButton(25052, mode == 13);
+        qv::views::CheckToolButton(25017, mode == 0);
+        // The pointer shape of every x-y view follows the mode.
+        CWindowSpace& windows = qv::globalWindowSpace();
+        for (int i = 0; i < windows.GetCount(); ++i)
+            if (WindowItem* item = windows.GetData(i); item && item->kind == CMdiView::kKindXy)
+                if (auto* v = dynamic_cast<CViewXy*>(item->view))
+                    v->ShowCursor();
+    });
 }
 
-void CViewXy::OnInitialUpdate(CMdiDoc& document)
+bool CXy::SelectRoiColor(QWidget* parent)
 {
-    CViewBase::OnInitialUpdate(document);
-    RenderPlot();
+    return qv::Guarded("CXy::SelectRoiColor", false, [&] {
+        CMainFrame* frame = CMainFrame::Instance();
+        return frame && frame->ChooseColor(xyState().roiColor, parent, false);
+    });
 }
 
-void CViewXy::DrawKind(bool)
+void CXy::PrintfOptions(std::FILE* file)
 {
-    RenderPlot();
-    update();
+    qv::Guarded("CXy::PrintfOptions", [&] { xyState().PrintfOptions(file); });
 }
 
-void CViewXy::SetPlotSize(int width, int height, float scale)
+void CXy::ScanfOptions(OptionReader& reader)
 {
-    if (width < 0 || height < 0) {
-        const int w = m_item ? m_item->width : 256, h = m_item ? m_item->height : 120;
-        m_plotW = qv::views::PixelRound(float(w) * scale);
-        m_plotH = qv::views::PixelRound(float(h) * scale);
-    } else {
-        m_plotW = width;
-        m_plotH = height;
+    // The end of the file (an integer) belongs to the caller's loop.
+    try {
+        SetLastLocation("CXy::ScanfOptions");
+        xyState().ScanfOptions(reader);
+    } catch (int) {
+        throw;
+    } catch (...) {
+        ReportFlaky(qv::LastLocation());
     }
-    m_plotScale = scale;
-}
-
-void CViewXy::InitBitmap(QImage& bitmap)
-{
-    bitmap = QImage();
-    if (NewBitmapInfo24(m_plotW, m_plotH))
-        bitmap = QImage(m_plotW, m_plotH, QImage::Format_RGB888);
-}
-
-void CViewXy::DrawBitmap(QImage& bitmap)
-{
-    qv::Guarded("CViewXy::DrawBitmap", [&] {
-        if (!bitmap.isNull())
-            repaintPlot(bitmap);
-    });
-}
-
-void CViewXy::RenderPlot()
-{
-    const WindowItem* item = m_item;
-    SetPlotSize(std::max(1, item ? item->width : 256), std::max(1, item ? item->height : 120), 1.0f);
-    m_image = QImage(m_plotW, m_plotH, QImage::Format_RGB32);
-    repaintPlot(m_image);
-}
-
-void CViewXy::repaintPlot(QImage& image)
-{
-    qv::Guarded("CViewXy::RepaintPlot", [&] {
-        const int w = image.width(), h = image.height();
-        const float s = m_plotScale;
-        const CLook* look = Look();
-        image.fill(fromColorRef(look ? look->screen.background : 0xffffff));
-        const COstData* xa = m_data[0];
-        const COstData* ya = m_data[1];
-        if (!look || look->lines.empty() || !xa || !ya || !xa->GetBuffer() || !ya->GetBuffer())
-            return;
-        const int margin = qv::views::PixelRound(5.0f * s);
-        const double aw = std::max(1, w - 2 * margin), ah = std::max(1, h - 2 * margin);
-        const double x0 = look->screen.userX[0], xs = double(look->screen.userX[1]) - x0;
-        const double y0 = look->screen.userY[0], ys = double(look->screen.userY[1]) - y0;
-        if (!(xs > 0) || !(ys > 0) || !std::isfinite(xs) || !std::isfinite(ys))
-            return;
-        QPainter p(&image);
-        p.setClipRect(margin, margin, int(aw), int(ah));
-        p.translate(margin, margin);
-        const std::uint64_t nxx = xa->GetRes(0), nxy = xa->GetRes(1);
-        const std::uint64_t nyx = ya->GetRes(0), nyy = ya->GetRes(1);
-        const std::uint64_t rows = std::max(nxy, nyy), points = std::max(nxx, nyx);
-        ViewCursor cx, cy;
-        cx.Bind(xa, this);
-        cy.Bind(ya, this);
-        for (std::uint64_t i = 0; i < rows && nxx && nyx; ++i) {
-            const CLookLine& l = look->lines[i % look->lines.size()];
-            cx.SetComponent(l.iqmp);
-            cy.SetComponent(l.iqmpy);
-            const QColor color = fromColorRef(l.color);
-            p.setPen(QPen(color, std::max(1, qv::views::PixelTrunc(float(l.thick) * s))));
-            const QBrush brush(color);
-            const PlotSymbol symbol(&p, l.symbol, qv::views::PixelTrunc(float(l.symsize) * s), l.color, &brush);
-            QPoint last;
-            bool haveLast = false;
-            for (std::uint64_t j = 0; j < points; ++j) {
-                const double xv = cx.GetAt((i % nxy) * nxx + j % nxx);
-                const double yv = cy.GetAt((i % nyy) * nyx + j % nyx);
-                int px = 0, py = 0;
-                if (!pixel((xv - x0) * aw / xs, px) || !pixel((y0 - yv) * ah / ys + ah, py)) {
-                    haveLast = false;
-                    continue;
-                }
-                const QPoint pt(px, py);
-                if (l.symbol)
-                    symbol.Draw(px, py);
-                if (l.thick && haveLast)
-                    p.drawLine(last, pt);
-                last = pt;
-                haveLast = true;
-            }
-        }
-    });
-}
-
-void CViewXy::paintEvent(QPaintEvent*)
-{
-    if (m_image.isNull())
-        RenderPlot();
-    QPainter p(this);
-    p.fillRect(rect(), palette().window());
-    p.drawImage(0, 0, m_image);
 }
 
 void qv::views::RegisterXyKind(COstrelApp& app)
 {
     app.templates.provide("CXy", [] { return CXyRecord().NewTemplate(); });
+    app.preferences.set(
+        qv::PrefComponent::KindXy, [](OptionReader& r) { CXy::ScanfOptions(r); },
+        [](std::FILE* f) { CXy::PrintfOptions(f); });
     toolHooks().openXy = [](COstData* x, COstData* y, const std::string& name) {
         return CXy::DisplayWindow(x, y, 0, name) != nullptr;
     };
+}
+
+// ---------------------------------------------------------------------------------------
+// The view: set-up, focus, closing
+
+CViewXy::CViewXy(QWidget* parent)
+    : CViewBase(kKindXy, parent)
+{
+    qv::Guarded("CViewXy::CViewXy", [&] {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+        m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
+        m_statusLabel = new QLabel(this);
+    });
+}
+
+CViewXy::~CViewXy()
+{
+    qv::Guarded("CViewXy::~CViewXy", [&] {
+        auto& hooks = qv::views::toolHooks();
+        if (hooks.forgetWindow && m_item)
+            hooks.forgetWindow(m_item);
+        for (COstData* a : { m_data[0], m_data[1] })
+            if (hooks.forgetData && a)
+                hooks.forgetData(a);
+        if (m_ownsData && m_deleteDataOnClose)
+            dropArrays();
+        // The base releases only the window entry from here on.
+        m_ownsData = false;
+        if (CXy::ActiveView() == this)
+            CXy::ActiveView() = nullptr;
+    });
+}
+
+void CViewXy::dropArrays()
+{
+    CDataSpace& data = qv::globalDataSpace();
+    CWindowSpace& windows = qv::globalWindowSpace();
+    COstData* arrays[2] = { m_data[0], m_data[1] };
+    if (arrays[1] == arrays[0])
+        arrays[1] = nullptr;
+    // Closing the edit views may delete an array (or let a new one reuse its address): only
+    // the very records seen before are deleted.
+    std::uint64_t serials[2] = { 0, 0 };
+    for (int s = 0; s < 2; ++s)
+        serials[s] = arrays[s] && data.IsDataValid(arrays[s]) ? arrays[s]->GetSerial() : 0;
+    for (int s = 0; s < 2; ++s)
+        if (arrays[s] && data.IsDataValid(arrays[s]) && arrays[s]->GetSerial() == serials[s])
+            windows.DelAllImages(arrays[s], kKindEdit);
+    for (int s = 0; s < 2; ++s)
+        if (arrays[s] && data.IsDataValid(arrays[s]) && arrays[s]->GetSerial() == serials[s])
+            data.DelData(arrays[s]);
+    m_data[0] = m_data[1] = nullptr;
+}
+
+int CViewXy::StripHeight() const
+{
+    return qv::views::StripHeight(m_toolbar, m_statusLabel);
+}
+
+void CViewXy::OnInitialUpdate(CMdiDoc& document)
+{
+    qv::Guarded("CViewXy::OnInitialUpdate", [&] {
+        CViewBase::OnInitialUpdate(document);
+        const COstData* x = m_data[0];
+        const COstData* y = m_data[1];
+        if (!x || !y || !m_item)
+            return;
+        ResClamped rx, ry;
+        x->GetResClamped(rx);
+        y->GetResClamped(ry);
+        m_item->nz = std::max(rx.z, ry.z);
+        m_item->nt = std::max(rx.t, ry.t);
+        m_item->nu = std::max(rx.u, ry.u);
+        m_item->nv = std::max(rx.v, ry.v);
+        FindXMaxmin();
+        FindYMaxmin();
+        SizeFrame();
+        SetStatus(" min,max= " + formatted(y, m_dataY[0]) + ", " + formatted(y, m_dataY[1]));
+    });
+}
+
+void CViewXy::SizeFrame()
+{
+    qv::Guarded("CViewXy::SizeFrame", [&] {
+        if (!m_item)
+            return;
+        m_mouse.setX(std::clamp(m_mouse.x(), 0, std::max(0, m_item->width - 1)));
+        m_mouse.setY(std::clamp(m_mouse.y(), 0, std::max(0, m_item->height - 1)));
+        qv::views::FitFrame(this, Frame(), m_item->width, m_item->height, StripHeight());
+        sizeTools();
+        m_redraw = 1;
+        update();
+    });
+}
+
+void CViewXy::sizeTools()
+{
+    if (m_item)
+        qv::views::PlaceStrip(m_toolbar, m_statusLabel, m_item->width, m_item->height);
+}
+
+void CViewXy::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_item)
+        return;
+    qv::views::PlotSizeOfClient(width(), height(), StripHeight(), m_item->width, m_item->height);
+    sizeTools();
+    m_redraw = 1;
+}
+
+void CViewXy::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    qv::Guarded("CViewXy::OnSetFocus", [&] {
+        CXy::ActiveView() = this;
+        const int mode = xyState().mouseMode;
+        qv::views::CheckToolButton(25438, mode == 9);
+        qv::views::CheckToolButton(25052, mode == 13);
+        qv::views::CheckToolButton(25017, mode == 0);
+        qv::views::CheckToolButton(25153, xyState().lockAxis != 0);
+        if (CMainFrame* frame = CMainFrame::Instance())
+            if (m_data[0]) {
+                frame->SetToolData(m_data[0], 1);
+                frame->SetUndoText(m_data[0]->GetUndoText());
+            }
+        UpdateScrollStatus();
+        update();
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void CViewXy::SetPlotSize(int width, int height, float scale)
+{
+    if (width < 0 || height < 0) {
+        const int w = m_item ? m_item->width : 1, h = m_item ? m_item->height : 1;
+        m_W = qv::views::PixelRound(float(w) * scale);
+        m_H = qv::views::PixelRound(float(h) * scale);
+    } else {
+        m_W = width;
+        m_H = height;
+    }
+    m_scale = scale;
+}
+
+void CViewXy::InitBitmap(QImage& bitmap)
+{
+    // The steps are kept for the crash report.
+    g_InitBitmap = 1;
+    try {
+        bitmap = QImage();
+        g_InitBitmap = 7;
+        if (!NewBitmapInfo24(m_W, m_H))
+            return;
+        g_InitBitmap = 9;
+        QImage made(m_W, m_H, QImage::Format_RGB888);
+        g_InitBitmap = 10;
+        if (made.isNull()) {
+            qv::host().warning("bad HBITMAP");
+            return;
+        }
+        bitmap = std::move(made);
+        g_InitBitmap = 16;
+    } catch (...) {
+        bitmap = QImage();
+    }
+}
+
+void CViewXy::setMapping()
+{
+    const qv::views::Margins m
+        = qv::views::SizeBorder(*m_look, m_scale, qv::views::AxisTextMeasure());
+    m_look->screen.marginLeft = m.left;
+    m_look->screen.marginRight = m.right;
+    m_look->screen.marginTop = m.top;
+    m_look->screen.marginBottom = m.bottom;
+    // One band: the 1-D mapping with no overlay is the x-y plot's.
+    m_map.Set(*m_look, m_W, m_H, m, 0.0f);
+    m_clip[0] = 0;
+    m_clip[1] = m_W;
+    m_clip[2] = 0;
+    m_clip[3] = m_H;
+    m_look->screen.pixWidth = m_map.AW;
+    m_look->screen.pixHeight = m_map.AH;
+}
+
+void CViewXy::RenderPlot()
+{
+    qv::Guarded("CViewXy::OnDraw", [&] {
+        if (!m_item || !m_look)
+            return;
+        SetPlotSize(m_item->width, m_item->height, 1.0f);
+        const QSize before = m_image.size();
+        if (m_image.width() != m_W || m_image.height() != m_H)
+            InitBitmap(m_image);
+        if (m_image.isNull())
+            return;
+        QPainter p(&m_image);
+        RepaintPlot(p);
+        m_redraw = 0;
+        // A new size is shown (other paints keep the read-out).
+        if (!before.isNull() && before != m_image.size())
+            SetStatus(std::to_string(m_item->width) + " x " + std::to_string(m_item->height));
+    });
+}
+
+void CViewXy::DrawBitmap(QImage& bitmap)
+{
+    qv::Guarded("CViewXy::DrawBitmap", [&] {
+        if (bitmap.isNull() || !m_look)
+            return;
+        QPainter p(&bitmap);
+        RepaintPlot(p);
+    });
+}
+
+std::unique_ptr<BitmapInfoHeader> CViewXy::GetBitmapInfo(bool scaled) const
+{
+    const int s = scaled ? std::max(1, int(m_scale)) : 1;
+    return NewBitmapInfo24(m_W / s, m_H / s);
+}
+
+void CViewXy::RepaintPlot(QPainter& p)
+{
+    qv::Guarded("CViewXy::RepaintPlot", [&] {
+        if (!m_look)
+            return;
+        p.save();
+        setMapping();
+        int ox = 0, oy = 0;
+        if (auto& hooks = qv::views::toolHooks(); hooks.printCellOrigin)
+            hooks.printCellOrigin(ox, oy);
+        p.fillRect(QRect(ox, oy, m_W, m_H), qv::views::ColorOf(m_look->screen.background));
+        p.translate(m_map.L + ox, m_map.T + oy);
+        qv::Guarded("CViewXy::RepaintAxis",
+            [&] { qv::views::PaintAxes(p, *m_look, m_map, m_scale, m_clip); });
+        repaintLines(p);
+        p.restore();
+    });
+}
+
+void CViewXy::lineValues(std::uint64_t row, std::vector<float>& xs, std::vector<float>& ys) const
+{
+    const COstData* xa = m_data[0];
+    const COstData* ya = m_data[1];
+    const std::uint64_t points = xs.size();
+    std::fill(xs.begin(), xs.end(), NAN);
+    std::fill(ys.begin(), ys.end(), NAN);
+    const char* px = CurrentPlane(xa);
+    const char* py = CurrentPlane(ya);
+    if (!px || !py || xa->GetType() < 0 || ya->GetType() < 0 || m_look->lines.empty())
+        return;
+    const CLookLine& l = m_look->lines[row % m_look->lines.size()];
+    const std::uint64_t nxX = xa->GetRes(0), nyX = xa->GetRes(1), nxY = ya->GetRes(0),
+                        nyY = ya->GetRes(1);
+    if (!nxX || !nyX || !nxY || !nyY)
+        return;
+    // One row of each array, then the points repeat the shorter row.
+    std::vector<float> rx(nxX), ry(nxY);
+    qv::views::GatherComponent(
+        px + (row % nyX) * xa->GetBytesX(), xa->GetType(), l.iqmp, nxX, rx.data());
+    qv::views::GatherComponent(
+        py + (row % nyY) * ya->GetBytesX(), ya->GetType(), l.iqmpy, nxY, ry.data());
+    for (std::uint64_t j = 0; j < points; ++j) {
+        xs[j] = rx[j % nxX];
+        ys[j] = ry[j % nxY];
+    }
+}
+
+void CViewXy::repaintLines(QPainter& p)
+{
+    qv::Guarded("CViewXy::RepaintLines", [&] {
+        const COstData* xa = m_data[0];
+        const COstData* ya = m_data[1];
+        if (!xa || !ya || m_look->lines.empty())
+            return;
+        const qv::views::XySizes sizes { xa->GetRes(0), xa->GetRes(1), ya->GetRes(0),
+            ya->GetRes(1) };
+        const std::uint64_t rows = sizes.Rows(), points = sizes.Points();
+        if (points == 0)
+            return;
+        const qv::views::PlotMap& m = m_map;
+        p.setClipRect(QRect(m_clip[0], m_clip[2], m_clip[1] - m_clip[0], m_clip[3] - m_clip[2]));
+        std::vector<float> xs(points), ys(points);
+        std::vector<QPoint> pts;
+        pts.reserve(std::size_t(std::min<std::uint64_t>(points, 1u << 20)));
+        for (std::uint64_t i = 0; i < rows; ++i) {
+            const CLookLine& l = m_look->lines[i % m_look->lines.size()];
+            lineValues(i, xs, ys);
+            const QColor color = qv::views::ColorOf(l.color);
+            QPen pen(color);
+            pen.setWidth(qv::views::PixelTrunc(float(l.thick) * m_scale));
+            const QBrush brush(color);
+            p.setPen(pen);
+            p.setBrush(brush);
+            const PlotSymbol symbol(
+                &p, l.symbol, qv::views::PixelTrunc(float(l.symsize) * m_scale), l.color, &brush);
+            // Runs of finite points are joined; a value that is not finite breaks the line.
+            pts.clear();
+            auto flush = [&] {
+                if (l.thick != 0 && pts.size() > 1)
+                    p.drawPolyline(pts.data(), int(pts.size()));
+                pts.clear();
+            };
+            for (std::uint64_t j = 0; j < points; ++j) {
+                if (!std::isfinite(xs[j]) || !std::isfinite(ys[j])) {
+                    flush();
+                    continue;
+                }
+                const QPoint q(m.X(xs[j]), m.Y(ys[j]));
+                if (l.symbol != 0)
+                    symbol.Draw(q.x(), q.y());
+                pts.push_back(q);
+                if (pts.size() >= (1u << 20)) { // long lines go in pieces
+                    const QPoint last = pts.back();
+                    flush();
+                    pts.push_back(last);
+                }
+            }
+            flush();
+        }
+        p.setClipping(false);
+        p.setBrush(Qt::NoBrush);
+    });
+}
+
+void CViewXy::drawOverlay(QPainter& p)
+{
+    qv::Guarded("CViewXy::OverlayDraw", [&] {
+        if (!m_look || xyState().mouseMode != 9 || m_zoomState != 2)
+            return;
+        p.save();
+        p.setPen(QPen(qv::views::ColorOf(m_look->roiColor), 1));
+        p.setBrush(Qt::NoBrush);
+        const qv::views::PlotMap& m = m_map;
+        auto xo = [&](float v) {
+            return qv::views::PixelTrunc((v - m.xmin) * float(m.AW) / m.xspan + float(m.L));
+        };
+        auto yo = [&](float v) {
+            return qv::views::PixelTrunc(float(m.T + m.AH) - (v - m.ymin) * float(m.AH) / m.yspan);
+        };
+        p.drawRect(QRect(QPoint(xo(m_zoom[0]), yo(m_zoom[1])), QPoint(xo(m_zoom[2]), yo(m_zoom[3])))
+                       .normalized());
+        SetStatus(
+            qv::views::XyZoomText(formatted(m_data[0], m_zoom[0]), formatted(m_data[1], m_zoom[1]),
+                formatted(m_data[0], m_zoom[2]), formatted(m_data[1], m_zoom[3])));
+        p.restore();
+    });
+}
+
+void CViewXy::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    qv::Guarded("CViewXy::OnDraw", [&] {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        if (!m_item || !m_look)
+            return;
+        if (m_redraw || m_image.isNull() || m_image.width() != m_item->width
+            || m_image.height() != m_item->height)
+            RenderPlot();
+        painter.drawImage(QPoint(0, 0), m_image);
+        drawOverlay(painter);
+    });
+}
+
+void CViewXy::DrawNowXy()
+{
+    m_redraw = 1;
+    RenderPlot();
+    update();
+}
+
+void CViewXy::DrawKind(bool newValues)
+{
+    if (newValues)
+        ResizeDrawXy();
+    else
+        DrawNowXy();
+}
+
+// ---------------------------------------------------------------------------------------
+// Data ranges and fits
+
+void CViewXy::FindXMaxmin()
+{
+    qv::Guarded("CViewXy::FindXMaxmin", [&] {
+        // The range of the component the lines show (after a component command the axes
+        // follow it), over all planes, widened when empty or relatively narrow.
+        const int c = m_look && !m_look->lines.empty() ? m_look->lines[0].iqmp : 0;
+        if (m_data[0])
+            CLook::FindRange(*m_data[0], c, m_dataX[1], m_dataX[0]);
+        if (!(m_dataX[0] <= m_dataX[1])) { // no finite value
+            m_dataX[0] = -1.0f;
+            m_dataX[1] = 1.0f;
+        }
+    });
+}
+
+void CViewXy::FindYMaxmin()
+{
+    qv::Guarded("CViewXy::FindYMaxmin", [&] {
+        const int c = m_look && !m_look->lines.empty() ? m_look->lines[0].iqmpy : 0;
+        if (m_data[1])
+            CLook::FindRange(*m_data[1], c, m_dataY[1], m_dataY[0]);
+        if (!(m_dataY[0] <= m_dataY[1])) {
+            m_dataY[0] = -1.0f;
+            m_dataY[1] = 1.0f;
+        }
+    });
+}
+
+void CViewXy::ResizeDrawXy()
+{
+    qv::Guarded("CViewXy::ResizeDraw", [&] {
+        COstData* x = m_data[0];
+        COstData* y = m_data[1];
+        if (!x || !y || !m_look)
+            return;
+        qv::views::WrapPosition(*this);
+        const std::uint32_t bg = m_look->screen.background;
+        if (x->IsRescaleRequested() || y->IsRescaleRequested()) {
+            m_look->FitAxesXy(*x, *y);
+            FindXMaxmin();
+            FindYMaxmin();
+        }
+        m_look->screen.background = bg;
+        DrawNowXy();
+    });
+}
+
+void CViewXy::ResizeXDraw()
+{
+    qv::Guarded("CViewXy::ResizeXDraw", [&] {
+        if (m_data[0] && m_data[0]->IsRescaleRequested()) {
+            FindXMaxmin();
+            qv::Guarded("CViewXy::UpdateXAxis",
+                [&] { qv::views::UpdateAxis(*m_look, true, m_dataX[0], m_dataX[1]); });
+            qv::views::PlaceLegendAndCrossings(*m_look, m_dataY[0], m_dataY[1], true);
+        }
+        DrawNowXy();
+    });
+}
+
+void CViewXy::ResizeYDraw()
+{
+    qv::Guarded("CViewXy::ResizeYDraw", [&] {
+        if (m_data[1] && m_data[1]->IsRescaleRequested()) {
+            FindYMaxmin();
+            qv::Guarded("CViewXy::UpdateYAxis",
+                [&] { qv::views::UpdateAxis(*m_look, false, m_dataY[0], m_dataY[1]); });
+            qv::views::PlaceLegendAndCrossings(*m_look, m_dataY[0], m_dataY[1], true);
+        }
+        DrawNowXy();
+    });
+}
+
+void CViewXy::DrawNewAxisXy()
+{
+    qv::Guarded("CViewXy::DrawNewAxis", [&] {
+        FindXMaxmin();
+        FindYMaxmin();
+        qv::views::DrawNewAxis(*m_look, m_dataX, m_dataY);
+        DrawNowXy();
+    });
 }

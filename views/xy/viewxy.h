@@ -1,20 +1,30 @@
 #pragma once
-// The x-y plot views: the kind record CXy (opening windows), the document CDocXy, the frame
-// CFrameXy and the view CViewXy, which plots row r of the y array's current plane against
-// row r of the x array's into a back-buffer image (a shorter array repeats its rows and
-// columns).
+// The x-y plot views: the kind record CXy (opening windows, the shared mouse mode, colours and
+// axis lock), the document CDocXy, the frame CFrameXy and the view CViewXy, which plots row r
+// of the y array's current plane against row r of the x array's (a shorter array repeats its
+// rows and columns) into a back-buffer image with the 1-D plots' margins and axes, reads out
+// the nearest point, zooms and pans.
 
 #include "views/base/mdi_doc.h"
 #include "views/base/mdi_frame.h"
 #include "views/base/view_base.h"
+#include "views/model/oned_model.h"
+#include "views/model/xy_model.h"
 
 #include <QImage>
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
 class COstrelApp;
 class CFrameXy;
+class CViewXy;
+class OptionReader;
+class QPainter;
+class QToolBar;
+struct BitmapInfoHeader;
 
 class CDocXy : public CMdiDoc {
 public:
@@ -38,39 +48,123 @@ namespace CXy {
 std::unique_ptr<CLook> NewLook(const COstData& x, const COstData& y);
 // Opens an x-y window with a new look showing component of both arrays; the frame or null.
 CFrameXy* DisplayWindow(COstData* x, COstData* y, int component, const std::string& name);
-// The same with a prepared look (owned by the view from then on).
-CFrameXy* DisplayWindow(COstData* x, COstData* y, std::unique_ptr<CLook> look, const std::string& name);
+// The same with a prepared look (owned by the view from then on, also when no window opens).
+CFrameXy* DisplayWindow(
+    COstData* x, COstData* y, std::unique_ptr<CLook> look, const std::string& name);
+// The shared mouse mode (0 pointer, 9 zoom, 13 pan); checks its toolbar button.
+void SetActive(int mode);
+bool SelectRoiColor(QWidget* parent);
+void PrintfOptions(std::FILE* file);
+void ScanfOptions(OptionReader& reader);
+// The x-y view that last had the focus; null when none.
+CViewXy*& ActiveView();
 } // namespace CXy
 
 class CViewXy : public CViewBase {
     Q_OBJECT
 public:
     explicit CViewXy(QWidget* parent = nullptr);
+    ~CViewXy() override;
 
     void OnInitialUpdate(CMdiDoc& document) override;
-    void RenderPlot();
-    const QImage& Image() const { return m_image; }
-    // Snapshots: the plot size (negative sizes: the window's plot size times scale), a 24-bit
-    // bitmap of that size (left empty when none can be made) and the plot drawn into it.
+    void SizeFrame();
+    int StripHeight() const;
+
+    // Drawing. The plot size: width and height when not negative, else the window entry's
+    // plot size times scale; pens, fonts and margins scale with it (snapshots, printing).
     void SetPlotSize(int width, int height, float scale);
+    int PlotWidth() const { return m_W; }
+    int PlotHeight() const { return m_H; }
+    float PlotScale() const { return m_scale; }
+    // The whole plot into a painter at the current plot size.
+    void RepaintPlot(QPainter& painter);
+    // Snapshots and the back buffer: a 24-bit bitmap of the plot size (left empty when none
+    // can be made), and the plot drawn into it.
     void InitBitmap(QImage& bitmap);
     void DrawBitmap(QImage& bitmap);
-    float PlotScale() const { return m_plotScale; }
+    // A 24-bit header of the plot size, divided by the plot scale when scaled; null when none.
+    std::unique_ptr<BitmapInfoHeader> GetBitmapInfo(bool scaled) const;
+    // The back buffer at the entry's size.
+    void RenderPlot();
+    void DrawNowXy();
+
+    // Data ranges and fits.
+    void FindXMaxmin();
+    void FindYMaxmin();
+    void FindScale();
+    void ResizeDrawXy();
+    void ResizeXDraw();
+    void ResizeYDraw();
+    void DrawNewAxisXy();
+
+    // Read-out, zoom and the rubber band.
+    void OverlayInfo();
+    void ApplyZoom();
+    void ShowCursor();
+
+    const QImage& Image() const { return m_image; }
+    const qv::views::PlotMap& Map() const { return m_map; }
+    const float* DataX() const { return m_dataX; }
+    const float* DataY() const { return m_dataY; }
+    const float* Cursor() const { return m_cursor; }
+    const float* ZoomRect() const { return m_zoom; }
+    int ZoomState() const { return m_zoomState; }
+    int Zoomed() const { return m_zoomed; }
+    QPoint MousePoint() const { return m_mouse; }
+    // The items of the pop-up menu (command ids) in their order.
+    std::vector<int> PopupItems() const;
+
+    bool handle(int id) override;
+    std::optional<qv::CommandState> state(int id) const override;
     int MenuResource() const override { return 120; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void ResizeDrawKind() override { ResizeDrawXy(); }
     void DrawKind(bool newValues) override;
 
 private:
-    void repaintPlot(QImage& image);
+    void sizeTools();
+    void setMapping();
+    void repaintLines(QPainter& p);
+    void drawOverlay(QPainter& p);
+    void lineValues(std::uint64_t row, std::vector<float>& xs, std::vector<float>& ys) const;
+    void pointerAt(QPoint p, bool buttonDown, bool leftHeld);
+    void arrowKey(int dx, int dy);
+    void setComponent(int which, int iqmp);
+    void duplicate();
+    void editData(bool x, bool y);
+    void deselect();
+    void zoomOut();
+    void dropArrays();
 
     QImage m_image;
-    int m_plotW = 0, m_plotH = 0;
-    float m_plotScale = 1;
+    QToolBar* m_toolbar = nullptr;
+    int m_W = 0, m_H = 0;
+    float m_scale = 1.0f;
+    float m_dataX[2] = { 0, 0 };
+    float m_dataY[2] = { 0, 0 };
+    int m_clip[4] = { 0, 0, 0, 0 }; // left, right, top, bottom
+    qv::views::PlotMap m_map;
+    QPoint m_mouse;
+    float m_cursor[2] = { 0, 0 };
+    int m_keyboardCursor = 0;
+    qv::views::XyScale m_axisScale;
+    int m_buttonDown = 0;
+    QPoint m_anchor;
+    float m_zoom[4] = { 0, 0, 0, 0 };
+    int m_zoomState = 0;
+    int m_zoomed = 0;
 };
 
 namespace qv::views {
-// Registers the x-y kind's template and the histogram display with the application.
+// Registers the x-y kind's template, its preference block and the histogram display with the
+// application.
 void RegisterXyKind(COstrelApp& app);
 } // namespace qv::views
