@@ -14,6 +14,38 @@ function(qv_target_defaults target)
     $<$<COMPILE_LANGUAGE:C>:${QV_WARNING_FLAGS}>)
 endfunction()
 
+# Moc runs only for targets whose sources (or the headers beside them) declare Qt objects:
+# a moc step for every plain library and test costs minutes of build time and gives nothing.
+function(qv_automoc_if_needed target)
+  if(NOT CMAKE_AUTOMOC)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(needed OFF)
+  foreach(src IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src "${CMAKE_CURRENT_SOURCE_DIR}/${src}")
+    endif()
+    get_filename_component(dir "${src}" DIRECTORY)
+    get_filename_component(stem "${src}" NAME_WE)
+    foreach(file "${src}" "${dir}/${stem}.h")
+      if(EXISTS "${file}")
+        file(STRINGS "${file}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(hits)
+          set(needed ON)
+          break()
+        endif()
+      endif()
+    endforeach()
+    if(needed)
+      break()
+    endif()
+  endforeach()
+  if(NOT needed)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  endif()
+endfunction()
+
 function(qv_add_library name)
   cmake_parse_arguments(ARG "SHARED;QT" "" "SOURCES;PUBLIC_LINK;PRIVATE_LINK" ${ARGN})
   if(ARG_SHARED)
@@ -24,6 +56,7 @@ function(qv_add_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK} PRIVATE ${ARG_PRIVATE_LINK})
   qv_target_defaults(${name})
+  qv_automoc_if_needed(${name})
 endfunction()
 
 # The folder of the calling CMakeLists below tests/, first component only.
@@ -49,21 +82,32 @@ function(qv_add_test name)
     QV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QV_TEST_TOOLS_DIR="${PROJECT_SOURCE_DIR}/tests/tools")
   qv_target_defaults(${name})
-  set(properties TIMEOUT ${ARG_TIMEOUT})
+  qv_automoc_if_needed(${name})
+  if(QV_SANITIZE)
+    # The libraries under test keep their optimisation; the test code itself is compiled
+    # without it and with line tables only, which makes the sanitizer build several times
+    # quicker to compile while stack traces still name files and lines.
+    target_compile_options(${name} PRIVATE -O0 -g1)
+  endif()
+  # BLAS starts a thread per core in every process that loads it, the peers' NumPy too; the
+  # tests run many processes side by side, so each keeps to one BLAS thread.
+  set(environment "OPENBLAS_NUM_THREADS=1")
   if(ARG_QT)
-    list(APPEND properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    list(APPEND environment "QT_QPA_PLATFORM=offscreen")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS
-    PROPERTIES ${properties})
-  # Discovery passes properties one word at a time, which would split a list of labels, so
-  # the labels are set by a script that CTest runs after the discovered tests are known.
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # Discovery passes properties one word at a time, which would split a list of labels or
+  # variables, so those are set by a script that CTest runs after the discovered tests are
+  # known.
   set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
   file(WRITE "${label_script}"
     "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\"\n"
+    "    ENVIRONMENT \"${environment}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
 endfunction()
