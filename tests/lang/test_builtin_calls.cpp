@@ -273,7 +273,6 @@ TEST_F(BuiltinCallTest, CallFailuresBeforeTheHandler)
         { "sin(newname)", "CallFunction()", "null input data set" },
         { "cat(\"z\", a, newname)", "CallFunction()", "null input data set" },
         { "sin(a[5])", "IndexXyzt()", "index > resolution" },
-        { "crop1d(a)", "CallFunction()", "internal error, invalid function" },
     };
     for (const Case& c : cases) {
         RunOutcome o = Run(c.text);

@@ -234,7 +234,7 @@ TEST_F(ErrorTimingTest, UnaryPlusIsNoOperation)
     EXPECT_EQ(o.values, (std::vector<double>{1, 2}));
 }
 
-TEST_F(ErrorTimingTest, OperationsStillToComeSayTheyAreMissing)
+TEST_F(ErrorTimingTest, AFailingBuiltinStopsTheLineWithItsOwnTexts)
 {
     Make("a", kTypeR4, {2}, {1, 2});
     struct Case {
@@ -242,14 +242,15 @@ TEST_F(ErrorTimingTest, OperationsStillToComeSayTheyAreMissing)
         const char* function;
         const char* message;
     } cases[] = {
-        {"crop1d(a)", "CallFunction()", "internal error, invalid function"},
-        {"points2d(a)", "CallFunction()", "internal error, invalid function"},
+        {"b = crop1d(a); c = 1;", "crop1d()", "define roi for 1d plots"},
+        {"b = points2d(a); c = 1;", "points2d()", "2d roi must be active"},
     };
     for (const Case& c : cases) {
         RunOutcome o = Run(c.text);
         EXPECT_EQ(o.status, 1) << c.text;
         EXPECT_EQ(o.function, c.function) << c.text;
         EXPECT_EQ(o.message, c.message) << c.text;
+        EXPECT_EQ(space_.FindData("c"), nullptr) << c.text;
     }
 }
 
