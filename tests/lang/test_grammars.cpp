@@ -320,6 +320,18 @@ TEST_F(StatementTest, IfAndForRunTheirPiecesOnceParsed)
     }
 }
 
+TEST_F(StatementTest, ScriptBodiesRunStatementsInTurn)
+{
+    Make("a", kTypeR4, {1}, {2});
+    Make("s", kTypeR4, {1}, {0});
+    Make("k", kTypeI4, {1}, {0});
+    RunOutcome o = Run<CEvalScript>(
+        "script () { if (a > 1) s = 10; else s = 20; for (k = 0; k < 3; k++) s = s + 1;"
+        " s = s * 2; }");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(value("s"), 26);
+}
+
 TEST_F(StatementTest, AFailureInAPieceStopsTheStatement)
 {
     Make("s", kTypeR4, {1}, {0});
