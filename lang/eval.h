@@ -12,6 +12,8 @@
 //   tok::OPEN_PAREN                                  start of an argument list
 //   tok::OPEN_X .. tok::OPEN_ILEAVE_V                start of an initialiser list
 //   0 .. 3                                           subscript kinds
+//   530 or 531, then position, 540 or 541 ...        a statement's frame and its text marks
+//                                                    (statements.cpp)
 //
 // Operations answer 0 for success and 1 for failure; a failure leaves the four error texts
 // below describing it, and the parse stops.

@@ -157,8 +157,10 @@ int CEval::EndStatement(int& nesting, std::vector<StatementMark>& marks)
 
 int CEval::RunPiece(CEval& piece, const std::string& text, COstData** value)
 {
-    // The pieces see the names of this interpreter and of its callers.
+    // The pieces see the names of this interpreter and of its callers. A piece runs once per
+    // pass of a loop; what its last run left in its temporaries has been read by now.
     piece.SetParentsClosed(0);
+    piece.ClearTemporaries();
     COstData* result = nullptr;
     const int status = piece.Run(&result, this, text.c_str(), m_fileName);
     if (value)
