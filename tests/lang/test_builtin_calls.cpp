@@ -670,6 +670,30 @@ TEST_F(DataBuiltinTest, GetRgbLaysThePaletteOutByChannelAndEntry)
         (std::vector<double>{10, 245, 5}));
 }
 
+TEST_F(DataBuiltinTest, RandomDataFailuresReportToTheHistory)
+{
+    const struct {
+        const char* text;
+        const char* message;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // rand and srand leave the message as it was.
+        {"rand({4, -2})", "", {"resolution must be positive"}},
+        {"srand(x{3, 0}, 7)", "", {"resolution must be positive"}},
+        {"noise(\"uniform\", .2, x{8})", "noise() failed",
+            {"error caught: NoiseNormal:", "error caught: EvalNoise:", "7910"}},
+        {"noise(\"gauss\", .2, {8, -1})", "noise() failed", {"error caught: EvalNoise:", "7910"}},
+    };
+    for (const auto& c : cases) {
+        rec_->history.clear();
+        RunOutcome o = Run(c.text);
+        EXPECT_EQ(o.status, 1) << c.text;
+        EXPECT_EQ(o.message, c.message) << c.text;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(history().find(line), std::string::npos) << c.text << ": " << line;
+    }
+}
+
 TEST_F(DataBuiltinTest, OneDimensionalRoiCropsFillsAndStrips)
 {
     // 64 x 2 lines: line 1 is line 0 plus 64.
