@@ -43,8 +43,8 @@ qv::Sizes listSizes(const COstData& list)
         s[k] = 1;
     Int32Cursor c;
     c.Bind(&list);
-    const std::uint64_t n = list.GetRes(0) < std::uint64_t(kAxisCount) ? list.GetRes(0)
-                                                                        : std::uint64_t(kAxisCount);
+    const std::uint64_t n
+        = list.GetRes(0) < std::uint64_t(kAxisCount) ? list.GetRes(0) : std::uint64_t(kAxisCount);
     for (std::uint64_t k = 0; k < n; ++k) {
         std::int32_t v = 0;
         c.ReadAt(&v, k);
@@ -99,9 +99,9 @@ int EvalMalloc(COstData** result, CDataSpace* temporaries, COstData** arguments,
         std::string name;
         const ElementType type
             = ReadText(arguments[4], name) ? ParseTypeName(name.c_str()) : ElementType(-1);
-        static const char* const kZero[4] = { "x resolution must be positive",
-            "y resolution must be positive", "z resolution must be positive",
-            "t resolution must be positive" };
+        static const char* const kZero[4]
+            = { "x resolution must be positive", "y resolution must be positive",
+                  "z resolution must be positive", "t resolution must be positive" };
         for (int k = 0; k < 4; ++k)
             if (n[k] == 0)
                 throw kZero[k];

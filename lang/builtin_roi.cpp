@@ -53,29 +53,29 @@ int EvalCrop2d(COstData** result, CDataSpace* temporaries, COstData** arguments,
 int EvalFill1d(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
 {
     SetFunction("fill1d()");
-    return MessageStyle([&] { return fillWorker(&CRoi::Fill1dRoiAll, result, temporaries, arguments); });
+    return MessageStyle(
+        [&] { return fillWorker(&CRoi::Fill1dRoiAll, result, temporaries, arguments); });
 }
 
 int EvalFill2d(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
 {
     SetFunction("fill2d()");
-    return MessageStyle([&] { return fillWorker(&CRoi::Fill2dRoiAll, result, temporaries, arguments); });
+    return MessageStyle(
+        [&] { return fillWorker(&CRoi::Fill2dRoiAll, result, temporaries, arguments); });
 }
 
 int EvalStrip1d(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
 {
     SetFunction("strip1d()");
-    return HistoryStyle("strip1d", [&] {
-        return fillWorker(&CRoi::Keep1dRoiAll, result, temporaries, arguments);
-    });
+    return HistoryStyle(
+        "strip1d", [&] { return fillWorker(&CRoi::Keep1dRoiAll, result, temporaries, arguments); });
 }
 
 int EvalStrip2d(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
 {
     SetFunction("strip2d()");
-    return HistoryStyle("strip2d", [&] {
-        return fillWorker(&CRoi::Keep2dRoiAll, result, temporaries, arguments);
-    });
+    return HistoryStyle(
+        "strip2d", [&] { return fillWorker(&CRoi::Keep2dRoiAll, result, temporaries, arguments); });
 }
 
 // points2d: arguments [d0]. [n][1][z][t][u][v]: the pixels inside the 2-D ROI, per plane.
