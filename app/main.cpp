@@ -3,6 +3,7 @@
 #include "fileio/dialogs/fileio_install.h"
 #include "fileio/formats/fileio_hooks.h"
 #include "inversion/pages/inversion_install.h"
+#include "lang/palette_source.h"
 #include "lang/script_space.h"
 #include "shell/app_globals.h"
 #include "shell/desk/desk_install.h"
@@ -11,6 +12,7 @@
 #include "tools/display/display_install.h"
 #include "tools/processing/processing_install.h"
 #include "views/model/look.h"
+#include "views/model/palette.h"
 #include "views/edit/view_edit.h"
 #include "views/oned/view1d.h"
 #include "views/xy/viewxy.h"
@@ -61,6 +63,16 @@ int main(int argc, char* argv[])
             look->PalPlane().palette->SelectByName(std::string(palette).c_str());
         C2d::DisplayWindow(array, std::move(look), std::string(), std::string(), 0);
     };
+    // get_rgb reads the views' palettes.
+    SetPaletteLookup([](const char* name, std::uint8_t rgb[256][3]) {
+        CPal pal;
+        pal.SelectByName(name);
+        for (int k = 0; k < CPal::kEntryCount; ++k) {
+            rgb[k][0] = pal.Entries()[std::size_t(k)].red;
+            rgb[k][1] = pal.Entries()[std::size_t(k)].green;
+            rgb[k][2] = pal.Entries()[std::size_t(k)].blue;
+        }
+    });
     qv::RegisterInversion(globals.app);
     // The script store reads the default script folder at start-up.
     globals.app.startupSteps.readScripts = [] {

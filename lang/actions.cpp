@@ -111,7 +111,7 @@ void addExpression(Builder& b)
     b.add("data_info : DOTTYPE", K::PushNumber, tok::DOTTYPE);
 }
 
-void addStatements(Builder& b, GrammarKind kind)
+void addStatements(Builder& b)
 {
     using K = ActionKind;
     b.add("id_list : ID", K::PushParenFirstData);
@@ -121,8 +121,9 @@ void addStatements(Builder& b, GrammarKind kind)
     b.add("for : FOR", K::BeginFor);
     b.add("do : DO", K::BeginDo);
     b.add("while : WHILE", K::BeginWhile);
-    b.add("if : IF", kind == GrammarKind::Script ? K::BeginIf : K::MarkCursor);
-    b.add("else : ELSE", K::MarkCursor);
+    // An if inside a statement body opens a statement of its own, as in a script.
+    b.add("if : IF", K::BeginIf);
+    b.add("else : ELSE", K::MarkElse);
     b.add("open_expr : OPEN_PAREN", K::MarkCursor);
     b.add("close_stmt : CLOSE_PAREN", K::MarkTokenCursor);
     b.add("semi_expr : SEMICOLON", K::MarkTokenCursor);
@@ -131,7 +132,7 @@ void addStatements(Builder& b, GrammarKind kind)
         K::MarkTokenIfEval);
     b.add("iteration_stmt : while open_expr iter_expr close_stmt iter_stmt", K::MarkTokenZero);
     b.add("iteration_stmt : do iter_stmt while open_expr iter_expr CLOSE_PAREN SEMICOLON",
-        K::MarkTokenZero);
+        K::DoEnd);
     b.add("iteration_stmt : for open_expr for_expr close_stmt iter_stmt", K::MarkTokenForEval);
     b.add("jump_stmt : CONTINUE SEMICOLON", K::ReturnZero);
     b.add("jump_stmt : BREAK SEMICOLON", K::ReturnZero);
@@ -152,10 +153,10 @@ std::vector<KeyedAction> KeyedActions(GrammarKind kind)
         break;
     case GrammarKind::Script:
         b.add("id_decln : OPEN_PAREN id_list CLOSE_PAREN", ActionKind::PassArgs);
-        addStatements(b, kind);
+        addStatements(b);
         break;
     case GrammarKind::Stmt:
-        addStatements(b, kind);
+        addStatements(b);
         break;
     }
     addExpression(b);
@@ -290,13 +291,19 @@ void CEval::RunAction(const GrammarAction& a, Cell* top)
         status = MarkTokenStart() || MarkCursor();
         break;
     case K::MarkTokenIfEval:
-        status = MarkTokenStart() || IfEval();
+        status = MarkStatementEnd() || IfEval();
         break;
     case K::MarkTokenZero:
-        status = MarkTokenStart() || ReturnZero();
+        status = MarkStatementEnd() || EndLoop(false);
         break;
     case K::MarkTokenForEval:
-        status = MarkTokenStart() || ForEval();
+        status = MarkStatementEnd() || ForEval();
+        break;
+    case K::MarkElse:
+        status = MarkElse();
+        break;
+    case K::DoEnd:
+        status = MarkStatementEnd() || EndLoop(true);
         break;
     case K::ReturnZero:
         status = ReturnZero();

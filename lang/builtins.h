@@ -116,9 +116,6 @@ int DispatchOneAxis(const char* display, const EvalHandler steps[kAxisCount], CO
 int DispatchChained(const EvalHandler steps[kAxisCount], COstData** result, CDataSpace* temporaries,
     COstData** arguments, int count);
 
-// The handler of rows whose family is not built: "internal error, invalid function".
-int PendingFunction(COstData** result, CDataSpace* temporaries, COstData** arguments, int count);
-
 } // namespace qv::lang
 
 // The handlers of the families (one file each).
@@ -222,3 +219,16 @@ QV_GENERATOR_HANDLERS(QV_HANDLER)
     X(EvalDotX) X(EvalDotY) X(EvalDotZ) X(EvalDotT) X(EvalCross) X(EvalCrossX) X(EvalCrossY)       \
         X(EvalCrossZ) X(EvalCrossT) X(EvalDiag) X(EvalMinv) X(EvalEye)
 QV_VECTOR_HANDLERS(QV_HANDLER)
+
+// Data management, printing and random data (builtin_data.cpp).
+#define QV_DATA_HANDLERS(X)                                                                        \
+    X(EvalMalloc)                                                                                  \
+    X(EvalFree) X(EvalPrintf) X(EvalSelect) X(EvalGetRgb) X(EvalRand) X(EvalSRand) X(EvalNoise)
+QV_DATA_HANDLERS(QV_HANDLER)
+
+// ROI-based operations (builtin_roi.cpp).
+#define QV_ROI_HANDLERS(X)                                                                         \
+    X(EvalCrop1d)                                                                                  \
+    X(EvalCrop2d) X(EvalFill1d) X(EvalFill2d) X(EvalStrip1d) X(EvalStrip2d) X(EvalPoints2d)        \
+        X(EvalSet1dRoi) X(EvalSet2dRoi)
+QV_ROI_HANDLERS(QV_HANDLER)

@@ -128,13 +128,6 @@ int DispatchChained(const EvalHandler steps[kAxisCount], COstData** result, CDat
     return 0;
 }
 
-int PendingFunction(COstData**, CDataSpace*, COstData**, int)
-{
-    SetFunction("CallFunction()");
-    SetText(eval_err_message, "internal error, invalid function");
-    return 1;
-}
-
 } // namespace qv::lang
 
 int IsAxisX(const COstData* d)

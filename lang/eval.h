@@ -12,6 +12,8 @@
 //   tok::OPEN_PAREN                                  start of an argument list
 //   tok::OPEN_X .. tok::OPEN_ILEAVE_V                start of an initialiser list
 //   0 .. 3                                           subscript kinds
+//   530 or 531, then position, 540 or 541 ...        a statement's frame and its text marks
+//                                                    (statements.cpp)
 //
 // Operations answer 0 for success and 1 for failure; a failure leaves the four error texts
 // below describing it, and the parse stops.
@@ -138,8 +140,7 @@ public:
     int CallFunction(Cell index);
     int CountArguments();
 
-    // Operations whose work lives elsewhere; until they are built they fail with
-    // "internal error, no operator" (operators_pending.cpp).
+    // Matrix products and quotients over an axis pair (matrix_ops.cpp).
     int EvalMatrixMul();
     int EvalMatrixDiv();
 
@@ -152,6 +153,12 @@ public:
     int LoadScript(Cell item, const char** text);
     // The header of a called script: its formals become aliases of the caller's arguments.
     int PassArgs();
+
+    // The statement machinery (statements.cpp). No keyword yields the statement tokens, so no
+    // user text reaches it. The Begin steps open a statement and set skip mode for its first
+    // parse; the marks push text positions; at the end of the outermost if or for the pieces
+    // are parsed again by nested interpreters. while and do-while parse but do nothing.
+    // Define gives each listed name an array of the local space.
     int Define();
     int BeginFor();
     int BeginDo();
@@ -159,8 +166,11 @@ public:
     int BeginIf();
     int MarkCursor();
     int MarkTokenStart();
+    int MarkElse();
+    int MarkStatementEnd();
     int IfEval();
     int ForEval();
+    int EndLoop(bool isDo);
 
     // Sets the four error texts (file and at-text from this interpreter) and answers 1.
     int Fail(const char* function, const char* message);
@@ -190,6 +200,15 @@ protected:
 
 private:
     friend int IsLiveData(CEval* eval, const COstData* array);
+    struct StatementMark {
+        const char* position;
+        bool isElse;
+    };
+    int BeginStatement(int& nesting);
+    int PushMark(const char* position, Cell tag);
+    int PopStatement(std::vector<StatementMark>& marks, bool& counted);
+    int EndStatement(int& nesting, std::vector<StatementMark>& marks);
+    int RunPiece(CEval& piece, const std::string& text, COstData** value);
     int StackOverflow();
 
     int m_errorCount = 0;

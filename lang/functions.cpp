@@ -3,15 +3,30 @@
 #include "lang/builtins.h"
 
 // ORDER: the picker lists the rows in this order and a row with a direction kind is followed by
-// its per-axis rows. Rows of families not built yet call qv::lang::PendingFunction.
+// its per-axis rows.
 
 namespace {
-
-using qv::lang::PendingFunction;
 
 // Help lines: the description, a name and a description per argument (the direction first),
 // null, example and note lines, null.
 
+constexpr const char* kHelp_malloc[] = { "allocate data", "type", "[c|complex] n1|n2|n4|i1|i2|i4|r4|r8", "x", "x resolution", "y", "y resolution", "z", "z resolution", "t", "t resolution", nullptr, "c0=malloc(\"complex i2\",256,256,10,1)", "all elements are zero", nullptr };
+constexpr const char* kHelp_free[] = { "free data array", "d0", "data array to delete", nullptr, "free(d0)", "views of d0 are closed", nullptr };
+constexpr const char* kHelp_printf[] = { "printout data", "format", "format such as \"%10.2f\"; %f, %e, %E, %g, %G or %s", "d0", "input data array", nullptr, "printf(\"%g\",d0)", "an empty format prints every element in the default notation", nullptr };
+constexpr const char* kHelp_select[] = { "select data based on mask", "mask", "non-zero where an element is kept", "d0", "input data array", nullptr, "c0=select(mask,d0)", nullptr };
+constexpr const char* kHelp_get_rgb[] = { "get rgb palette", "\"name\"", "palette or data array name", nullptr, "c0=get_rgb(\"jet\")", "c0 will have resolution [3][256]", nullptr };
+constexpr const char* kHelp_rand[] = { "randomize a complex matrix", "x", "list of resolutions", nullptr, "c0=rand({256,256,8})", "uniform numbers from 0 to 1, seed 777", nullptr };
+constexpr const char* kHelp_srand[] = { "randomize a complex matrix", "res", "list of resolutions", "seed", "seed of the generator", nullptr, "c0=srand({256,256,8},10023)", nullptr };
+constexpr const char* kHelp_noise[] = { "fill array with noise", "\"distribution\"", "gauss or normal", "sd", "standard deviation", "res", "list of resolutions", nullptr, "c0=noise(\"gauss\",.2,x{256,256,16})", nullptr };
+constexpr const char* kHelp_crop1d[] = { "crop data to the 1d roi", "d0", "input data array", nullptr, "c0=crop1d(d0)", "the 1d plots must be in x roi mode", nullptr };
+constexpr const char* kHelp_crop2d[] = { "crop data to the 2d roi", "d0", "input data array", nullptr, "c0=crop2d(d0)", "every xy plane is cut to the bounding box of the roi", nullptr };
+constexpr const char* kHelp_fill1d[] = { "fill the 1d roi", "d0", "input data array", "fill", "complex value to fill roi", nullptr, "c0=fill1d(d0,iq(0,0))", nullptr };
+constexpr const char* kHelp_fill2d[] = { "fill the 2d roi", "d0", "input data array", "fill", "complex value to fill roi", nullptr, "c0=fill2d(d0,iq(0,0))", nullptr };
+constexpr const char* kHelp_strip1d[] = { "fill outside the 1d roi", "d0", "input data array", "fill", "complex value to fill outside the roi", nullptr, "c0=strip1d(d0,iq(0,0))", nullptr };
+constexpr const char* kHelp_strip2d[] = { "fill outside the 2d roi", "d0", "input data array", "fill", "complex value to fill outside the roi", nullptr, "c0=strip2d(d0,iq(0,0))", nullptr };
+constexpr const char* kHelp_points2d[] = { "points inside the 2d roi", "d0", "input data array", nullptr, "c0=points2d(d0)", "creates 1d array for each data plane", "c0 will have resolution [n][1][z][t]", nullptr };
+constexpr const char* kHelp_set1droi[] = { "set the 1d roi", "d0", "two x indexes", nullptr, "set1droi({10,40})", nullptr };
+constexpr const char* kHelp_set2droi[] = { "set a 2d roi", "\"type\"", "x, y, rect, ellip or draw", "d0", "indexes or complex corners", nullptr, "set2droi(\"rect\",x{iq(10,20),iq(30,40)})", nullptr };
 constexpr const char* kHelp_iqdiv[] = { "element divide of data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=iqdiv(d0,d1)", nullptr };
 constexpr const char* kHelp_iqmul[] = { "element multiply of data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=iqmul(d0,d1)", nullptr };
 constexpr const char* kHelp_cast[] = { "cast data type", "type", "type name such as \"r4\" or \"complex i2\"", "data", "input data array", nullptr, "c0=cast(type,data)", nullptr };
@@ -116,8 +131,8 @@ EvalFunc eval_functions[] = {
     {"mp", EvalMp, 2, 2, kDirNone, kHelp_mp},
     {"cexp", EvalCExp, 1, 1, kDirNone, kHelp_cexp},
     {"conj", EvalConj, 1, 1, kDirNone, kHelp_conj},
-    {"malloc", PendingFunction, 5, 5, kDirNone, nullptr},
-    {"free", PendingFunction, 1, 1, kDirNone, nullptr},
+    {"malloc", EvalMalloc, 5, 5, kDirNone, kHelp_malloc},
+    {"free", EvalFree, 1, 1, kDirNone, kHelp_free},
     {"finite", EvalFinite, 1, 1, kDirNone, kHelp_finite},
     {"fabs", EvalFabs, 1, 1, kDirNone, kHelp_fabs},
     {"exp", EvalExp, 1, 1, kDirNone, kHelp_exp},
@@ -193,8 +208,8 @@ EvalFunc eval_functions[] = {
     {"cuty", EvalCutY, 3, 3, kDirNone, nullptr},
     {"cutz", EvalCutZ, 3, 3, kDirNone, nullptr},
     {"cutt", EvalCutT, 3, 3, kDirNone, nullptr},
-    {"crop1d", PendingFunction, 1, 1, kDirNone, nullptr},
-    {"crop2d", PendingFunction, 1, 1, kDirNone, nullptr},
+    {"crop1d", EvalCrop1d, 1, 1, kDirNone, kHelp_crop1d},
+    {"crop2d", EvalCrop2d, 1, 1, kDirNone, kHelp_crop2d},
     {"delta", EvalDelta, 3, 3, kDirAxis, nullptr},
     {"deltax", EvalDeltaX, 2, 2, kDirNone, nullptr},
     {"deltay", EvalDeltaY, 2, 2, kDirNone, nullptr},
@@ -217,8 +232,8 @@ EvalFunc eval_functions[] = {
     {"fillt", EvalFillT, 4, 4, kDirNone, nullptr},
     {"fillr", EvalFillR, 4, 4, kDirNone, nullptr},
     {"fills", EvalFillS, 4, 4, kDirNone, nullptr},
-    {"fill1d", PendingFunction, 2, 2, kDirNone, nullptr},
-    {"fill2d", PendingFunction, 2, 2, kDirNone, nullptr},
+    {"fill1d", EvalFill1d, 2, 2, kDirNone, kHelp_fill1d},
+    {"fill2d", EvalFill2d, 2, 2, kDirNone, kHelp_fill2d},
     {"fillinf", EvalFillInf, 2, 2, kDirNone, kHelp_fillinf},
     {"flip", EvalFlip, 2, 2, kDirAxis, kHelp_flip},
     {"flipx", EvalFlipX, 1, 1, kDirNone, nullptr},
@@ -230,7 +245,7 @@ EvalFunc eval_functions[] = {
     {"fty", EvalFtY, 4, 4, kDirNone, nullptr},
     {"ftz", EvalFtZ, 4, 4, kDirNone, nullptr},
     {"ftt", EvalFtT, 4, 4, kDirNone, nullptr},
-    {"get_rgb", PendingFunction, 1, 1, kDirNone, nullptr},
+    {"get_rgb", EvalGetRgb, 1, 1, kDirNone, kHelp_get_rgb},
     {"hann", EvalHann, 4, 4, kDirNone, nullptr},
     {"hamm", EvalHamm, 4, 4, kDirNone, nullptr},
     {"integrate", EvalIntegrate, 2, 2, kDirAxis, kHelp_integrate},
@@ -261,7 +276,7 @@ EvalFunc eval_functions[] = {
     {"mrfty", EvalMrFtY, 4, 4, kDirNone, nullptr},
     {"mrftz", EvalMrFtZ, 4, 4, kDirNone, nullptr},
     {"mrftt", EvalMrFtT, 4, 4, kDirNone, nullptr},
-    {"noise", PendingFunction, 3, 3, kDirNone, nullptr},
+    {"noise", EvalNoise, 3, 3, kDirNone, kHelp_noise},
     {"pad", EvalPad, 3, 3, kDirAxis, kHelp_pad},
     {"padx", EvalPadX, 2, 2, kDirNone, nullptr},
     {"pady", EvalPadY, 2, 2, kDirNone, nullptr},
@@ -278,8 +293,8 @@ EvalFunc eval_functions[] = {
     {"pnfty", EvalPnftY, 4, 4, kDirNone, nullptr},
     {"pnftz", EvalPnftZ, 4, 4, kDirNone, nullptr},
     {"pnftt", EvalPnftT, 4, 4, kDirNone, nullptr},
-    {"points2d", PendingFunction, 1, 1, kDirNone, nullptr},
-    {"printf", PendingFunction, 2, 2, kDirNone, nullptr},
+    {"points2d", EvalPoints2d, 1, 1, kDirNone, kHelp_points2d},
+    {"printf", EvalPrintf, 2, 2, kDirNone, kHelp_printf},
     {"proj", EvalProj, 2, 2, kDirAxis, kHelp_proj},
     {"projx", EvalProjX, 1, 1, kDirNone, nullptr},
     {"projy", EvalProjY, 1, 1, kDirNone, nullptr},
@@ -292,14 +307,14 @@ EvalFunc eval_functions[] = {
     {"rampt", EvalRampT, 3, 3, kDirNone, nullptr},
     {"rampu", EvalRampU, 3, 3, kDirNone, nullptr},
     {"rampv", EvalRampV, 3, 3, kDirNone, nullptr},
-    {"rand", PendingFunction, 1, 1, kDirNone, nullptr},
+    {"rand", EvalRand, 1, 1, kDirNone, kHelp_rand},
     {"reshape", EvalReshape, 2, 7, kDirNone, kHelp_reshape},
     {"rotxy", EvalRotXy, 1, 1, kDirNone, kHelp_rotxy},
     {"rotmxy", EvalRotMxy, 1, 1, kDirNone, kHelp_rotmxy},
     {"gather", EvalGather, 3, 9, kDirNone, kHelp_gather},
     {"scatter", EvalScatter, 3, 9, kDirNone, kHelp_scatter},
-    {"set1droi", PendingFunction, 1, 1, kDirNone, nullptr},
-    {"set2droi", PendingFunction, 2, 2, kDirNone, nullptr},
+    {"set1droi", EvalSet1dRoi, 1, 1, kDirNone, kHelp_set1droi},
+    {"set2droi", EvalSet2dRoi, 2, 2, kDirNone, kHelp_set2droi},
     {"shape", EvalShape, 2, 2, kDirNone, kHelp_shape},
     {"shift", EvalShift, 3, 3, kDirAxis, kHelp_shift},
     {"shiftx", EvalShiftX, 2, 2, kDirNone, nullptr},
@@ -307,9 +322,9 @@ EvalFunc eval_functions[] = {
     {"shiftz", EvalShiftZ, 2, 2, kDirNone, nullptr},
     {"shiftt", EvalShiftT, 2, 2, kDirNone, nullptr},
     {"sort", EvalSort, 2, 2, kDirNone, kHelp_sort},
-    {"select", PendingFunction, 2, 2, kDirNone, nullptr},
+    {"select", EvalSelect, 2, 2, kDirNone, kHelp_select},
     {"squeeze", EvalSqueeze, 1, 1, kDirNone, kHelp_squeeze},
-    {"srand", PendingFunction, 2, 2, kDirNone, nullptr},
+    {"srand", EvalSRand, 2, 2, kDirNone, kHelp_srand},
     {"sd", EvalSd, 2, 2, kDirAxis, kHelp_sd},
     {"ssd", EvalSsd, 3, 3, kDirAxis, nullptr},
     {"ssdx", EvalSsdX, 2, 2, kDirNone, nullptr},
@@ -328,8 +343,8 @@ EvalFunc eval_functions[] = {
     {"stript", EvalStripT, 4, 4, kDirNone, nullptr},
     {"stripr", EvalStripR, 4, 4, kDirNone, nullptr},
     {"strips", EvalStripS, 4, 4, kDirNone, nullptr},
-    {"strip1d", PendingFunction, 2, 2, kDirNone, nullptr},
-    {"strip2d", PendingFunction, 2, 2, kDirNone, nullptr},
+    {"strip1d", EvalStrip1d, 2, 2, kDirNone, kHelp_strip1d},
+    {"strip2d", EvalStrip2d, 2, 2, kDirNone, kHelp_strip2d},
     {"stuff1d", EvalStuff1d, 4, 4, kDirAxis, kHelp_stuff1d},
     {"stuff1dx", EvalStuff1dX, 3, 3, kDirNone, nullptr},
     {"stuff1dy", EvalStuff1dY, 3, 3, kDirNone, nullptr},

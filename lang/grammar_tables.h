@@ -66,8 +66,10 @@ enum class ActionKind : unsigned char {
     MarkCursor,
     MarkTokenCursor,
     MarkTokenIfEval,
-    MarkTokenZero,
+    MarkTokenZero, // the end of a while statement
     MarkTokenForEval,
+    MarkElse,
+    DoEnd,
     ReturnZero,
 };
 

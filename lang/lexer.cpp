@@ -84,13 +84,17 @@ int floatLength(const char* s)
     return i;
 }
 
+const EvalKeyword* g_statementKeywords = nullptr;
+
 int keywordLength(const char* s, int* token)
 {
-    for (const EvalKeyword* k = eval_keywords; k->token != 0; ++k) {
-        std::size_t n = std::strlen(k->text);
-        if (std::strncmp(s, k->text, n) == 0) {
-            *token = k->token;
-            return static_cast<int>(n);
+    for (const EvalKeyword* table : {eval_keywords, g_statementKeywords}) {
+        for (const EvalKeyword* k = table; k && k->token != 0; ++k) {
+            std::size_t n = std::strlen(k->text);
+            if (std::strncmp(s, k->text, n) == 0) {
+                *token = k->token;
+                return static_cast<int>(n);
+            }
         }
     }
     return 0;
@@ -118,6 +122,13 @@ const char* skipSpace(const char* s)
 }
 
 } // namespace
+
+const EvalKeyword* SetStatementKeywords(const EvalKeyword* table)
+{
+    const EvalKeyword* previous = g_statementKeywords;
+    g_statementKeywords = table;
+    return previous;
+}
 
 ScriptNameLookup SetScriptNameLookup(ScriptNameLookup lookup)
 {

@@ -125,7 +125,12 @@ int CEval::PassArgs()
         if (parent->Peek(0) == tok::OPEN_PAREN)
             break;
         COstData* formal = PopData();
+        parent->m_indexFailed = 0;
         COstData* argument = parent->PopData();
+        // A subscripted argument is applied here, in the caller; a bad subscript keeps its
+        // own reason.
+        if (formal && !argument && parent->m_indexFailed)
+            return 1;
         if (!formal || !argument)
             return Fail("PassArgs()", "internal error, data not on stack");
         formal->SetAlias(argument);

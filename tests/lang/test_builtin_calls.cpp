@@ -6,6 +6,8 @@
 #include "core/window_space.h"
 #include "lang/builtins.h"
 #include "lang/functions.h"
+#include "lang/palette_source.h"
+#include "arrayops/roi/roi_model.h"
 #include "lang/tokens.h"
 #include "tests/lang/lang_fixture.h"
 #include "tests/support/recording_host.h"
@@ -273,7 +275,6 @@ TEST_F(BuiltinCallTest, CallFailuresBeforeTheHandler)
         { "sin(newname)", "CallFunction()", "null input data set" },
         { "cat(\"z\", a, newname)", "CallFunction()", "null input data set" },
         { "sin(a[5])", "IndexXyzt()", "index > resolution" },
-        { "crop1d(a)", "CallFunction()", "internal error, invalid function" },
     };
     for (const Case& c : cases) {
         RunOutcome o = Run(c.text);
@@ -483,6 +484,335 @@ TEST_F(BuiltinCallTest, BesselOfZeroAndBelowCountsMathErrors)
     RunOutcome o = Run("y0(z)");
     EXPECT_TRUE(std::isinf(o.values[0]) && o.values[0] < 0);
     EXPECT_TRUE(std::isnan(o.values[1]));
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The data, printing and ROI built-ins with their effects on the history, the global data
+// space, the views and the ROI model.
+class DataBuiltinTest : public LangTest {
+protected:
+    RecordingHostScope rec_;
+    CWindowSpace windows_;
+    ScopedGlobalWindowSpace windowScope_{windows_};
+
+    DataBuiltinTest()
+    {
+        for (int kind : {CMdiView::kKind1d, CMdiView::kKind2d, CMdiView::kKindRgb})
+            CMdiView::SetMouseMode(kind, 0);
+        qv::roiModel().ClearComposite();
+    }
+    ~DataBuiltinTest() override
+    {
+        qv::roiModel().FreeData();
+        for (int kind : {CMdiView::kKind1d, CMdiView::kKind2d, CMdiView::kKindRgb})
+            CMdiView::SetMouseMode(kind, 0);
+        SetPaletteLookup(nullptr);
+    }
+
+    std::string history()
+    {
+        std::string all;
+        for (const std::string& h : rec_->history)
+            all += h;
+        return all;
+    }
+
+    // x-major values 0 .. n-1 of an r4 array of the sizes.
+    COstData* Counting(const char* name, std::vector<std::uint64_t> sizes)
+    {
+        std::uint64_t n = 1;
+        for (std::uint64_t s : sizes)
+            n *= s;
+        std::vector<double> v(n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            v[i] = double(i);
+        return Make(name, kTypeR4, sizes, v);
+    }
+};
+
+TEST_F(DataBuiltinTest, MallocMakesZerosOrRefusesItsSizes)
+{
+    RunOutcome o = Run("malloc(\"complex i2\", 256, 128, 10, 1)");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(o.type, kTypeComplexI2);
+    EXPECT_EQ(o.shape(), (std::vector<std::uint64_t>{256, 128, 10, 1, 1, 1}));
+    EXPECT_EQ(o.values, std::vector<double>(2 * 256 * 128 * 10, 0.0));
+
+    const struct {
+        const char* text;
+        const char* message;
+    } failures[] = {
+        {"malloc(\"r4\", 0, 1, 1, 1)", "x resolution must be positive"},
+        {"malloc(\"r4\", 2, 0, 0, 1)", "y resolution must be positive"},
+        {"malloc(\"r4\", 2, 3, 0, 0)", "z resolution must be positive"},
+        {"malloc(\"r4\", 2, 3, 4, 0)", "t resolution must be positive"},
+        {"malloc(\"xyz\", 4, 4, 1, 1)", "invalid data type"},
+        {"malloc(\"r4\", -1, 1, 1, 1)", "out of memory"},
+        // The byte count does not fit 64 bits.
+        {"malloc(\"complex r8\", 65536, 65536, 65536, 65536)", "out of memory"},
+    };
+    for (const auto& f : failures) {
+        o = Run(f.text);
+        EXPECT_EQ(o.status, 1) << f.text;
+        EXPECT_EQ(o.function, "malloc()") << f.text;
+        EXPECT_EQ(o.message, f.message) << f.text;
+    }
+}
+
+// A view that records the commands it is sent.
+class CommandView : public CMdiView {
+public:
+    explicit CommandView(COstData* array)
+        : CMdiView(kKind2d)
+    {
+        m_data[0] = array;
+    }
+    std::vector<int> commands;
+    void HandleCommand(int id) override { commands.push_back(id); }
+};
+
+TEST_F(DataBuiltinTest, FreeClosesTheViewAndDeletesTheArray)
+{
+    COstData* shown = Make("shown", kTypeR4, {2, 3}, {1, 2, 3, 4, 5, 6});
+    Make("other", kTypeR4, {1}, {1});
+    CommandView view(shown);
+    WindowItem* item = windows_.NewData();
+    ASSERT_NE(item, nullptr);
+    view.AttachItem(item);
+
+    RunOutcome o = Run("free(shown); x = 1;");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(view.commands, (std::vector<int>{25516}));
+    EXPECT_EQ(space_.FindData("shown"), nullptr);
+    EXPECT_NE(space_.FindData("other"), nullptr);
+
+    // A value without a name; and a call leaves nothing to assign.
+    rec_->history.clear();
+    o = Run("free(other + 1)");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.function, "free()");
+    EXPECT_EQ(o.message, "could not find data");
+    EXPECT_EQ(history(), "error caught: eval_free:5466");
+    EXPECT_NE(space_.FindData("other"), nullptr);
+
+    o = Run("y = free(other);");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.message, "internal error, data not on stack");
+    EXPECT_EQ(space_.FindData("other"), nullptr);
+    windows_.DelData(item);
+}
+
+TEST_F(DataBuiltinTest, PrintfWritesCheckedFormatsIntoTheHistory)
+{
+    Make("r", kTypeR4, {2}, {1.5, 2});
+    Make("c", kTypeComplexR4, {1}, {1, 2});
+    Make("p", kTypeR8, {1}, {3.14159});
+    Make("q", kTypeComplexR4, {2}, {0.5, -1, 2.25, 4});
+    const struct {
+        const char* text;
+        const char* printed;
+    } cases[] = {
+        {"printf(\"\", r)", "1.5, 2, \r\n"},
+        {"printf(\"\", c)", "(1,2) \r\n"},
+        {"printf(\"%10.2f\", p)", "      3.14\r\n"},
+        {"printf(\"%s\", \"hello\")", "hello\r\n"},
+        {"printf(\"%g|%g;\", q)", "0.5|-1;2.25|4;\r\n"},
+        {"printf(\"%e\", p)", "3.141590e+00\r\n"},
+    };
+    for (const auto& c : cases) {
+        rec_->history.clear();
+        RunOutcome o = Run(c.text);
+        EXPECT_EQ(o.status, 0) << c.text << ": " << o.line;
+        EXPECT_FALSE(o.hasResult) << c.text;
+        EXPECT_EQ(history(), c.printed) << c.text;
+    }
+    // A user's format never reaches the C formatter unchecked.
+    for (const char* refused : {"printf(\"%n\", r)", "printf(\"%*f\", r)",
+             "printf(\"%f %f %f\", r)", "printf(\"%d\", r)", "printf(\"%s %s\", r)",
+             "printf(r, r)"}) {
+        rec_->history.clear();
+        RunOutcome o = Run(refused);
+        EXPECT_EQ(o.status, 1) << refused;
+        EXPECT_EQ(o.function, "printf()") << refused;
+        EXPECT_EQ(o.message, "invalid print format") << refused;
+        EXPECT_EQ(history().find("\r\n"), std::string::npos) << refused;
+    }
+}
+
+TEST_F(DataBuiltinTest, GetRgbLaysThePaletteOutByChannelAndEntry)
+{
+    // Without the views' palettes every name is the grey ramp.
+    RunOutcome o = Run("get_rgb(\"jet\")");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(o.type, kTypeN1);
+    EXPECT_EQ(o.shape(), (std::vector<std::uint64_t>{3, 256, 1, 1, 1, 1}));
+    EXPECT_EQ(o.values[3 * 200 + 0], 200);
+    EXPECT_EQ(o.values[3 * 200 + 2], 200);
+
+    static std::string asked;
+    SetPaletteLookup([](const char* name, std::uint8_t rgb[256][3]) {
+        asked = name;
+        for (int k = 0; k < 256; ++k) {
+            rgb[k][0] = std::uint8_t(k);
+            rgb[k][1] = std::uint8_t(255 - k);
+            rgb[k][2] = std::uint8_t(k / 2);
+        }
+    });
+    o = Run("get_rgb(\"black body red\")");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(asked, "black body red");
+    EXPECT_EQ((std::vector<double>{o.values[30], o.values[31], o.values[32]}),
+        (std::vector<double>{10, 245, 5}));
+}
+
+TEST_F(DataBuiltinTest, RandomDataFailuresReportToTheHistory)
+{
+    const struct {
+        const char* text;
+        const char* message;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // rand and srand leave the message as it was.
+        {"rand({4, -2})", "", {"resolution must be positive"}},
+        {"srand(x{3, 0}, 7)", "", {"resolution must be positive"}},
+        {"noise(\"uniform\", .2, x{8})", "noise() failed",
+            {"error caught: NoiseNormal:", "error caught: EvalNoise:", "7910"}},
+        {"noise(\"gauss\", .2, {8, -1})", "noise() failed", {"error caught: EvalNoise:", "7910"}},
+    };
+    for (const auto& c : cases) {
+        rec_->history.clear();
+        RunOutcome o = Run(c.text);
+        EXPECT_EQ(o.status, 1) << c.text;
+        EXPECT_EQ(o.message, c.message) << c.text;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(history().find(line), std::string::npos) << c.text << ": " << line;
+    }
+}
+
+TEST_F(DataBuiltinTest, OneDimensionalRoiCropsFillsAndStrips)
+{
+    // 64 x 2 lines: line 1 is line 0 plus 64.
+    Counting("d", {64, 2});
+    Make("roi_x", kTypeI4, {2}, {40, 10});
+
+    // Pointer mode: crop refuses, fill and strip work on "roi_x" all the same.
+    RunOutcome o = Run("crop1d(d)");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.function, "crop1d()");
+    EXPECT_EQ(o.message, "define roi for 1d plots");
+
+    o = Run("fill1d(d, 0)");
+    ASSERT_EQ(o.status, 0) << o.line;
+    for (int line = 0; line < 2; ++line)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= 10 && x <= 40;
+            EXPECT_EQ(o.values[std::size_t(line * 64 + x)], inside ? 0 : line * 64 + x)
+                << line << " " << x;
+        }
+    o = Run("strip1d(d, -1)");
+    ASSERT_EQ(o.status, 0) << o.line;
+    int kept = 0;
+    for (int i = 0; i < 128; ++i)
+        kept += o.values[std::size_t(i)] != -1;
+    EXPECT_EQ(kept, 2 * 31);
+    EXPECT_EQ(o.values[64 + 10], 74);
+
+    CMdiView::SetMouseMode(CMdiView::kKind1d, 2);
+    o = Run("crop1d(d)");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(o.shape(), (std::vector<std::uint64_t>{31, 2, 1, 1, 1, 1}));
+    EXPECT_EQ(o.values.front(), 10);
+    EXPECT_EQ(o.values[30], 40);
+    EXPECT_EQ(o.values[31], 74);
+    EXPECT_EQ(o.values.back(), 104);
+}
+
+TEST_F(DataBuiltinTest, SetRoiBuiltinsDefineRoisAsIfDrawn)
+{
+    RunOutcome o = Run("set1droi({5, 2})");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_FALSE(o.hasResult);
+    COstData* x = space_.FindData("roi_x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->GetType(), kTypeI4);
+    EXPECT_EQ(ValuesOf(*x), (std::vector<double>{5, 2}));
+    EXPECT_EQ(CMdiView::MouseMode(CMdiView::kKind1d), 2);
+
+    Make("first", kTypeComplexR4, {2}, {1, 2, 3, 4});
+    Make("corners", kTypeComplexR4, {2}, {10, 20, 30, 40});
+    ASSERT_EQ(Run("set2droi(\"rect\", first)").status, 0);
+    o = Run("set2droi(\"rect\", corners)");
+    ASSERT_EQ(o.status, 0) << o.line;
+    COstData* rect = space_.FindData("roi_rect");
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->GetType(), kTypeComplexI4);
+    EXPECT_EQ(ValuesOf(*rect), (std::vector<double>{10, 20, 30, 40}));
+    EXPECT_EQ(CMdiView::MouseMode(CMdiView::kKind2d), 4);
+    EXPECT_STREQ(rect->GetUndoText(), "undo set roi");
+    rect->Undo();
+    EXPECT_EQ(ValuesOf(*space_.FindData("roi_rect")), (std::vector<double>{1, 2, 3, 4}));
+
+    Make("one", kTypeR4, {1}, {3});
+    const struct {
+        const char* text;
+        const char* message;
+    } failures[] = {
+        {"set2droi(\"Rect\", corners)", "invalid roi type"},
+        {"set2droi(\"rectangle\", corners)", "invalid roi type"},
+        {"set2droi(corners, corners)", "invalid roi type"},
+        {"set2droi(\"x\", one)", "x resolution must be at least 2"},
+        {"set1droi(one)", "x resolution must be at least 2"},
+        {"v = set1droi({1, 2});", "internal error, data not on stack"},
+    };
+    for (const auto& f : failures) {
+        o = Run(f.text);
+        EXPECT_EQ(o.status, 1) << f.text;
+        EXPECT_EQ(o.message, f.message) << f.text;
+    }
+}
+
+TEST_F(DataBuiltinTest, TwoDimensionalRoiPointsCropFillAndStrip)
+{
+    // 64 x 48 x 3 planes; a 10 x 10 rectangle from (10, 20) to (19, 29).
+    Counting("d", {64, 48, 3});
+    RunOutcome o = Run("points2d(d)");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.message, "2d roi must be active");
+    o = Run("crop2d(d)");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.message, "define roi for 2d image");
+
+    ASSERT_EQ(Run("set2droi(\"rect\", x{iq(10, 20), iq(19, 29)})").status, 0);
+    o = Run("points2d(d)");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(o.shape(), (std::vector<std::uint64_t>{100, 1, 3, 1, 1, 1}));
+    EXPECT_EQ(o.values[0], 20 * 64 + 10);
+    EXPECT_EQ(o.values[99], 29 * 64 + 19);
+    EXPECT_EQ(o.values[100], 64 * 48 + 20 * 64 + 10);
+
+    o = Run("crop2d(d)");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(o.shape(), (std::vector<std::uint64_t>{10, 10, 3, 1, 1, 1}));
+    EXPECT_EQ(o.values[1], 20 * 64 + 11);
+    EXPECT_EQ(o.values[10], 21 * 64 + 10);
+
+    // The mask is the one the last use built; fill and strip with one value cover all.
+    o = Run("strip2d(fill2d(d, 7), 7)");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(o.values, std::vector<double>(64 * 48 * 3, 7.0));
+    o = Run("fill2d(d, -5)");
+    ASSERT_EQ(o.status, 0) << o.line;
+    int filled = 0;
+    for (double v : o.values)
+        filled += v == -5;
+    EXPECT_EQ(filled, 300);
+    EXPECT_EQ(o.values[21 * 64 + 12], -5);
+    EXPECT_EQ(o.values[21 * 64 + 20], 21 * 64 + 20);
 }
 
 } // namespace

@@ -74,6 +74,53 @@ TEST(Generators, AgainstNumPy)
         });
 }
 
+// select against NumPy boolean indexing; rand, srand and noise against their distributions
+// (no exact sequence is assumed, only reproducibility and the statistics).
+TEST(RandomAndSelect, AgainstNumPy)
+{
+    const std::string common
+        = "save('d', (np.arange(48, dtype=np.float32) * 1.5 - 7).reshape(3, 4, 4))\n"
+          "m = np.zeros((4, 4), np.complex64); m[0, 1] = 1; m[2, 3] = -2; m[3, 0] = 0.7\n"
+          "m[1, 1] = 3j; m[3, 3] = 3 + 4j; m[0, 0] = 2\n"
+          "save('m', m); save('mz', np.float32([1, 0, 2]).reshape(3, 1, 1))\n"
+          "save('one', np.float32([1])); save('wide', np.ones((5, 4), np.float32))\n";
+    // Marked where the magnitude cut to an integer is not zero (0.7 is not).
+    const std::string kept = "k = np.trunc(np.abs(load('m'))) != 0; assert k.sum() == 5; ";
+    const std::string uniform = "import scipy.stats as st; v = np.concatenate([r.real.ravel(),"
+                                " r.imag.ravel()]); assert r.dtype == np.complex64; "
+                                "assert (v >= 0).all() and (v < 1).all(); "
+                                "assert st.kstest(v, 'uniform').pvalue > 1e-3; ";
+    RunProbeBatch(common,
+        {
+            { "", "select(m, d)", kept + "same(r, load('d')[:, k].reshape(3, 1, 5))" },
+            { "", "select(mz, d)", "same(r, load('d')[[0, 2]])" },
+            { "", "select(one, d)", "", "select() returned 'invalid mask'" },
+            { "", "select(wide, d)", "", "select() returned 'y resolutions not equal'" },
+            // Equal calls give equal numbers; rand seeds 777.
+            { "", "rand({4})",
+                "assert r.shape == (4,) and r.dtype == np.complex64; "
+                "assert ((r.real >= 0) & (r.real < 1) & (r.imag >= 0) & (r.imag < 1)).all()" },
+            { "", "rand({4}) - rand({4})", "same(r, np.zeros(4, np.complex64))" },
+            { "", "rand({4}) - srand({4}, 777)", "same(r, np.zeros(4, np.complex64))" },
+            { "", "srand({4}, 10023) - rand({4})", "assert (r != 0).all()" },
+            // At most six sizes are read.
+            { "", "rand({64, 32, 3, 2, 1, 2, 9})", uniform + "assert r.shape == (2, 1, 2, 3, 32, 64)" },
+            { "", "srand(x{96, 40}, -5)", uniform + "assert r.shape == (40, 96)" },
+            { "", "rand({4, -2})", "", "rand() returned ''" },
+            { "", "noise(\"gauss\", .2, x{96, 64, 5})",
+                "import scipy.stats as st; assert r.dtype == np.complex64 and r.shape == (5, 64, 96); "
+                "v = np.concatenate([r.real.ravel(), r.imag.ravel()]).astype(np.float64); "
+                "assert st.kstest(v, 'norm', args=(0, 0.2)).pvalue > 1e-3; "
+                "assert abs(v.std() - 0.2) < 0.004 and abs(v.mean()) < 0.004" },
+            { "", "noise(\"gauss\", .2, x{8, 4}) - noise(\"normal\", .2, x{8, 4})",
+                "same(r, np.zeros((4, 8), np.complex64))" },
+            // One standard deviation per element, the list repeated along x.
+            { "", "noise(\"gauss\", {1, 100}, x{6000})",
+                "assert abs(np.abs(r[0::2]).std() / np.abs(r[1::2]).std() - 0.01) < 0.002" },
+            { "", "noise(\"uniform\", .2, x{8})", "", "noise() returned 'noise() failed'" },
+        });
+}
+
 TEST(Generators, HighPassKernelsAreWindowedAndCentred)
 {
     // The high-pass factor is left open; check the window and the symmetry around the centre.

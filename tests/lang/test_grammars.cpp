@@ -2,6 +2,7 @@
 // actions keyed to every production, what each grammar accepts, and when errors stop a run.
 
 #include "lang/grammar_tables.h"
+#include "lang/keywords.h"
 #include "lang/script_names.h"
 #include "lang/script_space.h"
 #include "lang/tokens.h"
@@ -234,7 +235,7 @@ TEST_F(ErrorTimingTest, UnaryPlusIsNoOperation)
     EXPECT_EQ(o.values, (std::vector<double>{1, 2}));
 }
 
-TEST_F(ErrorTimingTest, OperationsStillToComeSayTheyAreMissing)
+TEST_F(ErrorTimingTest, AFailingBuiltinStopsTheLineWithItsOwnTexts)
 {
     Make("a", kTypeR4, {2}, {1, 2});
     struct Case {
@@ -242,15 +243,108 @@ TEST_F(ErrorTimingTest, OperationsStillToComeSayTheyAreMissing)
         const char* function;
         const char* message;
     } cases[] = {
-        {"crop1d(a)", "CallFunction()", "internal error, invalid function"},
-        {"points2d(a)", "CallFunction()", "internal error, invalid function"},
+        {"b = crop1d(a); c = 1;", "crop1d()", "define roi for 1d plots"},
+        {"b = points2d(a); c = 1;", "points2d()", "2d roi must be active"},
     };
     for (const Case& c : cases) {
         RunOutcome o = Run(c.text);
         EXPECT_EQ(o.status, 1) << c.text;
         EXPECT_EQ(o.function, c.function) << c.text;
         EXPECT_EQ(o.message, c.message) << c.text;
+        EXPECT_EQ(space_.FindData("c"), nullptr) << c.text;
     }
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The statement machinery, reached through a borrowed keyword table (the program has none).
+class StatementTest : public LangTest {
+protected:
+    static constexpr EvalKeyword kWords[] = {{"if", tok::IF}, {"else", tok::ELSE},
+        {"for", tok::FOR}, {"while", tok::WHILE}, {"do", tok::DO}, {"define", tok::DEFINE},
+        {nullptr, 0}};
+    const EvalKeyword* previous_ = SetStatementKeywords(kWords);
+    ~StatementTest() override { SetStatementKeywords(previous_); }
+
+    double value(const char* name)
+    {
+        COstData* a = space_.FindData(name);
+        std::vector<double> v = a ? ValuesOf(*a) : std::vector<double>{};
+        return v.empty() ? -999 : v[0];
+    }
+};
+
+TEST_F(StatementTest, IfAndForRunTheirPiecesOnceParsed)
+{
+    struct Case {
+        const char* text;
+        double a, b; // inputs
+        const char* name;
+        double expected;
+    } cases[] = {
+        {"if (a > 1) s = 10; else s = 20;", 2, 0, "s", 10},
+        {"if (a > 1) s = 10; else s = 20;", 0, 0, "s", 20},
+        {"if (a > 1) s = 10;", 0, 0, "s", 3},
+        // The else binds to the nearer if.
+        {"if (a) if (b) s = 1; else s = 2;", 1, 0, "s", 2},
+        {"if (a) if (b) s = 1; else s = 2;", 0, 0, "s", 3},
+        {"for (k = 0; k < 4; k++) s = s + k;", 0, 0, "s", 3 + 0 + 1 + 2 + 3},
+        {"for (k = 0; k < 4; k++) s = s + k;", 0, 0, "k", 4},
+        {"for (k = 0; k < 3; k++) { if (k == 1) s = s + 10; else s = s + 1; }", 0, 0, "s", 15},
+        {"if (a) for (k = 0; k < 3; k++) s = s * 2;", 1, 0, "s", 24},
+        {"for (k = 0; k < 2; k++) for (b = 0; b < 3; b++) s = s + 1;", 0, 0, "s", 9},
+        {"for (; k < 5;) k++;", 0, 0, "k", 5},
+        // The untaken branch is parsed in skip mode only: its failure never happens.
+        {"if (a) s = sin(nothing); else s = 1;", 0, 0, "s", 1},
+        // A name defined in a body is the body's own.
+        {"for (k = 0; k < 2; k++) { define s; s = 50; }", 0, 0, "s", 3},
+        // while and do-while parse and do nothing; the statements after them still run.
+        {"{ while (a) a = a - 1; s = 7; }", 2, 0, "a", 2},
+        {"{ while (a) a = a - 1; s = 7; }", 2, 0, "s", 7},
+        {"{ do a = a - 1; while (a); s = 8; }", 2, 0, "s", 8},
+    };
+    for (const Case& c : cases) {
+        Make("a", kTypeR4, {1}, {c.a});
+        Make("b", kTypeR4, {1}, {c.b});
+        Make("s", kTypeR4, {1}, {3});
+        Make("k", kTypeI4, {1}, {0});
+        RunOutcome o = Run<CEvalStmt>(c.text);
+        EXPECT_EQ(o.status, 0) << c.text << ": " << o.line;
+        EXPECT_EQ(value(c.name), c.expected) << c.text;
+        for (const char* n : {"a", "b", "s", "k"})
+            space_.DelData(n);
+    }
+}
+
+TEST_F(StatementTest, ScriptBodiesRunStatementsInTurn)
+{
+    Make("a", kTypeR4, {1}, {2});
+    Make("s", kTypeR4, {1}, {0});
+    Make("k", kTypeI4, {1}, {0});
+    RunOutcome o = Run<CEvalScript>(
+        "script () { if (a > 1) s = 10; else s = 20; for (k = 0; k < 3; k++) s = s + 1;"
+        " s = s * 2; }");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(value("s"), 26);
+}
+
+TEST_F(StatementTest, AFailureInAPieceStopsTheStatement)
+{
+    Make("s", kTypeR4, {1}, {0});
+    Make("k", kTypeI4, {1}, {0});
+    RunOutcome o = Run<CEvalStmt>("for (k = 0; k < 3; k++) { s = s + 1; s = sin(nothing); }");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.message, "null input data set");
+    EXPECT_EQ(value("s"), 1); // the first pass got as far as the failure
+    EXPECT_EQ(value("k"), 0);
+
+    o = Run<CEvalStmt>("if (sin(nothing)) s = 5;");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.message, "null input data set");
 }
 
 } // namespace

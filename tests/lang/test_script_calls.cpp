@@ -65,6 +65,13 @@ TEST_F(ScriptCalls, ArgumentsAreAliasesOfTheCallersArrays)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     check("assert load('z')[0] == 7 and load('w')[0] == -7, (load('z'), load('w'))\n");
 
+    // A subscripted argument passes its selection: as input it is read, as output the
+    // script writes into the selected copy and the caller's array stays as it was.
+    r = run("a = {1, 2, 3, 4}; run.txt(b, a[1:2]); run.txt(a[1:2], a);");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    check("assert np.array_equal(load('b'), np.float32([4, 6])), load('b')\n"
+          "assert np.array_equal(load('a'), np.float32([1, 2, 3, 4])), load('a')\n");
+
     // Names made in the body die with the call.
     r = run("local.txt(k);");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -100,6 +107,10 @@ TEST_F(ScriptCalls, FailuresStopTheCallerWithTheirReason)
         {"a = {1}; self.txt(a);",
             "in file self.txt: RunScript() returned 'script nesting too deep' at: '); }\n'"},
         {"bare.txt", "in file bare.txt: RunScriptLines() returned 'script nesting too deep'"},
+        // A subscripted argument is applied in the caller; a bad subscript keeps its reason.
+        {"a = {1, 2, 3, 4}; run.txt(a[7:9], a);",
+            "IndexXyzt() returned 'end index > resolution' at: ');'"},
+        {"a = {1, 2}; run.txt(a, a[5]);", "IndexXyzt() returned 'index > resolution' at: ');'"},
     };
     for (const Row& row : rows) {
         ProbeRun r = run(row.text);
