@@ -269,8 +269,8 @@ void CDialogSaveAs::pushControls()
 void CDialogSaveAs::ShowControls()
 {
     const int t = options_.ftype;
-    nameRow_->setVisible(t >= 0 && t <= 4);
-    channelRow_->setVisible(t == 0 || t == 1);
+    nameRow_->setVisible((t >= 0 && t <= 4) || t == 6);
+    channelRow_->setVisible(t == 0 || t == 1 || t == 6);
     swap_->setVisible(t == 0);
     dataTypeRow_->setVisible(t == 0);
     textRows_->setVisible(t == 1);

@@ -155,5 +155,40 @@ TEST_F(SaveDialog, ChannelClickResetsTheFormatAndTextIsWritten)
     EXPECT_EQ(fileText("t.txt"), "-1.000, 0.000\r\n1.000, 2.000\r\n");
 }
 
+TEST_F(SaveDialog, PulsegenRowWritesTheChosenChannel)
+{
+    // 5 complex points: the q channel (imaginary parts 10, 20, ..., 50) is written.
+    COstData* a = space.NewData(kTypeComplexR4, 5, 1, 1, 1, 1, 1, "wave");
+    auto* p = static_cast<float*>(a->GetBuffer());
+    for (int i = 0; i < 5; ++i) {
+        p[2 * i] = -1.0f - static_cast<float>(i);
+        p[2 * i + 1] = 10.0f * static_cast<float>(i + 1);
+    }
+    CDialogSaveAs dialog(nullptr);
+    const QStringList filters = dialog.Chooser()->nameFilters();
+    ASSERT_EQ(filters.size(), 7);
+    EXPECT_EQ(filters[6], "pulsegen file (*.*)");
+    dialog.SelectType(6);
+    EXPECT_EQ(dialog.SaveType(), 6);
+    EXPECT_FALSE(dialog.NameEdit()->isHidden());
+    EXPECT_FALSE(dialog.ChannelBar()->isHidden());
+    EXPECT_FALSE(dialog.ChannelBar()->Button(controls::kChannelButtons[4])->isEnabled());
+    dialog.NameEdit()->setText("wave");
+    dialog.OnNameChange();
+    EXPECT_EQ(dialog.InfoText(), "data: [5]");
+    dialog.ChannelBar()->Button(controls::kChannelButtons[1])->trigger();
+    EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("w.pg"))), 0);
+    EXPECT_EQ(saveOptions().ftype, 6);
+    const std::vector<char> b = readFileBytes(dir / "w.pg");
+    ASSERT_EQ(b.size(), 80u); // 64-byte header, 6 samples, checksum
+    auto be16 = [&](std::size_t at) {
+        return static_cast<std::int16_t>((static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]));
+    };
+    EXPECT_EQ(std::string(b.data(), 4), "IPG0");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(be16(64 + 2 * static_cast<std::size_t>(i)), 10 * (i + 1)) << i;
+    EXPECT_EQ(be16(74), 0); // the odd count padded
+}
+
 } // namespace
 } // namespace qv::test
