@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/mdi_view.h"
+#include "fileio/dialogs/copy_dialog.h"
 #include "fileio/dialogs/open_dialog.h"
 #include "fileio/dialogs/save_dialog.h"
 #include "fileio/formats/fileio_hooks.h"
@@ -27,6 +28,9 @@ void RegisterFileioPreferences(PreferencesRegistry& preferences)
         PrefComponent::Load, [](OptionReader& r) { loadOptions().ScanfOptions(r); },
         [](std::FILE* f) { loadOptions().PrintfOptions(f); });
     preferences.set(
+        PrefComponent::Copy, [](OptionReader& r) { copyOptions().ScanfOptions(r); },
+        [](std::FILE* f) { copyOptions().PrintfOptions(f); });
+    preferences.set(
         PrefComponent::SaveAs, [](OptionReader& r) { saveOptions().ScanfOptions(r); },
         [](std::FILE* f) { saveOptions().PrintfOptions(f); });
 }
@@ -48,6 +52,11 @@ void RegisterFileOpen(CMainFrame& frame)
     };
     views::toolHooks().saveView = [](CMdiView& view) {
         CDialogSaveAs dialog(view.m_item);
+        execModal(dialog);
+    };
+    // The copy command of the 1-D, 2-D and x-y views.
+    views::toolHooks().copyView = [](CMdiView& view) {
+        CDialogCopy dialog(&view);
         execModal(dialog);
     };
     // File > Open first offers the crash workspace of a run that ended in a crash.
