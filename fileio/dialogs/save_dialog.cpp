@@ -346,7 +346,7 @@ void CDialogSaveAs::ShowControls()
     swap_->setVisible(t == 0);
     dataTypeRow_->setVisible(t == 0);
     textRows_->setVisible(t == 1);
-    dataButton_->setVisible(t >= 0 && t <= 4);
+    dataButton_->setVisible((t >= 0 && t <= 4) || t == 6);
     volume_->setVisible(t == 2);
     bitmapRow_->setVisible(t == 2 || t == 3);
     positionRow_->setVisible(t == 2 || t == 3);
