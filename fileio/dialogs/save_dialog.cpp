@@ -10,6 +10,7 @@
 #include "fileio/dialogs/view_picture.h"
 #include "fileio/formats/open_options.h"
 #include "shell/controls/controls.h"
+#include "shell/desk/dialog_dir.h"
 #include "shell/main_frame.h"
 
 #include <QCheckBox>
@@ -549,6 +550,15 @@ void CDialogSaveAs::OnScrollIn()
 void CDialogSaveAs::OnDataButton()
 {
     readControls();
+    CDialogDir chooser(this, "save data", static_cast<std::uint32_t>(qv::SaveKindOf(options_.ftype)), 0,
+        static_cast<int>(kSaveSelectionBit));
+    if (chooser.exec() == QDialog::Accepted && chooser.ChosenCount() >= 1) {
+        std::string name = chooser.ChosenName();
+        if (chooser.ChosenCount() > 1)
+            name += " ...";
+        nameEdit_->setText(QString::fromStdString(name));
+        dispatch_.nameText = name;
+    }
     ShowDataInfo();
     pushControls();
 }

@@ -7,6 +7,7 @@
 #include "fileio/dialogs/save_dialog.h"
 #include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
+#include "shell/desk/dialog_dir.h"
 #include "fileio/dialogs/codec_dialog.h"
 #include "fileio/formats/save_avi.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
@@ -17,6 +18,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include <cstring>
 #include <filesystem>
@@ -122,11 +125,23 @@ TEST_F(SaveDialog, ThreeChosenArraysOnePerSave)
 {
     for (const char* n : { "a1", "a2", "a3" })
         array(n, 1, 1, static_cast<float>(n[1] - '0'));
+    array("other", 1, 1, 9);
     CDialogSaveAs dialog(nullptr);
-    // As the "data ..." list chooses them.
-    for (const char* n : { "a1", "a2", "a3" })
-        space.FindData(n)->SetSelection(kSaveSelectionBit);
-    dialog.NameEdit()->setText("a1 ...");
+    // The "data ..." list: the three arrays chosen, "other" not.
+    onDialog = [](QDialog& d) {
+        auto& chooser = dynamic_cast<CDialogDir&>(d);
+        EXPECT_EQ(chooser.windowTitle(), "save data");
+        for (int r = 0; r < chooser.List()->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* item = chooser.List()->topLevelItem(r);
+            item->setSelected(item->text(0) != "other");
+        }
+        chooser.accept();
+        return int(QDialog::Accepted);
+    };
+    dialog.DataButton()->click();
+    EXPECT_EQ(dialog.NameText(), "a1 ...");
+    EXPECT_EQ(dialog.InfoText(), "data: [1]");
+    EXPECT_EQ(space.CountSel(kSaveSelectionBit), 3);
     EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("f1"))), 1);
     EXPECT_EQ(dialog.NameText(), "a2 ...");
     EXPECT_EQ(dialog.StatusText(), "file saved");
