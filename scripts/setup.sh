@@ -13,8 +13,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dcmtk
-  python3 python3-numpy python3-scipy python3-skimage python3-nibabel python3-pydicom
+  xvfb xauth dcmtk ffmpeg
+  python3 python3-numpy python3-scipy python3-skimage python3-nibabel python3-pydicom python3-pil
 )
 
 missing=()

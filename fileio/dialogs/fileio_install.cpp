@@ -2,8 +2,10 @@
 
 #include "core/diagnostics.h"
 #include "core/mdi_view.h"
+#include "fileio/dialogs/copy_dialog.h"
 #include "fileio/dialogs/open_dialog.h"
 #include "fileio/dialogs/save_dialog.h"
+#include "fileio/dialogs/view_picture.h"
 #include "fileio/formats/fileio_hooks.h"
 #include "fileio/formats/open_options.h"
 #include "fileio/formats/save_options.h"
@@ -14,9 +16,30 @@
 #include "shell/model/tool_slots.h"
 #include "shell/preferences.h"
 #include "shell/shell_host.h"
+#include "views/base/view_snapshot.h"
 #include "views/tool_hooks.h"
 
 namespace qv {
+
+namespace {
+
+// The views' snapshot as the save and copy dialogs' picture of a view.
+class SnapshotPicture : public ViewPicture {
+public:
+    SnapshotPicture(CMdiView* view, QComboBox* formats)
+        : snapshot_(view, formats)
+    {
+    }
+    void FillFormats() override { snapshot_.FillFormats(); }
+    bool InitBitmap() override { return snapshot_.InitBitmap(); }
+    void Draw() override { snapshot_.Draw(); }
+    const QImage* GetBitmap() const override { return snapshot_.GetBitmap(); }
+
+private:
+    ViewSnapshot snapshot_;
+};
+
+} // namespace
 
 void RegisterFileioPreferences(PreferencesRegistry& preferences)
 {
@@ -26,6 +49,9 @@ void RegisterFileioPreferences(PreferencesRegistry& preferences)
     preferences.set(
         PrefComponent::Load, [](OptionReader& r) { loadOptions().ScanfOptions(r); },
         [](std::FILE* f) { loadOptions().PrintfOptions(f); });
+    preferences.set(
+        PrefComponent::Copy, [](OptionReader& r) { copyOptions().ScanfOptions(r); },
+        [](std::FILE* f) { copyOptions().PrintfOptions(f); });
     preferences.set(
         PrefComponent::SaveAs, [](OptionReader& r) { saveOptions().ScanfOptions(r); },
         [](std::FILE* f) { saveOptions().PrintfOptions(f); });
@@ -50,6 +76,12 @@ void RegisterFileOpen(CMainFrame& frame)
         CDialogSaveAs dialog(view.m_item);
         execModal(dialog);
     };
+    InstallViewPictures();
+    // The copy command of the 1-D, 2-D and x-y views.
+    views::toolHooks().copyView = [](CMdiView& view) {
+        CDialogCopy dialog(&view);
+        execModal(dialog);
+    };
     // File > Open first offers the crash workspace of a run that ended in a crash.
     if (!fileioHooks().recoverCrashFile)
         fileioHooks().recoverCrashFile = [] { WorkspaceFile().RecoverCrashFile(); };
@@ -58,6 +90,13 @@ void RegisterFileOpen(CMainFrame& frame)
     ShellHost::SetWorkspaceWriter(
         [](const char* path) { return WorkspaceFile(path).Write() == 1; });
     frame.UpdateCommandStates();
+}
+
+void InstallViewPictures()
+{
+    viewPictureMaker() = [](CMdiView* view, QComboBox* formats) -> std::unique_ptr<ViewPicture> {
+        return std::make_unique<SnapshotPicture>(view, formats);
+    };
 }
 
 void OnFileOpen(CMainFrame& frame)

@@ -14,6 +14,8 @@ class PreferencesRegistry;
 void RegisterFileioPreferences(PreferencesRegistry& preferences);
 // Registers File > Open (57601) and points the refresh after a load at the main frame.
 void RegisterFileOpen(CMainFrame& frame);
+// The save and copy dialogs draw views through the views' snapshot (RegisterFileOpen does it).
+void InstallViewPictures();
 // File > Open: the open dialog, modally; then the views are refreshed.
 void OnFileOpen(CMainFrame& frame);
 

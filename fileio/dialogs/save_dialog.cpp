@@ -7,8 +7,10 @@
 #include "core/mdi_view.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
+#include "fileio/dialogs/view_picture.h"
 #include "fileio/formats/open_options.h"
 #include "shell/controls/controls.h"
+#include "shell/desk/dialog_dir.h"
 #include "shell/main_frame.h"
 
 #include <QCheckBox>
@@ -19,8 +21,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -143,6 +149,9 @@ CDialogSaveAs::CDialogSaveAs(WindowItem* entry, QWidget* parent, CSaveAs& option
     nameEdit_->SetKindMask(static_cast<std::uint32_t>(kind));
     connect(chooser_, &QFileDialog::filterSelected, this, [this](const QString&) { OnTypeChange(); });
 
+    dispatch_.windowWriter = [this](int type, const std::string& path, const std::string& name) {
+        return type == 2 ? WriteBitmap(path, name) : WriteAvi(path, name);
+    };
     status_.clear();
     ShowControls();
     ShowDataInfo();
@@ -164,6 +173,10 @@ void CDialogSaveAs::buildPanel()
     nameEdit_ = new CEditData(panel);
     nameEdit_->setObjectName("data_name");
     nameRow_ = row(panel, "data", nameEdit_);
+    dataButton_ = new QPushButton("data ...", nameRow_);
+    dataButton_->setObjectName("data_button");
+    nameRow_->layout()->addWidget(dataButton_);
+    connect(dataButton_, &QPushButton::clicked, this, [this] { OnDataButton(); });
     grid->addWidget(nameRow_);
     connect(nameEdit_, &QLineEdit::textEdited, this, [this](const QString&) { OnNameChange(); });
 
@@ -209,8 +222,7 @@ void CDialogSaveAs::buildPanel()
     text->addWidget(eol_, 3, 1);
     grid->addWidget(textRows_);
 
-    volume_ = new QCheckBox("save volume", panel);
-    grid->addWidget(volume_);
+    buildPicturePanel(panel);
 
     matRow_ = new QWidget(panel);
     auto* mat = new QHBoxLayout(matRow_);
@@ -240,6 +252,63 @@ void CDialogSaveAs::buildPanel()
     layout()->addWidget(panel);
 }
 
+void CDialogSaveAs::buildPicturePanel(QWidget* panel)
+{
+    auto* grid = static_cast<QVBoxLayout*>(panel->layout());
+    volume_ = new QCheckBox("save volume", panel);
+    volume_->setObjectName("save_volume");
+    connect(volume_, &QCheckBox::clicked, this, [this](bool) { OnVolume(); });
+    grid->addWidget(volume_);
+
+    bitmap_ = new QComboBox;
+    bitmap_->setObjectName("bitmap");
+    bitmapRow_ = row(panel, "bitmap", bitmap_);
+    grid->addWidget(bitmapRow_);
+
+    positionRow_ = new QWidget(panel);
+    auto* positions = new QHBoxLayout(positionRow_);
+    positions->setContentsMargins(0, 0, 0, 0);
+    positions->addWidget(new QLabel("scroll in", positionRow_));
+    scrollIn_ = new QComboBox(positionRow_);
+    scrollIn_->setObjectName("scroll_in");
+    scrollIn_->addItems({ "z", "t", "u", "v", "all" });
+    scrollIn_->setCurrentIndex(0);
+    connect(scrollIn_, &QComboBox::activated, this, [this](int) { OnScrollIn(); });
+    positions->addWidget(scrollIn_);
+    static const char* const axes[4] = { "z", "t", "u", "v" };
+    for (int a = 0; a < 4; ++a) {
+        positions->addWidget(new QLabel(axes[a], positionRow_));
+        position_[a] = new QLineEdit("0", positionRow_);
+        position_[a]->setObjectName(QString("position_") + axes[a]);
+        position_[a]->setMaximumWidth(48);
+        positions->addWidget(position_[a]);
+        auto* up = new QToolButton(positionRow_);
+        up->setArrowType(Qt::UpArrow);
+        auto* down = new QToolButton(positionRow_);
+        down->setArrowType(Qt::DownArrow);
+        connect(up, &QToolButton::clicked, this, [this, a] { StepPosition(a, -1); });
+        connect(down, &QToolButton::clicked, this, [this, a] { StepPosition(a, 1); });
+        positions->addWidget(up);
+        positions->addWidget(down);
+    }
+    positions->addStretch(1);
+    grid->addWidget(positionRow_);
+
+    movieRow_ = new QWidget(panel);
+    auto* movie = new QHBoxLayout(movieRow_);
+    movie->setContentsMargins(0, 0, 0, 0);
+    movie->addWidget(new QLabel("rate(fps)", movieRow_));
+    fps_ = new QLineEdit(movieRow_);
+    fps_->setObjectName("rate");
+    fps_->setMaximumWidth(64);
+    movie->addWidget(fps_);
+    ppt_ = new QCheckBox("powerpoint timing", movieRow_);
+    ppt_->setObjectName("powerpoint_timing");
+    movie->addWidget(ppt_);
+    movie->addStretch(1);
+    grid->addWidget(movieRow_);
+}
+
 void CDialogSaveAs::readControls()
 {
     if (updating_)
@@ -251,6 +320,8 @@ void CDialogSaveAs::readControls()
     dispatch_.xySwap = xySwap_->isChecked() ? 1 : 0;
     dispatch_.allDoubles = allDoubles_->isChecked() ? 1 : 0;
     dispatch_.nameText = nameEdit_->text().toStdString();
+    options_.ppt = ppt_->isChecked() ? 1 : 0;
+    saveVolume_ = volume_->isChecked();
 }
 
 void CDialogSaveAs::pushControls()
@@ -262,6 +333,8 @@ void CDialogSaveAs::pushControls()
     swap_->setChecked(options_.swap == 1);
     xySwap_->setChecked(dispatch_.xySwap != 0);
     allDoubles_->setChecked(dispatch_.allDoubles != 0);
+    ppt_->setChecked(options_.ppt == 1);
+    volume_->setChecked(saveVolume_);
     statusLine_->setText(QString::fromStdString(status_));
     updating_ = false;
 }
@@ -269,12 +342,16 @@ void CDialogSaveAs::pushControls()
 void CDialogSaveAs::ShowControls()
 {
     const int t = options_.ftype;
-    nameRow_->setVisible(t >= 0 && t <= 4);
-    channelRow_->setVisible(t == 0 || t == 1);
+    nameRow_->setVisible((t >= 0 && t <= 4) || t == 6);
+    channelRow_->setVisible(t == 0 || t == 1 || t == 6);
     swap_->setVisible(t == 0);
     dataTypeRow_->setVisible(t == 0);
     textRows_->setVisible(t == 1);
+    dataButton_->setVisible((t >= 0 && t <= 4) || t == 6);
     volume_->setVisible(t == 2);
+    bitmapRow_->setVisible(t == 2 || t == 3);
+    positionRow_->setVisible(t == 2 || t == 3);
+    movieRow_->setVisible(t == 3);
     matRow_->setVisible(t == 4);
     for (int id : { 25044, 25051 })
         if (QAction* a = channels_->Button(id))
@@ -296,9 +373,23 @@ void CDialogSaveAs::ShowDataInfo()
         if (w->kind & 0x80000)
             text = "rgb image: ";
         array = w->view ? w->view->m_data[0] : nullptr;
+        bitmap_->clear();
+        if (w->view) {
+            if (std::unique_ptr<qv::ViewPicture> picture = qv::MakeViewPicture(w->view, bitmap_))
+                picture->FillFormats();
+            ShowViewPosition(*w->view);
+        }
+        fps_->setText(QString::number(options_.fps));
+        const bool dataView = w->view && (w->kind & kViewKinds) != 0 && (w->kind & 0x100000) == 0;
+        volume_->setEnabled(dataView);
+        positionRow_->setEnabled(dataView);
+        bitmapRow_->setEnabled(dataView && (w->kind & 0x80000) == 0);
     } else {
         array = qv::globalDataSpace().GetSel(kSaveSelectionBit, 0);
         text = "data: ";
+        volume_->setEnabled(false);
+        positionRow_->setEnabled(false);
+        bitmapRow_->setEnabled(false);
     }
     if (array) {
         std::string dims;
@@ -418,6 +509,58 @@ int CDialogSaveAs::OnFileNameOK(const QString& path)
     }
     accept();
     return 0;
+}
+
+void CDialogSaveAs::ShowViewPosition(const CMdiView& view)
+{
+    for (int a = 0; a < 4; ++a)
+        position_[a]->setText(QString::number(static_cast<qulonglong>(view.m_position[a])));
+}
+
+void CDialogSaveAs::StepPosition(int axis, int step)
+{
+    if (axis < 0 || axis > 3)
+        return;
+    WindowItem* w = qv::globalWindowSpace().GetSel(static_cast<int>(kSaveSelectionBit), 0);
+    if (!w || !w->view || !w->view->m_data[0] || (w->kind & kViewKinds) == 0)
+        return;
+    int n = 0;
+    std::sscanf(position_[axis]->text().toStdString().c_str(), "%d", &n);
+    const std::int64_t next = step == -1 ? std::int64_t { n } + 1 : std::int64_t { n } - 1;
+    const std::uint64_t last = w->view->m_data[0]->GetRes(2 + axis) - 1;
+    const std::uint64_t value = std::min(static_cast<std::uint64_t>(next), last);
+    position_[axis]->setText(QString::number(static_cast<qulonglong>(value)));
+}
+
+void CDialogSaveAs::OnVolume()
+{
+    readControls();
+    status_ = saveVolume_ ? "file name must have a %d format specifier\ne.g. file%02d.txt will give "
+                            "'file00.txt', 'file01.txt', 'file02.txt',..."
+                          : "remove %d format specifier from file name";
+    ShowControls();
+}
+
+void CDialogSaveAs::OnScrollIn()
+{
+    readControls();
+    ShowControls();
+}
+
+void CDialogSaveAs::OnDataButton()
+{
+    readControls();
+    CDialogDir chooser(this, "save data", static_cast<std::uint32_t>(qv::SaveKindOf(options_.ftype)), 0,
+        static_cast<int>(kSaveSelectionBit));
+    if (chooser.exec() == QDialog::Accepted && chooser.ChosenCount() >= 1) {
+        std::string name = chooser.ChosenName();
+        if (chooser.ChosenCount() > 1)
+            name += " ...";
+        nameEdit_->setText(QString::fromStdString(name));
+        dispatch_.nameText = name;
+    }
+    ShowDataInfo();
+    pushControls();
 }
 
 QString CDialogSaveAs::StatusText() const

@@ -15,6 +15,8 @@
 
 class CEditData;
 class CIqmpTool;
+class CMdiView;
+class QPushButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -55,6 +57,21 @@ public:
     void OnChannelClick();
     void OnStay();
 
+    // The writers of data windows: a picture (or one per plane with "save volume") and a
+    // movie along the "scroll in" axis; 1 when written.
+    int WriteBitmap(const std::string& path, const std::string& name);
+    int WriteAvi(const std::string& path, const std::string& name);
+    // The view's z, t, u, v positions into the four position edits.
+    void ShowViewPosition(const CMdiView& view);
+    // An up-down control of position axis 0 z .. 3 v: step -1 (the upper arrow) counts up,
+    // any other step down; the result is limited to the last index of the axis, and a step
+    // down from 0 gives the last index.
+    void StepPosition(int axis, int step);
+    void OnVolume();
+    void OnScrollIn();
+    // "data ...": the directory dialog's choice becomes the name text.
+    void OnDataButton();
+
     QString StatusText() const;
     QString InfoText() const;
     QString NameText() const;
@@ -63,6 +80,13 @@ public:
     CEditData* NameEdit() const { return nameEdit_; }
     QLineEdit* FormatEdit() const { return format_; }
     CSaveAs& Options() { return options_; }
+    QComboBox* BitmapCombo() const { return bitmap_; }
+    QComboBox* ScrollInCombo() const { return scrollIn_; }
+    QLineEdit* PositionEdit(int axis) const { return position_[axis]; }
+    QLineEdit* RateEdit() const { return fps_; }
+    QCheckBox* PptCheck() const { return ppt_; }
+    QCheckBox* VolumeCheck() const { return volume_; }
+    QPushButton* DataButton() const { return dataButton_; }
 
 private:
     void buildPanel();
@@ -71,6 +95,7 @@ private:
     void ShowControls();
     void ShowDataInfo();
     void chooseByName(int kind);
+    void buildPicturePanel(QWidget* panel);
 
     CSaveAs& options_;
     qv::SaveDispatch dispatch_;
@@ -91,6 +116,16 @@ private:
     QLineEdit* separator_ = nullptr;
     QLineEdit* eol_ = nullptr;
     QCheckBox* volume_ = nullptr;
+    bool saveVolume_ = false;
+    QPushButton* dataButton_ = nullptr;
+    QWidget* bitmapRow_ = nullptr;
+    QComboBox* bitmap_ = nullptr;
+    QWidget* positionRow_ = nullptr;
+    QComboBox* scrollIn_ = nullptr;
+    QLineEdit* position_[4] = { nullptr, nullptr, nullptr, nullptr };
+    QWidget* movieRow_ = nullptr;
+    QLineEdit* fps_ = nullptr;
+    QCheckBox* ppt_ = nullptr;
     QWidget* matRow_ = nullptr;
     QComboBox* version_ = nullptr;
     QCheckBox* xySwap_ = nullptr;

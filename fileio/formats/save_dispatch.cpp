@@ -6,6 +6,7 @@
 #include "fileio/formats/matlab_files.h"
 #include "fileio/formats/save_options.h"
 #include "fileio/formats/save_writers.h"
+#include "fileio/formats/waveform_files.h"
 #include "fileio/formats/workspace_file.h"
 
 #include <exception>
@@ -19,12 +20,11 @@ const SaveTypeRow kSaveTypes[kSaveTypeRows] = {
     { "avi (*.avi)", kKindWindows },
     { "matlab file (*.mat)", kKindArrays },
     { "ostrel file (*.ost)", 0 },
+    { "pulsegen file (*.*)", kKindArrays },
 };
 
 int SaveKindOf(int type)
 {
-    if (type == 6)
-        return kKindArrays;
     return type >= 0 && type < kSaveTypeRows ? kSaveTypes[type].kindMask : 0;
 }
 
@@ -64,6 +64,9 @@ int WriteFiles(CSaveAs& options, SaveDispatch& dispatch, const std::string& path
         break;
     case 1:
         result = WriteText(options, path, name);
+        break;
+    case 6:
+        result = PulsegenFile::Write(path, options.iqmp, name);
         break;
     case 2:
     case 3:

@@ -1,7 +1,7 @@
 #pragma once
 // The save types of the save-as dialog as data (filter text, kind of item chosen) and the
 // dispatch of one Save to the writer of the current type: the workspace, MAT files, the
-// binary and text writers and, through a hook, the writers of data windows. Several chosen
+// binary, text and pulsegen writers and, through a hook, the writers of data windows. Several chosen
 // items are written one per Save.
 
 #include <functional>
@@ -20,7 +20,7 @@ struct SaveTypeRow {
     const char* filter; // the pattern of every entry is "*.*"
     int kindMask; // kKindArrays, kKindWindows or 0 (the whole workspace)
 };
-inline constexpr int kSaveTypeRows = 6;
+inline constexpr int kSaveTypeRows = 7;
 extern const SaveTypeRow kSaveTypes[kSaveTypeRows];
 
 // The kind of item of a save type (0 for a type outside the table).

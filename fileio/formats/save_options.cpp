@@ -41,9 +41,10 @@ int CSaveAs::ScanfOptions(OptionReader& reader)
         || reader.ScanString("save_eol=", eol))
         return 1;
     if (reader.ScanInt("save_stay=", stay) || reader.ScanInt("save_swap=", swap)
-        || reader.ScanInt("save_fps=", fps) || reader.ScanInt("save_ppt=", ppt))
+        || reader.ScanInt("save_ppt=", ppt))
         return 1;
-    if (scanRanged(reader, "save_ftype=", ftype, 0, 5, 0)
+    if (scanRanged(reader, "save_ftype=", ftype, 0, 6, 0)
+        || scanRanged(reader, "save_fps=", fps, 1, 65535, 4)
         || scanRanged(reader, "save_iqmp=", iqmp, 0, 5, 2)
         || scanRanged(reader, "save_dtype=", dtype, 0, 19, 6)
         || scanRanged(reader, "save_perline=", perline, 0, 1, 0))

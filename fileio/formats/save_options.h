@@ -13,7 +13,7 @@ struct CSaveAs {
     std::string separator = ", "; // text between two values of a line
     std::string eol = "\\n"; // text after each line, escapes kept as typed
     int stay = 0; // 1: the dialog stays open after a successful save
-    int ftype = 0; // save type 0..5
+    int ftype = 0; // save type 0..6
     int iqmp = 2; // channel: 0 i, 1 q, 2 magnitude, 3 phase, 4 complex, 5 polar
     int swap = 0; // binary writer: reverse the bytes of every component
     int dtype = 6; // binary writer: output element type (n4)
@@ -21,7 +21,7 @@ struct CSaveAs {
     int perline = 0; // 0 "1 x line", 1 "1 y line"
     unsigned nuid = 0; // kept and written back
     float rasinc = 5.0f; // kept and written back
-    int fps = 4; // movie writer: frames per second
+    int fps = 4; // movie writer: frames per second, 1..65535
     int ppt = 0; // movie writer: presentation timing
 
     // "\n//save options\n" and one line per setting.

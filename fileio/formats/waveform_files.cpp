@@ -346,13 +346,14 @@ int PulsegenFile::Write(const std::string& path, int channel, const std::string&
     const std::uint64_t n = array->GetRes(0);
     const std::uint64_t even = n + (n & 1);
     const std::uint64_t c = 2 * even + 68;
+    // Checked before the file is created, so a refused array leaves an existing file whole.
+    if (n > (std::uint64_t { std::numeric_limits<std::int32_t>::max() } - 68) / 2 - 1) {
+        host().warning("too many points for file");
+        return 0;
+    }
     fmt::FilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         host().warning("file create failed");
-        return 0;
-    }
-    if (n > (std::uint64_t { std::numeric_limits<std::int32_t>::max() } - 68) / 2 - 1) {
-        host().warning("too many points for file");
         return 0;
     }
     std::vector<std::uint8_t> out;

@@ -338,9 +338,12 @@ TEST(SaveOptions, StoredValuesAndValuesOutOfRange)
     EXPECT_EQ(o.rasinc, 2.5f);
     EXPECT_EQ(o.fps, 12);
     EXPECT_EQ(o.ppt, 1);
-    const CSaveAs bad = ScannedSaveOptions("save_ftype= 6\nsave_iqmp= -1\nsave_dtype= 20\n"
-                                           "save_mat_version= 5\nsave_perline= 2\n");
+    const CSaveAs bad = ScannedSaveOptions("save_ftype= 7\nsave_iqmp= -1\nsave_dtype= 20\n"
+                                           "save_mat_version= 5\nsave_perline= 2\nsave_fps= 0\n");
     EXPECT_EQ(bad.ftype, 0);
+    EXPECT_EQ(bad.fps, 4);
+    EXPECT_EQ(ScannedSaveOptions("save_ftype= 6\nsave_fps= 65536\n").ftype, 6); // the pulsegen row
+    EXPECT_EQ(ScannedSaveOptions("save_fps= 65536\n").fps, 4);
     EXPECT_EQ(bad.iqmp, 2);
     EXPECT_EQ(bad.dtype, 6);
     EXPECT_EQ(bad.matVersion, 7);

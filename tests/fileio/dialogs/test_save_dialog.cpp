@@ -7,10 +7,19 @@
 #include "fileio/dialogs/save_dialog.h"
 #include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
+#include "shell/desk/dialog_dir.h"
+#include "fileio/dialogs/codec_dialog.h"
+#include "fileio/formats/save_avi.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
+#include "tests/fileio/dialogs/fake_picture.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include <cstring>
 #include <filesystem>
@@ -116,11 +125,23 @@ TEST_F(SaveDialog, ThreeChosenArraysOnePerSave)
 {
     for (const char* n : { "a1", "a2", "a3" })
         array(n, 1, 1, static_cast<float>(n[1] - '0'));
+    array("other", 1, 1, 9);
     CDialogSaveAs dialog(nullptr);
-    // As the "data ..." list chooses them.
-    for (const char* n : { "a1", "a2", "a3" })
-        space.FindData(n)->SetSelection(kSaveSelectionBit);
-    dialog.NameEdit()->setText("a1 ...");
+    // The "data ..." list: the three arrays chosen, "other" not.
+    onDialog = [](QDialog& d) {
+        auto& chooser = dynamic_cast<CDialogDir&>(d);
+        EXPECT_EQ(chooser.windowTitle(), "save data");
+        for (int r = 0; r < chooser.List()->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* item = chooser.List()->topLevelItem(r);
+            item->setSelected(item->text(0) != "other");
+        }
+        chooser.accept();
+        return int(QDialog::Accepted);
+    };
+    dialog.DataButton()->click();
+    EXPECT_EQ(dialog.NameText(), "a1 ...");
+    EXPECT_EQ(dialog.InfoText(), "data: [1]");
+    EXPECT_EQ(space.CountSel(kSaveSelectionBit), 3);
     EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("f1"))), 1);
     EXPECT_EQ(dialog.NameText(), "a2 ...");
     EXPECT_EQ(dialog.StatusText(), "file saved");
@@ -153,6 +174,247 @@ TEST_F(SaveDialog, ChannelClickResetsTheFormatAndTextIsWritten)
     EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("t.txt"))), 0);
     EXPECT_EQ(saveOptions().iqmp, 0);
     EXPECT_EQ(fileText("t.txt"), "-1.000, 0.000\r\n1.000, 2.000\r\n");
+}
+
+TEST_F(SaveDialog, PulsegenRowWritesTheChosenChannel)
+{
+    // 5 complex points: the q channel (imaginary parts 10, 20, ..., 50) is written.
+    COstData* a = space.NewData(kTypeComplexR4, 5, 1, 1, 1, 1, 1, "wave");
+    auto* p = static_cast<float*>(a->GetBuffer());
+    for (int i = 0; i < 5; ++i) {
+        p[2 * i] = -1.0f - static_cast<float>(i);
+        p[2 * i + 1] = 10.0f * static_cast<float>(i + 1);
+    }
+    CDialogSaveAs dialog(nullptr);
+    const QStringList filters = dialog.Chooser()->nameFilters();
+    ASSERT_EQ(filters.size(), 7);
+    EXPECT_EQ(filters[6], "pulsegen file (*.*)");
+    dialog.SelectType(6);
+    EXPECT_EQ(dialog.SaveType(), 6);
+    EXPECT_FALSE(dialog.NameEdit()->isHidden());
+    EXPECT_FALSE(dialog.ChannelBar()->isHidden());
+    EXPECT_FALSE(dialog.ChannelBar()->Button(controls::kChannelButtons[4])->isEnabled());
+    dialog.NameEdit()->setText("wave");
+    dialog.OnNameChange();
+    EXPECT_EQ(dialog.InfoText(), "data: [5]");
+    dialog.ChannelBar()->Button(controls::kChannelButtons[1])->trigger();
+    EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("w.pg"))), 0);
+    EXPECT_EQ(saveOptions().ftype, 6);
+    const std::vector<char> b = readFileBytes(dir / "w.pg");
+    ASSERT_EQ(b.size(), 80u); // 64-byte header, 6 samples, checksum
+    auto be16 = [&](std::size_t at) {
+        return static_cast<std::int16_t>((static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]));
+    };
+    EXPECT_EQ(std::string(b.data(), 4), "IPG0");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(be16(64 + 2 * static_cast<std::size_t>(i)), 10 * (i + 1)) << i;
+    EXPECT_EQ(be16(74), 0); // the odd count padded
+}
+
+// A data view's window of an r4 array with nz planes, for the picture and movie writers.
+class PictureSave : public SaveDialog {
+protected:
+    WindowItem* viewWindow(const char* name, int kind, std::uint64_t nz, std::uint64_t nt = 1)
+    {
+        COstData* a = space.NewData(kTypeR4, 6, 4, nz, nt, 1, 1, name);
+        views_.push_back(std::make_unique<CMdiView>(kind));
+        CMdiView* view = views_.back().get();
+        view->m_data[0] = a;
+        view->m_scrollAxis = CMdiView::kScrollZ;
+        WindowItem* w = windows.NewData();
+        std::snprintf(w->name, sizeof w->name, "%s", name);
+        w->kind = kind;
+        w->view = view;
+        return w;
+    }
+    // The expected frames one after another as packed BGR bytes.
+    void writeFrames(const std::string& path, const std::vector<std::pair<int, int>>& positions)
+    {
+        std::vector<char> bytes;
+        for (const auto& [z, t] : positions) {
+            const QImage image = FakePicture::Expected(z, t, 0).convertToFormat(QImage::Format_BGR888);
+            for (int y = 0; y < image.height(); ++y) {
+                const char* row = reinterpret_cast<const char*>(image.constScanLine(y));
+                bytes.insert(bytes.end(), row, row + 3 * image.width());
+            }
+        }
+        writeFileBytes(path, bytes.data(), bytes.size());
+    }
+    int chooseCodec(int codec)
+    {
+        onDialog = [this, codec](QDialog& d) {
+            auto* chooser = dynamic_cast<CDialogCodec*>(&d);
+            if (!chooser || codec < 0)
+                return int(QDialog::Rejected);
+            chooser->Select(codec);
+            ++codecDialogs;
+            return int(QDialog::Accepted);
+        };
+        return 0;
+    }
+
+    FakePictureScope pictures;
+    int codecDialogs = 0;
+
+private:
+    std::vector<std::unique_ptr<CMdiView>> views_;
+};
+
+TEST_F(PictureSave, PicturesByExtensionReadBackByPil)
+{
+    WindowItem* w = viewWindow("img", CMdiView::kKind2d, 3);
+    w->view->m_position[0] = 1;
+    saveOptions().ftype = 2;
+    saveOptions().stay = 1;
+    CDialogSaveAs dialog(w);
+    EXPECT_EQ(dialog.BitmapCombo()->currentText(), "24 bit bitmap");
+    EXPECT_EQ(dialog.PositionEdit(0)->text(), "1");
+    for (const char* name : { "p.png", "p.jpg", "p.bmp", "p.gif" })
+        EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file(name))), 1) << name;
+    EXPECT_EQ(dialog.StatusText(), "file saved");
+    EXPECT_TRUE(std::filesystem::exists(dir / "p.gif.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "p.gif"));
+    writeFrames(file("expected.bgr"), { { 1, 0 } });
+    const PeerResult r = runPython(R"(
+import sys
+from PIL import Image
+folder = sys.argv[1]
+expected = open(folder + '/expected.bgr', 'rb').read()
+for name in ['p.png', 'p.bmp', 'p.gif.bmp', 'p.jpg']:
+    im = Image.open(folder + '/' + name)
+    rgb = im.convert('RGB').tobytes()
+    bgr = bytes(b for i in range(0, len(rgb), 3) for b in (rgb[i + 2], rgb[i + 1], rgb[i]))
+    mean = sum(abs(a - b) for a, b in zip(bgr, expected)) / len(expected)
+    print(name, im.format, im.size[0], im.size[1], 'same' if bgr == expected else 'close' if mean < 12 else 'differs %.1f' % mean)
+)",
+        { dir.path().string() });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "p.png PNG 7 5 same\np.bmp BMP 7 5 same\np.gif.bmp BMP 7 5 same\np.jpg JPEG 7 5 close\n");
+}
+
+TEST_F(PictureSave, VolumesNamesAndRefusals)
+{
+    WindowItem* w = viewWindow("vol", CMdiView::kKind2d, 10);
+    w->view->m_position[0] = 4;
+    saveOptions().ftype = 2;
+    saveOptions().stay = 1;
+    CDialogSaveAs dialog(w);
+    dialog.VolumeCheck()->click();
+    EXPECT_EQ(dialog.StatusText().toStdString(),
+        "file name must have a %d format specifier\ne.g. file%02d.txt will give 'file00.txt', "
+        "'file01.txt', 'file02.txt',...");
+    EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("file%02d.png"))), 1);
+    for (int i = 0; i < 10; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%02d.png", i);
+        const QImage image(QString::fromStdString(file(name)));
+        EXPECT_EQ(image.convertToFormat(QImage::Format_RGB888), FakePicture::Expected(i, 0, 0)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "file10.png"));
+    // Without a conversion every plane goes to the one name: the last one remains.
+    EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("same.png"))), 1);
+    EXPECT_EQ(QImage(QString::fromStdString(file("same.png"))).convertToFormat(QImage::Format_RGB888),
+        FakePicture::Expected(9, 0, 0));
+    EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("file%s.png"))), 1);
+    EXPECT_EQ(dialog.StatusText(), "invalid format");
+    // The position controls: down from 0 gives the last index, up stops there.
+    dialog.PositionEdit(0)->setText("0");
+    dialog.StepPosition(0, 1);
+    EXPECT_EQ(dialog.PositionEdit(0)->text(), "9");
+    dialog.StepPosition(0, -1);
+    EXPECT_EQ(dialog.PositionEdit(0)->text(), "9");
+    dialog.PositionEdit(1)->setText("0");
+    dialog.StepPosition(1, -1); // t has one plane
+    EXPECT_EQ(dialog.PositionEdit(1)->text(), "0");
+    dialog.PositionEdit(0)->setText("3");
+    dialog.StepPosition(0, 1);
+    EXPECT_EQ(dialog.PositionEdit(0)->text(), "2");
+}
+
+TEST_F(PictureSave, EditViewsAreRefused)
+{
+    WindowItem* w = viewWindow("grid", CMdiView::kKindEdit, 2);
+    saveOptions().ftype = 2;
+    CDialogSaveAs dialog(w);
+    EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("g.png"))), 1);
+    EXPECT_EQ(dialog.StatusText(), "display data as 1d/2d/xy/rgb before saving as bmp");
+    dialog.SelectType(3);
+    EXPECT_EQ(dialog.NameText(), "grid");
+    EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("g.avi"))), 1);
+    EXPECT_EQ(dialog.StatusText(), "display data as 1d/2d/xy/rgb before saving as avi");
+    EXPECT_FALSE(std::filesystem::exists(dir / "g.avi"));
+}
+
+TEST_F(PictureSave, MoviesAlongTheScrollInAxis)
+{
+    WindowItem* w = viewWindow("movie", CMdiView::kKind2d, 12);
+    WindowItem* all = viewWindow("both", CMdiView::kKind2d, 3, 4);
+    saveOptions().ftype = 3;
+    saveOptions().stay = 1;
+    chooseCodec(kAviUncompressed);
+    std::vector<std::string> args;
+    {
+        CDialogSaveAs dialog(w);
+        dialog.RateEdit()->setText("4");
+        dialog.PositionEdit(0)->setText("5");
+        EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("z"))), 1);
+        EXPECT_EQ(dialog.StatusText(), "file saved");
+        EXPECT_EQ(w->view->m_position[0], 5u); // back where the edits put it
+        std::vector<std::pair<int, int>> frames;
+        for (int z = 0; z < 12; ++z)
+            frames.push_back({ z, 0 });
+        writeFrames(file("z.bgr"), frames);
+        // Presentation timing doubles the rate.
+        dialog.PptCheck()->setChecked(true);
+        EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("ppt.avi"))), 1);
+        EXPECT_EQ(saveOptions().ppt, 1);
+        dialog.PptCheck()->setChecked(false);
+        // Cancel in the codec choice: no frame, the code 0 and an empty text.
+        chooseCodec(-1);
+        EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("cancel.avi"))), 1);
+        EXPECT_EQ(dialog.StatusText(), "avi file error: 0 ");
+    }
+    {
+        // "all" over z 3 and t 4 from (1, 2): z fastest with wrap-around, back at (1, 2).
+        chooseCodec(kAviUncompressed);
+        CDialogSaveAs dialog(all);
+        dialog.ScrollInCombo()->setCurrentIndex(4);
+        dialog.PositionEdit(0)->setText("1");
+        dialog.PositionEdit(1)->setText("2");
+        EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("all.avi"))), 1);
+        EXPECT_EQ(all->view->m_scrollAxis, CMdiView::kScrollAll);
+        EXPECT_EQ(all->view->m_position[0], 1u);
+        EXPECT_EQ(all->view->m_position[1], 2u);
+        std::vector<std::pair<int, int>> frames;
+        for (int i = 0; i < 12; ++i) {
+            const int k = (1 + 3 * 2 + i) % 12;
+            frames.push_back({ k % 3, k / 3 });
+        }
+        writeFrames(file("all.bgr"), frames);
+    }
+    EXPECT_EQ(codecDialogs, 3);
+    EXPECT_EQ(std::filesystem::file_size(dir / "cancel.avi"), 0u);
+    const PeerResult r = runPython(R"(
+import json, subprocess, sys
+folder = sys.argv[1]
+for movie, reference in [('z.avi', 'z.bgr'), ('ppt.avi', ''), ('all.avi', 'all.bgr')]:
+    path = folder + '/' + movie
+    info = json.loads(subprocess.run(['ffprobe', '-v', 'error', '-of', 'json', '-show_streams',
+        '-show_packets', path], capture_output=True, check=True).stdout)
+    s = info['streams'][0]
+    filled = [int(p['pts']) for p in info['packets'] if int(p['size']) > 0]
+    line = [movie, s['codec_name'], str(s['width']), str(s['height']), s['r_frame_rate'], str(len(filled)), str(filled[-1])]
+    if reference:
+        raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-f', 'rawvideo', '-pix_fmt',
+            'bgr24', '-vsync', 'passthrough', '-'], capture_output=True, check=True).stdout
+        line.append('same' if raw == open(folder + '/' + reference, 'rb').read() else 'differs')
+    print(' '.join(line))
+)",
+        { dir.path().string() });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "z.avi rawvideo 7 5 4/1 12 11 same\n"
+                     "ppt.avi rawvideo 7 5 8/1 12 22\n"
+                     "all.avi rawvideo 7 5 4/1 12 11 same\n");
 }
 
 } // namespace
