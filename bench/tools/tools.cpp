@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,8 +24,10 @@ void newImagesXz(benchmark::State& state)
     sel.count = 1;
     sel.image = true;
     sel.SetNames("x", "z", "y", "t");
-    sel.lists[0] = "0-511";
-    sel.lists[1] = "0";
+    // Swapped in: GCC 12 warns falsely on assigning a literal here.
+    std::string rows("0-511"), zero("0");
+    sel.lists[0].swap(rows);
+    sel.lists[1].swap(zero);
     const std::vector<const COstData*> sources { source };
     SliceCounts counts;
     if (!CheckSlices(sel, sources, {}, true, counts).ok) {
@@ -33,7 +36,8 @@ void newImagesXz(benchmark::State& state)
     }
     for (auto _ : state) {
         NewArraySpec spec;
-        spec.name = "i00";
+        std::string name("i00");
+        spec.name.swap(name);
         spec.type = qv::kTypeR4;
         spec.x = 512;
         spec.y = 64;
