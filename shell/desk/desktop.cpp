@@ -33,35 +33,6 @@ namespace {
 
 using qv::desk::BytesInUnit;
 
-// The thirteen row icons: a reserved array, binary digits, 1d, 2d, xy, x, y, rgb, r, g, b, an
-// edit page and stacked windows.
-const QIcon& rowIcon(int index)
-{
-    static std::vector<QIcon> icons = [] {
-        const char* labels[] = { "w", "01", "1d", "2d", "xy", "x", "y", "rgb", "r", "g", "b", "ed",
-            "[]" };
-        const QColor colours[] = { Qt::darkGray, Qt::black, Qt::darkBlue, Qt::darkGreen,
-            Qt::darkMagenta, Qt::darkMagenta, Qt::darkMagenta, Qt::darkCyan, Qt::red, Qt::darkGreen,
-            Qt::blue, Qt::black, Qt::darkYellow };
-        std::vector<QIcon> out;
-        for (int i = 0; i < 13; ++i) {
-            QPixmap pixmap(16, 15);
-            pixmap.fill(Qt::white);
-            QPainter p(&pixmap);
-            QFont font = p.font();
-            font.setPixelSize(9);
-            p.setFont(font);
-            p.setPen(colours[i]);
-            p.drawText(pixmap.rect(), Qt::AlignCenter, labels[i]);
-            p.end();
-            pixmap.setMask(pixmap.createMaskFromColor(Qt::white));
-            out.emplace_back(pixmap);
-        }
-        return out;
-    }();
-    return icons[std::size_t(index)];
-}
-
 struct ToolButton {
     int id;
     const char* tip;
@@ -89,6 +60,39 @@ CMainFrame* mainFrame()
 }
 
 } // namespace
+
+namespace qv::desk {
+
+// The thirteen row icons: a reserved array, binary digits, 1d, 2d, xy, x, y, rgb, r, g, b, an
+// edit page and stacked windows.
+const QIcon& RowIcon(int index)
+{
+    static std::vector<QIcon> icons = [] {
+        const char* labels[] = { "w", "01", "1d", "2d", "xy", "x", "y", "rgb", "r", "g", "b", "ed",
+            "[]" };
+        const QColor colours[] = { Qt::darkGray, Qt::black, Qt::darkBlue, Qt::darkGreen,
+            Qt::darkMagenta, Qt::darkMagenta, Qt::darkMagenta, Qt::darkCyan, Qt::red, Qt::darkGreen,
+            Qt::blue, Qt::black, Qt::darkYellow };
+        std::vector<QIcon> out;
+        for (int i = 0; i < 13; ++i) {
+            QPixmap pixmap(16, 15);
+            pixmap.fill(Qt::white);
+            QPainter p(&pixmap);
+            QFont font = p.font();
+            font.setPixelSize(9);
+            p.setFont(font);
+            p.setPen(colours[i]);
+            p.drawText(pixmap.rect(), Qt::AlignCenter, labels[i]);
+            p.end();
+            pixmap.setMask(pixmap.createMaskFromColor(Qt::white));
+            out.emplace_back(pixmap);
+        }
+        return out;
+    }();
+    return icons[std::size_t(std::clamp(index, 0, 12))];
+}
+
+} // namespace qv::desk
 
 namespace qv {
 
@@ -253,7 +257,7 @@ void CFormDesktop::UpdateDesktop()
                 continue;
             auto* row = new QTreeWidgetItem;
             row->setText(0, QString::fromUtf8(a->GetName()));
-            row->setIcon(0, rowIcon(icon));
+            row->setIcon(0, qv::desk::RowIcon(icon));
             row->setData(0, Qt::UserRole, icon);
             std::string dims;
             a->GetDims(dims);

@@ -20,6 +20,7 @@ class COstData;
 class CMdiView;
 class OptionReader;
 class QAction;
+class QIcon;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -118,6 +119,11 @@ private:
     qv::DocTemplate template_;
     QPointer<CFrameDesktop> frame_;
 };
+
+namespace qv::desk {
+// The thirteen row icons of the desktop and the directory dialog (16 x 15, white clear).
+const QIcon& RowIcon(int index);
+} // namespace qv::desk
 
 namespace qv {
 CDesktop& desktop();

@@ -14,6 +14,7 @@
 #include "shell/main_frame.h"
 #include "shell/model/mfi.h"
 #include "shell/model/tool_slots.h"
+#include "views/imaging/bitmap_info.h"
 #include "views/model/display_options.h"
 #include "views/model/pixel_map.h"
 #include "views/model/stack_scroll.h"
@@ -743,6 +744,27 @@ void CView1d::paintEvent(QPaintEvent*)
             RenderPlot();
         painter.drawImage(QPoint(0, 0), m_image);
         DrawOverlay(painter, mode1d());
+    });
+}
+
+void CView1d::InitBitmap(QImage& bitmap)
+{
+    qv::Guarded("CView1d::InitBitmap", [&] {
+        bitmap = QImage();
+        if (!NewBitmapInfo24(m_W, m_H))
+            return;
+        bitmap = QImage(m_W, m_H, QImage::Format_RGB888);
+    });
+}
+
+void CView1d::DrawBitmap(QImage& bitmap)
+{
+    qv::Guarded("CView1d::DrawBitmap", [&] {
+        if (bitmap.isNull() || !m_look)
+            return;
+        QPainter p(&bitmap);
+        RepaintPlot(p);
+        DrawOverlay(p, mode1d());
     });
 }
 

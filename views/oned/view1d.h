@@ -72,6 +72,11 @@ public:
     void RenderPlot(); // the back buffer at the entry's size
     void DrawOverlay(QPainter& painter, int mode);
     void DrawNow1d();
+    // Snapshots: a 24-bit bitmap of the current plot size (left empty when no bitmap of that
+    // size can be made), and the plot with its overlay drawn into it.
+    void InitBitmap(QImage& bitmap);
+    void DrawBitmap(QImage& bitmap);
+    float PlotScale() const { return m_scale; }
     // Data ranges and axis fitting.
     void FindMaxmin();
     void FindScale();

@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "shell/main_frame.h"
 #include "views/base/palette_menu.h"
+#include "views/imaging/bitmap_info.h"
 #include "views/model/pixel_map.h"
 #include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
@@ -641,6 +642,46 @@ void CView2d::CopyPalToRgb(unsigned char* buffer) const
             for (std::size_t pad = std::size_t(nx) * 3; pad < row; ++pad)
                 *dst++ = 0;
         }
+    });
+}
+
+bool CView2d::InitBitmap(QImage& bitmap)
+{
+    return qv::Guarded("CView2d::InitBitmap", false, [&] {
+        bitmap = QImage();
+        const COstData* a = m_data[0];
+        const std::uint64_t nx = a ? a->GetRes(0) : 0, ny = a ? a->GetRes(1) : 0;
+        if (nx > 0 && ny > 0 && nx <= INT_MAX && ny <= INT_MAX && NewBitmapInfo24(int(nx), int(ny)))
+            bitmap = QImage(int(nx), int(ny), QImage::Format_RGB888);
+        if (bitmap.isNull()) {
+            qv::host().warning("sorry, can not allocate bitmap!");
+            return false;
+        }
+        return true;
+    });
+}
+
+void CView2d::DrawBitmap(QImage& bitmap)
+{
+    qv::Guarded("CView2d::DrawBitmap", [&] {
+        if (bitmap.isNull() || !m_look)
+            return;
+        QImage indexed;
+        if (!ImageBits(m_look->PalPlane(), indexed) || indexed.size() != bitmap.size())
+            return;
+        const QList<QRgb> table = indexed.colorTable();
+        for (int y = 0; y < bitmap.height(); ++y) {
+            const uchar* src = indexed.constScanLine(y);
+            uchar* dst = bitmap.scanLine(y);
+            for (int x = 0; x < bitmap.width(); ++x, dst += 3) {
+                const QRgb c = src[x] < table.size() ? table[src[x]] : 0;
+                dst[0] = uchar(qRed(c));
+                dst[1] = uchar(qGreen(c));
+                dst[2] = uchar(qBlue(c));
+            }
+        }
+        QPainter painter(&bitmap);
+        paintOverlay(painter, 0, 0, 1.0f, 1.0f);
     });
 }
 

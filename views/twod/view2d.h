@@ -93,6 +93,11 @@ public:
         std::uint64_t z, std::uint64_t t);
     // The kept 8-bit image as 24-bit rows (blue, green, red) padded to 4 bytes.
     void CopyPalToRgb(unsigned char* buffer) const;
+    // Snapshots: a 24-bit bitmap of the array's x-y size (false, with a warning, when none can
+    // be made), and the palette plane at the view's position with its overlay at scale 1 drawn
+    // into it.
+    bool InitBitmap(QImage& bitmap);
+    void DrawBitmap(QImage& bitmap);
     // Rebuilds the "concatenate" and "append to..." submenus of the "&2d functions" popup.
     void UpdateMenu(QMenu* popup);
     void ShowPosition() override;

@@ -7,8 +7,10 @@
 #include "shell/app.h"
 #include "shell/main_frame.h"
 #include "views/base/kind_record.h"
+#include "views/imaging/bitmap_info.h"
 #include "views/model/display_options.h"
 #include "views/model/histogram.h"
+#include "views/model/oned_model.h"
 #include "views/oned/plot_symbol.h"
 #include "views/tool_hooks.h"
 
@@ -132,25 +134,60 @@ void CViewXy::DrawKind(bool)
     update();
 }
 
+void CViewXy::SetPlotSize(int width, int height, float scale)
+{
+    if (width < 0 || height < 0) {
+        const int w = m_item ? m_item->width : 256, h = m_item ? m_item->height : 120;
+        m_plotW = qv::views::PixelRound(float(w) * scale);
+        m_plotH = qv::views::PixelRound(float(h) * scale);
+    } else {
+        m_plotW = width;
+        m_plotH = height;
+    }
+    m_plotScale = scale;
+}
+
+void CViewXy::InitBitmap(QImage& bitmap)
+{
+    bitmap = QImage();
+    if (NewBitmapInfo24(m_plotW, m_plotH))
+        bitmap = QImage(m_plotW, m_plotH, QImage::Format_RGB888);
+}
+
+void CViewXy::DrawBitmap(QImage& bitmap)
+{
+    qv::Guarded("CViewXy::DrawBitmap", [&] {
+        if (!bitmap.isNull())
+            repaintPlot(bitmap);
+    });
+}
+
 void CViewXy::RenderPlot()
 {
+    const WindowItem* item = m_item;
+    SetPlotSize(std::max(1, item ? item->width : 256), std::max(1, item ? item->height : 120), 1.0f);
+    m_image = QImage(m_plotW, m_plotH, QImage::Format_RGB32);
+    repaintPlot(m_image);
+}
+
+void CViewXy::repaintPlot(QImage& image)
+{
     qv::Guarded("CViewXy::RepaintPlot", [&] {
-        const WindowItem* item = m_item;
-        const int w = std::max(1, item ? item->width : 256), h = std::max(1, item ? item->height : 120);
-        m_image = QImage(w, h, QImage::Format_RGB32);
+        const int w = image.width(), h = image.height();
+        const float s = m_plotScale;
         const CLook* look = Look();
-        m_image.fill(fromColorRef(look ? look->screen.background : 0xffffff));
+        image.fill(fromColorRef(look ? look->screen.background : 0xffffff));
         const COstData* xa = m_data[0];
         const COstData* ya = m_data[1];
         if (!look || look->lines.empty() || !xa || !ya || !xa->GetBuffer() || !ya->GetBuffer())
             return;
-        const int margin = 5;
+        const int margin = qv::views::PixelRound(5.0f * s);
         const double aw = std::max(1, w - 2 * margin), ah = std::max(1, h - 2 * margin);
         const double x0 = look->screen.userX[0], xs = double(look->screen.userX[1]) - x0;
         const double y0 = look->screen.userY[0], ys = double(look->screen.userY[1]) - y0;
         if (!(xs > 0) || !(ys > 0) || !std::isfinite(xs) || !std::isfinite(ys))
             return;
-        QPainter p(&m_image);
+        QPainter p(&image);
         p.setClipRect(margin, margin, int(aw), int(ah));
         p.translate(margin, margin);
         const std::uint64_t nxx = xa->GetRes(0), nxy = xa->GetRes(1);
@@ -164,9 +201,9 @@ void CViewXy::RenderPlot()
             cx.SetComponent(l.iqmp);
             cy.SetComponent(l.iqmpy);
             const QColor color = fromColorRef(l.color);
-            p.setPen(QPen(color, std::max(1, l.thick)));
+            p.setPen(QPen(color, std::max(1, qv::views::PixelTrunc(float(l.thick) * s))));
             const QBrush brush(color);
-            const PlotSymbol symbol(&p, l.symbol, l.symsize, l.color, &brush);
+            const PlotSymbol symbol(&p, l.symbol, qv::views::PixelTrunc(float(l.symsize) * s), l.color, &brush);
             QPoint last;
             bool haveLast = false;
             for (std::uint64_t j = 0; j < points; ++j) {

@@ -50,6 +50,12 @@ public:
     void OnInitialUpdate(CMdiDoc& document) override;
     void RenderPlot();
     const QImage& Image() const { return m_image; }
+    // Snapshots: the plot size (negative sizes: the window's plot size times scale), a 24-bit
+    // bitmap of that size (left empty when none can be made) and the plot drawn into it.
+    void SetPlotSize(int width, int height, float scale);
+    void InitBitmap(QImage& bitmap);
+    void DrawBitmap(QImage& bitmap);
+    float PlotScale() const { return m_plotScale; }
     int MenuResource() const override { return 120; }
 
 protected:
@@ -57,7 +63,11 @@ protected:
     void DrawKind(bool newValues) override;
 
 private:
+    void repaintPlot(QImage& image);
+
     QImage m_image;
+    int m_plotW = 0, m_plotH = 0;
+    float m_plotScale = 1;
 };
 
 namespace qv::views {
