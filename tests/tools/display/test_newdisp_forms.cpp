@@ -8,6 +8,7 @@
 #include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
+#include "shell/desk/dialog_dir.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/peer.h"
 #include "tools/processing/ft/form_ft.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -237,17 +239,21 @@ TEST_F(NewDisplay, DataPagesChooseTypeSortAndOrient)
     ramp("a", 8, 5, 1, 0);
     ramp("c", 8, 5, 1, 2000);
     ramp("d", 6, 2, 1);
-    chooseArraysHook() = [](QWidget*, const std::string& title, unsigned bit) {
-        EXPECT_EQ(title, "1d data");
-        CDataSpace& s = globalDataSpace();
-        s.ClearSel(bit);
-        for (const char* n : { "c", "a", "b" })
-            s.FindData(n)->SetSelection(bit);
-        return 3;
+    // The directory dialog: c, a and b clicked with Ctrl, then OK.
+    onDialog = [](QDialog& d) {
+        auto& dir = dynamic_cast<CDialogDir&>(d);
+        EXPECT_EQ(dir.windowTitle(), "1d data");
+        for (const char* name : { "c", "a", "b" })
+            for (int r = 0; r < dir.List()->topLevelItemCount(); ++r)
+                if (QTreeWidgetItem* item = dir.List()->topLevelItem(r); item->text(0) == name)
+                    QTest::mouseClick(dir.List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                        dir.List()->visualItemRect(item).center());
+        dir.accept();
     };
     auto* form = open<CFormNew1d>(New1dOwner(), CmdView1d);
     ASSERT_NE(form, nullptr);
     form->dataPage->dataButton->click();
+    onDialog = {};
     EXPECT_EQ(form->dataPage->nameEdit->text(), "a ...");
     EXPECT_EQ(form->dataPage->resLabel->text(), "r4 [8][5]");
     EXPECT_EQ(form->StatusText(), "output= p00 (8,3,1,1) in 1 plots");

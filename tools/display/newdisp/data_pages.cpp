@@ -2,6 +2,7 @@
 
 #include "core/data_space.h"
 #include "shell/controls/controls.h"
+#include "shell/desk/dialog_dir.h"
 #include "tools/processing/ft/form_ft.h"
 
 #include <QButtonGroup>
@@ -134,10 +135,16 @@ void CPageData::onSort(int row, int id)
 
 void CPageData::OnData()
 {
-    ChooseArrays& choose = chooseArraysHook();
-    if (!choose)
-        return;
-    const int n = choose(this, image ? "2d data" : "1d data", bit);
+    const std::string title = image ? "2d data" : "1d data";
+    int n = 0;
+    if (ChooseArrays& choose = chooseArraysHook()) {
+        n = choose(this, title, bit);
+    } else {
+        // Arrays of every type, the earlier choice kept, marked with the page's bit on OK.
+        CDialogDir dialog(this, title, 511, 0, int(bit));
+        if (dialog.exec() == QDialog::Accepted)
+            n = dialog.ChosenCount();
+    }
     if (n > 0)
         ShowChosen(n);
 }

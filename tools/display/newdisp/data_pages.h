@@ -20,9 +20,9 @@ class QPushButton;
 
 namespace qv::display {
 
-// The directory dialog of the "data ..." buttons: (page, title, selection bit) -> the
-// number of arrays chosen (0 for cancel). On OK it has marked the chosen arrays with the bit
-// and cleared it everywhere else. The program installs it; without it the buttons do nothing.
+// What the "data ..." buttons run in place of the directory dialog when set: (page, title,
+// selection bit) -> the number of arrays chosen (0 for cancel), the chosen arrays marked with
+// the bit and no other. Without it the buttons run the directory dialog.
 using ChooseArrays = std::function<int(QWidget* page, const std::string& title, unsigned bit)>;
 ChooseArrays& chooseArraysHook();
 
