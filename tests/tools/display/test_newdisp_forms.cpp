@@ -452,6 +452,26 @@ TEST_F(NewDisplay, ImageRunsStackPlanesOrAskForWindows)
     ASSERT_EQ(v.size(), 11u);
     EXPECT_EQ(v.back()->GetData()->GetRes(2), 1u);
     EXPECT_EQ(v.back()->GetData()->GetRes(0), 64u);
+
+    // "xz" on 64 x 32 x 16: 64 x 16 images with the x and z spacings; rows y and t.
+    COstData* b = ramp("b", 64, 32, 16);
+    b->SetSpacing(0.5f, 2.0f, 3.0f, 1.0f, 1.0f, 1.0f);
+    emit form->dataPage->sortButtons[1]->commandSent(1027);
+    form->dataPage->orientationButtons[1]->click();
+    EXPECT_EQ(form->dataPage->rowLabels[0]->text(), "y");
+    EXPECT_EQ(form->dataPage->rowLabels[1]->text(), "t");
+    typeName(form->dataPage, "b");
+    setList(form->dataPage, 0, "5");
+    form->displayPage->formatEdit->setText("%n%s");
+    form->OnViewNew();
+    const COstData* xz = globalDataSpace().FindData("%nb");
+    ASSERT_NE(xz, nullptr);
+    EXPECT_EQ(xz->GetRes(0), 64u);
+    EXPECT_EQ(xz->GetRes(1), 16u);
+    EXPECT_EQ(xz->GetSpacingOf(0), 0.5f);
+    EXPECT_EQ(xz->GetSpacingOf(1), 3.0f);
+    EXPECT_EQ(xz->GetSpacingOf(2), 2.0f);
+    EXPECT_EQ(static_cast<const float*>(xz->GetBuffer())[64 * 7 + 9], 700.0f + 50.0f + 9.0f);
 }
 
 TEST_F(NewDisplay, CompositesTakeTheirChannelsFromTheirOwnPages)
@@ -491,6 +511,19 @@ TEST_F(NewDisplay, CompositesTakeTheirChannelsFromTheirOwnPages)
     form->OnViewNew();
     EXPECT_EQ(form->StatusText(), kDifferentWindows);
     EXPECT_EQ(opened.size(), 1u);
+
+    // Blue alone makes its windows by itself.
+    typeName(form->dataPage[0], "");
+    typeName(form->dataPage[1], "");
+    typeName(form->dataPage[2], "gb");
+    setList(form->dataPage[2], 0, "2");
+    form->OnViewNew();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].c[0], nullptr);
+    EXPECT_EQ(opened[1].c[1], nullptr);
+    ASSERT_NE(opened[1].c[2], nullptr);
+    EXPECT_EQ(opened[1].name, "+gb");
+    EXPECT_EQ(static_cast<const float*>(opened[1].c[2]->GetBuffer())[1], 1101.0f);
 }
 
 TEST_F(NewDisplay, ScatterPlotsPairPagesAndTransformX)
