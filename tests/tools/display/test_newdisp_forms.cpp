@@ -431,10 +431,20 @@ TEST_F(NewDisplay, ImageRunsStackPlanesOrAskForWindows)
     EXPECT_EQ(i00->GetRes(2), 10u);
     EXPECT_EQ(std::memcmp(i00->GetBuffer(), globalDataSpace().FindData("a")->GetBuffer(), i00->GetBytes()), 0);
 
+    // Two more planes appended to i00, undone in one step.
+    setList(form->dataPage, 0, "3,8");
+    pickText = "i00";
     form->OnGenMenu();
     EXPECT_EQ(form->StatusText(), "");
     ASSERT_FALSE(menus.empty());
     EXPECT_EQ(menus.back(), QStringList { "i00" });
+    COstData* target = globalDataSpace().FindData("i00");
+    ASSERT_EQ(target->GetRes(2), 12u);
+    EXPECT_EQ(static_cast<const float*>(target->GetBuffer())[64 * 64 * 11 + 5], 805.0f);
+    EXPECT_STREQ(target->GetUndoText(), "undo append");
+    target->Undo();
+    EXPECT_EQ(target->GetRes(2), 10u);
+    pickText.clear();
     ramp("s", 32, 16, 1);
     typeName(form->dataPage, "s");
     setList(form->dataPage, 0, "0");
