@@ -1,5 +1,6 @@
 #include "tools/display/display_install.h"
 
+#include "tools/display/newdisp/forms_new.h"
 #include "tools/display/winlev.h"
 #include "tools/display/zoom.h"
 
@@ -9,6 +10,7 @@ void RegisterDisplayTools(COstrelApp& app)
 {
     RegisterWinLevTool(app);
     RegisterZoomTool(app);
+    RegisterNewDisplayTools(app);
 }
 
 } // namespace qv

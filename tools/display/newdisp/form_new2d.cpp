@@ -1,0 +1,417 @@
+// The 2-D image form and the RGB form: new image windows on planes of existing arrays, and
+// planes appended to an open image.
+
+#include "tools/display/newdisp/forms_new.h"
+
+#include "core/data_space.h"
+#include "core/diagnostics.h"
+#include "core/number_text.h"
+#include "core/window_space.h"
+#include "shell/controls/controls.h"
+#include "shell/main_frame.h"
+#include "shell/modal.h"
+#include "views/twod/view2d.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace qv::display {
+
+namespace {
+
+std::string nameOf(const char* templ, const COstData* source, std::int64_t number)
+{
+    std::string text;
+    ExpandNameTemplate(text, templ, source ? source->GetName() : "", int(number));
+    return text;
+}
+
+NewArraySpec imageSpec(const SliceSelection& sel, const COstData& src, const SliceCounts& c)
+{
+    const AxisSpanLayout l = LayoutOf(src, sel, {});
+    NewArraySpec s;
+    s.type = src.GetType();
+    s.x = PlotLength(l);
+    s.y = RowLength(l);
+    s.z = c.planes;
+    for (int i = 0; i < 3; ++i)
+        s.spacing[i] = src.GetSpacing(sel.names[i]);
+    return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- CFormNew2d
+
+CFormNew2d::CFormNew2d(QWidget* parent)
+    : CFormNew(CMdiView::kKind2d, parent)
+{
+    CNew2d& o = CNew2d::Instance();
+    auto* grid = new QGridLayout(this);
+    caption = new QLineEdit(this);
+    caption->setObjectName("caption");
+    grid->addWidget(new QLabel("caption", this), 0, 0);
+    grid->addWidget(caption, 0, 1, 1, 3);
+    channel = new CIqmpTool(this);
+    channel->Create(this, o.iqmp);
+    grid->addWidget(new QLabel("channel", this), 1, 0);
+    grid->addWidget(channel, 1, 1);
+    appendZ = new CButtonMenu(this);
+    grid->addWidget(new QLabel("append in z to", this), 1, 2);
+    grid->addWidget(appendZ, 1, 3);
+    dataPage = new CPage2d(this);
+    displayPage = new CPage2dDpy(this);
+    dataPage->SetSource(commandSink(), 8);
+    displayPage->SetOptions(&o, CMdiView::kKind2d);
+    sheet->addTab(dataPage, "xy data");
+    sheet->addTab(displayPage, "display");
+    pageNumbers = { 0, 3 };
+    grid->addWidget(sheet, 2, 0, 1, 4);
+    viewButton = new QPushButton("view new", this);
+    grid->addWidget(viewButton, 3, 0);
+    grid->addWidget(status, 3, 1, 1, 3);
+    connect(viewButton, &QPushButton::clicked, this, [this] { OnViewNew(); });
+    connect(appendZ, &QPushButton::clicked, this, [this] { OnGenMenu(); });
+    connect(appendZ, &CButtonMenu::commandSent, this, [this](int id) {
+        QString text;
+        if (appendZ->GetMenuString(id, text))
+            OnAppend(text);
+    });
+}
+
+void CFormNew2d::get_2d_values()
+{
+    dataPage->GetValues(sel);
+    displayPage->ReadControls();
+    CNew2d::Instance().iqmp = channel->GetChannel();
+}
+
+bool CFormNew2d::check(bool agreement, std::vector<const COstData*>& sources)
+{
+    sources = SelectedSources(globalDataSpace(), sel.bit);
+    const CheckOutcome out = CheckSlices(sel, sources, {}, agreement, counts);
+    if (out.setsStatus)
+        SetStatus(out.status);
+    return out.ok;
+}
+
+void CFormNew2d::UpdateStatus()
+{
+    qv::Guarded("CFormNew2d::UpdateStatus", [&] {
+        get_2d_values();
+        std::vector<const COstData*> sources;
+        if (sel.count <= 0 || !check(true, sources)) {
+            if (sel.count <= 0)
+                SetStatus("");
+            return;
+        }
+        const AxisSpanLayout l = LayoutOf(*sources[0], sel, {});
+        const CNew2d& o = CNew2d::Instance();
+        SetStatus(Status2d(nameOf(o.nameformat, sources[0], o.counter), PlotLength(l), RowLength(l), counts));
+    });
+}
+
+void CFormNew2d::OnViewNew()
+{
+    qv::Guarded("CFormNew2d::OnViewNew", [&] {
+        get_2d_values();
+        std::vector<const COstData*> sources;
+        if (!check(true, sources) || !confirmWindows(counts.windows, false))
+            return;
+        CNew2d& o = CNew2d::Instance();
+        CDataSpace& space = globalDataSpace();
+        std::vector<NewArraySpec> specs;
+        for (std::uint64_t w = 0; w < counts.windows; ++w) {
+            const COstData* src = SourceOfWindow(sources, counts, w);
+            NewArraySpec s = imageSpec(sel, *src, counts);
+            s.name = nameOf(o.nameformat, src, o.counter + std::int64_t(w));
+            specs.push_back(s);
+        }
+        std::vector<COstData*> made;
+        std::vector<QPointer<QWidget>> frames;
+        auto fail = [&](const std::string& text) {
+            dropFrames(frames);
+            ReleaseArrays(space, made);
+            SetStatus(text);
+        };
+        if (!MakeArrays(space, specs, made, runHooks().makeArray))
+            return fail(kAllocFailed);
+        try {
+            SetStatus("loading...");
+            FillSlices(sel, sources, counts, {}, made);
+        } catch (const char* text) {
+            return fail(text);
+        }
+        const std::string captionText = caption->text().toStdString();
+        for (std::uint64_t w = 0; w < made.size(); ++w) {
+            if (runHooks().failWindow && runHooks().failWindow(w))
+                return fail(kAllocFailed);
+            auto look = std::make_unique<CLook>(CMdiView::kKind2d);
+            const COstData* src = SourceOfWindow(sources, counts, w);
+            const std::int64_t number = o.counter + std::int64_t(w);
+            CFrame2d* frame = C2d::DisplayWindow(made[w], std::move(look), made[w]->GetName(),
+                nameOf(captionText.c_str(), src, number), 1);
+            if (!frame)
+                return fail(kAllocFailed);
+            frames.emplace_back(frame);
+        }
+        o.counter += std::int32_t(made.size());
+        displayPage->RefreshControls();
+        SetStatus("");
+        if (CMainFrame* main = CMainFrame::Instance())
+            main->UpdateAll();
+    });
+}
+
+void CFormNew2d::OnGenMenu()
+{
+    qv::Guarded("CFormNew2d::OnGenMenuz", [&] {
+        get_2d_values();
+        std::vector<const COstData*> sources;
+        if (!check(false, sources))
+            return;
+        if (counts.windows > 1) {
+            SetStatus(kMultipleAppend);
+            return;
+        }
+        const AxisSpanLayout l = LayoutOf(*sources[0], sel, {});
+        const std::uint64_t a = PlotLength(l), b = RowLength(l);
+        appendZ->ResetMenu();
+        int n = 0;
+        CWindowSpace& windows = globalWindowSpace();
+        for (int i = 0; i < windows.GetCount(); ++i) {
+            WindowItem* item = windows.GetData(i);
+            if (!item || !(item->kind & CMdiView::kKind2d) || !item->view)
+                continue;
+            const COstData* d = item->view->m_data[0];
+            if (d && d->GetRes(0) == a && d->GetRes(1) == b)
+                appendZ->AppendMenu(1024 + n++, d->GetName());
+        }
+        if (n == 0) {
+            SetStatus(NoImagesFound(a, b));
+            return;
+        }
+        SetStatus("");
+        appendZ->ShowMenu();
+    });
+}
+
+void CFormNew2d::OnAppend(const QString& targetName)
+{
+    qv::Guarded("CFormNew2d::OnAppendz", [&] {
+        get_2d_values();
+        std::vector<const COstData*> sources;
+        if (!check(true, sources))
+            return;
+        COstData* target = globalDataSpace().FindData(targetName.toStdString().c_str());
+        if (!target)
+            return;
+        COstData added;
+        std::uint64_t planes = 1;
+        for (int d = 0; d < 3; ++d)
+            if (!MultiplyChecked(planes, counts.count[d], &planes))
+                planes = 0;
+        added.SetTypeRes(target->GetType(), target->GetRes(0), target->GetRes(1), planes, 1, 1, 1);
+        // With a single window every dimension lies on the planes.
+        SliceSelection single = sel;
+        for (int d = 0; d < 3; ++d)
+            single.sort[d] = 0;
+        SliceCounts c;
+        if (planes == 0 || !CheckSlices(single, sources, {}, true, c).ok || !added.Allocate()) {
+            qv::warningBox(this, kAllocFailed);
+            return;
+        }
+        try {
+            SetStatus("loading...");
+            FillSlices(single, sources, c, {}, { &added });
+        } catch (const char* text) {
+            SetStatus(text);
+            return;
+        }
+        SetStatus("ft...");
+        if (!AppendToTarget(*target, added, 2)) {
+            qv::warningBox(this, kAllocFailed);
+            SetStatus("");
+            return;
+        }
+        SetStatus("");
+        if (CMainFrame* main = CMainFrame::Instance())
+            main->UpdateViews();
+    });
+}
+
+// ---------------------------------------------------------------- CFormNewRgb
+
+CFormNewRgb::CFormNewRgb(QWidget* parent)
+    : CFormNew(CMdiView::kKindRgb, parent)
+{
+    CNewRgb& o = CNewRgb::Instance();
+    auto* grid = new QGridLayout(this);
+    const char* axes[3] = { "r axis", "g axis", "b axis" };
+    const char* res[3] = { "r resolution", "g resolution", "b resolution" };
+    const char* tabs[3] = { "r", "g", "b" };
+    for (int k = 0; k < 3; ++k) {
+        channel[k] = new CIqmpTool(this);
+        channel[k]->Create(this, o.iqmp[k]);
+        resolution[k] = new QLabel(res[k], this);
+        grid->addWidget(new QLabel(axes[k], this), k, 0);
+        grid->addWidget(channel[k], k, 1);
+        grid->addWidget(resolution[k], k, 2, 1, 2);
+        dataPage[k] = new CPage2d(this);
+        dataPage[k]->SetSource(commandSink(), 64u << k);
+        sheet->addTab(dataPage[k], tabs[k]);
+    }
+    displayPage = new CPage2dDpy(this);
+    displayPage->SetOptions(&o, CMdiView::kKindRgb);
+    sheet->addTab(displayPage, "display");
+    pageNumbers = { 0, 1, 2, 3 };
+    grid->addWidget(sheet, 3, 0, 1, 4);
+    viewButton = new QPushButton("view", this);
+    grid->addWidget(viewButton, 4, 0);
+    grid->addWidget(status, 4, 1, 1, 3);
+    connect(viewButton, &QPushButton::clicked, this, [this] { OnViewNew(); });
+}
+
+void CFormNewRgb::GetRgbValues()
+{
+    for (int k = 0; k < 3; ++k) {
+        dataPage[k]->GetValues(sel[k]);
+        CNewRgb::Instance().iqmp[k] = channel[k]->GetChannel();
+    }
+    displayPage->ReadControls();
+}
+
+std::uint64_t CFormNewRgb::check(int k, std::vector<const COstData*>& sources, SliceCounts& c)
+{
+    sources = SelectedSources(globalDataSpace(), sel[k].bit);
+    const CheckOutcome out = CheckSlices(sel[k], sources, {}, true, c);
+    if (out.setsStatus)
+        SetStatus(out.status);
+    return out.ok ? c.windows : 0;
+}
+
+std::string CFormNewRgb::firstName()
+{
+    std::string names[3];
+    for (int k = 0; k < 3; ++k)
+        if (sel[k].count > 0)
+            if (const COstData* a = globalDataSpace().GetSel(sel[k].bit, 0))
+                names[k] = a->GetName();
+    std::string templ = CNewRgb::Instance().nameformat;
+    std::string text;
+    ExpandNameTemplateRgb(text, templ, names[0].c_str(), names[1].c_str(), names[2].c_str(),
+        CNewRgb::Instance().counter);
+    return text;
+}
+
+void CFormNewRgb::UpdateStatus()
+{
+    qv::Guarded("CFormNewRgb::UpdateStatus", [&] {
+        GetRgbValues();
+        const char* res[3] = { "r resolution", "g resolution", "b resolution" };
+        for (int k = 0; k < 3; ++k) {
+            std::vector<const COstData*> sources;
+            SliceCounts c;
+            if (sel[k].count > 0 && check(k, sources, c) > 0) {
+                const AxisSpanLayout l = LayoutOf(*sources[0], sel[k], {});
+                resolution[k]->setText(QString::fromStdString(StatusRgbLine(PlotLength(l), RowLength(l), c)));
+            } else {
+                resolution[k]->setText(res[k]);
+            }
+        }
+        SetStatus(firstName());
+    });
+}
+
+void CFormNewRgb::OnViewNew()
+{
+    qv::Guarded("CFormNewRgb::OnViewNew", [&] {
+        GetRgbValues();
+        std::vector<const COstData*> sources[3];
+        SliceCounts c[3];
+        std::uint64_t n[3] = { 0, 0, 0 };
+        std::uint64_t windows = 0;
+        for (int k = 0; k < 3; ++k) {
+            n[k] = check(k, sources[k], c[k]);
+            windows = std::max(windows, n[k]);
+        }
+        if (windows == 0)
+            return;
+        for (int k = 0; k < 3; ++k)
+            if (n[k] != 0 && n[k] != windows) {
+                SetStatus(kDifferentWindows);
+                return;
+            }
+        if (!confirmWindows(windows, false))
+            return;
+        CNewRgb& o = CNewRgb::Instance();
+        CDataSpace& space = globalDataSpace();
+        std::vector<NewArraySpec> specs;
+        std::vector<std::string> names;
+        static const char* const kSuffix[3] = { ".r", ".g", ".b" };
+        for (std::uint64_t w = 0; w < windows; ++w) {
+            const COstData* src[3] = {};
+            std::string srcNames[3];
+            for (int k = 0; k < 3; ++k)
+                if (n[k]) {
+                    src[k] = SourceOfWindow(sources[k], c[k], w);
+                    srcNames[k] = src[k]->GetName();
+                }
+            const int number = o.counter + int(w);
+            std::string templ = o.nameformat;
+            std::string name;
+            ExpandNameTemplateRgb(name, templ, srcNames[0].c_str(), srcNames[1].c_str(),
+                srcNames[2].c_str(), number);
+            names.push_back(name);
+            for (int k = 0; k < 3; ++k) {
+                if (!n[k])
+                    continue;
+                NewArraySpec s = imageSpec(sel[k], *src[k], c[k]);
+                s.name = nameOf((name + kSuffix[k]).c_str(), src[k], number);
+                specs.push_back(s);
+            }
+        }
+        std::vector<COstData*> made;
+        std::vector<QPointer<QWidget>> frames;
+        auto fail = [&](const std::string& text) {
+            dropFrames(frames);
+            ReleaseArrays(space, made);
+            SetStatus(text);
+        };
+        if (!MakeArrays(space, specs, made, runHooks().makeArray))
+            return fail(kAllocFailed);
+        // made holds, window by window, the arrays of the channels with data.
+        std::vector<COstData*> channels[3];
+        std::size_t next = 0;
+        for (std::uint64_t w = 0; w < windows; ++w)
+            for (int k = 0; k < 3; ++k)
+                channels[k].push_back(n[k] ? made[next++] : nullptr);
+        try {
+            SetStatus("loading...");
+            for (int k = 0; k < 3; ++k)
+                if (n[k])
+                    FillSlices(sel[k], sources[k], c[k], {}, channels[k]);
+        } catch (const char* text) {
+            return fail(text);
+        }
+        for (std::uint64_t w = 0; w < windows; ++w) {
+            if (!runHooks().openRgbWindow || (runHooks().failWindow && runHooks().failWindow(w)))
+                return fail(kAllocFailed);
+            QWidget* frame = runHooks().openRgbWindow(channels[0][w], channels[1][w], channels[2][w],
+                std::make_unique<CLook>(CMdiView::kKindRgb), names[w]);
+            if (!frame)
+                return fail(kAllocFailed);
+            frames.emplace_back(frame);
+        }
+        o.counter += int(windows);
+        displayPage->RefreshControls();
+        SetStatus("");
+        if (CMainFrame* main = CMainFrame::Instance())
+            main->UpdateAll();
+    });
+}
+
+} // namespace qv::display

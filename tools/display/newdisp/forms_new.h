@@ -1,0 +1,192 @@
+#pragma once
+// The new-display forms and their owners. Each owner (CNewOwner: the 1-D, 2-D, RGB or x-y
+// kind) opens its form once and selects a page of its sheet; the form creates new windows on
+// slices of existing arrays (tools/display/model/slice_model.h) with the owner's display
+// defaults (views/model/display_options.h).
+
+#include "shell/mfi_window.h"
+#include "tools/display/model/slice_model.h"
+#include "tools/display/newdisp/data_pages.h"
+#include "tools/display/newdisp/display_pages.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CButtonMenu;
+class CIqmpTool;
+class CLook;
+class COstrelApp;
+class CPageFt;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace qv::display {
+
+class CFormNew;
+
+class CNewOwner {
+public:
+    CNewOwner(int kind, const char* owner, const char* title);
+    qv::DocTemplate* NewTemplate() { return &template_; }
+    // Opens the form once, then restores and activates it.
+    void DisplayWindow();
+    // Selects the sheet page carrying the number (see CFormNew::pageNumbers).
+    void SetActivePage(int page);
+    CMfiFrame* Frame() const { return frame_.data(); }
+    CFormNew* Form() const;
+
+    const int kind;
+    int displayed = 0;
+
+private:
+    qv::DocTemplate template_;
+    QPointer<CMfiFrame> frame_;
+};
+
+CNewOwner& New1dOwner();
+CNewOwner& New2dOwner();
+CNewOwner& NewRgbOwner();
+CNewOwner& NewXyOwner();
+
+// What a run does to make one window; tests replace it to fail on purpose.
+struct RunHooks {
+    ArrayMaker makeArray; // empty: the data space's
+    // Answers true to make window w fail as if its frame could not be made.
+    std::function<bool(std::uint64_t w)> failWindow;
+    // Opens an RGB window (r, g, b arrays, null for a channel without data; the look; the
+    // window name); the frame or null. Installed by the RGB view kind.
+    std::function<QWidget*(COstData*, COstData*, COstData*, std::unique_ptr<CLook>, const std::string&)>
+        openRgbWindow;
+};
+RunHooks& runHooks();
+
+// The common part of the four forms: the sheet, its page numbers and the status line.
+class CFormNew : public CMfiForm {
+    Q_OBJECT
+public:
+    CFormNew(int kind, QWidget* parent);
+    void SetActivePage(int page);
+    QString StatusText() const;
+    void SetStatus(const std::string& text);
+    bool handle(int id) override;
+    virtual void OnViewNew() = 0;
+    virtual void UpdateStatus() = 0;
+    virtual void FtOnOff() { }
+
+    const int kind;
+    QTabWidget* sheet = nullptr;
+    std::vector<int> pageNumbers; // the number each sheet page carries
+    QLabel* status = nullptr;
+    QPushButton* viewButton = nullptr;
+
+protected:
+    // Page notifications go through the form's commands.
+    std::function<void(int)> commandSink();
+    // Asks before a run of more than two windows.
+    static bool confirmWindows(std::uint64_t windows, bool plots);
+    // Closes the frames of a failed run (their arrays stay to be released by the caller).
+    static void dropFrames(std::vector<QPointer<QWidget>>& frames);
+};
+
+class CFormNew1d : public CFormNew {
+    Q_OBJECT
+public:
+    explicit CFormNew1d(QWidget* parent = nullptr);
+    void OnViewNew() override;
+    void UpdateStatus() override;
+    void OnGenMenu(bool alongY);
+    void OnAppend(bool alongY, const QString& target);
+    // Reads the form, the data page and the display pages.
+    void get_1d_values();
+
+    QLineEdit* caption = nullptr;
+    CIqmpTool* channel = nullptr;
+    CButtonMenu* appendY = nullptr;
+    CButtonMenu* appendZ = nullptr;
+    CPage1d* dataPage = nullptr;
+    CPage1dDpy* displayPage = nullptr;
+    CPage1dEtc* axisPage = nullptr;
+    SliceSelection sel;
+    SliceCounts counts;
+
+private:
+    bool check(bool agreement, std::vector<const COstData*>& sources);
+};
+
+class CFormNewXy : public CFormNew {
+    Q_OBJECT
+public:
+    explicit CFormNewXy(QWidget* parent = nullptr);
+    void OnViewNew() override;
+    void UpdateStatus() override;
+    void FtOnOff() override;
+    void get_display_values();
+
+    CIqmpTool* channel[2] = {};
+    QLabel* resolution[2] = {};
+    CPage1d* dataPage[2] = {};
+    CPageFt* ftPage[2] = {};
+    CPage1dDpy* displayPage = nullptr;
+    CPage1dEtc* axisPage = nullptr;
+    SliceSelection sel[2];
+    CFtOptions ft[2];
+
+private:
+    // Reads page k and its transform; the check's window count, 0 when it fails.
+    std::uint64_t check(int k, std::vector<const COstData*>& sources, SliceCounts& c);
+};
+
+class CFormNew2d : public CFormNew {
+    Q_OBJECT
+public:
+    explicit CFormNew2d(QWidget* parent = nullptr);
+    void OnViewNew() override;
+    void UpdateStatus() override;
+    void OnGenMenu();
+    void OnAppend(const QString& target);
+    void get_2d_values();
+
+    QLineEdit* caption = nullptr;
+    CIqmpTool* channel = nullptr;
+    CButtonMenu* appendZ = nullptr;
+    CPage2d* dataPage = nullptr;
+    CPage2dDpy* displayPage = nullptr;
+    SliceSelection sel;
+    SliceCounts counts;
+
+private:
+    bool check(bool agreement, std::vector<const COstData*>& sources);
+};
+
+class CFormNewRgb : public CFormNew {
+    Q_OBJECT
+public:
+    explicit CFormNewRgb(QWidget* parent = nullptr);
+    void OnViewNew() override;
+    void UpdateStatus() override;
+    void GetRgbValues();
+
+    CIqmpTool* channel[3] = {};
+    QLabel* resolution[3] = {};
+    CPage2d* dataPage[3] = {};
+    CPage2dDpy* displayPage = nullptr;
+    SliceSelection sel[3];
+
+private:
+    std::uint64_t check(int k, std::vector<const COstData*>& sources, SliceCounts& c);
+    std::string firstName();
+};
+
+} // namespace qv::display
+
+namespace qv {
+// The four owners join the program: templates, preference blocks and the main frame's
+// display-form commands.
+void RegisterNewDisplayTools(COstrelApp& app);
+} // namespace qv

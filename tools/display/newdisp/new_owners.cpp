@@ -1,0 +1,236 @@
+#include "tools/display/newdisp/forms_new.h"
+
+#include "core/diagnostics.h"
+#include "core/mdi_view.h"
+#include "shell/app.h"
+#include "shell/main_frame.h"
+#include "shell/modal.h"
+#include "shell/preferences.h"
+#include "tools/display/model/newdisp_options.h"
+#include "views/base/view_base.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+
+namespace qv::display {
+
+namespace {
+
+// The form of a kind, made when its owner opens.
+CFormNew* makeForm(int kind)
+{
+    switch (kind) {
+    case CMdiView::kKind1d:
+        return new CFormNew1d;
+    case CMdiView::kKind2d:
+        return new CFormNew2d;
+    case CMdiView::kKindRgb:
+        return new CFormNewRgb;
+    default:
+        return new CFormNewXy;
+    }
+}
+
+const char* locationOf(int kind)
+{
+    switch (kind) {
+    case CMdiView::kKind1d:
+        return "CNew1d::DisplayWindow";
+    case CMdiView::kKind2d:
+        return "CNew2d::DisplayWindow";
+    case CMdiView::kKindRgb:
+        return "CNewRgb::DisplayWindow";
+    default:
+        return "CNewXy::DisplayWindow";
+    }
+}
+
+} // namespace
+
+CNewOwner::CNewOwner(int k, const char* owner, const char* title)
+    : kind(k)
+    , template_ { owner, 102, title }
+{
+}
+
+CFormNew* CNewOwner::Form() const
+{
+    return frame_ ? qobject_cast<CFormNew*>(frame_->widget()) : nullptr;
+}
+
+void CNewOwner::DisplayWindow()
+{
+    qv::Guarded(locationOf(kind), [&] {
+        CMainFrame* main = CMainFrame::Instance();
+        if (!main)
+            return;
+        if (!displayed || !frame_) {
+            auto* frame = new CMfiFrame;
+            CFormNew* form = makeForm(kind);
+            main->MdiArea()->addSubWindow(frame);
+            frame->SetForm(form);
+            frame->setWindowTitle(QString::fromStdString(template_.title));
+            displayed = 1;
+            frame->displayedFlag = &displayed;
+            frame_ = frame;
+            form->OnInitialUpdate();
+            frame->show();
+        }
+        if (frame_->isMinimized())
+            frame_->showNormal();
+        main->MdiArea()->setActiveSubWindow(frame_);
+        if (CFormNew* form = Form())
+            form->UpdateStatus();
+    });
+}
+
+void CNewOwner::SetActivePage(int page)
+{
+    if (CFormNew* form = Form())
+        form->SetActivePage(page);
+}
+
+CNewOwner& New1dOwner()
+{
+    static CNewOwner owner(CMdiView::kKind1d, "CNew1d", "display 1d");
+    return owner;
+}
+
+CNewOwner& New2dOwner()
+{
+    static CNewOwner owner(CMdiView::kKind2d, "CNew2d", "display 2d");
+    return owner;
+}
+
+CNewOwner& NewRgbOwner()
+{
+    static CNewOwner owner(CMdiView::kKindRgb, "CNewRgb", "display rgb");
+    return owner;
+}
+
+CNewOwner& NewXyOwner()
+{
+    static CNewOwner owner(CMdiView::kKindXy, "CNewXy", "scatter xy");
+    return owner;
+}
+
+RunHooks& runHooks()
+{
+    static RunHooks hooks;
+    return hooks;
+}
+
+// ---------------------------------------------------------------- the forms' common part
+
+CFormNew::CFormNew(int k, QWidget* parent)
+    : CMfiForm(nullptr, parent)
+    , kind(k)
+{
+    sheet = new QTabWidget(this);
+    status = new QLabel(this);
+    status->setObjectName("status");
+    status->setMinimumWidth(360);
+}
+
+QString CFormNew::StatusText() const
+{
+    return status->text();
+}
+
+void CFormNew::SetStatus(const std::string& text)
+{
+    status->setText(QString::fromStdString(text));
+}
+
+void CFormNew::SetActivePage(int page)
+{
+    for (std::size_t i = 0; i < pageNumbers.size(); ++i)
+        if (pageNumbers[i] == page) {
+            sheet->setCurrentIndex(int(i));
+            sheet->update();
+            return;
+        }
+}
+
+bool CFormNew::handle(int id)
+{
+    switch (id) {
+    case 25471:
+        UpdateStatus();
+        return true;
+    case 25381:
+        FtOnOff();
+        return true;
+    default:
+        return CMfiForm::handle(id);
+    }
+}
+
+std::function<void(int)> CFormNew::commandSink()
+{
+    QPointer<CFormNew> self(this);
+    return [self](int id) {
+        if (self)
+            self->handle(id);
+    };
+}
+
+bool CFormNew::confirmWindows(std::uint64_t windows, bool plots)
+{
+    if (windows <= 2)
+        return true;
+    return qv::askYesNo(nullptr, QString::fromStdString(ManyWindowsQuestion(windows, plots)));
+}
+
+void CFormNew::dropFrames(std::vector<QPointer<QWidget>>& frames)
+{
+    for (QPointer<QWidget>& f : frames) {
+        if (!f)
+            continue;
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(f.data()))
+            if (auto* view = dynamic_cast<CViewBase*>(frame->widget()))
+                view->m_deleteDataOnClose = false;
+        delete f.data();
+    }
+    frames.clear();
+}
+
+} // namespace qv::display
+
+namespace qv {
+
+void RegisterNewDisplayTools(COstrelApp& app)
+{
+    using namespace qv::display;
+    struct Kind {
+        CNewOwner& (*owner)();
+    };
+    const Kind kinds[] = { { New1dOwner }, { New2dOwner }, { NewRgbOwner }, { NewXyOwner } };
+    for (const Kind& k : kinds) {
+        CNewOwner& (*owner)() = k.owner;
+        app.templates.provide(owner().NewTemplate()->owner, [owner] {
+            if (CMainFrame* frame = CMainFrame::Instance())
+                frame->steps.newDisplay[owner().kind] = [owner](int page) {
+                    owner().DisplayWindow();
+                    owner().SetActivePage(page);
+                };
+            return owner().NewTemplate();
+        });
+    }
+    app.preferences.set(
+        PrefComponent::New1d,
+        [](OptionReader& r) { ScanfNew1dOption(r, CNew1d::Instance()); },
+        [](std::FILE* f) { PrintfNew1dOptions(f, CNew1d::Instance()); });
+    app.preferences.set(
+        PrefComponent::New2d,
+        [](OptionReader& r) { ScanfNew2dOption(r, CNew2d::Instance()); },
+        [](std::FILE* f) { PrintfNew2dOptions(f, CNew2d::Instance()); });
+    app.preferences.set(PrefComponent::NewRgb,
+        [](OptionReader& r) { ScanfNewRgbOption(r, CNewRgb::Instance()); }, {});
+    app.preferences.set(PrefComponent::NewXy,
+        [](OptionReader& r) { ScanfNewXyOption(r, CNewXy::Instance()); }, {});
+}
+
+} // namespace qv
