@@ -5,9 +5,11 @@
 #include "core/mdi_view.h"
 #include "core/number_text.h"
 #include "core/ost_data.h"
+#include "views/model/twod_model.h"
 #include "views/model/twod_mouse.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -304,6 +306,53 @@ std::string RgbRoiText(int kind, const std::string& P, int units, bool radians)
     default:
         return std::string();
     }
+}
+
+std::string BeginRoiRgb(int mode)
+{
+    RoiStarter s {};
+    if (mode == 10 || mode == 12 || !RoiStarterOf(mode, s))
+        return std::string();
+    rgbState().defineKind = mode;
+    SetRgbMode(mode);
+    COstData* a = qv::globalDataSpace().FindOrNewData(s.name);
+    if (!a)
+        return std::string();
+    COstData fresh;
+    fresh.SetTypeRes(s.type, s.nx, s.ny, 1, 1, 1, 1);
+    if (!fresh.Allocate())
+        return " alloc failed";
+    std::memset(fresh.GetBuffer(), 0, static_cast<std::size_t>(fresh.GetBytes()));
+    a->NewUndo("roi", &fresh);
+    std::uint64_t r[6];
+    for (int i = 0; i < 6; ++i)
+        r[i] = a->GetRes(i);
+    r[s.countAxis] = 0;
+    a->SetRes(r[0], r[1], r[2], r[3], r[4], r[5]);
+    RememberRoiCapacity(*a, s.nx * s.ny);
+    return s.prompt;
+}
+
+RgbFrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int mdiW,
+    int mdiH, int borderW, int borderH)
+{
+    RgbFrameFit f;
+    f.zx = zx;
+    f.zy = zy;
+    f.clientW = DisplayedSize(nx, zx) + 4;
+    f.clientH = DisplayedSize(ny, zy) + strip + 4;
+    if (nx && ny && zx > 0.0f && zy > 0.0f && (f.clientW + borderW > mdiW || f.clientH + borderH > mdiH)) {
+        const float kh = float(mdiH - borderH - strip - 4) * 100.0f / float(ny) / zy;
+        const float kw = float(mdiW - borderW - 4) * 100.0f / float(nx) / zx;
+        const float k = std::min(kh, kw);
+        if (k > 0.0f && std::isfinite(k)) {
+            f.zx = zx * k;
+            f.zy = zy * k;
+        }
+        f.clientW = DisplayedSize(nx, f.zx) + 4;
+        f.clientH = DisplayedSize(ny, f.zy) + strip + 4;
+    }
+    return f;
 }
 
 void ZoomInPlane(CLookPlane& p)

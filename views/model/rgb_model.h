@@ -59,6 +59,24 @@ std::string RgbPixelText(std::uint64_t x, std::uint64_t y, const std::string& po
 // one pixel an extent counts in pixels).
 std::string RgbRoiText(int kind, const std::string& position, int units, bool radians);
 
+// Starts a new ROI definition of a mode (2-6, 11) in the RGB views: define kind and mode, a
+// fresh buffer for the ROI array (its old content becomes the undo, label "roi") with the
+// count 0. Answers the status prompt: " alloc failed" when no buffer could be had, "" when
+// the array could not be found or made or the mode has no ROI.
+std::string BeginRoiRgb(int mode);
+
+// The client size an RGB frame asks for around the zoomed nx x ny picture and the strip;
+// when the frame (with its borders) would not fit the MDI area, both zooms shrink by one
+// factor so that it does.
+struct RgbFrameFit {
+    std::int64_t clientW = 0;
+    std::int64_t clientH = 0;
+    float zx = 100.0f;
+    float zy = 100.0f;
+};
+RgbFrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int mdiW,
+    int mdiH, int borderW, int borderH);
+
 // Zoom steps of the three planes: zoom in doubles zoom and pan; zoom out halves them (the zoom
 // at least 1, the pan toward zero).
 void ZoomInPlane(CLookPlane& plane);
