@@ -593,6 +593,10 @@ void CViewRgb::paintEvent(QPaintEvent*)
         }
         painter.translate(ex, ey);
         DrawOverlay(painter, p.zoomX / 100.0f, p.zoomY / 100.0f);
+        if (m_compositePending) {
+            m_compositePending = false;
+            OverlayComposite(painter, p.zoomX / 100.0f, p.zoomY / 100.0f);
+        }
         OverlayInfo(CRgb::GetOverlay(true), false);
     });
 }

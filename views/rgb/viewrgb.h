@@ -121,6 +121,7 @@ public:
     std::uint64_t KeyboardX() const { return m_keyX; }
     std::uint64_t KeyboardY() const { return m_keyY; }
     const qv::views::MouseEdit& Edit() const { return m_edit; }
+    bool CompositePending() const { return m_compositePending; }
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
@@ -168,6 +169,7 @@ private:
     std::uint64_t m_keyX = 0;
     std::uint64_t m_keyY = 0;
     bool m_keyMoved = false;
+    bool m_compositePending = false; // the next paint shows the composite mask (after an add)
 };
 
 namespace qv::views {

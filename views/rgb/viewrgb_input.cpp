@@ -203,6 +203,7 @@ void CViewRgb::leftUp()
             roi->SetModified(1);
             updateViews();
             qv::roiModel().GetRoiMask(kKindRgb, mode, SizeX(), SizeY());
+            m_compositePending = qv::roiModel().HasComposite();
             DrawUpdate();
         }
         rgbState().defineKind = 0;
@@ -472,12 +473,16 @@ bool CViewRgb::commandRgb(int id)
             const int mode = id == 25129 ? 2 : id == 25130 ? 3 : id == 25127 ? 4 : id == 25126 ? 5 : 6;
             qv::roiModel().KeepComposite();
             beginRoi(mode);
+            m_compositePending = true;
+            DrawUpdate();
         });
         return true;
     case 25128:
         qv::Guarded("CViewRgb::OnUndoAdd", [&] {
             qv::roiModel().Undo();
             commandRgb(25017);
+            m_compositePending = true;
+            DrawUpdate();
         });
         return true;
     case 25430:

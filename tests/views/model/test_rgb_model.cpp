@@ -188,8 +188,8 @@ TEST_F(RgbModelTest, EffectiveModeChecksTheRoi)
         EXPECT_EQ(GetOverlayRgb(true), c.checked) << c.mode;
         EXPECT_EQ(GetOverlayRgb(false), c.unchecked) << c.mode;
     }
-    x->SetTypeRes(qv::kTypeI4, 2, 1, 1, 1, 1, 1);
-    ASSERT_TRUE(x->Allocate());
+    data.DelData(x);
+    ASSERT_TRUE(data.NewData(qv::kTypeI4, 2, 1, 1, 1, 1, 1, "roi_x")); // complete
     qv::views::SetRgbMode(2);
     EXPECT_EQ(GetOverlayRgb(true), 2);
 }

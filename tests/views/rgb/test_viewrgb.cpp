@@ -350,6 +350,29 @@ TEST_F(ViewRgbTest, ModesStatesAndDefinitions)
     EXPECT_EQ(CMdiView::MouseMode(CMdiView::kKind2d), 3);
     EXPECT_EQ(v->StatusText(), " drag left button to define roi");
     EXPECT_EQ(qv::globalDataSpace().FindData("roi_rect")->GetRes(0), 0u);
+    // press, drag and release define it and rebuild the mask at the picture's size
+    v->handle(25529);
+    paint(v);
+    const QPoint o(v->ImageOriginX(), v->ImageOriginY());
+    QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, o + QPoint(2, 1));
+    QTest::mouseMove(v, o + QPoint(6, 4));
+    QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, o + QPoint(6, 4));
+    EXPECT_EQ(qv::views::rgbState().defineKind, 0);
+    const COstData* rect = qv::globalDataSpace().FindData("roi_rect");
+    ASSERT_EQ(rect->GetRes(0), 2u);
+    EXPECT_EQ(value("roi_rect", 0), 2);
+    EXPECT_EQ(value("roi_rect", 3), 4);
+    const COstData* mask = qv::globalDataSpace().FindData("roi_mask");
+    ASSERT_TRUE(mask && mask->GetBuffer());
+    EXPECT_EQ(mask->GetRes(0), 10u);
+    EXPECT_EQ(mask->GetRes(1), 8u);
+    EXPECT_EQ(CRgb::GetOverlay(true), 4);
+    // "+ rectangle roi" keeps the mask as the composite and starts the next rectangle
+    v->handle(25127);
+    EXPECT_TRUE(v->CompositePending());
+    EXPECT_EQ(qv::views::rgbState().defineKind, 4);
+    paint(v);
+    EXPECT_FALSE(v->CompositePending());
     // units
     v->handle(25507);
     EXPECT_EQ(v->Look()->units, 2);
