@@ -43,7 +43,8 @@ bool isImage(int kind)
 }
 
 // The plot steps of the 1-D and x-y views, which share them.
-template <class View> bool initPlot(View& view, int scale, bool antiAlias, QImage& bitmap, QImage& small)
+template <class View>
+bool initPlot(View& view, int scale, bool antiAlias, QImage& bitmap, QImage& small)
 {
     small = QImage();
     if (antiAlias) {

@@ -9,9 +9,9 @@
 #include "views/model/twod_mouse.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -131,7 +131,8 @@ bool MapRgbValue(float v, float window, float level, const WindowLevel& wl, std:
         const float n = wl.nonlin;
         float u = (v - level) * (n - 1.0f) / window + (0.5f * n + 0.5f);
         u = u < n ? (u < 1.0f ? 1.0f : u) : n;
-        const double b = std::log(static_cast<double>(u)) * 255.999 / std::log(static_cast<double>(n));
+        const double b
+            = std::log(static_cast<double>(u)) * 255.999 / std::log(static_cast<double>(n));
         out = static_cast<std::uint8_t>(std::clamp(static_cast<long long>(b), 0LL, 255LL));
         return true;
     }
@@ -177,8 +178,8 @@ void ComposeChannel(const void* plane, ElementType type, int component, std::uin
     std::vector<float> row(static_cast<std::size_t>(nx));
     // Data row j lands on picture row height - ny + j; rows above the picture are clipped.
     for (std::uint64_t j = ny - rows; j < ny; ++j) {
-        GatherComponent(static_cast<const char*>(plane) + j * nx * elementBytes, type, component, nx,
-            row.data());
+        GatherComponent(static_cast<const char*>(plane) + j * nx * elementBytes, type, component,
+            nx, row.data());
         std::uint8_t* dst = bits + (height - ny + j) * stride + byteOffset;
         for (std::uint64_t i = 0; i < cols; ++i, dst += 3) {
             const float w = useW ? wc.GetAt(c.window->GetIndexClamped(i, j, 0)) : wl.window;
@@ -200,8 +201,8 @@ std::string RgbPixelText(std::uint64_t x, std::uint64_t y, const std::string& po
         static_cast<unsigned long long>(y));
     std::string text = buffer;
     text += position;
-    std::snprintf(buffer, sizeof buffer, " = [%.3f][%.3f][%.3f] = rgb[%d][%d][%d]", double(values[0]),
-        double(values[1]), double(values[2]), bytes[0], bytes[1], bytes[2]);
+    std::snprintf(buffer, sizeof buffer, " = [%.3f][%.3f][%.3f] = rgb[%d][%d][%d]",
+        double(values[0]), double(values[1]), double(values[2]), bytes[0], bytes[1], bytes[2]);
     return text + buffer;
 }
 
@@ -256,9 +257,10 @@ std::string RgbRoiText(int kind, const std::string& P, int units, bool radians)
         if (xs.size() != 2)
             return std::string();
         std::string t(" [");
-        for (const std::string& part : { G(xs[0]), std::string("]["), G(ys[0]), std::string("]..["), G(xs[1]),
-                 std::string("]["), G(ys[1]), std::string("]"), P, std::string("= "),
-                 F(std::fabs(xs[0] - xs[1]) + one), std::string("x"), F(std::fabs(ys[0] - ys[1]) + one) })
+        for (const std::string& part : { G(xs[0]), std::string("]["), G(ys[0]), std::string("]..["),
+                 G(xs[1]), std::string("]["), G(ys[1]), std::string("]"), P, std::string("= "),
+                 F(std::fabs(xs[0] - xs[1]) + one), std::string("x"),
+                 F(std::fabs(ys[0] - ys[1]) + one) })
             t += part;
         return t;
     }
@@ -267,7 +269,8 @@ std::string RgbRoiText(int kind, const std::string& P, int units, bool radians)
         if (!a)
             return std::string();
         char buffer[48];
-        std::snprintf(buffer, sizeof buffer, " %llu points", static_cast<unsigned long long>(a->GetRes(0)));
+        std::snprintf(
+            buffer, sizeof buffer, " %llu points", static_cast<unsigned long long>(a->GetRes(0)));
         return buffer;
     }
     case 11: {
@@ -282,12 +285,12 @@ std::string RgbRoiText(int kind, const std::string& P, int units, bool radians)
         if (xs.size() < 2)
             return std::string();
         std::string t(" [");
-        for (const std::string& part : { G(xs[0]), std::string("]["), G(ys[0]), std::string("]..["), G(xs[1]),
-                 std::string(","), G(ys[1]), std::string("]") })
+        for (const std::string& part : { G(xs[0]), std::string("]["), G(ys[0]), std::string("]..["),
+                 G(xs[1]), std::string(","), G(ys[1]), std::string("]") })
             t += part;
         if (n >= 2 && xs.size() >= 3) {
-            for (const std::string& part : { std::string("..["), G(xs[2]), std::string("]["), G(ys[2]),
-                     std::string("]"), P })
+            for (const std::string& part :
+                { std::string("..["), G(xs[2]), std::string("]["), G(ys[2]), std::string("]"), P })
                 t += part;
             const float a0 = std::atan2(float(ys[0] - ys[1]), float(xs[0] - xs[1]));
             const float b0 = std::atan2(float(ys[2] - ys[1]), float(xs[2] - xs[1]));
@@ -298,7 +301,8 @@ std::string RgbRoiText(int kind, const std::string& P, int units, bool radians)
             if (radians)
                 std::snprintf(buffer, sizeof buffer, " = %.3f radians", double(theta));
             else
-                std::snprintf(buffer, sizeof buffer, " = %.3f degrees", double(theta) * 180.0 / std::numbers::pi);
+                std::snprintf(buffer, sizeof buffer, " = %.3f degrees",
+                    double(theta) * 180.0 / std::numbers::pi);
             t += buffer;
         }
         return t;
@@ -341,7 +345,8 @@ RgbFrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, 
     f.zy = zy;
     f.clientW = DisplayedSize(nx, zx) + 4;
     f.clientH = DisplayedSize(ny, zy) + strip + 4;
-    if (nx && ny && zx > 0.0f && zy > 0.0f && (f.clientW + borderW > mdiW || f.clientH + borderH > mdiH)) {
+    if (nx && ny && zx > 0.0f && zy > 0.0f
+        && (f.clientW + borderW > mdiW || f.clientH + borderH > mdiH)) {
         const float kh = float(mdiH - borderH - strip - 4) * 100.0f / float(ny) / zy;
         const float kw = float(mdiW - borderW - 4) * 100.0f / float(nx) / zx;
         const float k = std::min(kh, kw);

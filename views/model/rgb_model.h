@@ -49,7 +49,8 @@ bool MapRgbValue(float v, float window, float level, const WindowLevel& wl, std:
 // when the scaling wrote nothing. Sizes beyond the picture are clipped.
 void ComposeChannel(const void* plane, ElementType type, int component, std::uint64_t nx,
     std::uint64_t ny, const WindowLevel& wl, std::uint8_t* bits, std::size_t stride,
-    std::uint64_t width, std::uint64_t height, int byteOffset, const MapCompanions& companions = {});
+    std::uint64_t width, std::uint64_t height, int byteOffset,
+    const MapCompanions& companions = {});
 
 // Read-out of the pixel under the cursor: " [x][y]P = [r][g][b] = rgb[r][g][b]".
 std::string RgbPixelText(std::uint64_t x, std::uint64_t y, const std::string& position,

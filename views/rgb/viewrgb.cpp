@@ -97,51 +97,54 @@ CViewRgb*& CRgb::ActiveView()
     return view;
 }
 
-CFrameRgb* CRgb::DisplayWindow(COstData* red, COstData* green, COstData* blue, const std::string& name)
+CFrameRgb* CRgb::DisplayWindow(
+    COstData* red, COstData* green, COstData* blue, const std::string& name)
 {
-    return qv::Guarded("CRgb::DisplayWindow", static_cast<CFrameRgb*>(nullptr), [&]() -> CFrameRgb* {
-        auto look = std::make_unique<CLook>(CMdiView::kKindRgb);
-        for (int c = 1; c <= 3; ++c)
-            look->planes[std::size_t(c)].component = 0;
-        return DisplayWindow(red, green, blue, std::move(look), name);
-    });
+    return qv::Guarded(
+        "CRgb::DisplayWindow", static_cast<CFrameRgb*>(nullptr), [&]() -> CFrameRgb* {
+            auto look = std::make_unique<CLook>(CMdiView::kKindRgb);
+            for (int c = 1; c <= 3; ++c)
+                look->planes[std::size_t(c)].component = 0;
+            return DisplayWindow(red, green, blue, std::move(look), name);
+        });
 }
 
 CFrameRgb* CRgb::DisplayWindow(COstData* red, COstData* green, COstData* blue,
     std::unique_ptr<CLook> look, const std::string& name)
 {
-    return qv::Guarded("CRgb::DisplayWindow", static_cast<CFrameRgb*>(nullptr), [&]() -> CFrameRgb* {
-        QMdiArea* area = qv::views::MdiArea();
-        if ((!red && !green && !blue) || !area || !look)
-            return nullptr;
-        CWindowSpace& windows = qv::globalWindowSpace();
-        WindowItem* item = windows.NewData();
-        if (!item)
-            return nullptr;
-        struct EntryGuard {
-            CWindowSpace& windows;
-            WindowItem* item;
-            ~EntryGuard()
-            {
-                if (item)
-                    windows.DelData(item);
-            }
-        } guard { windows, item };
-        CRgbRecord().NewTemplate();
-        auto* frame = new CFrameRgb;
-        auto doc = std::make_unique<CDocRgb>();
-        CDocRgb* d = doc.get();
-        frame->AttachData(item, red, green, blue, std::move(doc));
-        d->AttachData(frame, item, red, green, blue, std::move(look), name);
-        auto* view = new CViewRgb;
-        frame->setWidget(view);
-        area->addSubWindow(frame);
-        guard.item = nullptr; // the view owns the entry from its initial update on
-        view->OnInitialUpdate(*d);
-        frame->show();
-        view->SizeFrame();
-        return frame;
-    });
+    return qv::Guarded(
+        "CRgb::DisplayWindow", static_cast<CFrameRgb*>(nullptr), [&]() -> CFrameRgb* {
+            QMdiArea* area = qv::views::MdiArea();
+            if ((!red && !green && !blue) || !area || !look)
+                return nullptr;
+            CWindowSpace& windows = qv::globalWindowSpace();
+            WindowItem* item = windows.NewData();
+            if (!item)
+                return nullptr;
+            struct EntryGuard {
+                CWindowSpace& windows;
+                WindowItem* item;
+                ~EntryGuard()
+                {
+                    if (item)
+                        windows.DelData(item);
+                }
+            } guard { windows, item };
+            CRgbRecord().NewTemplate();
+            auto* frame = new CFrameRgb;
+            auto doc = std::make_unique<CDocRgb>();
+            CDocRgb* d = doc.get();
+            frame->AttachData(item, red, green, blue, std::move(doc));
+            d->AttachData(frame, item, red, green, blue, std::move(look), name);
+            auto* view = new CViewRgb;
+            frame->setWidget(view);
+            area->addSubWindow(frame);
+            guard.item = nullptr; // the view owns the entry from its initial update on
+            view->OnInitialUpdate(*d);
+            frame->show();
+            view->SizeFrame();
+            return frame;
+        });
 }
 
 int CRgb::GetOverlay(bool check)
@@ -304,7 +307,8 @@ void CViewRgb::autoWindowLevel(int channel, bool wholeStack)
             a->GetRes(4), a->GetRes(5), a->GetBuffer());
     } else {
         qv::views::WrapPosition(*this);
-        view.SetTypeResBuffer(a->GetType(), a->GetRes(0), a->GetRes(1), 1, 1, 1, 1, CurrentPlane(a));
+        view.SetTypeResBuffer(
+            a->GetType(), a->GetRes(0), a->GetRes(1), 1, 1, 1, 1, CurrentPlane(a));
     }
     Plane(channel).AutoWindowLevel(view);
 }
@@ -320,7 +324,8 @@ void CViewRgb::SizeFrame()
         CLookPlane& p = Plane(0);
         const int strip = StripHeight();
         if (d->m_fitMode != 0) {
-            qv::views::FitZoom(d->m_fitMode, m_item->width, m_item->height, nx, ny, p.zoomX, p.zoomY);
+            qv::views::FitZoom(
+                d->m_fitMode, m_item->width, m_item->height, nx, ny, p.zoomX, p.zoomY);
             d->m_fitMode = 0;
         } else {
             m_redraw = 1;
@@ -331,8 +336,8 @@ void CViewRgb::SizeFrame()
             int borderH = frame->height() - inner.height();
             if (!frame->isVisible() || borderW < 0 || borderH < 0)
                 borderW = borderH = 0;
-            const qv::views::RgbFrameFit fit = qv::views::FitFrameRgb(nx, ny, p.zoomX, p.zoomY, strip,
-                client.width(), client.height(), borderW, borderH);
+            const qv::views::RgbFrameFit fit = qv::views::FitFrameRgb(
+                nx, ny, p.zoomX, p.zoomY, strip, client.width(), client.height(), borderW, borderH);
             p.zoomX = fit.zx;
             p.zoomY = fit.zy;
             const int w = clampInt(fit.clientW), h = clampInt(fit.clientH);
@@ -345,7 +350,8 @@ void CViewRgb::SizeFrame()
                 // top or left edge.
                 const int overBottom = g.bottom() + 1 - client.height();
                 const int overRight = g.right() + 1 - client.width();
-                g.translate(-std::max(0, std::min(overRight, g.left())), -std::max(0, std::min(overBottom, g.top())));
+                g.translate(-std::max(0, std::min(overRight, g.left())),
+                    -std::max(0, std::min(overBottom, g.top())));
             }
             frame->setGeometry(g);
             d->m_fitMode = 0; // the frame's own resize asks for no refit
@@ -509,7 +515,8 @@ std::unique_ptr<BitmapInfoHeader> CViewRgb::BitmapHeader() const
 void CViewRgb::ImageBits(const COstData* a, int channel, const CLookPlane& plane, QImage& bitmap)
 {
     qv::Guarded("CViewRgb::ImageBits", [&] {
-        if (!a || !a->GetBuffer() || a->GetType() < 0 || bitmap.isNull() || channel < 0 || channel > 2)
+        if (!a || !a->GetBuffer() || a->GetType() < 0 || bitmap.isNull() || channel < 0
+            || channel > 2)
             return;
         qv::views::MapCompanions companions;
         CDataSpace& space = qv::globalDataSpace();
@@ -517,9 +524,10 @@ void CViewRgb::ImageBits(const COstData* a, int channel, const CLookPlane& plane
             companions.window = space.FindWindowData(m_item);
             companions.level = space.FindLevelData(m_item);
         }
-        qv::views::ComposeChannel(CurrentPlane(a), a->GetType(), plane.component, a->GetRes(0), a->GetRes(1),
-            plane.wl, bitmap.bits(), static_cast<std::size_t>(bitmap.bytesPerLine()),
-            std::uint64_t(bitmap.width()), std::uint64_t(bitmap.height()), kByteOf[channel], companions);
+        qv::views::ComposeChannel(CurrentPlane(a), a->GetType(), plane.component, a->GetRes(0),
+            a->GetRes(1), plane.wl, bitmap.bits(), static_cast<std::size_t>(bitmap.bytesPerLine()),
+            std::uint64_t(bitmap.width()), std::uint64_t(bitmap.height()), kByteOf[channel],
+            companions);
     });
 }
 
@@ -573,11 +581,13 @@ void CViewRgb::paintEvent(QPaintEvent*)
             SizeFrame();
         const CLookPlane& p = Plane(0);
         const std::uint64_t nx = SizeX(), ny = SizeY();
-        const std::int64_t iw = qv::views::DisplayedSize(nx, p.zoomX), ih = qv::views::DisplayedSize(ny, p.zoomY);
+        const std::int64_t iw = qv::views::DisplayedSize(nx, p.zoomX),
+                           ih = qv::views::DisplayedSize(ny, p.zoomY);
         const int W = m_item->width, H = m_item->height;
         m_originX = clampInt((W - iw) / 2);
         m_originY = clampInt((H - ih) / 2);
-        const int ex = clampInt(std::int64_t(m_originX) - p.panX), ey = clampInt(std::int64_t(m_originY) - p.panY);
+        const int ex = clampInt(std::int64_t(m_originX) - p.panX),
+                  ey = clampInt(std::int64_t(m_originY) - p.panY);
         if (m_redraw) {
             if (!InitBitmap(m_image))
                 return;
@@ -618,7 +628,8 @@ void CViewRgb::DrawOverlay(QPainter& painter, float sx, float sy)
         if (mode == 7)
             shapes.push_back(qv::views::CompositeShape(SizeX(), SizeY(), sx, sy));
         else if (mode >= 2 && mode <= 11)
-            shapes = qv::views::OverlayShapesOf(mode, 0, rgbState().defineKind, SizeX(), SizeY(), sx, sy);
+            shapes = qv::views::OverlayShapesOf(
+                mode, 0, rgbState().defineKind, SizeX(), SizeY(), sx, sy);
         for (const Shape& s : shapes) {
             const auto& v = s.xy;
             switch (s.kind) {
@@ -626,10 +637,12 @@ void CViewRgb::DrawOverlay(QPainter& painter, float sx, float sy)
                 painter.drawLine(v[0], v[1], v[2], v[3]);
                 break;
             case Shape::Rect:
-                painter.drawRect(QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
+                painter.drawRect(
+                    QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
                 break;
             case Shape::Ellipse:
-                painter.drawEllipse(QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
+                painter.drawEllipse(
+                    QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
                 break;
             case Shape::Polyline: {
                 QPolygon poly;
@@ -682,7 +695,8 @@ void CViewRgb::OverlayInfo(int kind, bool repeat)
             float values[3] = { 0, 0, 0 };
             for (int c = 0; c < 3; ++c) {
                 const COstData* a = m_data[c];
-                if (!a || !a->GetBuffer() || a->GetType() < 0 || x >= a->GetRes(0) || y >= a->GetRes(1))
+                if (!a || !a->GetBuffer() || a->GetType() < 0 || x >= a->GetRes(0)
+                    || y >= a->GetRes(1))
                     continue;
                 ViewCursor cursor;
                 cursor.Bind(a, this);
@@ -691,7 +705,8 @@ void CViewRgb::OverlayInfo(int kind, bool repeat)
             }
             text = qv::views::RgbPixelText(x, y, position, values, bytes);
         } else {
-            text = qv::views::RgbRoiText(kind, position, m_look ? m_look->units : 0, m_look && m_look->radians);
+            text = qv::views::RgbRoiText(
+                kind, position, m_look ? m_look->units : 0, m_look && m_look->radians);
         }
         SetStatus(text);
         last = kind;

@@ -32,8 +32,8 @@ public:
     {
     }
     // Names the window entry and the document; stores the frame, the arrays and the look.
-    void AttachData(CFrameRgb* frame, WindowItem* item, COstData* red, COstData* green, COstData* blue,
-        std::unique_ptr<CLook> look, const std::string& name);
+    void AttachData(CFrameRgb* frame, WindowItem* item, COstData* red, COstData* green,
+        COstData* blue, std::unique_ptr<CLook> look, const std::string& name);
 
     int m_fitMode = 0; // 0 none, 1 x, 2 y, 3 both, 4 keep aspect, 5 resized by hand
 };
@@ -56,8 +56,8 @@ namespace CRgb {
 // component 0 of each; the frame or null.
 CFrameRgb* DisplayWindow(COstData* red, COstData* green, COstData* blue, const std::string& name);
 // The same with a prepared look (owned by the view from then on).
-CFrameRgb* DisplayWindow(COstData* red, COstData* green, COstData* blue, std::unique_ptr<CLook> look,
-    const std::string& name);
+CFrameRgb* DisplayWindow(COstData* red, COstData* green, COstData* blue,
+    std::unique_ptr<CLook> look, const std::string& name);
 int GetOverlay(bool check);
 // Stores the shared mode, checks its toolbar button and redraws the active view.
 void SetOverlay(int mode);

@@ -42,6 +42,15 @@ void updateViews()
     qv::host().updateViews();
 }
 
+// Every RGB window draws again.
+void redrawAllRgb()
+{
+    CWindowSpace& windows = qv::globalWindowSpace();
+    for (int i = 0; i < windows.GetCount(); ++i)
+        if (WindowItem* w = windows.GetData(i); w && w->view && (w->kind & CMdiView::kKindRgb))
+            w->view->Redraw(false, false);
+}
+
 bool isRoiMode(int mode)
 {
     return (mode >= 2 && mode <= 6) || mode == 11;
@@ -54,16 +63,37 @@ struct ChannelItem {
     int component;
 };
 constexpr ChannelItem kChannelItems[] = {
-    { 25040, -1, 0 }, { 25041, 0, 0 }, { 25042, 1, 0 }, { 25043, 2, 0 },
-    { 25061, -1, 1 }, { 25062, 0, 1 }, { 25063, 1, 1 }, { 25064, 2, 1 },
-    { 25047, -1, 2 }, { 25048, 0, 2 }, { 25049, 1, 2 }, { 25050, 2, 2 },
-    { 25053, -1, 3 }, { 25054, 0, 3 }, { 25055, 1, 3 }, { 25056, 2, 3 },
+    { 25040, -1, 0 },
+    { 25041, 0, 0 },
+    { 25042, 1, 0 },
+    { 25043, 2, 0 },
+    { 25061, -1, 1 },
+    { 25062, 0, 1 },
+    { 25063, 1, 1 },
+    { 25064, 2, 1 },
+    { 25047, -1, 2 },
+    { 25048, 0, 2 },
+    { 25049, 1, 2 },
+    { 25050, 2, 2 },
+    { 25053, -1, 3 },
+    { 25054, 0, 3 },
+    { 25055, 1, 3 },
+    { 25056, 2, 3 },
 };
 // The channel items' states (menu ids): channel and component.
 constexpr ChannelItem kChannelStates[] = {
-    { 25272, 0, 0 }, { 25277, 0, 2 }, { 25283, 0, 3 }, { 25287, 0, 1 },
-    { 25273, 1, 0 }, { 25278, 1, 2 }, { 25284, 1, 3 }, { 25288, 1, 1 },
-    { 25274, 2, 0 }, { 25279, 2, 2 }, { 25285, 2, 3 }, { 25289, 2, 1 },
+    { 25272, 0, 0 },
+    { 25277, 0, 2 },
+    { 25283, 0, 3 },
+    { 25287, 0, 1 },
+    { 25273, 1, 0 },
+    { 25278, 1, 2 },
+    { 25284, 1, 3 },
+    { 25288, 1, 1 },
+    { 25274, 2, 0 },
+    { 25279, 2, 2 },
+    { 25285, 2, 3 },
+    { 25289, 2, 1 },
 };
 
 } // namespace
@@ -130,9 +160,8 @@ void CViewRgb::leftDown(const QPoint& client)
 
 void CViewRgb::mouseMoveEvent(QMouseEvent* event)
 {
-    qv::Guarded("CViewRgb::OnMouseMove", [&] {
-        mouseMoved(event->position().toPoint(), (event->buttons() & Qt::LeftButton) != 0);
-    });
+    qv::Guarded("CViewRgb::OnMouseMove",
+        [&] { mouseMoved(event->position().toPoint(), (event->buttons() & Qt::LeftButton) != 0); });
 }
 
 void CViewRgb::mouseMoved(const QPoint& client, bool leftHeld)
@@ -227,8 +256,8 @@ void CViewRgb::contextMenuEvent(QContextMenuEvent* event)
             { "pan", 25052, 0 }, { "measure angle", 25000, 0 }, { "x roi", 25436, 0 },
             { "y roi", 25437, 0 }, { "rectangle roi", 25429, 0 }, { "ellipse roi", 25414, 0 },
             { "draw roi", 25413, 0 }, { "+ x roi", 25129, 1 }, { "+ y roi", 25130, 1 },
-            { "+ rectangle roi", 25127, 1 }, { "+ ellipse roi", 25126, 1 }, { "+ draw roi", 25125, 1 },
-            { "undo add", 25128, 2 } };
+            { "+ rectangle roi", 25127, 1 }, { "+ ellipse roi", 25126, 1 },
+            { "+ draw roi", 25125, 1 }, { "undo add", 25128, 2 } };
         const bool mask = qv::roiModel().HasRoiMask();
         const bool composite = qv::roiModel().HasComposite();
         for (const Item& it : kItems) {
@@ -264,7 +293,8 @@ void CViewRgb::OnArrow(int dx, int dy)
             m_keyY = std::min(m_keyY + 1, ny - 1);
         const CLookPlane& p = Plane(0);
         int wx = 0, wy = 0;
-        qv::views::PixelToWindow({ p.zoomX, p.zoomY, p.panX, p.panY, m_originX, m_originY }, m_keyX, m_keyY, wx, wy);
+        qv::views::PixelToWindow(
+            { p.zoomX, p.zoomY, p.panX, p.panY, m_originX, m_originY }, m_keyX, m_keyY, wx, wy);
         m_keyMoved = true;
         QCursor::setPos(mapToGlobal(QPoint(wx, wy)));
         rgbState().sharedCursor[0] = m_keyX;
@@ -434,7 +464,7 @@ bool CViewRgb::commandRgb(int id)
             CRgb::SetOverlay(0);
             rgbState().defineKind = 0;
             m_edit.buttonDown = false;
-            DrawUpdate();
+            redrawAllRgb();
             SetStatus("");
         });
         return true;
@@ -470,7 +500,11 @@ bool CViewRgb::commandRgb(int id)
     case 25126:
     case 25125:
         qv::Guarded("CViewRgb::OnAdd", [&] {
-            const int mode = id == 25129 ? 2 : id == 25130 ? 3 : id == 25127 ? 4 : id == 25126 ? 5 : 6;
+            const int mode = id == 25129 ? 2
+                : id == 25130            ? 3
+                : id == 25127            ? 4
+                : id == 25126            ? 5
+                                         : 6;
             qv::roiModel().KeepComposite();
             beginRoi(mode);
             m_compositePending = true;
@@ -538,7 +572,8 @@ bool CViewRgb::commandRgb(int id)
             Plane(c).panX = Plane(c).panY = 0;
             static const char* const kColour[] = { "red", "green", "blue" };
             qv::host().historyStartLine();
-            qv::host().historyText(std::string(" ") + (m_item ? m_item->name : "") + " crop " + kColour[c] + "\r\n");
+            qv::host().historyText(
+                std::string(" ") + (m_item ? m_item->name : "") + " crop " + kColour[c] + "\r\n");
         });
         return true;
     case 25522:

@@ -42,12 +42,21 @@ TEST(RgbMapping, ScalingsGiveTheChannelBytes)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         // linear truncates (the 2-D mapping rounds): 254.72 -> 254
-        { -1.0f, 2, 0, 0, 0 }, { 0.0f, 2, 0, 0, 128 }, { 0.99f, 2, 0, 0, 254 }, { 1.0f, 2, 0, 0, 255 },
-        { 7.0f, 2, 0, 0, 255 }, { nan, 2, 0, 0, 255 }, { 11.0f, 4, 10, 0, 192 },
+        { -1.0f, 2, 0, 0, 0 },
+        { 0.0f, 2, 0, 0, 128 },
+        { 0.99f, 2, 0, 0, 254 },
+        { 1.0f, 2, 0, 0, 255 },
+        { 7.0f, 2, 0, 0, 255 },
+        { nan, 2, 0, 0, 255 },
+        { 11.0f, 4, 10, 0, 192 },
         // logarithmic, n 5: the window's ends
-        { -1.0f, 2, 0, 1, 0 }, { 1.0f, 2, 0, 1, 255 }, { -50.0f, 2, 0, 1, 0 },
+        { -1.0f, 2, 0, 1, 0 },
+        { 1.0f, 2, 0, 1, 255 },
+        { -50.0f, 2, 0, 1, 0 },
         // exponential, n 5: the middle is (e^2.5 - 1) * 255.999 / (e^5 - 1)
-        { 0.0f, 2, 0, 2, 19 }, { 1.0f, 2, 0, 2, 255 }, { -1.0f, 2, 0, 2, 0 },
+        { 0.0f, 2, 0, 2, 19 },
+        { 1.0f, 2, 0, 2, 255 },
+        { -1.0f, 2, 0, 2, 0 },
         // other scalings write nothing
         { 0.0f, 2, 0, 3, -1 },
     };
@@ -75,13 +84,16 @@ protected:
             , bits(stride * std::size_t(h_), 0)
         {
         }
-        int at(std::uint64_t x, std::uint64_t y, int c) const { return bits[y * stride + x * 3 + c]; }
+        int at(std::uint64_t x, std::uint64_t y, int c) const
+        {
+            return bits[y * stride + x * 3 + c];
+        }
     };
     void compose(Picture& p, const COstData& a, int byte, const WindowLevel& wl,
         const qv::views::MapCompanions& comp = {})
     {
-        ComposeChannel(a.GetBuffer(), a.GetType(), 0, a.GetRes(0), a.GetRes(1), wl, p.bits.data(), p.stride,
-            p.w, p.h, byte, comp);
+        ComposeChannel(a.GetBuffer(), a.GetType(), 0, a.GetRes(0), a.GetRes(1), wl, p.bits.data(),
+            p.stride, p.w, p.h, byte, comp);
     }
     static WindowLevel wl(float window, float level, int inv = 0, int scale = 0)
     {
@@ -114,7 +126,8 @@ TEST_F(RgbModelTest, ShorterChannelFillsTheBottomRowsAndInversionFlipsUntouchedB
 TEST_F(RgbModelTest, CompositeEqualsNumpyChannelMappings)
 {
     // three sizes and value ranges; green narrower and shorter than the picture
-    COstData* r = floats("r", 9, 6, 1, [](std::uint64_t i) { return std::sin(float(i) * 0.7f) * 3.0f; });
+    COstData* r
+        = floats("r", 9, 6, 1, [](std::uint64_t i) { return std::sin(float(i) * 0.7f) * 3.0f; });
     COstData* g = floats("g", 7, 4, 1, [](std::uint64_t i) { return float(i % 11) - 2.5f; });
     COstData* b = floats("b", 9, 6, 1, [](std::uint64_t i) { return float(i * i % 17); });
     Picture p(9, 6);
@@ -124,7 +137,8 @@ TEST_F(RgbModelTest, CompositeEqualsNumpyChannelMappings)
 
     qv::test::TempDir dir;
     for (const COstData* a : { r, g, b })
-        qv::test::writeFileBytes(dir / (a->GetName() + std::string(".raw")), a->GetBuffer(), std::size_t(a->GetBytes()));
+        qv::test::writeFileBytes(
+            dir / (a->GetName() + std::string(".raw")), a->GetBuffer(), std::size_t(a->GetBytes()));
     const auto out = qv::test::runPython(
         "import sys, numpy as np\n"
         "d = sys.argv[1]\n"
@@ -153,14 +167,16 @@ TEST_F(RgbModelTest, CompositeEqualsNumpyChannelMappings)
     for (std::uint64_t y = 0; y < 6; ++y)
         for (std::uint64_t x = 0; x < 9; ++x)
             for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(p.at(x, y, c), want[(y * 9 + x) * 3 + std::size_t(c)]) << x << "," << y << " c" << c;
+                ASSERT_EQ(p.at(x, y, c), want[(y * 9 + x) * 3 + std::size_t(c)])
+                    << x << "," << y << " c" << c;
 }
 
 TEST_F(RgbModelTest, SmallerLevelArrayServesBeyondItsEdge)
 {
     COstData* a = floats("img", 5, 4, 1, [](std::uint64_t) { return 3.0f; });
     // level 3 x 2: column x, row y holds x + 10 y; the last column and row serve beyond
-    COstData* level = floats("img.level", 3, 2, 1, [](std::uint64_t i) { return float(i % 3 + 10 * (i / 3)); });
+    COstData* level
+        = floats("img.level", 3, 2, 1, [](std::uint64_t i) { return float(i % 3 + 10 * (i / 3)); });
     qv::views::MapCompanions comp;
     comp.level = level;
     Picture p(5, 4);
@@ -182,8 +198,8 @@ TEST_F(RgbModelTest, EffectiveModeChecksTheRoi)
         int unchecked;
     };
     for (const Case c : { Case { 0, 0, 0 }, Case { 1, 1, 1 }, Case { 13, 13, 13 }, Case { 7, 0, 7 },
-             Case { 10, 0, 0 }, Case { 12, 0, 0 }, Case { 2, 0, 2 }, Case { 8, 0, 8 }, Case { 11, 0, 11 },
-             Case { 14, 0, 0 } }) {
+             Case { 10, 0, 0 }, Case { 12, 0, 0 }, Case { 2, 0, 2 }, Case { 8, 0, 8 },
+             Case { 11, 0, 11 }, Case { 14, 0, 0 } }) {
         qv::views::SetRgbMode(c.mode);
         EXPECT_EQ(GetOverlayRgb(true), c.checked) << c.mode;
         EXPECT_EQ(GetOverlayRgb(false), c.unchecked) << c.mode;

@@ -76,7 +76,8 @@ protected:
     }
     static std::int32_t value(const char* name, int i)
     {
-        return static_cast<const std::int32_t*>(qv::globalDataSpace().FindData(name)->GetBuffer())[i];
+        return static_cast<const std::int32_t*>(
+            qv::globalDataSpace().FindData(name)->GetBuffer())[i];
     }
 };
 
@@ -144,7 +145,8 @@ TEST_F(ViewRgbTest, ChannelItemsAndLockedWindowLevel)
 
 TEST_F(ViewRgbTest, FitModesAndAFrameShrunkIntoTheArea)
 {
-    area.resize(400 + area.width() - area.viewport()->width(), 300 + area.height() - area.viewport()->height());
+    area.resize(400 + area.width() - area.viewport()->width(),
+        300 + area.height() - area.viewport()->height());
     COstData* r = floats("big", 512, 512, 1, [](std::uint64_t i) { return float(i % 7); });
     CViewRgb* v = open(r, nullptr, nullptr);
     ASSERT_NE(v, nullptr);
@@ -209,7 +211,8 @@ TEST_F(ViewRgbTest, RoiDragsFollowThePointerBothWaysAndBigWindowLevelStepsAreDro
     auto at = [&](int x, int y) {
         int wx = 0, wy = 0;
         const CLookPlane& p = v->Plane(0);
-        qv::views::PixelToWindow({ p.zoomX, p.zoomY, p.panX, p.panY, v->ImageOriginX(), v->ImageOriginY() },
+        qv::views::PixelToWindow(
+            { p.zoomX, p.zoomY, p.panX, p.panY, v->ImageOriginX(), v->ImageOriginY() },
             std::uint64_t(x), std::uint64_t(y), wx, wy);
         return QPoint(wx, wy);
     };
@@ -230,7 +233,8 @@ TEST_F(ViewRgbTest, RoiDragsFollowThePointerBothWaysAndBigWindowLevelStepsAreDro
     EXPECT_EQ(v->StatusText().substr(v->StatusText().rfind("= ")), "= 11");
 
     std::vector<std::pair<int, int>> steps;
-    qv::views::toolHooks().mouseWindowLevel = [&](WindowItem*, int dx, int dy) { steps.emplace_back(dx, dy); };
+    qv::views::toolHooks().mouseWindowLevel
+        = [&](WindowItem*, int dx, int dy) { steps.emplace_back(dx, dy); };
     qv::views::SetRgbMode(1);
     QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, at(5, 20));
     QTest::mouseMove(v, at(35, 0)); // 30 right, 20 up: 50, dropped
@@ -325,7 +329,8 @@ TEST_F(ViewRgbTest, CopiesAndSnapshotsCarryTheCompositeAndItsRoi)
     ASSERT_TRUE(s.InitBitmap());
     s.Draw();
     ASSERT_NE(s.GetBitmap(), nullptr);
-    EXPECT_EQ(s.GetBitmap()->convertToFormat(QImage::Format_RGB32), copy.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(s.GetBitmap()->convertToFormat(QImage::Format_RGB32),
+        copy.convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(s.GetBitmapInfo()->imageSize, 320u);
 }
 
