@@ -245,3 +245,33 @@ TEST_F(RgbModelTest, RoiReadouts)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RgbOptions, ReadsTheTwoOptionsAndRefusesOtherValues)
+{
+    struct Case {
+        const char* text;
+        int lock, stack;
+    };
+    const Case cases[] = {
+        { "rgb_stack_window/level= 0\n", 0, 0 },
+        { "rgb_lock_window/level= 1\nrgb_stack_window/level= 1\n", 1, 1 },
+        { "rgb_stack_window/level= 7\nrgb_lock_window/level= -1\n", 0, 1 },
+        { "stack_window/level= 0\n", 0, 1 }, // the 2-D kind's key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        qv::views::rgbState() = qv::views::RgbState();
+        std::FILE* f = qv::test::textFile(c.text);
+        OptionReader r(f, 1);
+        while (r.NextToken(0))
+            qv::views::rgbState().ScanfOptions(r);
+        std::fclose(f);
+        EXPECT_EQ(qv::views::rgbState().lockWindowLevel, c.lock);
+        EXPECT_EQ(qv::views::rgbState().stackWindowLevel, c.stack);
+    }
+    qv::views::rgbState() = qv::views::RgbState();
+}
+
+} // namespace

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QPainter>
 
 #include <cstring>
 
@@ -118,6 +119,22 @@ TEST_F(ViewRgbTest, CompositeShowsEachChannelAndAShorterArrayInTheBottomRows)
     EXPECT_TRUE(noRed->state(25273)->checked);
     EXPECT_FALSE(noRed->state(25278)->checked);
     EXPECT_TRUE(v->state(25272)->enabled);
+}
+
+TEST_F(ViewRgbTest, PrintDrawShowsTheAskedPlaneAndKeepsThePosition)
+{
+    // plane z of the 4 x 2 red array holds 10 + 50 z
+    COstData* r = floats("r", 4, 2, 3, [](std::uint64_t i) { return float(10 + 50 * (i / 8)); });
+    CViewRgb* v = open(r, nullptr, nullptr);
+    ASSERT_NE(v, nullptr);
+    identity(v);
+    QImage page(8, 4, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    v->DrawInto(painter, 8, 4, 2, 0);
+    painter.end();
+    EXPECT_EQ(page.pixel(7, 3) & 0xffffff, qRgb(110, 0, 0) & 0xffffff);
+    EXPECT_EQ(v->m_position[0], 0u);
 }
 
 TEST_F(ViewRgbTest, ChannelItemsAndLockedWindowLevel)
