@@ -401,6 +401,9 @@ void CViewRgb::focusInEvent(QFocusEvent* event)
                     a->setCheckable(true);
                     a->setChecked(on);
                 }
+            // The displayed tools recompute their selection on the red array.
+            if (m_data[0])
+                frame->SetToolData(m_data[0], 1);
             for (COstData* a : m_data)
                 if (a) {
                     frame->SetUndoText(a->GetUndoText());
