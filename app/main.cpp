@@ -15,6 +15,7 @@
 #include "views/model/palette.h"
 #include "views/edit/view_edit.h"
 #include "views/oned/view1d.h"
+#include "views/rgb/viewrgb.h"
 #include "views/xy/viewxy.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
@@ -34,6 +35,11 @@ int main(int argc, char* argv[])
     qv::views::RegisterEditKind(globals.app);
     qv::views::Register1dKind(globals.app);
     qv::views::RegisterXyKind(globals.app);
+    qv::views::RegisterRgbKind(globals.app);
+    qv::fileioHooks().displayRgb = [](COstData* red, COstData* green, COstData* blue,
+                                       const std::string& caption) {
+        return CRgb::DisplayWindow(red, green, blue, caption) != nullptr;
+    };
     // What the file steps open and measure: 1-D and 2-D views and the automatic window/level.
     qv::fileioHooks().display1d = [](COstData* array, int component, int overlay) {
         return C1d::DisplayWindow(array, component, overlay) != nullptr;

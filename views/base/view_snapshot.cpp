@@ -5,6 +5,7 @@
 #include "views/imaging/bitmap_info.h"
 #include "views/imaging/bitmap_ops.h"
 #include "views/oned/view1d.h"
+#include "views/rgb/viewrgb.h"
 #include "views/twod/view2d.h"
 #include "views/xy/viewxy.h"
 
@@ -38,11 +39,12 @@ bool isPlot(int kind)
 
 bool isImage(int kind)
 {
-    return kind == CMdiView::kKind2d;
+    return kind == CMdiView::kKind2d || kind == CMdiView::kKindRgb;
 }
 
 // The plot steps of the 1-D and x-y views, which share them.
-template <class View> bool initPlot(View& view, int scale, bool antiAlias, QImage& bitmap, QImage& small)
+template <class View>
+bool initPlot(View& view, int scale, bool antiAlias, QImage& bitmap, QImage& small)
 {
     small = QImage();
     if (antiAlias) {
@@ -107,6 +109,8 @@ bool ViewSnapshot::InitBitmap()
                 return false;
             if (auto* v2 = dynamic_cast<CView2d*>(m_view))
                 made = v2->InitBitmap(*bitmap);
+            else if (auto* rgb = dynamic_cast<CViewRgb*>(m_view))
+                made = rgb->InitBitmap(*bitmap);
         }
         if (!made)
             return false;
@@ -131,6 +135,8 @@ void ViewSnapshot::Draw()
             vxy->DrawBitmap(*m_bitmap);
         else if (auto* v2 = dynamic_cast<CView2d*>(m_view))
             v2->DrawBitmap(*m_bitmap);
+        else if (auto* rgb = dynamic_cast<CViewRgb*>(m_view))
+            rgb->DrawBitmap(*m_bitmap);
         if (m_antiAlias && m_small)
             AliasBitmap(*m_small, *m_bitmap);
         // The view paints itself at its own size again.

@@ -257,10 +257,13 @@ void addLine(std::vector<OverlayShape>& out, int x0, int y0, int x1, int y1)
 
 std::vector<OverlayShape> OverlayShapes(std::uint64_t nx, std::uint64_t ny, float sx, float sy)
 {
+    return OverlayShapesOf(GetOverlay2d(false), twoD().lockBits, twoD().defineKind, nx, ny, sx, sy);
+}
+
+std::vector<OverlayShape> OverlayShapesOf(int m, int lock, int defining, std::uint64_t nx,
+    std::uint64_t ny, float sx, float sy)
+{
     std::vector<OverlayShape> out;
-    const int m = GetOverlay2d(false);
-    const int lock = twoD().lockBits;
-    const int defining = twoD().defineKind;
     // 1. profile
     if (m == 10 || (lock & 0x40))
         if (const COstData* a = findRoi("ost_profile"); a && a->GetRes(0) == 2) {

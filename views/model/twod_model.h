@@ -69,6 +69,9 @@ struct OverlayShape {
 };
 // The overlays of the mode and the lock bits over an array of nx x ny at scales sx, sy.
 std::vector<OverlayShape> OverlayShapes(std::uint64_t nx, std::uint64_t ny, float sx, float sy);
+// The same for a given mode, lock bits and define kind (the RGB views draw their own mode's).
+std::vector<OverlayShape> OverlayShapesOf(int mode, int lockBits, int defineKind, std::uint64_t nx,
+    std::uint64_t ny, float sx, float sy);
 // The composite mask's pixels (mode 7 after an add): nothing when there is no composite.
 OverlayShape CompositeShape(std::uint64_t nx, std::uint64_t ny, float sx, float sy);
 

@@ -34,9 +34,8 @@ protected:
     // A 1-D plot of a few sine rows, its plot area w x h.
     CView1d* plot1d(int w, int h)
     {
-        COstData* a = floats("sine", 64, 3, 1, [](std::uint64_t i) {
-            return float((i / 64 + 1) * std::sin(double(i % 64) * 0.2));
-        });
+        COstData* a = floats("sine", 64, 3, 1,
+            [](std::uint64_t i) { return float((i / 64 + 1) * std::sin(double(i % 64) * 0.2)); });
         CFrame1d* f = C1d::DisplayWindow(a, 0, 1);
         auto* v = f ? static_cast<CView1d*>(f->widget()) : nullptr;
         if (v) {
@@ -105,8 +104,8 @@ TEST_F(ViewSnapshotTest, FormatsFollowTheKind)
         CMdiView* view;
         QStringList formats;
     };
-    for (const Case& c : { Case { v1, plots }, Case { vxy, plots }, Case { v2, { "24 bit bitmap" } },
-             Case { &edit, {} } }) {
+    for (const Case& c : { Case { v1, plots }, Case { vxy, plots },
+             Case { v2, { "24 bit bitmap" } }, Case { &edit, {} } }) {
         box.clear();
         box.addItem("left over");
         ViewSnapshot s(c.view, &box);
@@ -155,7 +154,8 @@ TEST_F(ViewSnapshotTest, PlotsAreDrawnAtTheFormatsScale)
         EXPECT_EQ(info->width, c.size.width());
         EXPECT_EQ(info->height, c.size.height());
         EXPECT_EQ(info->bitCount, 24);
-        EXPECT_EQ(info->imageSize, BitmapRowBytes(c.size.width(), 24) * std::uint64_t(c.size.height()));
+        EXPECT_EQ(
+            info->imageSize, BitmapRowBytes(c.size.width(), 24) * std::uint64_t(c.size.height()));
     }
     // the views paint at their own size again
     EXPECT_EQ(v1->m_redraw, 1);
@@ -173,7 +173,8 @@ TEST_F(ViewSnapshotTest, AntiAliasIsTheBlockMeanOfTheLargeDrawing)
     qv::test::TempDir dir;
     std::vector<unsigned char> packed;
     for (int y = 0; y < large.height(); ++y)
-        packed.insert(packed.end(), large.constScanLine(y), large.constScanLine(y) + 3 * large.width());
+        packed.insert(
+            packed.end(), large.constScanLine(y), large.constScanLine(y) + 3 * large.width());
     qv::test::writeFileBytes(dir / "large.raw", packed.data(), packed.size());
     const auto r = qv::test::runPython(
         "import sys, numpy as np\n"
@@ -186,7 +187,8 @@ TEST_F(ViewSnapshotTest, AntiAliasIsTheBlockMeanOfTheLargeDrawing)
     ASSERT_EQ(mean.size(), std::size_t(300 * 200 * 3));
     int differing = 0;
     for (int y = 0; y < 200; ++y)
-        differing += std::memcmp(small.constScanLine(y), mean.data() + std::size_t(y) * 900, 900) != 0;
+        differing
+            += std::memcmp(small.constScanLine(y), mean.data() + std::size_t(y) * 900, 900) != 0;
     EXPECT_EQ(differing, 0);
     // the averaging smooths: the small picture holds mixed colours the large one lacks
     EXPECT_GT(distinctColours(small), 2);

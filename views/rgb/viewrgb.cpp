@@ -1,0 +1,780 @@
+// The RGB kind record, document and frame, opening windows, the view's set-up, sizing and
+// closing, and the composition: channels into the 24-bit composite, paint, overlay, read-out,
+// snapshot, print and clipboard copies.
+
+#include "views/rgb/viewrgb.h"
+
+#include "arrayops/roi/roi_model.h"
+#include "core/cursors.h"
+#include "core/data_space.h"
+#include "core/diagnostics.h"
+#include "core/host.h"
+#include "core/ost_data.h"
+#include "core/window_space.h"
+#include "shell/app.h"
+#include "shell/main_frame.h"
+#include "views/imaging/bitmap_info.h"
+#include "views/model/stack_scroll.h"
+#include "views/model/twod_model.h"
+#include "views/tool_hooks.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QToolBar>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+using qv::views::rgbState;
+
+namespace {
+
+QColor fromColorRef(std::uint32_t c)
+{
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+int clampInt(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN / 2, INT_MAX / 2));
+}
+
+// Byte of a channel in a Format_RGB888 pixel.
+constexpr int kByteOf[3] = { 0, 1, 2 };
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Kind record, document, frame, opening windows
+
+void CDocRgb::AttachData(CFrameRgb* frame, WindowItem* item, COstData* red, COstData* green,
+    COstData* blue, std::unique_ptr<CLook> look, const std::string& name)
+{
+    if (item)
+        qv::CopyName(item->name, name.c_str());
+    m_title = item ? std::string(item->name) : name;
+    m_suffix = m_title;
+    if (frame)
+        frame->setWindowTitle(QString::fromStdString(m_title));
+    m_frame = frame;
+    m_item = item;
+    m_data[0] = red;
+    m_data[1] = green;
+    m_data[2] = blue;
+    m_look = std::move(look);
+}
+
+void CFrameRgb::AttachData(WindowItem* item, COstData* red, COstData* green, COstData* blue,
+    std::unique_ptr<CMdiDoc> document)
+{
+    CMdiFrame::AttachData(item, red, std::move(document));
+    m_data[1] = green;
+    m_data[2] = blue;
+}
+
+void CFrameRgb::resizeEvent(QResizeEvent* event)
+{
+    CMdiFrame::resizeEvent(event);
+    qv::Guarded("CFrameRgb::OnSize", [&] {
+        auto* d = static_cast<CDocRgb*>(Document());
+        if (!d || !m_item || isMinimized() || d->m_fitMode != 0)
+            return;
+        const CMainFrame* main = CMainFrame::Instance();
+        d->m_fitMode = main && main->arranging ? 4 : 5;
+    });
+}
+
+CViewRgb*& CRgb::ActiveView()
+{
+    static CViewRgb* view = nullptr;
+    return view;
+}
+
+CFrameRgb* CRgb::DisplayWindow(
+    COstData* red, COstData* green, COstData* blue, const std::string& name)
+{
+    return qv::Guarded(
+        "CRgb::DisplayWindow", static_cast<CFrameRgb*>(nullptr), [&]() -> CFrameRgb* {
+            auto look = std::make_unique<CLook>(CMdiView::kKindRgb);
+            for (int c = 1; c <= 3; ++c)
+                look->planes[std::size_t(c)].component = 0;
+            return DisplayWindow(red, green, blue, std::move(look), name);
+        });
+}
+
+CFrameRgb* CRgb::DisplayWindow(COstData* red, COstData* green, COstData* blue,
+    std::unique_ptr<CLook> look, const std::string& name)
+{
+    return qv::Guarded(
+        "CRgb::DisplayWindow", static_cast<CFrameRgb*>(nullptr), [&]() -> CFrameRgb* {
+            QMdiArea* area = qv::views::MdiArea();
+            if ((!red && !green && !blue) || !area || !look)
+                return nullptr;
+            CWindowSpace& windows = qv::globalWindowSpace();
+            WindowItem* item = windows.NewData();
+            if (!item)
+                return nullptr;
+            struct EntryGuard {
+                CWindowSpace& windows;
+                WindowItem* item;
+                ~EntryGuard()
+                {
+                    if (item)
+                        windows.DelData(item);
+                }
+            } guard { windows, item };
+            CRgbRecord().NewTemplate();
+            auto* frame = new CFrameRgb;
+            auto doc = std::make_unique<CDocRgb>();
+            CDocRgb* d = doc.get();
+            frame->AttachData(item, red, green, blue, std::move(doc));
+            d->AttachData(frame, item, red, green, blue, std::move(look), name);
+            auto* view = new CViewRgb;
+            frame->setWidget(view);
+            area->addSubWindow(frame);
+            guard.item = nullptr; // the view owns the entry from its initial update on
+            view->OnInitialUpdate(*d);
+            frame->show();
+            view->SizeFrame();
+            return frame;
+        });
+}
+
+int CRgb::GetOverlay(bool check)
+{
+    return qv::views::GetOverlayRgb(check);
+}
+
+void CRgb::SetOverlay(int mode)
+{
+    qv::Guarded("CRgb::SetOverlay", [&] {
+        qv::views::SetRgbMode(mode);
+        if (CMainFrame* frame = CMainFrame::Instance())
+            if (QAction* a = frame->Action(qv::views::RgbModeButton(mode))) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+        if (CViewRgb* v = ActiveView())
+            v->Draw();
+    });
+}
+
+bool CRgb::SelectRoiColor(QWidget* parent)
+{
+    return qv::Guarded("CRgb::SelectRoiColor", false, [&] {
+        CMainFrame* frame = CMainFrame::Instance();
+        return frame && frame->ChooseColor(rgbState().roiColor, parent, false);
+    });
+}
+
+void CRgb::ScanfOptions(OptionReader& reader)
+{
+    // The end of the file (an integer) belongs to the caller's loop.
+    try {
+        SetLastLocation("CRgb::ScanfOptions");
+        rgbState().ScanfOptions(reader);
+    } catch (int) {
+        throw;
+    } catch (...) {
+        ReportFlaky(qv::LastLocation());
+    }
+}
+
+void CRgb::PrintfOptions(std::FILE*)
+{
+    // The two options are read from the preferences but never written back.
+}
+
+void qv::views::RegisterRgbKind(COstrelApp& app)
+{
+    app.templates.provide("CRgb", [] { return CRgbRecord().NewTemplate(); });
+    app.preferences.set(
+        qv::PrefComponent::KindRgb, [](OptionReader& r) { CRgb::ScanfOptions(r); },
+        [](std::FILE* f) { CRgb::PrintfOptions(f); });
+}
+
+// ---------------------------------------------------------------------------------------
+// The view: set-up, sizing, closing
+
+CViewRgb::CViewRgb(QWidget* parent)
+    : CViewBase(kKindRgb, parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setIconSize(QSize(16, 16));
+    QAction* keep = m_toolbar->addAction(QStringLiteral("save"));
+    keep->setToolTip(QStringLiteral("save data and close"));
+    connect(keep, &QAction::triggered, this, [this] { handle(25516); });
+    QAction* drop = m_toolbar->addAction(QStringLiteral("delete"));
+    drop->setToolTip(QStringLiteral("delete data and close"));
+    connect(drop, &QAction::triggered, this, [this] { handle(25515); });
+    m_statusLabel = new QLabel(this);
+}
+
+CViewRgb::~CViewRgb()
+{
+    qv::Guarded("CViewRgb::~CViewRgb", [&] {
+        if (CRgb::ActiveView() == this)
+            CRgb::ActiveView() = nullptr;
+        auto& hooks = qv::views::toolHooks();
+        // Green and blue here; the base forgets the window entry and red.
+        for (int s = 1; s < 3; ++s)
+            if (hooks.forgetData && m_data[s])
+                hooks.forgetData(m_data[s]);
+        if (!(m_ownsData && m_deleteDataOnClose))
+            return;
+        // The arrays go with the window (no undo keeps them). One array may show in two
+        // channels: each is deleted once.
+        CDataSpace& data = qv::globalDataSpace();
+        for (int s = 2; s >= 1; --s) {
+            COstData* a = m_data[s];
+            m_data[s] = nullptr;
+            if (!a || a == m_data[0] || (s == 2 && a == m_data[1]) || !data.IsDataValid(a))
+                continue;
+            const std::uint64_t serial = a->GetSerial();
+            qv::globalWindowSpace().DelAllImages(a, kKindEdit);
+            if (data.IsDataValid(a) && a->GetSerial() == serial)
+                data.DelData(a);
+        }
+        if (COstData* red = m_data[0]; red && data.IsDataValid(red)) {
+            if (hooks.forgetData)
+                hooks.forgetData(red);
+            const std::uint64_t serial = red->GetSerial();
+            qv::globalWindowSpace().DelAllImages(red, kKindEdit);
+            if (data.IsDataValid(red) && red->GetSerial() == serial)
+                data.DelData(red);
+        }
+        m_data[0] = nullptr;
+    });
+}
+
+int CViewRgb::StripHeight() const
+{
+    return std::max(m_toolbar->sizeHint().height(), m_statusLabel->sizeHint().height());
+}
+
+std::uint64_t CViewRgb::SizeX() const
+{
+    std::uint64_t n = 0;
+    for (const COstData* a : m_data)
+        if (a)
+            n = std::max(n, a->GetRes(0));
+    return n;
+}
+
+std::uint64_t CViewRgb::SizeY() const
+{
+    std::uint64_t n = 0;
+    for (const COstData* a : m_data)
+        if (a)
+            n = std::max(n, a->GetRes(1));
+    return n;
+}
+
+void CViewRgb::OnInitialUpdate(CMdiDoc& document)
+{
+    qv::Guarded("CViewRgb::OnInitialUpdate", [&] {
+        CViewBase::OnInitialUpdate(document);
+        if (!m_item)
+            return;
+        m_item->width = clampInt(std::int64_t(std::min<std::uint64_t>(SizeX(), INT_MAX)));
+        m_item->height = clampInt(std::int64_t(std::min<std::uint64_t>(SizeY(), INT_MAX)));
+        for (int c = 0; c < 3; ++c)
+            autoWindowLevel(c, true);
+        SizeFrame();
+        SetStatus("");
+    });
+}
+
+void CViewRgb::autoWindowLevel(int channel, bool wholeStack)
+{
+    COstData* a = m_data[channel];
+    if (!a || !a->GetBuffer() || a->GetType() < 0 || !m_look)
+        return;
+    // A temporary array sharing the buffer: the whole array or the plane shown.
+    COstData view;
+    if (wholeStack) {
+        view.SetTypeResBuffer(a->GetType(), a->GetRes(0), a->GetRes(1), a->GetRes(2), a->GetRes(3),
+            a->GetRes(4), a->GetRes(5), a->GetBuffer());
+    } else {
+        qv::views::WrapPosition(*this);
+        view.SetTypeResBuffer(
+            a->GetType(), a->GetRes(0), a->GetRes(1), 1, 1, 1, 1, CurrentPlane(a));
+    }
+    Plane(channel).AutoWindowLevel(view);
+}
+
+void CViewRgb::SizeFrame()
+{
+    qv::Guarded("CViewRgb::SizeFrame", [&] {
+        CMdiFrame* frame = Frame();
+        auto* d = static_cast<CDocRgb*>(m_document);
+        const std::uint64_t nx = SizeX(), ny = SizeY();
+        if (!m_item || !frame || !d || !m_look || !nx || !ny)
+            return;
+        CLookPlane& p = Plane(0);
+        const int strip = StripHeight();
+        if (d->m_fitMode != 0) {
+            qv::views::FitZoom(
+                d->m_fitMode, m_item->width, m_item->height, nx, ny, p.zoomX, p.zoomY);
+            d->m_fitMode = 0;
+        } else {
+            m_redraw = 1;
+            QMdiArea* area = frame->mdiArea();
+            const QSize client = area ? area->viewport()->size() : QSize(INT_MAX / 4, INT_MAX / 4);
+            const QSize inner = frame->widget() ? frame->widget()->size() : QSize(0, 0);
+            int borderW = frame->width() - inner.width();
+            int borderH = frame->height() - inner.height();
+            if (!frame->isVisible() || borderW < 0 || borderH < 0)
+                borderW = borderH = 0;
+            const qv::views::RgbFrameFit fit = qv::views::FitFrameRgb(
+                nx, ny, p.zoomX, p.zoomY, strip, client.width(), client.height(), borderW, borderH);
+            p.zoomX = fit.zx;
+            p.zoomY = fit.zy;
+            const int w = clampInt(fit.clientW), h = clampInt(fit.clientH);
+            m_item->width = std::max(0, w - 4);
+            m_item->height = std::max(0, h - 4 - strip);
+            resize(w, h);
+            QRect g(frame->pos(), QSize(w + borderW, h + borderH));
+            if (area) {
+                // Up and left by what would pass the area's bottom and right, never past its
+                // top or left edge.
+                const int overBottom = g.bottom() + 1 - client.height();
+                const int overRight = g.right() + 1 - client.width();
+                g.translate(-std::max(0, std::min(overRight, g.left())),
+                    -std::max(0, std::min(overBottom, g.top())));
+            }
+            frame->setGeometry(g);
+            d->m_fitMode = 0; // the frame's own resize asks for no refit
+        }
+        if (auto& hooks = qv::views::toolHooks(); hooks.refreshZoomTool)
+            hooks.refreshZoomTool();
+        SizeTools();
+    });
+}
+
+void CViewRgb::SizeTools()
+{
+    qv::Guarded("CViewRgb::SizeTools", [&] {
+        if (!m_item)
+            return;
+        const int w = m_item->width, h = m_item->height, s = StripHeight();
+        const int tw = m_toolbar->sizeHint().width();
+        m_toolbar->setGeometry(0, h, tw, s);
+        m_statusLabel->setGeometry(tw, h, std::max(0, w - tw + 2), s + 2);
+        update();
+    });
+}
+
+void CViewRgb::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_item)
+        return;
+    m_item->width = std::max(0, width() - 4);
+    m_item->height = std::max(0, height() - 4 - StripHeight());
+    SizeTools();
+}
+
+void CViewRgb::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    CRgb::ActiveView() = this;
+    qv::Guarded("CViewRgb::OnSetFocus", [&] {
+        if (CMainFrame* frame = CMainFrame::Instance()) {
+            if (QAction* a = frame->Action(qv::views::RgbModeButton(CRgb::GetOverlay(true)))) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+            for (const auto& [id, on] : { std::pair { 25522, rgbState().lockWindowLevel != 0 },
+                     std::pair { 25524, rgbState().stackWindowLevel != 0 } })
+                if (QAction* a = frame->Action(id)) {
+                    a->setCheckable(true);
+                    a->setChecked(on);
+                }
+            // The displayed tools recompute their selection on the red array.
+            if (m_data[0])
+                frame->SetToolData(m_data[0], 1);
+            for (COstData* a : m_data)
+                if (a) {
+                    frame->SetUndoText(a->GetUndoText());
+                    break;
+                }
+        }
+        DrawUpdate();
+    });
+    UpdateScrollStatus();
+}
+
+void CViewRgb::ShowCursor()
+{
+    qv::Guarded("CViewRgb::ShowCursor", [&] {
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        switch (CRgb::GetOverlay(true)) {
+        case 1:
+            shape = Qt::SizeAllCursor;
+            break;
+        case 2:
+            shape = Qt::SplitHCursor;
+            break;
+        case 3:
+            shape = Qt::SplitVCursor;
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 11:
+            shape = Qt::CrossCursor;
+            break;
+        case 13:
+            shape = Qt::OpenHandCursor;
+            break;
+        default:
+            break;
+        }
+        setCursor(shape);
+    });
+}
+
+void CViewRgb::ResizeDrawRgb()
+{
+    qv::Guarded("CViewRgb::ResizeDraw", [&] {
+        for (int c = 0; c < 3; ++c)
+            if (COstData* a = m_data[c]; a && a->IsRescaleRequested()) {
+                Plane(c).panX = Plane(c).panY = 0;
+                Plane(c).AutoWindowLevel(*a);
+            }
+        qv::views::WrapPosition(*this);
+        SizeFrame();
+        Draw();
+    });
+}
+
+void CViewRgb::ImageZoom(bool resetPan)
+{
+    qv::Guarded("CViewRgb::ImageZoom", [&] {
+        if (!m_look)
+            return;
+        CLookPlane& p = Plane(0);
+        // Zooms stay where the displayed size fits an int.
+        auto limit = [](std::uint64_t n, float& zoom) {
+            if (n && qv::views::DisplayedSize(n, zoom) > INT_MAX / 2)
+                zoom = static_cast<float>(double(INT_MAX / 2) * 100.0 / double(n));
+        };
+        limit(SizeX(), p.zoomX);
+        limit(SizeY(), p.zoomY);
+        if (resetPan) {
+            p.panX = p.panY = 0;
+            SizeFrame();
+        }
+        m_redraw = 1;
+        update();
+    });
+}
+
+void CViewRgb::ShowPosition()
+{
+    qv::views::WrapPosition(*this);
+    Draw();
+    SetStatus(qv::views::PositionText(*this, false));
+}
+
+// ---------------------------------------------------------------------------------------
+// Composition and painting
+
+bool CViewRgb::InitBitmap(QImage& bitmap)
+{
+    return qv::Guarded("CViewRgb::InitBitmap", false, [&] {
+        bitmap = QImage();
+        const std::uint64_t nx = SizeX(), ny = SizeY();
+        if (nx > 0 && ny > 0 && nx <= INT_MAX && ny <= INT_MAX && NewBitmapInfo24(int(nx), int(ny)))
+            bitmap = QImage(int(nx), int(ny), QImage::Format_RGB888);
+        if (bitmap.isNull()) {
+            qv::host().warning("sorry, can not allocate bitmap!");
+            return false;
+        }
+        bitmap.fill(0);
+        return true;
+    });
+}
+
+std::unique_ptr<BitmapInfoHeader> CViewRgb::BitmapHeader() const
+{
+    const std::uint64_t nx = SizeX(), ny = SizeY();
+    if (nx > INT_MAX || ny > INT_MAX)
+        return nullptr;
+    return NewBitmapInfo24(int(nx), int(ny));
+}
+
+void CViewRgb::ImageBits(const COstData* a, int channel, const CLookPlane& plane, QImage& bitmap)
+{
+    qv::Guarded("CViewRgb::ImageBits", [&] {
+        if (!a || !a->GetBuffer() || a->GetType() < 0 || bitmap.isNull() || channel < 0
+            || channel > 2)
+            return;
+        qv::views::MapCompanions companions;
+        CDataSpace& space = qv::globalDataSpace();
+        if (m_item) {
+            companions.window = space.FindWindowData(m_item);
+            companions.level = space.FindLevelData(m_item);
+        }
+        qv::views::ComposeChannel(CurrentPlane(a), a->GetType(), plane.component, a->GetRes(0),
+            a->GetRes(1), plane.wl, bitmap.bits(), static_cast<std::size_t>(bitmap.bytesPerLine()),
+            std::uint64_t(bitmap.width()), std::uint64_t(bitmap.height()), kByteOf[channel],
+            companions);
+    });
+}
+
+void CViewRgb::ComposeAll(QImage& bitmap)
+{
+    for (int c = 0; c < 3; ++c)
+        if (m_data[c])
+            ImageBits(m_data[c], c, Plane(c), bitmap);
+}
+
+void CViewRgb::Draw()
+{
+    qv::Guarded("CViewRgb::Draw", [&] {
+        for (int c = 0; c < 3; ++c)
+            if (m_data[c] && m_data[c]->IsRescaleRequested())
+                autoWindowLevel(c, rgbState().stackWindowLevel != 0);
+        SetStatus("");
+        m_redraw = 1;
+        update();
+    });
+}
+
+void CViewRgb::DrawKind(bool newValues)
+{
+    if (newValues)
+        for (COstData* a : m_data)
+            if (a)
+                a->SetRescaleRequest(1);
+    Draw();
+    if (newValues)
+        for (COstData* a : m_data)
+            if (a)
+                a->SetRescaleRequest(0);
+}
+
+void CViewRgb::DrawUpdate()
+{
+    update();
+}
+
+void CViewRgb::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    qv::Guarded("CViewRgb::OnDraw", [&] {
+        const QColor workspace = palette().color(QPalette::Dark);
+        painter.fillRect(rect(), workspace);
+        auto* d = static_cast<CDocRgb*>(m_document);
+        if (!m_item || !m_look)
+            return;
+        if (d && d->m_fitMode != 0)
+            SizeFrame();
+        const CLookPlane& p = Plane(0);
+        const std::uint64_t nx = SizeX(), ny = SizeY();
+        const std::int64_t iw = qv::views::DisplayedSize(nx, p.zoomX),
+                           ih = qv::views::DisplayedSize(ny, p.zoomY);
+        const int W = m_item->width, H = m_item->height;
+        m_originX = clampInt((W - iw) / 2);
+        m_originY = clampInt((H - ih) / 2);
+        const int ex = clampInt(std::int64_t(m_originX) - p.panX),
+                  ey = clampInt(std::int64_t(m_originY) - p.panY);
+        if (m_redraw) {
+            if (!InitBitmap(m_image))
+                return;
+            ComposeAll(m_image);
+            m_redraw = 0;
+        }
+        painter.setClipRect(QRect(0, 0, W, H));
+        if (!m_image.isNull() && iw > 0 && ih > 0) {
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(QRect(ex, ey, clampInt(iw), clampInt(ih)), m_image);
+            painter.restore();
+        }
+        painter.translate(ex, ey);
+        DrawOverlay(painter, p.zoomX / 100.0f, p.zoomY / 100.0f);
+        if (m_compositePending) {
+            m_compositePending = false;
+            OverlayComposite(painter, p.zoomX / 100.0f, p.zoomY / 100.0f);
+        }
+        OverlayInfo(CRgb::GetOverlay(true), false);
+    });
+}
+
+void CViewRgb::DrawOverlay(QPainter& painter, float sx, float sy)
+{
+    qv::Guarded("CViewRgb::DrawOverlay", [&] {
+        if (!m_look)
+            return;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(fromColorRef(m_look->roiColor));
+        pen.setWidth(1);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const int mode = CRgb::GetOverlay(false);
+        using Shape = qv::views::OverlayShape;
+        std::vector<Shape> shapes;
+        if (mode == 7)
+            shapes.push_back(qv::views::CompositeShape(SizeX(), SizeY(), sx, sy));
+        else if (mode >= 2 && mode <= 11)
+            shapes = qv::views::OverlayShapesOf(
+                mode, 0, rgbState().defineKind, SizeX(), SizeY(), sx, sy);
+        for (const Shape& s : shapes) {
+            const auto& v = s.xy;
+            switch (s.kind) {
+            case Shape::Line:
+                painter.drawLine(v[0], v[1], v[2], v[3]);
+                break;
+            case Shape::Rect:
+                painter.drawRect(
+                    QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
+                break;
+            case Shape::Ellipse:
+                painter.drawEllipse(
+                    QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
+                break;
+            case Shape::Polyline: {
+                QPolygon poly;
+                for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+                    poly << QPoint(v[i], v[i + 1]);
+                if (s.closed)
+                    painter.drawPolygon(poly);
+                else
+                    painter.drawPolyline(poly);
+                break;
+            }
+            case Shape::Pixels:
+                for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+                    painter.fillRect(v[i], v[i + 1], 1, 1, pen.color());
+                break;
+            }
+        }
+        painter.restore();
+    });
+}
+
+void CViewRgb::OverlayComposite(QPainter& painter, float sx, float sy)
+{
+    qv::Guarded("CViewRgb::OverlayComposite", [&] {
+        if (!m_look)
+            return;
+        const QColor c = fromColorRef(m_look->roiColor);
+        const qv::views::OverlayShape s = qv::views::CompositeShape(SizeX(), SizeY(), sx, sy);
+        for (std::size_t i = 0; i + 1 < s.xy.size(); i += 2)
+            painter.fillRect(s.xy[i], s.xy[i + 1], 1, 1, c);
+    });
+}
+
+void CViewRgb::OverlayInfo(int kind, bool repeat)
+{
+    qv::Guarded("CViewRgb::OverlayInfo", [&] {
+        int& last = rgbState().lastReadout;
+        if (repeat)
+            kind = last;
+        const std::string position = qv::views::PositionText(*this, false);
+        std::string text;
+        if (kind == 0) {
+            const std::uint64_t nx = SizeX(), ny = SizeY();
+            if (m_image.isNull() || !nx || !ny || std::uint64_t(m_image.width()) != nx
+                || std::uint64_t(m_image.height()) != ny)
+                return;
+            const std::uint64_t x = std::min(m_keyX, nx - 1), y = std::min(m_keyY, ny - 1);
+            const uchar* px = m_image.constScanLine(int(y)) + 3 * x;
+            const int bytes[3] = { px[kByteOf[0]], px[kByteOf[1]], px[kByteOf[2]] };
+            float values[3] = { 0, 0, 0 };
+            for (int c = 0; c < 3; ++c) {
+                const COstData* a = m_data[c];
+                if (!a || !a->GetBuffer() || a->GetType() < 0 || x >= a->GetRes(0)
+                    || y >= a->GetRes(1))
+                    continue;
+                ViewCursor cursor;
+                cursor.Bind(a, this);
+                cursor.SetComponent(Plane(c).component);
+                values[c] = cursor.GetAt(x + y * a->GetRes(0));
+            }
+            text = qv::views::RgbPixelText(x, y, position, values, bytes);
+        } else {
+            text = qv::views::RgbRoiText(
+                kind, position, m_look ? m_look->units : 0, m_look && m_look->radians);
+        }
+        SetStatus(text);
+        last = kind;
+    });
+}
+
+void CViewRgb::DrawBitmap(QImage& bitmap)
+{
+    qv::Guarded("CViewRgb::DrawBitmap", [&] {
+        if (bitmap.isNull())
+            return;
+        bitmap.fill(0);
+        ComposeAll(bitmap);
+        QPainter painter(&bitmap);
+        DrawOverlay(painter, 1.0f, 1.0f);
+    });
+}
+
+QImage CViewRgb::CopyImage()
+{
+    return qv::Guarded("CViewRgb::Bitmap24ToClipboard", QImage(), [&] {
+        // A copy before the first paint builds the composite first.
+        if (m_redraw || m_image.isNull()) {
+            if (!InitBitmap(m_image))
+                return QImage();
+            ComposeAll(m_image);
+            m_redraw = 0;
+        }
+        if (!BitmapHeader())
+            return QImage();
+        QImage copy = m_image.copy();
+        if (copy.isNull())
+            return QImage();
+        QPainter painter(&copy);
+        DrawOverlay(painter, 1.0f, 1.0f);
+        return copy;
+    });
+}
+
+void CViewRgb::Bitmap24ToClipboard()
+{
+    const QImage copy = CopyImage();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (copy.isNull() || !clipboard) {
+        SetStatus("copy failed");
+        return;
+    }
+    clipboard->setImage(copy);
+    SetStatus("24 bit copy complete");
+}
+
+void CViewRgb::DrawInto(QPainter& painter, int width, int height, std::uint64_t z, std::uint64_t t)
+{
+    qv::Guarded("CViewRgb::Draw", [&] {
+        QImage image;
+        if (!InitBitmap(image))
+            return;
+        SavePosition();
+        m_position[0] = z;
+        m_position[1] = t;
+        ComposeAll(image);
+        RestorePosition();
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QRect(0, 0, width, height), image);
+        painter.restore();
+    });
+}

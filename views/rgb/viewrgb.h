@@ -1,0 +1,181 @@
+#pragma once
+// The RGB composite views: the kind record CRgb (shared mouse mode, define kind, cursor and
+// options; opening windows), the document CDocRgb, the frame CFrameRgb and the view CViewRgb,
+// which shows the current x-y plane of three arrays as the red, green and blue channels of one
+// 24-bit picture, each through its own plane of the look (component, window, level, scaling,
+// inversion), at the red plane's zoom and pan, with the current ROI on top.
+
+#include "views/base/kind_record.h"
+#include "views/base/mdi_doc.h"
+#include "views/base/mdi_frame.h"
+#include "views/base/view_base.h"
+#include "views/model/rgb_model.h"
+#include "views/model/twod_mouse.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class COstrelApp;
+class QPainter;
+class QToolBar;
+class CViewRgb;
+class CFrameRgb;
+struct BitmapInfoHeader;
+
+class CDocRgb : public CMdiDoc {
+public:
+    CDocRgb()
+        : CMdiDoc(CMdiView::kKindRgb)
+    {
+    }
+    // Names the window entry and the document; stores the frame, the arrays and the look.
+    void AttachData(CFrameRgb* frame, WindowItem* item, COstData* red, COstData* green,
+        COstData* blue, std::unique_ptr<CLook> look, const std::string& name);
+
+    int m_fitMode = 0; // 0 none, 1 x, 2 y, 3 both, 4 keep aspect, 5 resized by hand
+};
+
+class CFrameRgb : public CMdiFrame {
+    Q_OBJECT
+public:
+    CFrameRgb() = default;
+    void AttachData(WindowItem* item, COstData* red, COstData* green, COstData* blue,
+        std::unique_ptr<CMdiDoc> document);
+
+protected:
+    // A resize asks the view for a refit at its next paint: keeping the aspect while the main
+    // frame cascades or tiles, none (the zoom stays) when sized by hand.
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+namespace CRgb {
+// Opens an RGB window on three arrays (any may be null, not all) with a new look showing
+// component 0 of each; the frame or null.
+CFrameRgb* DisplayWindow(COstData* red, COstData* green, COstData* blue, const std::string& name);
+// The same with a prepared look (owned by the view from then on).
+CFrameRgb* DisplayWindow(COstData* red, COstData* green, COstData* blue,
+    std::unique_ptr<CLook> look, const std::string& name);
+int GetOverlay(bool check);
+// Stores the shared mode, checks its toolbar button and redraws the active view.
+void SetOverlay(int mode);
+bool SelectRoiColor(QWidget* parent);
+void ScanfOptions(OptionReader& reader);
+void PrintfOptions(std::FILE* file);
+CViewRgb*& ActiveView();
+} // namespace CRgb
+
+class CViewRgb : public CViewBase {
+    Q_OBJECT
+public:
+    explicit CViewRgb(QWidget* parent = nullptr);
+    ~CViewRgb() override;
+
+    void OnInitialUpdate(CMdiDoc& document) override;
+    void SizeFrame();
+    void SizeTools();
+    void ShowCursor();
+    void ShowPosition() override;
+    int MenuResource() const override { return 119; }
+    int StripHeight() const;
+
+    // The picture's size: the largest x and y sizes of the arrays present.
+    std::uint64_t SizeX() const;
+    std::uint64_t SizeY() const;
+    CLookPlane& Plane(int channel) { return m_look->planes[std::size_t(channel + 1)]; }
+    const CLookPlane& Plane(int channel) const { return m_look->planes[std::size_t(channel + 1)]; }
+
+    // Composition: a zeroed 24-bit picture of SizeX x SizeY (false, with a warning, when none
+    // can be made) and one channel (0 red, 1 green, 2 blue) of an array written into it.
+    bool InitBitmap(QImage& bitmap);
+    void ImageBits(const COstData* array, int channel, const CLookPlane& plane, QImage& bitmap);
+    // Every present channel at the view's position.
+    void ComposeAll(QImage& bitmap);
+    std::unique_ptr<BitmapInfoHeader> BitmapHeader() const;
+    // Redraw with automatic window/level of the arrays marked as new.
+    void Draw();
+    // Repaint from the kept composite (mode, ROI and cursor changes).
+    void DrawUpdate();
+    void DrawOverlay(QPainter& painter, float sx, float sy);
+    void OverlayComposite(QPainter& painter, float sx, float sy);
+    // The read-out of a kind (0 the pixel under the cursor) into the status texts; repeat:
+    // the kind of the last read-out.
+    void OverlayInfo(int kind, bool repeat);
+    // Snapshots and copies: the composite with its overlay at scale 1.
+    void DrawBitmap(QImage& bitmap);
+    // The composite with its overlay for the clipboard (built first when not yet painted);
+    // null picture on failure.
+    QImage CopyImage();
+    void Bitmap24ToClipboard();
+    // Prints the composite at stack position z, t into (0, 0, width, height).
+    void DrawInto(QPainter& painter, int width, int height, std::uint64_t z, std::uint64_t t);
+    void ImageZoom(bool resetPan);
+    void ResizeDrawRgb();
+
+    const QImage& Image() const { return m_image; }
+    qv::views::ImagePixel PixelAt(const QPoint& client) const;
+    int ImageOriginX() const { return m_originX; }
+    int ImageOriginY() const { return m_originY; }
+    std::uint64_t KeyboardX() const { return m_keyX; }
+    std::uint64_t KeyboardY() const { return m_keyY; }
+    const qv::views::MouseEdit& Edit() const { return m_edit; }
+    bool CompositePending() const { return m_compositePending; }
+
+    bool handle(int id) override;
+    std::optional<qv::CommandState> state(int id) const override;
+    void MouseModeChanged() override
+    {
+        ShowCursor();
+        DrawUpdate();
+    }
+    void OnCursorSync();
+    void OnArrow(int dx, int dy);
+    void OnCtrlArrow(int dx, int dy);
+    // Duplicates the window on copies of its arrays; false (with a warning) when a copy fails.
+    bool OnDuplicate();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void ResizeDrawKind() override { ResizeDrawRgb(); }
+    void DrawKind(bool newValues) override;
+
+private:
+    void autoWindowLevel(int channel, bool wholeStack);
+    void leftDown(const QPoint& client);
+    void mouseMoved(const QPoint& client, bool leftHeld);
+    void leftUp();
+    void beginRoi(int mode);
+    void reselect(int mode, const char* text);
+    void setComponent(int channel, int component);
+    void zoomAll(float zoom);
+    void editData(int channel);
+    bool commandRgb(int id);
+
+    QImage m_image;
+    QToolBar* m_toolbar = nullptr;
+    int m_originX = 0;
+    int m_originY = 0;
+    qv::views::MouseEdit m_edit;
+    QPoint m_panAnchor;
+    std::uint64_t m_keyX = 0;
+    std::uint64_t m_keyY = 0;
+    bool m_keyMoved = false;
+    bool m_compositePending = false; // the next paint shows the composite mask (after an add)
+};
+
+namespace qv::views {
+// The step that copies one array for the duplicate command (replaceable to test failures).
+using RgbCopyStep = COstData* (*)(const COstData&);
+RgbCopyStep& RgbDuplicateStep();
+// Registers the RGB kind's template and preference block with the application.
+void RegisterRgbKind(COstrelApp& app);
+} // namespace qv::views

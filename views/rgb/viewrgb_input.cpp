@@ -1,0 +1,781 @@
+// The RGB view's mouse, arrow keys, popup menu, commands and command states.
+
+#include "views/rgb/viewrgb.h"
+
+#include "arrayops/roi/roi_model.h"
+#include "core/data_space.h"
+#include "core/diagnostics.h"
+#include "core/host.h"
+#include "core/ost_data.h"
+#include "core/window_space.h"
+#include "shell/main_frame.h"
+#include "shell/modal.h"
+#include "shell/model/routing.h"
+#include "views/model/stack_scroll.h"
+#include "views/model/twod_commands.h"
+#include "views/model/twod_model.h"
+#include "views/tool_hooks.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <cmath>
+
+using qv::views::ImagePixel;
+using qv::views::rgbState;
+
+namespace {
+
+void updateAll()
+{
+    qv::host().updateViews();
+    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
+        hooks.updateAll();
+}
+
+void updateViews()
+{
+    qv::host().updateViews();
+}
+
+// Every RGB window draws again.
+void redrawAllRgb()
+{
+    CWindowSpace& windows = qv::globalWindowSpace();
+    for (int i = 0; i < windows.GetCount(); ++i)
+        if (WindowItem* w = windows.GetData(i); w && w->view && (w->kind & CMdiView::kKindRgb))
+            w->view->Redraw(false, false);
+}
+
+bool isRoiMode(int mode)
+{
+    return (mode >= 2 && mode <= 6) || mode == 11;
+}
+
+// The channel commands: view id -> channel (-1 all three) and component.
+struct ChannelItem {
+    int id;
+    int channel;
+    int component;
+};
+constexpr ChannelItem kChannelItems[] = {
+    { 25040, -1, 0 },
+    { 25041, 0, 0 },
+    { 25042, 1, 0 },
+    { 25043, 2, 0 },
+    { 25061, -1, 1 },
+    { 25062, 0, 1 },
+    { 25063, 1, 1 },
+    { 25064, 2, 1 },
+    { 25047, -1, 2 },
+    { 25048, 0, 2 },
+    { 25049, 1, 2 },
+    { 25050, 2, 2 },
+    { 25053, -1, 3 },
+    { 25054, 0, 3 },
+    { 25055, 1, 3 },
+    { 25056, 2, 3 },
+};
+// The channel items' states (menu ids): channel and component.
+constexpr ChannelItem kChannelStates[] = {
+    { 25272, 0, 0 },
+    { 25277, 0, 2 },
+    { 25283, 0, 3 },
+    { 25287, 0, 1 },
+    { 25273, 1, 0 },
+    { 25278, 1, 2 },
+    { 25284, 1, 3 },
+    { 25288, 1, 1 },
+    { 25274, 2, 0 },
+    { 25279, 2, 2 },
+    { 25285, 2, 3 },
+    { 25289, 2, 1 },
+};
+
+} // namespace
+
+qv::views::RgbCopyStep& qv::views::RgbDuplicateStep()
+{
+    static RgbCopyStep step = &qv::views::DuplicateArray;
+    return step;
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse
+
+ImagePixel CViewRgb::PixelAt(const QPoint& client) const
+{
+    qv::views::PixelMapping m;
+    m.originX = m_originX;
+    m.originY = m_originY;
+    if (m_look) {
+        const CLookPlane& p = Plane(0);
+        m.zoomX = p.zoomX;
+        m.zoomY = p.zoomY;
+        m.panX = p.panX;
+        m.panY = p.panY;
+    }
+    return qv::views::WindowToPixel(m, client.x(), client.y());
+}
+
+void CViewRgb::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        qv::Guarded("CViewRgb::OnLButtonDown", [&] { leftDown(event->position().toPoint()); });
+    event->accept();
+}
+
+void CViewRgb::leftDown(const QPoint& client)
+{
+    const ImagePixel p = PixelAt(client);
+    const int mode = CRgb::GetOverlay(false);
+    if (rgbState().defineKind != 0) {
+        // The shared press step ends an angle through the 2-D kind's define kind: keep it.
+        const int twoDKind = qv::views::twoD().defineKind;
+        bool angleDone = false;
+        const bool changed = qv::views::DefinePress(mode, p, m_edit, angleDone);
+        qv::views::twoD().defineKind = twoDKind;
+        if (angleDone) {
+            rgbState().defineKind = 0;
+            updateAll();
+        }
+        if (changed)
+            DrawUpdate();
+        else
+            m_edit.anchor = p;
+    } else if (mode == 13) {
+        m_panAnchor = client;
+    } else if (mode == 1) {
+        m_edit.anchor = p;
+    } else {
+        qv::views::EditPress(mode, p, m_edit);
+    }
+    m_edit.buttonDown = true;
+    ShowCursor();
+}
+
+void CViewRgb::mouseMoveEvent(QMouseEvent* event)
+{
+    qv::Guarded("CViewRgb::OnMouseMove",
+        [&] { mouseMoved(event->position().toPoint(), (event->buttons() & Qt::LeftButton) != 0); });
+}
+
+void CViewRgb::mouseMoved(const QPoint& client, bool leftHeld)
+{
+    ShowCursor();
+    if (!m_look)
+        return;
+    const std::uint64_t nx = SizeX(), ny = SizeY();
+    const ImagePixel p = PixelAt(client);
+    const int defineKind = rgbState().defineKind;
+    const int mode = CRgb::GetOverlay(true);
+    // Panning follows the pointer both ways in window pixels.
+    if (m_edit.buttonDown && leftHeld && defineKind == 0 && mode == 13) {
+        CLookPlane& pl = Plane(0);
+        pl.panX += m_panAnchor.x() - client.x();
+        pl.panY += m_panAnchor.y() - client.y();
+        m_panAnchor = client;
+        DrawUpdate();
+        return;
+    }
+    if (!qv::views::PixelInside(p, nx, ny))
+        return;
+    if (m_edit.buttonDown) {
+        if (!leftHeld) {
+            leftUp(); // the release happened outside the window
+        } else if (defineKind != 0) {
+            if (qv::views::DefineMove(defineKind, p))
+                DrawUpdate();
+        } else if (mode == 1) {
+            const float dx = float(p.x - m_edit.anchor.x), dy = float(m_edit.anchor.y - p.y);
+            m_edit.anchor = p;
+            if (std::fabs(dx) + std::fabs(dy) < 50.0f)
+                if (auto& hooks = qv::views::toolHooks(); hooks.mouseWindowLevel)
+                    hooks.mouseWindowLevel(m_item, int(dx), int(dy));
+        } else if (isRoiMode(mode)) {
+            if (qv::views::EditMove(mode, p, m_edit, nx, ny))
+                DrawUpdate();
+        }
+    } else if (defineKind == 11) {
+        if (qv::views::AngleFollow(p))
+            DrawUpdate();
+    } else {
+        if (!m_keyMoved) {
+            m_keyX = std::min<std::uint64_t>(std::uint64_t(p.x), nx - 1);
+            m_keyY = std::min<std::uint64_t>(std::uint64_t(p.y), ny - 1);
+        }
+        rgbState().sharedCursor[0] = m_keyX;
+        rgbState().sharedCursor[1] = m_keyY;
+        OnCursorSync();
+        qv::ForwardToSelected(25072);
+    }
+    m_keyMoved = false;
+}
+
+void CViewRgb::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        qv::Guarded("CViewRgb::OnLButtonUp", [&] { leftUp(); });
+    event->accept();
+}
+
+void CViewRgb::leftUp()
+{
+    m_edit.buttonDown = false;
+    const int mode = CRgb::GetOverlay(false);
+    if (mode >= 2 && mode <= 6) {
+        if (COstData* roi = qv::views::RoiArrayOf(mode)) {
+            roi->SetModified(1);
+            updateViews();
+            qv::roiModel().GetRoiMask(kKindRgb, mode, SizeX(), SizeY());
+            m_compositePending = qv::roiModel().HasComposite();
+            DrawUpdate();
+        }
+        rgbState().defineKind = 0;
+    } else if (mode == 1) {
+        updateAll();
+    }
+    UpdateScrollStatus();
+}
+
+void CViewRgb::contextMenuEvent(QContextMenuEvent* event)
+{
+    qv::Guarded("CViewRgb::OnRButtonUp", [&] {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        struct Item {
+            const char* text;
+            int id;
+            int when; // 0 always, 1 a ROI mask, 2 a composite
+        };
+        static const Item kItems[] = { { "pointer", 25017, 0 }, { "window/level", 25079, 0 },
+            { "pan", 25052, 0 }, { "measure angle", 25000, 0 }, { "x roi", 25436, 0 },
+            { "y roi", 25437, 0 }, { "rectangle roi", 25429, 0 }, { "ellipse roi", 25414, 0 },
+            { "draw roi", 25413, 0 }, { "+ x roi", 25129, 1 }, { "+ y roi", 25130, 1 },
+            { "+ rectangle roi", 25127, 1 }, { "+ ellipse roi", 25126, 1 },
+            { "+ draw roi", 25125, 1 }, { "undo add", 25128, 2 } };
+        const bool mask = qv::roiModel().HasRoiMask();
+        const bool composite = qv::roiModel().HasComposite();
+        for (const Item& it : kItems) {
+            if ((it.when == 1 && !mask) || (it.when == 2 && !composite))
+                continue;
+            const int id = it.id;
+            menu->addAction(QString::fromLatin1(it.text), this, [this, id] { HandleCommand(id); });
+        }
+        menu->popup(event->globalPos());
+    });
+}
+
+void CViewRgb::OnCursorSync()
+{
+    m_keyX = rgbState().sharedCursor[0];
+    m_keyY = rgbState().sharedCursor[1];
+    OverlayInfo(0, false);
+}
+
+void CViewRgb::OnArrow(int dx, int dy)
+{
+    qv::Guarded("CViewRgb::OnArrow", [&] {
+        const std::uint64_t nx = SizeX(), ny = SizeY();
+        if (!m_look || !nx || !ny)
+            return;
+        if (dx < 0 && m_keyX > 0)
+            --m_keyX;
+        if (dx > 0)
+            m_keyX = std::min(m_keyX + 1, nx - 1);
+        if (dy < 0 && m_keyY > 0)
+            --m_keyY;
+        if (dy > 0)
+            m_keyY = std::min(m_keyY + 1, ny - 1);
+        const CLookPlane& p = Plane(0);
+        int wx = 0, wy = 0;
+        qv::views::PixelToWindow(
+            { p.zoomX, p.zoomY, p.panX, p.panY, m_originX, m_originY }, m_keyX, m_keyY, wx, wy);
+        m_keyMoved = true;
+        QCursor::setPos(mapToGlobal(QPoint(wx, wy)));
+        rgbState().sharedCursor[0] = m_keyX;
+        rgbState().sharedCursor[1] = m_keyY;
+        OverlayInfo(0, false);
+    });
+}
+
+void CViewRgb::OnCtrlArrow(int dx, int dy)
+{
+    qv::Guarded("CViewRgb::OnCtrlArrow", [&] {
+        if (qv::views::NudgeRoi(CRgb::GetOverlay(true), dx, dy, SizeX(), SizeY())) {
+            updateViews();
+            DrawUpdate();
+        }
+    });
+}
+
+void CViewRgb::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    int id = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        id = ctrl ? 25158 : 20333;
+        break;
+    case Qt::Key_Right:
+        id = ctrl ? 25159 : 25411;
+        break;
+    case Qt::Key_Up:
+        id = ctrl ? 25160 : 25514;
+        break;
+    case Qt::Key_Down:
+        id = ctrl ? 25156 : 25194;
+        break;
+    case Qt::Key_Plus:
+        id = 25540;
+        break;
+    case Qt::Key_Minus:
+        id = 25541;
+        break;
+    case Qt::Key_F8:
+        id = 25390;
+        break;
+    case Qt::Key_A:
+        id = ctrl ? 25430 : 0;
+        break;
+    case Qt::Key_C:
+        id = ctrl ? 57634 : 0;
+        break;
+    case Qt::Key_Insert:
+        id = ctrl ? 57634 : 0;
+        break;
+    case Qt::Key_D:
+        id = ctrl ? 25018 : 0;
+        break;
+    default:
+        break;
+    }
+    if (id == 0) {
+        CViewBase::keyPressEvent(event);
+        return;
+    }
+    handle(id);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+void CViewRgb::beginRoi(int mode)
+{
+    const std::string prompt = qv::views::BeginRoiRgb(mode);
+    CRgb::SetOverlay(mode);
+    m_edit.buttonDown = false;
+    DrawUpdate();
+    SetStatus(prompt);
+    updateViews();
+}
+
+void CViewRgb::reselect(int mode, const char* text)
+{
+    CRgb::SetOverlay(mode);
+    DrawUpdate();
+    SetStatus(text);
+}
+
+void CViewRgb::setComponent(int channel, int component)
+{
+    if (!m_look)
+        return;
+    const bool recompute = rgbState().lockWindowLevel == 0;
+    for (int c = 0; c < 3; ++c) {
+        if (channel >= 0 && c != channel)
+            continue;
+        Plane(c).component = component;
+        if (m_data[c])
+            m_data[c]->SetRescaleRequest(recompute ? 1 : 0);
+    }
+    Redraw(false, false);
+    for (int c = 0; c < 3; ++c)
+        if (m_data[c] && (channel < 0 || c == channel))
+            m_data[c]->SetRescaleRequest(0);
+}
+
+void CViewRgb::zoomAll(float zoom)
+{
+    for (int c = 0; c < 3; ++c) {
+        Plane(c).zoomX = Plane(c).zoomY = zoom;
+        Plane(c).panX = Plane(c).panY = 0;
+    }
+    SizeFrame();
+}
+
+void CViewRgb::editData(int channel)
+{
+    auto& hooks = qv::views::toolHooks();
+    if (!hooks.editData)
+        return;
+    for (int c = 0; c < 3; ++c)
+        if (m_data[c] && (channel < 0 || c == channel))
+            hooks.editData(m_data[c]);
+}
+
+bool CViewRgb::OnDuplicate()
+{
+    return qv::Guarded("CViewRgb::OnDuplicate", false, [&] {
+        if (!m_look)
+            return false;
+        COstData* copies[3] = { nullptr, nullptr, nullptr };
+        // A failed step frees the copies made so far (nothing is left behind) and warns.
+        auto fail = [&] {
+            for (COstData*& c : copies)
+                if (c) {
+                    qv::globalDataSpace().DelData(c);
+                    c = nullptr;
+                }
+            qv::warningBox(this, QStringLiteral("sorry, out of memory"));
+            return false;
+        };
+        for (int c = 0; c < 3; ++c)
+            if (m_data[c] && !(copies[c] = qv::views::RgbDuplicateStep()(*m_data[c])))
+                return fail();
+        std::unique_ptr<CLook> look = m_look->Copy();
+        if (!look)
+            return fail();
+        qv::globalDataSpace().ClearSel(2);
+        const std::string name = m_item ? m_item->name : std::string();
+        if (!CRgb::DisplayWindow(copies[0], copies[1], copies[2], std::move(look), name))
+            return fail();
+        updateViews();
+        return true;
+    });
+}
+
+bool CViewRgb::handle(int id)
+{
+    if (commandRgb(id))
+        return true;
+    return CViewBase::handle(id);
+}
+
+bool CViewRgb::commandRgb(int id)
+{
+    switch (id) {
+    case 25017:
+        qv::Guarded("CViewRgb::OnDeselect", [&] {
+            CRgb::SetOverlay(0);
+            rgbState().defineKind = 0;
+            m_edit.buttonDown = false;
+            redrawAllRgb();
+            SetStatus("");
+        });
+        return true;
+    case 25079:
+        CRgb::SetOverlay(1);
+        rgbState().defineKind = 0;
+        return false; // the main frame opens the window/level tool as well
+    case 25052:
+        CRgb::SetOverlay(13);
+        rgbState().defineKind = 0;
+        return true;
+    case 25436:
+    case 25437:
+    case 25429:
+    case 25414:
+    case 25413:
+    case 25000:
+        qv::Guarded("CViewRgb::OnRoi", [&] {
+            const int mode = id == 25436 ? 2
+                : id == 25437            ? 3
+                : id == 25429            ? 4
+                : id == 25414            ? 5
+                : id == 25413            ? 6
+                                         : 11;
+            if (mode != 11)
+                qv::roiModel().ClearComposite();
+            beginRoi(mode);
+        });
+        return true;
+    case 25129:
+    case 25130:
+    case 25127:
+    case 25126:
+    case 25125:
+        qv::Guarded("CViewRgb::OnAdd", [&] {
+            const int mode = id == 25129 ? 2
+                : id == 25130            ? 3
+                : id == 25127            ? 4
+                : id == 25126            ? 5
+                                         : 6;
+            qv::roiModel().KeepComposite();
+            beginRoi(mode);
+            m_compositePending = true;
+            DrawUpdate();
+        });
+        return true;
+    case 25128:
+        qv::Guarded("CViewRgb::OnUndoAdd", [&] {
+            qv::roiModel().Undo();
+            commandRgb(25017);
+            m_compositePending = true;
+            DrawUpdate();
+        });
+        return true;
+    case 25430:
+        qv::Guarded("CViewRgb::OnRoiSelectall", [&] {
+            if (!qv::views::SelectAllRoi(SizeX(), SizeY()))
+                return;
+            DrawUpdate();
+            CRgb::SetOverlay(4);
+            if (m_data[0])
+                qv::roiModel().GetMaskForKind(kKindRgb, *m_data[0]);
+        });
+        return true;
+    case 25563:
+        reselect(8, " binary roi seleceted");
+        return true;
+    case 25470:
+        qv::Guarded("CViewRgb::OnSelRoiColor", [&] {
+            if (CRgb::SelectRoiColor(this) && m_look) {
+                m_look->roiColor = rgbState().roiColor;
+                DrawUpdate();
+            }
+        });
+        return true;
+    case 25412:
+        if (m_look)
+            m_look->roiColor = rgbState().roiColor;
+        DrawUpdate();
+        return true;
+    case 25527:
+    case 25528:
+        qv::Guarded(id == 25527 ? "CViewRgb::OnZeroInside" : "CViewRgb::OnZeroOutside", [&] {
+            COstData* seen[3] = { nullptr, nullptr, nullptr };
+            for (int c = 0; c < 3; ++c) {
+                COstData* a = m_data[c];
+                if (!a || a == seen[0] || a == seen[1])
+                    continue;
+                seen[c] = a;
+                if (id == 25527)
+                    qv::roiModel().ZeroInside(*a, *this);
+                else
+                    qv::roiModel().ZeroOutside(*a, *this);
+            }
+            updateViews();
+        });
+        return true;
+    case 25092:
+    case 25093:
+    case 25094:
+        qv::Guarded("CViewRgb::OnCrop", [&] {
+            const int c = id - 25092;
+            if (!qv::roiModel().GetRoiMask(kKindRgb, CRgb::GetOverlay(true), SizeX(), SizeY()))
+                return;
+            Plane(c).panX = Plane(c).panY = 0;
+            static const char* const kColour[] = { "red", "green", "blue" };
+            qv::host().historyStartLine();
+            qv::host().historyText(
+                std::string(" ") + (m_item ? m_item->name : "") + " crop " + kColour[c] + "\r\n");
+        });
+        return true;
+    case 25522:
+    case 25524: {
+        int& option = id == 25522 ? rgbState().lockWindowLevel : rgbState().stackWindowLevel;
+        option = option ? 0 : 1;
+        if (CMainFrame* frame = CMainFrame::Instance())
+            if (QAction* a = frame->Action(id)) {
+                a->setCheckable(true);
+                a->setChecked(option != 0);
+            }
+        return true;
+    }
+    case 25540:
+    case 25541:
+        qv::Guarded(id == 25540 ? "CViewRgb::OnZoomIn" : "CViewRgb::OnZoomOut", [&] {
+            if (!m_look)
+                return;
+            for (int c = 0; c < 3; ++c) {
+                if (id == 25540)
+                    qv::views::ZoomInPlane(Plane(c));
+                else
+                    qv::views::ZoomOutPlane(Plane(c));
+            }
+            ImageZoom(false);
+            SizeFrame();
+        });
+        return true;
+    case 25535:
+        qv::Guarded("CViewRgb::OnFitWindow", [&] {
+            if (!m_look)
+                return;
+            Plane(0).panX = Plane(0).panY = 0;
+            SizeFrame();
+        });
+        return true;
+    case 25536:
+    case 25537:
+    case 25538:
+        qv::Guarded("CViewRgb::OnFit", [&] {
+            const std::uint64_t nx = SizeX(), ny = SizeY();
+            if (!m_look || !m_item || !nx || !ny)
+                return;
+            CLookPlane& p = Plane(0);
+            const float fx = float(m_item->width) * 100.0f / float(nx);
+            const float fy = float(m_item->height) * 100.0f / float(ny);
+            if (id == 25536) {
+                p.zoomX = p.zoomY = fx;
+                p.panX = 0;
+            } else if (id == 25538) {
+                p.zoomX = p.zoomY = fy;
+                p.panY = 0;
+            } else {
+                p.zoomX = fx;
+                p.zoomY = fy;
+                p.panX = p.panY = 0;
+            }
+            ImageZoom(false);
+        });
+        return true;
+    case 25520:
+        SizeFrame();
+        return true;
+    case 57634:
+        qv::Guarded("CViewRgb::OnCopy", [&] { Bitmap24ToClipboard(); });
+        return true;
+    case 25018:
+        OnDuplicate();
+        return true;
+    case 25195:
+        editData(-1);
+        return true;
+    case 25196:
+    case 25197:
+    case 25198:
+        editData(id - 25196);
+        return true;
+    case 25069:
+        if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
+            hooks.saveView(*this);
+        return true;
+    case 25390:
+        OverlayInfo(CRgb::GetOverlay(true), true);
+        return true;
+    case 25072:
+        OnCursorSync();
+        return true;
+    case 25020:
+    case 25132:
+    case 25157:
+        return true;
+    case 20333:
+        OnArrow(-1, 0);
+        return true;
+    case 25411:
+        OnArrow(1, 0);
+        return true;
+    case 25514:
+        OnArrow(0, -1);
+        return true;
+    case 25194:
+        OnArrow(0, 1);
+        return true;
+    case 25158:
+        OnCtrlArrow(-1, 0);
+        return true;
+    case 25159:
+        OnCtrlArrow(1, 0);
+        return true;
+    case 25160:
+        OnCtrlArrow(0, -1);
+        return true;
+    case 25156:
+        OnCtrlArrow(0, 1);
+        return true;
+    default:
+        break;
+    }
+    if (const char* message = nullptr; const int mode = qv::views::ReselectMode(id, &message)) {
+        if (mode == 7)
+            qv::roiModel().KeepComposite();
+        reselect(mode, message);
+        return true;
+    }
+    for (const ChannelItem& c : kChannelItems)
+        if (c.id == id) {
+            setComponent(c.channel, c.component);
+            return true;
+        }
+    if (const int units = qv::views::UnitsOf(id); units >= 0) {
+        if (m_look)
+            m_look->units = units;
+        return true;
+    }
+    if (const float zoom = qv::views::ZoomPresetOf(id); zoom > 0.0f) {
+        qv::Guarded("CViewRgb::OnZoom", [&] {
+            if (m_look)
+                zoomAll(zoom);
+        });
+        return true;
+    }
+    return false;
+}
+
+std::optional<qv::CommandState> CViewRgb::state(int id) const
+{
+    qv::CommandState s;
+    for (const ChannelItem& c : kChannelStates)
+        if (c.id == id) {
+            s.enabled = m_data[c.channel] != nullptr;
+            s.checkable = true;
+            s.checked = s.enabled && m_look && Plane(c.channel).component == c.component;
+            return s;
+        }
+    auto exists = [](const char* name) { return qv::globalDataSpace().FindData(name); };
+    auto enabledWhen = [&](bool on) {
+        s.enabled = on;
+        return s;
+    };
+    const COstData* a = nullptr;
+    switch (id) {
+    case 25110:
+        return enabledWhen((a = exists("ost_angle")) && a->GetRes(0) == 3);
+    case 25112:
+        return enabledWhen((a = exists("roi_draw")) && a->GetRes(0) >= 2);
+    case 25113:
+        return enabledWhen((a = exists("roi_ellip")) && a->GetRes(0) == 2);
+    case 25114:
+        return enabledWhen((a = exists("ost_line")) && a->GetRes(0) > 3);
+    case 25115:
+        return enabledWhen((a = exists("ost_profile")) && a->GetRes(0) == 2);
+    case 25116:
+        return enabledWhen((a = exists("roi_rect")) && a->GetRes(0) == 2);
+    case 25117:
+        return enabledWhen((a = exists("roi_x")) && a->GetRes(0) == 2);
+    case 25118:
+        return enabledWhen((a = exists("roi_y")) && a->GetRes(1) == 2);
+    case 25563:
+        return enabledWhen(exists("roi_binary") != nullptr);
+    case 25076: {
+        bool any = false;
+        for (const COstData* d : m_data)
+            any = any || (d && d->HasUndo());
+        return enabledWhen(any);
+    }
+    case 57637:
+    case 25202:
+        if (const COstData* b = exists("binary_copy"))
+            return enabledWhen(b->GetBuffer() != nullptr);
+        return std::nullopt;
+    case 25522:
+    case 25524:
+        s.checkable = true;
+        s.checked = (id == 25522 ? rgbState().lockWindowLevel : rgbState().stackWindowLevel) != 0;
+        return s;
+    default:
+        break;
+    }
+    if (const int units = qv::views::UnitsOf(id); units >= 0) {
+        s.checkable = true;
+        s.checked = m_look && m_look->units == units;
+        return s;
+    }
+    return CViewBase::state(id);
+}
