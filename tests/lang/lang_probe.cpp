@@ -1,4 +1,8 @@
 // lang_probe [--scripts FOLDER] DIR TEXT: a test driver of the language.
+// lang_probe [--scripts FOLDER] --batch: the same for many cases, read from stdin as
+// "DIR\0TEXT\0" pairs; each case runs in a child forked from the started driver (so every
+// case begins from the same empty state without the cost of a new process), its stderr goes
+// to DIR/probe.stderr, and its exit code is written to stdout as one line.
 //
 // With --scripts, FOLDER is the default script folder: the script store lists it and, the
 // current script folder being empty, script calls read their files from it.
@@ -18,6 +22,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -55,28 +66,12 @@ private:
     std::string scripts_;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+// One case: loads DIR's arrays, evaluates text, writes the result and the arrays back.
+int runCase(const fs::path& dir, const char* text)
 {
-    std::string scripts;
-    if (argc == 5 && std::string(argv[1]) == "--scripts") {
-        scripts = argv[2];
-        argv += 2;
-        argc -= 2;
-    }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: lang_probe [--scripts FOLDER] DIR TEXT\n");
-        return 2;
-    }
-    ProbeHost probeHost(scripts);
-    qv::ScopedHost hostGuard(probeHost);
-    scriptSpace().ReadDirectory();
-    scriptSpace().SetUniqueNames();
-    const fs::path dir = argv[1];
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        std::fprintf(stderr, "lang_probe: %s is no folder\n", argv[1]);
+        std::fprintf(stderr, "lang_probe: %s is no folder\n", dir.c_str());
         return 2;
     }
 
@@ -109,7 +104,7 @@ int main(int argc, char** argv)
     {
         CEvalLines eval;
         COstData* result = nullptr;
-        status = eval.Run(&result, nullptr, argv[2], nullptr);
+        status = eval.Run(&result, nullptr, text, nullptr);
         std::string error;
         if (result && result->GetBuffer() && !qv::test::WriteNpy(dir / "result.npy", *result, error))
             std::fprintf(stderr, "lang_probe: result: %s\n", error.c_str());
@@ -131,4 +126,63 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "lang_probe: %s: %s\n", file.c_str(), error.c_str());
     }
     return status ? 1 : 0;
+}
+
+// Runs the cases of stdin one by one, each in a forked child.
+int runBatch()
+{
+    // All of stdin is read before the first fork: a child's exit would otherwise move the
+    // shared file offset back to where its copy of the buffer stood.
+    std::istringstream cases(std::string(std::istreambuf_iterator<char>(std::cin), {}));
+    std::string dir, text;
+    while (std::getline(cases, dir, '\0') && std::getline(cases, text, '\0')) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid < 0)
+            return 2;
+        if (pid == 0) {
+            const std::string errPath = (fs::path(dir) / "probe.stderr").string();
+            const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                dup2(fd, 2);
+                close(fd);
+            }
+            // stdout carries the exit codes: nothing of the case may reach it.
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                close(null);
+            }
+            const int code = runCase(dir, text.c_str());
+            std::fflush(nullptr);
+            std::exit(code);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::printf("%d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string scripts;
+    if (argc >= 3 && std::string(argv[1]) == "--scripts") {
+        scripts = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
+    const bool batch = argc == 2 && std::string(argv[1]) == "--batch";
+    if (argc != 3 && !batch) {
+        std::fprintf(stderr, "usage: lang_probe [--scripts FOLDER] (DIR TEXT | --batch)\n");
+        return 2;
+    }
+    ProbeHost probeHost(scripts);
+    qv::ScopedHost hostGuard(probeHost);
+    scriptSpace().ReadDirectory();
+    scriptSpace().SetUniqueNames();
+    return batch ? runBatch() : runCase(argv[1], argv[2]);
 }

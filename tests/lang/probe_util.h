@@ -69,6 +69,45 @@ struct ProbeCase {
     std::string failure = {}; // the stderr line when the run must fail
 };
 
+inline std::vector<ProbeRun> ProbeMany(
+    const std::vector<std::unique_ptr<TempDir>>& dirs, const std::vector<ProbeCase>& cases)
+{
+    TempDir io;
+    const std::string inPath = (io / "cases").string(), outPath = (io / "codes").string();
+    {
+        std::ofstream in(inPath, std::ios::binary);
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            in << dirs[k]->path().string();
+            in.put('\0');
+            in << cases[k].text;
+            in.put('\0');
+        }
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = QV_LANG_PROBE, flag = "--batch";
+    char* argv[] = { program.data(), flag.data(), nullptr };
+    pid_t pid = 0;
+    if (posix_spawn(&pid, QV_LANG_PROBE, &actions, nullptr, argv, environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::vector<ProbeRun> runs;
+    std::ifstream out(outPath);
+    for (int code = 0; runs.size() < cases.size() && out >> code;) {
+        ProbeRun r;
+        r.exitCode = code;
+        std::ifstream err(dirs[runs.size()]->path() / "probe.stderr");
+        r.err.assign(std::istreambuf_iterator<char>(err), {});
+        runs.push_back(std::move(r));
+    }
+    return runs;
+}
+
 // Runs every case in its own folder: one NumPy run writes the inputs (common, then the
 // case's), lang_probe evaluates each text, one NumPy run checks every result.
 inline void RunProbeBatch(const std::string& common, const std::vector<ProbeCase>& cases)
@@ -116,8 +155,10 @@ inline void RunProbeBatch(const std::string& common, const std::vector<ProbeCase
     check += "print(bad)\nsys.exit(1 if bad else 0)\n";
     PeerResult made = runPython("import numpy as np\n" + make, args);
     ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::vector<ProbeRun> runs = ProbeMany(dirs, cases);
+    ASSERT_EQ(runs.size(), cases.size()) << "lang_probe --batch ended early";
     for (std::size_t k = 0; k < cases.size(); ++k) {
-        ProbeRun r = Probe(*dirs[k], cases[k].text);
+        const ProbeRun& r = runs[k];
         if (cases[k].failure.empty()) {
             EXPECT_EQ(r.exitCode, 0) << k << " " << cases[k].text << ": " << r.err;
         } else {
