@@ -49,8 +49,8 @@ bool EvaluateStatement(std::string& text)
     return ok;
 }
 
-bool EvaluateForArray(const std::string& text, COstData& array, int updateRange,
-    std::string& status)
+bool EvaluateForArray(
+    const std::string& text, COstData& array, int updateRange, std::string& status)
 {
     CDataSpace& space = globalDataSpace();
     // A fresh entry named "this" linked to the array (an older one is replaced: a lookup

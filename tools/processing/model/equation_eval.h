@@ -21,7 +21,7 @@ bool EvaluateStatement(std::string& text);
 // the undo step "equation" and the update-range flag, the math-error box, the history line
 // "<name>=<text>\r\n", status emptied. Failure: array unchanged, status the formatted error.
 // The status pane shows status at the end. True on success.
-bool EvaluateForArray(const std::string& text, COstData& array, int updateRange,
-    std::string& status);
+bool EvaluateForArray(
+    const std::string& text, COstData& array, int updateRange, std::string& status);
 
 } // namespace qv::proc

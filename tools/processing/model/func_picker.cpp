@@ -65,8 +65,7 @@ std::vector<std::string> VariantMenu(int kind)
         return { "general xyztrs", "x direction", "y direction", "z direction", "t direction",
             "radial plane", "spherical volume" };
     case kDirPair:
-        return { "general xyzt", "x and y", "x and z", "x and t", "y and z", "y and t",
-            "z and t" };
+        return { "general xyzt", "x and y", "x and z", "x and t", "y and z", "y and t", "z and t" };
     default:
         return {};
     }
@@ -118,8 +117,8 @@ FuncDetail DescribeFunction(int listIndex, int variant)
     return d;
 }
 
-bool AppendCall(std::string& target, const FuncDetail& detail,
-    const std::array<std::string, kPickerArgs>& args)
+bool AppendCall(
+    std::string& target, const FuncDetail& detail, const std::array<std::string, kPickerArgs>& args)
 {
     if (detail.entry < 0 || detail.callEntry < 0)
         return false;

@@ -24,15 +24,15 @@ std::vector<int> PickerEntries();
 std::vector<std::string> VariantMenu(int kind);
 
 struct FuncDetail {
-    int entry = -1;        // the selected table row; -1 when nothing is selected
-    int kind = 0;          // its direction kind
-    int variant = 0;       // the chosen variant, limited by the kind
-    int callEntry = -1;    // the row whose name and argument counts the call uses
+    int entry = -1; // the selected table row; -1 when nothing is selected
+    int kind = 0; // its direction kind
+    int variant = 0; // the chosen variant, limited by the kind
+    int callEntry = -1; // the row whose name and argument counts the call uses
     std::string direction; // the direction written as the first argument, or empty
-    std::string title;     // the row's description
+    std::string title; // the row's description
     std::string variantLabel;
     bool showVariant = false;
-    std::vector<std::string> labels;   // argument rows: label (the argument text) ...
+    std::vector<std::string> labels; // argument rows: label (the argument text) ...
     std::vector<std::string> meanings; // ... and meaning; at most six
     std::vector<std::string> examples; // at most seven
 };

@@ -120,8 +120,8 @@ std::string ScriptSettings::FolderOf(const std::string& defaultFolder) const
     return {};
 }
 
-std::string ScriptSettings::ChooseEntry(int k, const std::string& chosen,
-    const std::string& defaultFolder, const std::string& current)
+std::string ScriptSettings::ChooseEntry(
+    int k, const std::string& chosen, const std::string& defaultFolder, const std::string& current)
 {
     if (k == BrowseEntry()) {
         if (chosen.empty() || chosen.size() > kMaxFolderChars)

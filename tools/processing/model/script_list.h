@@ -25,13 +25,13 @@ struct ScriptSettings {
     int top = 25, left = 25, bottom = 258, right = 450;
     int minimized = 0;
     int viewOnStart = 1; // read from "view_script="
-    int displayed = 0;   // written as "view_script="
+    int displayed = 0; // written as "view_script="
     int details = 1;
     std::array<int, 3> widths { 175, 50, 200 };
     int sizeUnit = 0; // 0 bytes, 1 kbytes, 2 mbytes
     int iqmp = 2;
     int folderCount = 0; // remembered folders, 0..5
-    int selected = 0;    // 0 the default folder, k the k-th remembered one, past them: none
+    int selected = 0; // 0 the default folder, k the k-th remembered one, past them: none
     std::array<std::string, kScriptFolders> folders; // most recent first
     std::string editor = "xdg-open";
 

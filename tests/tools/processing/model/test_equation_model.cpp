@@ -288,8 +288,8 @@ TEST(ScriptSettingsBlock, DefaultsByteForByteAndRoundTrip)
     s.folders[1] = "/tmp/b";
     s.editor = "/opt/My Editor/bin/edit";
     const std::string text = Written(s);
-    EXPECT_NE(text.find("script_path0= /home/u/my scripts\nscript_path1= /tmp/b\n"),
-        std::string::npos);
+    EXPECT_NE(
+        text.find("script_path0= /home/u/my scripts\nscript_path1= /tmp/b\n"), std::string::npos);
     const ScriptSettings back = Read(text + "\r\n");
     EXPECT_EQ(back.viewOnStart, 1);
     EXPECT_EQ(back.top, 40);
@@ -299,8 +299,9 @@ TEST(ScriptSettingsBlock, DefaultsByteForByteAndRoundTrip)
     EXPECT_EQ(back.selected, 2);
     EXPECT_EQ(back.folders[0], "/home/u/my scripts");
     EXPECT_EQ(back.editor, "/opt/My Editor/bin/edit");
-    EXPECT_EQ(Written(back).substr(1), text.substr(1).replace(text.find("view_script= 1") - 1,
-                                           std::string("view_script= 1").size(), "view_script= 0"));
+    EXPECT_EQ(Written(back).substr(1),
+        text.substr(1).replace(text.find("view_script= 1") - 1,
+            std::string("view_script= 1").size(), "view_script= 0"));
 }
 
 TEST(ScriptSettingsBlock, OutOfRangeValuesAreClamped)
@@ -328,8 +329,8 @@ TEST(ScriptFolderCombo, BrowseRememberNone)
     EXPECT_EQ(current, "/f6");
     EXPECT_EQ(s.folderCount, 5);
     EXPECT_EQ(s.ComboEntries(def),
-        (std::vector<std::string> { def, "/f6", "/f5", "/f4", "/f3", "/f2", "browse ...",
-            "---none---" }));
+        (std::vector<std::string> {
+            def, "/f6", "/f5", "/f4", "/f3", "/f2", "browse ...", "---none---" }));
     // A cancelled or over-long browse changes nothing.
     EXPECT_EQ(s.ChooseEntry(s.BrowseEntry(), "", def, current), "/f6");
     EXPECT_EQ(s.ChooseEntry(s.BrowseEntry(), "/" + std::string(259, 'x'), def, current), "/f6");
@@ -371,18 +372,22 @@ TEST(ScriptFiles, NamesAndCommands)
     EXPECT_TRUE(std::filesystem::is_regular_file(ScriptPath(folder, second)));
     EXPECT_EQ(std::filesystem::file_size(ScriptPath(folder, second)), 0u);
 
-    { std::ofstream(ScriptPath(folder, "run.txt")) << "a=1\n"; }
+    {
+        std::ofstream(ScriptPath(folder, "run.txt")) << "a=1\n";
+    }
     const std::string dup = DuplicateScript(folder, "run.txt");
     EXPECT_EQ(dup, "run.txt.dup");
-    EXPECT_EQ(host->historyLog(), "status 0 0 2\n" + ScriptPath(folder, "run.txt") + "\n"
-            + ScriptPath(folder, dup) + "\n");
+    EXPECT_EQ(host->historyLog(),
+        "status 0 0 2\n" + ScriptPath(folder, "run.txt") + "\n" + ScriptPath(folder, dup) + "\n");
     RereadScripts(folder);
     EXPECT_EQ(store.GetCount(), 4);
     ASSERT_NE(store.FindData("run.txt.dup"), nullptr);
     EXPECT_EQ(store.FindData("run.txt.dup")->size, 4);
 
     // Outside the folder, or with no folder, nothing is touched.
-    { std::ofstream(dir / "x") << "keep"; }
+    {
+        std::ofstream(dir / "x") << "keep";
+    }
     EXPECT_FALSE(DeleteScript(folder, "../x"));
     EXPECT_TRUE(std::filesystem::exists(dir / "x"));
     EXPECT_EQ(NewScript(""), "");
