@@ -525,6 +525,17 @@ void CScript::DisplayWindow()
             frame->setGeometry(settings.left, settings.top,
                 std::max(settings.right - settings.left, 120),
                 std::max(settings.bottom - settings.top, 100));
+            // Taking the focus makes the listed scripts the tools' source again and empties
+            // the undo button's text.
+            QObject::connect(frame, &QMdiSubWindow::windowStateChanged, frame,
+                [](Qt::WindowStates before, Qt::WindowStates now) {
+                    if (!(now & Qt::WindowActive) || (before & Qt::WindowActive))
+                        return;
+                    if (CMainFrame* f = CMainFrame::Instance()) {
+                        f->SetToolSource(CMfi::kSourceScripts, 1);
+                        f->SetUndoText("");
+                    }
+                });
             frame->displayedFlag = &settings.displayed;
             settings.displayed = 1;
             frame_ = frame;

@@ -112,6 +112,8 @@ TEST_F(ScriptList, CommandOpensItAndNewScriptsAreFiles)
     ASSERT_TRUE(frame().RunCommand(CmdViewScript));
     ASSERT_NE(form(), nullptr);
     EXPECT_TRUE(scriptList().IsActive());
+    // Taking the focus makes the listed scripts the tools' source.
+    EXPECT_EQ(ToolSlot("CEqu")->SourceKind(), CMfi::kSourceScripts);
     const fs::path folder = dir / "data" / "script";
     EXPECT_EQ(CScript::CurrentFolder(), folder.string());
     ASSERT_TRUE(frame().RunCommand(25447));
