@@ -87,6 +87,7 @@ void CFormEqu::OnInitialUpdate()
     if (sift->Create(this, static_cast<CEqu*>(tool)->KindMaskField())) {
         sift->AddToolTips();
         sift->Place(applyLabel_, nameLabel);
+        nameLabel->resize(std::max(40, width() - nameLabel->x() - 8), nameLabel->height());
     }
 }
 

@@ -79,7 +79,7 @@ CFormFilter::CFormFilter(CMfi* owner, QWidget* parent)
         connect(c, &QCheckBox::clicked, this, [this] { OnOptionChanged(); });
         return c;
     };
-    label("apply to", 8, 8, 60);
+    applyLabel = label("apply to", 8, 8, 60);
     nameLabel = label("", 70, 8, 330);
     methodCombo = new QComboBox(this);
     methodCombo->setGeometry(8, 34, 170, 24);
@@ -143,6 +143,13 @@ CFormFilter::CFormFilter(CMfi* owner, QWidget* parent)
 void CFormFilter::OnInitialUpdate()
 {
     CMfiForm::OnInitialUpdate();
+    // The display-type bar between the "apply to" label and the name label.
+    sift = new CSift(this);
+    if (sift->Create(this, filterTool().KindMaskField())) {
+        sift->AddToolTips();
+        sift->Place(applyLabel, nameLabel);
+        nameLabel->resize(std::max(40, width() - nameLabel->x() - 8), nameLabel->height());
+    }
     plot->InitPlot(0x10000, "filter");
     status.clear();
 }
