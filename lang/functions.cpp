@@ -27,6 +27,11 @@ constexpr const char* kHelp_strip2d[] = { "fill outside the 2d roi", "d0", "inpu
 constexpr const char* kHelp_points2d[] = { "points inside the 2d roi", "d0", "input data array", nullptr, "c0=points2d(d0)", "creates 1d array for each data plane", "c0 will have resolution [n][1][z][t]", nullptr };
 constexpr const char* kHelp_set1droi[] = { "set the 1d roi", "d0", "two x indexes", nullptr, "set1droi({10,40})", nullptr };
 constexpr const char* kHelp_set2droi[] = { "set a 2d roi", "\"type\"", "x, y, rect, ellip or draw", "d0", "indexes or complex corners", nullptr, "set2droi(\"rect\",x{iq(10,20),iq(30,40)})", nullptr };
+constexpr const char* kHelp_assign[] = { "assign data", "d1", "output data array", "d0", "input data array", nullptr, "d1=d0", nullptr };
+constexpr const char* kHelp_minus[] = { "subtract data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=d0-d1", nullptr };
+constexpr const char* kHelp_plus[] = { "add data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=d0+d1", nullptr };
+constexpr const char* kHelp_times[] = { "multiply data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=d0*d1", nullptr };
+constexpr const char* kHelp_divide[] = { "divide data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=d0/d1", nullptr };
 constexpr const char* kHelp_iqdiv[] = { "element divide of data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=iqdiv(d0,d1)", nullptr };
 constexpr const char* kHelp_iqmul[] = { "element multiply of data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=iqmul(d0,d1)", nullptr };
 constexpr const char* kHelp_cast[] = { "cast data type", "type", "type name such as \"r4\" or \"complex i2\"", "data", "input data array", nullptr, "c0=cast(type,data)", nullptr };
@@ -111,11 +116,11 @@ constexpr const char* kHelp_thresh[] = { "threshhold i and q data", "d0", "input
 
 // clang-format off
 EvalFunc eval_functions[] = {
-    {"=", nullptr, 2, 2, kDirNone, nullptr},
-    {"-", nullptr, 2, 2, kDirNone, nullptr},
-    {"+", nullptr, 2, 2, kDirNone, nullptr},
-    {"*", nullptr, 2, 2, kDirNone, nullptr},
-    {"/", nullptr, 2, 2, kDirNone, nullptr},
+    {"=", nullptr, 2, 2, kDirNone, kHelp_assign},
+    {"-", nullptr, 2, 2, kDirNone, kHelp_minus},
+    {"+", nullptr, 2, 2, kDirNone, kHelp_plus},
+    {"*", nullptr, 2, 2, kDirNone, kHelp_times},
+    {"/", nullptr, 2, 2, kDirNone, kHelp_divide},
     {"*xy", nullptr, 2, 2, kDirNone, nullptr},
     {"/xy", nullptr, 2, 2, kDirNone, nullptr},
     {"iqdiv", EvalIqDiv, 2, 2, kDirNone, kHelp_iqdiv},

@@ -122,6 +122,8 @@ int COstrelApp::InitInstance()
     frame->RestorePlacement();
     if (startupSteps.initDesktop)
         startupSteps.initDesktop();
+    if (startupSteps.initScriptList)
+        startupSteps.initScriptList();
     if (CHistory* h = CHistory::Instance())
         h->InitWindow();
     frame->repaint();

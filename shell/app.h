@@ -66,6 +66,7 @@ public:
     struct StartupSteps {
         std::function<void()> readScripts;
         std::function<void()> initDesktop;
+        std::function<void()> initScriptList;
     } startupSteps;
 
 private:

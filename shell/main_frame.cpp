@@ -109,6 +109,10 @@ bool CMainFrame::LoadFrame()
     bar->addPermanentWidget(panes_[2]);
     SetStatusText("");
     SizeStatusPanes(" ", "");
+    // The equation bar goes under the toolbar when the preferences ask for it.
+    if (equationBarFlag && steps.toggleEquationBar
+        && !(steps.equationBarShown && steps.equationBarShown()))
+        steps.toggleEquationBar();
     UpdateCommandStates();
     return true;
 }
@@ -245,9 +249,17 @@ void CMainFrame::addOwnCommands()
         [this] {
             return CommandState { toolbar_ != nullptr, toolbar_ && !toolbar_->isHidden(), true };
         });
-    // The equation bar is never made: its entry stays disabled, the check mark following
-    // the (never shown) bar.
-    RegisterCommand(qv::CmdViewEquationBar, {}, [] { return CommandState { false, false, true }; });
+    // The equation bar, once the processing tools provide it.
+    RegisterCommand(
+        qv::CmdViewEquationBar,
+        [this] {
+            if (steps.toggleEquationBar)
+                steps.toggleEquationBar();
+        },
+        [this] {
+            return CommandState { static_cast<bool>(steps.toggleEquationBar),
+                steps.equationBarShown && steps.equationBarShown(), true };
+        });
     RegisterCommand(qv::CmdWindowCascade, [this] { arrange(false); });
     RegisterCommand(qv::CmdWindowTile, [this] { arrange(true); });
     RegisterCommand(qv::CmdWindowArrange, [this] {
@@ -579,7 +591,10 @@ int CMainFrame::GetBarsHeight() const
         h += statusBar()->height();
     if (toolbar_ && toolbar_->isVisible())
         h += toolbar_->height();
-    return h; // the equation bar is never shown
+    if (steps.equationBarShown && steps.equationBarShown())
+        if (const QToolBar* bar = findChild<QToolBar*>("equation_bar"))
+            h += bar->height();
+    return h;
 }
 
 void CMainFrame::RestorePlacement()

@@ -116,6 +116,9 @@ public:
         std::function<void()> allocate;
         std::function<void()> waveInversion;
         std::function<void()> scriptList;
+        // The equation bar: made by the first toggle, then shown or hidden.
+        std::function<void()> toggleEquationBar;
+        std::function<bool()> equationBarShown;
         // The new-display forms by view kind (0x10000 1-D, 0x20000 2-D, 0x40000 x-y,
         // 0x80000 RGB), opened at a page of their sheet.
         std::map<int, std::function<void(int page)>> newDisplay;

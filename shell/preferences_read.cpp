@@ -83,6 +83,9 @@ void PreferencesRegistry::readText(std::string_view raw)
 
 void CMainFrame::ScanfOptions(OptionReader& reader)
 {
+    int bar = equationBarFlag;
+    if (reader.ScanInt("view_equation_bar=", bar))
+        equationBarFlag = bar != 0 ? 1 : 0;
     int full = fullScreen;
     if (reader.ScanInt("main_full=", full))
         fullScreen = full != 0 ? 1 : 0;

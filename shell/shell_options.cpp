@@ -8,7 +8,8 @@
 void CMainFrame::PrintfOptions(std::FILE* file)
 {
     std::fprintf(file, "\n// main frame options\n");
-    std::fprintf(file, "view_equation_bar= %d\n", 0); // the bar is never shown
+    std::fprintf(file, "view_equation_bar= %d\n",
+        steps.equationBarShown && steps.equationBarShown() ? 1 : 0);
     // The live window: its maximised state and the rectangle it returns to.
     const int full = isMaximized() ? 1 : (isVisible() ? 0 : fullScreen);
     StoredRectFromWindow();

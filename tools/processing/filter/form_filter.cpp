@@ -2,14 +2,16 @@
 
 #include "core/data_space.h"
 #include "core/host.h"
-#include "core/type_convert.h"
 #include "core/mdi_view.h"
+#include "core/type_convert.h"
 #include "core/window_space.h"
+#include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -52,7 +54,10 @@ CFilter::CFilter()
 {
 }
 
-CMfiForm* CFilter::CreateForm() { return new CFormFilter(this); }
+CMfiForm* CFilter::CreateForm()
+{
+    return new CFormFilter(this);
+}
 
 CFilter& filterTool()
 {
@@ -74,7 +79,7 @@ CFormFilter::CFormFilter(CMfi* owner, QWidget* parent)
         connect(c, &QCheckBox::clicked, this, [this] { OnOptionChanged(); });
         return c;
     };
-    label("apply to", 8, 8, 60);
+    applyLabel = label("apply to", 8, 8, 60);
     nameLabel = label("", 70, 8, 330);
     methodCombo = new QComboBox(this);
     methodCombo->setGeometry(8, 34, 170, 24);
@@ -99,7 +104,8 @@ CFormFilter::CFormFilter(CMfi* owner, QWidget* parent)
         connect(upButtons[i], &QPushButton::clicked, this, [this, a] { StepParameter(a, true); });
         downButtons[i] = new QPushButton("-", this);
         downButtons[i]->setGeometry(x + 42, 103, 14, 11);
-        connect(downButtons[i], &QPushButton::clicked, this, [this, a] { StepParameter(a, false); });
+        connect(
+            downButtons[i], &QPushButton::clicked, this, [this, a] { StepParameter(a, false); });
         viewButtons[i] = new QPushButton(kAxisNames[a], this);
         viewButtons[i]->setCheckable(true);
         viewButtons[i]->setGeometry(x, 172, 42, 22);
@@ -122,7 +128,8 @@ CFormFilter::CFormFilter(CMfi* owner, QWidget* parent)
     setMinimumSize(420, 486);
     resize(420, 486);
 
-    for (const char* m : { "apodizing window", "nonlinear filter", "fir filter", "other convolutions" })
+    for (const char* m :
+        { "apodizing window", "nonlinear filter", "fir filter", "other convolutions" })
         methodCombo->addItem(m);
     methodCombo->setCurrentIndex(params.method);
     connect(methodCombo, &QComboBox::activated, this, [this] { OnMethodChanged(); });
@@ -136,6 +143,13 @@ CFormFilter::CFormFilter(CMfi* owner, QWidget* parent)
 void CFormFilter::OnInitialUpdate()
 {
     CMfiForm::OnInitialUpdate();
+    // The display-type bar between the "apply to" label and the name label.
+    sift = new CSift(this);
+    if (sift->Create(this, filterTool().KindMaskField())) {
+        sift->AddToolTips();
+        sift->Place(applyLabel, nameLabel);
+        nameLabel->resize(std::max(40, width() - nameLabel->x() - 8), nameLabel->height());
+    }
     plot->InitPlot(0x10000, "filter");
     status.clear();
 }
@@ -244,8 +258,8 @@ void CFormFilter::UpdateControls()
     for (std::size_t r = 0; r < 3; ++r)
         rowLabels[r]->setText(labels[r]);
     const int m = params.method;
-    for (QWidget* w : std::initializer_list<QWidget*> { methodCombo, typeCombo, applyButton,
-             undoButton, allPlanesBox })
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             methodCombo, typeCombo, applyButton, undoButton, allPlanesBox })
         w->setEnabled(have);
     optionCombo->setEnabled(have && m != kConvolution);
     dbBox->setEnabled(have && (m == kFir || m == kConvolution));
@@ -421,26 +435,12 @@ void CFormFilter::DrawResponse()
     }
     const std::uint64_t n = current->GetRes(viewAxis);
     std::vector<float> values;
-    float lo = 0, hi = 1;
-    std::uint64_t intervals = 1;
     FilterParams p = params;
     try {
-        if (p.method == kApodize) {
+        if (p.method == kApodize)
             values = ApodizeProfile(p, viewAxis, n);
-            lo = -0.1f;
-            hi = 1.2f;
-            intervals = n > 1 ? n - 1 : 1;
-        } else {
+        else
             values = TransferPoints(ResponseKernel(p, viewAxis, n), n, plotDb != 0);
-            if (plotDb) {
-                lo = -100;
-                hi = 0;
-            } else {
-                for (float v : values)
-                    hi = std::max(hi, v);
-            }
-            intervals = std::max<std::uint64_t>(1, n / 2);
-        }
     } catch (...) {
         qv::host().warning("ran out of memory");
         plot->ShowBitmap();
@@ -452,12 +452,46 @@ void CFormFilter::DrawResponse()
         return;
     }
     QPainter painter(&image);
-    const int left = 8, right = image.width() - 8, top = 8, bottom = image.height() - 8;
+    const QFont font = qv::controls::FontFromRecord(plot->m_axisFont);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const TextWidth width = [](const std::string& text, const void* f) {
+        return static_cast<const QFontMetrics*>(f)->horizontalAdvance(QString::fromStdString(text));
+    };
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    bold.setItalic(true);
+    const ResponseAxes axes = p.method == kApodize
+        ? ApodizeAxes(n, 0, 0, image.width(), image.height(), width, &metrics, metrics.height())
+        : TransferAxes(n, plotDb != 0, values, 8, 8, image.width() - 16, image.height() - 16, width,
+            &metrics, metrics.height(), QFontMetrics(bold).horizontalAdvance("k-max"));
+    const int th = metrics.height();
+    const int len = axes.tickLength;
     painter.setPen(colorOf(plot->m_axisColor));
-    painter.drawLine(left, bottom, right, bottom);
-    painter.drawLine(left, bottom, left, top);
+    if (p.method == kApodize) {
+        painter.drawLine(axes.left, axes.bottom, axes.left, axes.top);
+        for (const AxisTick& t : axes.yTicks) {
+            painter.drawLine(axes.left, t.pos, axes.left - len, t.pos);
+            painter.drawText(QRect(axes.left - len - 200, t.pos - th / 2, 200, th),
+                Qt::AlignRight | Qt::AlignTop, QString::fromStdString(t.label));
+        }
+    } else {
+        plot->DrawYAxis(painter, axes.left, axes.bottom, axes.top, axes.lo, axes.hi, axes.step);
+        painter.setPen(colorOf(plot->m_axisColor));
+    }
+    painter.drawLine(axes.left, axes.bottom, axes.right, axes.bottom);
+    for (const AxisTick& t : axes.xTicks) {
+        const bool kmax = t.label == "k-max";
+        painter.setFont(kmax ? bold : font);
+        painter.drawLine(t.pos, axes.bottom, t.pos, axes.bottom - len);
+        const QRect box = t.rightAligned ? QRect(t.pos - 200, axes.bottom + len, 200, th)
+                                         : QRect(t.pos - 100, axes.bottom + len, 200, th);
+        painter.drawText(box, (t.rightAligned ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignTop,
+            QString::fromStdString(t.label));
+    }
     painter.setPen(colorOf(plot->m_lineColor));
-    const std::vector<PlotPixel> px = CurvePixels(values, intervals, left, right, top, bottom, lo, hi);
+    const std::vector<PlotPixel> px = CurvePixels(values, axes.intervals, axes.left, axes.right,
+        axes.curveTop, axes.curveBottom, axes.curveLo, axes.curveHi);
     for (std::size_t k = 1; k < px.size(); ++k)
         painter.drawLine(px[k - 1].x, px[k - 1].y, px[k].x, px[k].y);
     if (px.size() == 1)

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+class CSift;
 class CStaticPlot;
 class QCheckBox;
 class QComboBox;
@@ -19,6 +20,8 @@ class QPushButton;
 class CFilter : public CMfiTool {
 public:
     CFilter();
+    // The kind mask the display-type bar edits.
+    std::uint32_t* KindMaskField() { return &m_kindMask; }
 
 protected:
     CMfiForm* CreateForm() override;
@@ -73,6 +76,8 @@ public:
     QPushButton* applyButton = nullptr;
     QPushButton* undoButton = nullptr;
     CStaticPlot* plot = nullptr;
+    QLabel* applyLabel = nullptr;
+    CSift* sift = nullptr;
 
 private:
     void toControls();

@@ -1,6 +1,7 @@
 #include "tools/processing/ft/form_ft.h"
 
 #include "core/host.h"
+#include "shell/controls/controls.h"
 #include "shell/main_frame.h"
 
 #include <QCheckBox>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
 
 using namespace qv::proc;
 
@@ -110,7 +113,8 @@ void CPageFt::GetOptions(CFtOptions& out)
 
 void CPageFt::EnableControls(bool on)
 {
-    for (QCheckBox* c : { ftBox, chopBeforeBox, chopAfterBox, inverseBox, scaleBox, echoBox, zipBox })
+    for (QCheckBox* c :
+        { ftBox, chopBeforeBox, chopAfterBox, inverseBox, scaleBox, echoBox, zipBox })
         c->setEnabled(on);
     echoEdit->setEnabled(on && echoBox->isChecked());
     zipEdit->setEnabled(on && zipBox->isChecked());
@@ -128,7 +132,10 @@ CFtTool::CFtTool()
 {
 }
 
-CMfiForm* CFtTool::CreateForm() { return new CFormFt(this); }
+CMfiForm* CFtTool::CreateForm()
+{
+    return new CFormFt(this);
+}
 
 CFtTool& ftTool()
 {
@@ -139,8 +146,8 @@ CFtTool& ftTool()
 CFormFt::CFormFt(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    auto* applyTo = new QLabel("apply to", this);
-    applyTo->setGeometry(8, 8, 60, 20);
+    applyLabel = new QLabel("apply to", this);
+    applyLabel->setGeometry(8, 8, 60, 20);
     nameLabel = new QLabel(this);
     nameLabel->setGeometry(70, 8, 240, 20);
     sheet = new QTabWidget(this);
@@ -172,10 +179,29 @@ CFormFt::CFormFt(CMfi* owner, QWidget* parent)
 bool CFormFt::handle(int id)
 {
     switch (id) {
-    case 25203: OnApply(); return true;
-    case 25206: OnUndo(); return true;
-    case kCmdPageFt: UpdatePageTabs(); return true;
-    default: return CMfiForm::handle(id);
+    case 25203:
+        OnApply();
+        return true;
+    case 25206:
+        OnUndo();
+        return true;
+    case kCmdPageFt:
+        UpdatePageTabs();
+        return true;
+    default:
+        return CMfiForm::handle(id);
+    }
+}
+
+void CFormFt::OnInitialUpdate()
+{
+    CMfiForm::OnInitialUpdate();
+    // The display-type bar between the "apply to" label and the name label.
+    sift = new CSift(this);
+    if (sift->Create(this, ftTool().KindMaskField())) {
+        sift->AddToolTips();
+        sift->Place(applyLabel, nameLabel);
+        nameLabel->resize(std::max(40, width() - nameLabel->x() - 8), nameLabel->height());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 class QCheckBox;
+class CSift;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,6 +52,8 @@ class CFtTool : public CMfiTool {
 public:
     CFtTool();
     CFt engine;
+    // The kind mask the display-type bar edits.
+    std::uint32_t* KindMaskField() { return &m_kindMask; }
 
 protected:
     CMfiForm* CreateForm() override;
@@ -64,6 +67,7 @@ public:
     explicit CFormFt(CMfi* tool, QWidget* parent = nullptr);
 
     void OnDraw() override;
+    void OnInitialUpdate() override;
     void OnApply();
     void OnUndo();
     void UpdatePageTabs();
@@ -80,4 +84,6 @@ public:
     QCheckBox* rangeBox = nullptr;
     QPushButton* applyButton = nullptr;
     QPushButton* undoButton = nullptr;
+    QLabel* applyLabel = nullptr;
+    CSift* sift = nullptr;
 };

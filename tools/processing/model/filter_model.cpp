@@ -7,6 +7,7 @@
 #include "arrayops/frame/broadcast.h"
 #include "arrayops/roi/roi_model.h"
 #include "core/functors.h"
+#include "core/number_text.h"
 #include "core/type_convert.h"
 
 #include <algorithm>
@@ -137,6 +138,72 @@ std::vector<PlotPixel> CurvePixels(const std::vector<float>& values, std::uint64
     return out;
 }
 
+ResponseAxes ApodizeAxes(std::uint64_t n, int ax, int ay, int width, int height,
+    TextWidth textWidth, const void* font, int lineHeight)
+{
+    ResponseAxes a;
+    float lo = 0, hi = 0, s = 1;
+    NiceRange(0.0f, float(n > 0 ? n - 1 : 0), &lo, &hi, &s);
+    if (!(s >= 1))
+        s = 1;
+    const std::uint64_t whole = std::uint64_t(s);
+    const std::uint64_t intervals = std::max<std::uint64_t>(1, (n + whole - 1) / whole);
+    const int x0 = ax + textWidth(".50", font);
+    a.tickLength = std::max(1, textWidth(".50", font) / 4);
+    const int w = std::max(1, width - textWidth(".500", font));
+    const int h = std::max(1, height - lineHeight);
+    const auto y = [&](double v) { return ay + int(std::lround(h - (v + 0.1) * h / 1.3)); };
+    a.left = x0;
+    a.right = x0 + w;
+    a.bottom = y(0);
+    a.top = y(1);
+    a.lo = 0;
+    a.hi = 1;
+    a.step = 0.5f;
+    a.yTicks = { { y(0), "0" }, { y(0.5), ".5" }, { y(1), "1" } };
+    for (std::uint64_t i = 0; i <= intervals; ++i)
+        a.xTicks.push_back({ x0 + int(std::lround(double(i) * w / double(intervals))),
+            std::to_string(i * whole), i == intervals });
+    a.intervals = intervals * whole;
+    a.curveTop = y(1.2);
+    a.curveBottom = y(-0.1);
+    a.curveLo = -0.1f;
+    a.curveHi = 1.2f;
+    return a;
+}
+
+ResponseAxes TransferAxes(std::uint64_t n, bool db, const std::vector<float>& values, int ax,
+    int ay, int width, int height, TextWidth textWidth, const void* font, int lineHeight,
+    int boldKmaxWidth)
+{
+    ResponseAxes a;
+    float top = db ? 0.0f : 1.0f;
+    if (!db)
+        for (float v : values)
+            if (std::isfinite(v))
+                top = std::max(top, v);
+    NiceRange(db ? -100.0f : 0.0f, top, &a.lo, &a.hi, &a.step);
+    std::string loText, hiText;
+    const float magnitude = std::max(std::fabs(a.lo), std::fabs(a.hi));
+    FormatAxisValue(loText, a.lo, magnitude, a.step, "default");
+    FormatAxisValue(hiText, a.hi, magnitude, a.step, "default");
+    a.left = ax
+        + std::max({ textWidth("0", font) / 2, textWidth(loText, font), textWidth(hiText, font) });
+    a.right = ax + width - boldKmaxWidth / 2;
+    a.bottom = ay + height - lineHeight - 4;
+    a.top = ay;
+    const char* const labels[] = { "0", ".2", ".4", ".6", ".8" };
+    for (int i = 0; i < 5; ++i)
+        a.xTicks.push_back({ a.left + int(std::lround(i * 0.2 * (a.right - a.left))), labels[i] });
+    a.xTicks.push_back({ a.right, "k-max" });
+    a.intervals = std::max<std::uint64_t>(1, n / 2);
+    a.curveTop = a.top;
+    a.curveBottom = a.bottom;
+    a.curveLo = a.lo;
+    a.curveHi = a.hi;
+    return a;
+}
+
 namespace {
 
 std::vector<float> RealParts(const COstData& a)
@@ -153,12 +220,24 @@ void FillEdge(COstData& p, const FilterParams& params, float center, float width
 {
     const std::int32_t side = params.option;
     switch (params.type) {
-    case 0: EdgeBartlett(p, side, center, width); break;
-    case 1: EdgeBlackman(p, side, center, width); break;
-    case 2: EdgeHanning(p, side, center, width); break;
-    case 3: EdgeHamming(p, side, center, width); break;
-    case 4: EdgeGaussian(p, side, center, width); break;
-    default: EdgeFermi(p, side, center, width, trans); break;
+    case 0:
+        EdgeBartlett(p, side, center, width);
+        break;
+    case 1:
+        EdgeBlackman(p, side, center, width);
+        break;
+    case 2:
+        EdgeHanning(p, side, center, width);
+        break;
+    case 3:
+        EdgeHamming(p, side, center, width);
+        break;
+    case 4:
+        EdgeGaussian(p, side, center, width);
+        break;
+    default:
+        EdgeFermi(p, side, center, width, trans);
+        break;
     }
 }
 
@@ -270,8 +349,7 @@ bool Commit(COstData& array, std::string& status, const char* fallback, Step ste
 
 } // namespace
 
-bool ConvolveArray(COstData& array, const COstData& kernel, int fixResolution,
-    std::string& status)
+bool ConvolveArray(COstData& array, const COstData& kernel, int fixResolution, std::string& status)
 {
     return Commit(array, status, "filter failed", [&](COstData& out) {
         if (fixResolution)
@@ -287,24 +365,24 @@ void RunNonlinear(COstData& out, const COstData& array, const FilterParams& para
 {
     std::int32_t b[6];
     for (int a = 0; a < 6; ++a)
-        b[a] = params.apply[std::size_t(a)]
-            ? static_cast<std::int32_t>(
-                  std::min<std::uint64_t>(BoxSize(params.row1[std::size_t(a)], array.GetRes(a)),
-                      0x7fffffff))
-            : 1;
+        b[a] = params.apply[std::size_t(a)] ? static_cast<std::int32_t>(std::min<std::uint64_t>(
+                   BoxSize(params.row1[std::size_t(a)], array.GetRes(a)), 0x7fffffff))
+                                            : 1;
     const std::int32_t key = params.option;
     {
         const bool circ = params.fixResolution != 0;
         switch (params.type) {
         case 0:
-            (circ ? MaxFilterCircular : MaxFilter)(out, array, b[0], b[1], b[2], b[3], b[4], b[5], key);
+            (circ ? MaxFilterCircular : MaxFilter)(
+                out, array, b[0], b[1], b[2], b[3], b[4], b[5], key);
             break;
         case 1:
-            (circ ? MedianFilterCircular : MedianFilter)(out, array, b[0], b[1], b[2], b[3], b[4],
-                b[5], key);
+            (circ ? MedianFilterCircular : MedianFilter)(
+                out, array, b[0], b[1], b[2], b[3], b[4], b[5], key);
             break;
         default:
-            (circ ? MinFilterCircular : MinFilter)(out, array, b[0], b[1], b[2], b[3], b[4], b[5], key);
+            (circ ? MinFilterCircular : MinFilter)(
+                out, array, b[0], b[1], b[2], b[3], b[4], b[5], key);
             break;
         }
     }
@@ -320,8 +398,7 @@ void PlaneOf(COstData& plane, const COstData& array, std::uint64_t index)
 }
 
 // out := the array in the filtered plane's type with that plane replaced by it.
-void PastePlane(COstData& out, const COstData& array, const COstData& filtered,
-    std::uint64_t index)
+void PastePlane(COstData& out, const COstData& array, const COstData& filtered, std::uint64_t index)
 {
     out.SetTypeRes(filtered.GetType(), array.GetRes(0), array.GetRes(1), array.GetRes(2),
         array.GetRes(3), array.GetRes(4), array.GetRes(5));
@@ -356,12 +433,12 @@ void BuildCoefficients(COstData& g, const COstData& array, const FilterParams& p
 
 bool NonlinearArray(COstData& array, const FilterParams& params, std::string& status)
 {
-    return Commit(array, status, "filter failed",
-        [&](COstData& out) { RunNonlinear(out, array, params); });
+    return Commit(
+        array, status, "filter failed", [&](COstData& out) { RunNonlinear(out, array, params); });
 }
 
-bool NonlinearPlane(COstData& array, const FilterParams& params, std::uint64_t plane,
-    std::string& status)
+bool NonlinearPlane(
+    COstData& array, const FilterParams& params, std::uint64_t plane, std::string& status)
 {
     return Commit(array, status, "filter failed", [&](COstData& out) {
         COstData r, s;
@@ -374,8 +451,8 @@ bool NonlinearPlane(COstData& array, const FilterParams& params, std::uint64_t p
     });
 }
 
-bool ConvolvePlane(COstData& array, const COstData& kernel, std::uint64_t plane,
-    std::string& status)
+bool ConvolvePlane(
+    COstData& array, const COstData& kernel, std::uint64_t plane, std::string& status)
 {
     return Commit(array, status, "filter failed", [&](COstData& out) {
         COstData r, s;
@@ -385,8 +462,7 @@ bool ConvolvePlane(COstData& array, const COstData& kernel, std::uint64_t plane,
     });
 }
 
-bool ApodizeArray(COstData& array, const FilterParams& params, COstData& coef,
-    std::string& status)
+bool ApodizeArray(COstData& array, const FilterParams& params, COstData& coef, std::string& status)
 {
     try {
         COstData g;
@@ -406,8 +482,8 @@ bool ApodizeArray(COstData& array, const FilterParams& params, COstData& coef,
     return false;
 }
 
-bool ApodizePlane(COstData& array, const FilterParams& params, std::uint64_t plane,
-    COstData& coef, std::string& status)
+bool ApodizePlane(COstData& array, const FilterParams& params, std::uint64_t plane, COstData& coef,
+    std::string& status)
 {
     COstData g;
     const bool done = Commit(array, status, "ran out of memory", [&](COstData& out) {

@@ -37,8 +37,8 @@ float StepPoints(std::int32_t method, float points, bool up);
 // The form's values of the six axes x, y, z, t, u, v.
 struct FilterParams {
     std::int32_t method = kFir;
-    std::int32_t type = 3;        // window, edge or kernel shape
-    std::int32_t option = 1;      // side, pass (0 hi, 1 lo) or sort key
+    std::int32_t type = 3; // window, edge or kernel shape
+    std::int32_t option = 1; // side, pass (0 hi, 1 lo) or sort key
     std::array<int, 6> apply { 1, 1, 0, 0, 0, 0 };
     std::array<float, 6> row1 { 1, 1, 1, 1, 1, 1 };
     std::array<float, 6> row2 { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
@@ -74,6 +74,36 @@ struct PlotPixel {
 std::vector<PlotPixel> CurvePixels(const std::vector<float>& values, std::uint64_t intervals,
     int left, int right, int top, int bottom, float lo, float hi);
 
+// The axes of the response plot. Text sizes come from the caller's font: width(text) and
+// the line height. A tick label is centred on its tick, or ends there when rightAligned.
+struct AxisTick {
+    int pos;
+    std::string label;
+    bool rightAligned = false;
+};
+struct ResponseAxes {
+    int left = 0, right = 0; // the horizontal axis' ends
+    int top = 0, bottom = 0; // the vertical axis' ends (bottom is the baseline)
+    int tickLength = 4;
+    float lo = 0, hi = 1, step = 0.2f; // the vertical range and its label step
+    std::vector<AxisTick> xTicks;
+    std::vector<AxisTick> yTicks; // apodizing profile only ("0", ".5", "1")
+    // Where the curve's points go: point k at left + k (right - left) / intervals, values from
+    // [curveLo, curveHi] onto [curveBottom, curveTop].
+    std::uint64_t intervals = 1;
+    int curveTop = 0, curveBottom = 0;
+    float curveLo = 0, curveHi = 1;
+};
+using TextWidth = int (*)(const std::string& text, const void* font);
+// The apodizing profile of n samples in an area of width x height pixels at (ax, ay).
+ResponseAxes ApodizeAxes(std::uint64_t n, int ax, int ay, int width, int height,
+    TextWidth textWidth, const void* font, int lineHeight);
+// The transfer magnitude of n samples (dB or linear, values the points to plot) in the area
+// from (ax, ay) to (ax + width, ay + height).
+ResponseAxes TransferAxes(std::uint64_t n, bool db, const std::vector<float>& values, int ax,
+    int ay, int width, int height, TextWidth textWidth, const void* font, int lineHeight,
+    int boldKmaxWidth);
+
 // Builds the FIR (r4) or mean/Gaussian (complex r4) kernel for the array's sizes; the FIR
 // filter's cut-offs are clamped in params. Throws "ran out of memory" when it cannot be made.
 void BuildKernel(COstData& kernel, FilterParams& params, const COstData& array);
@@ -81,8 +111,7 @@ void BuildKernel(COstData& kernel, FilterParams& params, const COstData& array);
 // Convolves the array with the kernel (circular with fixResolution, else the valid part) and
 // hands the result to the array with the undo step "filter". On failure the array is left as
 // it was, status gets the failure's text and false is returned.
-bool ConvolveArray(COstData& array, const COstData& kernel, int fixResolution,
-    std::string& status);
+bool ConvolveArray(COstData& array, const COstData& kernel, int fixResolution, std::string& status);
 
 // The nonlinear filter of the whole array with the undo step "filter"; as ConvolveArray on
 // failure ("filter failed" when the failure carries no text).
@@ -91,17 +120,16 @@ bool NonlinearArray(COstData& array, const FilterParams& params, std::string& st
 // The apodizing window of the whole array: coefficients G (r4, the product of the profiles of
 // the applied axes) multiplied into the array (undo step "multiply"); coef takes G. On
 // failure the array is left as it was and status says why.
-bool ApodizeArray(COstData& array, const FilterParams& params, COstData& coef,
-    std::string& status);
+bool ApodizeArray(COstData& array, const FilterParams& params, COstData& coef, std::string& status);
 
 // The shown-plane forms: only the x-y plane with the given index (0 .. planes - 1) is
 // filtered. The array becomes a copy in the worker's type (the type the whole-array step
 // gives) with that plane replaced, under the undo step "filter"; failures as above.
-bool ConvolvePlane(COstData& array, const COstData& kernel, std::uint64_t plane,
+bool ConvolvePlane(
+    COstData& array, const COstData& kernel, std::uint64_t plane, std::string& status);
+bool NonlinearPlane(
+    COstData& array, const FilterParams& params, std::uint64_t plane, std::string& status);
+bool ApodizePlane(COstData& array, const FilterParams& params, std::uint64_t plane, COstData& coef,
     std::string& status);
-bool NonlinearPlane(COstData& array, const FilterParams& params, std::uint64_t plane,
-    std::string& status);
-bool ApodizePlane(COstData& array, const FilterParams& params, std::uint64_t plane,
-    COstData& coef, std::string& status);
 
 } // namespace qv::proc

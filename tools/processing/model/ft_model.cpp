@@ -23,12 +23,13 @@ void FillFtOptions(const PageFtValues& page, CFtOptions& out)
         out.chopAfter = 0;
 }
 
-bool ApplyFt(COstData& array, std::array<CFtOptions, 6> options, CFt& engine,
-    std::string& status, std::string& failure)
+bool ApplyFt(COstData& array, std::array<CFtOptions, 6> options, CFt& engine, std::string& status,
+    std::string& failure)
 {
     static const char* const kSuffix[6] = { ".x", ".y", ".z", ".t", ".u", ".v" };
     using Step = int (CFt::*)(COstData&, const CFtOptions&);
-    static const Step kFull[6] = { &CFt::FtX, &CFt::FtY, &CFt::FtZ, &CFt::FtT, &CFt::FtU, &CFt::FtV };
+    static const Step kFull[6]
+        = { &CFt::FtX, &CFt::FtY, &CFt::FtZ, &CFt::FtT, &CFt::FtU, &CFt::FtV };
     static const Step kHomodyne[6] = { &CFt::HomodyneX, &CFt::HomodyneY, &CFt::HomodyneZ,
         &CFt::HomodyneT, &CFt::HomodyneU, &CFt::HomodyneV };
     COstData result;
@@ -46,10 +47,11 @@ bool ApplyFt(COstData& array, std::array<CFtOptions, 6> options, CFt& engine,
             if (!o.IsEnabled())
                 continue;
             type = qv::kTypeComplexR4;
+            const std::uint64_t n = array.GetRes(a);
+            // u and v keep their sizes: an echo centre there works at the array's own length.
+            o.SetLength(n);
             if (a >= 4)
                 continue;
-            const std::uint64_t n = array.GetRes(a);
-            o.SetLength(n);
             o.GetPadding(n, &layout.zerosBefore[a], &layout.zerosAfter[a]);
             sizes[a] = o.GetFtLength(n);
         }

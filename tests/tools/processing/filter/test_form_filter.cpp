@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,13 +67,16 @@ protected:
         filterTool().SetSource(CMfi::kSourceDesktop, 1);
     }
     // Pixels of the plot's image that differ from its background.
-    static int inkedPixels(CStaticPlot* plot)
+    static int inkedPixels(CStaticPlot* plot, QRect box = {})
     {
         const QImage& image = plot->GetMemDC();
         const QRgb bg = image.pixel(0, 0);
+        if (box.isNull())
+            box = image.rect();
+        box &= image.rect();
         int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
                 count += image.pixel(x, y) != bg;
         return count;
     }
@@ -147,6 +151,12 @@ TEST_F(FilterWindow, ResponseIsDrawnForConvolutionsAndEmptyForNonlinear)
     form->params.row1[0] = 5;
     form->OnDraw();
     EXPECT_GT(inkedPixels(form->plot), 20);
+    // Tick labels under the baseline ("0" .. "k-max") and left of the vertical axis.
+    const QImage& image = form->plot->GetMemDC();
+    const int line = QFontMetrics(qv::controls::FontFromRecord(form->plot->m_axisFont)).height();
+    EXPECT_GT(
+        inkedPixels(form->plot, QRect(0, image.height() - 8 - line, image.width(), line)), 10);
+    EXPECT_GT(inkedPixels(form->plot, QRect(8, 8, 6, image.height() - 16 - line - 8)), 3);
 
     form->methodCombo->setCurrentIndex(1);
     emit form->methodCombo->activated(1);

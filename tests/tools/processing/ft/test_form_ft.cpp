@@ -6,11 +6,14 @@
 
 #include "core/data_space.h"
 #include "resources/command_ids.h"
+#include "shell/controls/controls.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -76,6 +79,34 @@ TEST_F(FtWindow, TabsFollowTheBoxesAndApplyTransformsWithUndo)
     EXPECT_STREQ(a->GetUndoText(), "undo ft");
     QTest::mouseClick(form->undoButton, Qt::LeftButton);
     EXPECT_EQ(a->GetType(), kTypeI2);
+}
+
+// F1 on an options page opens the help page; the display-type bar sits between the "apply
+// to" and name labels and narrows the tool's kinds.
+TEST_F(FtWindow, F1OnAPageAndTheDisplayTypeBar)
+{
+    ASSERT_TRUE(frame().RunCommand(CmdToolFt));
+    QApplication::processEvents();
+    auto* form = qobject_cast<CFormFt*>(ftTool().Frame()->widget());
+    ASSERT_NE(form, nullptr);
+    QTest::keyClick(form->pages[1], Qt::Key_F1);
+    EXPECT_NE(historyText().find("help/ostrel.htm"), std::string::npos) << historyText();
+
+    ASSERT_NE(form->sift, nullptr);
+    EXPECT_GT(form->sift->x(), form->applyLabel->geometry().right());
+    EXPECT_GT(form->nameLabel->x(), form->sift->geometry().right());
+    EXPECT_LE(form->nameLabel->geometry().right(), form->width());
+    controls::SetMenuRunner([](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* a : menu.actions())
+            if (a->data().toInt() == 25137) // arrays shown in 2-D windows
+                return a;
+        return nullptr;
+    });
+    form->sift->ButtonClicked(controls::kSiftOne);
+    controls::SetMenuRunner({});
+    EXPECT_EQ(ftTool().KindMask(), 0x4u);
+    form->sift->ButtonClicked(controls::kSiftAll);
+    EXPECT_EQ(ftTool().KindMask(), 511u);
 }
 
 } // namespace

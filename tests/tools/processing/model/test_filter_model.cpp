@@ -1,10 +1,10 @@
 // The filter tool's arithmetic: kernel and box sizes, stepping, the method reset, the response
 // points, and the convolution and nonlinear steps against NumPy and scipy.ndimage (wrap).
 
-#include "tools/processing/model/filter_model.h"
 #include "arrayops/roi/roi_model.h"
 #include "core/type_convert.h"
 #include "tests/support/peer.h"
+#include "tools/processing/model/filter_model.h"
 
 #include <gtest/gtest.h>
 
@@ -95,11 +95,22 @@ print(' '.join(repr(float(f)) for f in vals))
 
 TEST(FilterSizes, KernelBoxAndStepTable)
 {
-    struct Case { float points; std::uint64_t n; std::uint64_t fir, conv, box; };
+    struct Case {
+        float points;
+        std::uint64_t n;
+        std::uint64_t fir, conv, box;
+    };
     const Case cases[] = {
-        { 4, 64, 5, 4, 4 }, { 5, 64, 5, 5, 5 }, { 6, 64, 7, 6, 6 }, { 1, 64, 1, 1, 1 },
-        { 9, 5, 5, 5, 5 }, { 9, 4, 4, 4, 4 }, { 0.7f, 64, 1, 1, 1 }, { 2.5f, 64, 3, 3, 2 },
-        { 300, 7, 7, 7, 7 }, { -3, 8, 1, 1, 1 },
+        { 4, 64, 5, 4, 4 },
+        { 5, 64, 5, 5, 5 },
+        { 6, 64, 7, 6, 6 },
+        { 1, 64, 1, 1, 1 },
+        { 9, 5, 5, 5, 5 },
+        { 9, 4, 4, 4, 4 },
+        { 0.7f, 64, 1, 1, 1 },
+        { 2.5f, 64, 3, 3, 2 },
+        { 300, 7, 7, 7, 7 },
+        { -3, 8, 1, 1, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);
@@ -293,8 +304,10 @@ TEST(FilterResponse, LengthsAndPoints)
         "print(' '.join(repr(float(f)) for f in h))\n"
         "print(' '.join(repr(float(max(-100.0, 20*np.log10(f)))) for f in h))\n");
     ASSERT_EQ(want.size(), 12u);
-    ExpectNear(TransferPoints(k, 12, false), std::vector<float>(want.begin(), want.begin() + 6), 1e-5f);
-    ExpectNear(TransferPoints(k, 12, true), std::vector<float>(want.begin() + 6, want.end()), 1e-3f);
+    ExpectNear(
+        TransferPoints(k, 12, false), std::vector<float>(want.begin(), want.begin() + 6), 1e-5f);
+    ExpectNear(
+        TransferPoints(k, 12, true), std::vector<float>(want.begin() + 6, want.end()), 1e-3f);
 
     p.method = kNonlinear;
     EXPECT_TRUE(ResponseKernel(p, 0, 12).empty());
@@ -315,6 +328,61 @@ TEST(FilterResponse, ApodizeCentreIsLimitedToTheAxis)
     EXPECT_EQ(far, last);
     p.row1[0] = 100;
     EXPECT_NE(ApodizeProfile(p, 0, 256), last);
+}
+
+// Axes of the response plot with a font of 6 pixels per character and 10-pixel lines.
+TEST(FilterResponse, AxesTicksAndCurvePlacement)
+{
+    const TextWidth six = [](const std::string& t, const void*) { return int(t.size()) * 6; };
+    const ResponseAxes ap = ApodizeAxes(256, 0, 0, 400, 168, six, nullptr, 10);
+    EXPECT_EQ(ap.left, 18);
+    EXPECT_EQ(ap.right, 18 + 376);
+    std::vector<std::string> labels;
+    for (const AxisTick& t : ap.xTicks)
+        labels.push_back(t.label);
+    EXPECT_EQ(labels, (std::vector<std::string> { "0", "64", "128", "192", "256" }));
+    EXPECT_EQ(ap.xTicks[2].pos, 18 + 188);
+    EXPECT_FALSE(ap.xTicks[3].rightAligned);
+    EXPECT_TRUE(ap.xTicks[4].rightAligned);
+    ASSERT_EQ(ap.yTicks.size(), 3u);
+    EXPECT_EQ(ap.yTicks[0].pos, 146); // 158 - 0.1 * 158 / 1.3
+    EXPECT_EQ(ap.yTicks[2].pos, 24);
+    EXPECT_EQ(ap.bottom, 146);
+    // The profile's last sample (the limited centre 255) sits one 256th short of the end.
+    const std::vector<PlotPixel> px = CurvePixels(std::vector<float>(256, 1.0f), ap.intervals,
+        ap.left, ap.right, ap.curveTop, ap.curveBottom, ap.curveLo, ap.curveHi);
+    EXPECT_EQ(px.back().x, 18 + int(std::lround(255.0 * 376 / 256)));
+    EXPECT_EQ(px.back().y, 24);
+
+    // Small axes: every tick label ascends and the last one covers the last sample.
+    for (std::uint64_t n : { 1u, 2u, 5u, 100u }) {
+        const ResponseAxes a = ApodizeAxes(n, 0, 0, 300, 120, six, nullptr, 10);
+        ASSERT_GE(a.xTicks.size(), 2u) << n;
+        EXPECT_GE(std::stoull(a.xTicks.back().label), n - 1) << n;
+        for (std::size_t i = 1; i < a.xTicks.size(); ++i)
+            EXPECT_GT(a.xTicks[i].pos, a.xTicks[i - 1].pos) << n;
+    }
+
+    const ResponseAxes lin
+        = TransferAxes(9, false, { 0.5f, 1.0f, 0.2f, 0.1f }, 8, 8, 380, 150, six, nullptr, 10, 40);
+    labels.clear();
+    for (const AxisTick& t : lin.xTicks)
+        labels.push_back(t.label);
+    EXPECT_EQ(labels, (std::vector<std::string> { "0", ".2", ".4", ".6", ".8", "k-max" }));
+    EXPECT_EQ(lin.intervals, 4u); // an odd n: (n - 1) / 2 points
+    EXPECT_EQ(lin.right, 8 + 380 - 20);
+    EXPECT_EQ(lin.bottom, 8 + 150 - 10 - 4);
+    EXPECT_EQ(lin.lo, 0.0f);
+    EXPECT_EQ(lin.hi, 1.0f);
+    const ResponseAxes db
+        = TransferAxes(8, true, { -100, -3 }, 8, 8, 380, 150, six, nullptr, 10, 40);
+    EXPECT_EQ(db.lo, -100.0f);
+    EXPECT_EQ(db.hi, 0.0f);
+    EXPECT_EQ(db.left, 8 + 6 * 4); // the "-100" label's width
+    // A magnitude of 0 (-100 dB) lands on the baseline.
+    const std::vector<PlotPixel> floor = CurvePixels({ -100.0f }, db.intervals, db.left, db.right,
+        db.curveTop, db.curveBottom, db.curveLo, db.curveHi);
+    EXPECT_EQ(floor[0].y, db.bottom);
 }
 
 TEST(FilterApply, ApodizeMultipliesLinesByProfiles)
@@ -380,7 +448,7 @@ TEST(FilterApply, ShownPlaneKeepsTheWholeArrayStepsType)
         const std::size_t plane = 5 * 4 * 2; // complex: two floats an element
         for (std::size_t i = 0; i < plane; ++i) {
             ASSERT_NEAR(s[plane + i], w[plane + i], 1e-5f); // the shown plane filtered
-            ASSERT_EQ(s[i], i % 2 ? 0.0f : o[i / 2]);     // the other plane as it was
+            ASSERT_EQ(s[i], i % 2 ? 0.0f : o[i / 2]); // the other plane as it was
         }
     }
 }
