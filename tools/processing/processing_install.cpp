@@ -2,8 +2,12 @@
 
 #include "shell/app.h"
 #include "shell/model/tool_slots.h"
+#include "tools/processing/arrival/form_tarrive.h"
 #include "tools/processing/filter/form_filter.h"
 #include "tools/processing/ft/form_ft.h"
+#include "tools/processing/resolution/form_res.h"
+#include "tools/processing/shift/form_shift.h"
+#include "tools/processing/spin/form_spin.h"
 
 namespace qv {
 
@@ -13,6 +17,14 @@ void RegisterProcessingTools(COstrelApp& app)
     app.templates.provide("CFilter", [] { return filterTool().NewTemplate(); });
     FillToolSlot("CFt", &ftTool());
     app.templates.provide("CFt", [] { return ftTool().NewTemplate(); });
+    FillToolSlot("CRes", &resTool());
+    app.templates.provide("CRes", [] { return resTool().NewTemplate(); });
+    FillToolSlot("CShift", &shiftTool());
+    app.templates.provide("CShift", [] { return shiftTool().NewTemplate(); });
+    FillToolSlot("CSpin", &spinTool());
+    app.templates.provide("CSpin", [] { return spinTool().NewTemplate(); });
+    FillToolSlot("CTArrive", &tarriveTool());
+    app.templates.provide("CTArrive", [] { return tarriveTool().NewTemplate(); });
 }
 
 } // namespace qv
