@@ -13,10 +13,14 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 using namespace qv::proc;
 
@@ -26,7 +30,10 @@ constexpr int kFirstAxisId = 1024;
 constexpr int kFirstOutputId = 1027;
 constexpr int kFirstInputId = 10013;
 
-// While a spin runs, user input reaches the "cancel" button only.
+} // namespace
+
+// While a spin polls, user input reaches the "cancel" button only; input for any other
+// widget is held back and queued again when the spin ends.
 class CancelOnlyFilter : public QObject {
 public:
     explicit CancelOnlyFilter(QWidget* cancel)
@@ -42,6 +49,10 @@ public:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::Wheel:
+            if (watched == cancel_)
+                return false;
+            held_.emplace_back(QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()));
+            return true;
         case QEvent::Shortcut:
         case QEvent::ShortcutOverride:
             return watched != cancel_;
@@ -49,10 +60,20 @@ public:
             return false;
         }
     }
+    void Requeue()
+    {
+        for (auto& [target, event] : held_)
+            if (target)
+                QCoreApplication::postEvent(target, event.release());
+        held_.clear();
+    }
 
 private:
     QWidget* cancel_;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
 };
+
+namespace {
 
 // "%f" with the zeros after the last non-zero decimal removed (1.5 -> "1.5", 2 -> "2.").
 std::string SpacingText(float v)
@@ -190,6 +211,7 @@ CFormSpin::CFormSpin(CMfi* owner, QWidget* parent)
 }
 
 CFormSpin::~CFormSpin() = default;
+
 
 void CFormSpin::fromControls()
 {
@@ -344,10 +366,11 @@ void CFormSpin::OnSpacingChanged()
 bool CFormSpin::PollCancel()
 {
     cancelClicked_ = false;
-    CancelOnlyFilter filter(cancelButton);
-    qApp->installEventFilter(&filter);
+    if (!filter_)
+        return false;
+    qApp->installEventFilter(filter_.get());
     QCoreApplication::processEvents();
-    qApp->removeEventFilter(&filter);
+    qApp->removeEventFilter(filter_.get());
     return cancelClicked_;
 }
 
@@ -382,6 +405,7 @@ void CFormSpin::OnSpin()
     toControls();
     repaint();
     COstData result;
+    filter_ = std::make_unique<CancelOnlyFilter>(cancelButton);
     const std::string failure = SpinVolume(*input, params, result,
         [this](int s) {
             if (stepHook)
@@ -391,6 +415,8 @@ void CFormSpin::OnSpin()
             statusLabel->repaint();
         },
         [this] { return PollCancel(); });
+    filter_->Requeue();
+    filter_.reset();
     if (failure.empty()) {
         output->NewUndo("spin", &result);
         if (qv::globalWindowSpace().FindView(output, 0x200000))

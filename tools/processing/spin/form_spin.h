@@ -8,9 +8,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CButtonMenu;
+class CancelOnlyFilter;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -41,7 +43,8 @@ public:
     void OnOutputChoice(int id);
     void OnOutputNameChanged();
     void OnSpacingChanged();
-    // Serves the queued input of the "cancel" button only; true when it was clicked.
+    // Serves the queued input of the "cancel" button only (other input waits until the spin
+    // ends); true when it was clicked.
     bool PollCancel();
 
     void fromControls();
@@ -84,5 +87,6 @@ private:
     void enableControls();
     void describeOutput();
     bool cancelClicked_ = false;
+    std::unique_ptr<CancelOnlyFilter> filter_;
     bool writing_ = false;
 };
