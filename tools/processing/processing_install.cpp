@@ -2,9 +2,12 @@
 
 #include "shell/app.h"
 #include "shell/model/tool_slots.h"
+#include "shell/preferences.h"
+#include "views/tool_hooks.h"
 #include "tools/processing/arrival/form_tarrive.h"
 #include "tools/processing/filter/form_filter.h"
 #include "tools/processing/ft/form_ft.h"
+#include "tools/processing/pipe/form_pipe.h"
 #include "tools/processing/resolution/form_res.h"
 #include "tools/processing/shift/form_shift.h"
 #include "tools/processing/spin/form_spin.h"
@@ -17,6 +20,15 @@ void RegisterProcessingTools(COstrelApp& app)
     app.templates.provide("CFilter", [] { return filterTool().NewTemplate(); });
     FillToolSlot("CFt", &ftTool());
     app.templates.provide("CFt", [] { return ftTool().NewTemplate(); });
+    FillToolSlot("CPipe", &pipeTool());
+    app.templates.provide("CPipe", [] { return pipeTool().NewTemplate(); });
+    // The pipe keys are only read.
+    app.preferences.set(
+        PrefComponent::Pipe,
+        [](OptionReader& reader) { proc::ScanfPipeOption(reader, pipeTool().state); }, nullptr);
+    views::toolHooks().pipe = [](const std::string& writer, const double* values, int count) {
+        pipeTool().Write(writer, values, count);
+    };
     FillToolSlot("CRes", &resTool());
     app.templates.provide("CRes", [] { return resTool().NewTemplate(); });
     FillToolSlot("CShift", &shiftTool());
