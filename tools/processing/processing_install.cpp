@@ -11,6 +11,7 @@
 #include "tools/processing/resolution/form_res.h"
 #include "tools/processing/shift/form_shift.h"
 #include "tools/processing/spin/form_spin.h"
+#include "tools/processing/unwrap/form_unwrap.h"
 
 namespace qv {
 
@@ -35,6 +36,12 @@ void RegisterProcessingTools(COstrelApp& app)
     app.templates.provide("CShift", [] { return shiftTool().NewTemplate(); });
     FillToolSlot("CSpin", &spinTool());
     app.templates.provide("CSpin", [] { return spinTool().NewTemplate(); });
+    FillToolSlot("CUnwrap", &unwrapTool());
+    app.templates.provide("CUnwrap", [] { return unwrapTool().NewTemplate(); });
+    app.preferences.set(
+        PrefComponent::Unwrap,
+        [](OptionReader& reader) { proc::ScanfUnwrapOption(reader, unwrapTool().settings); },
+        [](std::FILE* file) { proc::PrintfUnwrapOptions(file, unwrapTool().settings); });
     FillToolSlot("CTArrive", &tarriveTool());
     app.templates.provide("CTArrive", [] { return tarriveTool().NewTemplate(); });
 }
