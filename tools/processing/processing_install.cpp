@@ -5,6 +5,7 @@
 #include "shell/preferences.h"
 #include "views/tool_hooks.h"
 #include "tools/processing/arrival/form_tarrive.h"
+#include "tools/processing/direction/form_wavedir.h"
 #include "tools/processing/filter/form_filter.h"
 #include "tools/processing/ft/form_ft.h"
 #include "tools/processing/pipe/form_pipe.h"
@@ -42,6 +43,20 @@ void RegisterProcessingTools(COstrelApp& app)
         PrefComponent::Unwrap,
         [](OptionReader& reader) { proc::ScanfUnwrapOption(reader, unwrapTool().settings); },
         [](std::FILE* file) { proc::PrintfUnwrapOptions(file, unwrapTool().settings); });
+    FillToolSlot("CWaveDir", &waveDirTool());
+    app.templates.provide("CWaveDir", [] { return waveDirTool().NewTemplate(); });
+    // The wave-direction keys are only read.
+    app.preferences.set(
+        PrefComponent::WaveDir,
+        [](OptionReader& reader) { proc::ScanfWaveDirOption(reader, waveDirTool().options); },
+        nullptr);
+    views::toolHooks().waveDirOverlay = [](QPainter& painter, const COstData* array, float sx,
+                                            float sy) {
+        waveDirTool().DrawOverlay(painter, array, sx, sy);
+    };
+    views::toolHooks().waveDirCursor = [](const COstData* array, std::uint64_t x, std::uint64_t y) {
+        waveDirTool().SetCursorPoint(array, x, y);
+    };
     FillToolSlot("CTArrive", &tarriveTool());
     app.templates.provide("CTArrive", [] { return tarriveTool().NewTemplate(); });
 }
