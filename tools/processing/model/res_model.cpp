@@ -217,7 +217,8 @@ bool FftScale(COstData& array, const ResSizes& sizes, bool smooth, CFt& engine)
             if (!changed[k])
                 continue;
             o.InitInverse();
-            if ((engine.*kFt[k])(s, o) != 0)
+            const FtStep step = kFt[k];
+            if ((engine.*step)(s, o) != 0)
                 throw "ft error";
         }
         CopyCentred(d, s);
@@ -226,7 +227,8 @@ bool FftScale(COstData& array, const ResSizes& sizes, bool smooth, CFt& engine)
             if (!changed[k])
                 continue;
             o.InitForward();
-            if ((engine.*kFt[k])(d, o) != 0)
+            const FtStep step = kFt[k];
+            if ((engine.*step)(d, o) != 0)
                 throw "ft error";
         }
         if (smooth)

@@ -5,6 +5,7 @@
 #include "core/type_convert.h"
 #include "mrelib/alloc.h"
 #include "mrelib/direction.h"
+#include "mrelib/fft.h"
 
 #include <algorithm>
 #include <climits>
@@ -106,9 +107,12 @@ bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel
             o.fovY, angles.front(), angles.back(), 0.0f, n, o.ntheta, o.cutLow, o.cutHigh,
             o.order, 0, 0, &made);
     } catch (...) {
+        cvfft_free_buffers();
         status = "memory error";
         return false;
     }
+    // The end of the library's run: its cached plans and work buffers go.
+    cvfft_free_buffers();
     if (!block || made != n) {
         if (block)
             mem_release(block);

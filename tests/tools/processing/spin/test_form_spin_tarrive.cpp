@@ -11,6 +11,7 @@
 #include "shell/controls/controls.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
+#include "views/twod/view2d.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -159,6 +160,25 @@ TEST_F(SpinArrivalWindow, SpinRunsCancelsAndUndoes)
     EXPECT_EQ(out->GetRes(2), 2u);
     QTest::mouseClick(form->undoButton, Qt::LeftButton);
     EXPECT_EQ(out->GetRes(2), 4u);
+}
+
+TEST_F(SpinArrivalWindow, TwoDViewOpensBothTools)
+{
+    COstData* in = volume("vol", 6, 4, 3);
+    CFrame2d* f = C2d::DisplayWindow(in, 0, 100, 0);
+    ASSERT_NE(f, nullptr);
+    QApplication::processEvents();
+    CView2d* view = nullptr;
+    CWindowSpace& windows = globalWindowSpace();
+    for (int i = 0; i < windows.GetCount(); ++i)
+        if (WindowItem* w = windows.GetData(i); w && w->view && w->view->m_data[0] == in)
+            view = dynamic_cast<CView2d*>(w->view);
+    ASSERT_NE(view, nullptr);
+    view->handle(25073);
+    view->handle(25075);
+    QApplication::processEvents();
+    EXPECT_TRUE(spinTool().IsDisplayed());
+    EXPECT_TRUE(tarriveTool().IsDisplayed());
 }
 
 TEST_F(SpinArrivalWindow, TimeArrivalMapsIntoANewOutput)

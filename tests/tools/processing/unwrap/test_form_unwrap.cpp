@@ -85,7 +85,14 @@ TEST_F(UnwrapWindow, InPlaceThenIntoAnOutputAndUndoOfTheChangedArray)
     EXPECT_EQ(form->magnitudeLabel->text(), "\"uniform quality\"");
     EXPECT_FALSE(form->applyMaskBox->isEnabled());
 
-    form->handle(21056); // what F7 sends
+    // F7 in the 2-D view runs "unwrap" in the tool's window.
+    CView2d* view = nullptr;
+    CWindowSpace& windows = globalWindowSpace();
+    for (int i = 0; i < windows.GetCount(); ++i)
+        if (WindowItem* w = windows.GetData(i); w && w->view && w->view->m_data[0] == phase)
+            view = dynamic_cast<CView2d*>(w->view);
+    ASSERT_NE(view, nullptr);
+    view->handle(25513);
     EXPECT_EQ(form->statusLabel->text(), "complete");
     EXPECT_STREQ(phase->GetUndoText(), "undo unwrap");
     const std::vector<float> unwrapped = values(phase);
