@@ -13,7 +13,7 @@
 
 namespace {
 
-void Fill(COstData& a, qv::ElementType type, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
+void Fill(COstData& a, ElementType type, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
 {
     a.SetTypeRes(type, nx, ny, nz, 1, 1, 1);
     a.AllocateOrThrow();
