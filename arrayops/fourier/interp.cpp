@@ -201,6 +201,11 @@ void ReplicateU(COstData& destination, const COstData& source)
     tracedWithText("ReplicateU", [&] { replicate(destination, source, qv::kAxisU, false); });
 }
 
+void ReplicateV(COstData& destination, const COstData& source)
+{
+    tracedWithText("ReplicateV", [&] { replicate(destination, source, qv::kAxisV, true); });
+}
+
 void ReplicateX(COstData& destination, const COstData& source)
 {
     tracedWithText("ReplicateX", [&] { replicate(destination, source, qv::kAxisX, true); });

@@ -6,12 +6,20 @@
 #include "shell/model/mfi.h"
 #include "shell/model/tool_slots.h"
 #include "shell/preferences.h"
+#include "tools/processing/arrival/form_tarrive.h"
+#include "tools/processing/direction/form_wavedir.h"
 #include "tools/processing/equation/bar_equ.h"
 #include "tools/processing/equation/form_equ.h"
 #include "tools/processing/filter/form_filter.h"
 #include "tools/processing/ft/form_ft.h"
 #include "tools/processing/model/script_list.h"
+#include "tools/processing/pipe/form_pipe.h"
+#include "tools/processing/resolution/form_res.h"
 #include "tools/processing/script/form_script.h"
+#include "tools/processing/shift/form_shift.h"
+#include "tools/processing/spin/form_spin.h"
+#include "tools/processing/unwrap/form_unwrap.h"
+#include "views/tool_hooks.h"
 
 namespace qv {
 
@@ -57,6 +65,43 @@ void RegisterProcessingTools(COstrelApp& app)
         }
         return scriptList().NewTemplate();
     });
+    FillToolSlot("CPipe", &pipeTool());
+    app.templates.provide("CPipe", [] { return pipeTool().NewTemplate(); });
+    // The pipe keys are only read.
+    app.preferences.set(
+        PrefComponent::Pipe,
+        [](OptionReader& reader) { proc::ScanfPipeOption(reader, pipeTool().state); }, nullptr);
+    views::toolHooks().pipe = [](const std::string& writer, const double* values, int count) {
+        pipeTool().Write(writer, values, count);
+    };
+    FillToolSlot("CRes", &resTool());
+    app.templates.provide("CRes", [] { return resTool().NewTemplate(); });
+    FillToolSlot("CShift", &shiftTool());
+    app.templates.provide("CShift", [] { return shiftTool().NewTemplate(); });
+    FillToolSlot("CSpin", &spinTool());
+    app.templates.provide("CSpin", [] { return spinTool().NewTemplate(); });
+    FillToolSlot("CUnwrap", &unwrapTool());
+    app.templates.provide("CUnwrap", [] { return unwrapTool().NewTemplate(); });
+    app.preferences.set(
+        PrefComponent::Unwrap,
+        [](OptionReader& reader) { proc::ScanfUnwrapOption(reader, unwrapTool().settings); },
+        [](std::FILE* file) { proc::PrintfUnwrapOptions(file, unwrapTool().settings); });
+    FillToolSlot("CWaveDir", &waveDirTool());
+    app.templates.provide("CWaveDir", [] { return waveDirTool().NewTemplate(); });
+    // The wave-direction keys are only read.
+    app.preferences.set(
+        PrefComponent::WaveDir,
+        [](OptionReader& reader) { proc::ScanfWaveDirOption(reader, waveDirTool().options); },
+        nullptr);
+    views::toolHooks().waveDirOverlay = [](QPainter& painter, const COstData* array, float sx,
+                                            float sy) {
+        waveDirTool().DrawOverlay(painter, array, sx, sy);
+    };
+    views::toolHooks().waveDirCursor = [](const COstData* array, std::uint64_t x, std::uint64_t y) {
+        waveDirTool().SetCursorPoint(array, x, y);
+    };
+    FillToolSlot("CTArrive", &tarriveTool());
+    app.templates.provide("CTArrive", [] { return tarriveTool().NewTemplate(); });
 }
 
 } // namespace qv

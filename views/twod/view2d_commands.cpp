@@ -10,7 +10,9 @@
 #include "core/host.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
+#include "shell/mfi_window.h"
 #include "shell/modal.h"
+#include "shell/model/tool_slots.h"
 #include "views/model/twod_commands.h"
 #include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
@@ -59,6 +61,17 @@ bool CView2d::HandleCommand2d(int id)
     case 25052:
         C2d::SetOverlay(13);
         twoD().defineKind = 0;
+        return true;
+    case 25073: // spin...
+    case 25075: // time arrival...
+        if (CMfi* t = qv::ToolSlot(id == 25073 ? "CSpin" : "CTArrive"); t && a)
+            t->ShowData(a);
+        return true;
+    case 25513: // F7: "unwrap" in the unwrap tool's window while it is shown
+        if (auto* t = dynamic_cast<CMfiTool*>(qv::ToolSlot("CUnwrap")); t && t->IsDisplayed())
+            if (CMfiFrame* f = t->Frame())
+                if (auto* form = qobject_cast<CMfiForm*>(f->widget()))
+                    form->handle(21056);
         return true;
     case 25436:
     case 25437:

@@ -1,0 +1,175 @@
+// The wave-direction tool's window on the offscreen platform with a 2-D window as its input:
+// the analysis into "quilvar.wave_dir", the cursor glyph and its status, the overlay with
+// masked pixels in the fill colour, the up-down controls, the counts' lower bound and the
+// views' cursor hook.
+
+#include "tools/processing/direction/form_wavedir.h"
+#include "tools/processing/processing_install.h"
+
+#include "core/data_space.h"
+#include "core/window_space.h"
+#include "resources/command_ids.h"
+#include "shell/controls/plot_controls.h"
+#include "shell/model/tool_slots.h"
+#include "tests/shell/shell_fixture.h"
+#include "views/tool_hooks.h"
+#include "views/twod/view2d.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+
+namespace qv::test {
+namespace {
+
+class WaveDirWindow : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        globals = std::make_unique<AppGlobals>();
+        RegisterProcessingTools(globals->app);
+        ASSERT_EQ(globals->app.InitInstance(), 1);
+    }
+    void TearDown() override
+    {
+        if (CMfiFrame* f = waveDirTool().Frame())
+            f->close();
+        QApplication::processEvents();
+        for (const char* slot : { "CFilter", "CFt", "CPipe", "CRes", "CShift", "CSpin",
+                 "CTArrive", "CUnwrap", "CWaveDir" })
+            FillToolSlot(slot, nullptr);
+        views::toolHooks().waveDirOverlay = nullptr;
+        views::toolHooks().waveDirCursor = nullptr;
+        views::toolHooks().pipe = nullptr;
+        waveDirTool().options = proc::WaveDirOptions();
+        C2d::SetOverlay(0);
+    }
+    // A complex plane wave 64 x 48 in a 2-D window chosen as the tools' source.
+    CFormWaveDir* openOnWave()
+    {
+        wave = globalDataSpace().NewData(kTypeComplexR4, 64, 48, 1, 1, 1, 1, "wave");
+        auto* p = static_cast<float*>(wave->GetBuffer());
+        for (std::uint64_t y = 0; y < 48; ++y)
+            for (std::uint64_t x = 0; x < 64; ++x) {
+                const double ph = 2 * M_PI / 8 * (double(x) * 0.8 + double(y) * 0.6);
+                p[2 * (y * 64 + x)] = float(std::cos(ph));
+                p[2 * (y * 64 + x) + 1] = float(std::sin(ph));
+            }
+        EXPECT_NE(C2d::DisplayWindow(wave, 2, 100, 0), nullptr);
+        QApplication::processEvents();
+        CWindowSpace& windows = globalWindowSpace();
+        for (int i = 0; i < windows.GetCount(); ++i)
+            if (WindowItem* w = windows.GetData(i); w && w->view && w->view->m_data[0] == wave)
+                w->selection |= 2;
+        waveDirTool().SetSource(CMfi::kSourceWindows, 1);
+        EXPECT_TRUE(frame().RunCommand(CmdToolWaveDir));
+        QApplication::processEvents();
+        if (!waveDirTool().Frame())
+            return nullptr;
+        auto* form = qobject_cast<CFormWaveDir*>(waveDirTool().Frame()->widget());
+        if (form) {
+            form->input = wave;
+            form->inputView = nullptr;
+            for (int i = 0; i < windows.GetCount(); ++i)
+                if (WindowItem* w = windows.GetData(i); w && w->view && w->view->m_data[0] == wave)
+                    form->inputView = w->view;
+            form->typeCombo->setCurrentIndex(1); // temporal harmonic
+        }
+        return form;
+    }
+    COstData* wave = nullptr;
+};
+
+TEST_F(WaveDirWindow, CursorGlyphOverlayMaskAndCursorControls)
+{
+    CFormWaveDir* form = openOnWave();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(waveDirTool().Frame()->windowTitle(), "wave direction analysis");
+    form->OnViewMode(1026); // view cursor
+    EXPECT_EQ(form->viewLabel->text(), "view cursor");
+    COstData* result = globalDataSpace().FindData("quilvar.wave_dir");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetRes(0), 64u);
+    EXPECT_EQ(result->GetRes(1), 48u);
+    EXPECT_EQ(result->GetRes(2), 36u);
+    EXPECT_EQ(form->statusLabel->text(), " [0][0]");
+    const QImage& glyph = form->plot->GetMemDC();
+    EXPECT_EQ(glyph.width() % 4, 0);
+    int inked = 0;
+    for (int y = 0; y < glyph.height(); ++y)
+        for (int x = 0; x < glyph.width(); ++x)
+            inked += glyph.pixel(x, y) != glyph.pixel(0, 0);
+    EXPECT_GT(inked, 20);
+
+    // The up-down controls step their own axis; x stops at nx - 1.
+    form->cursorXEdit->setText("63");
+    form->OnCursorEdit();
+    QTest::mouseClick(form->stepButtons[0], Qt::LeftButton);
+    EXPECT_EQ(form->cursorX, 63u);
+    QTest::mouseClick(form->stepButtons[2], Qt::LeftButton);
+    EXPECT_EQ(form->cursorY, 1u);
+    EXPECT_EQ(form->cursorX, 63u);
+    // The views' cursor hook.
+    views::toolHooks().waveDirCursor(wave, 5, 7);
+    EXPECT_EQ(form->cursorXEdit->text(), "5");
+    EXPECT_EQ(form->cursorYEdit->text(), "7");
+
+    // Overlay with the mask: pixels below the threshold take the fill colour.
+    COstData* mag = globalDataSpace().NewData(kTypeR4, 64, 48, 1, 1, 1, 1, "mag");
+    auto* m = static_cast<float*>(mag->GetBuffer());
+    for (std::uint64_t i = 0; i < 64 * 48; ++i)
+        m[i] = i % 64 < 32 ? 5.0f : 50.0f;
+    form->magnitude = mag;
+    waveDirTool().options.fillColour = 0x0000ff; // red
+    form->maskBox->setChecked(true);
+    form->OnMaskChange();
+    form->OnViewMode(1027); // view overlay
+    const QImage& over = form->plot->GetMemDC();
+    ASSERT_EQ(over.width(), 64);
+    ASSERT_EQ(over.height(), 48);
+    EXPECT_EQ(over.pixelColor(0, 47), QColor(255, 0, 0));
+    EXPECT_EQ(over.pixelColor(31, 0), QColor(255, 0, 0));
+    EXPECT_NE(over.pixelColor(63, 47), QColor(255, 0, 0));
+    COstData* waveMask = globalDataSpace().FindData("wave_mask");
+    ASSERT_NE(waveMask, nullptr);
+    EXPECT_EQ(waveMask->GetType(), kTypeN1);
+    // Without a magnitude the overlay says so and shows nothing.
+    form->magnitude = nullptr;
+    form->OnMaskChange();
+    EXPECT_EQ(form->statusLabel->text(), "select magnitude data for mask");
+}
+
+TEST_F(WaveDirWindow, CountsStartEndAndTheFilterKeptOut)
+{
+    CFormWaveDir* form = openOnWave();
+    ASSERT_NE(form, nullptr);
+    form->stepsEdit->setText("0");
+    form->gridXEdit->setText("0");
+    form->OnAnalysisChange();
+    EXPECT_EQ(waveDirTool().options.angles, 1);
+    EXPECT_EQ(waveDirTool().options.gridX, 1);
+    EXPECT_EQ(form->stepsEdit->text(), "1");
+
+    // "view filter" draws the filter without storing it as the result.
+    form->OnViewMode(1025);
+    EXPECT_EQ(globalDataSpace().FindData("quilvar.wave_dir"), nullptr);
+    EXPECT_EQ(form->plot->GetMemDC().width(), 64);
+
+    // start = end: no result.
+    form->fullCircleBox->setChecked(false);
+    form->floatEdits[0]->setText("30");
+    form->floatEdits[1]->setText("30");
+    form->OnAnalysisChange();
+    form->OnViewMode(1026);
+    EXPECT_EQ(form->statusLabel->text(), "set: start angle < end angle");
+    EXPECT_EQ(globalDataSpace().FindData("quilvar.wave_dir"), nullptr);
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,308 @@
+// The resolution and shift tools' arithmetic: size stepping, the three resampling ways with
+// their types and undo steps (Fourier resampling against scipy.signal.resample, linear
+// against numpy.interp) and circular shifts against numpy.roll.
+
+#include "tools/processing/model/res_model.h"
+#include "tools/processing/model/shift_model.h"
+#include "tests/support/peer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace qv::proc;
+using namespace qv::test;
+
+namespace {
+
+std::vector<float> Floats(const COstData& a)
+{
+    const float* p = static_cast<const float*>(a.GetBuffer());
+    return std::vector<float>(p, p + a.GetCount() * std::uint64_t(a.GetComponents()));
+}
+
+void MakeR4(COstData& a, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz = 1,
+    std::uint64_t nt = 1)
+{
+    a.SetTypeRes(qv::kTypeR4, nx, ny, nz, nt, 1, 1);
+    a.AllocateOrThrow();
+    a.SetName("a");
+}
+
+std::vector<float> Peer(const std::string& code)
+{
+    const PeerResult r = runPython(code);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream in(r.out);
+    std::vector<float> v;
+    float x = 0;
+    while (in >> x)
+        v.push_back(x);
+    return v;
+}
+
+// One peer run, one line of numbers per case.
+std::vector<std::vector<float>> PeerLines(const std::string& code)
+{
+    const PeerResult r = runPython(code);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream in(r.out);
+    std::vector<std::vector<float>> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        lines.emplace_back();
+        float x = 0;
+        while (l >> x)
+            lines.back().push_back(x);
+    }
+    return lines;
+}
+
+ResSizes SizesOf(const COstData& a)
+{
+    ResSizes s;
+    for (int k = 0; k < 6; ++k)
+        s[std::size_t(k)] = a.GetRes(k);
+    return s;
+}
+
+} // namespace
+
+TEST(ResStep, SizesFollowTheMethod)
+{
+    struct Case {
+        int method;
+        std::uint64_t old, cur;
+        bool up;
+        std::uint64_t want;
+    };
+    const Case cases[] = {
+        { kResLinear, 5, 5, true, 9 },
+        { kResLinear, 5, 9, true, 13 },
+        { kResLinear, 5, 13, false, 9 },
+        { kResLinear, 5, 4, true, 8 },
+        { kResLinear, 5, 4, false, 2 },
+        { kResLinear, 1, 1, true, 2 },
+        { kResLinear, 1, 1, false, 1 },
+        { kResLinear, 0, 3, false, 2 },
+        { kResReplicate, 5, 5, true, 10 },
+        { kResReplicate, 5, 10, true, 15 },
+        { kResReplicate, 5, 15, false, 10 },
+        { kResReplicate, 5, 3, true, 6 },
+        { kResReplicate, 5, 1, false, 1 },
+        // A size-0 axis steps as from 1.
+        { kResReplicate, 0, 2, true, 3 },
+        { kResReplicate, 0, 4, true, 5 },
+        { kResReplicate, 0, 4, false, 3 },
+        { kResFftSmooth, 64, 200, true, 256 },
+        { kResFftChop, 64, 256, true, 512 },
+        { kResFftSmooth, 64, 256, false, 128 },
+        { kResFftSmooth, 64, 200, false, 128 },
+        { kResFftChop, 64, 1, false, 1 },
+        { kResFftChop, 64, 0, true, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StepResSize(c.method, c.old, c.cur, c.up), c.want)
+            << "method " << c.method << " old " << c.old << " cur " << c.cur << " up " << c.up;
+}
+
+TEST(ResScale, UnchangedSizesTypesAndUndo)
+{
+    auto n2 = [](COstData& a) {
+        a.SetTypeRes(qv::kTypeN2, 4, 3, 1, 1, 1, 1);
+        a.AllocateOrThrow();
+        auto* p = static_cast<std::uint16_t*>(a.GetBuffer());
+        for (std::uint64_t i = 0; i < a.GetCount(); ++i)
+            p[i] = std::uint16_t(i * 5 % 11);
+    };
+    CFt engine;
+    {
+        COstData a;
+        n2(a);
+        ASSERT_TRUE(PixelReplicate(a, SizesOf(a)));
+        ASSERT_TRUE(LinearScale(a, SizesOf(a)));
+        EXPECT_FALSE(a.HasUndo());
+        EXPECT_EQ(a.GetType(), qv::kTypeN2);
+    }
+    {
+        COstData a;
+        n2(a);
+        ResSizes s = SizesOf(a);
+        s[0] = 8;
+        ASSERT_TRUE(PixelReplicate(a, s));
+        EXPECT_EQ(a.GetType(), qv::kTypeN2);
+        EXPECT_STREQ(a.GetUndoText(), "undo resolution");
+        const auto* p = static_cast<const std::uint16_t*>(a.GetBuffer());
+        EXPECT_EQ(p[8 + 2], 3u); // row 1: 9 3 8 2 -> 9 9 3 3 8 8 2 2
+        a.Undo();
+        ASSERT_TRUE(LinearScale(a, s));
+        EXPECT_EQ(a.GetType(), qv::kTypeR4);
+        EXPECT_EQ(a.GetRes(0), 8u);
+    }
+    for (bool smooth : { false, true }) {
+        COstData a;
+        n2(a);
+        ASSERT_TRUE(FftScale(a, SizesOf(a), smooth, engine));
+        EXPECT_EQ(a.GetType(), qv::kTypeR4);
+        EXPECT_STREQ(a.GetUndoText(), "undo resolution");
+        const std::vector<float> got = Floats(a);
+        for (std::uint64_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], float(i * 5 % 11), 1e-4f);
+    }
+}
+
+TEST(ResScale, ReplicationAlongEveryAxisIncludingV)
+{
+    COstData a;
+    a.SetTypeRes(qv::kTypeI2, 2, 1, 1, 1, 1, 3);
+    a.AllocateOrThrow();
+    auto* p = static_cast<std::int16_t*>(a.GetBuffer());
+    for (int i = 0; i < 6; ++i)
+        p[i] = std::int16_t(10 * i);
+    ResSizes s = SizesOf(a);
+    s[5] = 6;
+    s[3] = 2;
+    ASSERT_TRUE(PixelReplicate(a, s));
+    ASSERT_EQ(a.GetRes(5), 6u);
+    ASSERT_EQ(a.GetRes(3), 2u);
+    p = static_cast<std::int16_t*>(a.GetBuffer());
+    // v plane j takes source plane j / 2; t doubles every plane.
+    const int want[6] = { 0, 0, 1, 1, 2, 2 };
+    for (int v = 0; v < 6; ++v)
+        for (int t = 0; t < 2; ++t)
+            for (int x = 0; x < 2; ++x)
+                EXPECT_EQ(p[(v * 2 + t) * 2 + x], 10 * (2 * want[v] + x)) << v << ' ' << t;
+}
+
+TEST(ResScale, FourierSmoothMatchesScipyResample)
+{
+    struct Case {
+        std::uint64_t nx, ny, mx, my;
+        double tolerance; // of the range
+    };
+    const Case cases[] = {
+        { 64, 3, 128, 3, 1e-4 },
+        { 128, 3, 64, 3, 1e-4 },
+        { 5, 64, 5, 128, 1e-4 },
+        { 5, 128, 5, 64, 1e-4 },
+        { 64, 2, 65, 2, 0.05 },
+        { 65, 2, 64, 2, 0.05 },
+        { 3, 64, 3, 65, 0.05 },
+    };
+    CFt engine;
+    TempDir dir;
+    std::vector<COstData> arrays(std::size(cases));
+    std::string code = "import numpy as np, scipy.signal as s\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        COstData& a = arrays[i];
+        MakeR4(a, c.nx, c.ny);
+        const bool alongX = c.nx != c.mx;
+        const std::uint64_t n = alongX ? c.nx : c.ny;
+        float* p = static_cast<float*>(a.GetBuffer());
+        for (std::uint64_t y = 0; y < c.ny; ++y)
+            for (std::uint64_t x = 0; x < c.nx; ++x) {
+                const double j = double(alongX ? x : y), line = double(alongX ? y : x);
+                const double w = 2 * M_PI * j / double(n);
+                p[y * c.nx + x] = float(3 * std::cos(2 * w + line) + std::sin(5 * w)
+                    + 0.5 * std::cos(9 * w + 0.3) + line);
+            }
+        const std::string file = (dir / std::to_string(i)).string();
+        writeFileBytes(file, p, a.GetCount() * sizeof(float));
+        code += "a=np.fromfile('" + file + "',dtype=np.float32).astype(float).reshape("
+            + std::to_string(c.ny) + "," + std::to_string(c.nx) + ")\n"
+            "r=s.resample(a," + std::to_string(alongX ? c.mx : c.my) + ",axis="
+            + (alongX ? "1" : "0") + ")\n"
+            "print(' '.join(repr(float(t)) for t in r.ravel()))\n";
+    }
+    const std::vector<std::vector<float>> wants = PeerLines(code);
+    ASSERT_EQ(wants.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        COstData& a = arrays[i];
+        const std::vector<float>& want = wants[i];
+        ResSizes sizes = SizesOf(a);
+        sizes[0] = c.mx;
+        sizes[1] = c.my;
+        ASSERT_TRUE(FftScale(a, sizes, true, engine));
+        ASSERT_EQ(a.GetRes(0), c.mx);
+        ASSERT_EQ(a.GetRes(1), c.my);
+        const std::vector<float> got = Floats(a);
+        ASSERT_EQ(got.size(), want.size());
+        double lo = 1e30, hi = -1e30, worst = 0;
+        for (float w : want)
+            lo = std::min(lo, double(w)), hi = std::max(hi, double(w));
+        for (std::size_t k = 0; k < got.size(); ++k)
+            worst = std::max(worst, std::fabs(double(got[k]) - want[k]));
+        EXPECT_LE(worst, c.tolerance * (hi - lo))
+            << c.nx << "x" << c.ny << " -> " << c.mx << "x" << c.my;
+    }
+}
+
+TEST(ResScale, LinearMatchesNumpyInterpOnBothAxes)
+{
+    COstData a;
+    MakeR4(a, 5, 4);
+    float* p = static_cast<float*>(a.GetBuffer());
+    for (int i = 0; i < 20; ++i)
+        p[i] = float((i * 7) % 13) - 0.25f * float(i);
+    TempDir dir;
+    writeFileBytes(dir / "a", p, 20 * sizeof(float));
+    const std::vector<float> want = Peer("import numpy as np\n"
+        "a=np.fromfile('" + (dir / "a").string() + "',dtype=np.float32).astype(float)"
+        ".reshape(4,5)\n"
+        "b=np.array([np.interp(np.linspace(0,4,9),np.arange(5),r) for r in a])\n"
+        "c=np.array([np.interp(np.linspace(0,3,3),np.arange(4),col) for col in b.T]).T\n"
+        "print(' '.join(repr(float(t)) for t in c.ravel()))\n");
+    ResSizes s = SizesOf(a);
+    s[0] = 9;
+    s[1] = 3;
+    ASSERT_TRUE(LinearScale(a, s));
+    const std::vector<float> got = Floats(a);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-5f) << i;
+}
+
+TEST(Shift, RollsLikeNumpyOnEachAxis)
+{
+    {
+        COstData a;
+        MakeR4(a, 5, 1);
+        float* p = static_cast<float*>(a.GetBuffer());
+        for (int i = 0; i < 5; ++i)
+            p[i] = float(i);
+        std::string failure;
+        ASSERT_TRUE(ShiftOne(a, 0, 3, failure));
+        EXPECT_EQ(Floats(a), (std::vector<float> { 2, 3, 4, 0, 1 }));
+        a.Undo();
+        ASSERT_TRUE(ShiftOne(a, 0, -3, failure));
+        EXPECT_EQ(Floats(a), (std::vector<float> { 3, 4, 0, 1, 2 }));
+        // Zero pixels: still an undo step, contents unchanged.
+        ASSERT_TRUE(ShiftOne(a, 0, 0, failure));
+        EXPECT_STREQ(a.GetUndoText(), "undo shift");
+        EXPECT_EQ(Floats(a), (std::vector<float> { 3, 4, 0, 1, 2 }));
+    }
+    COstData a;
+    MakeR4(a, 3, 4, 5, 2);
+    float* p = static_cast<float*>(a.GetBuffer());
+    for (int i = 0; i < 120; ++i)
+        p[i] = float(i);
+    const int amounts[4] = { 2, -5, 7, 1 };
+    std::string code = "import numpy as np\na=np.arange(120,dtype=float).reshape(2,5,4,3)\n";
+    for (int axis = 0; axis < 4; ++axis)
+        code += "print(' '.join(repr(float(t)) for t in np.roll(a," + std::to_string(amounts[axis])
+            + ",axis=" + std::to_string(3 - axis) + ").ravel()))\n";
+    const std::vector<std::vector<float>> wants = PeerLines(code);
+    ASSERT_EQ(wants.size(), 4u);
+    for (int axis = 0; axis < 4; ++axis) {
+        std::string failure;
+        ASSERT_TRUE(ShiftOne(a, axis, amounts[axis], failure)) << failure;
+        EXPECT_EQ(Floats(a), wants[std::size_t(axis)]) << "axis " << axis;
+        a.Undo();
+    }
+}

@@ -1,0 +1,205 @@
+// The wave-direction tool's plain part: angles, glyph positions and polylines, scales, the
+// mask, the input checks and a harmonic plane wave analysed into its direction.
+
+#include "tools/processing/model/wavedir_model.h"
+
+#include "core/option_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace qv::proc;
+
+namespace {
+
+// An r4 stack nx x ny x n whose pixel (x, y) holds values[k] at angle k, other pixels 0.
+void Stack(COstData& r, std::uint64_t nx, std::uint64_t ny, std::uint64_t x, std::uint64_t y,
+    const std::vector<float>& values)
+{
+    r.SetTypeRes(qv::kTypeR4, nx, ny, values.size(), 1, 1, 1);
+    r.AllocateOrThrow();
+    float* p = static_cast<float*>(r.GetBuffer());
+    std::fill_n(p, r.GetCount(), 0.0f);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        p[k * nx * ny + y * nx + x] = values[k];
+}
+
+// A complex plane wave exp(i k . r) travelling at the angle (degrees, y as stored).
+void PlaneWave(COstData& a, std::uint64_t n, double degrees, double wavelength)
+{
+    a.SetTypeRes(qv::kTypeComplexR4, n, n, 1, 1, 1, 1);
+    a.AllocateOrThrow();
+    float* p = static_cast<float*>(a.GetBuffer());
+    const double k = 2 * M_PI / wavelength, t = degrees * M_PI / 180;
+    for (std::uint64_t y = 0; y < n; ++y)
+        for (std::uint64_t x = 0; x < n; ++x) {
+            const double ph = k * (double(x) * std::cos(t) + double(y) * std::sin(t));
+            p[2 * (y * n + x)] = float(std::cos(ph));
+            p[2 * (y * n + x) + 1] = float(std::sin(ph));
+        }
+}
+
+int PeakAngle(const COstData& r, const std::vector<float>& angles)
+{
+    const std::uint64_t nx = r.GetRes(0), ny = r.GetRes(1);
+    const float* p = static_cast<const float*>(r.GetBuffer());
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < angles.size(); ++k)
+        if (p[k * nx * ny + (ny / 2) * nx + nx / 2] > p[best * nx * ny + (ny / 2) * nx + nx / 2])
+            best = k;
+    return int(std::lround(angles[best]));
+}
+
+} // namespace
+
+TEST(WaveDir, AnglesCountsAndGrid)
+{
+    WaveDirOptions o;
+    std::vector<float> a = WaveDirAngles(o);
+    ASSERT_EQ(a.size(), 36u);
+    for (int k = 0; k < 36; ++k)
+        EXPECT_NEAR(a[std::size_t(k)], 10.0f * float(k), 1e-4f);
+    o.fullCircle = 0;
+    o.startAngle = 0;
+    o.endAngle = 180;
+    o.angles = 19;
+    a = WaveDirAngles(o);
+    ASSERT_EQ(a.size(), 19u);
+    EXPECT_NEAR(a.back(), 180.0f, 1e-4f);
+    EXPECT_NEAR(a[9], 90.0f, 1e-4f);
+
+    o.angles = o.order = o.gridX = o.gridY = 0;
+    ClampWaveDirCounts(o);
+    EXPECT_EQ(o.angles, 1);
+    EXPECT_EQ(o.order, 1);
+    EXPECT_EQ(o.gridX, 1);
+    EXPECT_EQ(o.gridY, 1);
+
+    const std::vector<GlyphPoint> g = GlyphGrid(128, 96, 16, 16);
+    ASSERT_EQ(g.size(), 8u * 6u);
+    EXPECT_EQ(g.front().x, 8);
+    EXPECT_EQ(g.front().y, 8);
+    EXPECT_EQ(g[7].x, 120);
+    EXPECT_EQ(g.back().y, 88);
+    EXPECT_EQ(GlyphGrid(10, 5, 4, 3).size(), 4u); // x 2, 6; y 1, 4
+}
+
+TEST(WaveDir, GlyphPolylinesScalesAndClosing)
+{
+    // Pixel (2, 1) of a 5 x 3 stack with four angles.
+    COstData r;
+    Stack(r, 5, 3, 2, 1, { 4, 2, 1, 2 });
+    EXPECT_EQ(PixelScale(r, 2, 1), 4.0f);
+    float s = 0;
+    ASSERT_TRUE(GlobalScale(r, nullptr, s));
+    EXPECT_EQ(s, 4.0f);
+    std::vector<std::uint8_t> mask(15, 0);
+    mask[0] = 1;
+    ASSERT_TRUE(GlobalScale(r, mask.data(), s));
+    EXPECT_EQ(s, 0.0f);
+    std::vector<std::uint8_t> none(15, 0);
+    s = 7;
+    EXPECT_FALSE(GlobalScale(r, none.data(), s));
+    EXPECT_EQ(s, 7.0f);
+
+    // Full circle, cell 100 x 60 at (10, 20): 0 degrees to the right, 90 up (y falls).
+    WaveDirOptions o;
+    std::vector<GlyphPoint> p = GlyphPolyline(r, 2, 1, o, 4, 10, 20, 100, 60);
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_EQ(p[0].x, 10 + 95); // 100 (0.5 + 0.45)
+    EXPECT_EQ(p[0].y, 50);
+    EXPECT_EQ(p[1].x, 60);
+    EXPECT_EQ(p[1].y, 37); // 20 + 60 (0.5 - 0.45 x 2 / 4) = 36.5
+    EXPECT_EQ(p[2].x, 49); // 10 + 100 (0.5 - 0.1125) = 48.75
+    EXPECT_EQ(p[4].x, p[0].x);
+    EXPECT_EQ(p[4].y, p[0].y);
+    // Half circle: closes through the centre; scale 0 draws nothing.
+    o.fullCircle = 0;
+    o.startAngle = 0;
+    o.endAngle = 180;
+    p = GlyphPolyline(r, 2, 1, o, 4, 0, 0, 100, 60);
+    ASSERT_EQ(p.size(), 6u);
+    EXPECT_EQ(p[4].x, 50);
+    EXPECT_EQ(p[4].y, 30);
+    EXPECT_EQ(p[3].x, 28); // 180 degrees, value 2: 100 (0.5 - 0.225) = 27.5
+    EXPECT_TRUE(GlyphPolyline(r, 2, 1, o, 0, 0, 0, 100, 60).empty());
+    // One angle outside the full circle: no step, a point and the centre.
+    COstData one;
+    Stack(one, 5, 3, 2, 1, { 3 });
+    p = GlyphPolyline(one, 2, 1, o, 3, 0, 0, 100, 60);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].x, 95);
+}
+
+TEST(WaveDir, InputChecksAndMask)
+{
+    WaveDirOptions o;
+    COstData result;
+    std::string status;
+    struct Case {
+        int type;
+        std::uint64_t nz;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 0, 1, "select 3d data for phase input" },
+        { 0, 3, "select at least 4 time frames for phase input" },
+        { 1, 2, "select 2d data for phase input" },
+    };
+    for (const Case& c : cases) {
+        COstData a;
+        a.SetTypeRes(qv::kTypeR4, 8, 6, c.nz, 1, 1, 1);
+        a.AllocateOrThrow();
+        status.clear();
+        EXPECT_FALSE(ComputeWaveDirections(a, c.type, 0, o, result, status));
+        EXPECT_EQ(status, c.text);
+    }
+    // Start not below end: no result, also in full-circle mode.
+    COstData h;
+    PlaneWave(h, 16, 0, 4);
+    o.startAngle = o.endAngle = 10;
+    status.clear();
+    EXPECT_FALSE(ComputeWaveDirections(h, 1, 0, o, result, status));
+    EXPECT_EQ(result.GetBuffer(), nullptr);
+
+    COstData mag;
+    mag.SetTypeRes(qv::kTypeR4, 4, 2, 1, 1, 1, 1);
+    mag.AllocateOrThrow();
+    const float m[8] = { 10, 31, 30, NAN, 50, 0, 29, 100 };
+    std::copy(m, m + 8, static_cast<float*>(mag.GetBuffer()));
+    std::vector<std::uint8_t> mask;
+    ASSERT_TRUE(BuildWaveMask(&mag, 4, 2, 0, o, mask, status));
+    EXPECT_EQ(mask, (std::vector<std::uint8_t> { 0, 1, 0, 0, 1, 0, 0, 1 }));
+    EXPECT_FALSE(BuildWaveMask(nullptr, 4, 2, 0, o, mask, status));
+    EXPECT_EQ(status, "select magnitude data for mask");
+    EXPECT_FALSE(BuildWaveMask(&mag, 2, 4, 0, o, mask, status));
+    EXPECT_EQ(status, "resolution for magnitude data incompatible");
+}
+
+TEST(WaveDir, PlaneWavePeaksAtItsDirectionAndTheOppositeHalfATurnAway)
+{
+    WaveDirOptions o;
+    o.fovX = o.fovY = 0.064f;
+    o.cutLow = 1;
+    o.cutHigh = 30;
+    const std::vector<float> angles = WaveDirAngles(o);
+    int peaks[2] = { 0, 0 };
+    for (int i = 0; i < 2; ++i) {
+        COstData a;
+        PlaneWave(a, 64, 30 + 180 * i, 8);
+        COstData r;
+        std::string status;
+        ASSERT_TRUE(ComputeWaveDirections(a, 1, 0, o, r, status)) << status;
+        ASSERT_EQ(r.GetRes(2), 36u);
+        EXPECT_STREQ(r.GetUndoText(), "undo quilvar.wave_dir");
+        peaks[i] = PeakAngle(r, angles);
+    }
+    // The glyphs draw angles counter-clockwise with y up, the image rows run down: a wave
+    // travelling at +30 degrees in stored (x, y) shows at 330.
+    EXPECT_EQ(peaks[0], 330);
+    EXPECT_EQ((peaks[1] - peaks[0] + 360) % 360, 180);
+}

@@ -1,0 +1,133 @@
+// The resolution and shift tools' windows on the offscreen platform: stepping through the
+// up-down buttons, refusing a size of 0, resampling with undo, and the eight shift buttons.
+
+#include "tools/processing/processing_install.h"
+#include "tools/processing/resolution/form_res.h"
+#include "tools/processing/shift/form_shift.h"
+
+#include "core/data_space.h"
+#include "resources/command_ids.h"
+#include "shell/model/tool_slots.h"
+#include "tests/shell/shell_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace qv::test {
+namespace {
+
+class ResShiftWindow : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        globals = std::make_unique<AppGlobals>();
+        RegisterProcessingTools(globals->app);
+        ASSERT_EQ(globals->app.InitInstance(), 1);
+    }
+    void TearDown() override
+    {
+        for (CMfiTool* t : std::initializer_list<CMfiTool*> { &resTool(), &shiftTool() })
+            if (CMfiFrame* f = t->Frame())
+                f->close();
+        QApplication::processEvents();
+        for (const char* slot : { "CFilter", "CFt", "CRes", "CShift", "CSpin", "CTArrive" })
+            FillToolSlot(slot, nullptr);
+    }
+    COstData* ramp(const char* name, std::uint64_t nx, std::uint64_t ny)
+    {
+        COstData* d = globalDataSpace().NewData(kTypeR4, nx, ny, 1, 1, 1, 1, name);
+        auto* p = static_cast<float*>(d->GetBuffer());
+        for (std::uint64_t i = 0; i < d->GetCount(); ++i)
+            p[i] = float(i);
+        d->SetSelection(1);
+        return d;
+    }
+    template <class Form> Form* open(int command, CMfiTool& tool)
+    {
+        EXPECT_TRUE(frame().RunCommand(command));
+        QApplication::processEvents();
+        if (!tool.Frame())
+            return nullptr;
+        tool.SetSource(CMfi::kSourceDesktop, 1);
+        auto* form = qobject_cast<Form*>(tool.Frame()->widget());
+        if (form)
+            form->OnDraw();
+        return form;
+    }
+    static std::vector<float> values(const COstData& a)
+    {
+        const float* p = static_cast<const float*>(a.GetBuffer());
+        return std::vector<float>(p, p + a.GetCount());
+    }
+};
+
+TEST_F(ResShiftWindow, ResolutionStepsScalesRefusesZeroAndUndoes)
+{
+    COstData* a = ramp("a", 5, 4);
+    CFormRes* form = open<CFormRes>(CmdToolResolution, resTool());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(resTool().Frame()->windowTitle(), "resolution");
+    EXPECT_EQ(form->edits[0]->text(), "5");
+    EXPECT_EQ(form->methodCombo->currentText(), "linear interpolation");
+    QTest::mouseClick(form->upButtons[0], Qt::LeftButton);
+    EXPECT_EQ(form->edits[0]->text(), "9");
+    QTest::mouseClick(form->upButtons[0], Qt::LeftButton);
+    EXPECT_EQ(form->edits[0]->text(), "13");
+    QTest::mouseClick(form->downButtons[0], Qt::LeftButton);
+    EXPECT_EQ(form->edits[0]->text(), "9");
+    form->methodCombo->setCurrentIndex(0);
+    form->edits[1]->setText("4");
+    QTest::mouseClick(form->upButtons[1], Qt::LeftButton);
+    EXPECT_EQ(form->edits[1]->text(), "8");
+
+    form->edits[2]->setText("0");
+    QTest::mouseClick(form->scaleButton, Qt::LeftButton);
+    EXPECT_EQ(form->statusLabel->text(), "resolution must be > 0");
+    EXPECT_EQ(a->GetRes(0), 5u);
+    EXPECT_FALSE(a->HasUndo());
+
+    form->edits[2]->setText("1");
+    form->methodCombo->setCurrentIndex(3); // fft smooth
+    form->edits[0]->setText("10");
+    form->edits[1]->setText("4");
+    QTest::mouseClick(form->scaleButton, Qt::LeftButton);
+    EXPECT_EQ(a->GetRes(0), 10u);
+    EXPECT_STREQ(a->GetUndoText(), "undo resolution");
+    form->OnDraw(); // a refresh takes the array's sizes again
+    EXPECT_EQ(form->edits[0]->text(), "10");
+    QTest::mouseClick(form->undoButton, Qt::LeftButton);
+    EXPECT_EQ(a->GetRes(0), 5u);
+    EXPECT_EQ(values(*a)[7], 7.0f);
+}
+
+TEST_F(ResShiftWindow, ShiftButtonsRollEverySelectedArray)
+{
+    COstData* a = ramp("a", 5, 1);
+    COstData* b = ramp("b", 1, 3);
+    CFormShift* form = open<CFormShift>(CmdToolShift, shiftTool());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(shiftTool().Frame()->windowTitle(), "shift");
+    form->pixelsEdit->setText("3");
+    QTest::mouseClick(form->buttons[1], Qt::LeftButton); // x+
+    EXPECT_EQ(values(*a), (std::vector<float> { 2, 3, 4, 0, 1 }));
+    EXPECT_STREQ(b->GetUndoText(), "undo shift"); // a 1-sample x axis rolls to itself
+    form->handle(21002);
+    EXPECT_EQ(values(*a), (std::vector<float> { 0, 1, 2, 3, 4 }));
+    form->pixelsEdit->setText("-3"); // a negative count turns the buttons round
+    QTest::mouseClick(form->buttons[1], Qt::LeftButton);
+    EXPECT_EQ(values(*a), (std::vector<float> { 3, 4, 0, 1, 2 }));
+    form->pixelsEdit->setText("4");
+    QTest::mouseClick(form->buttons[2], Qt::LeftButton); // y-: 4 = 1 modulo 3
+    EXPECT_EQ(values(*b), (std::vector<float> { 1, 2, 0 }));
+    form->pixelsEdit->setText("0");
+    form->handle(21008); // z+ with 0 pixels: still a step of its own
+    EXPECT_STREQ(a->GetUndoText(), "undo shift");
+    EXPECT_EQ(values(*a), (std::vector<float> { 3, 4, 0, 1, 2 }));
+}
+
+} // namespace
+} // namespace qv::test

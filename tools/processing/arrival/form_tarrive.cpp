@@ -1,0 +1,272 @@
+#include "tools/processing/arrival/form_tarrive.h"
+
+#include "core/data_space.h"
+#include "core/host.h"
+#include "core/mdi_view.h"
+#include "core/window_space.h"
+#include "shell/controls/controls.h"
+#include "shell/main_frame.h"
+#include "views/twod/view2d.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace qv::proc;
+
+namespace {
+
+constexpr int kFirstOutputId = 1024;
+constexpr int kFirstInputId = 10013;
+
+std::string Declaration(const COstData* a)
+{
+    std::string text;
+    if (a)
+        a->GetDeclaration(text);
+    return text;
+}
+
+void FillArrayMenu(CButtonMenu* button, int firstId)
+{
+    button->ResetMenu();
+    CDataSpace& space = qv::globalDataSpace();
+    int id = firstId;
+    for (int i = 0; i < space.GetCount(); ++i)
+        if (COstData* a = space.GetData(i); a && IsUserDataName(a->GetName()))
+            button->AppendMenu(id++, QString::fromUtf8(a->GetName()));
+    if (id > firstId)
+        button->ShowMenu();
+}
+
+void ReadFloat(const QLineEdit* e, float& value)
+{
+    bool ok = false;
+    const float v = e->text().trimmed().toFloat(&ok);
+    if (ok)
+        value = v;
+}
+
+} // namespace
+
+CTArrive::CTArrive()
+    : CMfiTool(0x20000, "time arrival", "CTArrive")
+{
+}
+
+CMfiForm* CTArrive::CreateForm() { return new CFormTArrive(this); }
+
+CTArrive& tarriveTool()
+{
+    static CTArrive tool;
+    return tool;
+}
+
+CFormTArrive::CFormTArrive(CMfi* owner, QWidget* parent)
+    : CMfiForm(owner, parent)
+{
+    auto label = [this](const char* text, int x, int y, int w) {
+        auto* l = new QLabel(text, this);
+        l->setGeometry(x, y, w, 20);
+        return l;
+    };
+    auto edit = [this](int x, int y) {
+        auto* e = new QLineEdit(this);
+        e->setGeometry(x, y, 70, 22);
+        return e;
+    };
+    label("input", 8, 8, 50);
+    inputButton = new CButtonMenu(this);
+    inputButton->setGeometry(60, 8, 18, 18);
+    inputLabel = label("inactive", 82, 8, 300);
+    label("output to", 8, 34, 60);
+    outputButton = new CButtonMenu(this);
+    outputButton->setGeometry(70, 34, 18, 18);
+    outputEdit = new QLineEdit(this);
+    outputEdit->setGeometry(92, 32, 110, 22);
+    outputLabel = label("", 208, 34, 180);
+    label("start", 8, 62, 40);
+    startEdit = edit(50, 60);
+    label("interval", 130, 62, 50);
+    intervalEdit = edit(184, 60);
+    label("bckground from", 8, 90, 100);
+    fromEdit = edit(110, 88);
+    label("to", 190, 90, 20);
+    toEdit = edit(212, 88);
+    label("show", 8, 118, 40);
+    measureCombo = new QComboBox(this);
+    measureCombo->setGeometry(50, 116, 130, 24);
+    for (const char* m : { "first arrive", "peek", "biggest slope" })
+        measureCombo->addItem(m);
+    label("background", 188, 118, 70);
+    backgroundCombo = new QComboBox(this);
+    backgroundCombo->setGeometry(260, 116, 130, 24);
+    for (const char* b : { "original value", "zero", "one interval before start" })
+        backgroundCombo->addItem(b);
+    label("output data type", 8, 148, 110);
+    typeCombo = new QComboBox(this);
+    typeCombo->setGeometry(120, 146, 140, 24);
+    FillTypeCombo(*typeCombo);
+    // "r4": an integer default would truncate fractional times and wrap times below 0.
+    typeCombo->setCurrentIndex(qv::kTypeR4);
+    statusLabel = label("", 8, 176, 380);
+    applyButton = new QPushButton("apply", this);
+    applyButton->setGeometry(8, 202, 80, 26);
+    auto* close = new QPushButton("close", this);
+    close->setGeometry(310, 202, 80, 26);
+    setMinimumSize(398, 236);
+    resize(398, 236);
+
+    connect(inputButton, &QPushButton::clicked, this,
+        [this] { FillArrayMenu(inputButton, kFirstInputId); });
+    connect(inputButton, &CButtonMenu::commandSent, this, [this](int id) { OnInputChoice(id); });
+    connect(outputButton, &QPushButton::clicked, this,
+        [this] { FillArrayMenu(outputButton, kFirstOutputId); });
+    connect(outputButton, &CButtonMenu::commandSent, this, [this](int id) { OnOutputChoice(id); });
+    connect(outputEdit, &QLineEdit::textEdited, this, [this] { OnOutputNameChanged(); });
+    connect(applyButton, &QPushButton::clicked, this, [this] { MapArrivalTimes(); });
+    connect(close, &QPushButton::clicked, this, [this] { handle(20382); });
+    inputText.clear();
+    toControls();
+}
+
+void CFormTArrive::fromControls()
+{
+    ReadFloat(startEdit, params.start);
+    ReadFloat(intervalEdit, params.interval);
+    ReadFloat(fromEdit, params.from);
+    ReadFloat(toEdit, params.to);
+    params.measure = measureCombo->currentIndex();
+    params.background = backgroundCombo->currentIndex();
+    outputName = outputEdit->text().toStdString();
+}
+
+void CFormTArrive::toControls()
+{
+    startEdit->setText(QString::number(double(params.start)));
+    intervalEdit->setText(QString::number(double(params.interval)));
+    fromEdit->setText(QString::number(double(params.from)));
+    toEdit->setText(QString::number(double(params.to)));
+    measureCombo->setCurrentIndex(params.measure);
+    backgroundCombo->setCurrentIndex(params.background);
+    outputEdit->setText(QString::fromStdString(outputName));
+    inputLabel->setText(QString::fromStdString(inputText));
+    outputLabel->setText(QString::fromStdString(outputText));
+    statusLabel->setText(QString::fromStdString(status));
+}
+
+void CFormTArrive::OnDraw()
+{
+    CDataSpace& space = qv::globalDataSpace();
+    if (!input) {
+        WindowItem* item = tool->CurrentWindow();
+        if (item && qv::globalWindowSpace().IsDataValid(item) && item->view
+            && (item->kind & CMdiView::kKind2d))
+            input = item->view->m_data[0];
+    }
+    const bool valid = input && space.IsDataValid(input);
+    if (valid) {
+        inputText = Declaration(input);
+        outputText = output && space.IsDataValid(output) ? Declaration(output)
+                                                          : outputName + " (NULL)";
+    } else {
+        inputText = "inactive";
+        outputText.clear();
+        status.clear();
+        input = output = nullptr;
+    }
+    inputLabel->setEnabled(valid);
+    typeCombo->setEnabled(valid);
+    outputEdit->setEnabled(valid);
+    toControls();
+}
+
+void CFormTArrive::OnInputChoice(int id)
+{
+    QString text;
+    if (!inputButton->GetMenuString(id, text))
+        return;
+    if (COstData* a = qv::globalDataSpace().FindData(text.toUtf8().constData())) {
+        input = a;
+        inputText = Declaration(a);
+        update();
+        toControls();
+    }
+}
+
+void CFormTArrive::OnOutputChoice(int id)
+{
+    QString text;
+    if (!outputButton->GetMenuString(id, text))
+        return;
+    fromControls();
+    if (COstData* a = qv::globalDataSpace().FindData(text.toUtf8().constData())) {
+        output = a;
+        outputText = Declaration(a);
+        outputName = a->GetName();
+    }
+    toControls();
+}
+
+void CFormTArrive::OnOutputNameChanged()
+{
+    fromControls();
+    output = outputName.empty() ? nullptr : qv::globalDataSpace().FindData(outputName.c_str());
+    outputText = output ? Declaration(output) : outputName + " (NULL)";
+    outputLabel->setText(QString::fromStdString(outputText));
+}
+
+void CFormTArrive::MapArrivalTimes()
+{
+    fromControls();
+    const ElementType outputType = typeCombo->currentIndex();
+    CDataSpace& space = qv::globalDataSpace();
+    if (!input || !space.IsDataValid(input)) {
+        status = "no input data";
+        toControls();
+        return;
+    }
+    if (outputName.empty()) {
+        status = "specify output data";
+        toControls();
+        return;
+    }
+    if (!output || !space.IsDataValid(output)) {
+        output = space.NewData(outputName.c_str());
+        if (!output) {
+            status = "alloc failed";
+            toControls();
+            return;
+        }
+        output->SetType(outputType);
+    }
+    COstData work;
+    work.SetTypeRes(output->GetType(), input->GetRes(0), input->GetRes(1), 1, 1, 1, 1);
+    if (!work.Allocate()) {
+        status.clear();
+        toControls();
+        qv::host().warning("sorry, out of memory");
+        return;
+    }
+    status = "mapping time data";
+    statusLabel->setText(QString::fromStdString(status));
+    statusLabel->repaint();
+    try {
+        qv::proc::MapArrivalTimes(*input, work, params);
+    } catch (...) {
+        status.clear();
+        toControls();
+        qv::host().warning("sorry, out of memory");
+        return;
+    }
+    output->NewUndo("tarrive", &work);
+    if (!qv::globalWindowSpace().FindView(output, 0x200000))
+        C2d::DisplayWindow(output, 2, 100, 0);
+    if (CMainFrame* frame = CMainFrame::Instance())
+        frame->UpdateAll();
+    outputText = Declaration(output);
+    status = "Time mapping is completed";
+    update();
+    toControls();
+}

@@ -1,0 +1,730 @@
+#include "tools/processing/direction/form_wavedir.h"
+
+#include "arrayops/filters/kernels.h"
+#include "core/data_space.h"
+#include "core/mdi_view.h"
+#include "core/window_space.h"
+#include "shell/controls/controls.h"
+#include "shell/controls/plot_controls.h"
+#include "shell/main_frame.h"
+#include "views/twod/view2d.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+
+using namespace qv::proc;
+
+namespace {
+
+constexpr int kFirstViewId = 1024;
+constexpr int kFirstPhaseId = 1028;
+constexpr int kFirstMagnitudeId = 10014;
+const char* const kViewModes[4] = { "no view", "view filter", "view cursor", "view overlay" };
+const char* const kResultName = "quilvar.wave_dir";
+
+QColor ColourOf(std::uint32_t c)
+{
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+std::string Declaration(const COstData* a)
+{
+    std::string text;
+    if (a)
+        a->GetDeclaration(text);
+    return text;
+}
+
+bool Fits31(std::uint64_t v) { return v > 0 && v <= std::uint64_t(INT_MAX); }
+
+} // namespace
+
+CWaveDir::CWaveDir()
+    : CMfiTool(0x20000, "wave direction analysis", "CWaveDir")
+{
+}
+
+CMfiForm* CWaveDir::CreateForm() { return new CFormWaveDir(this); }
+
+CWaveDir& waveDirTool()
+{
+    static CWaveDir tool;
+    return tool;
+}
+
+void CWaveDir::DrawOverlay(QPainter& painter, const COstData* array, float sx, float sy)
+{
+    if (!IsDisplayed() || !form || !array || array != form->input)
+        return;
+    form->DrawGlyphGrid(painter, nullptr, sx, sy);
+}
+
+void CWaveDir::SetCursorPoint(const COstData* array, std::uint64_t x, std::uint64_t y)
+{
+    if (!IsDisplayed())
+        return;
+    cursorX = x;
+    cursorY = y;
+    if (form && array && array == form->input) {
+        form->cursorX = x;
+        form->cursorY = y;
+        form->toControls();
+        form->RedrawPlot();
+    }
+}
+
+CFormWaveDir::CFormWaveDir(CMfi* owner, QWidget* parent)
+    : CMfiForm(owner, parent)
+{
+    auto label = [this](const char* text, int x, int y, int w) {
+        auto* l = new QLabel(text, this);
+        l->setGeometry(x, y, w, 20);
+        return l;
+    };
+    auto edit = [this](int x, int y, int w = 56) {
+        auto* e = new QLineEdit(this);
+        e->setGeometry(x, y, w, 22);
+        return e;
+    };
+    auto check = [this](const char* text, int x, int y, int w) {
+        auto* c = new QCheckBox(text, this);
+        c->setGeometry(x, y, w, 20);
+        return c;
+    };
+    label("phase", 8, 8, 40);
+    phaseButton = new CButtonMenu(this);
+    phaseButton->setGeometry(50, 8, 18, 18);
+    phaseBar = new CIqmpTool(this);
+    phaseBar->Create(this, 0);
+    phaseBar->setGeometry(72, 4, 100, 26);
+    phaseLabel = label("inactive", 176, 8, 260);
+    label("mag", 8, 36, 40);
+    magnitudeButton = new CButtonMenu(this);
+    magnitudeButton->setGeometry(50, 36, 18, 18);
+    maskBar = new CIqmpTool(this);
+    maskBar->Create(this, 0);
+    maskBar->setGeometry(72, 32, 100, 26);
+    magnitudeLabel = label("", 176, 36, 260);
+    typeCombo = new QComboBox(this);
+    typeCombo->setGeometry(8, 64, 150, 24);
+    typeCombo->addItem("time series");
+    typeCombo->addItem("temporal harmonic");
+    fullCircleBox = check("full cirle", 166, 66, 90);
+    label("start", 8, 94, 34);
+    floatEdits[0] = edit(44, 92);
+    label("end", 106, 94, 30);
+    floatEdits[1] = edit(136, 92);
+    label("steps", 198, 94, 40);
+    stepsEdit = edit(240, 92, 44);
+    label("cut-off", 8, 122, 44);
+    floatEdits[2] = edit(54, 120);
+    floatEdits[3] = edit(116, 120);
+    label("order", 178, 122, 40);
+    orderEdit = edit(220, 120, 44);
+    label("fov", 8, 150, 30);
+    floatEdits[4] = edit(40, 148);
+    floatEdits[5] = edit(102, 148);
+    label("n(theta)", 164, 150, 56);
+    floatEdits[6] = edit(222, 148);
+    maskBox = check("mask on", 8, 176, 80);
+    smoothBox = check("smooth mask", 90, 176, 100);
+    floatEdits[7] = edit(192, 174);
+    globalBox = check("global scale", 8, 202, 100);
+    axisBox = check("show axis", 110, 202, 90);
+    label("grid", 8, 228, 30);
+    gridXEdit = edit(40, 226, 40);
+    gridYEdit = edit(84, 226, 40);
+    label("cursor", 130, 228, 44);
+    cursorXEdit = edit(176, 226, 50);
+    cursorYEdit = edit(244, 226, 50);
+    const char* arrows[4] = { "+", "-", "+", "-" };
+    for (std::size_t i = 0; i < 4; ++i) {
+        stepButtons[i] = new QPushButton(arrows[i], this);
+        stepButtons[i]->setGeometry((i < 2 ? 228 : 296), 226 + 11 * int(i % 2), 14, 11);
+    }
+    const char* colours[4] = { "axis", "back", "line", "fill" };
+    for (std::size_t i = 0; i < 4; ++i) {
+        colourButtons[i] = new QPushButton(colours[i], this);
+        colourButtons[i]->setGeometry(8 + 56 * int(i), 254, 52, 22);
+    }
+    viewButton = new CButtonMenu(this);
+    viewButton->setGeometry(240, 256, 18, 18);
+    viewLabel = label("view filter", 262, 256, 100);
+    plot = new CStaticPlot(this);
+    plot->setGeometry(8, 282, 4 * 88 + 2, 240);
+    plot->InitPlot(0x20000, "directional analysis");
+    statusLabel = label("", 8, 526, 354);
+    copyButton = new QPushButton("copy image", this);
+    copyButton->setGeometry(8, 550, 90, 26);
+    auto* close = new QPushButton("close", this);
+    close->setGeometry(282, 550, 80, 26);
+    setMinimumSize(370, 584);
+    resize(370, 584);
+
+    connect(phaseButton, &QPushButton::clicked, this, [this] {
+        phaseButton->ResetMenu();
+        CWindowSpace& windows = qv::globalWindowSpace();
+        int id = kFirstPhaseId;
+        for (int i = 0; i < windows.GetCount(); ++i)
+            if (WindowItem* w = windows.GetData(i); w && (w->kind & CMdiView::kKind2d))
+                phaseButton->AppendMenu(id++, QString::fromUtf8(w->name));
+        if (id > kFirstPhaseId)
+            phaseButton->ShowMenu();
+    });
+    connect(phaseButton, &CButtonMenu::commandSent, this, [this](int id) { OnPhaseChoice(id); });
+    connect(magnitudeButton, &QPushButton::clicked, this, [this] {
+        if (!input)
+            return;
+        magnitudeButton->ResetMenu();
+        CDataSpace& space = qv::globalDataSpace();
+        int id = kFirstMagnitudeId;
+        for (int i = 0; i < space.GetCount(); ++i) {
+            COstData* a = space.GetData(i);
+            if (a && a->GetRes(0) == input->GetRes(0) && a->GetRes(1) == input->GetRes(1)
+                && !(a->GetSelection() & 0x1f0000))
+                magnitudeButton->AppendMenu(id++, QString::fromUtf8(a->GetName()));
+        }
+        magnitudeButton->ShowMenu();
+    });
+    connect(magnitudeButton, &CButtonMenu::commandSent, this,
+        [this](int id) { OnMagnitudeChoice(id); });
+    connect(viewButton, &QPushButton::clicked, this, [this] {
+        viewButton->ResetMenu();
+        for (int i = 0; i < 4; ++i)
+            viewButton->AppendMenu(kFirstViewId + i, kViewModes[i]);
+        viewButton->ShowMenu();
+    });
+    connect(viewButton, &CButtonMenu::commandSent, this, [this](int id) { OnViewMode(id); });
+    auto analysis = [this] {
+        if (!writing_)
+            OnAnalysisChange();
+    };
+    auto mask = [this] {
+        if (!writing_)
+            OnMaskChange();
+    };
+    auto grid = [this] {
+        if (!writing_)
+            OnGridChange();
+    };
+    connect(typeCombo, &QComboBox::currentIndexChanged, this, analysis);
+    connect(fullCircleBox, &QCheckBox::clicked, this, analysis);
+    for (std::size_t i = 0; i < 7; ++i)
+        connect(floatEdits[i], &QLineEdit::textEdited, this, analysis);
+    for (QLineEdit* e : { stepsEdit, orderEdit })
+        connect(e, &QLineEdit::textEdited, this, analysis);
+    connect(floatEdits[7], &QLineEdit::textEdited, this, mask);
+    for (QCheckBox* c : { maskBox, smoothBox, globalBox })
+        connect(c, &QCheckBox::clicked, this, mask);
+    connect(axisBox, &QCheckBox::clicked, this, grid);
+    for (QLineEdit* e : { gridXEdit, gridYEdit })
+        connect(e, &QLineEdit::textEdited, this, grid);
+    for (QLineEdit* e : { cursorXEdit, cursorYEdit })
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            if (!writing_)
+                OnCursorEdit();
+        });
+    connect(stepButtons[0], &QPushButton::clicked, this, [this] { OnCursorStep(0, true); });
+    connect(stepButtons[1], &QPushButton::clicked, this, [this] { OnCursorStep(0, false); });
+    connect(stepButtons[2], &QPushButton::clicked, this, [this] { OnCursorStep(1, true); });
+    connect(stepButtons[3], &QPushButton::clicked, this, [this] { OnCursorStep(1, false); });
+    for (CIqmpTool* bar : { phaseBar, maskBar })
+        connect(bar, &CIqmpTool::commandSent, this, [this] {
+            clearStatus();
+            fromControls();
+            CWaveDir& t = waveDir();
+            const int phase = phaseBar->GetChannel(), maskChannel = maskBar->GetChannel();
+            if (phase != t.phaseChannel)
+                resultStale = scaleStale = 1;
+            if (maskChannel != t.maskChannel)
+                scaleStale = 1;
+            t.phaseChannel = phase;
+            t.maskChannel = maskChannel;
+            OnDraw();
+        });
+    for (std::size_t i = 0; i < 4; ++i)
+        connect(colourButtons[i], &QPushButton::clicked, this, [this, i] {
+            if (!input)
+                return;
+            WaveDirOptions& o = options();
+            std::uint32_t* c[4] = { &o.axisColour, &o.backColour, &o.lineColour, &o.fillColour };
+            if (CMainFrame* frame = CMainFrame::Instance())
+                frame->ChooseColor(*c[i], colourButtons[i], true);
+            OnDraw();
+        });
+    connect(copyButton, &QPushButton::clicked, this, [this] { OnCopy(); });
+    connect(close, &QPushButton::clicked, this, [this] { handle(20382); });
+
+    typeCombo->setCurrentIndex(0);
+    waveDir().form = this;
+    toControls();
+}
+
+WaveDirOptions& CFormWaveDir::options() { return waveDir().options; }
+CWaveDir& CFormWaveDir::waveDir() { return static_cast<CWaveDir&>(*tool); }
+
+void CFormWaveDir::clearStatus()
+{
+    status.clear();
+    statusLabel->setText(QString());
+}
+
+void CFormWaveDir::fromControls()
+{
+    WaveDirOptions& o = options();
+    dataType = typeCombo->currentIndex() == 1 ? 1 : 0;
+    o.fullCircle = fullCircleBox->isChecked();
+    o.maskOn = maskBox->isChecked();
+    o.smoothMask = smoothBox->isChecked();
+    o.globalScale = globalBox->isChecked();
+    o.showAxis = axisBox->isChecked();
+    float* f[8] = { &o.startAngle, &o.endAngle, &o.cutLow, &o.cutHigh, &o.fovX, &o.fovY,
+        &o.ntheta, &o.threshold };
+    for (std::size_t i = 0; i < 8; ++i) {
+        float v = 0;
+        if (std::sscanf(floatEdits[i]->text().toUtf8().constData(), "%f", &v) == 1)
+            *f[i] = v; // a text that does not parse keeps the value
+    }
+    auto readInt = [](QLineEdit* e, int& value) {
+        bool ok = false;
+        const int v = e->text().trimmed().toInt(&ok);
+        if (ok)
+            value = v;
+    };
+    readInt(stepsEdit, o.angles);
+    readInt(orderEdit, o.order);
+    readInt(gridXEdit, o.gridX);
+    readInt(gridYEdit, o.gridY);
+    auto readCursor = [](QLineEdit* e, std::uint64_t& value) {
+        bool ok = false;
+        const qulonglong v = e->text().trimmed().toULongLong(&ok);
+        if (ok)
+            value = v;
+    };
+    readCursor(cursorXEdit, cursorX);
+    readCursor(cursorYEdit, cursorY);
+    ClampWaveDirCounts(o);
+}
+
+void CFormWaveDir::toControls()
+{
+    writing_ = true;
+    const WaveDirOptions& o = options();
+    typeCombo->setCurrentIndex(dataType);
+    fullCircleBox->setChecked(o.fullCircle);
+    maskBox->setChecked(o.maskOn);
+    smoothBox->setChecked(o.smoothMask);
+    globalBox->setChecked(o.globalScale);
+    axisBox->setChecked(o.showAxis);
+    const float f[8] = { o.startAngle, o.endAngle, o.cutLow, o.cutHigh, o.fovX, o.fovY, o.ntheta,
+        o.threshold };
+    for (std::size_t i = 0; i < 8; ++i) {
+        const QString t = QString::number(double(f[i]));
+        float shown = 0;
+        // A text that still reads as the value stays as typed.
+        if (std::sscanf(floatEdits[i]->text().toUtf8().constData(), "%f", &shown) != 1
+            || shown != f[i])
+            floatEdits[i]->setText(t);
+    }
+    stepsEdit->setText(QString::number(o.angles));
+    orderEdit->setText(QString::number(o.order));
+    gridXEdit->setText(QString::number(o.gridX));
+    gridYEdit->setText(QString::number(o.gridY));
+    cursorXEdit->setText(QString::number(qulonglong(cursorX)));
+    cursorYEdit->setText(QString::number(qulonglong(cursorY)));
+    statusLabel->setText(QString::fromStdString(status));
+    viewLabel->setText(kViewModes[viewMode]);
+    writing_ = false;
+}
+
+void CFormWaveDir::OnDraw()
+{
+    UpdateControls();
+    RedrawPlot();
+}
+
+void CFormWaveDir::UpdateControls()
+{
+    CDataSpace& space = qv::globalDataSpace();
+    if (!input && tool->FindCurrentData()) {
+        if (WindowItem* w = tool->FindCurrentWindow(); w && w->view) {
+            inputView = w->view;
+            input = w->view->m_data[0];
+            resultStale = scaleStale = 1;
+        }
+    }
+    phaseLabel->setText("inactive");
+    magnitudeLabel->setText(QString());
+    const WaveDirOptions& o = options();
+    if (input && space.IsDataValid(input)) {
+        phaseLabel->setText(QString::fromStdString(Declaration(input)));
+        if (o.maskOn && magnitude && space.IsDataValid(magnitude)
+            && magnitude->GetRes(0) == input->GetRes(0) && magnitude->GetRes(1) == input->GetRes(1))
+            magnitudeLabel->setText(QString::fromStdString(Declaration(magnitude)));
+        else if (o.maskOn)
+            magnitude = nullptr;
+    } else {
+        input = nullptr;
+        inputView = nullptr;
+    }
+    const bool e = input != nullptr;
+    for (QWidget* w : std::initializer_list<QWidget*> { viewButton, gridXEdit, gridYEdit,
+             typeCombo, maskBox, phaseBar, globalBox, axisBox, floatEdits[2], floatEdits[3],
+             orderEdit, floatEdits[4], floatEdits[5], cursorXEdit, cursorYEdit, floatEdits[6],
+             stepsEdit, fullCircleBox, copyButton, maskBar })
+        w->setEnabled(e);
+    for (QWidget* w : std::initializer_list<QWidget*> { magnitudeButton, smoothBox, floatEdits[7] })
+        w->setEnabled(e && o.maskOn);
+    floatEdits[0]->setEnabled(e && !o.fullCircle);
+    floatEdits[1]->setEnabled(e && !o.fullCircle);
+    phaseBar->setVisible(dataType == 0);
+    maskBar->setVisible(o.maskOn != 0);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint32_t c[4] = { o.axisColour, o.backColour, o.lineColour, o.fillColour };
+        colourButtons[i]->setStyleSheet(
+            e ? QString("background-color: %1").arg(ColourOf(c[i]).name()) : QString());
+    }
+    toControls();
+}
+
+COstData* CFormWaveDir::GetWaveDirections()
+{
+    CDataSpace& space = qv::globalDataSpace();
+    if (!input || !space.IsDataValid(input))
+        return nullptr;
+    const WaveDirOptions& o = options();
+    const std::uint64_t n = std::uint64_t(std::max(o.angles, 1));
+    COstData* found = space.FindData(kResultName);
+    // A kept result is reused only while it is fresh and still has the input's shape.
+    if (found && !resultStale && found->GetBuffer() && found->GetType() == qv::kTypeR4
+        && found->GetRes(0) == input->GetRes(0) && found->GetRes(1) == input->GetRes(1)
+        && found->GetRes(2) == n)
+        return found;
+    if (!(o.startAngle < o.endAngle))
+        return nullptr;
+    status = "calculating wave directions";
+    statusLabel->setText(QString::fromStdString(status));
+    statusLabel->repaint();
+    COstData result;
+    if (!ComputeWaveDirections(*input, dataType, waveDir().phaseChannel, o, result, status)) {
+        statusLabel->setText(QString::fromStdString(status));
+        return nullptr;
+    }
+    COstData* target = found ? found : space.NewData(kResultName);
+    if (!target) {
+        status = "memory error";
+        statusLabel->setText(QString::fromStdString(status));
+        return nullptr;
+    }
+    target->NewUndo("quilvar.wave_dir", &result);
+    resultStale = 0;
+    clearStatus();
+    if (CMainFrame* frame = CMainFrame::Instance())
+        frame->UpdateViews();
+    return target;
+}
+
+bool CFormWaveDir::GetWaveMask(std::vector<std::uint8_t>& mask)
+{
+    const WaveDirOptions& o = options();
+    if (!input || !o.maskOn)
+        return false;
+    CDataSpace& space = qv::globalDataSpace();
+    const COstData* mag = magnitude && space.IsDataValid(magnitude) ? magnitude : nullptr;
+    if (!BuildWaveMask(mag, input->GetRes(0), input->GetRes(1), waveDir().maskChannel, o, mask,
+            status)) {
+        statusLabel->setText(QString::fromStdString(status));
+        return false;
+    }
+    COstData bytes;
+    bytes.SetTypeRes(qv::kTypeN1, input->GetRes(0), input->GetRes(1), 1, 1, 1, 1);
+    if (bytes.Allocate()) {
+        std::copy(mask.begin(), mask.end(), static_cast<std::uint8_t*>(bytes.GetBuffer()));
+        COstData* target = space.FindData("wave_mask");
+        if (!target)
+            target = space.NewData("wave_mask");
+        if (target)
+            target->NewUndo("wave dir", &bytes);
+    }
+    return true;
+}
+
+void CFormWaveDir::UpdateGlobalScale()
+{
+    if (!scaleStale)
+        return;
+    COstData* result = GetWaveDirections();
+    if (result) {
+        std::vector<std::uint8_t> mask;
+        const bool masked = options().maskOn && GetWaveMask(mask);
+        if (!options().maskOn || masked)
+            GlobalScale(*result, masked ? mask.data() : nullptr, globalScaleValue);
+    }
+    scaleStale = 0;
+}
+
+void CFormWaveDir::DrawGlyph(QPainter& painter, const COstData& result, std::uint64_t x,
+    std::uint64_t y, double left, double top, double w, double h)
+{
+    const WaveDirOptions& o = options();
+    const float s = o.globalScale ? globalScaleValue : PixelScale(result, x, y);
+    if (o.showAxis) {
+        painter.setPen(QPen(ColourOf(o.axisColour), 1));
+        painter.drawLine(RoundAway(left + 0.95 * w), RoundAway(top + 0.5 * h),
+            RoundAway(left + 0.05 * w), RoundAway(top + 0.5 * h));
+        painter.drawLine(RoundAway(left + 0.5 * w), RoundAway(top + 0.95 * h),
+            RoundAway(left + 0.5 * w), RoundAway(top + 0.05 * h));
+    }
+    const std::vector<GlyphPoint> pts = GlyphPolyline(result, x, y, o, s, left, top, w, h);
+    if (pts.size() < 2)
+        return;
+    painter.setPen(QPen(ColourOf(o.lineColour), 1));
+    QPolygon poly;
+    for (const GlyphPoint& p : pts)
+        poly << QPoint(p.x, p.y);
+    painter.drawPolyline(poly);
+}
+
+void CFormWaveDir::DrawGlyphGrid(QPainter& painter, const std::uint8_t* mask, float sx, float sy)
+{
+    COstData* result = GetWaveDirections();
+    if (!result)
+        return;
+    const WaveDirOptions& o = options();
+    if (o.globalScale)
+        UpdateGlobalScale();
+    const int W = int(float(o.gridX) * sx), H = int(float(o.gridY) * sy);
+    const std::uint64_t nx = result->GetRes(0);
+    for (const GlyphPoint& p : GlyphGrid(nx, result->GetRes(1), o.gridX, o.gridY)) {
+        if (mask && !mask[std::uint64_t(p.x) + nx * std::uint64_t(p.y)])
+            continue;
+        const int left = int(float(p.x) * sx - float(W / 2));
+        const int top = int(float(p.y) * sy - float(H / 2));
+        DrawGlyph(painter, *result, std::uint64_t(p.x), std::uint64_t(p.y), left, top, W, H);
+    }
+}
+
+bool CFormWaveDir::showFilter(int, int)
+{
+    if (!input || !Fits31(input->GetRes(0)) || !Fits31(input->GetRes(1)))
+        return false;
+    const WaveDirOptions& o = options();
+    const std::uint64_t nx = input->GetRes(0), ny = input->GetRes(1);
+    std::vector<float> band(nx * ny), wedge(nx * ny);
+    RadialBandpass2d(band.data(), nx, ny, 1, 1, o.cutLow, o.cutHigh, o.order);
+    DirectionalFilter2d(wedge.data(), nx, ny, o.fovX, o.fovY, o.fullCircle ? 0.0f : o.startAngle,
+        o.ntheta);
+    if (!plot->CreateBitmap(int(nx), int(ny)))
+        return false;
+    QImage& image = plot->GetMemDC();
+    // The filter is only shown: "quilvar.wave_dir" keeps the angle stack.
+    for (std::uint64_t y = 0; y < ny; ++y)
+        for (std::uint64_t x = 0; x < nx; ++x) {
+            const int g = int(std::uint32_t(255.0f * band[y * nx + x] * wedge[y * nx + x]) & 0xff);
+            image.setPixelColor(int(x), int(y), QColor(g, g, g));
+        }
+    if (CMainFrame* frame = CMainFrame::Instance())
+        frame->UpdateViews();
+    return true;
+}
+
+bool CFormWaveDir::showCursorGlyph(int w, int h)
+{
+    const WaveDirOptions& o = options();
+    if (!input)
+        return false;
+    if (!(o.startAngle < o.endAngle)) {
+        status = "set: start angle < end angle";
+        statusLabel->setText(QString::fromStdString(status));
+        return false;
+    }
+    COstData* result = GetWaveDirections();
+    if (!result)
+        return false;
+    if (!plot->CreateBitmap(w & ~3, h))
+        return false;
+    char text[64];
+    std::snprintf(text, sizeof text, " [%" PRIu64 "][%" PRIu64 "]", cursorX, cursorY);
+    status = text;
+    statusLabel->setText(QString::fromStdString(status));
+    QImage& image = plot->GetMemDC();
+    image.fill(ColourOf(o.backColour));
+    if (o.globalScale)
+        UpdateGlobalScale();
+    QPainter painter(&image);
+    if (cursorX < result->GetRes(0) && cursorY < result->GetRes(1))
+        DrawGlyph(painter, *result, cursorX, cursorY, 0, 0, w, h);
+    return true;
+}
+
+bool CFormWaveDir::showOverlay(int, int)
+{
+    auto* view = dynamic_cast<CView2d*>(inputView);
+    if (!view || !input || !Fits31(input->GetRes(0)) || !Fits31(input->GetRes(1)))
+        return false;
+    const int nx = int(input->GetRes(0)), ny = int(input->GetRes(1));
+    const WaveDirOptions& o = options();
+    std::vector<std::uint8_t> mask;
+    if (o.maskOn && !GetWaveMask(mask))
+        return false;
+    if (!plot->CreateBitmap(nx, ny))
+        return false;
+    C2d::SetOverlay(14);
+    view->Draw();
+    const std::size_t row = (std::size_t(nx) * 3 + 3) / 4 * 4;
+    std::vector<unsigned char> rgb(row * std::size_t(ny), 0);
+    view->CopyPalToRgb(rgb.data());
+    QImage& image = plot->GetMemDC();
+    const QColor fill = ColourOf(o.fillColour);
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            if (o.maskOn && !mask[std::size_t(y) * std::size_t(nx) + std::size_t(x)]) {
+                image.setPixelColor(x, y, fill);
+                continue;
+            }
+            const unsigned char* b = rgb.data() + std::size_t(y) * row + 3 * std::size_t(x);
+            image.setPixelColor(x, y, QColor(b[2], b[1], b[0]));
+        }
+    QPainter painter(&image);
+    DrawGlyphGrid(painter, o.maskOn ? mask.data() : nullptr, 1, 1);
+    clearStatus();
+    return true;
+}
+
+void CFormWaveDir::RedrawPlot()
+{
+    const int w = plot->width() - 2, h = plot->height() - 2;
+    bool shown = false;
+    switch (viewMode) {
+    case 1: shown = showFilter(w, h); break;
+    case 2: shown = showCursorGlyph(w, h); break;
+    case 3: shown = showOverlay(w, h); break;
+    default: break;
+    }
+    if (shown) {
+        plot->StretchBitmap(w, h);
+        return;
+    }
+    if (plot->CreateBitmap(w, h))
+        plot->GetMemDC().fill(ColourOf(options().backColour));
+    plot->ShowBitmap();
+}
+
+void CFormWaveDir::PublishCursor()
+{
+    if (!inputView)
+        return;
+    const int saved = C2d::GetOverlay(false);
+    C2d::SetOverlay(15);
+    waveDir().cursorX = cursorX;
+    waveDir().cursorY = cursorY;
+    inputView->Redraw(false, false);
+    C2d::SetOverlay(saved);
+}
+
+void CFormWaveDir::OnPhaseChoice(int id)
+{
+    clearStatus();
+    QString text;
+    if (!phaseButton->GetMenuString(id, text))
+        return;
+    WindowItem* w = qv::globalWindowSpace().FindData(text.toUtf8().constData());
+    inputView = w ? w->view : nullptr;
+    input = inputView ? inputView->m_data[0] : nullptr;
+    resultStale = scaleStale = 1;
+    OnDraw();
+}
+
+void CFormWaveDir::OnMagnitudeChoice(int id)
+{
+    QString text;
+    if (!magnitudeButton->GetMenuString(id, text))
+        return;
+    magnitude = qv::globalDataSpace().FindData(text.toUtf8().constData());
+    scaleStale = 1;
+    OnDraw();
+}
+
+void CFormWaveDir::OnViewMode(int id)
+{
+    if (id < kFirstViewId || id > kFirstViewId + 3)
+        return;
+    clearStatus();
+    const int mode = id - kFirstViewId;
+    if (viewMode == 3 && mode != 3)
+        C2d::SetOverlay(0);
+    viewMode = mode;
+    OnDraw();
+}
+
+void CFormWaveDir::OnAnalysisChange()
+{
+    clearStatus();
+    fromControls();
+    resultStale = scaleStale = 1;
+    OnDraw();
+}
+
+void CFormWaveDir::OnMaskChange()
+{
+    clearStatus();
+    fromControls();
+    scaleStale = 1;
+    OnDraw();
+}
+
+void CFormWaveDir::OnGridChange()
+{
+    clearStatus();
+    fromControls();
+    if (input) {
+        cursorX = std::min<std::uint64_t>(cursorX, input->GetRes(0) ? input->GetRes(0) - 1 : 0);
+        cursorY = std::min<std::uint64_t>(cursorY, input->GetRes(1) ? input->GetRes(1) - 1 : 0);
+    }
+    OnDraw();
+}
+
+void CFormWaveDir::OnCursorEdit()
+{
+    clearStatus();
+    fromControls();
+    if (input) {
+        cursorX = std::min<std::uint64_t>(cursorX, input->GetRes(0) ? input->GetRes(0) - 1 : 0);
+        cursorY = std::min<std::uint64_t>(cursorY, input->GetRes(1) ? input->GetRes(1) - 1 : 0);
+    }
+    RedrawPlot();
+    PublishCursor();
+}
+
+void CFormWaveDir::OnCursorStep(int axis, bool up)
+{
+    clearStatus();
+    fromControls();
+    // Each control steps its own axis.
+    std::uint64_t& c = axis == 0 ? cursorX : cursorY;
+    const std::uint64_t n = input ? input->GetRes(axis) : 0;
+    if (up) {
+        if (n > 0 && c + 1 <= n - 1)
+            ++c;
+    } else if (c > 0) {
+        --c;
+    }
+    toControls();
+    RedrawPlot();
+    PublishCursor();
+}
+
+void CFormWaveDir::OnCopy()
+{
+    status = plot->CopyBitmap() ? "copy complete" : "copy failed";
+    statusLabel->setText(QString::fromStdString(status));
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The wave-direction tool ("wave direction analysis"): the tool object (slot "CWaveDir", 2-D
+// windows) with its options, the overlay and cursor the 2-D views call, and its form, which
+// analyses a phase input into "quilvar.wave_dir" and draws direction glyphs in its plot.
+
+#include "shell/mfi_window.h"
+#include "tools/processing/model/wavedir_model.h"
+
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CButtonMenu;
+class CFormWaveDir;
+class CIqmpTool;
+class CMdiView;
+class CStaticPlot;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPushButton;
+
+class CWaveDir : public CMfiTool {
+public:
+    CWaveDir();
+
+    // The 2-D view's overlay (mouse mode 14): the glyph grid over the form's input.
+    void DrawOverlay(QPainter& painter, const COstData* array, float sx, float sy);
+    // The pixel under the mouse in a 2-D view.
+    void SetCursorPoint(const COstData* array, std::uint64_t x, std::uint64_t y);
+
+    qv::proc::WaveDirOptions options;
+    std::uint64_t cursorX = 0, cursorY = 0;
+    int maskChannel = 0;
+    int phaseChannel = 0;
+    QPointer<CFormWaveDir> form;
+
+protected:
+    CMfiForm* CreateForm() override;
+};
+
+CWaveDir& waveDirTool();
+
+class CFormWaveDir : public CMfiForm {
+    Q_OBJECT
+public:
+    explicit CFormWaveDir(CMfi* tool, QWidget* parent = nullptr);
+
+    void OnDraw() override;
+    void UpdateControls();
+    void RedrawPlot();
+    // "quilvar.wave_dir", computed while the result is stale; null when there is none.
+    COstData* GetWaveDirections();
+    // The mask (stored as "wave_mask"); false with the status text when it cannot be made.
+    bool GetWaveMask(std::vector<std::uint8_t>& mask);
+    void UpdateGlobalScale();
+    void DrawGlyph(QPainter& painter, const COstData& result, std::uint64_t x, std::uint64_t y,
+        double left, double top, double w, double h);
+    void DrawGlyphGrid(QPainter& painter, const std::uint8_t* mask, float sx, float sy);
+    void PublishCursor();
+
+    // Handlers.
+    void OnPhaseChoice(int id);
+    void OnMagnitudeChoice(int id);
+    void OnViewMode(int id);
+    void OnAnalysisChange();
+    void OnMaskChange();
+    void OnGridChange();
+    void OnCursorEdit();
+    // axis 0 x (21095), 1 y (21096); up for the up arrow.
+    void OnCursorStep(int axis, bool up);
+    void OnCopy();
+
+    void fromControls();
+    void toControls();
+
+    CMdiView* inputView = nullptr;
+    COstData* input = nullptr;
+    COstData* magnitude = nullptr;
+    int dataType = 0;
+    std::uint64_t cursorX = 0, cursorY = 0;
+    int resultStale = 1;
+    int scaleStale = 1;
+    float globalScaleValue = 0;
+    int viewMode = 1;
+    std::string status;
+
+    QLabel* phaseLabel = nullptr;
+    QLabel* magnitudeLabel = nullptr;
+    QLabel* viewLabel = nullptr;
+    QLabel* statusLabel = nullptr;
+    CButtonMenu* phaseButton = nullptr;
+    CButtonMenu* magnitudeButton = nullptr;
+    CButtonMenu* viewButton = nullptr;
+    CIqmpTool* phaseBar = nullptr;
+    CIqmpTool* maskBar = nullptr;
+    QComboBox* typeCombo = nullptr;
+    QCheckBox* fullCircleBox = nullptr;
+    QCheckBox* maskBox = nullptr;
+    QCheckBox* smoothBox = nullptr;
+    QCheckBox* globalBox = nullptr;
+    QCheckBox* axisBox = nullptr;
+    // ORDER: start, end, low, high, fov x, fov y, n(theta), threshold.
+    std::array<QLineEdit*, 8> floatEdits {};
+    QLineEdit* stepsEdit = nullptr;
+    QLineEdit* orderEdit = nullptr;
+    QLineEdit* gridXEdit = nullptr;
+    QLineEdit* gridYEdit = nullptr;
+    QLineEdit* cursorXEdit = nullptr;
+    QLineEdit* cursorYEdit = nullptr;
+    std::array<QPushButton*, 4> stepButtons {}; // x up, x down, y up, y down
+    // ORDER: axis, background, line, fill.
+    std::array<QPushButton*, 4> colourButtons {};
+    QPushButton* copyButton = nullptr;
+    CStaticPlot* plot = nullptr;
+
+private:
+    qv::proc::WaveDirOptions& options();
+    CWaveDir& waveDir();
+    void clearStatus();
+    bool showFilter(int w, int h);
+    bool showCursorGlyph(int w, int h);
+    bool showOverlay(int w, int h);
+    bool writing_ = false;
+};

@@ -1,0 +1,230 @@
+#include "tools/processing/model/wavedir_model.h"
+
+#include "arrayops/unwrap/mask_smooth.h"
+#include "core/option_reader.h"
+#include "core/type_convert.h"
+#include "mrelib/alloc.h"
+#include "mrelib/direction.h"
+#include "mrelib/fft.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace qv::proc {
+
+void ClampWaveDirCounts(WaveDirOptions& o)
+{
+    o.angles = std::max(o.angles, 1);
+    o.order = std::max(o.order, 1);
+    o.gridX = std::max(o.gridX, 1);
+    o.gridY = std::max(o.gridY, 1);
+}
+
+void ScanfWaveDirOption(OptionReader& r, WaveDirOptions& o)
+{
+    unsigned c = 0;
+    if (r.ScanInt("wavedir_circle=", o.fullCircle) || r.ScanInt("wavedir_nangle=", o.angles)
+        || r.ScanFloat("wavedir_angle0=", o.startAngle)
+        || r.ScanFloat("wavedir_anglen=", o.endAngle) || r.ScanInt("wavedir_order=", o.order)
+        || r.ScanFloat("wavedir_cutlo=", o.cutLow) || r.ScanFloat("wavedir_cuthi=", o.cutHigh)
+        || r.ScanFloat("wavedir_fovx=", o.fovX) || r.ScanFloat("wavedir_fovy=", o.fovY)
+        || r.ScanFloat("wavedir_theata_mul=", o.ntheta) || r.ScanInt("wavedir_mask=", o.maskOn)
+        || r.ScanFloat("wavedir_thresh=", o.threshold)
+        || r.ScanInt("wavedir_smooth=", o.smoothMask)) {
+    } else if (r.ScanHex("wavedir_axis=", c)) {
+        o.axisColour = c & 0xffffff;
+    } else if (r.ScanHex("wavedir_line=", c)) {
+        o.lineColour = c & 0xffffff;
+    } else if (r.ScanHex("wavedir_back=", c)) {
+        o.backColour = c & 0xffffff;
+    } else if (r.ScanInt("wavedir_gridx=", o.gridX) || r.ScanInt("wavedir_gridy=", o.gridY)) {
+    } else if (r.ScanHex("wavedir_fill=", c)) {
+        o.fillColour = c & 0xffffff;
+    }
+    ClampWaveDirCounts(o);
+}
+
+std::vector<float> WaveDirAngles(const WaveDirOptions& o)
+{
+    const int n = std::max(o.angles, 1);
+    std::vector<float> a(std::size_t(n), 0.0f);
+    const double first = o.fullCircle ? 0.0 : o.startAngle;
+    const double last = o.fullCircle ? 360.0 * (1.0 - 1.0 / n) : o.endAngle;
+    for (int k = 0; k < n; ++k)
+        a[std::size_t(k)] = n == 1 ? float(first) : float(first + k * (last - first) / (n - 1));
+    return a;
+}
+
+bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel,
+    const WaveDirOptions& o, COstData& result, std::string& status)
+{
+    if (!(o.startAngle < o.endAngle))
+        return false;
+    const std::uint64_t nx = input.GetRes(0), ny = input.GetRes(1), nz = input.GetRes(2);
+    const bool later = input.GetRes(3) > 1 || input.GetRes(4) > 1 || input.GetRes(5) > 1;
+    if (nx == 0 || ny == 0 || nx > INT_MAX || ny > INT_MAX || nz > INT_MAX
+        || !input.GetBuffer()) {
+        status = dataType == 1 ? "select 2d data for phase input" : "select 3d data for phase input";
+        return false;
+    }
+    std::vector<float> data;
+    int kind = 0;
+    if (dataType == 1) {
+        if (nz > 1 || later) {
+            status = "select 2d data for phase input";
+            return false;
+        }
+        data.resize(2 * nx * ny);
+        TypeConverter conv;
+        conv.Init(kTypeComplexR4, input.GetType());
+        conv.Apply(data.data(), input.GetBuffer(), nx * ny);
+        kind = 3;
+    } else {
+        if (nz == 1 || later) {
+            status = "select 3d data for phase input";
+            return false;
+        }
+        // The first harmonic needs nz / 2 - 1 >= 1.
+        if (nz < 4) {
+            status = "select at least 4 time frames for phase input";
+            return false;
+        }
+        data.resize(nx * ny * nz);
+        ComponentExtractor x;
+        x.Init(kTypeR4, input.GetType(), phaseChannel);
+        x.Apply(data.data(), input.GetBuffer(), nx * ny * nz);
+        kind = 1;
+    }
+    const std::vector<float> angles = WaveDirAngles(o);
+    const int n = int(angles.size());
+    status = "calculating wave directions";
+    int made = 0;
+    float* block = nullptr;
+    try {
+        block = wave_direction_analysis(data.data(), kind, int(nx), int(ny), int(nz), 1, o.fovX,
+            o.fovY, angles.front(), angles.back(), 0.0f, n, o.ntheta, o.cutLow, o.cutHigh,
+            o.order, 0, 0, &made);
+    } catch (...) {
+        cvfft_free_buffers();
+        status = "memory error";
+        return false;
+    }
+    // The end of the library's run: its cached plans and work buffers go.
+    cvfft_free_buffers();
+    if (!block || made != n) {
+        if (block)
+            mem_release(block);
+        status = "wave direction analysis failed";
+        return false;
+    }
+    COstData r;
+    r.SetTypeRes(kTypeR4, nx, ny, std::uint64_t(n), 1, 1, 1);
+    if (!r.Allocate()) {
+        mem_release(block);
+        status = "memory error";
+        return false;
+    }
+    std::memcpy(r.GetBuffer(), block, r.GetBytes());
+    mem_release(block);
+    result.NewUndo("quilvar.wave_dir", &r);
+    status.clear();
+    return true;
+}
+
+bool BuildWaveMask(const COstData* magnitude, std::uint64_t nx, std::uint64_t ny, int channel,
+    const WaveDirOptions& o, std::vector<std::uint8_t>& mask, std::string& status)
+{
+    if (!magnitude || !magnitude->GetBuffer()) {
+        status = "select magnitude data for mask";
+        return false;
+    }
+    if (magnitude->GetRes(0) != nx || magnitude->GetRes(1) != ny) {
+        status = "resolution for magnitude data incompatible";
+        return false;
+    }
+    std::vector<float> v(nx * ny);
+    ComponentExtractor x;
+    x.Init(kTypeR4, magnitude->GetType(), channel);
+    x.Apply(v.data(), magnitude->GetBuffer(), nx * ny);
+    mask.assign(nx * ny, 0);
+    for (std::uint64_t i = 0; i < nx * ny; ++i)
+        mask[i] = v[i] > o.threshold ? 1 : 0; // NaN compares false
+    if (o.smoothMask)
+        BoxSum9Plane(mask.data(), nx, ny);
+    return true;
+}
+
+float PixelScale(const COstData& result, std::uint64_t x, std::uint64_t y)
+{
+    const std::uint64_t plane = result.GetResXy();
+    const float* p = static_cast<const float*>(result.GetBuffer()) + y * result.GetRes(0) + x;
+    float s = p[0];
+    for (std::uint64_t k = 1; k < result.GetRes(2); ++k)
+        s = std::max(s, p[k * plane]);
+    return s;
+}
+
+bool GlobalScale(const COstData& result, const std::uint8_t* mask, float& scale)
+{
+    const std::uint64_t plane = result.GetResXy();
+    const float* p = static_cast<const float*>(result.GetBuffer());
+    bool any = false;
+    float s = 0;
+    for (std::uint64_t i = 0; i < plane; ++i) {
+        if (mask && !mask[i])
+            continue;
+        for (std::uint64_t k = 0; k < result.GetRes(2); ++k) {
+            const float v = p[k * plane + i];
+            if (!any || v > s)
+                s = v;
+            any = true;
+        }
+    }
+    if (any)
+        scale = s;
+    return any;
+}
+
+int RoundAway(double v)
+{
+    return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
+
+std::vector<GlyphPoint> GlyphPolyline(const COstData& result, std::uint64_t x, std::uint64_t y,
+    const WaveDirOptions& o, float s, double left, double top, double w, double h)
+{
+    std::vector<GlyphPoint> pts;
+    const std::uint64_t n = result.GetRes(2);
+    if (!(s != 0) || !std::isfinite(s) || n == 0 || x >= result.GetRes(0) || y >= result.GetRes(1))
+        return pts;
+    const double theta0 = o.fullCircle ? 0.0 : o.startAngle * 2 * M_PI / 360;
+    // One angle outside the full circle: no step.
+    const double step = o.fullCircle ? 2 * M_PI / double(n)
+        : n > 1                      ? (o.endAngle * 2 * M_PI / 360 - theta0) / double(n - 1)
+                                     : 0.0;
+    const std::uint64_t plane = result.GetResXy();
+    const float* p = static_cast<const float*>(result.GetBuffer()) + y * result.GetRes(0) + x;
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const double v = p[k * plane], th = theta0 + double(k) * step;
+        pts.push_back({ RoundAway(left + w * (0.5 + 0.45 * v * std::cos(th) / s)),
+            RoundAway(top + h * (0.5 - 0.45 * v * std::sin(th) / s)) });
+    }
+    if (!o.fullCircle)
+        pts.push_back({ RoundAway(left + 0.5 * w), RoundAway(top + 0.5 * h) });
+    pts.push_back(pts.front());
+    return pts;
+}
+
+std::vector<GlyphPoint> GlyphGrid(std::uint64_t nx, std::uint64_t ny, int gridX, int gridY)
+{
+    std::vector<GlyphPoint> at;
+    const std::uint64_t gx = std::uint64_t(std::max(gridX, 1)), gy = std::uint64_t(std::max(gridY, 1));
+    for (std::uint64_t y = gy / 2; y < ny; y += gy)
+        for (std::uint64_t x = gx / 2; x < nx; x += gx)
+            at.push_back({ int(x), int(y) });
+    return at;
+}
+
+} // namespace qv::proc

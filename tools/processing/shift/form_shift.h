@@ -1,0 +1,44 @@
+#pragma once
+// The shift tool ("shift"): the tool object (slot "CShift") and its form, whose eight buttons
+// roll every selected array along x, y, z or t.
+
+#include "shell/mfi_window.h"
+
+#include <array>
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CShift : public CMfiTool {
+public:
+    CShift();
+
+protected:
+    CMfiForm* CreateForm() override;
+};
+
+CShift& shiftTool();
+
+class CFormShift : public CMfiForm {
+    Q_OBJECT
+public:
+    explicit CFormShift(CMfi* tool, QWidget* parent = nullptr);
+
+    void OnDraw() override;
+    // axis 0 x, 1 y, 2 z, 3 t; sign +1 or -1.
+    void ShiftSelected(int axis, int sign);
+    void ShiftOne(int axis, COstData& array, std::int64_t amount);
+    bool handle(int id) override;
+
+    std::int32_t pixels = 0;
+    QLabel* nameLabel = nullptr;
+    QLineEdit* pixelsEdit = nullptr;
+    // ORDER: x-, x+, y-, y+, z-, z+, t-, t+.
+    std::array<QPushButton*, 8> buttons {};
+    QPushButton* undoButton = nullptr;
+
+private:
+    void fromControls();
+};

@@ -1,0 +1,449 @@
+#include "tools/processing/spin/form_spin.h"
+
+#include "core/data_space.h"
+#include "core/mdi_view.h"
+#include "core/window_space.h"
+#include "shell/controls/controls.h"
+#include "shell/main_frame.h"
+#include "views/twod/view2d.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace qv::proc;
+
+namespace {
+
+constexpr int kFirstAxisId = 1024;
+constexpr int kFirstOutputId = 1027;
+constexpr int kFirstInputId = 10013;
+
+} // namespace
+
+// While a spin polls, user input reaches the "cancel" button only; input for any other
+// widget is held back and queued again when the spin ends.
+class CancelOnlyFilter : public QObject {
+public:
+    explicit CancelOnlyFilter(QWidget* cancel)
+        : cancel_(cancel)
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            if (watched == cancel_)
+                return false;
+            held_.emplace_back(QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()));
+            return true;
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+            return watched != cancel_;
+        default:
+            return false;
+        }
+    }
+    void Requeue()
+    {
+        for (auto& [target, event] : held_)
+            if (target)
+                QCoreApplication::postEvent(target, event.release());
+        held_.clear();
+    }
+
+private:
+    QWidget* cancel_;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
+};
+
+namespace {
+
+// "%f" with the zeros after the last non-zero decimal removed (1.5 -> "1.5", 2 -> "2.").
+std::string SpacingText(float v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", double(v));
+    std::string s = text;
+    if (s.find('.') != std::string::npos)
+        while (!s.empty() && s.back() == '0')
+            s.pop_back();
+    return s;
+}
+
+std::string Declaration(const COstData* a)
+{
+    std::string text;
+    if (a)
+        a->GetDeclaration(text);
+    return text;
+}
+
+void FillArrayMenu(CButtonMenu* button, int firstId)
+{
+    button->ResetMenu();
+    CDataSpace& space = qv::globalDataSpace();
+    int id = firstId;
+    for (int i = 0; i < space.GetCount(); ++i)
+        if (COstData* a = space.GetData(i); a && IsUserDataName(a->GetName()))
+            button->AppendMenu(id++, QString::fromUtf8(a->GetName()));
+    if (id > firstId)
+        button->ShowMenu();
+}
+
+} // namespace
+
+CSpin::CSpin()
+    : CMfiTool(0x20000, "spin", "CSpin")
+{
+}
+
+CMfiForm* CSpin::CreateForm() { return new CFormSpin(this); }
+
+CSpin& spinTool()
+{
+    static CSpin tool;
+    return tool;
+}
+
+CFormSpin::CFormSpin(CMfi* owner, QWidget* parent)
+    : CMfiForm(owner, parent)
+{
+    auto label = [this](const char* text, int x, int y, int w) {
+        auto* l = new QLabel(text, this);
+        l->setGeometry(x, y, w, 20);
+        return l;
+    };
+    auto edit = [this](int x, int y, int w) {
+        auto* e = new QLineEdit(this);
+        e->setGeometry(x, y, w, 22);
+        return e;
+    };
+    label("input", 8, 8, 50);
+    inputButton = new CButtonMenu(this);
+    inputButton->setGeometry(60, 8, 18, 18);
+    inputLabel = label("inactive", 82, 8, 300);
+    label("spin to", 8, 34, 50);
+    outputButton = new CButtonMenu(this);
+    outputButton->setGeometry(60, 34, 18, 18);
+    outputEdit = edit(82, 32, 110);
+    outputLabel = label("", 200, 34, 190);
+    label("spin about", 8, 62, 70);
+    axisButton = new CButtonMenu(this);
+    axisButton->setGeometry(80, 62, 18, 18);
+    axisLabel = label("y", 104, 62, 30);
+    label("degrees", 140, 62, 50);
+    degreesEdit = edit(192, 60, 50);
+    label("steps", 250, 62, 40);
+    stepsEdit = edit(292, 60, 50);
+    clockwiseBox = new QCheckBox("clockwise", this);
+    clockwiseBox->setGeometry(8, 90, 100, 20);
+    label("data type", 140, 90, 60);
+    typeCombo = new QComboBox(this);
+    typeCombo->setGeometry(204, 88, 140, 24);
+    FillTypeCombo(*typeCombo);
+    label("dimensions", 8, 120, 80);
+    const char* names[3] = { "x", "y", "z" };
+    for (std::size_t i = 0; i < 3; ++i) {
+        label(names[i], 92 + 84 * int(i), 120, 12);
+        spacingEdits[i] = edit(106 + 84 * int(i), 118, 64);
+        connect(spacingEdits[i], &QLineEdit::textEdited, this, [this] {
+            if (!writing_)
+                OnSpacingChanged();
+        });
+    }
+    statusLabel = label("", 8, 148, 380);
+    spinButton = new QPushButton("do spin", this);
+    spinButton->setGeometry(8, 174, 80, 26);
+    undoButton = new QPushButton("undo", this);
+    undoButton->setGeometry(94, 174, 80, 26);
+    cancelButton = new QPushButton("cancel", this);
+    cancelButton->setGeometry(180, 174, 80, 26);
+    closeButton = new QPushButton("close", this);
+    closeButton->setGeometry(306, 174, 80, 26);
+    setMinimumSize(394, 208);
+    resize(394, 208);
+
+    connect(inputButton, &QPushButton::clicked, this, [this] {
+        lastEdited = 0;
+        FillArrayMenu(inputButton, kFirstInputId);
+    });
+    connect(inputButton, &CButtonMenu::commandSent, this, [this](int id) { OnInputChoice(id); });
+    connect(outputButton, &QPushButton::clicked, this, [this] {
+        lastEdited = 0;
+        FillArrayMenu(outputButton, kFirstOutputId);
+    });
+    connect(outputButton, &CButtonMenu::commandSent, this, [this](int id) { OnOutputChoice(id); });
+    connect(axisButton, &QPushButton::clicked, this, [this] {
+        lastEdited = 0;
+        axisButton->ResetMenu();
+        axisButton->AppendMenu(kFirstAxisId, "x");
+        axisButton->AppendMenu(kFirstAxisId + 1, "y");
+        axisButton->AppendMenu(kFirstAxisId + 2, "z");
+        axisButton->ShowMenu();
+    });
+    connect(axisButton, &CButtonMenu::commandSent, this, [this](int id) { OnAxisChoice(id); });
+    connect(outputEdit, &QLineEdit::textEdited, this, [this] { OnOutputNameChanged(); });
+    connect(spinButton, &QPushButton::clicked, this, [this] { OnSpin(); });
+    connect(undoButton, &QPushButton::clicked, this, [this] { OnUndo(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cancelClicked_ = true; });
+    connect(closeButton, &QPushButton::clicked, this, [this] { handle(20382); });
+
+    // The initial update: "n4" offered for a new output, nothing chosen yet.
+    typeCombo->setCurrentIndex(qv::kTypeN4);
+    toControls();
+}
+
+CFormSpin::~CFormSpin() = default;
+
+
+void CFormSpin::fromControls()
+{
+    bool ok = false;
+    int v = degreesEdit->text().trimmed().toInt(&ok);
+    if (ok)
+        params.totalDegrees = v;
+    v = stepsEdit->text().trimmed().toInt(&ok);
+    if (ok)
+        params.steps = v;
+    params.clockwise = clockwiseBox->isChecked();
+    outputName = outputEdit->text().toStdString();
+    for (std::size_t i = 0; i < 3; ++i)
+        spacingTexts[i] = spacingEdits[i]->text().toStdString();
+}
+
+void CFormSpin::toControls()
+{
+    writing_ = true;
+    degreesEdit->setText(QString::number(params.totalDegrees));
+    stepsEdit->setText(QString::number(params.steps));
+    clockwiseBox->setChecked(params.clockwise != 0);
+    outputEdit->setText(QString::fromStdString(outputName));
+    for (std::size_t i = 0; i < 3; ++i)
+        spacingEdits[i]->setText(QString::fromStdString(spacingTexts[i]));
+    inputLabel->setText(QString::fromStdString(inputText));
+    outputLabel->setText(QString::fromStdString(outputText));
+    statusLabel->setText(QString::fromStdString(status));
+    axisLabel->setText(QString::fromStdString(axisName));
+    writing_ = false;
+}
+
+void CFormSpin::describeOutput()
+{
+    CDataSpace& space = qv::globalDataSpace();
+    outputText = output && space.IsDataValid(output) ? Declaration(output)
+                                                      : outputName + " (NULL)";
+}
+
+void CFormSpin::enableControls()
+{
+    const bool on = input != nullptr && !running;
+    for (QWidget* w : std::initializer_list<QWidget*> { stepsEdit, degreesEdit, spacingEdits[0],
+             spacingEdits[1], spacingEdits[2], outputEdit, inputLabel, spinButton, undoButton,
+             typeCombo })
+        w->setEnabled(on);
+    cancelButton->setEnabled(input != nullptr && running);
+    closeButton->setEnabled(!running);
+}
+
+void CFormSpin::OnDraw()
+{
+    CDataSpace& space = qv::globalDataSpace();
+    if (!input || !space.IsDataValid(input)) {
+        input = nullptr;
+        WindowItem* item = tool->CurrentWindow();
+        if (item && qv::globalWindowSpace().IsDataValid(item) && item->view
+            && (item->kind & CMdiView::kKind2d))
+            input = item->view->m_data[0];
+    }
+    if (input && space.IsDataValid(input)) {
+        inputText = Declaration(input);
+        for (int a = 0; a < 3; ++a) {
+            spacings[std::size_t(a)] = input->GetSpacingOf(a);
+            if (lastEdited != a + 1)
+                spacingTexts[std::size_t(a)] = SpacingText(spacings[std::size_t(a)]);
+        }
+        describeOutput();
+    } else {
+        inputText = "inactive";
+        outputText.clear();
+        status.clear();
+        input = output = nullptr;
+    }
+    enableControls();
+    toControls();
+}
+
+void CFormSpin::OnAxisChoice(int id)
+{
+    if (id < kFirstAxisId || id > kFirstAxisId + 2)
+        return;
+    params.axis = id - kFirstAxisId;
+    const char* names[3] = { "x", "y", "z" };
+    axisName = names[params.axis];
+    axisLabel->setText(QString::fromStdString(axisName));
+}
+
+void CFormSpin::OnInputChoice(int id)
+{
+    QString text;
+    if (!inputButton->GetMenuString(id, text))
+        return;
+    COstData* a = qv::globalDataSpace().FindData(text.toUtf8().constData());
+    if (!a)
+        return;
+    input = a;
+    inputText = Declaration(a);
+    OnDraw();
+}
+
+void CFormSpin::OnOutputChoice(int id)
+{
+    QString text;
+    if (!outputButton->GetMenuString(id, text))
+        return;
+    COstData* a = qv::globalDataSpace().FindData(text.toUtf8().constData());
+    if (!a)
+        return;
+    fromControls();
+    output = a;
+    outputText = Declaration(a);
+    outputName = a->GetName();
+    toControls();
+}
+
+void CFormSpin::OnOutputNameChanged()
+{
+    lastEdited = 0;
+    fromControls();
+    output = outputName.empty() ? nullptr : qv::globalDataSpace().FindData(outputName.c_str());
+    describeOutput();
+    outputLabel->setText(QString::fromStdString(outputText));
+}
+
+void CFormSpin::OnSpacingChanged()
+{
+    fromControls();
+    if (!input || !qv::globalDataSpace().IsDataValid(input))
+        return;
+    bool any = false;
+    for (int a = 0; a < 3; ++a) {
+        float v = 0;
+        if (std::sscanf(spacingTexts[std::size_t(a)].c_str(), "%f", &v) != 1)
+            continue;
+        spacings[std::size_t(a)] = v;
+        float s[6];
+        for (int k = 0; k < 6; ++k)
+            s[k] = input->GetSpacingOf(k);
+        s[a] = v;
+        input->SetSpacing(s[0], s[1], s[2], s[3], s[4], s[5]);
+        lastEdited = a + 1;
+        any = true;
+    }
+    if (any) {
+        input->SetModified(1);
+        if (CMainFrame* frame = CMainFrame::Instance())
+            frame->UpdateViews();
+    }
+}
+
+bool CFormSpin::PollCancel()
+{
+    cancelClicked_ = false;
+    if (!filter_)
+        return false;
+    qApp->installEventFilter(filter_.get());
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(filter_.get());
+    return cancelClicked_;
+}
+
+void CFormSpin::OnSpin()
+{
+    lastEdited = 0;
+    fromControls();
+    const ElementType outputType = typeCombo->currentIndex();
+    CDataSpace& space = qv::globalDataSpace();
+    if (!input || !space.IsDataValid(input)) {
+        status = "no input data";
+        toControls();
+        return;
+    }
+    if (outputName.empty()) {
+        status = "specify output data";
+        toControls();
+        return;
+    }
+    if (!output || !space.IsDataValid(output)) {
+        output = space.NewData(outputName.c_str());
+        if (!output) {
+            status = "alloc failed";
+            toControls();
+            return;
+        }
+        output->SetType(outputType);
+    }
+    running = 1;
+    status = "spin images";
+    enableControls();
+    toControls();
+    repaint();
+    COstData result;
+    filter_ = std::make_unique<CancelOnlyFilter>(cancelButton);
+    const std::string failure = SpinVolume(*input, params, result,
+        [this](int s) {
+            if (stepHook)
+                stepHook(s);
+            status += ".";
+            statusLabel->setText(QString::fromStdString(status));
+            statusLabel->repaint();
+        },
+        [this] { return PollCancel(); });
+    filter_->Requeue();
+    filter_.reset();
+    if (failure.empty()) {
+        output->NewUndo("spin", &result);
+        if (qv::globalWindowSpace().FindView(output, 0x200000))
+            output->SetSizesChanged(1);
+        else
+            C2d::DisplayWindow(output, 2, 100, 0);
+        if (CMainFrame* frame = CMainFrame::Instance())
+            frame->UpdateAll();
+        outputText = Declaration(output);
+        status = "spin is completed";
+    } else {
+        status = failure;
+    }
+    running = 0;
+    enableControls();
+    toControls();
+}
+
+void CFormSpin::OnUndo()
+{
+    lastEdited = 0;
+    if (output && qv::globalDataSpace().IsDataValid(output)) {
+        output->Undo();
+        if (CMainFrame* frame = CMainFrame::Instance())
+            frame->UpdateAll();
+        return;
+    }
+    status = outputName + " is lost";
+    statusLabel->setText(QString::fromStdString(status));
+}

@@ -1,0 +1,468 @@
+#include "tools/processing/unwrap/form_unwrap.h"
+
+#include "arrayops/roi/roi_model.h"
+#include "core/data_space.h"
+#include "core/mdi_view.h"
+#include "core/window_space.h"
+#include "shell/controls/controls.h"
+#include "shell/main_frame.h"
+#include "views/twod/view2d.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdio>
+
+using namespace qv::proc;
+
+namespace {
+
+constexpr int kFirstPhaseId = 1024;
+constexpr int kUniformId = 7016;
+constexpr int kFirstMagnitudeId = 7017;
+constexpr int kInplaceId = 13008;
+constexpr int kFirstOutputId = 13009;
+constexpr int kCmdUnwrap = 21056;
+const char* const kUniform = "\"uniform quality\"";
+const char* const kInplace = "\"inplace\"";
+
+std::string Declaration(const COstData* a)
+{
+    std::string text;
+    if (a)
+        a->GetDeclaration(text);
+    return text;
+}
+
+} // namespace
+
+// While a run polls, user input reaches the "cancel" button only; the rest is dropped.
+class UnwrapCancelFilter : public QObject {
+public:
+    explicit UnwrapCancelFilter(QWidget* cancel)
+        : cancel_(cancel)
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+            return watched != cancel_;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* cancel_;
+};
+
+CUnwrap::CUnwrap()
+    : CMfiTool(0x20000, "unwrap", "CUnwrap")
+{
+}
+
+CMfiForm* CUnwrap::CreateForm() { return new CFormUnwrap(this); }
+
+CUnwrap& unwrapTool()
+{
+    static CUnwrap tool;
+    return tool;
+}
+
+CFormUnwrap::CFormUnwrap(CMfi* owner, QWidget* parent)
+    : CMfiForm(owner, parent)
+{
+    auto label = [this](const char* text, int x, int y, int w) {
+        auto* l = new QLabel(text, this);
+        l->setGeometry(x, y, w, 20);
+        return l;
+    };
+    auto check = [this](const char* text, int x, int y, int w) {
+        auto* c = new QCheckBox(text, this);
+        c->setGeometry(x, y, w, 20);
+        connect(c, &QCheckBox::clicked, this, [this] { OnOptionChange(); });
+        return c;
+    };
+    label("phase", 8, 8, 40);
+    phaseButton = new CButtonMenu(this);
+    phaseButton->setGeometry(50, 8, 18, 18);
+    phaseBar = new CIqmpTool(this);
+    phaseBar->Create(this, 0);
+    phaseBar->setGeometry(72, 4, 100, 26);
+    phaseLabel = label("inactive", 176, 8, 240);
+    label("mag", 8, 36, 40);
+    magnitudeButton = new CButtonMenu(this);
+    magnitudeButton->setGeometry(50, 36, 18, 18);
+    magnitudeBar = new CIqmpTool(this);
+    magnitudeBar->Create(this, 2);
+    magnitudeBar->setGeometry(72, 32, 100, 26);
+    magnitudeLabel = label(kUniform, 176, 36, 240);
+    label("output", 8, 64, 40);
+    outputButton = new CButtonMenu(this);
+    outputButton->setGeometry(50, 64, 18, 18);
+    outputEdit = new QLineEdit(this);
+    outputEdit->setGeometry(72, 62, 100, 22);
+    outputInfo = label(kInplace, 176, 64, 240);
+    methodCombo = new QComboBox(this);
+    methodCombo->setGeometry(8, 92, 170, 24);
+    for (const char* m : { "quality guided", "minimum discontinuity", "graph cut" })
+        methodCombo->addItem(m);
+    do3dBox = check("3d", 186, 94, 50);
+    allPlanesBox = check("all planes", 240, 94, 100);
+    rangeCombo = new QComboBox(this);
+    rangeCombo->setGeometry(8, 122, 170, 24);
+    for (int i = 0; i < kUnwrapRangeCount; ++i)
+        rangeCombo->addItem(UnwrapRangeText(i));
+    label("min", 186, 124, 28);
+    minEdit = new QLineEdit(this);
+    minEdit->setGeometry(214, 122, 70, 22);
+    label("max", 290, 124, 28);
+    maxEdit = new QLineEdit(this);
+    maxEdit->setGeometry(318, 122, 70, 22);
+    applyMaskBox = check("apply mask", 8, 152, 100);
+    smoothBox = check("smooth mask", 110, 152, 110);
+    label("mag threshold", 222, 152, 90);
+    thresholdEdit = new QLineEdit(this);
+    thresholdEdit->setGeometry(314, 150, 74, 22);
+    zeroRadio = new QRadioButton("zero outside mask", this);
+    zeroRadio->setGeometry(8, 178, 150, 20);
+    blendRadio = new QRadioButton("blend", this);
+    blendRadio->setGeometry(160, 178, 80, 20);
+    statusLabel = label("", 8, 204, 380);
+    unwrapButton = new QPushButton("unwrap", this);
+    unwrapButton->setGeometry(8, 230, 80, 26);
+    cancelButton = new QPushButton("cancel", this);
+    cancelButton->setGeometry(94, 230, 80, 26);
+    undoButton = new QPushButton("undo", this);
+    undoButton->setGeometry(180, 230, 80, 26);
+    closeButton = new QPushButton("close", this);
+    closeButton->setGeometry(308, 230, 80, 26);
+    setMinimumSize(396, 264);
+    resize(396, 264);
+
+    for (QComboBox* c : { methodCombo, rangeCombo })
+        connect(c, &QComboBox::currentIndexChanged, this, [this] {
+            if (!writing_)
+                OnOptionChange();
+        });
+    for (QLineEdit* e : { minEdit, maxEdit, thresholdEdit, outputEdit })
+        connect(e, &QLineEdit::editingFinished, this, [this] {
+            if (!writing_)
+                OnOptionChange();
+        });
+    for (QRadioButton* r : { zeroRadio, blendRadio })
+        connect(r, &QRadioButton::clicked, this, [this] { OnOptionChange(); });
+    for (CIqmpTool* bar : { phaseBar, magnitudeBar })
+        connect(bar, &CIqmpTool::commandSent, this, [this](int) { OnOptionChange(); });
+    connect(phaseButton, &QPushButton::clicked, this, [this] {
+        phaseButton->ResetMenu();
+        CWindowSpace& windows = qv::globalWindowSpace();
+        int id = kFirstPhaseId;
+        for (int i = 0; i < windows.GetCount(); ++i)
+            if (WindowItem* w = windows.GetData(i); w && (w->kind & CMdiView::kKind2d))
+                phaseButton->AppendMenu(id++, QString::fromUtf8(w->name));
+        if (id > kFirstPhaseId)
+            phaseButton->ShowMenu();
+    });
+    connect(phaseButton, &CButtonMenu::commandSent, this, [this](int id) { OnPhaseChoice(id); });
+    // The magnitude and output menus offer only arrays of the input's x and y sizes.
+    auto arrays = [this](CButtonMenu* button, int fixedId, const char* fixed, int firstId) {
+        button->ResetMenu();
+        button->AppendMenu(fixedId, fixed);
+        CDataSpace& space = qv::globalDataSpace();
+        int id = firstId;
+        for (int i = 0; i < space.GetCount(); ++i) {
+            COstData* a = space.GetData(i);
+            if (!a || IsReservedName(a->GetName()) || (a->GetSelection() & 0x1f0000))
+                continue;
+            if (input && (a->GetRes(0) != input->GetRes(0) || a->GetRes(1) != input->GetRes(1)))
+                continue;
+            button->AppendMenu(id++, QString::fromUtf8(a->GetName()));
+        }
+        button->ShowMenu();
+    };
+    connect(magnitudeButton, &QPushButton::clicked, this,
+        [this, arrays] { arrays(magnitudeButton, kUniformId, kUniform, kFirstMagnitudeId); });
+    connect(magnitudeButton, &CButtonMenu::commandSent, this,
+        [this](int id) { OnMagnitudeChoice(id); });
+    connect(outputButton, &QPushButton::clicked, this,
+        [this, arrays] { arrays(outputButton, kInplaceId, kInplace, kFirstOutputId); });
+    connect(outputButton, &CButtonMenu::commandSent, this, [this](int id) { OnOutputChoice(id); });
+    connect(unwrapButton, &QPushButton::clicked, this, [this] { OnUnwrap(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cancelClicked_ = true; });
+    connect(undoButton, &QPushButton::clicked, this, [this] { OnUndo(); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { handle(20382); });
+    writing_ = true;
+    rangeCombo->setCurrentIndex(rangeIndex);
+    writing_ = false;
+    toControls();
+}
+
+CFormUnwrap::~CFormUnwrap() = default;
+
+UnwrapSettings& CFormUnwrap::settings() { return static_cast<CUnwrap&>(*tool).settings; }
+
+bool CFormUnwrap::handle(int id)
+{
+    if (id == kCmdUnwrap) {
+        OnUnwrap();
+        return true;
+    }
+    return CMfiForm::handle(id);
+}
+
+void CFormUnwrap::fromControls()
+{
+    UnwrapSettings& s = settings();
+    s.method = methodCombo->currentIndex();
+    rangeIndex = rangeCombo->currentIndex();
+    float v = 0;
+    if (std::sscanf(minEdit->text().toUtf8().constData(), "%f", &v) == 1)
+        s.phaseMin = v;
+    if (std::sscanf(maxEdit->text().toUtf8().constData(), "%f", &v) == 1)
+        s.phaseMax = v;
+    bool ok = false;
+    const int t = thresholdEdit->text().trimmed().toInt(&ok);
+    if (ok)
+        s.threshold = t;
+    s.applyMask = applyMaskBox->isChecked();
+    s.smooth = smoothBox->isChecked();
+    s.outside = blendRadio->isChecked() ? 1 : 0;
+    s.allPlanes = allPlanesBox->isChecked();
+    s.do3d = do3dBox->isChecked();
+    s.phaseChannel = phaseBar->GetChannel();
+    s.magnitudeChannel = magnitudeBar->GetChannel();
+    outputName = outputEdit->text().toStdString();
+}
+
+void CFormUnwrap::toControls()
+{
+    writing_ = true;
+    const UnwrapSettings& s = settings();
+    methodCombo->setCurrentIndex(s.method);
+    rangeCombo->setCurrentIndex(rangeIndex);
+    minEdit->setText(QString::number(double(s.phaseMin)));
+    maxEdit->setText(QString::number(double(s.phaseMax)));
+    thresholdEdit->setText(QString::number(s.threshold));
+    applyMaskBox->setChecked(s.applyMask);
+    smoothBox->setChecked(s.smooth);
+    (s.outside ? blendRadio : zeroRadio)->setChecked(true);
+    allPlanesBox->setChecked(s.allPlanes);
+    do3dBox->setChecked(s.do3d);
+    outputEdit->setText(QString::fromStdString(outputName));
+    statusLabel->setText(QString::fromStdString(status));
+    writing_ = false;
+}
+
+void CFormUnwrap::OnDraw()
+{
+    CDataSpace& space = qv::globalDataSpace();
+    if (!input) {
+        WindowItem* item = tool->FindCurrentWindow();
+        if (item && item->view) {
+            inputView = item->view;
+            input = item->view->m_data[0];
+        }
+    }
+    phaseLabel->setText("inactive");
+    magnitudeLabel->setText(kUniform);
+    outputInfo->setText(kInplace);
+    const bool e = input && space.IsDataValid(input);
+    if (e) {
+        phaseLabel->setText(QString::fromStdString(Declaration(input)));
+        if (magnitude && space.IsDataValid(magnitude))
+            magnitudeLabel->setText(QString::fromStdString(Declaration(magnitude)));
+        else
+            magnitude = nullptr;
+        if (output && space.IsDataValid(output))
+            outputInfo->setText(QString::fromStdString(Declaration(output)));
+        else {
+            output = nullptr;
+            outputInfo->setText(outputName.empty() ? QString(kInplace)
+                                                   : QString::fromStdString(outputName + " (NULL)"));
+        }
+        if (!running)
+            status = "f7 in data window to unwrap";
+    } else {
+        status.clear();
+        input = nullptr;
+        inputView = nullptr;
+    }
+    UnwrapSettings& s = settings();
+    const bool mag = e && magnitude;
+    for (QWidget* w : std::initializer_list<QWidget*> { magnitudeButton, outputButton,
+             allPlanesBox, methodCombo, rangeCombo, outputEdit })
+        w->setEnabled(e);
+    do3dBox->setEnabled(e && s.method == 2);
+    applyMaskBox->setEnabled(mag);
+    for (QWidget* w : std::initializer_list<QWidget*> { smoothBox, thresholdEdit, zeroRadio,
+             blendRadio })
+        w->setEnabled(mag && s.applyMask);
+    closeButton->setEnabled(e && !running);
+    unwrapButton->setEnabled(e && !running);
+    undoButton->setEnabled(e && !running);
+    cancelButton->setEnabled(e && running);
+    const bool other = rangeIndex == kUnwrapRangeCount - 1;
+    minEdit->setEnabled(e && other);
+    maxEdit->setEnabled(e && other);
+    if (e)
+        UnwrapRangePreset(rangeIndex, s.phaseMin, s.phaseMax);
+    toControls();
+}
+
+void CFormUnwrap::OnOptionChange()
+{
+    if (writing_)
+        return;
+    fromControls();
+    if (!outputName.empty())
+        output = qv::globalDataSpace().FindData(outputName.c_str());
+    OnDraw();
+}
+
+void CFormUnwrap::OnPhaseChoice(int id)
+{
+    QString text;
+    if (!phaseButton->GetMenuString(id, text))
+        return;
+    phaseLabel->setText("inactive");
+    status.clear();
+    WindowItem* w = qv::globalWindowSpace().FindData(text.toUtf8().constData());
+    input = nullptr;
+    inputView = nullptr;
+    if (w && w->view) {
+        inputView = w->view;
+        input = w->view->m_data[0];
+    }
+    OnDraw();
+}
+
+void CFormUnwrap::OnMagnitudeChoice(int id)
+{
+    if (id == kUniformId) {
+        magnitude = nullptr;
+    } else {
+        QString text;
+        if (!magnitudeButton->GetMenuString(id, text))
+            return;
+        COstData* a = qv::globalDataSpace().FindData(text.toUtf8().constData());
+        // Only arrays of the input's x and y sizes are read as magnitudes.
+        if (a && input && (a->GetRes(0) != input->GetRes(0) || a->GetRes(1) != input->GetRes(1)))
+            a = nullptr;
+        magnitude = a;
+    }
+    OnDraw();
+}
+
+void CFormUnwrap::OnOutputChoice(int id)
+{
+    if (id == kInplaceId) {
+        output = nullptr;
+        outputName.clear();
+    } else {
+        QString text;
+        if (!outputButton->GetMenuString(id, text))
+            return;
+        output = qv::globalDataSpace().FindData(text.toUtf8().constData());
+        if (output)
+            outputName = output->GetName();
+    }
+    OnDraw();
+}
+
+bool CFormUnwrap::PollCancel()
+{
+    cancelClicked_ = false;
+    if (!filter_)
+        return false;
+    qApp->installEventFilter(filter_.get());
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(filter_.get());
+    return cancelClicked_;
+}
+
+void CFormUnwrap::OnUnwrap()
+{
+    fromControls();
+    CDataSpace& space = qv::globalDataSpace();
+    if (!input || !inputView || !space.IsDataValid(input)) {
+        status.clear();
+        toControls();
+        return;
+    }
+    UnwrapSettings& s = settings();
+    if (!outputName.empty()) {
+        output = space.FindData(outputName.c_str());
+        if (!output && !(output = space.NewData(outputName.c_str()))) {
+            status = "memory error";
+            toControls();
+            return;
+        }
+    } else {
+        output = nullptr;
+    }
+    UnwrapInput in;
+    in.phase = input;
+    in.magnitude = magnitude && space.IsDataValid(magnitude) ? magnitude : nullptr;
+    qv::PlaneMask roi;
+    if (C2d::RoiDefined()) {
+        roi = qv::roiModel().GetMaskForKind(CMdiView::kKind2d, *input);
+        if (roi && roi.nx == input->GetRes(0) && roi.ny == input->GetRes(1))
+            in.roi = roi.data();
+    }
+    for (int k = 0; k < 4; ++k)
+        in.shown[std::size_t(k)] = inputView->m_position[k];
+    running = 1;
+    status = input->GetName();
+    OnDraw();
+    repaint();
+    filter_ = std::make_unique<UnwrapCancelFilter>(cancelButton);
+    COstData result;
+    const std::string failure = RunUnwrap(in, s, output != nullptr, result,
+        [this](const std::string& text) {
+            if (stepHook && text == ".")
+                stepHook();
+            status = text == "." ? status + text : text;
+            statusLabel->setText(QString::fromStdString(status));
+            statusLabel->repaint();
+        },
+        [this] { return PollCancel(); });
+    filter_.reset();
+    running = 0;
+    if (failure.empty()) {
+        COstData* target = output ? output : input;
+        target->NewUndo("unwrap", &result);
+        lastChanged = target;
+        if (CMainFrame* frame = CMainFrame::Instance())
+            frame->UpdateViews();
+    }
+    const std::string text = failure.empty() ? "complete" : failure;
+    OnDraw();
+    status = text;
+    toControls();
+}
+
+void CFormUnwrap::OnUndo()
+{
+    // The array the last run changed: an output array, or the input in place.
+    CDataSpace& space = qv::globalDataSpace();
+    COstData* target = lastChanged && space.IsDataValid(lastChanged) ? lastChanged : input;
+    if (target && space.IsDataValid(target))
+        target->Undo();
+    if (CMainFrame* frame = CMainFrame::Instance())
+        frame->UpdateAll();
+}
