@@ -16,6 +16,7 @@
 #include "views/xy/viewxy.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
+#include "views/workspace/workspace_views_impl.h"
 
 #include <QApplication>
 
@@ -61,6 +62,8 @@ int main(int argc, char* argv[])
             look->PalPlane().palette->SelectByName(std::string(palette).c_str());
         C2d::DisplayWindow(array, std::move(look), std::string(), std::string(), 0);
     };
+    // Workspace files carry the open windows and open them again.
+    qv::setWorkspaceViews(&qv::views::workspaceViewsImpl());
     qv::RegisterInversion(globals.app);
     // The script store reads the default script folder at start-up.
     globals.app.startupSteps.readScripts = [] {
