@@ -10,7 +10,9 @@
 #include "core/host.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
+#include "shell/mfi_window.h"
 #include "shell/modal.h"
+#include "shell/model/tool_slots.h"
 #include "views/model/twod_commands.h"
 #include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
@@ -251,8 +253,18 @@ bool CView2d::HandleCommand2d(int id)
                 qv::warningBox(this, QStringLiteral("sorry, out of memory"));
                 return;
             }
+            // The user names the copy in the rename tool.
+            if (CMfi* rename = qv::ToolSlot("CRename"))
+                rename->OpenTool();
             updateAll();
         });
+        return true;
+    case 25513:
+        // F7: the unwrap tool's "unwrap", when its window is open.
+        if (auto* unwrap = dynamic_cast<CMfiTool*>(qv::ToolSlot("CUnwrap"));
+            unwrap && unwrap->IsDisplayed() && unwrap->Frame())
+            if (auto* form = dynamic_cast<qv::CommandTarget*>(unwrap->Frame()->widget()))
+                form->handle(21056);
         return true;
     case 25412:
         qv::Guarded("CView2d::OnRoiColor", [&] {
