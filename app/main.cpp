@@ -19,6 +19,7 @@
 #include "views/xy/viewxy.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
+#include "views/workspace/workspace_views_impl.h"
 
 #include <QApplication>
 
@@ -79,6 +80,8 @@ int main(int argc, char* argv[])
             rgb[k][2] = pal.Entries()[std::size_t(k)].blue;
         }
     });
+    // Workspace files carry the open windows and open them again.
+    qv::setWorkspaceViews(&qv::views::workspaceViewsImpl());
     qv::RegisterInversion(globals.app);
     // The script store reads the default script folder at start-up.
     globals.app.startupSteps.readScripts = [] {

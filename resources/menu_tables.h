@@ -48,6 +48,8 @@ int EffectiveMenuResource(int id);
 // The owners' tables (one file each).
 const MenuResourceTable& MainFrameResource(); // 102
 const MenuResourceTable& DesktopResource(); // 115
+// Toolbar 264: the data desktop form's own bar (command ids, 0 a separator).
+const std::vector<int>& DesktopFormToolBar();
 const MenuResourceTable& View1dResource(); // 116
 const MenuResourceTable& View2dResource(); // 117
 const MenuResourceTable& EditResource(); // 118

@@ -2,6 +2,7 @@
 
 #include "core/data_space.h"
 #include "inversion/pages/form_mu.h"
+#include "shell/desk/dialog_dir.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -18,6 +19,10 @@ namespace {
 constexpr int kChoose[4] = { 20503, 20515, 20523, 20530 };
 constexpr int kName[4] = { 20502, 20514, 20522, 20529 };
 constexpr int kRes[4] = { 20508, 20520, 20528, 20535 };
+// The directory dialog's title and selection bit by row.
+constexpr const char* kChooseTitle[4] = { "mu mag data", "phase x data", "phase y data",
+    "phase z data" };
+constexpr int kChooseBit[4] = { 1024, 2048, 4096, 8192 };
 constexpr int kSelector[4][4] = { { 20504, 20507, 20505, 20506 }, { 20516, 20519, 20517, 20518 },
     { 20524, 20527, 20525, 20526 }, { 20531, 20534, 20532, 20533 } };
 } // namespace
@@ -48,11 +53,9 @@ CPageMuData::CPageMuData(CFormMu& form, qv::MuDataPage& page, QWidget* parent)
     for (int r = 0; r < 4; ++r) {
         choose_[r] = new QPushButton(choose[r], this);
         choose_[r]->setObjectName(QString::number(kChoose[r]));
-        names_[r] = new QComboBox(this);
-        names_[r]->setEditable(true);
-        names_[r]->setInsertPolicy(QComboBox::NoInsert);
+        names_[r] = new QLineEdit(this);
         names_[r]->setObjectName(QString::number(kName[r]));
-        names_[r]->setMinimumContentsLength(16);
+        names_[r]->setMinimumWidth(names_[r]->fontMetrics().averageCharWidth() * 18);
         grid->addWidget(choose_[r], r, 0);
         grid->addWidget(names_[r], r, 1);
         groups_[r] = new QButtonGroup(this);
@@ -69,11 +72,8 @@ CPageMuData::CPageMuData(CFormMu& form, qv::MuDataPage& page, QWidget* parent)
         res_[r]->setObjectName(QString::number(kRes[r]));
         res_[r]->setMinimumWidth(160);
         grid->addWidget(res_[r], r, 6);
-        connect(choose_[r], &QPushButton::clicked, this, [this, r] {
-            fillNames();
-            names_[r]->showPopup();
-        });
-        connect(names_[r], &QComboBox::editTextChanged, this, [this] {
+        connect(choose_[r], &QPushButton::clicked, this, [this, r] { Choose(r); });
+        connect(names_[r], &QLineEdit::textChanged, this, [this] {
             if (!loading())
                 refresh();
         });
@@ -103,24 +103,22 @@ CPageMuData::CPageMuData(CFormMu& form, qv::MuDataPage& page, QWidget* parent)
         if (!loading())
             refresh();
     });
-    fillNames();
 }
 
-void CPageMuData::fillNames()
+void CPageMuData::Choose(int row)
 {
-    quietly([this] {
-        CDataSpace& space = form_.Model().Space();
-        QStringList list;
-        for (int i = 0; i < space.GetCount(); ++i)
-            if (const COstData* d = space.GetListItem(i); d && d->GetName()[0])
-                list << QString::fromUtf8(d->GetName());
-        for (QComboBox* c : names_) {
-            const QString text = c->currentText();
-            c->clear();
-            c->addItems(list);
-            c->setEditText(text);
-        }
+    if (row < 0 || row >= 4)
+        return;
+    CDialogDir dialog(this, kChooseTitle[row], 511, 1, kChooseBit[row]);
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenCount() < 1 || !dialog.ChosenData())
+        return;
+    std::string dims;
+    dialog.ChosenData()->GetTypeDims(dims);
+    quietly([&] {
+        names_[row]->setText(QString::fromStdString(dialog.ChosenName()));
+        res_[row]->setText(QString::fromStdString(dims));
     });
+    refresh();
 }
 
 void CPageMuData::refresh()
@@ -133,7 +131,7 @@ void CPageMuData::ReadValues()
     data_.axisMode = three_->isChecked() ? 1 : 0;
     data_.dataType = type_->currentIndex() == 1 ? 1 : 0;
     for (int r = 0; r < 4; ++r)
-        data_.names[r] = names_[r]->currentText().trimmed().toStdString();
+        data_.names[r] = names_[r]->text().trimmed().toStdString();
 }
 
 void CPageMuData::ShowValues()
@@ -154,8 +152,8 @@ void CPageMuData::ShowValues()
             selectors_[r][s]->setVisible(buttons);
             selectors_[r][s]->setChecked(data_.selectors[r] == s);
         }
-        if (names_[r]->currentText().toStdString() != data_.names[r])
-            names_[r]->setEditText(QString::fromStdString(data_.names[r]));
+        if (names_[r]->text().toStdString() != data_.names[r])
+            names_[r]->setText(QString::fromStdString(data_.names[r]));
         res_[r]->setText(QString::fromStdString(data_.res[r]));
     }
     status_->setText(QString::fromStdString(data_.pageStatus));

@@ -1,6 +1,6 @@
 #pragma once
 // The data page: the magnitude and phase arrays with the component of each, the axis mode
-// and the data type. Names are typed or picked from the arrays of the data space.
+// and the data type. Names are typed, or chosen through the directory dialog.
 
 #include "inversion/model/page_data.h"
 #include "inversion/pages/page_mu.h"
@@ -8,6 +8,7 @@
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
@@ -18,7 +19,10 @@ public:
     CPageMuData(CFormMu& form, qv::MuDataPage& page, QWidget* parent = nullptr);
     QString Caption() const override { return "data"; }
     qv::MuDataPage& Data() const { return data_; }
-    QComboBox* NameEdit(int row) const { return names_[row]; }
+    QLineEdit* NameEdit(int row) const { return names_[row]; }
+    QLabel* ResText(int row) const { return res_[row]; }
+    // The row's choose button: the directory dialog, single choice, the row's selection bit.
+    void Choose(int row);
     QComboBox* TypeCombo() const { return type_; }
 
 protected:
@@ -26,7 +30,6 @@ protected:
     void ReadValues() override;
 
 private:
-    void fillNames();
     void refresh();
 
     qv::MuDataPage& data_;
@@ -34,7 +37,7 @@ private:
     QRadioButton* three_ = nullptr;
     QComboBox* type_ = nullptr;
     QPushButton* choose_[4] = {};
-    QComboBox* names_[4] = {};
+    QLineEdit* names_[4] = {};
     QToolButton* selectors_[4][4] = {};
     QButtonGroup* groups_[4] = {};
     QLabel* res_[4] = {};

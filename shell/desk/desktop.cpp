@@ -7,6 +7,7 @@
 #include "core/option_reader.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
+#include "resources/menu_tables.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/alloc_form.h"
 #include "shell/desk/rename_tool.h"
@@ -33,19 +34,26 @@ namespace {
 
 using qv::desk::BytesInUnit;
 
-struct ToolButton {
+struct ButtonTip {
     int id;
     const char* tip;
 };
-constexpr ToolButton kButtons[] = { { 25179, "free data" }, { 0, nullptr },
-    { 25180, "free undo buffers" }, { 0, nullptr }, { 25186, "display as 1d plot" },
-    { 25187, "display as 2d image" }, { 25178, "edit data" }, { 25174, "allocate data" },
-    { 0, nullptr }, { 25182, "list no detail" }, { 25177, "list details" }, { 0, nullptr },
+// The tooltips of toolbar 264's buttons.
+constexpr ButtonTip kTips[] = { { 25179, "free data" }, { 25180, "free undo buffers" },
+    { 25186, "display as 1d plot" }, { 25187, "display as 2d image" }, { 25178, "edit data" },
+    { 25174, "allocate data" }, { 25182, "list no detail" }, { 25177, "list details" },
     { 25135, "list all display types" }, { 25145, "list 1 display type" },
-    { 25144, "toggle 1 display type" }, { 0, nullptr }, { 25040, "display I channel on open" },
+    { 25144, "toggle 1 display type" }, { 25040, "display I channel on open" },
     { 25061, "display Q channel on open" }, { 25047, "display magnitude on open" },
-    { 25053, "display phase on open" }, { 0, nullptr }, { 25057, "declare pi" },
-    { 25019, "declare e" } };
+    { 25053, "display phase on open" }, { 25057, "declare pi" }, { 25019, "declare e" } };
+
+const char* tipOf(int id)
+{
+    for (const ButtonTip& t : kTips)
+        if (t.id == id)
+            return t.tip;
+    return "";
+}
 constexpr int kChannelIds[] = { 25040, 25061, 25047, 25053 };
 
 COstData* namedData(const QString& name)
@@ -134,16 +142,15 @@ CFormDesktop::CFormDesktop(QWidget* parent)
     auto* views = new QActionGroup(this);
     auto* channels = new QActionGroup(this);
     const int channel = qv::desktop().settings.channel;
-    for (const ToolButton& b : kButtons) {
-        if (!b.id) {
+    for (const int id : qv::DesktopFormToolBar()) {
+        if (!id) {
             toolbar_->addSeparator();
             continue;
         }
-        QAction* a = toolbar_->addAction(QString::fromUtf8(b.tip));
-        a->setToolTip(QString::fromUtf8(b.tip));
-        a->setData(b.id);
-        a->setObjectName(QString::number(b.id));
-        const int id = b.id;
+        QAction* a = toolbar_->addAction(QString::fromUtf8(tipOf(id)));
+        a->setToolTip(QString::fromUtf8(tipOf(id)));
+        a->setData(id);
+        a->setObjectName(QString::number(id));
         connect(a, &QAction::triggered, this, [this, id] { handle(id); });
         if (id == 25177 || id == 25182) {
             a->setCheckable(true);

@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolBar>
@@ -33,12 +34,31 @@ constexpr int kItemRole = Qt::UserRole + 1;
 struct ToolButton {
     int id;
     const char* tip;
+    const char* glyph;
 };
 // Toolbar 266.
-constexpr ToolButton kButtons[] = { { 25179, "free data" }, { 0, nullptr },
-    { 25180, "free undo buffers" }, { 0, nullptr }, { 25182, "list no detail" },
-    { 25177, "list details" }, { 0, nullptr }, { 25135, "list all display types" },
-    { 25145, "list 1 display type" }, { 25144, "toggle 1 display type" } };
+constexpr ToolButton kButtons[] = { { 25179, "free data", "X" }, { 0, nullptr, nullptr },
+    { 25180, "free undo buffers", "U" }, { 0, nullptr, nullptr },
+    { 25182, "list no detail", "=" }, { 25177, "list details", "#" }, { 0, nullptr, nullptr },
+    { 25135, "list all display types", "*" }, { 25145, "list 1 display type", "1" },
+    { 25144, "toggle 1 display type", "~" } };
+
+// A button picture: the glyph in a small frame.
+QIcon glyphIcon(const char* glyph)
+{
+    QPixmap pixmap(16, 15);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(Qt::darkGray);
+    p.drawRect(0, 0, 15, 14);
+    QFont font = p.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(glyph));
+    return QIcon(pixmap);
+}
 
 int kindIcon(int kind)
 {
@@ -87,13 +107,14 @@ CDialogDir::CDialogDir(QWidget* parent, const std::string& title, std::uint32_t 
 
     toolbar_ = new QToolBar(this);
     toolbar_->setIconSize(QSize(16, 15));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto* styles = new QActionGroup(this);
     for (const ToolButton& b : kButtons) {
         if (!b.id) {
             toolbar_->addSeparator();
             continue;
         }
-        QAction* a = toolbar_->addAction(QString::fromUtf8(b.tip));
+        QAction* a = toolbar_->addAction(glyphIcon(b.glyph), QString::fromUtf8(b.tip));
         a->setToolTip(QString::fromUtf8(b.tip));
         a->setData(b.id);
         a->setObjectName(QString::number(b.id));
@@ -376,9 +397,11 @@ void CDialogDir::layoutControls()
         return;
     const int w = width();
     const int h = height();
-    const QSize bar = toolbar_->sizeHint();
     const QSize okSize = ok_->sizeHint();
     const QSize closeSize = close_->sizeHint();
+    // The bar gives way to the buttons in a narrow dialog (its extension shows the rest).
+    QSize bar = toolbar_->sizeHint();
+    bar.setWidth(std::min(bar.width(), std::max(0, w - okSize.width() - closeSize.width() - 20)));
     const int statusHeight = status_->sizeHint().height();
     toolbar_->setGeometry(5, 5, bar.width(), bar.height());
     const int c = bar.width() + okSize.width() + closeSize.width() + 20;

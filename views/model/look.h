@@ -176,6 +176,9 @@ public:
     void PrintfLook(std::FILE* file) const;
     // Reads the block after its "look=" token up to "endlook".
     void ScanfLook(OptionReader& reader);
+    // One window/level key ("window=", "level=", "datamin=", ...) at the reader's token into
+    // wl; false when the token is none of them.
+    static bool ScanWindowLevel(OptionReader& reader, WindowLevel& wl);
 
     // Replaces the lines by n lines in the kind's default styles and options (components,
     // bands, colours, widths, symbols); false when memory runs out (the look has no lines).
@@ -236,7 +239,6 @@ private:
     void scanLegend(OptionReader& reader);
     void scanScreen(OptionReader& reader);
     void scanPlane(OptionReader& reader, CLookPlane& plane);
-    bool scanWindowLevel(OptionReader& reader, WindowLevel& wl);
 };
 
 // Unit names of the units index (0 pixels).

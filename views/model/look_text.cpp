@@ -165,7 +165,7 @@ void CLook::PrintfLook(std::FILE* f) const
     std::fprintf(f, "endlook \n");
 }
 
-bool CLook::scanWindowLevel(OptionReader& r, WindowLevel& w)
+bool CLook::ScanWindowLevel(OptionReader& r, WindowLevel& w)
 {
     return r.ScanFloat("window=", w.window) || r.ScanFloat("level=", w.level)
         || r.ScanFloat("datamin=", w.datamin) || r.ScanFloat("datamax=", w.datamax)
@@ -187,7 +187,7 @@ void CLook::scanPlane(OptionReader& r, CLookPlane& p)
             havePal = true;
             continue;
         }
-        if (scanWindowLevel(r, p.wl))
+        if (ScanWindowLevel(r, p.wl))
             continue;
         if (r.ScanInt2("pan=", p.panX, p.panY))
             continue;
@@ -461,7 +461,7 @@ void CLook::ScanfLook(OptionReader& r)
                 scanOldAxis(r, false);
             } else if (r.ScanInt("scroll_time=", scrollTime) || r.ScanInt("radians=", radians)
                 || r.ScanInt("units=", units) || r.ScanColor("roi_color=", roiColor)
-                || scanWindowLevel(r, planes[0].wl)) {
+                || ScanWindowLevel(r, planes[0].wl)) {
             } else if (r.ScanInt("pal=", palIndex)) {
                 havePalKey = true;
             } else if (r.ScanLine("palname=", palName, sizeof palName)

@@ -471,4 +471,44 @@ void CornerImageSize(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int
     height = static_cast<int>(std::clamp(h, 1.0, 1.0e9));
 }
 
+int SizeFrameRect(FrameSizing& s)
+{
+    const int minW = std::max(s.minWidth, s.borderW + 5);
+    const int minH = std::max(s.minHeight, s.borderH + s.strip + 5);
+    switch (s.edges) {
+    case kSizeLeft:
+        s.left = std::min(s.left, s.right - minW);
+        return 1;
+    case kSizeRight:
+        s.right = std::max(s.right, s.left + minW);
+        return 1;
+    case kSizeTop:
+        s.top = std::min(s.top, s.bottom - minH);
+        return 2;
+    case kSizeBottom:
+        s.bottom = std::max(s.bottom, s.top + minH);
+        return 2;
+    case kSizeLeft | kSizeTop:
+    case kSizeRight | kSizeTop:
+    case kSizeLeft | kSizeBottom:
+    case kSizeRight | kSizeBottom: {
+        int width = 0, height = 0;
+        const int w = std::max(s.right - s.left, s.minWidth) - (s.borderW + 4);
+        CornerImageSize(s.nx, s.ny, s.zx, s.zy, w, width, height);
+        const int outW = width + s.borderW + 4, outH = height + s.borderH + 4 + s.strip;
+        if (s.edges & kSizeLeft)
+            s.left = s.right - outW;
+        else
+            s.right = s.left + outW;
+        if (s.edges & kSizeTop)
+            s.top = s.bottom - outH;
+        else
+            s.bottom = s.top + outH;
+        return 3;
+    }
+    default:
+        return 0;
+    }
+}
+
 } // namespace qv::views

@@ -89,4 +89,20 @@ namespace qv::views {
 // height that nx x ny at zoom zx, zy shows at that width (half away from zero, at least 1).
 void CornerImageSize(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int w, int& width,
     int& height);
+
+// A 2-D frame being sized by one edge or corner: the rectangle it takes and the fit mode the
+// next drawing applies (1 x edges, 2 y edges, 3 corners). Edges keep a minimum size; corners
+// keep the image's aspect at the new width.
+enum SizingEdge { kSizeLeft = 1, kSizeTop = 2, kSizeRight = 4, kSizeBottom = 8 };
+struct FrameSizing {
+    int left = 0, top = 0, right = 0, bottom = 0; // the proposed rectangle
+    int edges = 0; // SizingEdge bits: one edge, or two for a corner
+    int minWidth = 0, minHeight = 0; // the narrowest and lowest frame
+    int borderW = 0, borderH = 0; // the frame around the view
+    int strip = 0; // the status strip under the image
+    std::uint64_t nx = 0, ny = 0;
+    float zx = 100, zy = 100;
+};
+// Adjusts the rectangle in place; answers the fit mode (0 when edges name no edge).
+int SizeFrameRect(FrameSizing& s);
 } // namespace qv::views

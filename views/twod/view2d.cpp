@@ -777,8 +777,9 @@ bool CView2d::handle(int id)
 
 std::optional<qv::CommandState> CView2d::state(int id) const
 {
-    // Edit data opens the edit grid through its hook.
-    if (id == 25195)
+    // Edit data opens the edit grid through its hook; duplicate and F7 (the unwrap tool's
+    // "unwrap") are always there.
+    if (id == 25195 || id == 25018 || id == 25513)
         return qv::CommandState {};
     qv::views::StateInputs2d in;
     in.component = m_look ? m_look->PalPlane().component : 0;

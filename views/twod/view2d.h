@@ -23,6 +23,7 @@ class QPainter;
 class QToolBar;
 class CView2d;
 class CFrame2d;
+class CView2d;
 
 class CDoc2d : public CMdiDoc {
 public:
@@ -38,10 +39,27 @@ public:
     int m_stackFlag = 0;
 };
 
+// The 2-D frame: clicks on its caption and border reach the view after the frame's own
+// handling (a definition in progress takes them), and sizing by an edge refits the zoom along
+// that axis while a corner keeps the image's aspect.
 class CFrame2d : public CMdiFrame {
     Q_OBJECT
 public:
     CFrame2d() = default;
+    // The edges (qv::views::SizingEdge bits) a press at a point of the frame sizes; 0 inside
+    // the view, on the caption or with no border.
+    int SizingEdgesAt(const QPoint& at) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CView2d* view2d() const;
+    CDoc2d* doc2d() const;
+    int m_sizingEdges = 0;
 };
 
 class C2d : public CMdi {
@@ -113,6 +131,7 @@ public:
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
+    int MenuResource() const override { return 117; }
 
     // The pixel a client point shows (zoom, pan and the image's origin).
     qv::views::ImagePixel PixelAt(const QPoint& client) const;
@@ -139,6 +158,10 @@ public:
     // Commands of the 2-D view other than the mouse's: true when the id is one of them.
     bool HandleCommand2d(int id);
     void OnCtrlArrow(int dx, int dy);
+    // A left press or release on the frame's caption or border, at a point in the view's
+    // coordinates (outside the view).
+    void FrameLeftDown(const QPoint& client);
+    void FrameLeftUp();
 
     std::uint64_t KeyboardX() const { return m_keyX; }
     std::uint64_t KeyboardY() const { return m_keyY; }

@@ -264,8 +264,18 @@ bool CView2d::HandleCommand2d(int id)
                 qv::warningBox(this, QStringLiteral("sorry, out of memory"));
                 return;
             }
+            // The user names the copy in the rename tool.
+            if (CMfi* rename = qv::ToolSlot("CRename"))
+                rename->OpenTool();
             updateAll();
         });
+        return true;
+    case 25513:
+        // F7: the unwrap tool's "unwrap", when its window is open.
+        if (auto* unwrap = dynamic_cast<CMfiTool*>(qv::ToolSlot("CUnwrap"));
+            unwrap && unwrap->IsDisplayed() && unwrap->Frame())
+            if (auto* form = dynamic_cast<qv::CommandTarget*>(unwrap->Frame()->widget()))
+                form->handle(21056);
         return true;
     case 25412:
         qv::Guarded("CView2d::OnRoiColor", [&] {

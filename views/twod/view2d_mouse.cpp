@@ -90,6 +90,16 @@ void CView2d::leftDown(const QPoint& client)
     m_edit.buttonDown = true;
 }
 
+void CView2d::FrameLeftDown(const QPoint& client)
+{
+    qv::Guarded("CView2d::OnLButtonDown", [&] { leftDown(client); });
+}
+
+void CView2d::FrameLeftUp()
+{
+    qv::Guarded("CView2d::OnLButtonUp", [&] { leftUp(); });
+}
+
 void CView2d::mouseMoveEvent(QMouseEvent* event)
 {
     qv::Guarded("CView2d::OnMouseMove", [&] {

@@ -8,6 +8,8 @@
 #include "inversion/pages/page_mu_mask.h"
 #include "inversion/pages/page_mu_params.h"
 #include "resources/command_ids.h"
+#include "shell/controls/controls.h"
+#include "shell/desk/dialog_dir.h"
 #include "shell/modal.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/recording_host.h"
@@ -43,7 +45,7 @@ template <class T> T* child(QWidget* w, int id)
 
 void typeName(CPageMuData* page, int row, const char* name)
 {
-    QLineEdit* e = page->NameEdit(row)->lineEdit();
+    QLineEdit* e = page->NameEdit(row);
     e->clear();
     QTest::keyClicks(e, name);
 }
@@ -144,6 +146,54 @@ TEST_F(FormMuTest, ContinueMakesPagesAnEarlierTabDiscardsThem)
     EXPECT_EQ(child<QLineEdit>(page<CPageMuParams>(1), 20770)->text(), "75");
 }
 
+TEST_F(FormMuTest, ChooseButtonsPickArraysThroughTheDirectoryDialog)
+{
+    addArray(space, "mag", 129, 6, 1, 8, ramp);
+    COstData* wave = addArray(space, "wave", 129, 6, 1, 8, flat);
+    wave->SetSelection(2048); // an earlier choice for this row, cleared by single choice
+    auto* data = page<CPageMuData>(0);
+    std::vector<std::string> titles;
+    // The dialog answers with the row named "pick", or is cancelled when pick is empty.
+    std::string pick;
+    ModalHooks hooks;
+    hooks.message = [this](const QString& m) { messages.push_back(m.toStdString()); };
+    hooks.dialog = [&](QDialog& d) {
+        auto& dir = static_cast<CDialogDir&>(d);
+        titles.push_back(dir.windowTitle().toStdString());
+        if (pick.empty())
+            return int(QDialog::Rejected);
+        for (int r = 0; r < dir.List()->topLevelItemCount(); ++r)
+            dir.List()->topLevelItem(r)->setSelected(dir.List()->topLevelItem(r)->text(0)
+                == QString::fromStdString(pick));
+        dir.accept();
+        return int(QDialog::Accepted);
+    };
+    setModalHooks(std::move(hooks));
+
+    pick = "mag";
+    QTest::mouseClick(child<QPushButton>(data, 20503), Qt::LeftButton);
+    EXPECT_EQ(data->NameEdit(0)->text(), "mag");
+    std::string dims;
+    space.FindData("mag")->GetTypeDims(dims);
+    EXPECT_EQ(data->ResText(0)->text().toStdString(), dims);
+    EXPECT_EQ(data->Data().names[0], "mag");
+    EXPECT_EQ(space.FindData("mag")->GetSelection(), 1024u);
+
+    // Cancel changes nothing on the page, yet the row's earlier choice is gone.
+    pick.clear();
+    QTest::mouseClick(child<QPushButton>(data, 20515), Qt::LeftButton);
+    EXPECT_EQ(data->NameEdit(1)->text(), "");
+    EXPECT_EQ(wave->GetSelection(), 0u);
+    pick = "wave";
+    QTest::mouseClick(child<QPushButton>(data, 20515), Qt::LeftButton);
+    EXPECT_EQ(data->NameEdit(1)->text(), "wave");
+    EXPECT_EQ(wave->GetSelection(), 2048u);
+    EXPECT_EQ(space.FindData("mag")->GetSelection(), 1024u);
+    EXPECT_EQ(titles, (std::vector<std::string> { "mu mag data", "phase x data", "phase x data" }));
+    // Both found: the page takes the magnitude's sizes.
+    EXPECT_EQ(form->Model().set.nx, 129u);
+}
+
 TEST_F(FormMuTest, MaskPreviewAndThresholdSpin)
 {
     // 129 wide: x is the magnitude, so the mask is x >= threshold.
@@ -200,7 +250,7 @@ TEST_F(FormMuTest, DataTypeComboSetsComplexInput)
 TEST_F(FormMuTest, HelpKeyWithoutHelpPageWarns)
 {
     CPageMuData* data = page<CPageMuData>(0);
-    QTest::keyClick(data->NameEdit(0)->lineEdit(), Qt::Key_F1);
+    QTest::keyClick(data->NameEdit(0), Qt::Key_F1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "could not open html help");
     EXPECT_EQ(form->StatusLabel()->text(), "");

@@ -157,8 +157,8 @@ protected:
         auto* data = page<CPageMuData>(0);
         if (complex)
             data->TypeCombo()->setCurrentIndex(1);
-        type(data->NameEdit(0)->lineEdit(), "mag");
-        type(data->NameEdit(1)->lineEdit(), "wave");
+        type(data->NameEdit(0), "mag");
+        type(data->NameEdit(1), "wave");
         clickContinue();
         auto* params = page<CPageMuParams>(1);
         ASSERT_NE(params, nullptr) << status();
@@ -284,8 +284,8 @@ TEST_F(FormRunTest, LfeRunLeavesAnUnchangedOutputPageAlone)
 {
     addPlaneWave(false);
     auto* data = page<CPageMuData>(0);
-    type(data->NameEdit(0)->lineEdit(), "mag");
-    type(data->NameEdit(1)->lineEdit(), "wave");
+    type(data->NameEdit(0), "mag");
+    type(data->NameEdit(1), "wave");
     clickContinue();
     type(child<QLineEdit>(page<CPageMuParams>(1), 20778), "8");
     for (int i = 0; i < 4; ++i)

@@ -6,6 +6,7 @@
 #include "core/mdi_view.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/desktop.h"
+#include "shell/desk/rename_tool.h"
 #include "views/edit/view_edit.h"
 #include "views/oned/view1d.h"
 #include "views/twod/view2d.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QTest>
 
@@ -264,6 +266,47 @@ TEST_F(Desktop, FreeUndoBuffersEmptiesEveryUndo)
     form()->handle(25180);
     EXPECT_FALSE(qv::globalDataSpace().FindData("pi")->HasUndo());
     EXPECT_EQ(form()->StatusText(), "data space 8; undo space 0; total bytes 8");
+}
+
+TEST_F(Desktop, ItsMenuAndKeysReachTheChosenArrays)
+{
+    COstData* a = floats("a", 3, 2);
+    COstData* b = floats("b", 3, 2);
+    floats("c", 1, 1);
+    qv::desktop().DisplayWindow();
+    flush();
+    ASSERT_TRUE(frame().isDesktopActive());
+    choose({ "a" });
+    QStringList tops;
+    for (QAction* m : frame().menuBar()->actions())
+        tops << m->text();
+    EXPECT_TRUE(tops.contains("desk&top functions"));
+    // A desktop function on the chosen array only: flip x of 0 1 2 / 3 4 5.
+    EXPECT_TRUE(frame().RunCommand(25259));
+    const auto* p = static_cast<const float*>(a->GetBuffer());
+    EXPECT_EQ(std::vector<float>(p, p + 6), (std::vector<float> { 2, 1, 0, 5, 4, 3 }));
+    EXPECT_EQ(static_cast<const float*>(b->GetBuffer())[0], 0.0f);
+    // The desktop's keys as the main window holds them.
+    auto key = [&](const char* text) {
+        for (QAction* k : frame().actions())
+            if (k->shortcut() == QKeySequence(QString::fromUtf8(text)))
+                return k;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(key("Ctrl+D"));
+    key("Ctrl+D")->trigger();
+    flush();
+    EXPECT_EQ(listed(), (std::vector<std::string> { "a", "a.", "b", "c" }));
+    choose({ "c" });
+    ASSERT_TRUE(key("Del"));
+    key("Del")->trigger();
+    flush();
+    EXPECT_EQ(qv::globalDataSpace().FindData("c"), nullptr);
+    EXPECT_TRUE(qv::globalDataSpace().FindData("b"));
+    ASSERT_TRUE(key("Ctrl+R"));
+    key("Ctrl+R")->trigger();
+    flush();
+    EXPECT_TRUE(qv::renameTool().IsDisplayed());
 }
 
 TEST_F(Desktop, PreferencesCarryTheBlock)

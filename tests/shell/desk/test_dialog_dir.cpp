@@ -210,7 +210,7 @@ TEST_F(DialogDir, FreesUndoBuffersAndDataAndFiltersByKind)
 {
     COstData* a = volume("a", 8, 1, 1, 1);
     COstData* b = volume("b", 4, 4, 1, 1);
-    COstData* c = volume("c", 2, 1, 1, 1);
+    volume("c", 2, 1, 1, 1);
     for (COstData* target : { a, b }) {
         COstData fresh;
         fresh.SetTypeRes(qv::kTypeR4, 1, 1, 1, 1, 1, 1);
@@ -251,7 +251,6 @@ TEST_F(DialogDir, FreesUndoBuffersAndDataAndFiltersByKind)
     EXPECT_EQ(qv::globalDataSpace().FindData("c"), nullptr);
     EXPECT_EQ(row(d, "c"), nullptr);
     EXPECT_TRUE(row(d, "a"));
-    (void)c;
 }
 
 } // namespace

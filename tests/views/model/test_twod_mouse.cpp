@@ -242,3 +242,61 @@ TEST(TwoDFrameSizing, CornerDragKeepsTheAspect)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FrameSizing, EdgesKeepTheMinimumAndCornersKeepTheAspect)
+{
+    using namespace qv::views;
+    // Border 8 x 28 around the view, a 20-pixel strip; 100 x 100 at zoom 100 x 50 unless said.
+    struct Case {
+        int edges;
+        int left, top, right, bottom;
+        std::uint64_t nx, ny;
+        float zx, zy;
+        int fit;
+        int wantLeft, wantTop, wantRight, wantBottom;
+    } cases[] = {
+        // Bottom-right: 300 image pixels wide, 150 high below the top.
+        { kSizeRight | kSizeBottom, 10, 20, 322, 90, 100, 100, 100, 50, 3, 10, 20, 322, 222 },
+        // Top-left: the bottom-right corner stays.
+        { kSizeLeft | kSizeTop, 88, 250, 400, 300, 100, 100, 100, 50, 3, 88, 98, 400, 300 },
+        // Top-right of 64 x 32 at 200 x 100: 200 wide shows 50 high.
+        { kSizeRight | kSizeTop, 0, 0, 212, 500, 64, 32, 200, 100, 3, 0, 398, 212, 500 },
+        // Narrower than the minimum frame: the image takes the minimum's width.
+        { kSizeRight | kSizeTop, 0, 0, 112, 500, 64, 32, 200, 100, 3, 0, 421, 120, 500 },
+        // Bottom-left: the top-right corner stays.
+        { kSizeLeft | kSizeBottom, 50, 10, 362, 11, 100, 100, 100, 50, 3, 50, 10, 362, 212 },
+        // Edges: at least the minimum width (120) and height (28 + 20 + 5).
+        { kSizeLeft, 390, 0, 400, 300, 100, 100, 100, 50, 1, 280, 0, 400, 300 },
+        { kSizeRight, 0, 0, 500, 300, 100, 100, 100, 50, 1, 0, 0, 500, 300 },
+        { kSizeTop, 0, 290, 400, 300, 100, 100, 100, 50, 2, 0, 247, 400, 300 },
+        { kSizeBottom, 0, 0, 400, 10, 100, 100, 100, 50, 2, 0, 0, 400, 53 },
+        // No edge: nothing changes.
+        { 0, 1, 2, 3, 4, 100, 100, 100, 50, 0, 1, 2, 3, 4 },
+    };
+    for (const Case& c : cases) {
+        FrameSizing s;
+        s.edges = c.edges;
+        s.left = c.left;
+        s.top = c.top;
+        s.right = c.right;
+        s.bottom = c.bottom;
+        s.minWidth = 120;
+        s.minHeight = 27;
+        s.borderW = 8;
+        s.borderH = 28;
+        s.strip = 20;
+        s.nx = c.nx;
+        s.ny = c.ny;
+        s.zx = c.zx;
+        s.zy = c.zy;
+        EXPECT_EQ(SizeFrameRect(s), c.fit) << c.edges;
+        EXPECT_EQ(s.left, c.wantLeft) << c.edges;
+        EXPECT_EQ(s.top, c.wantTop) << c.edges;
+        EXPECT_EQ(s.right, c.wantRight) << c.edges;
+        EXPECT_EQ(s.bottom, c.wantBottom) << c.edges;
+    }
+}
+
+} // namespace

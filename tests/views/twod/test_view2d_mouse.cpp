@@ -188,6 +188,51 @@ TEST_F(View2dMouseTest, PanFollowsThePointerBothWays)
     release(v, QPoint(45, 47));
 }
 
+TEST_F(View2dMouseTest, FrameCaptionClicksReachTheViewAndCornersKeepTheAspect)
+{
+    COstData* a = floats("img", 100, 100, 1, [](std::uint64_t i) { return float(i % 13); });
+    CView2d* v = open(a, 100.0f);
+    auto* f = static_cast<CFrame2d*>(v->Frame());
+    // A press and a release on the caption while a rectangle is being defined end it.
+    BeginRoi(4);
+    const QPoint caption(f->width() / 2, std::max(1, f->contentsMargins().top() / 2));
+    ASSERT_EQ(f->SizingEdgesAt(caption), 0);
+    QTest::mousePress(f, Qt::LeftButton, {}, caption);
+    EXPECT_TRUE(v->Edit().buttonDown);
+    EXPECT_EQ(points(4).size(), 1u);
+    QTest::mouseRelease(f, Qt::LeftButton, {}, caption);
+    EXPECT_FALSE(v->Edit().buttonDown);
+    EXPECT_EQ(twoD().defineKind, 0);
+
+    // 100 x 100 at zoom 100 x 50; the bottom-right corner dragged to 300 image pixels wide.
+    SetOverlayMode2d(0);
+    v->Look()->PalPlane().zoomY = 50.0f;
+    v->SizeFrame();
+    flush();
+    ASSERT_EQ(v->m_item->height, 50);
+    const int bw = f->width() - v->width();
+    const QPoint corner(f->width() - 2, f->height() - 2);
+    ASSERT_EQ(f->SizingEdgesAt(corner), kSizeRight | kSizeBottom);
+    EXPECT_EQ(f->SizingEdgesAt(QPoint(f->width() - 2, f->height() / 2)), kSizeRight);
+    // The frame picks its operation from where the pointer hovers before the press.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(corner), QPointF(f->mapToGlobal(corner)),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f, &hover);
+    QTest::mousePress(f, Qt::LeftButton, {}, corner);
+    // The pointer leaves the frame's width at 300 + 4 + border and its height anywhere.
+    const QPoint to = corner + QPoint(300 + 4 + bw - f->width(), 17);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(to), QPointF(f->mapToGlobal(to)), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f, &drag);
+    QTest::mouseRelease(f, Qt::LeftButton, {}, to);
+    flush();
+    v->repaint();
+    EXPECT_EQ(v->m_item->width, 300);
+    EXPECT_EQ(v->m_item->height, 150);
+    EXPECT_EQ(v->Look()->PalPlane().zoomX, 300.0f);
+    EXPECT_EQ(v->Look()->PalPlane().zoomY, 150.0f);
+}
+
 TEST_F(View2dMouseTest, PopupOffersAddsOnlyWithAMask)
 {
     COstData* a = floats("img", 16, 16, 1, [](std::uint64_t i) { return float(i); });

@@ -1,0 +1,129 @@
+#include "views/twod/view2d.h"
+
+#include "core/diagnostics.h"
+#include "core/ost_data.h"
+#include "shell/main_frame.h"
+
+#include <QMouseEvent>
+#include <QPointer>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace {
+constexpr int kMinFrameHeight = 27; // the lowest frame: its caption and border
+} // namespace
+
+CView2d* CFrame2d::view2d() const
+{
+    return dynamic_cast<CView2d*>(GetView());
+}
+
+CDoc2d* CFrame2d::doc2d() const
+{
+    return dynamic_cast<CDoc2d*>(Document());
+}
+
+int CFrame2d::SizingEdgesAt(const QPoint& at) const
+{
+    using namespace qv::views;
+    // The frame's border is its contents margins: the caption above, the border elsewhere.
+    // Corners reach a caption's height along both edges, as the frame's own resizing does.
+    const QMargins m = contentsMargins();
+    const int border = m.left();
+    const int corner = m.top();
+    const int w = width(), h = height();
+    if (border <= 0 || isMinimized() || !QRect(0, 0, w, h).contains(at))
+        return 0;
+    const bool nearL = at.x() < corner, nearR = at.x() >= w - corner;
+    const bool nearT = at.y() < corner, nearB = at.y() >= h - corner;
+    const bool onL = at.x() < border, onR = at.x() >= w - border;
+    const bool onT = at.y() < border, onB = at.y() >= h - border;
+    if ((nearL || nearR) && (nearT || nearB) && (onL || onR || onT || onB))
+        return (nearL ? kSizeLeft : kSizeRight) | (nearT ? kSizeTop : kSizeBottom);
+    if (onL)
+        return kSizeLeft;
+    if (onR)
+        return kSizeRight;
+    if (onT)
+        return kSizeTop;
+    if (onB)
+        return kSizeBottom;
+    return 0;
+}
+
+void CFrame2d::mousePressEvent(QMouseEvent* event)
+{
+    const bool left = event->button() == Qt::LeftButton;
+    m_sizingEdges = left ? SizingEdgesAt(event->position().toPoint()) : 0;
+    const QPoint global = event->globalPosition().toPoint();
+    QPointer<CFrame2d> self(this);
+    CMdiFrame::mousePressEvent(event);
+    if (!self || !left)
+        return;
+    if (CView2d* view = view2d())
+        view->FrameLeftDown(view->mapFromGlobal(global));
+}
+
+void CFrame2d::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool sizing = m_sizingEdges != 0 && (event->buttons() & Qt::LeftButton);
+    CDoc2d* doc = doc2d();
+    CView2d* view = view2d();
+    if (!sizing || !doc || !view || !view->GetData() || !view->Look()) {
+        CMdiFrame::mouseMoveEvent(event);
+        return;
+    }
+    CMdiFrame::mouseMoveEvent(event);
+    qv::Guarded("CFrame2d::OnSizing", [&] {
+        qv::views::FrameSizing s;
+        s.edges = m_sizingEdges;
+        const QRect g = geometry();
+        s.left = g.left();
+        s.top = g.top();
+        s.right = g.left() + g.width();
+        s.bottom = g.top() + g.height();
+        s.minWidth = std::max(minimumWidth(), 0);
+        s.minHeight = std::max(minimumHeight(), kMinFrameHeight);
+        s.borderW = std::max(0, width() - view->width());
+        s.borderH = std::max(0, height() - view->height());
+        s.strip = view->StripHeight();
+        s.nx = view->GetData()->GetRes(0);
+        s.ny = view->GetData()->GetRes(1);
+        s.zx = view->Look()->PalPlane().zoomX;
+        s.zy = view->Look()->PalPlane().zoomY;
+        const int fit = qv::views::SizeFrameRect(s);
+        if (!fit)
+            return;
+        // The next drawing refits the zoom to the new image area (after the size handler).
+        doc->m_fitMode = fit;
+        const QRect next(s.left, s.top, s.right - s.left, s.bottom - s.top);
+        if (next != g && next.width() > 0 && next.height() > 0)
+            setGeometry(next);
+    });
+}
+
+void CFrame2d::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool left = event->button() == Qt::LeftButton;
+    if (left)
+        m_sizingEdges = 0;
+    QPointer<CFrame2d> self(this);
+    CMdiFrame::mouseReleaseEvent(event);
+    if (!self || !left)
+        return;
+    if (CView2d* view = view2d())
+        view->FrameLeftUp();
+}
+
+void CFrame2d::resizeEvent(QResizeEvent* event)
+{
+    CMdiFrame::resizeEvent(event);
+    CDoc2d* doc = doc2d();
+    const CMainFrame* main = CMainFrame::Instance();
+    if (!doc || !m_item || isMinimized() || doc->m_fitMode != 0 || !main || !main->arranging)
+        return;
+    // Cascading or tiling: the next drawing refits the zoom to the new image area, keeping
+    // the image's aspect.
+    doc->m_fitMode = 4;
+}
