@@ -1,6 +1,8 @@
 #include "resources/menu_tables.h"
 
 #include <map>
+#include <string>
+#include <string_view>
 
 namespace qv {
 namespace {
@@ -42,6 +44,24 @@ const MenuResourceTable& MenuResource(int id)
     default:
         return none;
     }
+}
+
+std::vector<MenuEntry> MainMenu(const char* top)
+{
+    const std::string prefix = std::string(top) + "/";
+    std::vector<MenuEntry> entries;
+    for (const MenuEntry& e : MainFrameResource().menu)
+        if (std::string_view(e.path).starts_with(prefix))
+            entries.push_back(e);
+    return entries;
+}
+
+std::vector<MenuEntry> JoinMenus(std::initializer_list<std::vector<MenuEntry>> parts)
+{
+    std::vector<MenuEntry> entries;
+    for (const std::vector<MenuEntry>& part : parts)
+        entries.insert(entries.end(), part.begin(), part.end());
+    return entries;
 }
 
 int EffectiveMenuResource(int id)

@@ -5,6 +5,7 @@
 // 116 to 120 the data views' (1-D, 2-D, edit grid, RGB, x-y). Each owner fills its table
 // in its own file here (menu_NNN.cpp); a table left empty stands for the main frame's.
 
+#include <initializer_list>
 #include <vector>
 
 namespace qv {
@@ -44,6 +45,12 @@ void SetMenuResource(int id, const MenuResourceTable* table);
 // The resource whose tables a window of resource id shows: id itself when its menu is
 // filled, else the main frame's.
 int EffectiveMenuResource(int id);
+
+// The entries of one top menu of the main frame's table ("&file", "&view", ...), for the
+// windows whose menus repeat the main frame's menus around their own.
+std::vector<MenuEntry> MainMenu(const char* top);
+// The parts one after the other.
+std::vector<MenuEntry> JoinMenus(std::initializer_list<std::vector<MenuEntry>> parts);
 
 // The owners' tables (one file each).
 const MenuResourceTable& MainFrameResource(); // 102
