@@ -109,9 +109,13 @@ TEST_F(WorkspaceViewsTest, WindowsWrittenOpenComeBackAfterTheyWereClosed)
             EXPECT_EQ(got->name, want.name);
         }
     }
-    CView2d* back = viewOf(static_cast<CFrame2d*>(
-        static_cast<CViewBase*>(windows.FindView(b, 0x200000))->Frame()));
+    // Closing the windows sent their arrays to the recycle bin, so the read made new ones:
+    // the 2-D view is found through the array now named "b", not the pointer held before.
+    COstData* bBack = data.FindData("b");
+    ASSERT_TRUE(bBack);
+    auto* back = dynamic_cast<CView2d*>(windows.FindView(bBack, 0x100000));
     ASSERT_TRUE(back);
+    ASSERT_EQ(back->m_kind, CMdiView::kKind2d);
     EXPECT_EQ(back->Look()->PalPlane().wl.window, 3.25f);
     EXPECT_EQ(back->Look()->PalPlane().wl.level, 1.5f);
     EXPECT_EQ(back->Look()->PalPlane().component, 3);
