@@ -277,6 +277,18 @@ bool CView2d::HandleCommand2d(int id)
             if (auto* form = dynamic_cast<qv::CommandTarget*>(unwrap->Frame()->widget()))
                 form->handle(21056);
         return true;
+    case 57634:
+        qv::Guarded("CView2d::OnCopy", [&] {
+            if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
+                hooks.copyView(*this);
+        });
+        return true;
+    case 25069:
+        qv::Guarded("CView2d::OnFileSave", [&] {
+            if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
+                hooks.saveView(*this);
+        });
+        return true;
     case 25412:
         qv::Guarded("CView2d::OnRoiColor", [&] {
             if (m_look)
