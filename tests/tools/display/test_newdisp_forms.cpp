@@ -549,8 +549,19 @@ TEST_F(NewDisplay, CompositeRunOpensAnRgbWindow)
     typeName(form->dataPage[2], "bb");
     setList(form->dataPage[2], 0, "2");
     const int before = subWindows();
+    // Painting the new window (its read-out goes to the main frame's status bar) leaves no
+    // painter open across another widget's paint.
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) {
+            warnings.push_back(text.toStdString());
+        });
     form->OnViewNew();
     QApplication::processEvents();
+    qInstallMessageHandler(previous);
+    for (const std::string& w : warnings)
+        EXPECT_EQ(w.find("active painter"), std::string::npos) << w;
     EXPECT_EQ(form->StatusText(), "");
     EXPECT_EQ(subWindows(), before + 1);
     CWindowSpace& w = globalWindowSpace();
