@@ -583,6 +583,12 @@ std::optional<qv::CommandState> CView1d::state(int id) const
     case 25543:
         s.enabled = m_zoomState == 2 && m_zoomed == 0;
         return s;
+    case 57634:
+    case 25069:
+        // Without the copy or save tool the main frame's command runs.
+        if (!(id == 57634 ? qv::views::toolHooks().copyView : qv::views::toolHooks().saveView))
+            return CViewBase::state(id);
+        return s;
     default:
         return CViewBase::state(id);
     }

@@ -610,6 +610,9 @@ void CViewRgb::paintEvent(QPaintEvent*)
             m_compositePending = false;
             OverlayComposite(painter, p.zoomX / 100.0f, p.zoomY / 100.0f);
         }
+        // The read-out repaints the main frame's status bar at once: the view's painter is
+        // done before that.
+        painter.end();
         OverlayInfo(CRgb::GetOverlay(true), false);
     });
 }

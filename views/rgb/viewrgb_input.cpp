@@ -652,8 +652,10 @@ bool CViewRgb::commandRgb(int id)
         editData(id - 25196);
         return true;
     case 25069:
-        if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
-            hooks.saveView(*this);
+        qv::Guarded("CViewRgb::OnFileSave", [&] {
+            if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
+                hooks.saveView(*this);
+        });
         return true;
     case 25390:
         OverlayInfo(CRgb::GetOverlay(true), true);
@@ -768,6 +770,13 @@ std::optional<qv::CommandState> CViewRgb::state(int id) const
     case 25524:
         s.checkable = true;
         s.checked = (id == 25522 ? rgbState().lockWindowLevel : rgbState().stackWindowLevel) != 0;
+        return s;
+    case 57634:
+        return s; // the composite goes to the clipboard
+    case 25069:
+        // Without the save tool the main frame's command runs.
+        if (!qv::views::toolHooks().saveView)
+            return CViewBase::state(id);
         return s;
     default:
         break;

@@ -781,6 +781,12 @@ std::optional<qv::CommandState> CView2d::state(int id) const
     // "unwrap") are always there.
     if (id == 25195 || id == 25018 || id == 25513)
         return qv::CommandState {};
+    // Copy and save are the view's while their tools are installed; the main frame's otherwise.
+    if (id == 57634 || id == 25069) {
+        if (id == 57634 ? qv::views::toolHooks().copyView : qv::views::toolHooks().saveView)
+            return qv::CommandState {};
+        return CViewBase::state(id);
+    }
     qv::views::StateInputs2d in;
     in.component = m_look ? m_look->PalPlane().component : 0;
     in.radians = m_look ? m_look->radians : 0;

@@ -270,12 +270,17 @@ bool CView2d::HandleCommand2d(int id)
             updateAll();
         });
         return true;
-    case 25513:
-        // F7: the unwrap tool's "unwrap", when its window is open.
-        if (auto* unwrap = dynamic_cast<CMfiTool*>(qv::ToolSlot("CUnwrap"));
-            unwrap && unwrap->IsDisplayed() && unwrap->Frame())
-            if (auto* form = dynamic_cast<qv::CommandTarget*>(unwrap->Frame()->widget()))
-                form->handle(21056);
+    case 57634:
+        qv::Guarded("CView2d::OnCopy", [&] {
+            if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
+                hooks.copyView(*this);
+        });
+        return true;
+    case 25069:
+        qv::Guarded("CView2d::OnFileSave", [&] {
+            if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
+                hooks.saveView(*this);
+        });
         return true;
     case 25412:
         qv::Guarded("CView2d::OnRoiColor", [&] {

@@ -9,6 +9,7 @@
 #include "views/base/view_base.h"
 #include "views/model/look.h"
 #include "views/oned/view1d.h"
+#include "views/rgb/viewrgb.h"
 #include "views/twod/view2d.h"
 #include "views/xy/viewxy.h"
 
@@ -182,8 +183,10 @@ bool WorkspaceViewsImpl::Display(const WorkspaceViewIn& in, std::unique_ptr<Work
             frame = CXy::DisplayWindow(in.arrays[0], in.arrays[1], std::move(taken), in.caption);
         break;
     case kWorkspaceKindRgb:
-        // RGB views: opened here through the RGB kind's DisplayWindow (red, green, blue,
-        // look, caption) once that kind exists; until then the section is read and dropped.
+        // A missing channel stays absent; the view sets each channel's window/level itself.
+        if (in.arrays[0] || in.arrays[1] || in.arrays[2])
+            frame = CRgb::DisplayWindow(
+                in.arrays[0], in.arrays[1], in.arrays[2], std::move(taken), in.caption);
         break;
     default:
         break;

@@ -1,7 +1,7 @@
 #pragma once
-// The views' side of the workspace file: the 1-D, 2-D and x-y windows of the window space
-// written as view records, and sections read back opened as windows of their kind with the
-// look, placement, stack position and (2-D) window/level of the file.
+// The views' side of the workspace file: the 1-D, 2-D, x-y and RGB windows of the window
+// space written as view records, and sections read back opened as windows of their kind
+// with the look, placement, stack position and (2-D) window/level of the file.
 
 #include "fileio/formats/workspace_views.h"
 

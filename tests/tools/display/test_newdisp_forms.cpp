@@ -15,6 +15,7 @@
 #include "views/base/mdi_frame.h"
 #include "views/base/view_base.h"
 #include "views/oned/view1d.h"
+#include "views/rgb/viewrgb.h"
 #include "views/model/twod_model.h"
 
 #include <QApplication>
@@ -534,6 +535,53 @@ TEST_F(NewDisplay, CompositesTakeTheirChannelsFromTheirOwnPages)
     ASSERT_NE(opened[1].c[2], nullptr);
     EXPECT_EQ(opened[1].name, "+gb");
     EXPECT_EQ(static_cast<const float*>(opened[1].c[2]->GetBuffer())[1], 1101.0f);
+}
+
+// Without a replaced opener the run opens real RGB windows: red and blue with data, green
+// left empty.
+TEST_F(NewDisplay, CompositeRunOpensAnRgbWindow)
+{
+    ramp("ra", 16, 8, 3);
+    ramp("bb", 16, 8, 3, 300);
+    auto* form = open<CFormNewRgb>(NewRgbOwner(), CmdViewRgb);
+    ASSERT_NE(form, nullptr);
+    typeName(form->dataPage[0], "ra");
+    typeName(form->dataPage[2], "bb");
+    setList(form->dataPage[2], 0, "2");
+    const int before = subWindows();
+    // Painting the new window (its read-out goes to the main frame's status bar) leaves no
+    // painter open across another widget's paint.
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) {
+            warnings.push_back(text.toStdString());
+        });
+    form->OnViewNew();
+    QApplication::processEvents();
+    qInstallMessageHandler(previous);
+    for (const std::string& w : warnings)
+        EXPECT_EQ(w.find("active painter"), std::string::npos) << w;
+    EXPECT_EQ(form->StatusText(), "");
+    EXPECT_EQ(subWindows(), before + 1);
+    CWindowSpace& w = globalWindowSpace();
+    CViewRgb* view = nullptr;
+    for (int i = 0; i < w.GetCount(); ++i)
+        if (WindowItem* item = w.GetData(i); item && (item->kind & CMdiView::kKindRgb))
+            view = dynamic_cast<CViewRgb*>(item->view);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->m_data[0], nullptr);
+    EXPECT_EQ(view->m_data[1], nullptr);
+    ASSERT_NE(view->m_data[2], nullptr);
+    EXPECT_STREQ(view->m_data[0]->GetName(), "rgb00.r");
+    EXPECT_STREQ(view->m_data[2]->GetName(), "rgb00.b");
+    EXPECT_EQ(view->m_data[2]->GetRes(2), 1u);
+    // Plane 2 of bb: element (3, 1) is 300 + 200 + 10 + 3.
+    EXPECT_EQ(static_cast<const float*>(view->m_data[2]->GetBuffer())[16 + 3], 513.0f);
+    ASSERT_NE(view->Look(), nullptr);
+    EXPECT_EQ(view->Look()->kind, CMdiView::kKindRgb);
+    ASSERT_NE(view->Frame(), nullptr);
+    EXPECT_TRUE(view->Frame()->windowTitle().contains(QStringLiteral("rgb00")));
 }
 
 TEST_F(NewDisplay, ScatterPlotsPairPagesAndTransformX)

@@ -1,11 +1,15 @@
 // The 2-D view's commands on a live view: zoom steps, fits, concatenation in front, select
-// all, duplicates, the statistics and profile commands through the view.
+// all, duplicates, the statistics and profile commands through the view; copy and save from
+// every data view kind.
 
 #include "tests/views/views_fixture.h"
 
 #include "core/ost_data.h"
 #include "views/model/twod_mouse.h"
+#include "views/oned/view1d.h"
+#include "views/rgb/viewrgb.h"
 #include "views/tool_hooks.h"
+#include "views/xy/viewxy.h"
 
 #include <QMenu>
 
@@ -122,6 +126,56 @@ TEST_F(View2dCommandsTest, ProfileCommandsOpenOneDimensionalPlots)
     v->handle(25020);
     ASSERT_EQ(plots.size(), 2u);
     EXPECT_EQ(plots[1]->GetRes(0), 3u);
+}
+
+// Copy and save as the main frame runs them (the first target offering a state runs the
+// command): every data view takes them while the copy and save tools are installed and hands
+// itself to them; without the tools it leaves them to the main frame. The RGB view's copy is
+// its own (the composite goes to the clipboard) and never reaches the copy tool.
+TEST_F(View2dCommandsTest, CopyAndSaveReachTheToolsFromEveryKind)
+{
+    COstData* a = floats("a", 6, 4, 2, [](std::uint64_t i) { return float(i % 7); });
+    COstData* x = floats("x", 5, 1, 1, [](std::uint64_t i) { return float(i); });
+    COstData* y = floats("y", 5, 1, 1, [](std::uint64_t i) { return float(i * i); });
+    COstData* g = floats("g", 6, 4, 2, [](std::uint64_t i) { return float(i % 3); });
+    CFrame1d* f1 = C1d::DisplayWindow(x, -1, -1);
+    CFrame2d* f2 = C2d::DisplayWindow(a, 0, 100.0f, 0);
+    CFrameXy* fxy = CXy::DisplayWindow(x, y, 0, "parabola");
+    CFrameRgb* frgb = CRgb::DisplayWindow(a, g, nullptr, "rgb");
+    ASSERT_TRUE(f1 && f2 && fxy && frgb);
+    struct Case {
+        const char* kind;
+        CViewBase* view;
+        bool ownCopy;
+    };
+    const Case cases[] = {
+        { "1-D", f1->GetView(), false },
+        { "2-D", f2->GetView(), false },
+        { "x-y", fxy->GetView(), false },
+        { "RGB", frgb->GetView(), true },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.view) << c.kind;
+        toolHooks().copyView = nullptr;
+        toolHooks().saveView = nullptr;
+        EXPECT_EQ(c.view->state(57634).has_value(), c.ownCopy) << c.kind;
+        EXPECT_FALSE(c.view->state(25069).has_value()) << c.kind;
+
+        std::vector<std::pair<int, CMdiView*>> calls;
+        toolHooks().copyView = [&](CMdiView& v) { calls.emplace_back(57634, &v); };
+        toolHooks().saveView = [&](CMdiView& v) { calls.emplace_back(25069, &v); };
+        for (int id : { 25069, 57634 }) {
+            const std::optional<qv::CommandState> s = c.view->state(id);
+            ASSERT_TRUE(s && s->enabled) << c.kind << " " << id;
+            EXPECT_TRUE(c.view->handle(id)) << c.kind << " " << id;
+        }
+        std::vector<std::pair<int, CMdiView*>> want { { 25069, c.view } };
+        if (!c.ownCopy)
+            want.emplace_back(57634, c.view);
+        EXPECT_EQ(calls, want) << c.kind;
+        toolHooks().copyView = nullptr;
+        toolHooks().saveView = nullptr;
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The views' side of the workspace file: a workspace written with 1-D, 2-D and x-y windows
-// open and read back after they were closed opens them again with their look, place, stack
+// The views' side of the workspace file: a workspace written with 1-D, 2-D, x-y and RGB
+// windows open and read back after they were closed opens them again with their look, place, stack
 // position and window/level.
 
 #include "tests/support/peer.h"
@@ -8,6 +8,7 @@
 #include "fileio/formats/workspace_file.h"
 #include "views/base/mdi_doc.h"
 #include "views/oned/view1d.h"
+#include "views/rgb/viewrgb.h"
 #include "views/workspace/workspace_views_impl.h"
 #include "views/xy/viewxy.h"
 
@@ -63,16 +64,29 @@ TEST_F(WorkspaceViewsTest, WindowsWrittenOpenComeBackAfterTheyWereClosed)
     COstData* b = floats("b", 6, 4, 3, [](std::uint64_t i) { return float(i) * 0.5f; }, 2);
     COstData* x = floats("x", 5, 1, 1, [](std::uint64_t i) { return float(i); });
     COstData* y = floats("y", 5, 1, 1, [](std::uint64_t i) { return float(i * i); });
+    // The composite has red and blue only; blue is complex so its channel can show phase.
+    COstData* r = floats("r", 9, 5, 2, [](std::uint64_t i) { return float(i % 11); });
+    COstData* bl = data.NewData(kTypeComplexR4, 9, 5, 2, 1, 1, 1, "bl");
+    ASSERT_TRUE(bl);
+    auto* pb = static_cast<float*>(bl->GetBuffer());
+    for (std::uint64_t i = 0; i < 2 * bl->GetCount(); ++i)
+        pb[i] = float(i % 7) - 3.0f;
     CFrame1d* f1 = C1d::DisplayWindow(a, -1, -1);
     CFrame2d* f2 = C2d::DisplayWindow(b, 2, 100.0f, 1);
     CFrameXy* fxy = CXy::DisplayWindow(x, y, 0, "parabola");
-    ASSERT_TRUE(f1 && f2 && fxy);
+    CFrameRgb* frgb = CRgb::DisplayWindow(r, nullptr, bl, "mix");
+    ASSERT_TRUE(f1 && f2 && fxy && frgb);
     flush();
     // Distinct, non-square places; the 2-D view at plane 2 of time 1 with its own window.
     f1->setGeometry(10, 20, 300, 170);
     f2->setGeometry(330, 15, 260, 310);
     fxy->setGeometry(40, 400, 350, 200);
+    frgb->setGeometry(420, 360, 240, 180);
     f2->SetPosition(2, 1, 0, 0);
+    frgb->SetPosition(1, 0, 0, 0);
+    auto* vrgb = static_cast<CViewRgb*>(frgb->GetView());
+    vrgb->Plane(2).component = 3;
+    vrgb->Look()->roiColor = 0x0000ff;
     CView2d* v2 = viewOf(f2);
     v2->Look()->PalPlane().wl.window = 3.25f;
     v2->Look()->PalPlane().wl.level = 1.5f;
@@ -80,7 +94,7 @@ TEST_F(WorkspaceViewsTest, WindowsWrittenOpenComeBackAfterTheyWereClosed)
     v2->Look()->roiColor = 0x00ff00;
     flush();
     const std::vector<Seen> before = seen();
-    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(before.size(), 4u);
 
     const std::string path = (dir / "views.ost").string();
     ASSERT_EQ(WorkspaceFile(path).Write(), 1);
@@ -109,18 +123,29 @@ TEST_F(WorkspaceViewsTest, WindowsWrittenOpenComeBackAfterTheyWereClosed)
             EXPECT_EQ(got->name, want.name);
         }
     }
-    CView2d* back = viewOf(static_cast<CFrame2d*>(
-        static_cast<CViewBase*>(windows.FindView(b, 0x200000))->Frame()));
+    // Closing the windows sent their arrays to the recycle bin, so the read made new ones:
+    // the 2-D view is found through the array now named "b", not the pointer held before.
+    COstData* bBack = data.FindData("b");
+    ASSERT_TRUE(bBack);
+    auto* back = dynamic_cast<CView2d*>(windows.FindView(bBack, 0x100000));
     ASSERT_TRUE(back);
+    ASSERT_EQ(back->m_kind, CMdiView::kKind2d);
     EXPECT_EQ(back->Look()->PalPlane().wl.window, 3.25f);
     EXPECT_EQ(back->Look()->PalPlane().wl.level, 1.5f);
     EXPECT_EQ(back->Look()->PalPlane().component, 3);
     EXPECT_EQ(back->Look()->roiColor, 0x00ff00u);
 
+    auto* backRgb = dynamic_cast<CViewRgb*>(windows.FindView(data.FindData("r"), 0x100000));
+    ASSERT_TRUE(backRgb);
+    EXPECT_EQ(backRgb->m_data[1], nullptr);
+    EXPECT_EQ(backRgb->Plane(2).component, 3);
+    EXPECT_EQ(backRgb->Plane(0).component, 0);
+    EXPECT_EQ(backRgb->Look()->roiColor, 0x0000ffu);
+
     // A second read finds every array shown and opens nothing more.
     ASSERT_EQ(WorkspaceFile(path).Read(), 0);
     flush();
-    EXPECT_EQ(windows.GetCount(), 3);
+    EXPECT_EQ(windows.GetCount(), 4);
 }
 
 TEST_F(WorkspaceViewsTest, RecordsTheOpenWindowsAndRefusesWhatItCannotOpen)
@@ -136,12 +161,14 @@ TEST_F(WorkspaceViewsTest, RecordsTheOpenWindowsAndRefusesWhatItCannotOpen)
     EXPECT_EQ(out.look.rfind("look= \n", 0), 0u);
     EXPECT_FALSE(impl.ViewRecord(1, out));
     EXPECT_TRUE(impl.IsShown(a));
-    // A section whose look is not one of ours, and a kind without windows yet, open nothing.
+    // A kind that is no data view has no look; a section without a look of ours, and an RGB
+    // section without any channel, open nothing.
+    EXPECT_EQ(impl.NewLook(0x100000), nullptr);
     WorkspaceViewIn in;
     in.kind = kWorkspaceKindRgb;
-    in.arrays[0] = a;
     EXPECT_FALSE(impl.Display(in, impl.NewLook(kWorkspaceKindRgb)));
-    EXPECT_EQ(impl.NewLook(0x100000), nullptr);
+    in.arrays[0] = a;
+    EXPECT_FALSE(impl.Display(in, nullptr));
     EXPECT_EQ(windows.GetCount(), 1);
 }
 

@@ -60,7 +60,7 @@ struct RunHooks {
     // Answers true to make window w fail as if its frame could not be made.
     std::function<bool(std::uint64_t w)> failWindow;
     // Opens an RGB window (r, g, b arrays, null for a channel without data; the look; the
-    // window name); the frame or null. Installed by the RGB view kind.
+    // window name); the frame or null. Start-up puts in the RGB view kind's.
     std::function<QWidget*(COstData*, COstData*, COstData*, std::unique_ptr<CLook>, const std::string&)>
         openRgbWindow;
 };

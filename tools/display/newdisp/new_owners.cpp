@@ -8,6 +8,7 @@
 #include "shell/preferences.h"
 #include "tools/display/model/newdisp_options.h"
 #include "views/base/view_base.h"
+#include "views/rgb/viewrgb.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -208,6 +209,13 @@ void RegisterNewDisplayTools(COstrelApp& app)
         CNewOwner& (*owner)();
     };
     const Kind kinds[] = { { New1dOwner }, { New2dOwner }, { NewRgbOwner }, { NewXyOwner } };
+    // The RGB form's windows open through the RGB view kind (unless something else, a test,
+    // put its own opener in first).
+    if (!runHooks().openRgbWindow)
+        runHooks().openRgbWindow = [](COstData* red, COstData* green, COstData* blue,
+                                       std::unique_ptr<CLook> look, const std::string& name) {
+            return static_cast<QWidget*>(CRgb::DisplayWindow(red, green, blue, std::move(look), name));
+        };
     for (const Kind& k : kinds) {
         CNewOwner& (*owner)() = k.owner;
         app.templates.provide(owner().NewTemplate()->owner, [owner] {
