@@ -1,6 +1,8 @@
 #include "tools/display/display_install.h"
 
 #include "tools/display/newdisp/forms_new.h"
+#include "tools/display/scroll.h"
+#include "tools/display/units.h"
 #include "tools/display/winlev.h"
 #include "tools/display/zoom.h"
 
@@ -10,6 +12,8 @@ void RegisterDisplayTools(COstrelApp& app)
 {
     RegisterWinLevTool(app);
     RegisterZoomTool(app);
+    RegisterScrollTool(app);
+    RegisterUnitsTool(app);
     RegisterNewDisplayTools(app);
 }
 
