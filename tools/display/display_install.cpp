@@ -1,5 +1,6 @@
 #include "tools/display/display_install.h"
 
+#include "tools/display/axis.h"
 #include "tools/display/newdisp/forms_new.h"
 #include "tools/display/scroll.h"
 #include "tools/display/units.h"
@@ -13,6 +14,7 @@ void RegisterDisplayTools(COstrelApp& app)
     RegisterWinLevTool(app);
     RegisterZoomTool(app);
     RegisterScrollTool(app);
+    RegisterAxisTool(app);
     RegisterUnitsTool(app);
     RegisterNewDisplayTools(app);
 }
