@@ -1,6 +1,7 @@
 #include "tools/display/display_install.h"
 
 #include "tools/display/axis.h"
+#include "tools/display/lines.h"
 #include "tools/display/newdisp/forms_new.h"
 #include "tools/display/scroll.h"
 #include "tools/display/units.h"
@@ -15,6 +16,7 @@ void RegisterDisplayTools(COstrelApp& app)
     RegisterZoomTool(app);
     RegisterScrollTool(app);
     RegisterAxisTool(app);
+    RegisterLinesTool(app);
     RegisterUnitsTool(app);
     RegisterNewDisplayTools(app);
 }
