@@ -1,6 +1,7 @@
 #include "tools/display/display_install.h"
 
 #include "tools/display/axis.h"
+#include "tools/display/format.h"
 #include "tools/display/lines.h"
 #include "tools/display/newdisp/forms_new.h"
 #include "tools/display/scroll.h"
@@ -17,6 +18,7 @@ void RegisterDisplayTools(COstrelApp& app)
     RegisterScrollTool(app);
     RegisterAxisTool(app);
     RegisterLinesTool(app);
+    RegisterFormatTool(app);
     RegisterUnitsTool(app);
     RegisterNewDisplayTools(app);
 }
