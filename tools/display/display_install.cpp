@@ -1,6 +1,7 @@
 #include "tools/display/display_install.h"
 
 #include "tools/display/axis.h"
+#include "tools/display/caption.h"
 #include "tools/display/format.h"
 #include "tools/display/lines.h"
 #include "tools/display/newdisp/forms_new.h"
@@ -19,6 +20,7 @@ void RegisterDisplayTools(COstrelApp& app)
     RegisterAxisTool(app);
     RegisterLinesTool(app);
     RegisterFormatTool(app);
+    RegisterCaptionTool(app);
     RegisterUnitsTool(app);
     RegisterNewDisplayTools(app);
 }

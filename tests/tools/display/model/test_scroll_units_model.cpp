@@ -1,11 +1,15 @@
-// The scroll and units tools' plain rules: typed rates, position steps, button table, spacings.
+// The scroll, units and caption tools' plain rules: typed rates, position steps, button table,
+// spacings, caption cuts.
 
 #include "core/mdi_view.h"
 #include "core/ost_data.h"
+#include "tools/display/model/caption_model.h"
 #include "tools/display/model/scroll_model.h"
 #include "tools/display/model/units_model.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace qv::display;
 
@@ -64,4 +68,16 @@ TEST(UnitsModel, SpacingTextsAreReadWithZeroForNoNumber)
     const float want[6] = { 0.5f, 0.0f, 2.0f, 0.0f, 0.125f, 7.0f };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(a.GetSpacingOf(i), want[i]) << i;
+}
+
+TEST(CaptionModel, LongCaptionsAreCutAtACharacterBoundary)
+{
+    EXPECT_EQ(qv::display::CutAtCharacter("run2"), "run2");
+    const std::string ascii(130, 'a');
+    EXPECT_EQ(qv::display::CutAtCharacter(ascii).size(), 127u);
+    // 126 ASCII bytes and a two-byte character: the character does not fit whole.
+    const std::string mixed = std::string(126, 'a') + "\xC3\xA9" + "b";
+    EXPECT_EQ(qv::display::CutAtCharacter(mixed), std::string(126, 'a'));
+    EXPECT_EQ(qv::display::CutAtCharacter(std::string(125, 'a') + "\xC3\xA9" + "b"),
+        std::string(125, 'a') + "\xC3\xA9");
 }
