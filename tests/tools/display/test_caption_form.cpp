@@ -1,0 +1,75 @@
+// The caption form on real 2-D and x-y windows (offscreen).
+
+#include "tests/views/views_fixture.h"
+#include "tools/display/caption.h"
+#include "views/xy/viewxy.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+
+namespace {
+
+class CaptionForm : public qv::test::ViewsWidgetTest {
+protected:
+    CCaption& tool = captionTool();
+
+    void TearDown() override
+    {
+        tool.ClearSource(CMfi::kSourceWindows);
+        tool.renameData = 0;
+        ViewsWidgetTest::TearDown();
+    }
+    void selectOnly(CMdiView* view)
+    {
+        for (int i = 0; i < windows.GetCount(); ++i)
+            windows.GetData(i)->selection = windows.GetData(i)->view == view ? 2 : 0;
+        tool.SetSource(CMfi::kSourceWindows, 1);
+    }
+    static void type(QLineEdit* edit, const char* text)
+    {
+        edit->setText(text);
+        emit edit->textEdited(edit->text());
+    }
+};
+
+} // namespace
+
+TEST_F(CaptionForm, TwoDWindowTitleTakesTheCaptionNamesStay)
+{
+    COstData* a = floats("p01", 6, 4, 1, [](std::uint64_t i) { return float(i); });
+    CView2d* v = viewOf(C2d::DisplayWindow(a, 0, 100.0f, 0));
+    flush();
+    selectOnly(v);
+    const std::string windowName = v->m_item->name;
+    CFormCaption form(&tool);
+    form.OnDraw();
+    EXPECT_TRUE(form.rename->isHidden());
+    type(form.captionEdit, "run2");
+    EXPECT_EQ(v->parentWidget()->windowTitle(), "p01 run2");
+    EXPECT_STREQ(a->GetName(), "p01");
+    EXPECT_EQ(std::string(v->m_item->name), windowName);
+}
+
+TEST_F(CaptionForm, XyWindowWithRenameDataRenamesArraysAtEveryKeystroke)
+{
+    COstData* x = floats("px", 5, 1, 1, [](std::uint64_t i) { return float(i); });
+    COstData* y = floats("py", 5, 1, 1, [](std::uint64_t i) { return float(i * i); });
+    COstData* taken = floats("ab.y", 2, 1, 1, [](std::uint64_t) { return 0.0f; });
+    auto* v = static_cast<CViewXy*>(CXy::DisplayWindow(x, y, 0, "plot")->widget());
+    flush();
+    selectOnly(v);
+    CFormCaption form(&tool);
+    form.OnDraw();
+    EXPECT_FALSE(form.rename->isHidden());
+    form.rename->setChecked(true);
+    type(form.captionEdit, "a");
+    EXPECT_STREQ(x->GetName(), "a.x");
+    EXPECT_STREQ(y->GetName(), "a.y");
+    type(form.captionEdit, "ab");
+    EXPECT_STREQ(x->GetName(), "ab.x");
+    EXPECT_STREQ(y->GetName(), "ab.y."); // "ab.y" is taken
+    EXPECT_STREQ(taken->GetName(), "ab.y");
+    EXPECT_STREQ(v->m_item->name, "ab");
+    EXPECT_EQ(v->parentWidget()->windowTitle(), "ab");
+}

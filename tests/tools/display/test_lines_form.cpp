@@ -1,0 +1,149 @@
+// The lines form on real 1-D windows (offscreen): lock, locked offsets, spins, copy and paste,
+// delete line with its undo, and the line index steps.
+
+#include "tests/views/views_fixture.h"
+#include "tools/display/lines.h"
+#include "views/oned/view1d.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class LinesForm : public qv::test::ViewsWidgetTest {
+protected:
+    CLines& tool = linesTool();
+
+    void TearDown() override
+    {
+        tool.ClearSource(CMfi::kSourceWindows);
+        tool.copied.clear();
+        ViewsWidgetTest::TearDown();
+    }
+    // ny lines of nx points in nz planes: value 100 z + 10 y + x.
+    CView1d* open(const char* name, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
+    {
+        COstData* a = floats(name, nx, ny, nz, [nx, ny](std::uint64_t i) {
+            const std::uint64_t x = i % nx, y = (i / nx) % ny, z = i / (nx * ny);
+            return float(100 * z + 10 * y + x);
+        });
+        auto* view = static_cast<CView1d*>(C1d::DisplayWindow(a, 0, 0)->widget());
+        flush();
+        return view;
+    }
+    void select(std::initializer_list<CView1d*> views)
+    {
+        for (int i = 0; i < windows.GetCount(); ++i)
+            windows.GetData(i)->selection = 0;
+        for (CView1d* v : views)
+            v->m_item->selection = 2;
+        tool.SetSource(CMfi::kSourceWindows, 1);
+    }
+    static void type(QLineEdit* edit, const char* text)
+    {
+        edit->setText(text);
+        emit edit->textEdited(edit->text());
+    }
+};
+
+} // namespace
+
+TEST_F(LinesForm, LockedOffsetsSpinsAndTheOneLineLock)
+{
+    CView1d* one = open("one", 6, 1, 1);
+    select({ one });
+    CFormLines form(&tool);
+    form.locked = false;
+    form.OnDraw();
+    EXPECT_TRUE(form.locked);
+
+    CView1d* four = open("four", 6, 4, 1);
+    select({ four });
+    form.OnDraw();
+    ASSERT_TRUE(form.locked);
+    EXPECT_EQ(form.positionLabel->text(), "y delta");
+    type(form.positionEdit, "0.5");
+    ASSERT_GE(four->Look()->lines.size(), 4u);
+    const float want[4] = { 0.0f, 0.5f, 1.0f, 1.5f };
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(four->Look()->lines[i].overlay, want[i]) << i;
+    // Thick stops at 0, size at 1, on every line.
+    for (int i = 0; i < 5; ++i) {
+        form.arrows[3]->click();
+        form.arrows[5]->click();
+    }
+    for (const CLookLine& l : four->Look()->lines) {
+        EXPECT_EQ(l.thick, 0);
+        EXPECT_EQ(l.symsize, 1);
+    }
+    EXPECT_EQ(form.thickEdit->text(), "0");
+    // Unlocked, only the chosen line changes; a typed index past the records changes nothing.
+    form.OnLock();
+    ASSERT_FALSE(form.locked);
+    form.currentLine = 2;
+    form.OnDraw();
+    type(form.thickEdit, "6");
+    EXPECT_EQ(four->Look()->lines[2].thick, 6);
+    EXPECT_EQ(four->Look()->lines[1].thick, 0);
+    type(form.lineEdit, "9");
+    type(form.thickEdit, "8");
+    for (const CLookLine& l : four->Look()->lines)
+        EXPECT_NE(l.thick, 8);
+    // Stepping back from line 0 selects the last.
+    form.currentLine = 0;
+    form.arrows[1]->click();
+    EXPECT_EQ(form.currentLine, 3u);
+}
+
+TEST_F(LinesForm, DeleteLineKeepsTheOtherRowsOfEveryPlaneAndUndoRestores)
+{
+    CView1d* v = open("plot", 5, 4, 3);
+    select({ v });
+    for (std::size_t i = 0; i < v->Look()->lines.size(); ++i)
+        v->Look()->lines[i].thick = 20 + int(i);
+    CFormLines form(&tool);
+    form.OnDraw();
+    form.deleteButton->click();
+    EXPECT_EQ(form.status->text(), "choose which line to delete");
+    form.OnLock();
+    form.currentLine = 1;
+    form.OnDraw();
+    form.deleteButton->click();
+    EXPECT_EQ(form.status->text(), "delete complete");
+    COstData* a = v->GetData();
+    ASSERT_EQ(a->GetRes(1), 3u);
+    const std::uint64_t kept[3] = { 0, 2, 3 };
+    const auto* p = static_cast<const float*>(a->GetBuffer());
+    for (std::uint64_t z = 0; z < 3; ++z)
+        for (std::uint64_t y = 0; y < 3; ++y)
+            EXPECT_EQ(p[(z * 3 + y) * 5 + 4], float(100 * z + 10 * kept[y] + 4));
+    EXPECT_EQ(v->Look()->lines[1].thick, 22);
+    a->Undo();
+    ASSERT_EQ(a->GetRes(1), 4u);
+    EXPECT_EQ(static_cast<const float*>(a->GetBuffer())[(2 * 4 + 1) * 5], 210.0f);
+}
+
+TEST_F(LinesForm, CopyAndPasteLineRecords)
+{
+    CView1d* five = open("five", 6, 5, 1);
+    CView1d* three = open("three", 6, 3, 1);
+    select({ three });
+    CFormLines form(&tool);
+    form.OnDraw();
+    form.pasteButton->click();
+    EXPECT_EQ(form.status->text(), "no lines to paste");
+    select({ five });
+    form.OnDraw();
+    for (std::size_t i = 0; i < five->Look()->lines.size(); ++i)
+        five->Look()->lines[i].color = 0x10u + static_cast<std::uint32_t>(i);
+    form.copyButton->click();
+    EXPECT_EQ(form.status->text(),
+        QString::fromStdString(std::to_string(five->Look()->lines.size()) + " lines copied"));
+    select({ three });
+    form.OnDraw();
+    form.pasteButton->click();
+    EXPECT_EQ(form.status->text(), "paste complete");
+    for (std::size_t i = 0; i < three->Look()->lines.size() && i < 5; ++i)
+        EXPECT_EQ(three->Look()->lines[i].color, 0x10u + i);
+}

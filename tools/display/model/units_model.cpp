@@ -1,0 +1,42 @@
+#include "tools/display/model/units_model.h"
+
+#include "core/number_text.h"
+#include "core/ost_data.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace qv::display {
+
+float ReadSpacing(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    float value = 0.0f;
+    auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec != std::errc() || end == first)
+        return 0.0f;
+    return value;
+}
+
+std::string SpacingText(float value)
+{
+    std::string text;
+    FormatFloat(text, "default", value);
+    return text;
+}
+
+void ApplySpacingTexts(COstData& array, const std::array<std::string, kSpacingCount>& texts)
+{
+    float s[kSpacingCount];
+    for (int i = 0; i < kSpacingCount; ++i)
+        s[i] = ReadSpacing(texts[static_cast<std::size_t>(i)]);
+    array.SetSpacing(s[0], s[1], s[2], s[3], s[4], s[5]);
+}
+
+} // namespace qv::display
