@@ -463,21 +463,24 @@ void meanx2_filter(
     host_status_clear();
 }
 
-float* dirfilter_wedge_2d(int nx, int ny, float fov_x, float fov_y, float angle, float order)
+void dirfilter_wedge_2d_into(
+    float* out, int nx, int ny, float fov_x, float fov_y, float angle, float order)
 {
-    if (nx <= 0 || ny <= 0)
-        return nullptr;
+    if (!out || nx <= 0 || ny <= 0)
+        return;
     const double d = order < 1.0f ? 1.0 : double(order);
     const double pi = std::numbers::pi;
     const double theta = double(angle) * pi / 180.0;
     const double f = pi / (2.0 * d);
     const double s0 = std::sin(theta - f), c0 = std::cos(theta - f);
     const double s1 = std::sin(theta + f), c1 = std::cos(theta + f);
-    float* out = qv::mem_allocate_returned<float>(int64_t(nx) * ny);
     const int cx = nx / 2, cy = ny / 2;
-    for (int64_t i = 0; i < ny; ++i)
-        for (int64_t j = 0; j < nx; ++j) {
-            float& v = out[i * nx + j];
+    // Output (y, x) holds the centred value (i, j) = ((y + cy) mod ny, (x + cx) mod nx).
+    for (int64_t y = 0; y < ny; ++y) {
+        const int64_t i = (y + cy) % ny;
+        for (int64_t x = 0; x < nx; ++x) {
+            const int64_t j = (x + cx) % nx;
+            float& v = out[y * nx + x];
             if (i == cy && j == cx) {
                 v = 1.0f;
                 continue;
@@ -497,5 +500,14 @@ float* dirfilter_wedge_2d(int nx, int ny, float fov_x, float fov_y, float angle,
             const double c = std::cos(d * J);
             v = static_cast<float>(c * c);
         }
-    return shift_2d(out, nx, ny);
+    }
+}
+
+float* dirfilter_wedge_2d(int nx, int ny, float fov_x, float fov_y, float angle, float order)
+{
+    if (nx <= 0 || ny <= 0)
+        return nullptr;
+    float* out = qv::mem_allocate_returned<float>(int64_t(nx) * ny);
+    dirfilter_wedge_2d_into(out, nx, ny, fov_x, fov_y, angle, order);
+    return out;
 }

@@ -243,6 +243,42 @@ TEST(ResScale, FourierSmoothMatchesScipyResample)
     }
 }
 
+// Three axes at once, one of them shrinking, on a double array: the lines of every axis run
+// in batches, so a wrong stride, axis or block shows here.
+TEST(ResScale, FourierSmoothOnThreeAxesAtOnceMatchesScipy)
+{
+    const std::uint64_t nx = 12, ny = 10, nz = 6, mx = 24, my = 4, mz = 8;
+    COstData a;
+    a.SetTypeRes(qv::kTypeR8, nx, ny, nz, 1, 1, 1);
+    a.AllocateOrThrow();
+    auto* p = static_cast<double*>(a.GetBuffer());
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x) {
+                const double u = 2 * M_PI * double(x) / double(nx),
+                             v = 2 * M_PI * double(y) / double(ny),
+                             w = 2 * M_PI * double(z) / double(nz);
+                p[(z * ny + y) * nx + x] = 2 * std::cos(2 * u + 0.4) + std::sin(v)
+                    + 0.7 * std::cos(w + 1) + 0.3 * std::cos(u + v) + 5;
+            }
+    TempDir dir;
+    const std::string file = (dir / "a").string();
+    writeFileBytes(file, p, a.GetCount() * sizeof(double));
+    const std::vector<float> want = Peer("import numpy as np, scipy.signal as s\n"
+                                         "a=np.fromfile('" + file + "').reshape(6,10,12)\n"
+                                         "r=s.resample(s.resample(s.resample(a,24,axis=2),4,axis=1),"
+                                         "8,axis=0)\n"
+                                         "print(' '.join(repr(float(t)) for t in r.ravel()))\n");
+    CFt engine;
+    ASSERT_TRUE(FftScale(a, { mx, my, mz, 1, 1, 1 }, true, engine));
+    ASSERT_EQ(a.GetType(), qv::kTypeR8);
+    ASSERT_EQ(a.GetCount(), mx * my * mz);
+    ASSERT_EQ(want.size(), a.GetCount());
+    const auto* q = static_cast<const double*>(a.GetBuffer());
+    for (std::size_t k = 0; k < want.size(); ++k)
+        ASSERT_NEAR(q[k], want[k], 1e-4) << "element " << k;
+}
+
 TEST(ResScale, LinearMatchesNumpyInterpOnBothAxes)
 {
     COstData a;
