@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstring>
 #include <numbers>
 
@@ -476,16 +477,22 @@ void dirfilter_wedge_2d_into(
     const double s1 = std::sin(theta + f), c1 = std::cos(theta + f);
     const int cx = nx / 2, cy = ny / 2;
     // Output (y, x) holds the centred value (i, j) = ((y + cy) mod ny, (x + cx) mod nx).
+    std::vector<double> column(static_cast<size_t>(nx));
+    for (int64_t x = 0; x < nx; ++x) {
+        const int64_t j = x + cx < nx ? x + cx : x + cx - nx;
+        column[size_t(x)] = double(j - cx) / fov_x;
+    }
     for (int64_t y = 0; y < ny; ++y) {
-        const int64_t i = (y + cy) % ny;
+        const int64_t i = y + cy < ny ? y + cy : y + cy - ny;
+        const double ky = double(i - cy) / fov_y;
         for (int64_t x = 0; x < nx; ++x) {
-            const int64_t j = (x + cx) % nx;
             float& v = out[y * nx + x];
-            if (i == cy && j == cx) {
+            // The origin: (i, j) = (cy, cx) sits at (0, 0).
+            if (i == cy && x == 0) {
                 v = 1.0f;
                 continue;
             }
-            const double kx = double(j - cx) / fov_x, ky = double(i - cy) / fov_y;
+            const double kx = column[size_t(x)];
             if (kx * s0 > ky * c0 || ky * c1 > kx * s1) {
                 v = 0.0f;
                 continue;
