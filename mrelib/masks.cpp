@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace {
 

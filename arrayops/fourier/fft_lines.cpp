@@ -245,8 +245,8 @@ void ResampleRealLines(const float* src, float* dst, const LineSet& L, std::uint
     const std::uint64_t batches = (lines + batch - 1) / batch;
     // Both plans are made on buffers from fftwf_malloc, whose alignment every worker's
     // buffers share, so they run on those with the new-array calls.
-    const std::uint64_t realFloats = batch * std::max(n, to), specFloats = 2 * batch * hm
-        + 2 * batch * hn;
+    const std::uint64_t realFloats = batch * std::max(n, to),
+                        specFloats = 2 * batch * hm + 2 * batch * hn;
     PlanPair plans;
     {
         FftwBuffer re = fftwFloats(realFloats), sp = fftwFloats(specFloats);

@@ -114,11 +114,11 @@ void ScaleAll(COstData& s, float f)
 // Nyquist frequency of two changed axes at once. False when the array does not qualify.
 bool RealSmoothScale(COstData& array, const ResSizes& sizes)
 {
-    if (TypeComponents[array.GetType()] != 1)
+    if (!IsValidType(array.GetType()) || TypeComponents[array.GetType()] != 1)
         return false;
     for (int k = 0; k < 6; ++k) {
         const std::uint64_t n = array.GetRes(k), m = sizes[std::size_t(k)];
-        if (n != m && (n < 2 || m < 2 || n % 2 || m % 2))
+        if (n != m && (n < 2 || m < 2 || n % 2 || m % 2 || n > INT32_MAX || m > INT32_MAX))
             return false;
     }
     auto current = std::make_unique<COstData>();

@@ -69,8 +69,8 @@ namespace {
 float FanAngle(int k, int n, float first, float last)
 {
     return n == 1 ? first
-                  : static_cast<float>(double(first)
-                      + double(k) * (double(last) - double(first)) / double(n - 1));
+                  : static_cast<float>(
+                      double(first) + double(k) * (double(last) - double(first)) / double(n - 1));
 }
 
 // The library's wave-direction analysis (one forward transform, per angle the wedge times
@@ -88,16 +88,16 @@ bool AnalyseDirections(std::vector<float>& data, int kind, int nx, int ny, int n
     if (kind == 1) {
         phase_offset_filter_2d(data.data(), nx, ny, nz, 1);
         spectrum.resize(2 * count);
-        interleave_complex(data.data() + count, data.data() + 2 * count, spectrum.data(),
-            std::int64_t(count));
+        interleave_complex(
+            data.data() + count, data.data() + 2 * count, spectrum.data(), std::int64_t(count));
         std::vector<float>().swap(data);
     } else {
         spectrum.swap(data);
     }
     GENERAL_cvfft_3d(spectrum.data(), nx, ny, 1, 1);
     std::vector<float> band(count);
-    butterworth_bp_2d(band.data(), "complex", nx, ny, 1.0f, o.fovX / o.fovY, o.cutLow,
-        o.cutHigh, o.order);
+    butterworth_bp_2d(
+        band.data(), "complex", nx, ny, 1.0f, o.fovX / o.fovY, o.cutLow, o.cutHigh, o.order);
     const int n = int(angles.size());
     // The library's backward transform: x rows, then y columns, scaled by 1 / nx x 1 / ny.
     const std::uint64_t sizes[6] = { std::uint64_t(nx), std::uint64_t(ny), 1, 1, 1, 1 };
@@ -108,18 +108,9 @@ bool AnalyseDirections(std::vector<float>& data, int kind, int nx, int ny, int n
         if (e > 1)
             scale *= double(float(1.0 / double(float(e))));
     const float s = float(scale);
-    std::atomic<bool> failed { false };
-    constexpr std::uint64_t kUnit = 64;
-    qv::ParallelFor(std::uint64_t(n) * kUnit, kUnit, [&](std::uint64_t begin, std::uint64_t end) {
-        std::vector<float> work, f;
-        try {
-            work.resize(2 * count);
-            f.resize(count);
-        } catch (...) {
-            failed = true;
-            return;
-        }
-        for (std::uint64_t k = begin / kUnit; k < (end + kUnit - 1) / kUnit; ++k) {
+    auto angleRange = [&](std::uint64_t first, std::uint64_t last, std::vector<float>& work,
+                          std::vector<float>& f) {
+        for (std::uint64_t k = first; k < last; ++k) {
             const float theta = FanAngle(int(k), n, angles.front(), angles.back());
             dirfilter_wedge_2d_into(f.data(), nx, ny, o.fovX, o.fovY, -theta, o.ntheta);
             for (std::uint64_t i = 0; i < count; ++i) {
@@ -135,6 +126,19 @@ bool AnalyseDirections(std::vector<float>& data, int kind, int nx, int ny, int n
                 dst[i] = std::sqrt(re * re + im * im);
             }
         }
+    };
+    std::atomic<bool> failed { false };
+    constexpr std::uint64_t kUnit = 64;
+    qv::ParallelFor(std::uint64_t(n) * kUnit, kUnit, [&](std::uint64_t begin, std::uint64_t end) {
+        std::vector<float> work, f;
+        try {
+            work.resize(2 * count);
+            f.resize(count);
+            angleRange(begin / kUnit, (end + kUnit - 1) / kUnit, work, f);
+        } catch (...) {
+            // A piece must not throw: the failure is reported after the loop.
+            failed = true;
+        }
     });
     return !failed;
 }
@@ -148,9 +152,9 @@ bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel
         return false;
     const std::uint64_t nx = input.GetRes(0), ny = input.GetRes(1), nz = input.GetRes(2);
     const bool later = input.GetRes(3) > 1 || input.GetRes(4) > 1 || input.GetRes(5) > 1;
-    if (nx == 0 || ny == 0 || nx > INT_MAX || ny > INT_MAX || nz > INT_MAX
-        || !input.GetBuffer()) {
-        status = dataType == 1 ? "select 2d data for phase input" : "select 3d data for phase input";
+    if (nx == 0 || ny == 0 || nx > INT_MAX || ny > INT_MAX || nz > INT_MAX || !input.GetBuffer()) {
+        status
+            = dataType == 1 ? "select 2d data for phase input" : "select 3d data for phase input";
         return false;
     }
     std::vector<float> data;
@@ -192,8 +196,8 @@ bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel
     }
     bool done = false;
     try {
-        done = AnalyseDirections(data, kind, int(nx), int(ny), int(nz), o, angles,
-            static_cast<float*>(r.GetBuffer()));
+        done = AnalyseDirections(
+            data, kind, int(nx), int(ny), int(nz), o, angles, static_cast<float*>(r.GetBuffer()));
     } catch (...) {
         done = false;
         status = "memory error";
@@ -297,7 +301,8 @@ std::vector<GlyphPoint> GlyphPolyline(const COstData& result, std::uint64_t x, s
 std::vector<GlyphPoint> GlyphGrid(std::uint64_t nx, std::uint64_t ny, int gridX, int gridY)
 {
     std::vector<GlyphPoint> at;
-    const std::uint64_t gx = std::uint64_t(std::max(gridX, 1)), gy = std::uint64_t(std::max(gridY, 1));
+    const std::uint64_t gx = std::uint64_t(std::max(gridX, 1)),
+                        gy = std::uint64_t(std::max(gridY, 1));
     for (std::uint64_t y = gy / 2; y < ny; y += gy)
         for (std::uint64_t x = gx / 2; x < nx; x += gx)
             at.push_back({ int(x), int(y) });

@@ -237,9 +237,9 @@ TEST(WaveDir, ThreadedAnalysisEqualsTheLibrarysOnBothInputKinds)
             p[i] = float(std::sin(0.37 * double(i)) + 0.5 * std::cos(0.011 * double(i * i)));
         std::vector<float> data(p, p + values);
         int made = 0;
-        float* want = wave_direction_analysis(data.data(), dataType == 1 ? 3 : 1, int(nx),
-            int(ny), int(planes), 1, o.fovX, o.fovY, angles.front(), angles.back(), 0.0f,
-            o.angles, o.ntheta, o.cutLow, o.cutHigh, o.order, 0, 0, &made);
+        float* want = wave_direction_analysis(data.data(), dataType == 1 ? 3 : 1, int(nx), int(ny),
+            int(planes), 1, o.fovX, o.fovY, angles.front(), angles.back(), 0.0f, o.angles, o.ntheta,
+            o.cutLow, o.cutHigh, o.order, 0, 0, &made);
         cvfft_free_buffers();
         ASSERT_NE(want, nullptr);
         ASSERT_EQ(made, o.angles);
