@@ -279,6 +279,41 @@ TEST(ResScale, FourierSmoothOnThreeAxesAtOnceMatchesScipy)
         ASSERT_NEAR(q[k], want[k], 1e-4) << "element " << k;
 }
 
+// Real arrays take real-input transforms, complex ones the complex path. On data with content
+// up to the Nyquist frequency the real result must equal the real part of the complex one,
+// growing and shrinking along either axis.
+TEST(ResScale, FourierSmoothRealEqualsTheComplexPathsRealPart)
+{
+    struct Case {
+        std::uint64_t nx, ny, mx, my;
+    };
+    const Case cases[] = { { 16, 6, 32, 6 }, { 16, 6, 8, 6 }, { 6, 16, 6, 40 }, { 6, 16, 6, 4 } };
+    CFt engine;
+    for (const Case& c : cases) {
+        COstData real, complex;
+        MakeR4(real, c.nx, c.ny);
+        complex.SetTypeRes(qv::kTypeComplexR4, c.nx, c.ny, 1, 1, 1, 1);
+        complex.AllocateOrThrow();
+        float* r = static_cast<float*>(real.GetBuffer());
+        float* z = static_cast<float*>(complex.GetBuffer());
+        for (std::uint64_t i = 0; i < real.GetCount(); ++i) {
+            r[i] = float(std::sin(1.7 * double(i * i % 23)) + 0.1 * double(i % 5));
+            z[2 * i] = r[i];
+            z[2 * i + 1] = 0;
+        }
+        const ResSizes sizes { c.mx, c.my, 1, 1, 1, 1 };
+        ASSERT_TRUE(FftScale(real, sizes, true, engine));
+        ASSERT_TRUE(FftScale(complex, sizes, true, engine));
+        ASSERT_EQ(real.GetType(), qv::kTypeR4);
+        ASSERT_EQ(real.GetCount(), complex.GetCount());
+        r = static_cast<float*>(real.GetBuffer());
+        z = static_cast<float*>(complex.GetBuffer());
+        for (std::uint64_t i = 0; i < real.GetCount(); ++i)
+            ASSERT_NEAR(r[i], z[2 * i], 1e-5)
+                << c.nx << "x" << c.ny << " -> " << c.mx << "x" << c.my << " at " << i;
+    }
+}
+
 TEST(ResScale, LinearMatchesNumpyInterpOnBothAxes)
 {
     COstData a;
