@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -463,26 +464,35 @@ void meanx2_filter(
     host_status_clear();
 }
 
-float* dirfilter_wedge_2d(int nx, int ny, float fov_x, float fov_y, float angle, float order)
+void dirfilter_wedge_2d_into(
+    float* out, int nx, int ny, float fov_x, float fov_y, float angle, float order)
 {
-    if (nx <= 0 || ny <= 0)
-        return nullptr;
+    if (!out || nx <= 0 || ny <= 0)
+        return;
     const double d = order < 1.0f ? 1.0 : double(order);
     const double pi = std::numbers::pi;
     const double theta = double(angle) * pi / 180.0;
     const double f = pi / (2.0 * d);
     const double s0 = std::sin(theta - f), c0 = std::cos(theta - f);
     const double s1 = std::sin(theta + f), c1 = std::cos(theta + f);
-    float* out = qv::mem_allocate_returned<float>(int64_t(nx) * ny);
     const int cx = nx / 2, cy = ny / 2;
-    for (int64_t i = 0; i < ny; ++i)
-        for (int64_t j = 0; j < nx; ++j) {
-            float& v = out[i * nx + j];
-            if (i == cy && j == cx) {
+    // Output (y, x) holds the centred value (i, j) = ((y + cy) mod ny, (x + cx) mod nx).
+    std::vector<double> column(static_cast<size_t>(nx));
+    for (int64_t x = 0; x < nx; ++x) {
+        const int64_t j = x + cx < nx ? x + cx : x + cx - nx;
+        column[size_t(x)] = double(j - cx) / fov_x;
+    }
+    for (int64_t y = 0; y < ny; ++y) {
+        const int64_t i = y + cy < ny ? y + cy : y + cy - ny;
+        const double ky = double(i - cy) / fov_y;
+        for (int64_t x = 0; x < nx; ++x) {
+            float& v = out[y * nx + x];
+            // The origin: (i, j) = (cy, cx) sits at (0, 0).
+            if (i == cy && x == 0) {
                 v = 1.0f;
                 continue;
             }
-            const double kx = double(j - cx) / fov_x, ky = double(i - cy) / fov_y;
+            const double kx = column[size_t(x)];
             if (kx * s0 > ky * c0 || ky * c1 > kx * s1) {
                 v = 0.0f;
                 continue;
@@ -497,5 +507,14 @@ float* dirfilter_wedge_2d(int nx, int ny, float fov_x, float fov_y, float angle,
             const double c = std::cos(d * J);
             v = static_cast<float>(c * c);
         }
-    return shift_2d(out, nx, ny);
+    }
+}
+
+float* dirfilter_wedge_2d(int nx, int ny, float fov_x, float fov_y, float angle, float order)
+{
+    if (nx <= 0 || ny <= 0)
+        return nullptr;
+    float* out = qv::mem_allocate_returned<float>(int64_t(nx) * ny);
+    dirfilter_wedge_2d_into(out, nx, ny, fov_x, fov_y, angle, order);
+    return out;
 }

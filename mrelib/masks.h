@@ -66,3 +66,7 @@ void meanx2_filter(
 // one-sided wedge of directions angle -+ 90/d degrees, 0 outside, 1 at the origin;
 // d = order, at least 1.
 float* dirfilter_wedge_2d(int nx, int ny, float fov_x, float fov_y, float angle, float order);
+// The same filter written into a caller's nx x ny array; allocates nothing, so it may run on
+// several threads at once.
+void dirfilter_wedge_2d_into(
+    float* out, int nx, int ny, float fov_x, float fov_y, float angle, float order);

@@ -6,6 +6,8 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace qv::ft {
@@ -171,9 +173,142 @@ void LineTransform::Run() const
     });
 }
 
+SharedLinePlan::SharedLinePlan(bool inverse, const LineSet& L)
+{
+    if (!fitsPtrdiff(L))
+        throw "size too large";
+    if (L.n <= 1 || L.s == 0 || L.m == 0)
+        return;
+    // Estimated plans never touch the data: one complex value stands in for the buffer.
+    float probe[2] = { 0, 0 };
+    plan_ = planPiece(probe, inverse, L, true, L.m, FFTW_UNALIGNED);
+    if (!plan_)
+        throw "ft plan failed";
+}
+
+SharedLinePlan::~SharedLinePlan()
+{
+    if (plan_)
+        fftwf_destroy_plan(plan_);
+}
+
+void SharedLinePlan::Run(float* data) const
+{
+    if (!plan_)
+        return;
+    auto* p = reinterpret_cast<fftwf_complex*>(data);
+    fftwf_execute_dft(plan_, p, p);
+}
+
 void TransformLines(float* data, bool inverse, const LineSet& lines)
 {
     LineTransform(data, inverse, lines).Run();
+}
+
+namespace {
+
+struct FftwFree {
+    void operator()(void* p) const { fftwf_free(p); }
+};
+using FftwBuffer = std::unique_ptr<float, FftwFree>;
+
+FftwBuffer fftwFloats(std::uint64_t count)
+{
+    return FftwBuffer(static_cast<float*>(fftwf_malloc(sizeof(float) * count)));
+}
+
+struct PlanPair {
+    fftwf_plan forward = nullptr;
+    fftwf_plan backward = nullptr;
+    ~PlanPair()
+    {
+        if (forward)
+            fftwf_destroy_plan(forward);
+        if (backward)
+            fftwf_destroy_plan(backward);
+    }
+};
+
+} // namespace
+
+void ResampleRealLines(const float* src, float* dst, const LineSet& L, std::uint64_t to)
+{
+    const std::uint64_t n = L.n, lines = L.s * L.m;
+    if (lines == 0)
+        return;
+    if (n < 2 || to < 2 || n % 2 || to % 2 || n > INT32_MAX || to > INT32_MAX)
+        throw "ft plan failed";
+    const std::uint64_t hn = n / 2 + 1, hm = to / 2 + 1, half = std::min(n, to) / 2;
+    // Lines per batch: one plan pair of this many transforms serves every batch.
+    constexpr std::uint64_t kBatch = 16;
+    const std::uint64_t batch = std::min<std::uint64_t>(kBatch, lines);
+    const std::uint64_t batches = (lines + batch - 1) / batch;
+    // Both plans are made on buffers from fftwf_malloc, whose alignment every worker's
+    // buffers share, so they run on those with the new-array calls.
+    const std::uint64_t realFloats = batch * std::max(n, to),
+                        specFloats = 2 * batch * hm + 2 * batch * hn;
+    PlanPair plans;
+    {
+        FftwBuffer re = fftwFloats(realFloats), sp = fftwFloats(specFloats);
+        if (!re || !sp)
+            throw "memory error";
+        const int ni = int(n), mi = int(to), b = int(batch);
+        auto* x = reinterpret_cast<fftwf_complex*>(sp.get());
+        auto* y = reinterpret_cast<fftwf_complex*>(sp.get() + 2 * batch * hn);
+        plans.forward = fftwf_plan_many_dft_r2c(
+            1, &ni, b, re.get(), nullptr, 1, ni, x, nullptr, 1, int(hn), FFTW_ESTIMATE);
+        plans.backward = fftwf_plan_many_dft_c2r(
+            1, &mi, b, y, nullptr, 1, int(hm), re.get(), nullptr, 1, mi, FFTW_ESTIMATE);
+        if (!plans.forward || !plans.backward)
+            throw "ft plan failed";
+    }
+    const float scale = float(1.0 / double(n));
+    // Growing, the component at -n/2 is shared with +n/2, both within the new band.
+    const float edge = to > n ? 0.5f * scale : scale;
+    std::atomic<bool> failed { false };
+    constexpr std::uint64_t kUnit = 64;
+    ParallelFor(batches * kUnit, 2 * kUnit, [&](std::uint64_t begin, std::uint64_t end) {
+        FftwBuffer re = fftwFloats(realFloats), sp = fftwFloats(specFloats);
+        if (!re || !sp) {
+            failed = true;
+            return;
+        }
+        std::fill(re.get(), re.get() + realFloats, 0.0f);
+        float* x = sp.get();
+        float* y = sp.get() + 2 * batch * hn;
+        std::uint64_t base[kBatch];
+        for (std::uint64_t k = begin / kUnit; k < (end + kUnit - 1) / kUnit; ++k) {
+            const std::uint64_t first = k * batch, count = std::min(batch, lines - first);
+            for (std::uint64_t b = 0; b < count; ++b) {
+                const std::uint64_t l = first + b, o = l / L.s, i = l % L.s;
+                base[b] = o * L.s * n + i;
+            }
+            float* r = re.get();
+            for (std::uint64_t j = 0; j < n; ++j)
+                for (std::uint64_t b = 0; b < count; ++b)
+                    r[b * n + j] = src[base[b] + j * L.s];
+            fftwf_execute_dft_r2c(plans.forward, r, reinterpret_cast<fftwf_complex*>(x));
+            for (std::uint64_t b = 0; b < batch; ++b) {
+                const float* xs = x + 2 * b * hn;
+                float* ys = y + 2 * b * hm;
+                for (std::uint64_t f = 0; f < half; ++f) {
+                    ys[2 * f] = xs[2 * f] * scale;
+                    ys[2 * f + 1] = xs[2 * f + 1] * scale;
+                }
+                ys[2 * half] = xs[2 * half] * edge;
+                ys[2 * half + 1] = xs[2 * half + 1] * edge;
+                std::fill(ys + 2 * half + 2, ys + 2 * hm, 0.0f);
+            }
+            fftwf_execute_dft_c2r(plans.backward, reinterpret_cast<fftwf_complex*>(y), r);
+            for (std::uint64_t b = 0; b < count; ++b)
+                base[b] = (base[b] / (L.s * n)) * L.s * to + base[b] % L.s;
+            for (std::uint64_t j = 0; j < to; ++j)
+                for (std::uint64_t b = 0; b < count; ++b)
+                    dst[base[b] + j * L.s] = r[b * to + j];
+        }
+    });
+    if (failed)
+        throw "memory error";
 }
 
 void ScaleValues(float* data, std::uint64_t count, float f)

@@ -42,6 +42,21 @@ private:
     std::vector<fftwf_plan_s*> owned_; // each distinct plan once
 };
 
+// One in-place transform of every line of a geometry, planned once on the calling thread and
+// then run on any buffer of that geometry (any alignment), from several threads at once.
+// Throws "ft plan failed" or "size too large".
+class SharedLinePlan {
+public:
+    SharedLinePlan(bool inverse, const LineSet& lines);
+    SharedLinePlan(const SharedLinePlan&) = delete;
+    SharedLinePlan& operator=(const SharedLinePlan&) = delete;
+    ~SharedLinePlan();
+    void Run(float* data) const;
+
+private:
+    fftwf_plan_s* plan_ = nullptr;
+};
+
 // Transforms every line in place: FFTW_FORWARD (negative exponent) when inverse is false,
 // FFTW_BACKWARD otherwise; unnormalised. data holds interleaved (re, im) floats and may have
 // any alignment. Throws "ft plan failed" (before any value is touched) when FFTW cannot plan,
@@ -51,6 +66,16 @@ void TransformLines(float* data, bool inverse, const LineSet& lines);
 // Plans without running: true when FFTW accepts the transform of these lines. The data are
 // never read or written (used to check huge geometries).
 bool CanPlanLines(float* data, bool inverse, const LineSet& lines);
+
+// Band-limited resampling of real lines: every line (n points, stride s, m blocks) of src
+// becomes `to` points of dst (same stride s, same blocks), both lengths even and at least 2.
+// The spectrum keeps the frequencies below min(n, to) / 2 and the one at -min(n, to) / 2,
+// the result being the real part of that series on the new grid: growing, the lone
+// component is split over +-n/2; shrinking, it becomes the new Nyquist term. Scaled by 1 / n,
+// so sample values are kept. The lines run in batches on the thread pool. Throws
+// "ft plan failed" (odd or too short lengths, no plan) before dst is written, "memory error"
+// when a worker gets no buffer (dst is then incomplete).
+void ResampleRealLines(const float* src, float* dst, const LineSet& lines, std::uint64_t to);
 
 // Multiplies both parts of count complex values by f.
 void ScaleValues(float* data, std::uint64_t count, float f);

@@ -1,5 +1,6 @@
 #include "tools/processing/model/res_model.h"
 
+#include "arrayops/fourier/fft_lines.h"
 #include "arrayops/fourier/interp.h"
 #include "arrayops/frame/shift_ramp_pad.h"
 #include "arrayops/frame/worker_frame.h"
@@ -107,6 +108,52 @@ void ScaleAll(COstData& s, float f)
         p[i] *= f;
 }
 
+// Smooth Fourier resampling of a real array whose changed axes all have even lengths before
+// and after: each changed axis in turn as real lines (real-input transforms, half the work of
+// complex ones). Equal to the real part of the complex path but for components at the
+// Nyquist frequency of two changed axes at once. False when the array does not qualify.
+bool RealSmoothScale(COstData& array, const ResSizes& sizes)
+{
+    if (!IsValidType(array.GetType()) || TypeComponents[array.GetType()] != 1)
+        return false;
+    for (int k = 0; k < 6; ++k) {
+        const std::uint64_t n = array.GetRes(k), m = sizes[std::size_t(k)];
+        if (n != m && (n < 2 || m < 2 || n % 2 || m % 2 || n > INT32_MAX || m > INT32_MAX))
+            return false;
+    }
+    auto current = std::make_unique<COstData>();
+    Shape(*current, kTypeR4, SizesOf(array, sizes, -1));
+    current->AllocateOrThrow();
+    TypeConverter conv;
+    conv.ConvertArray(*current, array);
+    for (int k = 0; k < 6; ++k) {
+        if (sizes[std::size_t(k)] == array.GetRes(k))
+            continue;
+        auto next = std::make_unique<COstData>();
+        Shape(*next, kTypeR4, SizesOf(array, sizes, k));
+        next->AllocateOrThrow();
+        std::uint64_t dims[6];
+        for (int a = 0; a < 6; ++a)
+            dims[a] = current->GetRes(a);
+        qv::ft::ResampleRealLines(static_cast<const float*>(current->GetBuffer()),
+            static_cast<float*>(next->GetBuffer()), qv::ft::LinesOfAxis(dims, k),
+            sizes[std::size_t(k)]);
+        current = std::move(next);
+    }
+    COstData r;
+    r.SetType(array.GetType());
+    r.ToFloat();
+    if (r.GetType() == kTypeR4) {
+        array.NewUndo("resolution", current.get());
+        return true;
+    }
+    Shape(r, r.GetType(), sizes);
+    r.AllocateOrThrow();
+    conv.ConvertArray(r, *current);
+    array.NewUndo("resolution", &r);
+    return true;
+}
+
 } // namespace
 
 std::uint64_t StepResSize(int method, std::uint64_t old, std::uint64_t cur, bool up)
@@ -193,6 +240,8 @@ bool FftScale(COstData& array, const ResSizes& sizes, bool smooth, CFt& engine)
             if (sizes[std::size_t(k)] == 0)
                 throw "resolution must be > 0";
         }
+        if (smooth && RealSmoothScale(array, sizes))
+            return true;
         Shape(s, kTypeComplexR4, SizesOf(array, sizes, -1));
         Shape(d, kTypeComplexR4, sizes);
         s.AllocateOrThrow();

@@ -1,13 +1,19 @@
 #include "tools/processing/model/wavedir_model.h"
 
+#include "arrayops/fourier/fft_lines.h"
 #include "arrayops/unwrap/mask_smooth.h"
 #include "core/option_reader.h"
+#include "core/parallel.h"
 #include "core/type_convert.h"
 #include "mrelib/alloc.h"
 #include "mrelib/direction.h"
 #include "mrelib/fft.h"
+#include "mrelib/freq_filters.h"
+#include "mrelib/masks.h"
+#include "mrelib/pipeline_steps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -57,6 +63,88 @@ std::vector<float> WaveDirAngles(const WaveDirOptions& o)
     return a;
 }
 
+namespace {
+
+// The angle k of n from first to last, as the library's fan spaces them.
+float FanAngle(int k, int n, float first, float last)
+{
+    return n == 1 ? first
+                  : static_cast<float>(
+                      double(first) + double(k) * (double(last) - double(first)) / double(n - 1));
+}
+
+// The library's wave-direction analysis (one forward transform, per angle the wedge times
+// the band pass and an inverse transform, the magnitude kept) with the angles spread over
+// the thread pool: the spectrum and band are made first on this thread, then every angle
+// makes its wedge, is filtered and transformed back in its own buffers straight into out
+// (nx * ny floats per angle). kind 1: nz phase images (first harmonic); 3: interleaved complex.
+bool AnalyseDirections(std::vector<float>& data, int kind, int nx, int ny, int nz,
+    const WaveDirOptions& o, const std::vector<float>& angles, float* out)
+{
+    if (kind == 1 && nz / 2 - 1 < 1)
+        return false;
+    const std::uint64_t count = std::uint64_t(nx) * std::uint64_t(ny);
+    std::vector<float> spectrum;
+    if (kind == 1) {
+        phase_offset_filter_2d(data.data(), nx, ny, nz, 1);
+        spectrum.resize(2 * count);
+        interleave_complex(
+            data.data() + count, data.data() + 2 * count, spectrum.data(), std::int64_t(count));
+        std::vector<float>().swap(data);
+    } else {
+        spectrum.swap(data);
+    }
+    GENERAL_cvfft_3d(spectrum.data(), nx, ny, 1, 1);
+    std::vector<float> band(count);
+    butterworth_bp_2d(
+        band.data(), "complex", nx, ny, 1.0f, o.fovX / o.fovY, o.cutLow, o.cutHigh, o.order);
+    const int n = int(angles.size());
+    // The library's backward transform: x rows, then y columns, scaled by 1 / nx x 1 / ny.
+    const std::uint64_t sizes[6] = { std::uint64_t(nx), std::uint64_t(ny), 1, 1, 1, 1 };
+    const qv::ft::SharedLinePlan rows(true, qv::ft::LinesOfAxis(sizes, 0));
+    const qv::ft::SharedLinePlan columns(true, qv::ft::LinesOfAxis(sizes, 1));
+    double scale = 1.0;
+    for (int e : { nx, ny })
+        if (e > 1)
+            scale *= double(float(1.0 / double(float(e))));
+    const float s = float(scale);
+    auto angleRange = [&](std::uint64_t first, std::uint64_t last, std::vector<float>& work,
+                          std::vector<float>& f) {
+        for (std::uint64_t k = first; k < last; ++k) {
+            const float theta = FanAngle(int(k), n, angles.front(), angles.back());
+            dirfilter_wedge_2d_into(f.data(), nx, ny, o.fovX, o.fovY, -theta, o.ntheta);
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const float w = f[i] * band[i];
+                work[2 * i] = spectrum[2 * i] * w;
+                work[2 * i + 1] = spectrum[2 * i + 1] * w;
+            }
+            rows.Run(work.data());
+            columns.Run(work.data());
+            float* dst = out + k * count;
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const float re = work[2 * i] * s, im = work[2 * i + 1] * s;
+                dst[i] = std::sqrt(re * re + im * im);
+            }
+        }
+    };
+    std::atomic<bool> failed { false };
+    constexpr std::uint64_t kUnit = 64;
+    qv::ParallelFor(std::uint64_t(n) * kUnit, kUnit, [&](std::uint64_t begin, std::uint64_t end) {
+        std::vector<float> work, f;
+        try {
+            work.resize(2 * count);
+            f.resize(count);
+            angleRange(begin / kUnit, (end + kUnit - 1) / kUnit, work, f);
+        } catch (...) {
+            // A piece must not throw: the failure is reported after the loop.
+            failed = true;
+        }
+    });
+    return !failed;
+}
+
+} // namespace
+
 bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel,
     const WaveDirOptions& o, COstData& result, std::string& status)
 {
@@ -64,9 +152,9 @@ bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel
         return false;
     const std::uint64_t nx = input.GetRes(0), ny = input.GetRes(1), nz = input.GetRes(2);
     const bool later = input.GetRes(3) > 1 || input.GetRes(4) > 1 || input.GetRes(5) > 1;
-    if (nx == 0 || ny == 0 || nx > INT_MAX || ny > INT_MAX || nz > INT_MAX
-        || !input.GetBuffer()) {
-        status = dataType == 1 ? "select 2d data for phase input" : "select 3d data for phase input";
+    if (nx == 0 || ny == 0 || nx > INT_MAX || ny > INT_MAX || nz > INT_MAX || !input.GetBuffer()) {
+        status
+            = dataType == 1 ? "select 2d data for phase input" : "select 3d data for phase input";
         return false;
     }
     std::vector<float> data;
@@ -100,34 +188,27 @@ bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel
     const std::vector<float> angles = WaveDirAngles(o);
     const int n = int(angles.size());
     status = "calculating wave directions";
-    int made = 0;
-    float* block = nullptr;
-    try {
-        block = wave_direction_analysis(data.data(), kind, int(nx), int(ny), int(nz), 1, o.fovX,
-            o.fovY, angles.front(), angles.back(), 0.0f, n, o.ntheta, o.cutLow, o.cutHigh,
-            o.order, 0, 0, &made);
-    } catch (...) {
-        cvfft_free_buffers();
-        status = "memory error";
-        return false;
-    }
-    // The end of the library's run: its cached plans and work buffers go.
-    cvfft_free_buffers();
-    if (!block || made != n) {
-        if (block)
-            mem_release(block);
-        status = "wave direction analysis failed";
-        return false;
-    }
     COstData r;
     r.SetTypeRes(kTypeR4, nx, ny, std::uint64_t(n), 1, 1, 1);
     if (!r.Allocate()) {
-        mem_release(block);
         status = "memory error";
         return false;
     }
-    std::memcpy(r.GetBuffer(), block, r.GetBytes());
-    mem_release(block);
+    bool done = false;
+    try {
+        done = AnalyseDirections(
+            data, kind, int(nx), int(ny), int(nz), o, angles, static_cast<float*>(r.GetBuffer()));
+    } catch (...) {
+        done = false;
+        status = "memory error";
+    }
+    // The end of the library's run: its cached plans and work buffers go.
+    cvfft_free_buffers();
+    if (!done) {
+        if (status != "memory error")
+            status = "wave direction analysis failed";
+        return false;
+    }
     result.NewUndo("quilvar.wave_dir", &r);
     status.clear();
     return true;
@@ -220,7 +301,8 @@ std::vector<GlyphPoint> GlyphPolyline(const COstData& result, std::uint64_t x, s
 std::vector<GlyphPoint> GlyphGrid(std::uint64_t nx, std::uint64_t ny, int gridX, int gridY)
 {
     std::vector<GlyphPoint> at;
-    const std::uint64_t gx = std::uint64_t(std::max(gridX, 1)), gy = std::uint64_t(std::max(gridY, 1));
+    const std::uint64_t gx = std::uint64_t(std::max(gridX, 1)),
+                        gy = std::uint64_t(std::max(gridY, 1));
     for (std::uint64_t y = gy / 2; y < ny; y += gy)
         for (std::uint64_t x = gx / 2; x < nx; x += gx)
             at.push_back({ int(x), int(y) });

@@ -243,6 +243,77 @@ TEST(ResScale, FourierSmoothMatchesScipyResample)
     }
 }
 
+// Three axes at once, one of them shrinking, on a double array: the lines of every axis run
+// in batches, so a wrong stride, axis or block shows here.
+TEST(ResScale, FourierSmoothOnThreeAxesAtOnceMatchesScipy)
+{
+    const std::uint64_t nx = 12, ny = 10, nz = 6, mx = 24, my = 4, mz = 8;
+    COstData a;
+    a.SetTypeRes(qv::kTypeR8, nx, ny, nz, 1, 1, 1);
+    a.AllocateOrThrow();
+    auto* p = static_cast<double*>(a.GetBuffer());
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x) {
+                const double u = 2 * M_PI * double(x) / double(nx),
+                             v = 2 * M_PI * double(y) / double(ny),
+                             w = 2 * M_PI * double(z) / double(nz);
+                p[(z * ny + y) * nx + x] = 2 * std::cos(2 * u + 0.4) + std::sin(v)
+                    + 0.7 * std::cos(w + 1) + 0.3 * std::cos(u + v) + 5;
+            }
+    TempDir dir;
+    const std::string file = (dir / "a").string();
+    writeFileBytes(file, p, a.GetCount() * sizeof(double));
+    const std::vector<float> want = Peer("import numpy as np, scipy.signal as s\n"
+                                         "a=np.fromfile('" + file + "').reshape(6,10,12)\n"
+                                         "r=s.resample(s.resample(s.resample(a,24,axis=2),4,axis=1),"
+                                         "8,axis=0)\n"
+                                         "print(' '.join(repr(float(t)) for t in r.ravel()))\n");
+    CFt engine;
+    ASSERT_TRUE(FftScale(a, { mx, my, mz, 1, 1, 1 }, true, engine));
+    ASSERT_EQ(a.GetType(), qv::kTypeR8);
+    ASSERT_EQ(a.GetCount(), mx * my * mz);
+    ASSERT_EQ(want.size(), a.GetCount());
+    const auto* q = static_cast<const double*>(a.GetBuffer());
+    for (std::size_t k = 0; k < want.size(); ++k)
+        ASSERT_NEAR(q[k], want[k], 1e-4) << "element " << k;
+}
+
+// Real arrays take real-input transforms, complex ones the complex path. On data with content
+// up to the Nyquist frequency the real result must equal the real part of the complex one,
+// growing and shrinking along either axis.
+TEST(ResScale, FourierSmoothRealEqualsTheComplexPathsRealPart)
+{
+    struct Case {
+        std::uint64_t nx, ny, mx, my;
+    };
+    const Case cases[] = { { 16, 6, 32, 6 }, { 16, 6, 8, 6 }, { 6, 16, 6, 40 }, { 6, 16, 6, 4 } };
+    CFt engine;
+    for (const Case& c : cases) {
+        COstData real, complex;
+        MakeR4(real, c.nx, c.ny);
+        complex.SetTypeRes(qv::kTypeComplexR4, c.nx, c.ny, 1, 1, 1, 1);
+        complex.AllocateOrThrow();
+        float* r = static_cast<float*>(real.GetBuffer());
+        float* z = static_cast<float*>(complex.GetBuffer());
+        for (std::uint64_t i = 0; i < real.GetCount(); ++i) {
+            r[i] = float(std::sin(1.7 * double(i * i % 23)) + 0.1 * double(i % 5));
+            z[2 * i] = r[i];
+            z[2 * i + 1] = 0;
+        }
+        const ResSizes sizes { c.mx, c.my, 1, 1, 1, 1 };
+        ASSERT_TRUE(FftScale(real, sizes, true, engine));
+        ASSERT_TRUE(FftScale(complex, sizes, true, engine));
+        ASSERT_EQ(real.GetType(), qv::kTypeR4);
+        ASSERT_EQ(real.GetCount(), complex.GetCount());
+        r = static_cast<float*>(real.GetBuffer());
+        z = static_cast<float*>(complex.GetBuffer());
+        for (std::uint64_t i = 0; i < real.GetCount(); ++i)
+            ASSERT_NEAR(r[i], z[2 * i], 1e-5)
+                << c.nx << "x" << c.ny << " -> " << c.mx << "x" << c.my << " at " << i;
+    }
+}
+
 TEST(ResScale, LinearMatchesNumpyInterpOnBothAxes)
 {
     COstData a;

@@ -4,6 +4,10 @@
 #include "tools/processing/model/wavedir_model.h"
 
 #include "core/option_reader.h"
+#include "core/parallel.h"
+#include "mrelib/alloc.h"
+#include "mrelib/direction.h"
+#include "mrelib/fft.h"
 
 #include <gtest/gtest.h>
 
@@ -202,4 +206,59 @@ TEST(WaveDir, PlaneWavePeaksAtItsDirectionAndTheOppositeHalfATurnAway)
     // travelling at +30 degrees in stored (x, y) shows at 330.
     EXPECT_EQ(peaks[0], 330);
     EXPECT_EQ((peaks[1] - peaks[0] + 360) % 360, 180);
+}
+
+// The tool runs the angles on the thread pool; the library's analysis, one angle after the
+// other, is the reference. Non-square planes, unequal fields of view, a part fan and a
+// 2-D complex plane as well as a stack of phase images.
+TEST(WaveDir, ThreadedAnalysisEqualsTheLibrarysOnBothInputKinds)
+{
+    const std::uint64_t nx = 24, ny = 14, nz = 6;
+    WaveDirOptions o;
+    o.fullCircle = 0;
+    o.startAngle = 20;
+    o.endAngle = 290;
+    o.angles = 7;
+    o.ntheta = 3;
+    o.order = 3;
+    o.cutLow = 0.5f;
+    o.cutHigh = 40;
+    o.fovX = 0.24f;
+    o.fovY = 0.1f;
+    const std::vector<float> angles = WaveDirAngles(o);
+    for (const int dataType : { 1, 0 }) {
+        COstData a;
+        const std::uint64_t planes = dataType == 1 ? 1 : nz;
+        a.SetTypeRes(dataType == 1 ? qv::kTypeComplexR4 : qv::kTypeR4, nx, ny, planes, 1, 1, 1);
+        a.AllocateOrThrow();
+        float* p = static_cast<float*>(a.GetBuffer());
+        const std::uint64_t values = a.GetCount() * std::uint64_t(a.GetComponents());
+        for (std::uint64_t i = 0; i < values; ++i)
+            p[i] = float(std::sin(0.37 * double(i)) + 0.5 * std::cos(0.011 * double(i * i)));
+        std::vector<float> data(p, p + values);
+        int made = 0;
+        float* want = wave_direction_analysis(data.data(), dataType == 1 ? 3 : 1, int(nx), int(ny),
+            int(planes), 1, o.fovX, o.fovY, angles.front(), angles.back(), 0.0f, o.angles, o.ntheta,
+            o.cutLow, o.cutHigh, o.order, 0, 0, &made);
+        cvfft_free_buffers();
+        ASSERT_NE(want, nullptr);
+        ASSERT_EQ(made, o.angles);
+        for (const unsigned threads : { 1u, 4u }) {
+            qv::SetThreadCount(threads);
+            COstData r;
+            std::string status;
+            ASSERT_TRUE(ComputeWaveDirections(a, dataType, 0, o, r, status)) << status;
+            ASSERT_EQ(r.GetRes(2), std::uint64_t(o.angles));
+            const float* got = static_cast<const float*>(r.GetBuffer());
+            float top = 0;
+            for (std::uint64_t i = 0; i < r.GetCount(); ++i)
+                top = std::max(top, want[i]);
+            ASSERT_GT(top, 0.0f);
+            for (std::uint64_t i = 0; i < r.GetCount(); ++i)
+                ASSERT_NEAR(got[i], want[i], 1e-5f * top)
+                    << "type " << dataType << " threads " << threads << " element " << i;
+        }
+        qv::SetThreadCount(0);
+        qv::mem_release(want);
+    }
 }
