@@ -13,6 +13,7 @@
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
+#include "views/base/view_strip.h"
 #include "views/imaging/bitmap_info.h"
 #include "views/model/stack_scroll.h"
 #include "views/model/twod_model.h"
@@ -209,14 +210,7 @@ CViewRgb::CViewRgb(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setIconSize(QSize(16, 16));
-    QAction* keep = m_toolbar->addAction(QStringLiteral("save"));
-    keep->setToolTip(QStringLiteral("save data and close"));
-    connect(keep, &QAction::triggered, this, [this] { handle(25516); });
-    QAction* drop = m_toolbar->addAction(QStringLiteral("delete"));
-    drop->setToolTip(QStringLiteral("delete data and close"));
-    connect(drop, &QAction::triggered, this, [this] { handle(25515); });
+    m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
     m_statusLabel = new QLabel(this);
 }
 
@@ -259,7 +253,7 @@ CViewRgb::~CViewRgb()
 
 int CViewRgb::StripHeight() const
 {
-    return std::max(m_toolbar->sizeHint().height(), m_statusLabel->sizeHint().height());
+    return qv::views::StripHeight(m_toolbar, m_statusLabel);
 }
 
 std::uint64_t CViewRgb::SizeX() const
@@ -367,10 +361,7 @@ void CViewRgb::SizeTools()
     qv::Guarded("CViewRgb::SizeTools", [&] {
         if (!m_item)
             return;
-        const int w = m_item->width, h = m_item->height, s = StripHeight();
-        const int tw = m_toolbar->sizeHint().width();
-        m_toolbar->setGeometry(0, h, tw, s);
-        m_statusLabel->setGeometry(tw, h, std::max(0, w - tw + 2), s + 2);
+        qv::views::PlaceStrip(m_toolbar, m_statusLabel, m_item->width, m_item->height);
         update();
     });
 }

@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "shell/main_frame.h"
 #include "views/base/palette_menu.h"
+#include "views/base/view_strip.h"
 #include "views/imaging/bitmap_info.h"
 #include "views/model/pixel_map.h"
 #include "views/model/twod_model.h"
@@ -193,14 +194,7 @@ CView2d::CView2d(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setIconSize(QSize(16, 16));
-    QAction* keep = m_toolbar->addAction(QStringLiteral("save"));
-    keep->setToolTip(QStringLiteral("save data and close"));
-    connect(keep, &QAction::triggered, this, [this] { handle(25516); });
-    QAction* drop = m_toolbar->addAction(QStringLiteral("delete"));
-    drop->setToolTip(QStringLiteral("delete data and close"));
-    connect(drop, &QAction::triggered, this, [this] { handle(25515); });
+    m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
     m_statusLabel = new QLabel(this);
 }
 
@@ -214,7 +208,7 @@ CView2d::~CView2d()
 
 int CView2d::StripHeight() const
 {
-    return std::max(m_toolbar->sizeHint().height(), m_statusLabel->sizeHint().height());
+    return qv::views::StripHeight(m_toolbar, m_statusLabel);
 }
 
 void CView2d::OnInitialUpdate(CMdiDoc& document)
@@ -323,10 +317,7 @@ void CView2d::SizeTools()
     qv::Guarded("CView2d::SizeTools", [&] {
         if (!m_item)
             return;
-        const int w = m_item->width, h = m_item->height, s = StripHeight();
-        const int tw = m_toolbar->sizeHint().width();
-        m_toolbar->setGeometry(0, h, tw, s);
-        m_statusLabel->setGeometry(tw, h, std::max(0, w - tw + 2), s + 2);
+        qv::views::PlaceStrip(m_toolbar, m_statusLabel, m_item->width, m_item->height);
         update();
     });
 }
