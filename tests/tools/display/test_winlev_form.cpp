@@ -5,6 +5,8 @@
 #include "tools/display/winlev.h"
 
 #include "views/base/view_base.h"
+#include "shell/controls/controls.h"
+#include "views/rgb/viewrgb.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -50,12 +52,25 @@ protected:
         a->ClearChangeFlags();
         return view;
     }
+    // An RGB window on three arrays of different sizes, each channel with its own window.
+    CViewRgb* openRgb()
+    {
+        COstData* r = floats("r", 6, 4, 1, [](std::uint64_t i) { return float(i); });
+        COstData* g = floats("g", 5, 4, 1, [](std::uint64_t i) { return float(3 * i); });
+        COstData* b = floats("b", 6, 3, 1, [](std::uint64_t i) { return float(7 * i); });
+        CFrameRgb* frame = CRgb::DisplayWindow(r, g, b, "rgb");
+        auto* view = frame ? static_cast<CViewRgb*>(frame->widget()) : nullptr;
+        flush();
+        for (COstData* a : { r, g, b })
+            a->ClearChangeFlags();
+        return view;
+    }
     // Selects the windows the way the data desktop does (after activation has run).
-    void select(std::initializer_list<CView2d*> views)
+    void select(std::initializer_list<CMdiView*> views)
     {
         for (int i = 0; i < windows.GetCount(); ++i)
             windows.GetData(i)->selection = 0;
-        for (CView2d* v : views)
+        for (CMdiView* v : views)
             v->m_item->selection = 2;
         tool.SetSource(CMfi::kSourceWindows, 1);
         tool.state.UpdateSelection();
@@ -263,4 +278,53 @@ TEST_F(WinLevForm, ChannelButtonsSetThePaletteChannelMask)
     EXPECT_TRUE(form.channelButtons[2]->isChecked());
     form.OnChannel(1);
     EXPECT_EQ(view->Look()->PalPlane().palette->m_channelMask, 4);
+}
+
+TEST_F(WinLevForm, RgbWindowKeepsTheRampOffPlotsOnlyTheLutAndWritesTheMaskedPlanes)
+{
+    CViewRgb* v = openRgb();
+    ASSERT_TRUE(v);
+    const float windows[3] = { 10.0f, 20.0f, 30.0f };
+    for (int c = 0; c < 3; ++c) {
+        v->Plane(c).wl.window = windows[c];
+        v->Plane(c).wl.level = 100.0f + float(c);
+        v->Plane(c).wl.datamin = 0.0f;
+        v->Plane(c).wl.datamax = 1000.0f * float(c + 1);
+    }
+    v->Look()->PalPlane().wl.window = 5.0f;
+    qv::display::WinLevTool& s = tool.state;
+    s.options.rampMode = 1;
+    s.planeMask = 2;
+    select({ v });
+    CFormWL form(&tool);
+    form.OnDraw();
+    // Loaded from the green plane, the first enabled plane in use; the ramp is forced off.
+    EXPECT_EQ(s.wl.window, 20.0f);
+    EXPECT_EQ(s.wl.datamax, 2000.0f);
+    EXPECT_EQ(s.options.rampMode, 0);
+    EXPECT_TRUE(form.startButton->isHidden());
+    EXPECT_TRUE(form.endButton->isHidden());
+    EXPECT_FALSE(form.rampButton->isEnabled());
+    for (QPushButton* b : form.axisButtons)
+        EXPECT_TRUE(b->isHidden());
+
+    // Typed window: palette and green planes only.
+    form.windowEdit->setText("12.5");
+    EXPECT_EQ(v->Look()->PalPlane().wl.window, 12.5f);
+    EXPECT_EQ(v->Plane(1).wl.window, 12.5f);
+    EXPECT_EQ(v->Plane(0).wl.window, 10.0f);
+    EXPECT_EQ(v->Plane(2).wl.window, 30.0f);
+    // A drag in the view steps by the green plane's range (percent on, 0.005 x 2000 = 10).
+    tool.MouseWindowLevel(v->m_item, 3.0f, -2.0f);
+    EXPECT_FLOAT_EQ(v->Plane(1).wl.window, 42.5f);
+    EXPECT_FLOAT_EQ(v->Plane(1).wl.level, 81.0f);
+    EXPECT_EQ(v->Plane(0).wl.window, 10.0f);
+    // No companion arrays for RGB windows.
+    EXPECT_FALSE(qv::globalDataSpace().FindData("rgb.window"));
+
+    // Only the look-up-table plot is drawn for an RGB window.
+    for (int kind = 0; kind < 5; ++kind) {
+        form.OnPlotMenu(1026 + kind);
+        EXPECT_EQ(form.PlotImage().isNull(), kind != 2) << kind;
+    }
 }
