@@ -87,7 +87,8 @@ public:
     QLabel* plotLabel = nullptr;
     QLabel* nameLabel = nullptr;
     QLabel* statusLabel = nullptr;
-    QLabel* plotArea = nullptr;
+    QLabel* plotArea = nullptr;     // horizontal plots
+    QLabel* plotAreaV = nullptr;    // the vertical colour bar
     QLabel* exponentLabel = nullptr;
     CButtonMenu* paletteButton = nullptr;
     QLabel* paletteLabel = nullptr;
@@ -98,6 +99,7 @@ private:
     void apply();
     void refresh();
     void setStatus(const char* text);
+    void relayout();
     void drawPlot();
     void drawLutPlot(QImage& image);
     void drawColorBar(QImage& image);
@@ -109,6 +111,8 @@ private:
     bool m_dirty = true;
     bool m_inRefresh = false;
     QImage m_plot;
+    int m_templateWidth = 300;
+    int m_templateHeight = 0;
 };
 
 namespace qv {

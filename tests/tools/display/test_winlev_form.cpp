@@ -9,6 +9,7 @@
 #include "views/rgb/viewrgb.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -327,4 +328,37 @@ TEST_F(WinLevForm, RgbWindowKeepsTheRampOffPlotsOnlyTheLutAndWritesTheMaskedPlan
         form.OnPlotMenu(1026 + kind);
         EXPECT_EQ(form.PlotImage().isNull(), kind != 2) << kind;
     }
+}
+
+TEST_F(WinLevForm, PlotKindChoosesTheControlAndItsSize)
+{
+    CView2d* view = open("img", 9, 4);
+    WindowLevel& wl = view->Look()->PalPlane().wl;
+    wl.window = 100.0f;
+    wl.level = 50.0f;
+    select({ view });
+    CFormWL form(&tool);
+    form.OnDraw();
+    EXPECT_TRUE(form.plotArea->isHidden());
+    EXPECT_TRUE(form.plotAreaV->isHidden());
+    const int width = form.plotArea->width();
+    for (int kind : { 1, 2, 3 }) {
+        form.OnPlotMenu(1026 + kind);
+        EXPECT_FALSE(form.plotArea->isHidden()) << kind;
+        EXPECT_TRUE(form.plotAreaV->isHidden()) << kind;
+        EXPECT_EQ(form.PlotImage().size(), form.plotArea->size()) << kind;
+        if (kind != 3) {
+            EXPECT_EQ(form.plotArea->height(), width / 3) << kind;
+        }
+    }
+    // The vertical bar: a tall, narrow control; the horizontal one is hidden.
+    form.OnPlotMenu(1030);
+    EXPECT_TRUE(form.plotArea->isHidden());
+    EXPECT_FALSE(form.plotAreaV->isHidden());
+    EXPECT_EQ(form.PlotImage().size(), form.plotAreaV->size());
+    EXPECT_GT(form.plotAreaV->height(), form.plotAreaV->width());
+    form.OnPlotMenu(1026);
+    EXPECT_TRUE(form.plotArea->isHidden());
+    EXPECT_TRUE(form.plotAreaV->isHidden());
+    EXPECT_TRUE(form.PlotImage().isNull());
 }
