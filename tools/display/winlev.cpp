@@ -115,16 +115,16 @@ CFormWL::CFormWL(GWinLev* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
     auto* grid = new QGridLayout(this);
-    auto* copy = new QPushButton("copy", this);
-    copy->setToolTip("copy window and level");
-    auto* paste = new QPushButton("paste", this);
-    paste->setToolTip("paste window and level");
-    connect(copy, &QPushButton::clicked, this, [this] { OnCopyWindowLevel(); });
-    connect(paste, &QPushButton::clicked, this, [this] { OnPasteWindowLevel(); });
+    copyButton = new QPushButton("copy", this);
+    copyButton->setToolTip("copy window and level");
+    pasteButton = new QPushButton("paste", this);
+    pasteButton->setToolTip("paste window and level");
+    connect(copyButton, &QPushButton::clicked, this, [this] { handle(25521); });
+    connect(pasteButton, &QPushButton::clicked, this, [this] { handle(25523); });
     nameLabel = new QLabel("name", this);
-    grid->addWidget(copy, 0, 0);
-    grid->addWidget(paste, 0, 1);
-    grid->addWidget(nameLabel, 0, 2, 1, 3);
+    grid->addWidget(copyButton, 0, 0);
+    grid->addWidget(pasteButton, 0, 1);
+    grid->addWidget(nameLabel, 0, 2, 1, 3, Qt::AlignVCenter);
 
     plotArea = new QLabel(this);
     plotArea->setFixedSize(m_templateWidth, m_templateWidth / 3);
@@ -375,6 +375,10 @@ void CFormWL::OnDraw()
              inverse, startButton, endButton, plotButton })
         w->setEnabled(active);
     rampButton->setEnabled(item && (item->kind & CMdiView::kKind2d));
+    for (QPushButton* b : { copyButton, pasteButton }) {
+        b->setVisible(item != nullptr);
+        b->setEnabled(active);
+    }
     CViewBase* currentView = viewOf(item);
     paletteButton->setVisible(item && (item->kind & CMdiView::kKind2d) && currentView
         && currentView->Look() && currentView->Look()->PalPlane().palette);

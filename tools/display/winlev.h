@@ -68,6 +68,9 @@ public:
     const QImage& PlotImage() const { return m_plot; }
     QString Status() const;
 
+    // The copy and paste buttons (commands 25521, 25523) in front of the name.
+    QPushButton* copyButton = nullptr;
+    QPushButton* pasteButton = nullptr;
     QLineEdit* windowEdit = nullptr;
     QLineEdit* levelEdit = nullptr;
     QLineEdit* exponentEdit = nullptr;

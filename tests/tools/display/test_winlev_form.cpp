@@ -135,10 +135,11 @@ TEST_F(WinLevForm, PasteWithoutPaletteStillPastesTheWindowLevel)
     select({ first });
     CFormWL form(&tool);
     form.OnDraw();
-    form.OnPasteWindowLevel();
+    EXPECT_FALSE(form.copyButton->isHidden());
+    form.pasteButton->click();
     EXPECT_EQ(form.Status(), "no window and level to paste");
     ASSERT_EQ(tool.state.Current(), first->m_item);
-    form.OnCopyWindowLevel();
+    form.copyButton->click();
     EXPECT_EQ(form.Status(), "window/level and pal copied");
     EXPECT_TRUE(tool.state.clipboardPalette.empty());
     std::string paletteBefore = second->Look()->PalPlane().palette->GetName();
@@ -148,6 +149,11 @@ TEST_F(WinLevForm, PasteWithoutPaletteStillPastesTheWindowLevel)
     EXPECT_EQ(second->Look()->PalPlane().wl.window, 33.0f);
     EXPECT_EQ(second->Look()->PalPlane().wl.level, -7.0f);
     EXPECT_EQ(second->Look()->PalPlane().palette->GetName(), paletteBefore);
+    // Without a current window the copy and paste buttons go.
+    select({});
+    form.OnDraw();
+    EXPECT_TRUE(form.copyButton->isHidden());
+    EXPECT_TRUE(form.pasteButton->isHidden());
 }
 
 TEST_F(WinLevForm, ColourBarShowsThePaletteTwiceAcrossTheWindow)
