@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 namespace {
 
@@ -85,6 +86,14 @@ TEST_F(ZoomForm, SeparateZoomWithZeroYChangesNothing)
     CFormZoom form(&tool);
     form.OnDraw();
     EXPECT_EQ(form.zoomLabel->text(), "x zoom");
+    // The link button's picture and tip follow the link.
+    const QImage separateIcon = form.link->icon().pixmap(24, 16).toImage();
+    EXPECT_EQ(form.link->toolTip(), "x and y zoom separate");
+    form.OnLink();
+    EXPECT_EQ(form.link->toolTip(), "x and y zoom linked");
+    EXPECT_NE(form.link->icon().pixmap(24, 16).toImage(), separateIcon);
+    form.OnLink();
+    EXPECT_EQ(form.link->icon().pixmap(24, 16).toImage(), separateIcon);
     struct Case {
         const char* x;
         const char* y;
