@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -114,20 +115,24 @@ CFormWL::CFormWL(GWinLev* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
     auto* grid = new QGridLayout(this);
-    auto* copy = new QPushButton("copy", this);
-    copy->setToolTip("copy window and level");
-    auto* paste = new QPushButton("paste", this);
-    paste->setToolTip("paste window and level");
-    connect(copy, &QPushButton::clicked, this, [this] { OnCopyWindowLevel(); });
-    connect(paste, &QPushButton::clicked, this, [this] { OnPasteWindowLevel(); });
+    copyButton = new QPushButton("copy", this);
+    copyButton->setToolTip("copy window and level");
+    pasteButton = new QPushButton("paste", this);
+    pasteButton->setToolTip("paste window and level");
+    connect(copyButton, &QPushButton::clicked, this, [this] { handle(25521); });
+    connect(pasteButton, &QPushButton::clicked, this, [this] { handle(25523); });
     nameLabel = new QLabel("name", this);
-    grid->addWidget(copy, 0, 0);
-    grid->addWidget(paste, 0, 1);
-    grid->addWidget(nameLabel, 0, 2, 1, 3);
+    grid->addWidget(copyButton, 0, 0);
+    grid->addWidget(pasteButton, 0, 1);
+    grid->addWidget(nameLabel, 0, 2, 1, 3, Qt::AlignVCenter);
 
     plotArea = new QLabel(this);
-    plotArea->setFixedSize(300, 100);
+    plotArea->setFixedSize(m_templateWidth, m_templateWidth / 3);
+    plotArea->setVisible(false);
     grid->addWidget(plotArea, 1, 0, 1, 5);
+    plotAreaV = new QLabel(this);
+    plotAreaV->setVisible(false);
+    grid->addWidget(plotAreaV, 0, 8, 11, 1, Qt::AlignTop);
 
     auto row = [&](int r, const char* text, QLineEdit*& edit, QSlider*& slider) {
         grid->addWidget(new QLabel(text, this), r, 0);
@@ -247,6 +252,8 @@ CFormWL::CFormWL(GWinLev* owner, QWidget* parent)
     qv::display::WinLevTool& s = st();
     mouseCombo->setCurrentIndex(MatchMouseEntry(s.options.doMouseAsPercent, s.options.mouse));
     lutCombo->setCurrentIndex(0);
+    // The form's size without a plot, which the layouts grow from.
+    m_templateHeight = sizeHint().height();
 }
 
 QString CFormWL::Status() const
@@ -323,6 +330,7 @@ void CFormWL::OnDraw()
         active = true;
     }
     if (m_dirty) {
+        relayout();
         drawPlot();
         m_dirty = false;
     }
@@ -367,6 +375,10 @@ void CFormWL::OnDraw()
              inverse, startButton, endButton, plotButton })
         w->setEnabled(active);
     rampButton->setEnabled(item && (item->kind & CMdiView::kKind2d));
+    for (QPushButton* b : { copyButton, pasteButton }) {
+        b->setVisible(item != nullptr);
+        b->setEnabled(active);
+    }
     CViewBase* currentView = viewOf(item);
     paletteButton->setVisible(item && (item->kind & CMdiView::kKind2d) && currentView
         && currentView->Look() && currentView->Look()->PalPlane().palette);
@@ -670,6 +682,35 @@ void CFormWL::OnPasteWindowLevel()
 
 // ---------------------------------------------------------------- plots
 
+void CFormWL::relayout()
+{
+    qv::display::WinLevTool& s = st();
+    WindowItem* item = s.Current();
+    bool twoD = item && (item->kind & CMdiView::kKind2d);
+    bool rgb = item && (item->kind & CMdiView::kKindRgb);
+    const QFontMetrics fm(font());
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const WindowLevel& wl = s.wl;
+    int labelWidth = 0;
+    for (float v : { wl.level - wl.window / 2, wl.level, wl.level + wl.window / 2 })
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(QString::fromStdString(formatted(v))));
+    qv::display::WinLevLayout layout = qv::display::WinLevPlotLayout(s.options.plotKind, twoD,
+        rgb, m_templateWidth, m_templateHeight, labelWidth, fm.height(), frame, frame);
+    plotArea->setVisible(layout.control == 1);
+    plotAreaV->setVisible(layout.control == 2);
+    if (layout.control == 1)
+        plotArea->setFixedSize(layout.width, layout.height);
+    else if (layout.control == 2)
+        plotAreaV->setFixedSize(layout.width, layout.height);
+    if (layout.control == 0) {
+        plotArea->clear();
+        plotAreaV->clear();
+    }
+    adjustSize();
+    if (QWidget* frameWidget = parentWidget())
+        frameWidget->adjustSize();
+}
+
 void CFormWL::drawPlot()
 {
     m_plot = QImage();
@@ -677,12 +718,10 @@ void CFormWL::drawPlot()
     WindowItem* item = s.Current();
     int kind = s.options.plotKind;
     bool rgb = item && (item->kind & CMdiView::kKindRgb);
-    if (!item || kind == 0 || (rgb && kind != 2)) {
-        plotArea->clear();
-        plotArea->setVisible(false);
+    if (!item || kind == 0 || (rgb && kind != 2))
         return;
-    }
-    QImage image(plotArea->width(), plotArea->height(), QImage::Format_RGB32);
+    QLabel* area = kind == 4 ? plotAreaV : plotArea;
+    QImage image(area->width(), area->height(), QImage::Format_RGB32);
     image.fill(Qt::white);
     if (kind == 1)
         drawRampPlot(image);
@@ -691,41 +730,144 @@ void CFormWL::drawPlot()
     else
         drawColorBar(image);
     m_plot = image;
-    plotArea->setPixmap(QPixmap::fromImage(image));
-    plotArea->setVisible(true);
+    area->setPixmap(QPixmap::fromImage(image));
 }
+
+namespace {
+
+// One plot axis: its range widened outward to whole tick steps.
+struct PlotAxis {
+    float lo = 0.0f, hi = 1.0f, step = 1.0f;
+
+    static PlotAxis Nice(float a, float b)
+    {
+        PlotAxis axis;
+        float lo = std::min(a, b), hi = std::max(a, b);
+        if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) {
+            if (!std::isfinite(lo))
+                lo = 0.0f;
+            hi = lo + 1.0f;
+        }
+        NiceRange(lo, hi, &axis.lo, &axis.hi, &axis.step);
+        if (!(axis.hi > axis.lo) || !(axis.step > 0.0f)) {
+            axis.lo = lo;
+            axis.hi = hi;
+            axis.step = hi - lo;
+        }
+        return axis;
+    }
+    QString Label(float v) const
+    {
+        std::string text;
+        FormatAxisValue(text, v, std::max(std::fabs(lo), std::fabs(hi)), step, "default");
+        return QString::fromStdString(text);
+    }
+    // The tick values (at most a few hundred, whatever the step).
+    std::vector<float> Ticks() const
+    {
+        std::vector<float> ticks;
+        for (int k = 0; k <= 400; ++k) {
+            float v = lo + float(k) * step;
+            if (v > hi + step * 1e-3f)
+                break;
+            ticks.push_back(v);
+        }
+        return ticks;
+    }
+};
+
+// The plot frame of two axes inside an image: the inner rectangle and the value-to-pixel maps.
+struct PlotFrame {
+    QRect inner;
+    PlotAxis x, y;
+
+    int X(double v) const
+    {
+        return inner.left() + int(std::lround((v - x.lo) / (x.hi - x.lo) * inner.width()));
+    }
+    int Y(double v) const
+    {
+        return inner.bottom() - int(std::lround((v - y.lo) / (y.hi - y.lo) * inner.height()));
+    }
+};
+
+// Draws the bottom and left axes with their labels; top leaves room for a legend.
+PlotFrame drawPlotAxes(QPainter& p, const QImage& image, const PlotAxis& x, const PlotAxis& y, int top)
+{
+    const QFontMetrics fm = p.fontMetrics();
+    int labelWidth = 0;
+    for (float v : y.Ticks())
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(y.Label(v)));
+    const int margin = 4;
+    const int xEnd = fm.horizontalAdvance(x.Label(x.hi)) / 2 + margin;
+    PlotFrame frame { QRect(QPoint(margin + labelWidth + 6, top),
+                          QPoint(image.width() - 1 - xEnd, image.height() - 1 - margin - fm.height() - 4)),
+        x, y };
+    p.setPen(Qt::black);
+    p.drawLine(frame.inner.bottomLeft(), frame.inner.bottomRight());
+    p.drawLine(frame.inner.bottomLeft(), frame.inner.topLeft());
+    for (float v : x.Ticks()) {
+        int px = frame.X(v);
+        p.drawLine(px, frame.inner.bottom(), px, frame.inner.bottom() - 4);
+        p.drawText(QRect(px - 100, frame.inner.bottom() + 4, 200, fm.height()),
+            Qt::AlignHCenter | Qt::AlignTop, x.Label(v));
+    }
+    for (float v : y.Ticks()) {
+        int py = frame.Y(v);
+        p.drawLine(frame.inner.left(), py, frame.inner.left() + 4, py);
+        p.drawText(QRect(frame.inner.left() - 6 - 200, py - fm.height() / 2, 200, fm.height()),
+            Qt::AlignRight | Qt::AlignVCenter, y.Label(v));
+    }
+    return frame;
+}
+
+} // namespace
 
 void CFormWL::drawRampPlot(QImage& image)
 {
     qv::display::WinLevTool& s = st();
+    int axis = std::clamp(s.rampAxis, 0, 3);
+    float n = float(std::max<std::uint64_t>(s.rampSize[axis], 1));
+    float lo = 0.0f, hi = 0.0f;
+    RampPlotBounds(s.startWindow, s.endWindow, s.startLevel, s.endLevel, lo, hi);
     QPainter p(&image);
-    int w = image.width() - 8, h = image.height() - 8;
-    float lo = std::min(s.startLevel - std::fabs(s.startWindow) / 2,
-        s.endLevel - std::fabs(s.endWindow) / 2);
-    float hi = std::max(s.startLevel + std::fabs(s.startWindow) / 2,
-        s.endLevel + std::fabs(s.endWindow) / 2);
-    if (hi <= lo)
-        hi = lo + 1;
-    auto y = [&](float v) { return 4 + h - static_cast<int>((v - lo) / (hi - lo) * h); };
+    const int legend = p.fontMetrics().height();
+    PlotFrame f = drawPlotAxes(p, image, PlotAxis::Nice(0.0f, n - 1.0f), PlotAxis::Nice(lo, hi), 4 + legend + 2);
+    const int x0 = f.X(0.0), x1 = f.X(n - 1.0f);
     p.setPen(Qt::black);
-    p.drawLine(4, y(s.startLevel + std::fabs(s.startWindow) / 2), 4 + w,
-        y(s.endLevel + std::fabs(s.endWindow) / 2));
-    p.drawLine(4, y(s.startLevel - std::fabs(s.startWindow) / 2), 4 + w,
-        y(s.endLevel - std::fabs(s.endWindow) / 2));
+    p.drawLine(x0, f.Y(s.startLevel + std::fabs(s.startWindow) / 2), x1,
+        f.Y(s.endLevel + std::fabs(s.endWindow) / 2));
+    p.drawLine(x0, f.Y(s.startLevel - std::fabs(s.startWindow) / 2), x1,
+        f.Y(s.endLevel - std::fabs(s.endWindow) / 2));
     p.setPen(QPen(Qt::red, 1, Qt::DashLine));
-    p.drawLine(4, y(s.startLevel), 4 + w, y(s.endLevel));
+    p.drawLine(x0, f.Y(s.startLevel), x1, f.Y(s.endLevel));
+    // Legend at the top centre.
+    const int centre = image.width() / 2;
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 2, centre - 4, legend), Qt::AlignRight | Qt::AlignTop, "window");
+    p.setPen(Qt::red);
+    p.drawText(QRect(centre + 4, 2, image.width() - centre - 4, legend), Qt::AlignLeft | Qt::AlignTop, "level");
 }
 
 void CFormWL::drawLutPlot(QImage& image)
 {
     const WindowLevel& wl = st().wl;
     QPainter p(&image);
+    PlotAxis yAxis;
+    yAxis.lo = 0.0f;
+    yAxis.hi = 256.0f;
+    yAxis.step = 128.0f;
+    const float first = wl.level - wl.window / 2, last = wl.level + wl.window / 2;
+    PlotFrame f = drawPlotAxes(p, image, PlotAxis::Nice(first, last), yAxis, 4 + p.fontMetrics().height() / 2);
     p.setPen(Qt::black);
-    int w = image.width() - 8, h = image.height() - 8;
+    if (wl.wscale == 0) {
+        p.drawLine(f.X(first), f.Y(0.0), f.X(last), f.Y(255.0));
+        return;
+    }
     QPoint previous;
     for (int i = 0; i < 256; ++i) {
-        int index = wl.wscale == 0 ? i : LutIndex(wl.wscale, wl.nonlin, i);
-        QPoint point(4 + i * w / 255, 4 + h - index * h / 255);
+        double x = double(first) + double(i) * double(wl.window) / 255.0;
+        QPoint point(f.X(x), f.Y(LutIndex(wl.wscale, wl.nonlin, i)));
         if (i > 0)
             p.drawLine(previous, point);
         previous = point;

@@ -68,6 +68,9 @@ public:
     const QImage& PlotImage() const { return m_plot; }
     QString Status() const;
 
+    // The copy and paste buttons (commands 25521, 25523) in front of the name.
+    QPushButton* copyButton = nullptr;
+    QPushButton* pasteButton = nullptr;
     QLineEdit* windowEdit = nullptr;
     QLineEdit* levelEdit = nullptr;
     QLineEdit* exponentEdit = nullptr;
@@ -87,7 +90,8 @@ public:
     QLabel* plotLabel = nullptr;
     QLabel* nameLabel = nullptr;
     QLabel* statusLabel = nullptr;
-    QLabel* plotArea = nullptr;
+    QLabel* plotArea = nullptr;     // horizontal plots
+    QLabel* plotAreaV = nullptr;    // the vertical colour bar
     QLabel* exponentLabel = nullptr;
     CButtonMenu* paletteButton = nullptr;
     QLabel* paletteLabel = nullptr;
@@ -98,6 +102,7 @@ private:
     void apply();
     void refresh();
     void setStatus(const char* text);
+    void relayout();
     void drawPlot();
     void drawLutPlot(QImage& image);
     void drawColorBar(QImage& image);
@@ -109,6 +114,8 @@ private:
     bool m_dirty = true;
     bool m_inRefresh = false;
     QImage m_plot;
+    int m_templateWidth = 300;
+    int m_templateHeight = 0;
 };
 
 namespace qv {

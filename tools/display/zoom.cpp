@@ -11,6 +11,9 @@
 #include "views/twod/view2d.h"
 
 #include <QCheckBox>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +79,29 @@ CFormZoom::CFormZoom(CZoom* owner, QWidget* parent)
     presets(yPresets, 1033);
 }
 
+namespace {
+
+// The link button's pictures: two chain links joined while x and y share one zoom, pulled
+// apart while they are separate.
+QIcon linkIcon(bool separate)
+{
+    QPixmap pixmap(24, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 2));
+    if (separate) {
+        p.drawRoundedRect(QRectF(1, 4, 9, 8), 4, 4);
+        p.drawRoundedRect(QRectF(14, 4, 9, 8), 4, 4);
+    } else {
+        p.drawRoundedRect(QRectF(2, 4, 12, 8), 4, 4);
+        p.drawRoundedRect(QRectF(10, 4, 12, 8), 4, 4);
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
 void CFormZoom::OnDraw()
 {
     CZoom& z = zt();
@@ -102,7 +128,8 @@ void CFormZoom::OnDraw()
     yEdit->setEnabled(on && z.options.separate);
     yPresets->setEnabled(on && z.options.separate);
     zoomLabel->setText(ZoomLabel(z.options.separate));
-    link->setText(z.options.separate ? "x|y" : "x=y");
+    link->setIcon(linkIcon(z.options.separate != 0));
+    link->setToolTip(z.options.separate ? "x and y zoom separate" : "x and y zoom linked");
 }
 
 void CFormZoom::readControls()

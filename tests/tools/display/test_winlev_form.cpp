@@ -5,8 +5,11 @@
 #include "tools/display/winlev.h"
 
 #include "views/base/view_base.h"
+#include "shell/controls/controls.h"
+#include "views/rgb/viewrgb.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,12 +53,25 @@ protected:
         a->ClearChangeFlags();
         return view;
     }
+    // An RGB window on three arrays of different sizes, each channel with its own window.
+    CViewRgb* openRgb()
+    {
+        COstData* r = floats("r", 6, 4, 1, [](std::uint64_t i) { return float(i); });
+        COstData* g = floats("g", 5, 4, 1, [](std::uint64_t i) { return float(3 * i); });
+        COstData* b = floats("b", 6, 3, 1, [](std::uint64_t i) { return float(7 * i); });
+        CFrameRgb* frame = CRgb::DisplayWindow(r, g, b, "rgb");
+        auto* view = frame ? static_cast<CViewRgb*>(frame->widget()) : nullptr;
+        flush();
+        for (COstData* a : { r, g, b })
+            a->ClearChangeFlags();
+        return view;
+    }
     // Selects the windows the way the data desktop does (after activation has run).
-    void select(std::initializer_list<CView2d*> views)
+    void select(std::initializer_list<CMdiView*> views)
     {
         for (int i = 0; i < windows.GetCount(); ++i)
             windows.GetData(i)->selection = 0;
-        for (CView2d* v : views)
+        for (CMdiView* v : views)
             v->m_item->selection = 2;
         tool.SetSource(CMfi::kSourceWindows, 1);
         tool.state.UpdateSelection();
@@ -119,10 +135,11 @@ TEST_F(WinLevForm, PasteWithoutPaletteStillPastesTheWindowLevel)
     select({ first });
     CFormWL form(&tool);
     form.OnDraw();
-    form.OnPasteWindowLevel();
+    EXPECT_FALSE(form.copyButton->isHidden());
+    form.pasteButton->click();
     EXPECT_EQ(form.Status(), "no window and level to paste");
     ASSERT_EQ(tool.state.Current(), first->m_item);
-    form.OnCopyWindowLevel();
+    form.copyButton->click();
     EXPECT_EQ(form.Status(), "window/level and pal copied");
     EXPECT_TRUE(tool.state.clipboardPalette.empty());
     std::string paletteBefore = second->Look()->PalPlane().palette->GetName();
@@ -132,6 +149,11 @@ TEST_F(WinLevForm, PasteWithoutPaletteStillPastesTheWindowLevel)
     EXPECT_EQ(second->Look()->PalPlane().wl.window, 33.0f);
     EXPECT_EQ(second->Look()->PalPlane().wl.level, -7.0f);
     EXPECT_EQ(second->Look()->PalPlane().palette->GetName(), paletteBefore);
+    // Without a current window the copy and paste buttons go.
+    select({});
+    form.OnDraw();
+    EXPECT_TRUE(form.copyButton->isHidden());
+    EXPECT_TRUE(form.pasteButton->isHidden());
 }
 
 TEST_F(WinLevForm, ColourBarShowsThePaletteTwiceAcrossTheWindow)
@@ -263,4 +285,86 @@ TEST_F(WinLevForm, ChannelButtonsSetThePaletteChannelMask)
     EXPECT_TRUE(form.channelButtons[2]->isChecked());
     form.OnChannel(1);
     EXPECT_EQ(view->Look()->PalPlane().palette->m_channelMask, 4);
+}
+
+TEST_F(WinLevForm, RgbWindowKeepsTheRampOffPlotsOnlyTheLutAndWritesTheMaskedPlanes)
+{
+    CViewRgb* v = openRgb();
+    ASSERT_TRUE(v);
+    const float windows[3] = { 10.0f, 20.0f, 30.0f };
+    for (int c = 0; c < 3; ++c) {
+        v->Plane(c).wl.window = windows[c];
+        v->Plane(c).wl.level = 100.0f + float(c);
+        v->Plane(c).wl.datamin = 0.0f;
+        v->Plane(c).wl.datamax = 1000.0f * float(c + 1);
+    }
+    v->Look()->PalPlane().wl.window = 5.0f;
+    qv::display::WinLevTool& s = tool.state;
+    s.options.rampMode = 1;
+    s.planeMask = 2;
+    select({ v });
+    CFormWL form(&tool);
+    form.OnDraw();
+    // Loaded from the green plane, the first enabled plane in use; the ramp is forced off.
+    EXPECT_EQ(s.wl.window, 20.0f);
+    EXPECT_EQ(s.wl.datamax, 2000.0f);
+    EXPECT_EQ(s.options.rampMode, 0);
+    EXPECT_TRUE(form.startButton->isHidden());
+    EXPECT_TRUE(form.endButton->isHidden());
+    EXPECT_FALSE(form.rampButton->isEnabled());
+    for (QPushButton* b : form.axisButtons)
+        EXPECT_TRUE(b->isHidden());
+
+    // Typed window: palette and green planes only.
+    form.windowEdit->setText("12.5");
+    EXPECT_EQ(v->Look()->PalPlane().wl.window, 12.5f);
+    EXPECT_EQ(v->Plane(1).wl.window, 12.5f);
+    EXPECT_EQ(v->Plane(0).wl.window, 10.0f);
+    EXPECT_EQ(v->Plane(2).wl.window, 30.0f);
+    // A drag in the view steps by the green plane's range (percent on, 0.005 x 2000 = 10).
+    tool.MouseWindowLevel(v->m_item, 3.0f, -2.0f);
+    EXPECT_FLOAT_EQ(v->Plane(1).wl.window, 42.5f);
+    EXPECT_FLOAT_EQ(v->Plane(1).wl.level, 81.0f);
+    EXPECT_EQ(v->Plane(0).wl.window, 10.0f);
+    // No companion arrays for RGB windows.
+    EXPECT_FALSE(qv::globalDataSpace().FindData("rgb.window"));
+
+    // Only the look-up-table plot is drawn for an RGB window.
+    for (int kind = 0; kind < 5; ++kind) {
+        form.OnPlotMenu(1026 + kind);
+        EXPECT_EQ(form.PlotImage().isNull(), kind != 2) << kind;
+    }
+}
+
+TEST_F(WinLevForm, PlotKindChoosesTheControlAndItsSize)
+{
+    CView2d* view = open("img", 9, 4);
+    WindowLevel& wl = view->Look()->PalPlane().wl;
+    wl.window = 100.0f;
+    wl.level = 50.0f;
+    select({ view });
+    CFormWL form(&tool);
+    form.OnDraw();
+    EXPECT_TRUE(form.plotArea->isHidden());
+    EXPECT_TRUE(form.plotAreaV->isHidden());
+    const int width = form.plotArea->width();
+    for (int kind : { 1, 2, 3 }) {
+        form.OnPlotMenu(1026 + kind);
+        EXPECT_FALSE(form.plotArea->isHidden()) << kind;
+        EXPECT_TRUE(form.plotAreaV->isHidden()) << kind;
+        EXPECT_EQ(form.PlotImage().size(), form.plotArea->size()) << kind;
+        if (kind != 3) {
+            EXPECT_EQ(form.plotArea->height(), width / 3) << kind;
+        }
+    }
+    // The vertical bar: a tall, narrow control; the horizontal one is hidden.
+    form.OnPlotMenu(1030);
+    EXPECT_TRUE(form.plotArea->isHidden());
+    EXPECT_FALSE(form.plotAreaV->isHidden());
+    EXPECT_EQ(form.PlotImage().size(), form.plotAreaV->size());
+    EXPECT_GT(form.plotAreaV->height(), form.plotAreaV->width());
+    form.OnPlotMenu(1026);
+    EXPECT_TRUE(form.plotArea->isHidden());
+    EXPECT_TRUE(form.plotAreaV->isHidden());
+    EXPECT_TRUE(form.PlotImage().isNull());
 }

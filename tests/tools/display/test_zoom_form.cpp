@@ -2,11 +2,13 @@
 
 #include "tests/views/views_fixture.h"
 #include "tools/display/zoom.h"
+#include "views/rgb/viewrgb.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 namespace {
 
@@ -27,11 +29,11 @@ protected:
         flush();
         return view;
     }
-    void select(std::initializer_list<CView2d*> views)
+    void select(std::initializer_list<CMdiView*> views)
     {
         for (int i = 0; i < windows.GetCount(); ++i)
             windows.GetData(i)->selection = 0;
-        for (CView2d* v : views)
+        for (CMdiView* v : views)
             v->m_item->selection = 2;
         tool.SetSource(CMfi::kSourceWindows, 1);
     }
@@ -44,7 +46,12 @@ TEST_F(ZoomForm, LinkedPresetZoomsEverySelectedImageAndFitsTheFrames)
     CView2d* a = open("a", 40, 30);
     CView2d* b = open("b", 25, 50);
     CView2d* other = open("c", 20, 20);
-    select({ a, b });
+    CFrameRgb* rgbFrame = CRgb::DisplayWindow(floats("r", 12, 8, 1, [](std::uint64_t i) { return float(i); }),
+        nullptr, floats("bl", 10, 9, 1, [](std::uint64_t i) { return float(2 * i); }), "rgb");
+    ASSERT_TRUE(rgbFrame);
+    auto* rgb = static_cast<CViewRgb*>(rgbFrame->widget());
+    flush();
+    select({ a, b, rgb });
     tool.options.separate = 0;
     CFormZoom form(&tool);
     form.OnDraw();
@@ -56,7 +63,14 @@ TEST_F(ZoomForm, LinkedPresetZoomsEverySelectedImageAndFitsTheFrames)
         EXPECT_EQ(v->Look()->PalPlane().zoomY, 200.0f);
     }
     EXPECT_EQ(other->Look()->PalPlane().zoomX, 100.0f);
+    // The RGB window zooms its three colour planes, present or not.
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(rgb->Plane(c).zoomX, 200.0f) << c;
+        EXPECT_EQ(rgb->Plane(c).zoomY, 200.0f) << c;
+    }
     flush();
+    EXPECT_GE(rgb->width(), 24);
+    EXPECT_GE(rgb->height(), 18);
     // The frame was sized around the zoomed image: at least the image's 80 x 60 pixels.
     auto* frame = qobject_cast<QMdiSubWindow*>(a->parentWidget());
     ASSERT_TRUE(frame);
@@ -72,6 +86,14 @@ TEST_F(ZoomForm, SeparateZoomWithZeroYChangesNothing)
     CFormZoom form(&tool);
     form.OnDraw();
     EXPECT_EQ(form.zoomLabel->text(), "x zoom");
+    // The link button's picture and tip follow the link.
+    const QImage separateIcon = form.link->icon().pixmap(24, 16).toImage();
+    EXPECT_EQ(form.link->toolTip(), "x and y zoom separate");
+    form.OnLink();
+    EXPECT_EQ(form.link->toolTip(), "x and y zoom linked");
+    EXPECT_NE(form.link->icon().pixmap(24, 16).toImage(), separateIcon);
+    form.OnLink();
+    EXPECT_EQ(form.link->icon().pixmap(24, 16).toImage(), separateIcon);
     struct Case {
         const char* x;
         const char* y;

@@ -182,4 +182,35 @@ const char* PlotKindName(int kind)
     return kind >= 0 && kind < 5 ? names[kind] : names[0];
 }
 
+void RampPlotBounds(float startWindow, float endWindow, float startLevel, float endLevel,
+    float& lo, float& hi)
+{
+    float sw = std::fabs(startWindow) / 2, ew = std::fabs(endWindow) / 2;
+    lo = std::min(startLevel - sw, endLevel - ew);
+    hi = std::max(startLevel + sw, endLevel + ew);
+}
+
+WinLevLayout WinLevPlotLayout(int plotKind, bool twoD, bool rgb, int templateWidth,
+    int templateHeight, int labelWidth, int labelHeight, int frameWidth, int frameHeight)
+{
+    WinLevLayout layout;
+    if ((twoD && (plotKind == 1 || plotKind == 2)) || (rgb && plotKind == 2)) {
+        layout.control = 1;
+        layout.width = templateWidth;
+        layout.height = templateWidth / 3;
+        layout.growth = layout.height + 4;
+    } else if (twoD && plotKind == 3) {
+        layout.control = 1;
+        layout.width = templateWidth;
+        layout.height = labelHeight + 2 * frameHeight + 52;
+        layout.growth = layout.height + 4;
+    } else if (twoD && plotKind == 4) {
+        layout.control = 2;
+        layout.width = labelWidth + 2 * frameWidth + 50;
+        // As tall as the form leaves below its top offset and above its bottom margin.
+        layout.height = std::max(templateHeight - (frameHeight + 4) - 2 * frameHeight - 8, 1);
+    }
+    return layout;
+}
+
 } // namespace qv::display

@@ -65,4 +65,23 @@ int MatchMouseEntry(int& doMouseAsPercent, float& mouse);
 // The plot kinds' names (0..4).
 const char* PlotKindName(int kind);
 
+// The y bounds of the ramp plot: the lowest and highest window edge at either end of the
+// ramp (a window counts by its size, whatever its sign).
+void RampPlotBounds(float startWindow, float endWindow, float startLevel, float endLevel,
+    float& lo, float& hi);
+
+// Where the form shows its plot: control 0 none, 1 the horizontal plot area (ramp, look-up
+// table, horizontal colour bar), 2 the vertical one (vertical colour bar). width and height
+// are the control's size, growth what the controls below the plot area move down by.
+struct WinLevLayout {
+    int control = 0;
+    int width = 0;
+    int height = 0;
+    int growth = 0;
+};
+// templateWidth: the horizontal area's width; templateHeight: the form's height without a
+// plot; label sizes: the widest and tallest axis label; frame: the dialog-frame size.
+WinLevLayout WinLevPlotLayout(int plotKind, bool twoD, bool rgb, int templateWidth,
+    int templateHeight, int labelWidth, int labelHeight, int frameWidth, int frameHeight);
+
 } // namespace qv::display

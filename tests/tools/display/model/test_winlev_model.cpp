@@ -218,6 +218,48 @@ TEST(WinLevModel, PreferencesBlock)
     EXPECT_EQ(o.doMouseAsPercent, 0);
 }
 
+TEST(WinLevModel, RampPlotBoundsTakeTheWindowBySize)
+{
+    float lo = 0.0f, hi = 0.0f;
+    // Start: level 10, window 4 (8..12); end: level 50, window -30 (35..65).
+    RampPlotBounds(4.0f, -30.0f, 10.0f, 50.0f, lo, hi);
+    EXPECT_EQ(lo, 8.0f);
+    EXPECT_EQ(hi, 65.0f);
+    // The wider window at the lower level sets both ends.
+    RampPlotBounds(100.0f, 2.0f, 0.0f, 20.0f, lo, hi);
+    EXPECT_EQ(lo, -50.0f);
+    EXPECT_EQ(hi, 50.0f);
+}
+
+TEST(WinLevModel, PlotLayoutPerKindAndWindow)
+{
+    // Template width 301, form height 400, labels 37 x 13, frame 2 x 3.
+    struct Case {
+        int kind;
+        bool twoD, rgb;
+        int control, width, height, growth;
+    };
+    const Case cases[] = {
+        { 0, true, false, 0, 0, 0, 0 },
+        { 1, true, false, 1, 301, 100, 104 },
+        { 2, true, false, 1, 301, 100, 104 },
+        { 3, true, false, 1, 301, 13 + 6 + 52, 13 + 6 + 52 + 4 },
+        { 4, true, false, 2, 37 + 4 + 50, 400 - 7 - 6 - 8, 0 },
+        { 1, false, true, 0, 0, 0, 0 },
+        { 2, false, true, 1, 301, 100, 104 },
+        { 3, false, true, 0, 0, 0, 0 },
+        { 4, false, true, 0, 0, 0, 0 },
+        { 2, false, false, 0, 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        WinLevLayout l = WinLevPlotLayout(c.kind, c.twoD, c.rgb, 301, 400, 37, 13, 2, 3);
+        EXPECT_EQ(l.control, c.control) << c.kind << " rgb " << c.rgb;
+        EXPECT_EQ(l.width, c.width) << c.kind << " rgb " << c.rgb;
+        EXPECT_EQ(l.height, c.height) << c.kind << " rgb " << c.rgb;
+        EXPECT_EQ(l.growth, c.growth) << c.kind << " rgb " << c.rgb;
+    }
+}
+
 TEST(ZoomModel, TypedZoomsAndBlock)
 {
     struct Case {
