@@ -97,6 +97,9 @@ signals:
     void commandSent(int id);
 
 protected:
+    // Return and Enter belong to the field while it has the focus: the windows' key tables
+    // bind them as shortcuts, which would otherwise take them before the field sees them.
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

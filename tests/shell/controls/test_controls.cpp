@@ -5,6 +5,7 @@
 
 #include "shell/controls/controls.h"
 
+#include <QAction>
 #include <QFontMetrics>
 #include <QTest>
 
@@ -81,6 +82,30 @@ TEST_F(EditDataTest, APickReplacesOrIsInsertedAtTheSelectionsEnd)
     EXPECT_EQ(edit.text(), QStringLiteral("img"));
     EXPECT_FALSE(edit.Pick(1024 + 2)); // no third array
     EXPECT_FALSE(edit.Pick(19001));
+}
+
+// The windows' key tables bind Return and Enter; a name field with the focus keeps them (the
+// equation bar evaluates on Return).
+TEST_F(ControlsTest, ReturnStaysWithTheFieldAgainstAShortcut)
+{
+    CEditData edit(&form);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    edit.setFocus();
+    int shortcuts = 0, returns = 0;
+    QAction action(&form);
+    action.setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_F5) });
+    form.addAction(&action);
+    QObject::connect(&action, &QAction::triggered, [&] { ++shortcuts; });
+    QObject::connect(&edit, &QLineEdit::returnPressed, [&] { ++returns; });
+    // Through the window, as typed keys arrive, so the shortcut map sees them first.
+    QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(returns, 1);
+    EXPECT_EQ(shortcuts, 0);
+    // Other keys still reach the shortcut.
+    QTest::keyClick(form.windowHandle(), Qt::Key_F5);
+    EXPECT_EQ(shortcuts, 1);
 }
 
 TEST_F(ControlsTest, EditKeys)
