@@ -88,4 +88,18 @@ template <class F> void Guarded(const char* location, F&& body)
     }
 }
 
+// The same for a preferences reader's step: the reader's end of the file (an integer) goes on
+// to the caller's loop.
+template <class F> void GuardedScan(const char* location, F&& body)
+{
+    try {
+        SetLastLocation(location);
+        std::forward<F>(body)();
+    } catch (int) {
+        throw;
+    } catch (...) {
+        ReportFlaky(LastLocation());
+    }
+}
+
 } // namespace qv

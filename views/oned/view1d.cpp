@@ -231,15 +231,7 @@ void C1d::PrintfOptions(std::FILE* file)
 
 void C1d::ScanfOptions(OptionReader& reader)
 {
-    // The end of the file (an integer) belongs to the caller's loop.
-    try {
-        SetLastLocation("C1d::ScanfOptions");
-        oneD().ScanfOptions(reader);
-    } catch (int) {
-        throw;
-    } catch (...) {
-        ReportFlaky(qv::LastLocation());
-    }
+    qv::GuardedScan("C1d::ScanfOptions", [&] { oneD().ScanfOptions(reader); });
 }
 
 void qv::views::Register1dKind(COstrelApp& app)

@@ -177,15 +177,7 @@ bool CRgb::SelectRoiColor(QWidget* parent)
 
 void CRgb::ScanfOptions(OptionReader& reader)
 {
-    // The end of the file (an integer) belongs to the caller's loop.
-    try {
-        SetLastLocation("CRgb::ScanfOptions");
-        rgbState().ScanfOptions(reader);
-    } catch (int) {
-        throw;
-    } catch (...) {
-        ReportFlaky(qv::LastLocation());
-    }
+    qv::GuardedScan("CRgb::ScanfOptions", [&] { rgbState().ScanfOptions(reader); });
 }
 
 void CRgb::PrintfOptions(std::FILE*)

@@ -166,15 +166,7 @@ void C2d::PrintfOptions(std::FILE* file)
 
 void C2d::ScanfOptions(OptionReader& reader)
 {
-    // The end of the file (an integer) belongs to the caller's loop.
-    try {
-        SetLastLocation("C2d::ScanfOptions");
-        twoD().ScanfOptions(reader);
-    } catch (int) {
-        throw;
-    } catch (...) {
-        ReportFlaky(qv::LastLocation());
-    }
+    qv::GuardedScan("C2d::ScanfOptions", [&] { twoD().ScanfOptions(reader); });
 }
 
 void qv::views::RegisterViewKinds(COstrelApp& app)

@@ -168,15 +168,7 @@ void CXy::PrintfOptions(std::FILE* file)
 
 void CXy::ScanfOptions(OptionReader& reader)
 {
-    // The end of the file (an integer) belongs to the caller's loop.
-    try {
-        SetLastLocation("CXy::ScanfOptions");
-        xyState().ScanfOptions(reader);
-    } catch (int) {
-        throw;
-    } catch (...) {
-        ReportFlaky(qv::LastLocation());
-    }
+    qv::GuardedScan("CXy::ScanfOptions", [&] { xyState().ScanfOptions(reader); });
 }
 
 void qv::views::RegisterXyKind(COstrelApp& app)
