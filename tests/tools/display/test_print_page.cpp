@@ -329,6 +329,25 @@ TEST_F(PrintPage, ClosedWindowPrintsNothing)
     EXPECT_TRUE(boundsWhere(page, page.rect(), nonWhite).empty());
 }
 
+TEST_F(PrintPage, FontHeightFromThePreferencesIsBoundByThePage)
+{
+    CView2d* v = openChecker("p01", 8, 6);
+    options.columns = 1;
+    options.rows = 1;
+    place(cells[0], v);
+    for (const int height : { INT32_MIN, INT32_MAX, -100000 }) {
+        SCOPED_TRACE(height);
+        options.font.height = height;
+        QImage page(300, 200, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        const PageGrid grid = DrawComposerPage(painter, cells, options, false, std::tm {});
+        painter.end();
+        EXPECT_GT(grid.line, 0);
+        EXPECT_LT(grid.line, 400);
+    }
+}
+
 TEST_F(PrintPage, PrintAndPreviewGoThroughTheModalHooks)
 {
     CView2d* v = openChecker("p01", 8, 6);

@@ -19,6 +19,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include <algorithm>
+
 namespace qv::display {
 
 namespace {
@@ -154,7 +156,9 @@ PageGrid DrawComposerPage(QPainter& painter, PrintCells& cells, const PrintOptio
         state.scaleX = state.scaleY = 1.0f;
 
         qv::FontRecord record = options.font;
-        record.height = PrintFontHeight(record.height, device->logicalDpiX());
+        // A height read from the preferences is not checked there: no line taller than the page.
+        const int tallest = std::max(1, device->height());
+        record.height = std::clamp(PrintFontHeight(record.height, device->logicalDpiX()), -tallest, tallest);
         painter.save();
         painter.setFont(qv::controls::FontFromRecord(record));
         painter.setPen(Qt::black);
