@@ -173,12 +173,13 @@ PageGrid DrawComposerPage(QPainter& painter, PrintCells& cells, const PrintOptio
             painter.drawText(QRect(0, grid.dateY, device->width(), line), Qt::AlignLeft | Qt::AlignTop,
                 date.left(24));
         for (int i = 0; i < rows; ++i)
-            for (int j = 0; j < columns; ++j)
-                qv::Guarded("CFormPrint::PrintCell", [&] {
-                    painter.save();
-                    printCell(painter, cells[std::size_t(i * columns + j)], grid, i, j);
-                    painter.restore();
-                });
+            for (int j = 0; j < columns; ++j) {
+                // A cell that fails leaves the page to the next one.
+                painter.save();
+                qv::Guarded("CFormPrint::PrintCell",
+                    [&] { printCell(painter, cells[std::size_t(i * columns + j)], grid, i, j); });
+                painter.restore();
+            }
         painter.restore();
     });
     state.EndPage();
