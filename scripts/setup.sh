@@ -13,7 +13,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dcmtk ffmpeg
+  xvfb xauth dcmtk ffmpeg poppler-utils
   python3 python3-numpy python3-scipy python3-skimage python3-nibabel python3-pydicom python3-pil
 )
 

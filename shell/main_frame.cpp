@@ -7,6 +7,7 @@
 #include "shell/main_menu.h"
 #include "shell/modal.h"
 #include "shell/model/mfi.h"
+#include "shell/model/print_state.h"
 #include "shell/model/routing.h"
 
 #include <QAction>
@@ -716,7 +717,9 @@ void CMainFrame::SetConfirmedExitStep(std::function<void()> step)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    const bool printing = isPrinting && isPrinting();
+    // A print job of the multiple-print composer: close without the question and without
+    // writing the preferences.
+    const bool printing = qv::printState().printing != 0 || (isPrinting && isPrinting());
     if (!printing) {
         if (!qv::askYesNo(this, "Exit Quilvar?")) {
             event->ignore();

@@ -4,6 +4,7 @@
 #include "shell/about_box.h"
 #include "shell/history.h"
 #include "shell/history_text.h"
+#include "shell/model/print_state.h"
 
 #include <filesystem>
 
@@ -68,6 +69,15 @@ TEST_F(Startup, ExitWhilePrintingAsksNothingAndWritesNothing)
 {
     ASSERT_TRUE(start());
     frame().isPrinting = [] { return true; };
+    EXPECT_TRUE(exitWith(true));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_FALSE(std::filesystem::exists(preferencesPath()));
+}
+
+TEST_F(Startup, ExitDuringAPrintJobAsksNothingAndWritesNothing)
+{
+    ASSERT_TRUE(start());
+    const qv::PrintingJob job;
     EXPECT_TRUE(exitWith(true));
     EXPECT_TRUE(questions.empty());
     EXPECT_FALSE(std::filesystem::exists(preferencesPath()));

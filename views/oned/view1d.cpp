@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/main_frame.h"
 #include "shell/model/mfi.h"
+#include "shell/model/print_state.h"
 #include "shell/model/tool_slots.h"
 #include "views/imaging/bitmap_info.h"
 #include "views/model/display_options.h"
@@ -409,9 +410,9 @@ void CView1d::RepaintPlot(QPainter& p)
             return;
         p.save();
         setMapping();
+        // A print cell: everything drawn moves to the cell's origin on the page.
         int ox = 0, oy = 0;
-        if (auto& hooks = qv::views::toolHooks(); hooks.printCellOrigin)
-            hooks.printCellOrigin(ox, oy);
+        qv::printState().ToCellPoint(ox, oy);
         p.fillRect(QRect(ox, oy, m_W, m_H), qv::views::ColorOf(m_look->screen.background));
         p.translate(m_map.L + ox, m_map.T + oy);
         repaintGrid(p);
@@ -533,6 +534,9 @@ void CView1d::DrawOverlay(QPainter& p, int mode)
         if (!m_look)
             return;
         p.save();
+        int ox = 0, oy = 0;
+        qv::printState().ToCellPoint(ox, oy);
+        p.translate(ox, oy);
         p.setPen(QPen(qv::views::ColorOf(m_look->roiColor), 1));
         p.setBrush(Qt::NoBrush);
         const qv::views::PlotMap& m = m_map;
@@ -588,6 +592,23 @@ void CView1d::DrawBitmap(QImage& bitmap)
         RepaintPlot(p);
         DrawOverlay(p, mode1d());
     });
+}
+
+void CView1d::PrintPlot(QPainter& p, int width, int height, float scale)
+{
+    qv::Guarded("CView1d::PrintPlot", [&] {
+        if (!m_look)
+            return;
+        SetPlotSize(width, height, scale);
+        RepaintPlot(p);
+        DrawOverlay(p, mode1d());
+    });
+    // The window paints its own plot at its own size again (after the page: the cell origin
+    // still holds while the page is drawn).
+    if (m_item)
+        SetPlotSize(m_item->width, m_item->height, 1.0f);
+    m_redraw = 1;
+    update();
 }
 
 void CView1d::DrawNow1d()

@@ -72,6 +72,9 @@ public:
     void RenderPlot(); // the back buffer at the entry's size
     void DrawOverlay(QPainter& painter, int mode);
     void DrawNow1d();
+    // Printing: the plot of width x height at plot scale s with its overlay, placed at the print
+    // state's cell origin; the window repaints its own plot at its next paint.
+    void PrintPlot(QPainter& painter, int width, int height, float scale);
     // Snapshots: a 24-bit bitmap of the current plot size (left empty when no bitmap of that
     // size can be made), and the plot with its overlay drawn into it.
     void InitBitmap(QImage& bitmap);

@@ -749,6 +749,12 @@ void CViewRgb::Bitmap24ToClipboard()
 
 void CViewRgb::DrawInto(QPainter& painter, int width, int height, std::uint64_t z, std::uint64_t t)
 {
+    DrawInto(painter, width, height, { &Plane(0), &Plane(1), &Plane(2) }, z, t);
+}
+
+void CViewRgb::DrawInto(QPainter& painter, int width, int height,
+    const std::array<const CLookPlane*, 3>& planes, std::uint64_t z, std::uint64_t t)
+{
     qv::Guarded("CViewRgb::Draw", [&] {
         QImage image;
         if (!InitBitmap(image))
@@ -756,7 +762,9 @@ void CViewRgb::DrawInto(QPainter& painter, int width, int height, std::uint64_t 
         SavePosition();
         m_position[0] = z;
         m_position[1] = t;
-        ComposeAll(image);
+        for (int c = 0; c < 3; ++c)
+            if (m_data[c] && planes[std::size_t(c)])
+                ImageBits(m_data[c], c, *planes[std::size_t(c)], image);
         RestorePosition();
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -14,6 +14,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,6 +112,9 @@ public:
     void Bitmap24ToClipboard();
     // Prints the composite at stack position z, t into (0, 0, width, height).
     void DrawInto(QPainter& painter, int width, int height, std::uint64_t z, std::uint64_t t);
+    // The same with other red, green and blue planes (the print composer's copies).
+    void DrawInto(QPainter& painter, int width, int height,
+        const std::array<const CLookPlane*, 3>& planes, std::uint64_t z, std::uint64_t t);
     void ImageZoom(bool resetPan);
     void ResizeDrawRgb();
 

@@ -9,6 +9,7 @@
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
+#include "shell/model/print_state.h"
 #include "views/base/kind_record.h"
 #include "views/imaging/bitmap_info.h"
 #include "views/model/display_options.h"
@@ -413,9 +414,9 @@ void CViewXy::RepaintPlot(QPainter& p)
             return;
         p.save();
         setMapping();
+        // A print cell: everything drawn moves to the cell's origin on the page.
         int ox = 0, oy = 0;
-        if (auto& hooks = qv::views::toolHooks(); hooks.printCellOrigin)
-            hooks.printCellOrigin(ox, oy);
+        qv::printState().ToCellPoint(ox, oy);
         p.fillRect(QRect(ox, oy, m_W, m_H), qv::views::ColorOf(m_look->screen.background));
         p.translate(m_map.L + ox, m_map.T + oy);
         qv::Guarded("CViewXy::RepaintAxis",
@@ -547,6 +548,22 @@ void CViewXy::paintEvent(QPaintEvent*)
         painter.drawImage(QPoint(0, 0), m_image);
         drawOverlay(painter);
     });
+}
+
+void CViewXy::PrintPlot(QPainter& p, int width, int height, float scale)
+{
+    qv::Guarded("CViewXy::PrintPlot", [&] {
+        if (!m_look)
+            return;
+        SetPlotSize(width, height, scale);
+        RepaintPlot(p);
+    });
+    // The window paints its own plot at its own size again (after the page: the cell origin
+    // still holds while the page is drawn).
+    if (m_item)
+        SetPlotSize(m_item->width, m_item->height, 1.0f);
+    m_redraw = 1;
+    update();
 }
 
 void CViewXy::DrawNowXy()

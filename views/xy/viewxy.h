@@ -87,6 +87,9 @@ public:
     // The back buffer at the entry's size.
     void RenderPlot();
     void DrawNowXy();
+    // Printing: the plot of width x height at plot scale s, placed at the print state's cell
+    // origin; the window repaints its own plot at its next paint.
+    void PrintPlot(QPainter& painter, int width, int height, float scale);
 
     // Data ranges and fits.
     void FindXMaxmin();
