@@ -73,6 +73,7 @@ TEST_F(ControlsTest, FormattedAxisTicksFollowTheRecord)
     axis.mticklen[0] = 1;
     axis.mticklen[1] = 0;
     axis.label = 0;
+    axis.color = 0xFFFFFF;
     {
         QPainter p(&plot.GetMemDC());
         plot.DrawYAxisFormat(p, axis, 50, 110, 10);

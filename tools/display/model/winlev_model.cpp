@@ -139,6 +139,20 @@ int BarIndex(double v, float window, float level, int cycles, int inv)
     return inv ? 255 - static_cast<int>(idx) : static_cast<int>(idx);
 }
 
+double AxisValueAt(int pos, int first, int last, float min, float max)
+{
+    if (first == last)
+        return min;
+    return static_cast<double>(min)
+        + static_cast<double>(pos - first) * (static_cast<double>(max) - min) / (last - first);
+}
+
+double AxisToData(double value, float tickoff, float tickscale)
+{
+    const double scale = tickscale == 0.0f ? 1.0 : static_cast<double>(tickscale);
+    return (value - tickoff) / scale;
+}
+
 namespace {
 struct MouseEntry {
     const char* text;

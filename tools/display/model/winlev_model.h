@@ -55,6 +55,13 @@ int LutIndex(int wscale, float k, int i);
 // the window (cycles below 1 count as 1), reversed when inverted; -1 outside the window.
 int BarIndex(double v, float window, float level, int cycles, int inv);
 
+// The axis value at pixel pos of an axis whose min lies at pixel first and whose max at
+// pixel last (linear in between; min when the two pixels coincide).
+double AxisValueAt(int pos, int first, int last, float min, float max);
+// The data value of an axis value: label = data x tickscale + tickoff (a scale of 0 counts
+// as 1).
+double AxisToData(double value, float tickoff, float tickscale);
+
 // The mouse-sensitivity combo: entries 0..8 and the entry that matches the settings (the
 // settings are replaced by the default of their kind when none matches).
 inline constexpr int kMouseEntryCount = 9;

@@ -174,6 +174,25 @@ TEST(WinLevModel, BarIndexRepeatsThePaletteOverTheCycles)
         }
 }
 
+TEST(WinLevModel, BarPixelsMapThroughTheAxisToData)
+{
+    // A vertical axis runs upward: min at the larger pixel.
+    struct Case {
+        int pos, first, last;
+        float min, max;
+        double value;
+    };
+    const Case cases[] = { { 10, 10, 210, -50.0f, 150.0f, -50.0 }, { 210, 10, 210, -50.0f, 150.0f, 150.0 },
+        { 60, 10, 210, -50.0f, 150.0f, 0.0 }, { 90, 90, 10, 0.0f, 40.0f, 0.0 },
+        { 30, 90, 10, 0.0f, 40.0f, 30.0 }, { 7, 7, 7, 3.0f, 9.0f, 3.0 } };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(AxisValueAt(c.pos, c.first, c.last, c.min, c.max), c.value) << c.pos;
+    // label = data x scale + offset; a zero scale counts as 1.
+    EXPECT_DOUBLE_EQ(AxisToData(30.0, 10.0f, 2.0f), 10.0);
+    EXPECT_DOUBLE_EQ(AxisToData(-6.0, -1.0f, -0.5f), 10.0);
+    EXPECT_DOUBLE_EQ(AxisToData(30.0, 10.0f, 0.0f), 20.0);
+}
+
 TEST(WinLevModel, MouseEntries)
 {
     struct Case {
