@@ -4,13 +4,13 @@
 #include "core/number_text.h"
 #include "core/window_space.h"
 #include "resources/command_ids.h"
-#include "shell/controls/control_model.h"
-#include "shell/controls/plot_controls.h"
 #include "shell/app.h"
+#include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
+#include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
-#include "shell/model/tool_slots.h"
 #include "shell/modal.h"
+#include "shell/model/tool_slots.h"
 #include "tools/display/axis.h"
 #include "tools/display/model/axis_model.h"
 #include "views/base/palette_menu.h"
@@ -140,7 +140,8 @@ CFormWL::CFormWL(GWinLev* owner, QWidget* parent)
     plotAreaV = new CStaticPlot(this);
     plotAreaV->setVisible(false);
     grid->addWidget(plotAreaV, 0, 8, 11, 1, Qt::AlignTop);
-    for (auto [plot, side] : { std::pair { plotArea, kSideBottom }, std::pair { plotAreaV, kSideRight } }) {
+    for (auto [plot, side] :
+        { std::pair { plotArea, kSideBottom }, std::pair { plotAreaV, kSideRight } }) {
         plot->InitPlot(0x10000, "window/level");
         for (int k = 0; k < 4; ++k)
             if (CLookAxis* axis = AxisOf(*plot->Look(), k)) {
@@ -390,9 +391,9 @@ void CFormWL::OnDraw()
     lutCombo->setCurrentIndex(std::clamp(wl.wscale, 0, 2));
     plotLabel->setText(PlotKindName(s.options.plotKind));
     rampLabel->setText(ramp ? "spatial ramp" : "constant");
-    for (QWidget* w : std::initializer_list<QWidget*> { lutCombo, mouseCombo, windowEdit,
-             levelEdit, exponentEdit, cyclesEdit, windowSlider, levelSlider, exponentSlider,
-             inverse, startButton, endButton, plotButton })
+    for (QWidget* w : std::initializer_list<QWidget*> { lutCombo, mouseCombo, windowEdit, levelEdit,
+             exponentEdit, cyclesEdit, windowSlider, levelSlider, exponentSlider, inverse,
+             startButton, endButton, plotButton })
         w->setEnabled(active);
     rampButton->setEnabled(item && (item->kind & CMdiView::kKind2d));
     for (QPushButton* b : { copyButton, pasteButton }) {
@@ -876,8 +877,8 @@ struct PlotFrame {
 
 // Draws the bottom and left axes with their labels inside area in colour; top leaves room
 // for a legend.
-PlotFrame drawPlotAxes(QPainter& p, const QRect& area, const PlotAxis& x, const PlotAxis& y, int top,
-    const QColor& color)
+PlotFrame drawPlotAxes(QPainter& p, const QRect& area, const PlotAxis& x, const PlotAxis& y,
+    int top, const QColor& color)
 {
     const QFontMetrics fm = p.fontMetrics();
     int labelWidth = 0;
@@ -908,8 +909,8 @@ PlotFrame drawPlotAxes(QPainter& p, const QRect& area, const PlotAxis& x, const 
 // The area the plots draw in: the bitmap inset by the dialog frame and 3 pixels.
 QRect innerArea(const QImage& image, int frameWidth, int frameHeight)
 {
-    return QRect(0, 0, image.width(), image.height()).adjusted(frameWidth + 3, frameHeight + 3,
-        -(frameWidth + 3), -(frameHeight + 3));
+    return QRect(0, 0, image.width(), image.height())
+        .adjusted(frameWidth + 3, frameHeight + 3, -(frameWidth + 3), -(frameHeight + 3));
 }
 
 } // namespace
@@ -987,8 +988,8 @@ void CFormWL::drawBarLines(QPainter& p, const CLookAxis& axis, bool vertical)
     for (int pos = m_bar.first;; pos += step) {
         // Pixel to axis value to data value to palette index (empty outside the window).
         const double a = AxisValueAt(pos, m_bar.first, m_bar.last, axis.range[0], axis.range[1]);
-        const int idx = BarIndex(AxisToData(a, axis.tickoff, axis.tickscale), wl.window, wl.level,
-            wl.wlcycles, wl.inv);
+        const int idx = BarIndex(
+            AxisToData(a, axis.tickoff, axis.tickscale), wl.window, wl.level, wl.wlcycles, wl.inv);
         if (idx >= 0 && static_cast<std::size_t>(idx) < entries.size()) {
             const auto& e = entries[static_cast<std::size_t>(idx)];
             p.setPen(QColor(e.red, e.green, e.blue));

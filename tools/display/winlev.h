@@ -28,7 +28,10 @@ public:
     void UpdateSelection() override;
     void DisplayMfi() override;
     // The view's drag while the 2-D and RGB mouse mode is window/level.
-    void MouseWindowLevel(WindowItem* item, float dx, float dy) { state.MouseWindowLevel(item, dx, dy); }
+    void MouseWindowLevel(WindowItem* item, float dx, float dy)
+    {
+        state.MouseWindowLevel(item, dx, dy);
+    }
 
     qv::display::WinLevTool state;
 
@@ -103,7 +106,7 @@ public:
     QLabel* plotLabel = nullptr;
     QLabel* nameLabel = nullptr;
     QLabel* statusLabel = nullptr;
-    CStaticPlot* plotArea = nullptr;  // horizontal plots (bottom axis)
+    CStaticPlot* plotArea = nullptr; // horizontal plots (bottom axis)
     CStaticPlot* plotAreaV = nullptr; // the vertical colour bar (right axis)
     QLabel* exponentLabel = nullptr;
     CButtonMenu* paletteButton = nullptr;
@@ -133,7 +136,7 @@ private:
     bool m_inRefresh = false;
     CStaticPlot* m_plotShown = nullptr; // the control the last plot went into
     BarGeometry m_bar;
-    int m_frameWidth = 3;  // the dialog-frame sizes the plots inset by
+    int m_frameWidth = 3; // the dialog-frame sizes the plots inset by
     int m_frameHeight = 3;
     int m_templateWidth = 300;
     int m_templateHeight = 0;

@@ -6,9 +6,9 @@
 #include "tools/display/model/axis_model.h"
 #include "tools/display/winlev.h"
 
-#include "views/base/view_base.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
+#include "views/base/view_base.h"
 #include "views/rgb/viewrgb.h"
 
 #include <QAction>
@@ -125,8 +125,8 @@ TEST_F(WinLevForm, ExponentEditsFollowTheScale)
         const char* text;
         float expected;
     };
-    const Case cases[] = { { 1, "1", 2.0f }, { 2, "500", 100.0f }, { 2, "0.5", 1.0f },
-        { 0, "42", 1.0f } };
+    const Case cases[]
+        = { { 1, "1", 2.0f }, { 2, "500", 100.0f }, { 2, "0.5", 1.0f }, { 0, "42", 1.0f } };
     for (const Case& c : cases) {
         form.OnLookUpTable(c.scale);
         form.exponentEdit->setText(c.text);
@@ -177,8 +177,8 @@ QColor colorOf(std::uint32_t c)
 struct BarCheck {
     int inside = 0, outside = 0;
 };
-BarCheck checkBar(const CFormWL& form, const CStaticPlot& plot, const CLookAxis& axis, bool vertical,
-    const std::array<PaletteEntry, CPal::kEntryCount>& entries)
+BarCheck checkBar(const CFormWL& form, const CStaticPlot& plot, const CLookAxis& axis,
+    bool vertical, const std::array<PaletteEntry, CPal::kEntryCount>& entries)
 {
     BarCheck count;
     const QImage& image = form.PlotImage();
@@ -189,7 +189,8 @@ BarCheck checkBar(const CFormWL& form, const CStaticPlot& plot, const CLookAxis&
         const double a = double(axis.range[0])
             + double(pos - g.first) * (double(axis.range[1]) - axis.range[0]) / (g.last - g.first);
         const double v = (a - axis.tickoff) / axis.tickscale;
-        const QColor pixel = vertical ? image.pixelColor(across, pos) : image.pixelColor(pos, across);
+        const QColor pixel
+            = vertical ? image.pixelColor(across, pos) : image.pixelColor(pos, across);
         if (v < 0.0 || v > 100.0) {
             EXPECT_EQ(pixel, colorOf(plot.m_background)) << pos << " v " << v;
             ++count.outside;
@@ -256,14 +257,16 @@ TEST_F(WinLevForm, ColourBarsShowThePaletteTwiceAlongTheirLabelledAxes)
             EXPECT_TRUE(anyOther(image, QRect(left, g.last - 6, image.width() - left, 12), back));
             // Left of the bar and between bar and axis: nothing.
             EXPECT_FALSE(anyOther(image, QRect(0, 0, g.from, image.height()), back));
-            EXPECT_FALSE(anyOther(image, QRect(g.to + 1, 0, g.axisLine - g.to - 1, image.height()), back));
+            EXPECT_FALSE(
+                anyOther(image, QRect(g.to + 1, 0, g.axisLine - g.to - 1, image.height()), back));
         } else {
             for (int x : { g.first, g.last })
                 EXPECT_EQ(image.pixelColor(x, g.axisLine + axis.ticklen[1]), axisColor) << x;
             const int top = g.axisLine + axis.ticklen[1] + 1;
             EXPECT_TRUE(anyOther(image, QRect(g.first - 4, top, 8, image.height() - top), back));
             EXPECT_TRUE(anyOther(image, QRect(g.last - 8, top, 16, image.height() - top), back));
-            EXPECT_FALSE(anyOther(image, QRect(0, g.to + 1, image.width(), g.axisLine - g.to - 1), back));
+            EXPECT_FALSE(
+                anyOther(image, QRect(0, g.to + 1, image.width(), g.axisLine - g.to - 1), back));
         }
     }
     tool.state.options.plotKind = 0;

@@ -74,8 +74,8 @@ const char* PlotKindName(int kind);
 
 // The y bounds of the ramp plot: the lowest and highest window edge at either end of the
 // ramp (a window counts by its size, whatever its sign).
-void RampPlotBounds(float startWindow, float endWindow, float startLevel, float endLevel,
-    float& lo, float& hi);
+void RampPlotBounds(
+    float startWindow, float endWindow, float startLevel, float endLevel, float& lo, float& hi);
 
 // Where the form shows its plot: control 0 none, 1 the horizontal plot area (ramp, look-up
 // table, horizontal colour bar), 2 the vertical one (vertical colour bar). width and height
