@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -267,6 +268,16 @@ QPen recordPen(const CLookAxis& axis, std::int32_t thick)
     return QPen(colorOf(axis.color), std::max(thick, 0));
 }
 
+// The ticks of a record's step, none when they would lie closer than a pixel apart (a step
+// typed far below the range would otherwise take a very long walk).
+std::vector<qv::controls::AxisTick> recordTicks(int a0, int a1, float min, float max, float step)
+{
+    const double n = (static_cast<double>(max) - min) / step;
+    if (step > 0.0f && !(std::fabs(n) <= std::abs(a1 - a0) + 1.0))
+        return {};
+    return qv::controls::WalkAxis(a0, a1, min, max, step);
+}
+
 } // namespace
 
 void CStaticPlot::DrawXAxisFormat(QPainter& p, const CLookAxis& axis, int x0, int x1, int y)
@@ -281,10 +292,10 @@ void CStaticPlot::DrawXAxisFormat(QPainter& p, const CLookAxis& axis, int x0, in
     // Ticks reach ticklen[0] up and ticklen[1] down; the labels sit under the lower ends.
     if (axis.showmtick && axis.minortick > 0.0f) {
         p.setPen(recordPen(axis, axis.mtkThick));
-        for (const auto& t : qv::controls::WalkAxis(x0, x1, min, max, axis.minortick))
+        for (const auto& t : recordTicks(x0, x1, min, max, axis.minortick))
             p.drawLine(t.pos, y - axis.mticklen[0], t.pos, y + axis.mticklen[1]);
     }
-    const auto ticks = qv::controls::WalkAxis(x0, x1, min, max, axis.tick);
+    const auto ticks = recordTicks(x0, x1, min, max, axis.tick);
     if (axis.showtick) {
         p.setPen(recordPen(axis, axis.tkThick));
         for (const auto& t : ticks)
@@ -311,10 +322,10 @@ void CStaticPlot::DrawYAxisFormat(QPainter& p, const CLookAxis& axis, int x, int
     // Ticks reach ticklen[0] right and ticklen[1] left; the labels start at the right ends.
     if (axis.showmtick && axis.minortick > 0.0f) {
         p.setPen(recordPen(axis, axis.mtkThick));
-        for (const auto& t : qv::controls::WalkAxis(y0, y1, min, max, axis.minortick))
+        for (const auto& t : recordTicks(y0, y1, min, max, axis.minortick))
             p.drawLine(x - axis.mticklen[1], t.pos, x + axis.mticklen[0], t.pos);
     }
-    const auto ticks = qv::controls::WalkAxis(y0, y1, min, max, axis.tick);
+    const auto ticks = recordTicks(y0, y1, min, max, axis.tick);
     if (axis.showtick) {
         p.setPen(recordPen(axis, axis.tkThick));
         for (const auto& t : ticks)

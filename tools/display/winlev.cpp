@@ -710,16 +710,22 @@ QColor colorOf(std::uint32_t c)
     return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
 }
 
-// The labels an axis record draws, as the plot control makes them.
+// The labels an axis record draws, as the plot control makes them (the two ends only when
+// its step would give more labels than any plot has pixels).
 std::vector<QString> axisLabels(const CLookAxis& axis)
 {
     std::vector<QString> labels;
     const float min = axis.range[0], max = axis.range[1];
-    for (const auto& t : qv::controls::WalkAxis(0, 1, min, max, axis.tick)) {
-        std::string text;
-        FormatAxisValue(text, t.value, max - min, axis.tick, axis.tickformat);
-        labels.push_back(QString::fromStdString(text));
-    }
+    const auto text = [&](float v) {
+        std::string t;
+        FormatAxisValue(t, v, max - min, axis.tick, axis.tickformat);
+        return QString::fromStdString(t);
+    };
+    const double n = (double(max) - min) / axis.tick;
+    if (axis.tick > 0.0f && !(std::fabs(n) <= 10000.0))
+        return { text(min), text(max) };
+    for (const auto& t : qv::controls::WalkAxis(0, 1, min, max, axis.tick))
+        labels.push_back(text(t.value));
     return labels;
 }
 

@@ -131,6 +131,17 @@ TEST_F(ControlsTest, FormattedXAxisTakesColourTicksAndLabelsFromTheRecord)
         EXPECT_EQ(label, show == 1);
         EXPECT_FALSE(white);
     }
+    // A step far below the range (ticks closer than a pixel): the line alone, at once.
+    axis.show = 1;
+    axis.range[1] = 1e9f;
+    axis.tick = 1.0f;
+    plot.FillBackground(QRect(0, 0, 220, 60));
+    {
+        QPainter p(&plot.GetMemDC());
+        plot.DrawXAxisFormat(p, axis, 10, 210, 20);
+    }
+    EXPECT_EQ(plot.GetMemDC().pixelColor(60, 20), red);
+    EXPECT_EQ(plot.GetMemDC().pixelColor(10, 25), black);
 }
 
 TEST_F(ControlsTest, BackBufferSizes)
