@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -258,39 +260,80 @@ void CStaticPlot::DrawYAxis(QPainter& p, int x, int y0, int y1, float min, float
     }
 }
 
+namespace {
+
+// The axis record's colour, font and line thicknesses.
+QPen recordPen(const CLookAxis& axis, std::int32_t thick)
+{
+    return QPen(colorOf(axis.color), std::max(thick, 0));
+}
+
+// The ticks of a record's step, none when they would lie closer than a pixel apart (a step
+// typed far below the range would otherwise take a very long walk).
+std::vector<qv::controls::AxisTick> recordTicks(int a0, int a1, float min, float max, float step)
+{
+    const double n = (static_cast<double>(max) - min) / step;
+    if (step > 0.0f && !(std::fabs(n) <= std::abs(a1 - a0) + 1.0))
+        return {};
+    return qv::controls::WalkAxis(a0, a1, min, max, step);
+}
+
+} // namespace
+
 void CStaticPlot::DrawXAxisFormat(QPainter& p, const CLookAxis& axis, int x0, int x1, int y)
 {
-    p.setPen(colorOf(m_axisColor));
-    p.setFont(qv::controls::FontFromRecord(m_axisFont));
+    if (!axis.show)
+        return;
+    p.setFont(qv::controls::FontFromRecord(axis.font));
     const int h = p.fontMetrics().height();
     const float min = axis.range[0], max = axis.range[1];
+    p.setPen(recordPen(axis, axis.axThick));
     p.drawLine(x0, y, x1, y);
-    for (const auto& t : qv::controls::WalkAxis(x0, x1, min, max, axis.tick)) {
-        p.drawLine(t.pos, y, t.pos, y - 4);
-        p.drawText(QRect(t.pos - 200, y + 4, 400, h), Qt::AlignHCenter | Qt::AlignTop,
-            axisText(t.value, max - min, axis.tick, axis.tickformat));
+    // Ticks reach ticklen[0] up and ticklen[1] down; the labels sit under the lower ends.
+    if (axis.showmtick && axis.minortick > 0.0f) {
+        p.setPen(recordPen(axis, axis.mtkThick));
+        for (const auto& t : recordTicks(x0, x1, min, max, axis.minortick))
+            p.drawLine(t.pos, y - axis.mticklen[0], t.pos, y + axis.mticklen[1]);
+    }
+    const auto ticks = recordTicks(x0, x1, min, max, axis.tick);
+    if (axis.showtick) {
+        p.setPen(recordPen(axis, axis.tkThick));
+        for (const auto& t : ticks)
+            p.drawLine(t.pos, y - axis.ticklen[0], t.pos, y + axis.ticklen[1]);
+    }
+    if (axis.label) {
+        p.setPen(colorOf(axis.color));
+        const int top = y + axis.ticklen[1] + 2;
+        for (const auto& t : ticks)
+            p.drawText(QRect(t.pos - 200, top, 400, h), Qt::AlignHCenter | Qt::AlignTop,
+                axisText(t.value, max - min, axis.tick, axis.tickformat));
     }
 }
 
 void CStaticPlot::DrawYAxisFormat(QPainter& p, const CLookAxis& axis, int x, int y0, int y1)
 {
-    p.setPen(colorOf(m_axisColor));
-    p.setFont(qv::controls::FontFromRecord(m_axisFont));
+    if (!axis.show)
+        return;
+    p.setFont(qv::controls::FontFromRecord(axis.font));
     const int h = p.fontMetrics().height();
     const float min = axis.range[0], max = axis.range[1];
-    if (axis.showmtick) {
-        p.drawLine(x, y0, x, y1);
-        for (const auto& t : qv::controls::WalkAxis(y0, y1, min, max, axis.minortick))
+    p.setPen(recordPen(axis, axis.axThick));
+    p.drawLine(x, y0, x, y1);
+    // Ticks reach ticklen[0] right and ticklen[1] left; the labels start at the right ends.
+    if (axis.showmtick && axis.minortick > 0.0f) {
+        p.setPen(recordPen(axis, axis.mtkThick));
+        for (const auto& t : recordTicks(y0, y1, min, max, axis.minortick))
             p.drawLine(x - axis.mticklen[1], t.pos, x + axis.mticklen[0], t.pos);
     }
+    const auto ticks = recordTicks(y0, y1, min, max, axis.tick);
     if (axis.showtick) {
-        p.drawLine(x, y0, x, y1);
-        for (const auto& t : qv::controls::WalkAxis(y0, y1, min, max, axis.tick))
+        p.setPen(recordPen(axis, axis.tkThick));
+        for (const auto& t : ticks)
             p.drawLine(x - axis.ticklen[1], t.pos, x + axis.ticklen[0], t.pos);
     }
     if (axis.label) {
-        p.drawLine(x, y0, x, y1);
-        for (const auto& t : qv::controls::WalkAxis(y0, y1, min, max, axis.tick))
+        p.setPen(colorOf(axis.color));
+        for (const auto& t : ticks)
             p.drawText(QRect(x + axis.ticklen[0], t.pos - h / 2, 400, h), Qt::AlignLeft | Qt::AlignTop,
                 axisText(t.value, max - min, axis.tick, axis.tickformat));
     }

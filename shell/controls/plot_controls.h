@@ -48,6 +48,10 @@ public:
 
     void DrawXAxis(QPainter& painter, int x0, int x1, int y, float min, float max, float step);
     void DrawYAxis(QPainter& painter, int x, int y0, int y1, float min, float max, float step);
+    // An axis drawn from its record (nothing when it is not shown): range, major and minor
+    // steps, tick lengths, thicknesses, colour, font and number format. The x axis runs from
+    // min at x0 to max at x1 with its labels centred under the ticks; the y axis from min at
+    // y0 to max at y1 with its labels left-aligned to the right of the ticks.
     void DrawXAxisFormat(QPainter& painter, const CLookAxis& axis, int x0, int x1, int y);
     void DrawYAxisFormat(QPainter& painter, const CLookAxis& axis, int x, int y0, int y1);
 

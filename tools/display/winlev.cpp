@@ -5,12 +5,17 @@
 #include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/app.h"
+#include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
+#include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
-#include "shell/model/tool_slots.h"
 #include "shell/modal.h"
+#include "shell/model/tool_slots.h"
+#include "tools/display/axis.h"
+#include "tools/display/model/axis_model.h"
 #include "views/base/palette_menu.h"
 #include "views/base/view_base.h"
+#include "views/model/display_options.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
 
@@ -126,13 +131,25 @@ CFormWL::CFormWL(GWinLev* owner, QWidget* parent)
     grid->addWidget(pasteButton, 0, 1);
     grid->addWidget(nameLabel, 0, 2, 1, 3, Qt::AlignVCenter);
 
-    plotArea = new QLabel(this);
+    // Both plots are 1-D plot controls; the horizontal one shows only its bottom axis, the
+    // vertical one only its right axis, each with labels.
+    plotArea = new CStaticPlot(this);
     plotArea->setFixedSize(m_templateWidth, m_templateWidth / 3);
     plotArea->setVisible(false);
     grid->addWidget(plotArea, 1, 0, 1, 5);
-    plotAreaV = new QLabel(this);
+    plotAreaV = new CStaticPlot(this);
     plotAreaV->setVisible(false);
     grid->addWidget(plotAreaV, 0, 8, 11, 1, Qt::AlignTop);
+    for (auto [plot, side] :
+        { std::pair { plotArea, kSideBottom }, std::pair { plotAreaV, kSideRight } }) {
+        plot->InitPlot(0x10000, "window/level");
+        for (int k = 0; k < 4; ++k)
+            if (CLookAxis* axis = AxisOf(*plot->Look(), k)) {
+                axis->enable = k == side ? 1 : 0;
+                axis->show = k == side ? 1 : 0;
+                axis->label = k == side ? 1 : 0;
+            }
+    }
 
     auto row = [&](int r, const char* text, QLineEdit*& edit, QSlider*& slider) {
         grid->addWidget(new QLabel(text, this), r, 0);
@@ -278,6 +295,8 @@ void CFormWL::refresh()
 
 bool CFormWL::handle(int id)
 {
+    if (id == qv::CmdWindowRefresh)
+        m_dirty = true;
     if (id == 25521) {
         OnCopyWindowLevel();
         return true;
@@ -334,6 +353,8 @@ void CFormWL::OnDraw()
         drawPlot();
         m_dirty = false;
     }
+    if (m_plotShown)
+        m_plotShown->ShowBitmap();
     const WindowLevel& wl = s.wl;
     // Number texts and slider positions (a zero data range counts as 1).
     windowSlider->setValue(WindowSliderPosition(wl.window, wl.datamax, wl.datamin));
@@ -370,9 +391,9 @@ void CFormWL::OnDraw()
     lutCombo->setCurrentIndex(std::clamp(wl.wscale, 0, 2));
     plotLabel->setText(PlotKindName(s.options.plotKind));
     rampLabel->setText(ramp ? "spatial ramp" : "constant");
-    for (QWidget* w : std::initializer_list<QWidget*> { lutCombo, mouseCombo, windowEdit,
-             levelEdit, exponentEdit, cyclesEdit, windowSlider, levelSlider, exponentSlider,
-             inverse, startButton, endButton, plotButton })
+    for (QWidget* w : std::initializer_list<QWidget*> { lutCombo, mouseCombo, windowEdit, levelEdit,
+             exponentEdit, cyclesEdit, windowSlider, levelSlider, exponentSlider, inverse,
+             startButton, endButton, plotButton })
         w->setEnabled(active);
     rampButton->setEnabled(item && (item->kind & CMdiView::kKind2d));
     for (QPushButton* b : { copyButton, pasteButton }) {
@@ -682,30 +703,94 @@ void CFormWL::OnPasteWindowLevel()
 
 // ---------------------------------------------------------------- plots
 
+namespace {
+
+QColor colorOf(std::uint32_t c)
+{
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+// The labels an axis record draws, as the plot control makes them (the two ends only when
+// its step would give more labels than any plot has pixels).
+std::vector<QString> axisLabels(const CLookAxis& axis)
+{
+    std::vector<QString> labels;
+    const float min = axis.range[0], max = axis.range[1];
+    const auto text = [&](float v) {
+        std::string t;
+        FormatAxisValue(t, v, max - min, axis.tick, axis.tickformat);
+        return QString::fromStdString(t);
+    };
+    const double n = (double(max) - min) / axis.tick;
+    if (axis.tick > 0.0f && !(std::fabs(n) <= 10000.0))
+        return { text(min), text(max) };
+    for (const auto& t : qv::controls::WalkAxis(0, 1, min, max, axis.tick))
+        labels.push_back(text(t.value));
+    return labels;
+}
+
+// The axis of a colour bar spans the window (a nice range around it), in the axis's label
+// units (label = data x tickscale + tickoff), so a relabelled axis still frames the window.
+void autoRangeBarAxis(CLookAxis& axis, const WindowLevel& wl)
+{
+    const double scale = axis.tickscale == 0.0f ? 1.0 : double(axis.tickscale);
+    double a = (double(wl.level) - double(wl.window) / 2.0) * scale + axis.tickoff;
+    double b = (double(wl.level) + double(wl.window) / 2.0) * scale + axis.tickoff;
+    double lo = std::min(a, b), hi = std::max(a, b);
+    if (!std::isfinite(lo) || !std::isfinite(hi) || std::fabs(lo) > 1e30 || std::fabs(hi) > 1e30)
+        return;
+    if (!(hi > lo)) {
+        // No window: an axis of unit width around the level (the bar stays empty).
+        lo -= 0.5;
+        hi += 0.5;
+    }
+    axis.AutoRange(float(lo), float(hi));
+}
+
+} // namespace
+
+CLookAxis* CFormWL::barAxis(bool vertical) const
+{
+    CStaticPlot* plot = vertical ? plotAreaV : plotArea;
+    return plot->Look() ? AxisOf(*plot->Look(), vertical ? kSideRight : kSideBottom) : nullptr;
+}
+
+const QImage& CFormWL::PlotImage() const
+{
+    static const QImage none;
+    return m_plotShown ? m_plotShown->GetMemDC() : none;
+}
+
 void CFormWL::relayout()
 {
     qv::display::WinLevTool& s = st();
     WindowItem* item = s.Current();
     bool twoD = item && (item->kind & CMdiView::kKind2d);
     bool rgb = item && (item->kind & CMdiView::kKindRgb);
-    const QFontMetrics fm(font());
-    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    const WindowLevel& wl = s.wl;
-    int labelWidth = 0;
-    for (float v : { wl.level - wl.window / 2, wl.level, wl.level + wl.window / 2 })
-        labelWidth = std::max(labelWidth, fm.horizontalAdvance(QString::fromStdString(formatted(v))));
-    qv::display::WinLevLayout layout = qv::display::WinLevPlotLayout(s.options.plotKind, twoD,
-        rgb, m_templateWidth, m_templateHeight, labelWidth, fm.height(), frame, frame);
+    m_frameWidth = m_frameHeight = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    // The colour bar's axis spans the window, unless the axis tool is editing it; its labels
+    // size the bar.
+    int labelWidth = 0, labelHeight = 0;
+    const int kind = s.options.plotKind;
+    if (twoD && (kind == 3 || kind == 4)) {
+        const bool vertical = kind == 4;
+        if (CLookAxis* axis = barAxis(vertical)) {
+            if (axisTool().Plot() != (vertical ? plotAreaV : plotArea))
+                autoRangeBarAxis(*axis, s.wl);
+            const QFontMetrics fm(qv::controls::FontFromRecord(axis->font));
+            labelHeight = fm.height();
+            for (const QString& label : axisLabels(*axis))
+                labelWidth = std::max(labelWidth, fm.horizontalAdvance(label));
+        }
+    }
+    qv::display::WinLevLayout layout = qv::display::WinLevPlotLayout(kind, twoD, rgb,
+        m_templateWidth, m_templateHeight, labelWidth, labelHeight, m_frameWidth, m_frameHeight);
     plotArea->setVisible(layout.control == 1);
     plotAreaV->setVisible(layout.control == 2);
     if (layout.control == 1)
         plotArea->setFixedSize(layout.width, layout.height);
     else if (layout.control == 2)
         plotAreaV->setFixedSize(layout.width, layout.height);
-    if (layout.control == 0) {
-        plotArea->clear();
-        plotAreaV->clear();
-    }
     adjustSize();
     if (QWidget* frameWidget = parentWidget())
         frameWidget->adjustSize();
@@ -713,24 +798,29 @@ void CFormWL::relayout()
 
 void CFormWL::drawPlot()
 {
-    m_plot = QImage();
+    m_plotShown = nullptr;
     qv::display::WinLevTool& s = st();
     WindowItem* item = s.Current();
     int kind = s.options.plotKind;
     bool rgb = item && (item->kind & CMdiView::kKindRgb);
-    if (!item || kind == 0 || (rgb && kind != 2))
+    if (!item || kind < 1 || kind > 4 || (rgb && kind != 2))
         return;
-    QLabel* area = kind == 4 ? plotAreaV : plotArea;
-    QImage image(area->width(), area->height(), QImage::Format_RGB32);
-    image.fill(Qt::white);
+    CStaticPlot* plot = kind == 4 ? plotAreaV : plotArea;
+    // The bitmap fills the control inside its one-pixel border.
+    const int w = plot->width() - 2, h = plot->height() - 2;
+    if (!plot->CreateBitmap(w, h))
+        return;
+    plot->FillBackground(QRect(0, 0, w, h));
+    m_plotShown = plot;
     if (kind == 1)
-        drawRampPlot(image);
+        drawRampPlot(*plot);
     else if (kind == 2)
-        drawLutPlot(image);
+        drawLutPlot(*plot);
+    else if (kind == 3)
+        drawHorizontalColorBar();
     else
-        drawColorBar(image);
-    m_plot = image;
-    area->setPixmap(QPixmap::fromImage(image));
+        drawVerticalColorBar();
+    plot->ShowBitmap();
 }
 
 namespace {
@@ -776,7 +866,7 @@ struct PlotAxis {
     }
 };
 
-// The plot frame of two axes inside an image: the inner rectangle and the value-to-pixel maps.
+// The plot frame of two axes inside an area: the inner rectangle and the value-to-pixel maps.
 struct PlotFrame {
     QRect inner;
     PlotAxis x, y;
@@ -791,19 +881,20 @@ struct PlotFrame {
     }
 };
 
-// Draws the bottom and left axes with their labels; top leaves room for a legend.
-PlotFrame drawPlotAxes(QPainter& p, const QImage& image, const PlotAxis& x, const PlotAxis& y, int top)
+// Draws the bottom and left axes with their labels inside area in colour; top leaves room
+// for a legend.
+PlotFrame drawPlotAxes(QPainter& p, const QRect& area, const PlotAxis& x, const PlotAxis& y,
+    int top, const QColor& color)
 {
     const QFontMetrics fm = p.fontMetrics();
     int labelWidth = 0;
     for (float v : y.Ticks())
         labelWidth = std::max(labelWidth, fm.horizontalAdvance(y.Label(v)));
-    const int margin = 4;
-    const int xEnd = fm.horizontalAdvance(x.Label(x.hi)) / 2 + margin;
-    PlotFrame frame { QRect(QPoint(margin + labelWidth + 6, top),
-                          QPoint(image.width() - 1 - xEnd, image.height() - 1 - margin - fm.height() - 4)),
+    const int xEnd = fm.horizontalAdvance(x.Label(x.hi)) / 2;
+    PlotFrame frame { QRect(QPoint(area.left() + labelWidth + 6, top),
+                          QPoint(area.right() - xEnd, area.bottom() - fm.height() - 4)),
         x, y };
-    p.setPen(Qt::black);
+    p.setPen(color);
     p.drawLine(frame.inner.bottomLeft(), frame.inner.bottomRight());
     p.drawLine(frame.inner.bottomLeft(), frame.inner.topLeft());
     for (float v : x.Ticks()) {
@@ -821,45 +912,62 @@ PlotFrame drawPlotAxes(QPainter& p, const QImage& image, const PlotAxis& x, cons
     return frame;
 }
 
+// The area the plots draw in: the bitmap inset by the dialog frame and 3 pixels.
+QRect innerArea(const QImage& image, int frameWidth, int frameHeight)
+{
+    return QRect(0, 0, image.width(), image.height())
+        .adjusted(frameWidth + 3, frameHeight + 3, -(frameWidth + 3), -(frameHeight + 3));
+}
+
 } // namespace
 
-void CFormWL::drawRampPlot(QImage& image)
+void CFormWL::drawRampPlot(CStaticPlot& plot)
 {
     qv::display::WinLevTool& s = st();
     int axis = std::clamp(s.rampAxis, 0, 3);
     float n = float(std::max<std::uint64_t>(s.rampSize[axis], 1));
     float lo = 0.0f, hi = 0.0f;
     RampPlotBounds(s.startWindow, s.endWindow, s.startLevel, s.endLevel, lo, hi);
+    QImage& image = plot.GetMemDC();
+    const QRect area = innerArea(image, m_frameWidth, m_frameHeight);
     QPainter p(&image);
+    p.setFont(qv::controls::FontFromRecord(plot.m_axisFont));
     const int legend = p.fontMetrics().height();
-    PlotFrame f = drawPlotAxes(p, image, PlotAxis::Nice(0.0f, n - 1.0f), PlotAxis::Nice(lo, hi), 4 + legend + 2);
+    PlotFrame f = drawPlotAxes(p, area, PlotAxis::Nice(0.0f, n - 1.0f), PlotAxis::Nice(lo, hi),
+        area.top() + legend + 2, colorOf(plot.m_axisColor));
     const int x0 = f.X(0.0), x1 = f.X(n - 1.0f);
-    p.setPen(Qt::black);
+    p.setPen(colorOf(plot.m_lineColor));
     p.drawLine(x0, f.Y(s.startLevel + std::fabs(s.startWindow) / 2), x1,
         f.Y(s.endLevel + std::fabs(s.endWindow) / 2));
     p.drawLine(x0, f.Y(s.startLevel - std::fabs(s.startWindow) / 2), x1,
         f.Y(s.endLevel - std::fabs(s.endWindow) / 2));
-    p.setPen(QPen(Qt::red, 1, Qt::DashLine));
+    p.setPen(QPen(colorOf(plot.m_fourthColor), 1, Qt::DashLine));
     p.drawLine(x0, f.Y(s.startLevel), x1, f.Y(s.endLevel));
-    // Legend at the top centre.
-    const int centre = image.width() / 2;
-    p.setPen(Qt::black);
-    p.drawText(QRect(0, 2, centre - 4, legend), Qt::AlignRight | Qt::AlignTop, "window");
-    p.setPen(Qt::red);
-    p.drawText(QRect(centre + 4, 2, image.width() - centre - 4, legend), Qt::AlignLeft | Qt::AlignTop, "level");
+    // Legend at the top centre: "window" in the 1-D views' line colour, "level" in red.
+    const int centre = area.center().x();
+    p.setPen(colorOf(CNew1d::Instance().linecolor));
+    p.drawText(QRect(area.left(), area.top(), centre - 4 - area.left(), legend),
+        Qt::AlignRight | Qt::AlignTop, "window");
+    p.setPen(QColor(255, 0, 0));
+    p.drawText(QRect(centre + 4, area.top(), area.right() - centre - 4, legend),
+        Qt::AlignLeft | Qt::AlignTop, "level");
 }
 
-void CFormWL::drawLutPlot(QImage& image)
+void CFormWL::drawLutPlot(CStaticPlot& plot)
 {
     const WindowLevel& wl = st().wl;
+    QImage& image = plot.GetMemDC();
+    const QRect area = innerArea(image, m_frameWidth, m_frameHeight);
     QPainter p(&image);
+    p.setFont(qv::controls::FontFromRecord(plot.m_axisFont));
     PlotAxis yAxis;
     yAxis.lo = 0.0f;
     yAxis.hi = 256.0f;
     yAxis.step = 128.0f;
     const float first = wl.level - wl.window / 2, last = wl.level + wl.window / 2;
-    PlotFrame f = drawPlotAxes(p, image, PlotAxis::Nice(first, last), yAxis, 4 + p.fontMetrics().height() / 2);
-    p.setPen(Qt::black);
+    PlotFrame f = drawPlotAxes(p, area, PlotAxis::Nice(first, last), yAxis,
+        area.top() + p.fontMetrics().height() / 2, colorOf(plot.m_axisColor));
+    p.setPen(colorOf(plot.m_lineColor));
     if (wl.wscale == 0) {
         p.drawLine(f.X(first), f.Y(0.0), f.X(last), f.Y(255.0));
         return;
@@ -874,33 +982,76 @@ void CFormWL::drawLutPlot(QImage& image)
     }
 }
 
-void CFormWL::drawColorBar(QImage& image)
+void CFormWL::drawBarLines(QPainter& p, const CLookAxis& axis, bool vertical)
 {
     const WindowLevel& wl = st().wl;
     CViewBase* view = viewOf(st().Current());
     CLook* look = view ? view->Look() : nullptr;
-    if (!look || !look->PalPlane().palette || wl.window == 0.0f)
+    if (!look || !look->PalPlane().palette)
         return;
     const auto& entries = look->PalPlane().palette->Entries();
-    // The bar spans level - window/2 .. level + window/2 plus a margin either side, so
-    // values outside the window stay empty.
-    bool vertical = st().options.plotKind == 4;
-    int length = vertical ? image.height() : image.width();
-    double lo = wl.level - std::fabs(wl.window) / 2.0, hi = wl.level + std::fabs(wl.window) / 2.0;
-    double margin = (hi - lo) * 0.1;
-    QPainter p(&image);
-    for (int k = 0; k < length; ++k) {
-        double v = lo - margin + (hi - lo + 2 * margin) * (k + 0.5) / length;
-        int idx = BarIndex(v, wl.window, wl.level, wl.wlcycles, wl.inv);
-        if (idx < 0)
-            continue;
-        const auto& e = entries[static_cast<std::size_t>(idx)];
-        p.setPen(QColor(e.red, e.green, e.blue));
-        if (vertical)
-            p.drawLine(0, image.height() - 1 - k, image.width() - 1, image.height() - 1 - k);
-        else
-            p.drawLine(k, 0, k, image.height() - 1);
+    const int step = m_bar.last >= m_bar.first ? 1 : -1;
+    for (int pos = m_bar.first;; pos += step) {
+        // Pixel to axis value to data value to palette index (empty outside the window).
+        const double a = AxisValueAt(pos, m_bar.first, m_bar.last, axis.range[0], axis.range[1]);
+        const int idx = BarIndex(
+            AxisToData(a, axis.tickoff, axis.tickscale), wl.window, wl.level, wl.wlcycles, wl.inv);
+        if (idx >= 0 && static_cast<std::size_t>(idx) < entries.size()) {
+            const auto& e = entries[static_cast<std::size_t>(idx)];
+            p.setPen(QColor(e.red, e.green, e.blue));
+            if (vertical)
+                p.drawLine(m_bar.from, pos, m_bar.to, pos);
+            else
+                p.drawLine(pos, m_bar.from, pos, m_bar.to);
+        }
+        if (pos == m_bar.last)
+            break;
     }
+}
+
+void CFormWL::drawHorizontalColorBar()
+{
+    m_bar = BarGeometry();
+    CLookAxis* axis = barAxis(false);
+    QImage& image = plotArea->GetMemDC();
+    if (!axis || image.isNull())
+        return;
+    const QRect area = innerArea(image, m_frameWidth, m_frameHeight);
+    const QFontMetrics fm(qv::controls::FontFromRecord(axis->font));
+    const std::vector<QString> labels = axisLabels(*axis);
+    // min under the first label's centre, max under the last one's; the labels take the
+    // bottom row, the axis line is above them and the bar ends 12 pixels above the row.
+    const int labelTop = area.bottom() + 1 - fm.height();
+    m_bar.first = area.left() + fm.horizontalAdvance(labels.front()) / 2;
+    m_bar.last = std::max(area.right() - fm.horizontalAdvance(labels.back()) / 2, m_bar.first);
+    m_bar.axisLine = labelTop - axis->ticklen[1] - 2;
+    m_bar.from = area.top();
+    m_bar.to = std::max(labelTop - 12, area.top());
+    QPainter p(&image);
+    plotArea->DrawXAxisFormat(p, *axis, m_bar.first, m_bar.last, m_bar.axisLine);
+    drawBarLines(p, *axis, false);
+}
+
+void CFormWL::drawVerticalColorBar()
+{
+    m_bar = BarGeometry();
+    CLookAxis* axis = barAxis(true);
+    QImage& image = plotAreaV->GetMemDC();
+    if (!axis || image.isNull())
+        return;
+    const QRect area = innerArea(image, m_frameWidth, m_frameHeight);
+    const int half = QFontMetrics(qv::controls::FontFromRecord(axis->font)).height() / 2;
+    // The axis at 42 pixels plus the frame from the left, labels to its right; min half a
+    // label above the bottom, max half a label below the top; the bar ends 8 pixels before
+    // the axis.
+    m_bar.axisLine = 42 + m_frameWidth;
+    m_bar.first = area.bottom() - half;
+    m_bar.last = std::min(area.top() + half, m_bar.first);
+    m_bar.from = area.left();
+    m_bar.to = std::max(m_bar.axisLine - 8, area.left());
+    QPainter p(&image);
+    plotAreaV->DrawYAxisFormat(p, *axis, m_bar.axisLine, m_bar.first, m_bar.last);
+    drawBarLines(p, *axis, true);
 }
 
 // ---------------------------------------------------------------- registration

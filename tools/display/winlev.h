@@ -18,6 +18,8 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class CButtonMenu;
+class CStaticPlot;
+struct CLookAxis;
 
 class GWinLev : public CMfiTool {
 public:
@@ -26,7 +28,10 @@ public:
     void UpdateSelection() override;
     void DisplayMfi() override;
     // The view's drag while the 2-D and RGB mouse mode is window/level.
-    void MouseWindowLevel(WindowItem* item, float dx, float dy) { state.MouseWindowLevel(item, dx, dy); }
+    void MouseWindowLevel(WindowItem* item, float dx, float dy)
+    {
+        state.MouseWindowLevel(item, dx, dy);
+    }
 
     qv::display::WinLevTool state;
 
@@ -42,6 +47,8 @@ public:
     explicit CFormWL(GWinLev* tool, QWidget* parent = nullptr);
 
     void OnDraw() override;
+    // Also 25520, the refresh a plot control sends after its axis or background changed:
+    // the plot is laid out and drawn again.
     bool handle(int id) override;
 
     // Handlers, also reached by the tests.
@@ -64,8 +71,17 @@ public:
     void OnCopyWindowLevel();
     void OnPasteWindowLevel();
 
-    // The plot as last drawn (empty without one).
-    const QImage& PlotImage() const { return m_plot; }
+    // The plot as last drawn, the bitmap of the plot control in use (empty without one).
+    const QImage& PlotImage() const;
+    // Where the last colour bar went, in bitmap pixels: the axis runs from its min at first
+    // to its max at last (x for the horizontal bar, y for the vertical one) along the line
+    // axisLine; the bar's lines span from..to across it.
+    struct BarGeometry {
+        int first = 0, last = 0;
+        int axisLine = 0;
+        int from = 0, to = 0;
+    };
+    const BarGeometry& ColorBarGeometry() const { return m_bar; }
     QString Status() const;
 
     // The copy and paste buttons (commands 25521, 25523) in front of the name.
@@ -90,8 +106,8 @@ public:
     QLabel* plotLabel = nullptr;
     QLabel* nameLabel = nullptr;
     QLabel* statusLabel = nullptr;
-    QLabel* plotArea = nullptr;     // horizontal plots
-    QLabel* plotAreaV = nullptr;    // the vertical colour bar
+    CStaticPlot* plotArea = nullptr; // horizontal plots (bottom axis)
+    CStaticPlot* plotAreaV = nullptr; // the vertical colour bar (right axis)
     QLabel* exponentLabel = nullptr;
     CButtonMenu* paletteButton = nullptr;
     QLabel* paletteLabel = nullptr;
@@ -104,16 +120,24 @@ private:
     void setStatus(const char* text);
     void relayout();
     void drawPlot();
-    void drawLutPlot(QImage& image);
-    void drawColorBar(QImage& image);
-    void drawRampPlot(QImage& image);
+    void drawLutPlot(CStaticPlot& plot);
+    void drawHorizontalColorBar();
+    void drawVerticalColorBar();
+    void drawRampPlot(CStaticPlot& plot);
+    // The colour bar's axis (bottom of the horizontal control, right of the vertical one).
+    CLookAxis* barAxis(bool vertical) const;
+    // The palette colour lines of a bar along positions first..last of its axis.
+    void drawBarLines(QPainter& p, const CLookAxis& axis, bool vertical);
     void applyPalette();
     void setEditText(QLineEdit* edit, float value, bool& refreshFlag);
 
     WindowItem* m_lastLoaded = nullptr;
     bool m_dirty = true;
     bool m_inRefresh = false;
-    QImage m_plot;
+    CStaticPlot* m_plotShown = nullptr; // the control the last plot went into
+    BarGeometry m_bar;
+    int m_frameWidth = 3; // the dialog-frame sizes the plots inset by
+    int m_frameHeight = 3;
     int m_templateWidth = 300;
     int m_templateHeight = 0;
 };

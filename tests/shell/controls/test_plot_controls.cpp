@@ -73,6 +73,7 @@ TEST_F(ControlsTest, FormattedAxisTicksFollowTheRecord)
     axis.mticklen[0] = 1;
     axis.mticklen[1] = 0;
     axis.label = 0;
+    axis.color = 0xFFFFFF;
     {
         QPainter p(&plot.GetMemDC());
         plot.DrawYAxisFormat(p, axis, 50, 110, 10);
@@ -86,6 +87,61 @@ TEST_F(ControlsTest, FormattedAxisTicksFollowTheRecord)
     EXPECT_TRUE(isAxis(image, 51, 100));
     EXPECT_FALSE(isAxis(image, 53, 100));
     EXPECT_FALSE(isAxis(image, 48, 100));
+}
+
+TEST_F(ControlsTest, FormattedXAxisTakesColourTicksAndLabelsFromTheRecord)
+{
+    CStaticPlot plot(&form);
+    plot.InitPlot(0x10000, "");
+    plot.m_background = 0;
+    plot.m_axisColor = 0xFFFFFF; // not used: the record has its own colour
+    plot.CreateBitmap(220, 60);
+    CLookAxis axis;
+    axis.range[0] = -1.0f;
+    axis.range[1] = 3.0f;
+    axis.tick = 2.0f;
+    axis.ticklen[0] = 0;
+    axis.ticklen[1] = 5;
+    axis.label = 1;
+    axis.color = 0x0000FF; // red
+    const QColor red(255, 0, 0), black(0, 0, 0);
+    for (int show : { 1, 0 }) {
+        SCOPED_TRACE(show);
+        axis.show = show;
+        plot.FillBackground(QRect(0, 0, 220, 60));
+        {
+            QPainter p(&plot.GetMemDC());
+            plot.DrawXAxisFormat(p, axis, 10, 210, 20);
+        }
+        const QImage& image = plot.GetMemDC();
+        // Ticks at -1, 1, 3 (x 10, 110, 210) reach 5 pixels down and none up.
+        for (int x : { 10, 110, 210 }) {
+            EXPECT_EQ(image.pixelColor(x, 25) == red, show == 1) << x;
+            EXPECT_EQ(image.pixelColor(x, 17), black) << x;
+        }
+        EXPECT_EQ(image.pixelColor(60, 20) == red, show == 1);
+        EXPECT_EQ(image.pixelColor(60, 24), black);
+        // Labels under the ticks, in the record's colour.
+        bool label = false, white = false;
+        for (int y = 27; y < 60; ++y)
+            for (int x = 100; x < 120; ++x) {
+                label = label || image.pixelColor(x, y) != black;
+                white = white || image.pixelColor(x, y) == QColor(Qt::white);
+            }
+        EXPECT_EQ(label, show == 1);
+        EXPECT_FALSE(white);
+    }
+    // A step far below the range (ticks closer than a pixel): the line alone, at once.
+    axis.show = 1;
+    axis.range[1] = 1e9f;
+    axis.tick = 1.0f;
+    plot.FillBackground(QRect(0, 0, 220, 60));
+    {
+        QPainter p(&plot.GetMemDC());
+        plot.DrawXAxisFormat(p, axis, 10, 210, 20);
+    }
+    EXPECT_EQ(plot.GetMemDC().pixelColor(60, 20), red);
+    EXPECT_EQ(plot.GetMemDC().pixelColor(10, 25), black);
 }
 
 TEST_F(ControlsTest, BackBufferSizes)

@@ -2,20 +2,29 @@
 // bar, the views' looks read back.
 
 #include "tests/views/views_fixture.h"
+#include "tools/display/axis.h"
+#include "tools/display/model/axis_model.h"
 #include "tools/display/winlev.h"
 
-#include "views/base/view_base.h"
 #include "shell/controls/controls.h"
+#include "shell/controls/plot_controls.h"
+#include "views/base/view_base.h"
 #include "views/rgb/viewrgb.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabWidget>
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+using namespace qv::display;
 
 namespace {
 
@@ -116,8 +125,8 @@ TEST_F(WinLevForm, ExponentEditsFollowTheScale)
         const char* text;
         float expected;
     };
-    const Case cases[] = { { 1, "1", 2.0f }, { 2, "500", 100.0f }, { 2, "0.5", 1.0f },
-        { 0, "42", 1.0f } };
+    const Case cases[]
+        = { { 1, "1", 2.0f }, { 2, "500", 100.0f }, { 2, "0.5", 1.0f }, { 0, "42", 1.0f } };
     for (const Case& c : cases) {
         form.OnLookUpTable(c.scale);
         form.exponentEdit->setText(c.text);
@@ -156,7 +165,114 @@ TEST_F(WinLevForm, PasteWithoutPaletteStillPastesTheWindowLevel)
     EXPECT_TRUE(form.pasteButton->isHidden());
 }
 
-TEST_F(WinLevForm, ColourBarShowsThePaletteTwiceAcrossTheWindow)
+QColor colorOf(std::uint32_t c)
+{
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+// The colour bar of the form's last plot read back along its axis: at every axis pixel the
+// data value the axis maps it to (label = data x scale + offset) selects the palette entry
+// round(v x 511 / 100) mod 256 (window 100 at level 50, 2 cycles) inside 0..100, and
+// nothing (the plot's background) outside.
+struct BarCheck {
+    int inside = 0, outside = 0;
+};
+BarCheck checkBar(const CFormWL& form, const CStaticPlot& plot, const CLookAxis& axis,
+    bool vertical, const std::array<PaletteEntry, CPal::kEntryCount>& entries)
+{
+    BarCheck count;
+    const QImage& image = form.PlotImage();
+    const CFormWL::BarGeometry& g = form.ColorBarGeometry();
+    const int across = (g.from + g.to) / 2;
+    const int step = g.last >= g.first ? 1 : -1;
+    for (int pos = g.first;; pos += step) {
+        const double a = double(axis.range[0])
+            + double(pos - g.first) * (double(axis.range[1]) - axis.range[0]) / (g.last - g.first);
+        const double v = (a - axis.tickoff) / axis.tickscale;
+        const QColor pixel
+            = vertical ? image.pixelColor(across, pos) : image.pixelColor(pos, across);
+        if (v < 0.0 || v > 100.0) {
+            EXPECT_EQ(pixel, colorOf(plot.m_background)) << pos << " v " << v;
+            ++count.outside;
+        } else {
+            const auto& e = entries[static_cast<std::size_t>(std::lround(v * 511.0 / 100.0) % 256)];
+            EXPECT_EQ(pixel, QColor(e.red, e.green, e.blue)) << pos << " v " << v;
+            ++count.inside;
+        }
+        if (pos == g.last)
+            break;
+    }
+    return count;
+}
+
+// Whether any pixel of the rectangle differs from the colour.
+bool anyOther(const QImage& image, const QRect& rect, const QColor& color)
+{
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (image.pixelColor(x, y) != color)
+                return true;
+    return false;
+}
+
+TEST_F(WinLevForm, ColourBarsShowThePaletteTwiceAlongTheirLabelledAxes)
+{
+    CView2d* view = open("img", 8, 3);
+    WindowLevel& wl = view->Look()->PalPlane().wl;
+    wl.window = 100.0f;
+    wl.level = 50.0f;
+    wl.wlcycles = 2;
+    select({ view });
+    const auto& entries = view->Look()->PalPlane().palette->Entries();
+    struct Case {
+        int kind;
+        bool vertical;
+    };
+    for (const Case c : { Case { 3, false }, Case { 4, true } }) {
+        SCOPED_TRACE(c.kind);
+        tool.state.options.plotKind = c.kind;
+        CFormWL form(&tool);
+        form.OnDraw();
+        CStaticPlot& plot = c.vertical ? *form.plotAreaV : *form.plotArea;
+        const CLookAxis& axis = *AxisOf(*plot.Look(), c.vertical ? kSideRight : kSideBottom);
+        // The axis spans the window (0..100 is already a nice range).
+        EXPECT_EQ(axis.range[0], 0.0f);
+        EXPECT_EQ(axis.range[1], 100.0f);
+        const QImage& image = form.PlotImage();
+        ASSERT_EQ(image.size(), plot.size() - QSize(2, 2));
+        const CFormWL::BarGeometry& g = form.ColorBarGeometry();
+        const BarCheck count = checkBar(form, plot, axis, c.vertical, entries);
+        EXPECT_GT(count.inside, (c.vertical ? image.height() : image.width()) / 2);
+        EXPECT_EQ(count.outside, 0);
+        // Both axis ends carry a tick in the axis colour; the labels lie beyond the ticks,
+        // under the horizontal bar and right of the vertical one.
+        const QColor axisColor = colorOf(axis.color);
+        const QColor back = colorOf(plot.m_background);
+        if (c.vertical) {
+            for (int y : { g.first, g.last })
+                EXPECT_EQ(image.pixelColor(g.axisLine + axis.ticklen[0], y), axisColor) << y;
+            const int left = g.axisLine + axis.ticklen[0] + 1;
+            EXPECT_TRUE(anyOther(image, QRect(left, g.first - 6, image.width() - left, 12), back));
+            EXPECT_TRUE(anyOther(image, QRect(left, g.last - 6, image.width() - left, 12), back));
+            // Left of the bar and between bar and axis: nothing.
+            EXPECT_FALSE(anyOther(image, QRect(0, 0, g.from, image.height()), back));
+            EXPECT_FALSE(
+                anyOther(image, QRect(g.to + 1, 0, g.axisLine - g.to - 1, image.height()), back));
+        } else {
+            for (int x : { g.first, g.last })
+                EXPECT_EQ(image.pixelColor(x, g.axisLine + axis.ticklen[1]), axisColor) << x;
+            const int top = g.axisLine + axis.ticklen[1] + 1;
+            EXPECT_TRUE(anyOther(image, QRect(g.first - 4, top, 8, image.height() - top), back));
+            EXPECT_TRUE(anyOther(image, QRect(g.last - 8, top, 16, image.height() - top), back));
+            EXPECT_FALSE(
+                anyOther(image, QRect(0, g.to + 1, image.width(), g.axisLine - g.to - 1), back));
+        }
+    }
+    tool.state.options.plotKind = 0;
+}
+
+TEST_F(WinLevForm, PlotMenuOpensTheAxisToolWhoseEditsMoveTheBar)
 {
     CView2d* view = open("img", 8, 3);
     WindowLevel& wl = view->Look()->PalPlane().wl;
@@ -165,27 +281,84 @@ TEST_F(WinLevForm, ColourBarShowsThePaletteTwiceAcrossTheWindow)
     wl.wlcycles = 2;
     select({ view });
     tool.state.options.plotKind = 3;
+    GAxis& axisTool_ = axisTool();
+    std::vector<std::vector<std::string>> menus;
+    std::string pick;
+    qv::controls::SetMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        std::vector<std::string> texts;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu.actions()) {
+            texts.push_back(a->text().toStdString());
+            if (!chosen && texts.back() == pick)
+                chosen = a;
+        }
+        menus.push_back(texts);
+        return chosen;
+    });
+    auto savedHook = qv::controls::OpenAxisToolHook();
+    qv::controls::OpenAxisToolHook() = [&](CStaticPlot* plot) { axisTool_.SetPlot(plot); };
+    struct Restore {
+        std::function<void(CStaticPlot*)> hook;
+        ~Restore()
+        {
+            axisTool().SetPlot(nullptr);
+            qv::controls::OpenAxisToolHook() = hook;
+            qv::controls::SetMenuRunner(nullptr);
+        }
+    } restore { savedHook };
+
     CFormWL form(&tool);
     form.OnDraw();
-    const QImage& image = form.PlotImage();
-    ASSERT_FALSE(image.isNull());
-    const auto& entries = view->Look()->PalPlane().palette->Entries();
-    int width = image.width();
-    int inside = 0;
-    for (int k = 0; k < width; ++k) {
-        // The bar spans -10 .. 110 (the window and a tenth either side).
-        double v = -10.0 + 120.0 * (k + 0.5) / width;
-        QRgb pixel = image.pixel(k, image.height() / 2);
-        if (v < 0.0 || v > 100.0) {
-            EXPECT_EQ(pixel, qRgb(255, 255, 255)) << k;
-            continue;
-        }
-        ++inside;
-        long idx = std::lround(v * 511.0 / 100.0) % 256;
-        const auto& e = entries[static_cast<std::size_t>(idx)];
-        EXPECT_EQ(pixel, qRgb(e.red, e.green, e.blue)) << k << " v " << v;
+    const std::vector<std::string> items { "axis...", "background...", "copy bitmap", "refresh" };
+    for (CStaticPlot* plot : { form.plotAreaV, form.plotArea }) {
+        QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+        ASSERT_FALSE(menus.empty());
+        EXPECT_EQ(menus.back(), items);
     }
-    EXPECT_GT(inside, width / 2);
+    EXPECT_EQ(axisTool_.Plot(), nullptr);
+    pick = "axis...";
+    QTest::mouseClick(form.plotArea, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_EQ(axisTool_.Plot(), form.plotArea);
+
+    CFormAxis axisForm(&axisTool_);
+    axisForm.OnDraw();
+    EXPECT_EQ(axisForm.nameLabel->text(), "window/level");
+    const CLookAxis& axis = *AxisOf(*form.plotArea->Look(), kSideBottom);
+    const auto& entries = view->Look()->PalPlane().palette->Entries();
+    auto type = [](QLineEdit* edit, const char* text) {
+        edit->setText(text);
+        emit edit->textEdited(edit->text());
+    };
+    // A wider range: the bar takes the middle half of the axis and nothing either side.
+    type(axisForm.Page(kSideBottom)->range, "-50, 150");
+    EXPECT_EQ(axis.range[0], -50.0f);
+    EXPECT_EQ(axis.range[1], 150.0f);
+    BarCheck count = checkBar(form, *form.plotArea, axis, false, entries);
+    EXPECT_GT(count.inside, 40);
+    EXPECT_GT(count.outside, count.inside / 2);
+    // The form's own relayout leaves the edited range alone while the tool edits the plot.
+    form.OnPlotMenu(1029);
+    EXPECT_EQ(axis.range[0], -50.0f);
+    EXPECT_EQ(axis.range[1], 150.0f);
+    const QImage before = form.PlotImage().copy();
+    const int across = (form.ColorBarGeometry().from + form.ColorBarGeometry().to) / 2;
+    // An offset relabels the axis; the bar stays where the data values are.
+    type(axisForm.Page(kSideBottom)->offset, "10");
+    EXPECT_EQ(axis.tickoff, 10.0f);
+    EXPECT_EQ(axis.range[0], -40.0f);
+    count = checkBar(form, *form.plotArea, axis, false, entries);
+    EXPECT_GT(count.inside, 40);
+    for (int x = 0; x < before.width(); ++x)
+        EXPECT_EQ(form.PlotImage().pixelColor(x, across), before.pixelColor(x, across)) << x;
+    // Once the tool edits no plot the axis follows the window again, in its labels'
+    // units (data 0..100 reads 10..110).
+    axisTool_.SetPlot(nullptr);
+    form.OnPlotMenu(1029);
+    EXPECT_LE(axis.range[0], 10.0f);
+    EXPECT_GE(axis.range[1], 110.0f);
+    EXPECT_LT(axis.range[1] - axis.range[0], 200.0f);
+    count = checkBar(form, *form.plotArea, axis, false, entries);
+    EXPECT_GT(count.inside, count.outside);
     tool.state.options.plotKind = 0;
 }
 
@@ -352,7 +525,7 @@ TEST_F(WinLevForm, PlotKindChoosesTheControlAndItsSize)
         form.OnPlotMenu(1026 + kind);
         EXPECT_FALSE(form.plotArea->isHidden()) << kind;
         EXPECT_TRUE(form.plotAreaV->isHidden()) << kind;
-        EXPECT_EQ(form.PlotImage().size(), form.plotArea->size()) << kind;
+        EXPECT_EQ(form.PlotImage().size(), form.plotArea->size() - QSize(2, 2)) << kind;
         if (kind != 3) {
             EXPECT_EQ(form.plotArea->height(), width / 3) << kind;
         }
@@ -361,7 +534,7 @@ TEST_F(WinLevForm, PlotKindChoosesTheControlAndItsSize)
     form.OnPlotMenu(1030);
     EXPECT_TRUE(form.plotArea->isHidden());
     EXPECT_FALSE(form.plotAreaV->isHidden());
-    EXPECT_EQ(form.PlotImage().size(), form.plotAreaV->size());
+    EXPECT_EQ(form.PlotImage().size(), form.plotAreaV->size() - QSize(2, 2));
     EXPECT_GT(form.plotAreaV->height(), form.plotAreaV->width());
     form.OnPlotMenu(1026);
     EXPECT_TRUE(form.plotArea->isHidden());

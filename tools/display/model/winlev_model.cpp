@@ -139,16 +139,30 @@ int BarIndex(double v, float window, float level, int cycles, int inv)
     return inv ? 255 - static_cast<int>(idx) : static_cast<int>(idx);
 }
 
+double AxisValueAt(int pos, int first, int last, float min, float max)
+{
+    if (first == last)
+        return min;
+    return static_cast<double>(min)
+        + static_cast<double>(pos - first) * (static_cast<double>(max) - min) / (last - first);
+}
+
+double AxisToData(double value, float tickoff, float tickscale)
+{
+    const double scale = tickscale == 0.0f ? 1.0 : static_cast<double>(tickscale);
+    return (value - tickoff) / scale;
+}
+
 namespace {
 struct MouseEntry {
     const char* text;
     int percent;
     float mouse;
 };
-constexpr MouseEntry kMouseEntries[kMouseEntryCount] = { { "  1% of range", 1, 0.01f },
-    { " .5% of range", 1, 0.005f }, { " .1% of range", 1, 0.001f },
-    { ".01% of range", 1, 0.0001f }, { "100", 0, 100.0f }, { " 10", 0, 10.0f },
-    { "  1", 0, 1.0f }, { "  .1", 0, 0.1f }, { "  .01", 0, 0.01f } };
+constexpr MouseEntry kMouseEntries[kMouseEntryCount]
+    = { { "  1% of range", 1, 0.01f }, { " .5% of range", 1, 0.005f },
+          { " .1% of range", 1, 0.001f }, { ".01% of range", 1, 0.0001f }, { "100", 0, 100.0f },
+          { " 10", 0, 10.0f }, { "  1", 0, 1.0f }, { "  .1", 0, 0.1f }, { "  .01", 0, 0.01f } };
 } // namespace
 
 const char* MouseEntryText(int entry)
@@ -177,13 +191,13 @@ int MatchMouseEntry(int& doMouseAsPercent, float& mouse)
 
 const char* PlotKindName(int kind)
 {
-    static const char* const names[] = { "no plot", "plot spatial ramp", "plot lut",
-        "horiz color bar", "vert color bar" };
+    static const char* const names[]
+        = { "no plot", "plot spatial ramp", "plot lut", "horiz color bar", "vert color bar" };
     return kind >= 0 && kind < 5 ? names[kind] : names[0];
 }
 
-void RampPlotBounds(float startWindow, float endWindow, float startLevel, float endLevel,
-    float& lo, float& hi)
+void RampPlotBounds(
+    float startWindow, float endWindow, float startLevel, float endLevel, float& lo, float& hi)
 {
     float sw = std::fabs(startWindow) / 2, ew = std::fabs(endWindow) / 2;
     lo = std::min(startLevel - sw, endLevel - ew);

@@ -55,6 +55,13 @@ int LutIndex(int wscale, float k, int i);
 // the window (cycles below 1 count as 1), reversed when inverted; -1 outside the window.
 int BarIndex(double v, float window, float level, int cycles, int inv);
 
+// The axis value at pixel pos of an axis whose min lies at pixel first and whose max at
+// pixel last (linear in between; min when the two pixels coincide).
+double AxisValueAt(int pos, int first, int last, float min, float max);
+// The data value of an axis value: label = data x tickscale + tickoff (a scale of 0 counts
+// as 1).
+double AxisToData(double value, float tickoff, float tickscale);
+
 // The mouse-sensitivity combo: entries 0..8 and the entry that matches the settings (the
 // settings are replaced by the default of their kind when none matches).
 inline constexpr int kMouseEntryCount = 9;
@@ -67,8 +74,8 @@ const char* PlotKindName(int kind);
 
 // The y bounds of the ramp plot: the lowest and highest window edge at either end of the
 // ramp (a window counts by its size, whatever its sign).
-void RampPlotBounds(float startWindow, float endWindow, float startLevel, float endLevel,
-    float& lo, float& hi);
+void RampPlotBounds(
+    float startWindow, float endWindow, float startLevel, float endLevel, float& lo, float& hi);
 
 // Where the form shows its plot: control 0 none, 1 the horizontal plot area (ramp, look-up
 // table, horizontal colour bar), 2 the vertical one (vertical colour bar). width and height

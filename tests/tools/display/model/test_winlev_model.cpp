@@ -123,9 +123,9 @@ TEST(WinLevModel, ExponentLimitsPerScale)
         int wscale;
         float typed, current, expected;
     };
-    const Case cases[] = { { 1, 1.0f, 5.0f, 2.0f }, { 1, 7.5f, 5.0f, 7.5f },
-        { 2, 500.0f, 5.0f, 100.0f }, { 2, 0.5f, 5.0f, 1.0f }, { 2, 5.0f, 9.0f, 5.0f },
-        { 0, 42.0f, 5.0f, 5.0f } };
+    const Case cases[]
+        = { { 1, 1.0f, 5.0f, 2.0f }, { 1, 7.5f, 5.0f, 7.5f }, { 2, 500.0f, 5.0f, 100.0f },
+              { 2, 0.5f, 5.0f, 1.0f }, { 2, 5.0f, 9.0f, 5.0f }, { 0, 42.0f, 5.0f, 5.0f } };
     for (const Case& c : cases)
         EXPECT_EQ(ClampExponent(c.wscale, c.typed, c.current), c.expected)
             << c.wscale << " " << c.typed;
@@ -174,6 +174,26 @@ TEST(WinLevModel, BarIndexRepeatsThePaletteOverTheCycles)
         }
 }
 
+TEST(WinLevModel, BarPixelsMapThroughTheAxisToData)
+{
+    // A vertical axis runs upward: min at the larger pixel.
+    struct Case {
+        int pos, first, last;
+        float min, max;
+        double value;
+    };
+    const Case cases[]
+        = { { 10, 10, 210, -50.0f, 150.0f, -50.0 }, { 210, 10, 210, -50.0f, 150.0f, 150.0 },
+              { 60, 10, 210, -50.0f, 150.0f, 0.0 }, { 90, 90, 10, 0.0f, 40.0f, 0.0 },
+              { 30, 90, 10, 0.0f, 40.0f, 30.0 }, { 7, 7, 7, 3.0f, 9.0f, 3.0 } };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(AxisValueAt(c.pos, c.first, c.last, c.min, c.max), c.value) << c.pos;
+    // label = data x scale + offset; a zero scale counts as 1.
+    EXPECT_DOUBLE_EQ(AxisToData(30.0, 10.0f, 2.0f), 10.0);
+    EXPECT_DOUBLE_EQ(AxisToData(-6.0, -1.0f, -0.5f), 10.0);
+    EXPECT_DOUBLE_EQ(AxisToData(30.0, 10.0f, 0.0f), 20.0);
+}
+
 TEST(WinLevModel, MouseEntries)
 {
     struct Case {
@@ -182,9 +202,9 @@ TEST(WinLevModel, MouseEntries)
         int entry, percentAfter;
         float mouseAfter;
     };
-    const Case cases[] = { { 1, 0.01f, 0, 1, 0.01f }, { 0, 0.01f, 8, 0, 0.01f },
-        { 1, 0.0001f, 3, 1, 0.0001f }, { 0, 100.0f, 4, 0, 100.0f },
-        { 1, 0.3f, 1, 1, 0.005f }, { 0, 3.0f, 6, 0, 1.0f } };
+    const Case cases[]
+        = { { 1, 0.01f, 0, 1, 0.01f }, { 0, 0.01f, 8, 0, 0.01f }, { 1, 0.0001f, 3, 1, 0.0001f },
+              { 0, 100.0f, 4, 0, 100.0f }, { 1, 0.3f, 1, 1, 0.005f }, { 0, 3.0f, 6, 0, 1.0f } };
     for (const Case& c : cases) {
         int percent = c.percent;
         float mouse = c.mouse;
