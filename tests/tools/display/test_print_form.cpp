@@ -12,6 +12,8 @@
 #include "tests/shell/shell_fixture.h"
 #include "views/base/mdi_doc.h"
 #include "views/base/view_base.h"
+#include "views/oned/view1d.h"
+#include "views/rgb/viewrgb.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
 #include "views/xy/viewxy.h"
@@ -170,6 +172,48 @@ TEST_F(PrintForm, ViewCommandPlacesItsPlanesAndTheMainFrameOnlyActivates)
     EXPECT_EQ(form->composer.cells[1].window, nullptr);
 }
 
+TEST_F(PrintForm, OneDRgbAndXyViewsPrintTheirOwnWindows)
+{
+    COstData* line = stack("line", 8, 1, 1);
+    COstData* x = stack("px", 5, 1, 1);
+    COstData* y = stack("py", 5, 1, 1);
+    COstData* red = stack("red", 6, 4, 2);
+    COstData* green = stack("green", 6, 4, 2);
+    struct Case {
+        QMdiSubWindow* frame;
+        int kind;
+        int cells; // planes placed with "stuff image volume" on
+    };
+    const Case cases[] = {
+        { C1d::DisplayWindow(line, 0, -1), CMdiView::kKind1d, 1 },
+        { CXy::DisplayWindow(x, y, 0, "plot"), CMdiView::kKindXy, 1 },
+        { CRgb::DisplayWindow(red, green, nullptr, "rg"), CMdiView::kKindRgb, 2 },
+    };
+    flush();
+    int next = 0;
+    for (const Case& c : cases) {
+        ASSERT_NE(c.frame, nullptr) << c.kind;
+        auto* view = dynamic_cast<CViewBase*>(c.frame->widget());
+        ASSERT_NE(view, nullptr) << c.kind;
+        if (c.kind == CMdiView::kKindRgb)
+            view->Look()->planes[2].wl.level = 7.5f;
+        activate(view);
+        ASSERT_TRUE(frame().RunCommand(CmdFilePrint)) << c.kind;
+        flush();
+        CFormPrint* form = printOwner().Form();
+        ASSERT_NE(form, nullptr);
+        for (int k = 0; k < c.cells; ++k) {
+            EXPECT_EQ(form->composer.cells[static_cast<std::size_t>(next)].window, view->m_item) << c.kind;
+            EXPECT_EQ(form->CellButton(0, next)->Kind(), c.kind);
+            ++next;
+        }
+        EXPECT_EQ(form->composer.Current(), next) << c.kind;
+    }
+    // The composite's cells keep their own copies of the three planes.
+    EXPECT_EQ(printOwner().Form()->composer.cells[2].rgb[1].wl.level, 7.5f);
+    EXPECT_EQ(printOwner().Form()->composer.cells[3].z, 1u);
+}
+
 TEST_F(PrintForm, AcceptFillsCellsAndAClosedWindowsCellIsEmptyAfterRefresh)
 {
     CView2d* a = image("a", 2);
@@ -292,6 +336,11 @@ TEST_F(PrintForm, ShowCellShowsAHeldCellsOwnCaptionFlagsAndColour)
     EXPECT_EQ(options.wlColor, 0xffffffu);
     QTest::keyClicks(form->captionEdit, "!");
     EXPECT_EQ(form->composer.cells[0].caption, "first!");
+    // Enter in the caption box goes on to the next cell.
+    QTest::keyClick(form->captionEdit, Qt::Key_Return);
+    EXPECT_EQ(form->composer.Current(), 1);
+    QTest::mouseClick(form->CellButton(0, 0), Qt::LeftButton);
+    EXPECT_EQ(form->composer.Current(), 0);
 
     // An empty cell shows the defaults; its checks set them.
     ASSERT_TRUE(frame().RunCommand(CmdCaretDown));
