@@ -203,7 +203,8 @@ TEST_F(PrintForm, OneDRgbAndXyViewsPrintTheirOwnWindows)
         CFormPrint* form = printOwner().Form();
         ASSERT_NE(form, nullptr);
         for (int k = 0; k < c.cells; ++k) {
-            EXPECT_EQ(form->composer.cells[static_cast<std::size_t>(next)].window, view->m_item) << c.kind;
+            EXPECT_EQ(form->composer.cells[static_cast<std::size_t>(next)].window, view->m_item)
+                << c.kind;
             EXPECT_EQ(form->CellButton(0, next)->Kind(), c.kind);
             ++next;
         }
@@ -389,7 +390,8 @@ TEST_F(PrintForm, OptionsFromThePreferencesAndTheFontDialog)
     EXPECT_EQ(printOwner().options.columns, 8);
     EXPECT_EQ(printOwner().options.rows, 2);
     const std::string text = globals->app.preferences.compose();
-    EXPECT_NE(text.find("\n// multiple print options\nmprint_x= 8\nmprint_y= 2\n"), std::string::npos);
+    EXPECT_NE(
+        text.find("\n// multiple print options\nmprint_x= 8\nmprint_y= 2\n"), std::string::npos);
     ASSERT_TRUE(frame().RunCommand(CmdFilePrint));
     flush();
     CFormPrint* form = printOwner().Form();

@@ -81,13 +81,13 @@ public:
     // Fills cell c with the window: its defaults, the look copy of its kind, the positions
     // and (with "overwrite caption") its caption. False for a kind that has no look to copy
     // (the cell keeps the window but nothing else is taken).
-    bool PlaceWindow(WindowItem* window, int kind, const CLook* look, const std::string& caption,
-        int c);
+    bool PlaceWindow(
+        WindowItem* window, int kind, const CLook* look, const std::string& caption, int c);
     // Places a window's view from cell c on: with "stuff image volume" up to the whole grid
     // of successive planes along its scroll axis (the view ends advanced), else one plane;
     // c ends on the cell after the last one filled. Returns the number of cells filled.
-    int PlaceView(WindowItem* window, CMdiView& view, const CLook* look, const std::string& caption,
-        int& c);
+    int PlaceView(
+        WindowItem* window, CMdiView& view, const CLook* look, const std::string& caption, int& c);
     // Cells whose window is no longer in the window space lose it.
     void DropStaleCells(CWindowSpace& windows);
     // Option defaults for an empty cell, the cell's own settings for a held one.

@@ -308,13 +308,13 @@ CFormPrint::CFormPrint(CPrint& o, QWidget* parent)
     right->addLayout(bottom, 6, 0, 1, 4);
     layout->addLayout(right, 1, 1);
 
-    const std::pair<QAbstractButton*, int> clicks[] = { { stuffCheck, kStuffCheck },
-        { overwriteCheck, kOverwriteCheck }, { acceptButton, kAccept }, { fontButton, kFont },
-        { dateCheck, kDateCheck }, { windowLevelMenu, kWindowLevelMenu },
-        { windowLevelCheck, kWindowLevelCheck }, { colorBox, kColor },
-        { captionMenu, kCaptionMenu }, { captionCheck, kCaptionCheck }, { useZCheck, kUseZCheck },
-        { clearButton, kClear }, { previewButton, kPreview }, { printButton, kPrint },
-        { closeButton, kClose } };
+    const std::pair<QAbstractButton*, int> clicks[]
+        = { { stuffCheck, kStuffCheck }, { overwriteCheck, kOverwriteCheck },
+              { acceptButton, kAccept }, { fontButton, kFont }, { dateCheck, kDateCheck },
+              { windowLevelMenu, kWindowLevelMenu }, { windowLevelCheck, kWindowLevelCheck },
+              { colorBox, kColor }, { captionMenu, kCaptionMenu }, { captionCheck, kCaptionCheck },
+              { useZCheck, kUseZCheck }, { clearButton, kClear }, { previewButton, kPreview },
+              { printButton, kPrint }, { closeButton, kClose } };
     for (const auto& [button, id] : clicks)
         connect(button, &QAbstractButton::clicked, this, [this, id = id] { handle(id); });
     connect(columnsMore, &QToolButton::clicked, this, [this] { changeGrid(true, -1); });

@@ -282,7 +282,8 @@ TEST(PrintComposer, KindFilterListsTheCheckedKindsOrAllWhenNoneIsChecked)
         { CMdiView::kKindXy | CMdiView::kKindRgb, CMdiView::kKind2d, false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KindListed(c.kind, KindFilter(c.checked)), c.listed) << c.checked << " " << c.kind;
+        EXPECT_EQ(KindListed(c.kind, KindFilter(c.checked)), c.listed)
+            << c.checked << " " << c.kind;
     EXPECT_EQ(KindImage(CMdiView::kKind1d), 2);
     EXPECT_EQ(KindImage(CMdiView::kKind2d), 3);
     EXPECT_EQ(KindImage(CMdiView::kKindXy), 4);
