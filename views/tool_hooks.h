@@ -30,8 +30,8 @@ struct ToolHooks {
     std::function<void(const COstData*, std::uint64_t x, std::uint64_t y)> waveDirCursor;
     // The window/level tool's mouse drag (window entry, dx, dy).
     std::function<void(WindowItem*, int dx, int dy)> mouseWindowLevel;
-    // The print composer: the origin of the cell being drawn, and whether it prints.
-    std::function<void(int& x, int& y)> printCellOrigin;
+    // "&print...": opens the print composer with the view's window in its current cell.
+    std::function<void(WindowItem*)> printWindow;
     // Opens an array as a 1-D plot showing a component with the plot's overlay; the new
     // window's entry, or null when none opened.
     std::function<WindowItem*(COstData* array, int component)> openPlot1d;

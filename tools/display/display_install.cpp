@@ -5,6 +5,7 @@
 #include "tools/display/format.h"
 #include "tools/display/lines.h"
 #include "tools/display/newdisp/forms_new.h"
+#include "tools/display/print/print.h"
 #include "tools/display/scroll.h"
 #include "tools/display/units.h"
 #include "tools/display/winlev.h"
@@ -23,6 +24,7 @@ void RegisterDisplayTools(COstrelApp& app)
     RegisterCaptionTool(app);
     RegisterUnitsTool(app);
     RegisterNewDisplayTools(app);
+    RegisterPrintTool(app);
 }
 
 } // namespace qv

@@ -509,6 +509,10 @@ bool CView1d::handle(int id)
             SetStatus("transpose complete");
         });
         return true;
+    case 25059:
+        if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
+            hooks.printWindow(m_item);
+        return true;
     case 57634:
         qv::Guarded("CView1d::OnCopy", [&] {
             if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
@@ -582,6 +586,11 @@ std::optional<qv::CommandState> CView1d::state(int id) const
         return s;
     case 25543:
         s.enabled = m_zoomState == 2 && m_zoomed == 0;
+        return s;
+    case 25059:
+        // Without the print composer the main frame's command runs.
+        if (!qv::views::toolHooks().printWindow)
+            return CViewBase::state(id);
         return s;
     case 57634:
     case 25069:

@@ -637,6 +637,10 @@ bool CViewRgb::commandRgb(int id)
     case 25520:
         SizeFrame();
         return true;
+    case 25059:
+        if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
+            hooks.printWindow(m_item);
+        return true;
     case 57634:
         qv::Guarded("CViewRgb::OnCopy", [&] { Bitmap24ToClipboard(); });
         return true;
@@ -770,6 +774,11 @@ std::optional<qv::CommandState> CViewRgb::state(int id) const
     case 25524:
         s.checkable = true;
         s.checked = (id == 25522 ? rgbState().lockWindowLevel : rgbState().stackWindowLevel) != 0;
+        return s;
+    case 25059:
+        // Without the print composer the main frame's command runs.
+        if (!qv::views::toolHooks().printWindow)
+            return CViewBase::state(id);
         return s;
     case 57634:
         return s; // the composite goes to the clipboard

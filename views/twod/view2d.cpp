@@ -765,6 +765,8 @@ std::optional<qv::CommandState> CView2d::state(int id) const
     if (id == 25195 || id == 25018 || id == 25513)
         return qv::CommandState {};
     // Copy and save are the view's while their tools are installed; the main frame's otherwise.
+    if (id == 25059 && qv::views::toolHooks().printWindow)
+        return qv::CommandState {};
     if (id == 57634 || id == 25069) {
         if (id == 57634 ? qv::views::toolHooks().copyView : qv::views::toolHooks().saveView)
             return qv::CommandState {};

@@ -270,6 +270,10 @@ bool CView2d::HandleCommand2d(int id)
             updateAll();
         });
         return true;
+    case 25059:
+        if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
+            hooks.printWindow(m_item);
+        return true;
     case 57634:
         qv::Guarded("CView2d::OnCopy", [&] {
             if (auto& hooks = qv::views::toolHooks(); hooks.copyView)

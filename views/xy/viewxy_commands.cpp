@@ -478,6 +478,10 @@ bool CViewXy::handle(int id)
     case 25018:
         duplicate();
         return true;
+    case 25059:
+        if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
+            hooks.printWindow(m_item);
+        return true;
     case 57634:
         qv::Guarded("CViewXy::OnCopy", [&] {
             if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
@@ -563,6 +567,11 @@ std::optional<qv::CommandState> CViewXy::state(int id) const
         return s;
     case 25543:
         s.enabled = m_zoomState == 2 && m_zoomed == 0;
+        return s;
+    case 25059:
+        // Without the print composer the main frame's command runs.
+        if (!qv::views::toolHooks().printWindow)
+            return CViewBase::state(id);
         return s;
     case 20333:
     case 25411:
