@@ -1,12 +1,10 @@
 #include "arrayops/unwrap/grid_graph_3d.h"
 
 #include <algorithm>
-#include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace {
-
-constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
 
 using qv::unwrap::sanitizeCapacity;
 
@@ -33,7 +31,7 @@ GridGraph3d::GridGraph3d(std::int64_t nx, std::int64_t ny, std::int64_t nz)
     yb_ = static_cast<std::int32_t>(Y / 4);
     stepY_ = 64 * xb_ - 12;
     stepZ_ = 64 * xb_ * yb_ - 48;
-    allocate(X * Y * Z, &dist_);
+    allocate(X * Y * Z, &dist_, &side_);
 }
 
 inline void GridGraph3d::lower(std::int32_t i, int d, float f)
@@ -68,6 +66,7 @@ void GridGraph3d::SetCapacities(const float* source, const float* sink, const fl
                 terminal_[i] = 0.0f;
                 std::uint8_t label
                     = splitTerminal(i, sanitizeCapacity(source[p]), sanitizeCapacity(sink[p]));
+                side_[i] = label == 2 ? kSinkTerminal : 0;
                 if (label != 0) {
                     parentDir_[i] = kTerminal;
                     dist_[i] = 1;
@@ -82,78 +81,117 @@ void GridGraph3d::SetCapacities(const float* source, const float* sink, const fl
                 }
                 label_[i] = label;
             }
+    std::fill(orphanHead_.begin(), orphanHead_.end(), -1);
+    orphanLow_ = 0;
+    orphanHigh_ = -1;
+    growing_ = 0;
+    for (int t = 1; t <= 2; ++t) {
+        level_[t] = 1;
+        active_[t].clear();
+        nextLevel_[t].clear();
+    }
+    // The roots form the first level of each tree; those that can reach a node outside their
+    // own tree are the ones to scan.
     for (std::int32_t i = 0; i < nodes_; ++i) {
         const std::uint8_t t = tree(i);
-        if (t == 1) {
-            for (int d = 0; d < 6; ++d) {
-                if (open(i, d) && tree(neighbour(i, d)) != 1) {
-                    activate(i);
-                    break;
-                }
-            }
-        } else if (t == 2) {
-            for (int d = 0; d < 6; ++d) {
-                const std::int32_t q = neighbour(i, d);
-                if (tree(q) == 0 && open(q, d ^ 1)) {
-                    activate(i);
-                    break;
-                }
+        if (t == 0)
+            continue;
+        for (int d = 0; d < 6; ++d) {
+            const std::int32_t q = neighbour(i, d);
+            if (tree(q) != t && feeds(t, q, i, d ^ 1)) {
+                active_[t].push_back(i);
+                break;
             }
         }
     }
 }
 
-bool GridGraph3d::Grow(std::int32_t& ps, std::int32_t& qs, int& dir)
+void GridGraph3d::MaxFlow()
 {
-    while (head_ != 0) {
-        const std::int32_t p = head_;
-        const std::uint8_t t = tree(p);
-        if (t == 1) {
-            for (int d = 0; d < 6; ++d) {
-                if (!open(p, d))
-                    continue;
-                const std::int32_t q = neighbour(p, d);
-                const std::uint8_t tq = tree(q);
-                if (tq == 2) {
-                    ps = p;
-                    qs = q;
-                    dir = d;
-                    return true;
-                }
-                if (tq == 0) {
-                    setTree(q, 1);
-                    parentDir_[q] = static_cast<std::uint8_t>(d ^ 1);
-                    parent_[q] = p;
-                    stamp_[q] = stamp_[p];
-                    dist_[q] = dist_[p] + 1;
-                    activate(q);
-                }
-            }
-        } else if (t == 2) {
-            for (int d = 0; d < 6; ++d) {
-                const std::int32_t q = neighbour(p, d);
-                if (!open(q, d ^ 1))
-                    continue;
-                const std::uint8_t tq = tree(q);
-                if (tq == 1) {
-                    ps = q;
-                    qs = p;
-                    dir = d ^ 1;
-                    return true;
-                }
-                if (tq == 0) {
-                    setTree(q, 2);
-                    parentDir_[q] = static_cast<std::uint8_t>(d ^ 1);
-                    parent_[q] = p;
-                    stamp_[q] = stamp_[p];
-                    dist_[q] = dist_[p] + 1;
-                    activate(q);
-                }
-            }
+    requireBlock();
+    try {
+        // Grow the tree with fewer nodes to scan by one level; once either tree cannot grow,
+        // no path from the source to the sink is left.
+        while (!active_[1].empty() && !active_[2].empty()) {
+            const int t = active_[1].size() <= active_[2].size() ? 1 : 2;
+            if (!growLevel(t))
+                break;
         }
-        dropHead(); // p leaves the list
+    } catch (const std::bad_alloc&) {
+        growing_ = 0;
+        throw qv::unwrap::BadAllocation();
     }
-    return false;
+    markSinkSide();
+}
+
+// Scans every node of tree t's deepest level: a neighbour in the other tree closes a path,
+// which is augmented at once; a free one joins the level below. Returns whether that level
+// has nodes.
+bool GridGraph3d::growLevel(int t)
+{
+    growing_ = t;
+    std::vector<std::int32_t>& active = active_[t];
+    std::vector<std::int32_t>& next = nextLevel_[t];
+    next.clear();
+    for (std::size_t k = 0; k < active.size(); ++k) {
+        const std::int32_t v = active[k];
+        if (tree(v) == t && dist_[v] == level_[t])
+            scan(t, v);
+    }
+    growing_ = 0;
+    ++level_[t];
+    active.clear();
+    for (const std::int32_t v : next)
+        if (tree(v) == t && dist_[v] == level_[t])
+            active.push_back(v);
+    next.clear();
+    return !active.empty();
+}
+
+void GridGraph3d::scan(int t, std::int32_t v)
+{
+    const std::int32_t level = level_[t];
+    for (int d = 0; d < 6; ++d) {
+        for (;;) {
+            const std::int32_t w = neighbour(v, d);
+            if (!feeds(t, w, v, d ^ 1))
+                break;
+            const std::uint8_t tw = tree(w);
+            if (tw == 0) {
+                setTree(w, static_cast<std::uint8_t>(t));
+                parentDir_[w] = static_cast<std::uint8_t>(d ^ 1);
+                parent_[w] = v;
+                dist_[w] = level + 1;
+                nextLevel_[t].push_back(w);
+                break;
+            }
+            if (tw == t)
+                break;
+            if (t == 1)
+                Augment(v, w, d);
+            else
+                Augment(w, v, d ^ 1);
+            Adopt();
+            if (tree(v) != t || dist_[v] != level)
+                return;
+        }
+    }
+}
+
+inline void GridGraph3d::loseParent(std::int32_t i)
+{
+    parentDir_[i] = kNoParent;
+    const std::int32_t l = dist_[i];
+    if (std::size_t(l) >= orphanHead_.size())
+        orphanHead_.resize(std::max<std::size_t>(2 * std::size_t(l), 64), -1);
+    next_[i] = orphanHead_[std::size_t(l)];
+    orphanHead_[std::size_t(l)] = i;
+    if (orphanHigh_ < orphanLow_) {
+        orphanLow_ = orphanHigh_ = l;
+    } else {
+        orphanLow_ = std::min(orphanLow_, l);
+        orphanHigh_ = std::max(orphanHigh_, l);
+    }
 }
 
 void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
@@ -170,10 +208,12 @@ void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
         lower(par, pd ^ 1, f);
         raise(x, pd, f);
         if (!open(par, pd ^ 1))
-            orphan(x);
+            loseParent(x);
         x = par;
     }
-    drainTerminal(x, f);
+    terminal_[x] -= f;
+    if (terminal_[x] == 0.0f)
+        loseParent(x);
 
     x = q;
     while (parentDir_[x] != kTerminal) {
@@ -182,96 +222,102 @@ void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
         lower(x, pd, f);
         raise(par, pd ^ 1, f);
         if (!open(x, pd))
-            orphan(x);
+            loseParent(x);
         x = par;
     }
-    drainTerminal(x, f);
+    terminal_[x] -= f;
+    if (terminal_[x] == 0.0f)
+        loseParent(x);
 
     flow_ += f;
 }
 
+// Gives every orphan a parent one level above it, or, when it has none, the lowest level
+// its tree's neighbours allow (its children become orphans); an orphan that would fall below
+// its tree's deepest level leaves the tree. Orphans are taken in order of their labels, so
+// that every one is settled before those under it.
 void GridGraph3d::Adopt()
 {
-    const std::int32_t t = time_;
-    OrphanQueue queue;
-    std::int32_t freed = 0, o = 0;
-    while (nextOrphan(queue, o)) {
-        const std::uint8_t tr = tree(o);
-        std::int32_t best = -1, bestDist = kFar;
-        int bestDir = 0;
-        for (int d = 0; d < 6; ++d) {
-            const std::int32_t c = neighbour(o, d);
-            if (tree(c) != tr)
-                continue;
-            if (!(tr == 1 ? open(c, d ^ 1) : open(o, d)))
-                continue;
-            // Distance of c to its terminal, traced through the parents.
-            std::int32_t dist = 0;
-            std::int32_t k = c;
-            for (;;) {
-                if (stamp_[k] == t) {
-                    dist += dist_[k];
-                    break;
+    for (std::int32_t l = orphanLow_; l <= orphanHigh_; ++l) {
+        while (orphanHead_[std::size_t(l)] >= 0) {
+            const std::int32_t v = orphanHead_[std::size_t(l)];
+            orphanHead_[std::size_t(l)] = next_[v];
+            next_[v] = 0;
+            const std::uint8_t t = tree(v);
+            const std::int32_t dv = dist_[v];
+            int best = -1;
+            std::int32_t bestDist = 0;
+            for (int d = 0; d < 6; ++d) {
+                const std::int32_t u = neighbour(v, d);
+                if (tree(u) != t || !feeds(t, v, u, d))
+                    continue;
+                const std::int32_t du = dist_[u];
+                if (best < 0 || du < bestDist) {
+                    best = d;
+                    bestDist = du;
+                    if (du == dv - 1)
+                        break;
                 }
-                const std::uint8_t pd = parentDir_[k];
-                if (pd == kNoParent) {
-                    dist = kFar;
-                    break;
-                }
-                ++dist;
-                if (pd == kTerminal) {
-                    stamp_[k] = t;
-                    dist_[k] = 1;
-                    break;
-                }
-                k = parent_[k];
             }
-            if (dist == kFar)
+            if (best >= 0 && bestDist == dv - 1) {
+                parentDir_[v] = static_cast<std::uint8_t>(best);
+                parent_[v] = neighbour(v, best);
                 continue;
-            if (dist < bestDist) {
-                bestDist = dist;
-                best = c;
-                bestDir = d;
             }
-            // Refresh the traced nodes: stamped now, with their distances.
-            for (k = c; stamp_[k] != t; k = parent_[k]) {
-                stamp_[k] = t;
-                dist_[k] = dist--;
+            for (int d = 0; d < 6; ++d) {
+                const std::int32_t c = neighbour(v, d);
+                if (tree(c) == t && parentDir_[c] == (d ^ 1))
+                    loseParent(c);
             }
-        }
-        if (best >= 0) {
-            parentDir_[o] = static_cast<std::uint8_t>(bestDir);
-            parent_[o] = best;
-            stamp_[o] = t;
-            dist_[o] = bestDist + 1;
-            continue;
-        }
-        setTree(o, 0);
-        freedQueue_[freed++] = o;
-        for (int d = 0; d < 6; ++d) {
-            const std::int32_t n = neighbour(o, d);
-            if (tree(n) == tr && parentDir_[n] < kNoParent && parent_[n] == o)
-                queueOrphan(queue, n);
+            const std::int32_t limit = growing_ == t ? level_[t] + 1 : level_[t];
+            if (best < 0 || bestDist + 1 > limit) {
+                setTree(v, 0);
+                continue;
+            }
+            parentDir_[v] = static_cast<std::uint8_t>(best);
+            parent_[v] = neighbour(v, best);
+            dist_[v] = bestDist + 1;
+            if (dist_[v] == level_[t])
+                active_[t].push_back(v);
+            else if (dist_[v] > level_[t])
+                nextLevel_[t].push_back(v);
         }
     }
-    for (std::int32_t k = 0; k < freed; ++k) {
-        const std::int32_t f = freedQueue_[k];
-        for (int d = 0; d < 6; ++d) {
-            const std::int32_t n = neighbour(f, d);
-            const std::uint8_t tn = tree(n);
-            if ((tn == 1 && open(n, d ^ 1)) || (tn == 2 && open(f, d)))
-                activate(n);
+    orphanLow_ = 0;
+    orphanHigh_ = -1;
+}
+
+// The sink side of the cut: every node from which the sink can be reached through residual
+// capacities, found backwards from the nodes with sink capacity left.
+void GridGraph3d::markSinkSide()
+{
+    std::vector<std::int32_t>& queue = queue_;
+    queue.clear();
+    for (std::int32_t i = 0; i < nodes_; ++i) {
+        side_[i] &= kSinkTerminal;
+        if (side_[i] == kSinkTerminal && terminal_[i] > 0.0f) {
+            side_[i] |= kSinkSide;
+            queue.push_back(i);
         }
     }
+    for (std::size_t k = 0; k < queue.size(); ++k) {
+        const std::int32_t x = queue[k];
+        for (int d = 0; d < 6; ++d) {
+            const std::int32_t u = neighbour(x, d);
+            if (!(side_[u] & kSinkSide) && open(u, d ^ 1)) {
+                side_[u] |= kSinkSide;
+                queue.push_back(u);
+            }
+        }
+    }
+    queue.clear();
 }
 
 int GridGraph3d::Segment(std::int64_t x, std::int64_t y, std::int64_t z) const
 {
     if (x < 0 || y < 0 || z < 0 || x >= nx_ || y >= ny_ || z >= nz_ || block_.empty())
         return 0;
-    return tree(node(static_cast<std::int32_t>(x) + 1, static_cast<std::int32_t>(y) + 1,
-               static_cast<std::int32_t>(z) + 1))
-            == 2
-        ? 1
-        : 0;
+    const std::int32_t i = node(static_cast<std::int32_t>(x) + 1, static_cast<std::int32_t>(y) + 1,
+        static_cast<std::int32_t>(z) + 1);
+    return (side_[i] & kSinkSide) ? 1 : 0;
 }
