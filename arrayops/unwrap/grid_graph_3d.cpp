@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -90,30 +91,22 @@ void GridGraph3d::SetCapacities(const float* source, const float* sink, const fl
         active_[t].clear();
         nextLevel_[t].clear();
     }
-    // The roots form the first level of each tree; those that can reach a node outside their
-    // own tree are the ones to scan.
-    for (std::int32_t i = 0; i < nodes_; ++i) {
-        const std::uint8_t t = tree(i);
-        if (t == 0)
-            continue;
-        for (int d = 0; d < 6; ++d) {
-            const std::int32_t q = neighbour(i, d);
-            if (tree(q) != t && feeds(t, q, i, d ^ 1)) {
-                active_[t].push_back(i);
-                break;
-            }
-        }
-    }
+    // The roots form the first level of each tree, all to be scanned: a root whose
+    // neighbours are all in its own tree now may see one of them leave it later.
+    for (std::int32_t i = 0; i < nodes_; ++i)
+        if (tree(i) != 0)
+            active_[tree(i)].push_back(i);
 }
 
 void GridGraph3d::MaxFlow()
 {
     requireBlock();
     try {
-        // Grow the tree with fewer nodes to scan by one level; once either tree cannot grow,
-        // no path from the source to the sink is left.
+        // Grow the shallower tree by one level (the two stay about as deep, which keeps the
+        // orphans of an augmentation few); once either tree cannot grow, no path from the
+        // source to the sink is left.
         while (!active_[1].empty() && !active_[2].empty()) {
-            const int t = active_[1].size() <= active_[2].size() ? 1 : 2;
+            const int t = level_[1] <= level_[2] ? 1 : 2;
             if (!growLevel(t))
                 break;
         }
@@ -243,48 +236,65 @@ void GridGraph3d::Adopt()
             const std::int32_t v = orphanHead_[std::size_t(l)];
             orphanHead_[std::size_t(l)] = next_[v];
             next_[v] = 0;
-            const std::uint8_t t = tree(v);
-            const std::int32_t dv = dist_[v];
-            int best = -1;
-            std::int32_t bestDist = 0;
-            for (int d = 0; d < 6; ++d) {
-                const std::int32_t u = neighbour(v, d);
-                if (tree(u) != t || !feeds(t, v, u, d))
-                    continue;
-                const std::int32_t du = dist_[u];
-                if (best < 0 || du < bestDist) {
-                    best = d;
-                    bestDist = du;
-                    if (du == dv - 1)
-                        break;
-                }
-            }
-            if (best >= 0 && bestDist == dv - 1) {
-                parentDir_[v] = static_cast<std::uint8_t>(best);
-                parent_[v] = neighbour(v, best);
-                continue;
-            }
-            for (int d = 0; d < 6; ++d) {
-                const std::int32_t c = neighbour(v, d);
-                if (tree(c) == t && parentDir_[c] == (d ^ 1))
-                    loseParent(c);
-            }
-            const std::int32_t limit = growing_ == t ? level_[t] + 1 : level_[t];
-            if (best < 0 || bestDist + 1 > limit) {
-                setTree(v, 0);
-                continue;
-            }
-            parentDir_[v] = static_cast<std::uint8_t>(best);
-            parent_[v] = neighbour(v, best);
-            dist_[v] = bestDist + 1;
-            if (dist_[v] == level_[t])
-                active_[t].push_back(v);
-            else if (dist_[v] > level_[t])
-                nextLevel_[t].push_back(v);
+            settle(v);
         }
     }
     orphanLow_ = 0;
     orphanHigh_ = -1;
+}
+
+void GridGraph3d::settle(std::int32_t v)
+{
+    const std::uint8_t lv = label_[v];
+    const std::uint8_t t = lv & 3;
+    const std::int32_t dv = dist_[v];
+    int best = -1;
+    std::int32_t bestDist = 0;
+    unsigned children = 0;
+    // Looks at the neighbour along D: notes a child, takes a possible parent; true when it
+    // is one level above v.
+    auto look = [&]<int D>(std::integral_constant<int, D>) {
+        const std::int32_t u = step<D>(v);
+        const std::uint8_t lu = label_[u];
+        if ((lu & 3) != t)
+            return false;
+        if (parentDir_[u] == (D ^ 1))
+            children |= 1u << D;
+        const bool valid = t == 1 ? ((lu >> (2 + (D ^ 1))) & 1) : ((lv >> (2 + D)) & 1);
+        if (!valid)
+            return false;
+        const std::int32_t du = dist_[u];
+        if (best < 0 || du < bestDist) {
+            best = D;
+            bestDist = du;
+            return du == dv - 1;
+        }
+        return false;
+    };
+    const bool adopted = look(std::integral_constant<int, 0>())
+        || look(std::integral_constant<int, 1>()) || look(std::integral_constant<int, 2>())
+        || look(std::integral_constant<int, 3>()) || look(std::integral_constant<int, 4>())
+        || look(std::integral_constant<int, 5>());
+    if (adopted) {
+        parentDir_[v] = static_cast<std::uint8_t>(best);
+        parent_[v] = neighbour(v, best);
+        return;
+    }
+    for (int d = 0; d < 6; ++d)
+        if (children & (1u << d))
+            loseParent(neighbour(v, d));
+    const std::int32_t limit = growing_ == t ? level_[t] + 1 : level_[t];
+    if (best < 0 || bestDist + 1 > limit) {
+        setTree(v, 0);
+        return;
+    }
+    parentDir_[v] = static_cast<std::uint8_t>(best);
+    parent_[v] = neighbour(v, best);
+    dist_[v] = bestDist + 1;
+    if (dist_[v] == level_[t])
+        active_[t].push_back(v);
+    else if (dist_[v] > level_[t])
+        nextLevel_[t].push_back(v);
 }
 
 // The sink side of the cut: every node from which the sink can be reached through residual

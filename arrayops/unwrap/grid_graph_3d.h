@@ -86,6 +86,22 @@ private:
             return ((i >> 4) & 3) != 3 ? i + 16 : i + stepZ_;
         }
     }
+    // neighbour(i, D) for a direction known when compiling, without branches.
+    template <int D> std::int32_t step(std::int32_t i) const
+    {
+        if constexpr (D == 0)
+            return i - ((i & 3) != 0 ? 1 : 61);
+        else if constexpr (D == 1)
+            return i + ((i & 3) != 3 ? 1 : 61);
+        else if constexpr (D == 2)
+            return i - ((i & 12) != 0 ? 4 : stepY_);
+        else if constexpr (D == 3)
+            return i + ((i & 12) != 12 ? 4 : stepY_);
+        else if constexpr (D == 4)
+            return i - ((i & 48) != 0 ? 16 : stepZ_);
+        else
+            return i + ((i & 48) != 48 ? 16 : stepZ_);
+    }
     std::uint8_t tree(std::int32_t i) const { return label_[i] & 3; }
     void setTree(std::int32_t i, std::uint8_t t)
     {
@@ -106,5 +122,7 @@ private:
     void scan(int t, std::int32_t v);
     void Augment(std::int32_t p, std::int32_t q, int d);
     void Adopt();
+    // One orphan: adopted, relabelled or freed.
+    void settle(std::int32_t v);
     void markSinkSide();
 };
