@@ -82,7 +82,8 @@ void GridGraph3d::SetCapacities(const float* source, const float* sink, const fl
                 }
                 label_[i] = label;
             }
-    std::fill(orphanHead_.begin(), orphanHead_.end(), -1);
+    for (auto& list : orphans_)
+        list.clear();
     orphanLow_ = 0;
     orphanHigh_ = -1;
     growing_ = 0;
@@ -175,10 +176,9 @@ inline void GridGraph3d::loseParent(std::int32_t i)
 {
     parentDir_[i] = kNoParent;
     const std::int32_t l = dist_[i];
-    if (std::size_t(l) >= orphanHead_.size())
-        orphanHead_.resize(std::max<std::size_t>(2 * std::size_t(l), 64), -1);
-    next_[i] = orphanHead_[std::size_t(l)];
-    orphanHead_[std::size_t(l)] = i;
+    if (std::size_t(l) >= orphans_.size())
+        orphans_.resize(std::max<std::size_t>(2 * std::size_t(l), 64));
+    orphans_[std::size_t(l)].push_back(i);
     if (orphanHigh_ < orphanLow_) {
         orphanLow_ = orphanHigh_ = l;
     } else {
@@ -232,10 +232,10 @@ void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
 void GridGraph3d::Adopt()
 {
     for (std::int32_t l = orphanLow_; l <= orphanHigh_; ++l) {
-        while (orphanHead_[std::size_t(l)] >= 0) {
-            const std::int32_t v = orphanHead_[std::size_t(l)];
-            orphanHead_[std::size_t(l)] = next_[v];
-            next_[v] = 0;
+        while (!orphans_[std::size_t(l)].empty()) {
+            // (Settling may add levels, so the list is looked up each time.)
+            const std::int32_t v = orphans_[std::size_t(l)].back();
+            orphans_[std::size_t(l)].pop_back();
             settle(v);
         }
     }

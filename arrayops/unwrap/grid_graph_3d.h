@@ -57,9 +57,9 @@ private:
     // level under it while tree t grows (growing_).
     std::int32_t level_[3] = { 0, 0, 0 };
     std::vector<std::int32_t> active_[3], nextLevel_[3];
-    // Orphans wait in lists by distance label (linked through next_, GridFlow's active
-    // list links, which this graph does not use) and are taken lowest label first.
-    std::vector<std::int32_t> orphanHead_;
+    // Orphans wait in lists by distance label and are taken lowest label first (last in,
+    // first out within a label).
+    std::vector<std::vector<std::int32_t>> orphans_;
     std::int32_t orphanLow_ = 0, orphanHigh_ = -1;
     std::vector<std::int32_t> queue_; // of the cut's search
     int growing_ = 0;
