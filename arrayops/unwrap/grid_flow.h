@@ -4,7 +4,8 @@
 // the terminal split of a node's two capacities and the outer loop of the two-tree method.
 // Graph supplies Grow, Augment and Adopt (the parts that know the grid's neighbours),
 // reverse(d), kNoParent, kTerminal and kName (for its error texts); D is its number of
-// directions.
+// directions. A graph may bring its own MaxFlow instead (GridGraph3d grows its trees a
+// level at a time) and then needs only the arrays, the terminal split and the residuals.
 
 #include "arrayops/unwrap/grid_block.h"
 
