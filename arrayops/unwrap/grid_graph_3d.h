@@ -1,9 +1,10 @@
 #pragma once
 // Maximum flow and minimum cut on a 6-connected grid of nx x ny x nz voxels with a source
 // and a sink, by augmenting paths over two search trees grown level by level, one from each
-// terminal, so that every tree path is a shortest one; the trees are kept from one
-// augmentation to the next and repaired by distance labels. Nodes are stored in blocks of
-// 4 x 4 x 4, with per-node residual bits.
+// terminal (the shallower one next), so that every tree path is a shortest one; the trees
+// are kept from one augmentation to the next and repaired by distance labels. The sink side
+// of the cut is then found afresh from the residual capacities. Nodes are stored in blocks
+// of 4 x 4 x 4, with per-node residual bits.
 
 #include "arrayops/unwrap/grid_flow.h"
 
@@ -53,8 +54,8 @@ private:
     std::int32_t* dist_ = nullptr; // distance label: a root is 1, a child one more than its parent
     std::uint8_t* side_ = nullptr;
     // The trees grow a whole level at a time: level_[t] is the deepest level of tree t (1
-    // source, 2 sink); active_[t] lists its nodes on that level still to scan, next_[t] the
-    // level under it while tree t grows (growing_).
+    // source, 2 sink); active_[t] lists its nodes on that level still to scan, nextLevel_[t]
+    // the level under it while tree t grows (growing_).
     std::int32_t level_[3] = { 0, 0, 0 };
     std::vector<std::int32_t> active_[3], nextLevel_[3];
     // Orphans wait in lists by distance label and are taken lowest label first (last in,
