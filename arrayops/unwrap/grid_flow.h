@@ -4,7 +4,8 @@
 // the terminal split of a node's two capacities and the outer loop of the two-tree method.
 // Graph supplies Grow, Augment and Adopt (the parts that know the grid's neighbours),
 // reverse(d), kNoParent, kTerminal and kName (for its error texts); D is its number of
-// directions.
+// directions. A graph may bring its own MaxFlow instead (GridGraph3d grows its trees a
+// level at a time) and then needs only the arrays, the terminal split and the residuals.
 
 #include "arrayops/unwrap/grid_block.h"
 
@@ -56,15 +57,18 @@ protected:
     GridFlow& operator=(const GridFlow&) = delete;
     ~GridFlow() = default;
 
-    // Places the arrays of n nodes (and `extra`, when given, as one more array of n 32-bit
-    // integers) in the block and leaves every node without a parent; throws BadAllocation.
-    void allocate(std::uint64_t n, std::int32_t** extra = nullptr)
+    // Places the arrays of n nodes (and `extra` and `extraBytes`, when given, as one more
+    // array of n 32-bit integers and of n bytes) in the block and leaves every node without a
+    // parent; throws BadAllocation.
+    void allocate(
+        std::uint64_t n, std::int32_t** extra = nullptr, std::uint8_t** extraBytes = nullptr)
     {
         nodes_ = static_cast<std::int32_t>(n);
         const std::size_t oLabel = block_.reserve(n);
         const std::size_t oDir = block_.reserve(n);
         const std::size_t oParent = block_.reserve(4 * n);
         const std::size_t oExtra = extra ? block_.reserve(4 * n) : 0;
+        const std::size_t oBytes = extraBytes ? block_.reserve(n) : 0;
         const std::size_t oRes = block_.reserve(4 * D * n);
         const std::size_t oTerm = block_.reserve(4 * n);
         const std::size_t oStamp = block_.reserve(4 * n);
@@ -78,6 +82,8 @@ protected:
         parent_ = block_.at<std::int32_t>(oParent);
         if (extra)
             *extra = block_.at<std::int32_t>(oExtra);
+        if (extraBytes)
+            *extraBytes = block_.at<std::uint8_t>(oBytes);
         residual_ = block_.at<float>(oRes);
         terminal_ = block_.at<float>(oTerm);
         stamp_ = block_.at<std::int32_t>(oStamp);

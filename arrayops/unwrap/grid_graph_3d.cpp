@@ -1,12 +1,11 @@
 #include "arrayops/unwrap/grid_graph_3d.h"
 
 #include <algorithm>
-#include <limits>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
-
-constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
 
 using qv::unwrap::sanitizeCapacity;
 
@@ -33,7 +32,7 @@ GridGraph3d::GridGraph3d(std::int64_t nx, std::int64_t ny, std::int64_t nz)
     yb_ = static_cast<std::int32_t>(Y / 4);
     stepY_ = 64 * xb_ - 12;
     stepZ_ = 64 * xb_ * yb_ - 48;
-    allocate(X * Y * Z, &dist_);
+    allocate(X * Y * Z, &dist_, &side_);
 }
 
 inline void GridGraph3d::lower(std::int32_t i, int d, float f)
@@ -68,6 +67,7 @@ void GridGraph3d::SetCapacities(const float* source, const float* sink, const fl
                 terminal_[i] = 0.0f;
                 std::uint8_t label
                     = splitTerminal(i, sanitizeCapacity(source[p]), sanitizeCapacity(sink[p]));
+                side_[i] = label == 2 ? kSinkTerminal : 0;
                 if (label != 0) {
                     parentDir_[i] = kTerminal;
                     dist_[i] = 1;
@@ -82,78 +82,109 @@ void GridGraph3d::SetCapacities(const float* source, const float* sink, const fl
                 }
                 label_[i] = label;
             }
-    for (std::int32_t i = 0; i < nodes_; ++i) {
-        const std::uint8_t t = tree(i);
-        if (t == 1) {
-            for (int d = 0; d < 6; ++d) {
-                if (open(i, d) && tree(neighbour(i, d)) != 1) {
-                    activate(i);
-                    break;
-                }
+    for (auto& list : orphans_)
+        list.clear();
+    orphanLow_ = 0;
+    orphanHigh_ = -1;
+    growing_ = 0;
+    for (int t = 1; t <= 2; ++t) {
+        level_[t] = 1;
+        active_[t].clear();
+        nextLevel_[t].clear();
+    }
+    // The roots form the first level of each tree, all to be scanned: a root whose
+    // neighbours are all in its own tree now may see one of them leave it later.
+    for (std::int32_t i = 0; i < nodes_; ++i)
+        if (tree(i) != 0)
+            active_[tree(i)].push_back(i);
+}
+
+void GridGraph3d::MaxFlow()
+{
+    requireBlock();
+    try {
+        // Grow the shallower tree by one level (the two stay about as deep, which keeps the
+        // orphans of an augmentation few); once either tree cannot grow, no path from the
+        // source to the sink is left.
+        while (!active_[1].empty() && !active_[2].empty()) {
+            const int t = level_[1] <= level_[2] ? 1 : 2;
+            if (!growLevel(t))
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        growing_ = 0;
+        throw qv::unwrap::BadAllocation();
+    }
+    markSinkSide();
+}
+
+// Scans every node of tree t's deepest level: a neighbour in the other tree closes a path,
+// which is augmented at once; a free one joins the level below. Returns whether that level
+// has nodes.
+bool GridGraph3d::growLevel(int t)
+{
+    growing_ = t;
+    std::vector<std::int32_t>& active = active_[t];
+    std::vector<std::int32_t>& next = nextLevel_[t];
+    next.clear();
+    for (std::size_t k = 0; k < active.size(); ++k) {
+        const std::int32_t v = active[k];
+        if (tree(v) == t && dist_[v] == level_[t])
+            scan(t, v);
+    }
+    growing_ = 0;
+    ++level_[t];
+    active.clear();
+    for (const std::int32_t v : next)
+        if (tree(v) == t && dist_[v] == level_[t])
+            active.push_back(v);
+    next.clear();
+    return !active.empty();
+}
+
+void GridGraph3d::scan(int t, std::int32_t v)
+{
+    const std::int32_t level = level_[t];
+    for (int d = 0; d < 6; ++d) {
+        for (;;) {
+            const std::int32_t w = neighbour(v, d);
+            if (!feeds(t, w, v, d ^ 1))
+                break;
+            const std::uint8_t tw = tree(w);
+            if (tw == 0) {
+                setTree(w, static_cast<std::uint8_t>(t));
+                parentDir_[w] = static_cast<std::uint8_t>(d ^ 1);
+                parent_[w] = v;
+                dist_[w] = level + 1;
+                nextLevel_[t].push_back(w);
+                break;
             }
-        } else if (t == 2) {
-            for (int d = 0; d < 6; ++d) {
-                const std::int32_t q = neighbour(i, d);
-                if (tree(q) == 0 && open(q, d ^ 1)) {
-                    activate(i);
-                    break;
-                }
-            }
+            if (tw == t)
+                break;
+            if (t == 1)
+                Augment(v, w, d);
+            else
+                Augment(w, v, d ^ 1);
+            Adopt();
+            if (tree(v) != t || dist_[v] != level)
+                return;
         }
     }
 }
 
-bool GridGraph3d::Grow(std::int32_t& ps, std::int32_t& qs, int& dir)
+inline void GridGraph3d::loseParent(std::int32_t i)
 {
-    while (head_ != 0) {
-        const std::int32_t p = head_;
-        const std::uint8_t t = tree(p);
-        if (t == 1) {
-            for (int d = 0; d < 6; ++d) {
-                if (!open(p, d))
-                    continue;
-                const std::int32_t q = neighbour(p, d);
-                const std::uint8_t tq = tree(q);
-                if (tq == 2) {
-                    ps = p;
-                    qs = q;
-                    dir = d;
-                    return true;
-                }
-                if (tq == 0) {
-                    setTree(q, 1);
-                    parentDir_[q] = static_cast<std::uint8_t>(d ^ 1);
-                    parent_[q] = p;
-                    stamp_[q] = stamp_[p];
-                    dist_[q] = dist_[p] + 1;
-                    activate(q);
-                }
-            }
-        } else if (t == 2) {
-            for (int d = 0; d < 6; ++d) {
-                const std::int32_t q = neighbour(p, d);
-                if (!open(q, d ^ 1))
-                    continue;
-                const std::uint8_t tq = tree(q);
-                if (tq == 1) {
-                    ps = q;
-                    qs = p;
-                    dir = d ^ 1;
-                    return true;
-                }
-                if (tq == 0) {
-                    setTree(q, 2);
-                    parentDir_[q] = static_cast<std::uint8_t>(d ^ 1);
-                    parent_[q] = p;
-                    stamp_[q] = stamp_[p];
-                    dist_[q] = dist_[p] + 1;
-                    activate(q);
-                }
-            }
-        }
-        dropHead(); // p leaves the list
+    parentDir_[i] = kNoParent;
+    const std::int32_t l = dist_[i];
+    if (std::size_t(l) >= orphans_.size())
+        orphans_.resize(std::max<std::size_t>(2 * std::size_t(l), 64));
+    orphans_[std::size_t(l)].push_back(i);
+    if (orphanHigh_ < orphanLow_) {
+        orphanLow_ = orphanHigh_ = l;
+    } else {
+        orphanLow_ = std::min(orphanLow_, l);
+        orphanHigh_ = std::max(orphanHigh_, l);
     }
-    return false;
 }
 
 void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
@@ -170,10 +201,12 @@ void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
         lower(par, pd ^ 1, f);
         raise(x, pd, f);
         if (!open(par, pd ^ 1))
-            orphan(x);
+            loseParent(x);
         x = par;
     }
-    drainTerminal(x, f);
+    terminal_[x] -= f;
+    if (terminal_[x] == 0.0f)
+        loseParent(x);
 
     x = q;
     while (parentDir_[x] != kTerminal) {
@@ -182,96 +215,119 @@ void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
         lower(x, pd, f);
         raise(par, pd ^ 1, f);
         if (!open(x, pd))
-            orphan(x);
+            loseParent(x);
         x = par;
     }
-    drainTerminal(x, f);
+    terminal_[x] -= f;
+    if (terminal_[x] == 0.0f)
+        loseParent(x);
 
     flow_ += f;
 }
 
+// Gives every orphan a parent one level above it, or, when it has none, the lowest level
+// its tree's neighbours allow (its children become orphans); an orphan that would fall below
+// its tree's deepest level leaves the tree. Orphans are taken in order of their labels, so
+// that every one is settled before those under it.
 void GridGraph3d::Adopt()
 {
-    const std::int32_t t = time_;
-    OrphanQueue queue;
-    std::int32_t freed = 0, o = 0;
-    while (nextOrphan(queue, o)) {
-        const std::uint8_t tr = tree(o);
-        std::int32_t best = -1, bestDist = kFar;
-        int bestDir = 0;
-        for (int d = 0; d < 6; ++d) {
-            const std::int32_t c = neighbour(o, d);
-            if (tree(c) != tr)
-                continue;
-            if (!(tr == 1 ? open(c, d ^ 1) : open(o, d)))
-                continue;
-            // Distance of c to its terminal, traced through the parents.
-            std::int32_t dist = 0;
-            std::int32_t k = c;
-            for (;;) {
-                if (stamp_[k] == t) {
-                    dist += dist_[k];
-                    break;
-                }
-                const std::uint8_t pd = parentDir_[k];
-                if (pd == kNoParent) {
-                    dist = kFar;
-                    break;
-                }
-                ++dist;
-                if (pd == kTerminal) {
-                    stamp_[k] = t;
-                    dist_[k] = 1;
-                    break;
-                }
-                k = parent_[k];
-            }
-            if (dist == kFar)
-                continue;
-            if (dist < bestDist) {
-                bestDist = dist;
-                best = c;
-                bestDir = d;
-            }
-            // Refresh the traced nodes: stamped now, with their distances.
-            for (k = c; stamp_[k] != t; k = parent_[k]) {
-                stamp_[k] = t;
-                dist_[k] = dist--;
-            }
-        }
-        if (best >= 0) {
-            parentDir_[o] = static_cast<std::uint8_t>(bestDir);
-            parent_[o] = best;
-            stamp_[o] = t;
-            dist_[o] = bestDist + 1;
-            continue;
-        }
-        setTree(o, 0);
-        freedQueue_[freed++] = o;
-        for (int d = 0; d < 6; ++d) {
-            const std::int32_t n = neighbour(o, d);
-            if (tree(n) == tr && parentDir_[n] < kNoParent && parent_[n] == o)
-                queueOrphan(queue, n);
+    for (std::int32_t l = orphanLow_; l <= orphanHigh_; ++l) {
+        while (!orphans_[std::size_t(l)].empty()) {
+            // (Settling may add levels, so the list is looked up each time.)
+            const std::int32_t v = orphans_[std::size_t(l)].back();
+            orphans_[std::size_t(l)].pop_back();
+            settle(v);
         }
     }
-    for (std::int32_t k = 0; k < freed; ++k) {
-        const std::int32_t f = freedQueue_[k];
-        for (int d = 0; d < 6; ++d) {
-            const std::int32_t n = neighbour(f, d);
-            const std::uint8_t tn = tree(n);
-            if ((tn == 1 && open(n, d ^ 1)) || (tn == 2 && open(f, d)))
-                activate(n);
+    orphanLow_ = 0;
+    orphanHigh_ = -1;
+}
+
+void GridGraph3d::settle(std::int32_t v)
+{
+    const std::uint8_t lv = label_[v];
+    const std::uint8_t t = lv & 3;
+    const std::int32_t dv = dist_[v];
+    int best = -1;
+    std::int32_t bestDist = 0;
+    unsigned children = 0;
+    // Looks at the neighbour along D: notes a child, takes a possible parent; true when it
+    // is one level above v.
+    auto look = [&]<int D>(std::integral_constant<int, D>) {
+        const std::int32_t u = step<D>(v);
+        const std::uint8_t lu = label_[u];
+        if ((lu & 3) != t)
+            return false;
+        if (parentDir_[u] == (D ^ 1))
+            children |= 1u << D;
+        const bool valid = t == 1 ? ((lu >> (2 + (D ^ 1))) & 1) : ((lv >> (2 + D)) & 1);
+        if (!valid)
+            return false;
+        const std::int32_t du = dist_[u];
+        if (best < 0 || du < bestDist) {
+            best = D;
+            bestDist = du;
+            return du == dv - 1;
+        }
+        return false;
+    };
+    const bool adopted = look(std::integral_constant<int, 0>())
+        || look(std::integral_constant<int, 1>()) || look(std::integral_constant<int, 2>())
+        || look(std::integral_constant<int, 3>()) || look(std::integral_constant<int, 4>())
+        || look(std::integral_constant<int, 5>());
+    if (adopted) {
+        parentDir_[v] = static_cast<std::uint8_t>(best);
+        parent_[v] = neighbour(v, best);
+        return;
+    }
+    for (int d = 0; d < 6; ++d)
+        if (children & (1u << d))
+            loseParent(neighbour(v, d));
+    const std::int32_t limit = growing_ == t ? level_[t] + 1 : level_[t];
+    if (best < 0 || bestDist + 1 > limit) {
+        setTree(v, 0);
+        return;
+    }
+    parentDir_[v] = static_cast<std::uint8_t>(best);
+    parent_[v] = neighbour(v, best);
+    dist_[v] = bestDist + 1;
+    if (dist_[v] == level_[t])
+        active_[t].push_back(v);
+    else if (dist_[v] > level_[t])
+        nextLevel_[t].push_back(v);
+}
+
+// The sink side of the cut: every node from which the sink can be reached through residual
+// capacities, found backwards from the nodes with sink capacity left.
+void GridGraph3d::markSinkSide()
+{
+    std::vector<std::int32_t>& queue = queue_;
+    queue.clear();
+    for (std::int32_t i = 0; i < nodes_; ++i) {
+        side_[i] &= kSinkTerminal;
+        if (side_[i] == kSinkTerminal && terminal_[i] > 0.0f) {
+            side_[i] |= kSinkSide;
+            queue.push_back(i);
         }
     }
+    for (std::size_t k = 0; k < queue.size(); ++k) {
+        const std::int32_t x = queue[k];
+        for (int d = 0; d < 6; ++d) {
+            const std::int32_t u = neighbour(x, d);
+            if (!(side_[u] & kSinkSide) && open(u, d ^ 1)) {
+                side_[u] |= kSinkSide;
+                queue.push_back(u);
+            }
+        }
+    }
+    queue.clear();
 }
 
 int GridGraph3d::Segment(std::int64_t x, std::int64_t y, std::int64_t z) const
 {
     if (x < 0 || y < 0 || z < 0 || x >= nx_ || y >= ny_ || z >= nz_ || block_.empty())
         return 0;
-    return tree(node(static_cast<std::int32_t>(x) + 1, static_cast<std::int32_t>(y) + 1,
-               static_cast<std::int32_t>(z) + 1))
-            == 2
-        ? 1
-        : 0;
+    const std::int32_t i = node(static_cast<std::int32_t>(x) + 1, static_cast<std::int32_t>(y) + 1,
+        static_cast<std::int32_t>(z) + 1);
+    return (side_[i] & kSinkSide) ? 1 : 0;
 }

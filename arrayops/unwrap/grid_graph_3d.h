@@ -1,11 +1,15 @@
 #pragma once
 // Maximum flow and minimum cut on a 6-connected grid of nx x ny x nz voxels with a source
-// and a sink: the two-tree augmenting-path method of GridGraph2d over six directions, with
-// nodes in blocks of 4 x 4 x 4, per-node residual bits and distance-guided adoption.
+// and a sink, by augmenting paths over two search trees grown level by level, one from each
+// terminal (the shallower one next), so that every tree path is a shortest one; the trees
+// are kept from one augmentation to the next and repaired by distance labels. The sink side
+// of the cut is then found afresh from the residual capacities. Nodes are stored in blocks
+// of 4 x 4 x 4, with per-node residual bits.
 
 #include "arrayops/unwrap/grid_flow.h"
 
 #include <cstdint>
+#include <vector>
 
 class GridGraph3d : public qv::unwrap::GridFlow<GridGraph3d, 6> {
 public:
@@ -28,19 +32,38 @@ public:
     void SetCapacities(const float* source, const float* sink, const float* minusX,
         const float* plusX, const float* minusY, const float* plusY, const float* minusZ,
         const float* plusZ);
-    // MaxFlow(), Flow() and Free() come from GridFlow.
+    // Computes the maximum flow, then marks the sink side of the minimum cut: the voxels
+    // from which the sink can still be reached through unsaturated capacities.
+    void MaxFlow();
+    // Flow() and Free() come from GridFlow.
     // 1 when voxel (x, y, z) ends on the sink side of the cut.
     int Segment(std::int64_t x, std::int64_t y, std::int64_t z) const;
 
 private:
     friend class qv::unwrap::GridFlow<GridGraph3d, 6>;
     static constexpr const char* kName = "GridGraph3d";
+    // side_ bits: the node's terminal capacity leads to the sink; the node ends on the sink
+    // side of the cut.
+    static constexpr std::uint8_t kSinkTerminal = 1;
+    static constexpr std::uint8_t kSinkSide = 2;
 
     std::int32_t nx_ = 0, ny_ = 0, nz_ = 0;
     std::int32_t xb_ = 0, yb_ = 0; // blocks per row, rows of blocks per slab
     std::int32_t stepY_ = 0, stepZ_ = 0;
     // label_ holds the tree in bits 0-1 and "residual toward d non-zero" in bit 2 + d.
-    std::int32_t* dist_ = nullptr;
+    std::int32_t* dist_ = nullptr; // distance label: a root is 1, a child one more than its parent
+    std::uint8_t* side_ = nullptr;
+    // The trees grow a whole level at a time: level_[t] is the deepest level of tree t (1
+    // source, 2 sink); active_[t] lists its nodes on that level still to scan, nextLevel_[t]
+    // the level under it while tree t grows (growing_).
+    std::int32_t level_[3] = { 0, 0, 0 };
+    std::vector<std::int32_t> active_[3], nextLevel_[3];
+    // Orphans wait in lists by distance label and are taken lowest label first (last in,
+    // first out within a label).
+    std::vector<std::vector<std::int32_t>> orphans_;
+    std::int32_t orphanLow_ = 0, orphanHigh_ = -1;
+    std::vector<std::int32_t> queue_; // of the cut's search
+    int growing_ = 0;
 
     std::int32_t node(std::int32_t X, std::int32_t Y, std::int32_t Z) const
     {
@@ -64,6 +87,22 @@ private:
             return ((i >> 4) & 3) != 3 ? i + 16 : i + stepZ_;
         }
     }
+    // neighbour(i, D) for a direction known when compiling, without branches.
+    template <int D> std::int32_t step(std::int32_t i) const
+    {
+        if constexpr (D == 0)
+            return i - ((i & 3) != 0 ? 1 : 61);
+        else if constexpr (D == 1)
+            return i + ((i & 3) != 3 ? 1 : 61);
+        else if constexpr (D == 2)
+            return i - ((i & 12) != 0 ? 4 : stepY_);
+        else if constexpr (D == 3)
+            return i + ((i & 12) != 12 ? 4 : stepY_);
+        else if constexpr (D == 4)
+            return i - ((i & 48) != 0 ? 16 : stepZ_);
+        else
+            return i + ((i & 48) != 48 ? 16 : stepZ_);
+    }
     std::uint8_t tree(std::int32_t i) const { return label_[i] & 3; }
     void setTree(std::int32_t i, std::uint8_t t)
     {
@@ -71,9 +110,20 @@ private:
     }
     static int reverse(int d) { return d ^ 1; }
     bool open(std::int32_t i, int d) const { return (label_[i] >> (2 + d)) & 1; }
+    // Whether u, the neighbour of v along d, could be v's parent in tree t: the residual
+    // runs from u to v in the source tree, from v to u in the sink tree.
+    bool feeds(int t, std::int32_t v, std::int32_t u, int d) const
+    {
+        return t == 1 ? open(u, d ^ 1) : open(v, d);
+    }
     void lower(std::int32_t i, int d, float f); // residual i -> d falls by f
     void raise(std::int32_t i, int d, float f); // residual i -> d grows by f
-    bool Grow(std::int32_t& p, std::int32_t& q, int& d);
+    void loseParent(std::int32_t i);
+    bool growLevel(int t);
+    void scan(int t, std::int32_t v);
     void Augment(std::int32_t p, std::int32_t q, int d);
     void Adopt();
+    // One orphan: adopted, relabelled or freed.
+    void settle(std::int32_t v);
+    void markSinkSide();
 };

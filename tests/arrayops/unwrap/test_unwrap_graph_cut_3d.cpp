@@ -4,6 +4,7 @@
 
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_3d.h"
+#include "arrayops/unwrap/graph_cut_steps.h"
 #include "arrayops/unwrap/grid_graph_3d.h"
 #include "tests/arrayops/unwrap/phase_fixtures.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -150,10 +152,146 @@ TEST(GraphCut3d, KeptGraphGivesTheResultOfAFreshGraphPerIteration)
         EXPECT_GE(iterations, 2) << c.name;
         ASSERT_EQ(kept.size(), fresh.size());
         // Bit for bit, NaN included.
-        EXPECT_EQ(std::memcmp(kept.data(), fresh.data(), kept.size() * sizeof(float)), 0)
-            << c.name;
+        EXPECT_EQ(std::memcmp(kept.data(), fresh.data(), kept.size() * sizeof(float)), 0) << c.name;
         EXPECT_NE(kept, phase) << c.name;
     }
+}
+
+// Minimum cut by plain shortest augmenting paths in double precision on an explicit list of
+// arcs: 1 for the voxels from which the sink can still be reached (the sink side the grid
+// graph reports).
+std::vector<int> referenceSinkSide(
+    const Grid& g, const float* source, const float* sink, const float* clique)
+{
+    static constexpr int kStep[6][3]
+        = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
+    const int n = int(g.size());
+    const int s = n, t = n + 1;
+    struct Arc {
+        int to;
+        double cap;
+    };
+    std::vector<Arc> arcs; // arc k and k ^ 1 are each other's reverse
+    std::vector<std::vector<int>> out(std::size_t(n) + 2);
+    auto add = [&](int a, int b, double c) {
+        out[std::size_t(a)].push_back(int(arcs.size()));
+        arcs.push_back({ b, c });
+        out[std::size_t(b)].push_back(int(arcs.size()));
+        arcs.push_back({ a, 0.0 });
+    };
+    auto usable = [](float c) { return std::isfinite(c) && c > 0.0f ? double(c) : 0.0; };
+    for (int z = 0, p = 0; z < int(g.nz); ++z)
+        for (int y = 0; y < int(g.ny); ++y)
+            for (int x = 0; x < int(g.nx); ++x, ++p) {
+                add(s, p, usable(source[p]));
+                add(p, t, usable(sink[p]));
+                for (int d = 0; d < 6; ++d) {
+                    const int X = x + kStep[d][0], Y = y + kStep[d][1], Z = z + kStep[d][2];
+                    if (X >= 0 && Y >= 0 && Z >= 0 && X < int(g.nx) && Y < int(g.ny)
+                        && Z < int(g.nz))
+                        add(p, (Z * int(g.ny) + Y) * int(g.nx) + X,
+                            usable(clique[std::size_t(d) * g.size() + std::size_t(p)]));
+                }
+            }
+    // Dinic's method: breadth-first levels from the source, then blocking flows along them.
+    std::vector<int> level, next;
+    std::function<double(int, double)> push = [&](int v, double limit) -> double {
+        if (v == t)
+            return limit;
+        for (int& k = next[std::size_t(v)]; k < int(out[std::size_t(v)].size()); ++k) {
+            const int a = out[std::size_t(v)][std::size_t(k)];
+            Arc& arc = arcs[std::size_t(a)];
+            if (arc.cap <= 0.0 || level[std::size_t(arc.to)] != level[std::size_t(v)] + 1)
+                continue;
+            const double f = push(arc.to, std::min(limit, arc.cap));
+            if (f > 0.0) {
+                arc.cap -= f;
+                arcs[std::size_t(a ^ 1)].cap += f;
+                return f;
+            }
+        }
+        return 0.0;
+    };
+    for (;;) {
+        level.assign(std::size_t(n) + 2, -1);
+        std::vector<int> queue { s };
+        level[std::size_t(s)] = 0;
+        for (std::size_t k = 0; k < queue.size(); ++k)
+            for (const int a : out[std::size_t(queue[k])]) {
+                const Arc& arc = arcs[std::size_t(a)];
+                if (arc.cap > 0.0 && level[std::size_t(arc.to)] < 0) {
+                    level[std::size_t(arc.to)] = level[std::size_t(queue[k])] + 1;
+                    queue.push_back(arc.to);
+                }
+            }
+        if (level[std::size_t(t)] < 0)
+            break;
+        next.assign(std::size_t(n) + 2, 0);
+        while (push(s, INFINITY) > 0.0) { }
+    }
+    // Backwards from the sink through arcs with capacity left.
+    std::vector<int> side(std::size_t(n) + 2, 0);
+    std::vector<int> queue { t };
+    side[std::size_t(t)] = 1;
+    for (std::size_t k = 0; k < queue.size(); ++k)
+        for (const int a : out[std::size_t(queue[k])]) {
+            const int from = arcs[std::size_t(a)].to;
+            if (!side[std::size_t(from)] && arcs[std::size_t(a ^ 1)].cap > 0.0) {
+                side[std::size_t(from)] = 1;
+                queue.push_back(from);
+            }
+        }
+    side.resize(std::size_t(n));
+    return side;
+}
+
+TEST(GraphCut3d, NoisyVolumeGivesTheResultOfAPlainMinimumCut)
+{
+    // An oblique ramp of several wraps with noise, sizes differing on every axis; every
+    // iteration's cut made by the reference instead of the grid graph.
+    const Grid g { 24, 20, 6 };
+    std::mt19937 random(17);
+    std::normal_distribution<double> noise(0.0, 0.6);
+    std::vector<double> truth(g.size());
+    for (std::uint64_t z = 0, p = 0; z < g.nz; ++z)
+        for (std::uint64_t y = 0; y < g.ny; ++y)
+            for (std::uint64_t x = 0; x < g.nx; ++x, ++p)
+                truth[p] = 0.9 * double(x) - 0.55 * double(y) + 1.3 * double(z) + noise(random);
+    const auto phase = wrapToCycles(truth);
+    int iterations = 0;
+    const auto out = runGraphCut3d(g, phase, nullptr, &iterations);
+
+    UnwrapGraphCut3d gc;
+    gc.Init(g.nx, g.ny, g.nz, 1.0f);
+    std::vector<float> want = phase;
+    const std::uint64_t n = g.size();
+    static constexpr int kDirections[6][3]
+        = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
+    bool changed = true;
+    int reference = 0;
+    for (int i = 1; i < UnwrapGraphCut3d::kIterationLimit && changed; ++i) {
+        std::fill(gc.source, gc.source + n, 0.0f);
+        std::fill(gc.sink, gc.sink + n, 0.0f);
+        std::fill(gc.clique, gc.clique + 6 * n, 0.0f);
+        for (int k = 0; k < 6; ++k)
+            gc.EdgeWeights(want.data(), gc.clique + k * n, kDirections[k][0], kDirections[k][1],
+                kDirections[k][2]);
+        const auto side = referenceSinkSide(g, gc.source, gc.sink, gc.clique);
+        changed = qv::unwrap::shiftByCut(want.data(), gc.cut, g.nx, g.ny, g.nz, gc.step,
+            [&](std::int64_t x, std::int64_t y, std::int64_t z) {
+                return side[std::size_t((z * std::int64_t(g.ny) + y) * std::int64_t(g.nx) + x)];
+            });
+        gc.step = -gc.step;
+        reference = i;
+    }
+    EXPECT_EQ(iterations, reference);
+    EXPECT_GE(iterations, 3);
+    EXPECT_EQ(std::memcmp(out.data(), want.data(), out.size() * sizeof(float)), 0);
+    // Several wraps were taken out.
+    std::string why;
+    EXPECT_TRUE(wholeCyclesEverywhere(out, phase, 1e-5, why)) << why;
+    const auto range = std::minmax_element(out.begin(), out.end());
+    EXPECT_GT(*range.second - *range.first, 4.0f);
 }
 
 TEST(GraphCut3d, VolumeWithoutWrapsStopsAtOnce)

@@ -1,7 +1,7 @@
 // Grid max-flow in 3-D: the flow equals SciPy's maximum flow on random integer grids of
 // sizes 2 to 5 (padded sizes 4 and 8, so block borders are crossed), the cut it leaves has
-// the capacity of the flow, a graph given new capacities solves them as a new graph would,
-// and a single plane gives the 2-D solver's flow and cut.
+// the capacity of the flow (also over many more random grids), a graph given new capacities solves
+// them as a new graph would, and a single plane gives the 2-D solver's flow and cut.
 
 #include "arrayops/unwrap/grid_graph_2d.h"
 #include "arrayops/unwrap/grid_graph_3d.h"
@@ -74,6 +74,34 @@ TEST(GridGraph3d, ReusedGraphSolvesEachNewSetOfCapacitiesAfresh)
                 for (int x = 0; x < c.nx; ++x, ++i)
                     ASSERT_EQ(g.Segment(x, y, z), fresh.side[i]) << "run " << k << " node " << i;
     }
+}
+
+TEST(GridGraph3d, CutOfEveryRandomGridHasTheCapacityOfTheFlow)
+{
+    // A flow and a cut of equal value are both optimal. Many small grids, one graph per size
+    // given new capacities again and again, so that nodes leave and rejoin the trees in
+    // every order.
+    for (int nx = 2; nx <= 6; ++nx)
+        for (int ny = 2; ny <= 5; ++ny)
+            for (int nz = 2; nz <= 5; nz += 3) {
+                GridGraph3d g(nx, ny, nz);
+                for (unsigned run = 0; run < 6; ++run) {
+                    const unsigned seed = 7000 + 100 * unsigned(nx * 36 + ny * 6 + nz) + run;
+                    const GridCase c = randomGrid(nx, ny, nz, true, seed);
+                    g.SetCapacities(c.source.data(), c.sink.data(), c.edges[0].data(),
+                        c.edges[1].data(), c.edges[2].data(), c.edges[3].data(), c.edges[4].data(),
+                        c.edges[5].data());
+                    g.MaxFlow();
+                    std::vector<int> side(c.source.size());
+                    std::size_t i = 0;
+                    for (int z = 0; z < nz; ++z)
+                        for (int y = 0; y < ny; ++y)
+                            for (int x = 0; x < nx; ++x)
+                                side[i++] = g.Segment(x, y, z);
+                    ASSERT_EQ(cutCapacity(c, side), double(g.Flow()))
+                        << nx << "x" << ny << "x" << nz << " seed " << seed;
+                }
+            }
 }
 
 TEST(GridGraph3d, SinglePlaneMatchesTheTwoDimensionalSolver)
