@@ -4,6 +4,7 @@
 
 #include "arrayops/roi/roi_model.h"
 #include "core/diagnostics.h"
+#include "core/host.h"
 #include "core/window_space.h"
 #include "shell/model/routing.h"
 #include "views/base/mdi_frame.h"
@@ -14,6 +15,7 @@
 
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
@@ -28,6 +30,19 @@ using qv::views::ImagePixel;
 CViewImage::CViewImage(int kind, QWidget* parent)
     : CViewBase(kind, parent)
 {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The strip's commands reach the kind's handler (the view is whole by the time they come).
+    m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
+    m_statusLabel = new QLabel(this);
+}
+
+void CViewImage::UpdateViewsAndTools()
+{
+    qv::host().updateViews();
+    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
+        hooks.updateAll();
 }
 
 std::string CViewImage::Location(const char* method) const

@@ -27,6 +27,7 @@ class QToolBar;
 class CViewImage : public CViewBase {
     Q_OBJECT
 public:
+    // Takes the focus and the pointer's moves, paints every pixel itself; makes the strip.
     explicit CViewImage(int kind, QWidget* parent = nullptr);
 
     const QImage& Image() const { return m_image; }
@@ -99,6 +100,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoved(const QPoint& client, bool leftHeld);
 
+    // Every view redraws and the tools hear of the change.
+    static void UpdateViewsAndTools();
     // "<kind>::<method>" for a guarded method's location.
     std::string Location(const char* method) const;
     // The command an arrow key stands for (with Ctrl: the ROI nudges); 0 for other keys.

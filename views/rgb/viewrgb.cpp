@@ -180,11 +180,6 @@ void qv::views::RegisterRgbKind(COstrelApp& app)
 CViewRgb::CViewRgb(QWidget* parent)
     : CViewImage(kKindRgb, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
-    m_statusLabel = new QLabel(this);
 }
 
 CViewRgb::~CViewRgb()

@@ -27,13 +27,6 @@ using qv::views::rgbState;
 
 namespace {
 
-void updateAll()
-{
-    qv::host().updateViews();
-    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
-        hooks.updateAll();
-}
-
 void updateViews()
 {
     qv::host().updateViews();
@@ -139,7 +132,7 @@ void CViewRgb::leftDown(const QPoint& client)
         qv::views::twoD().defineKind = twoDKind;
         if (angleDone) {
             rgbState().defineKind = 0;
-            updateAll();
+            UpdateViewsAndTools();
         }
         if (changed)
             DrawUpdate();
@@ -170,7 +163,7 @@ void CViewRgb::leftUp()
         }
         rgbState().defineKind = 0;
     } else if (mode == 1) {
-        updateAll();
+        UpdateViewsAndTools();
     }
     UpdateScrollStatus();
 }

@@ -163,11 +163,6 @@ void qv::views::RegisterViewKinds(COstrelApp& app)
 CView2d::CView2d(QWidget* parent)
     : CViewImage(kKind2d, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
-    m_statusLabel = new QLabel(this);
 }
 
 CView2d::~CView2d()

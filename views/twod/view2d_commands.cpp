@@ -19,17 +19,6 @@
 
 using qv::views::twoD;
 
-namespace {
-
-void updateAll()
-{
-    qv::host().updateViews();
-    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
-        hooks.updateAll();
-}
-
-} // namespace
-
 bool CView2d::HandleCommand2d(int id)
 {
     if (bool answer = false; HandleImageCommand(id, answer))
@@ -40,7 +29,7 @@ bool CView2d::HandleCommand2d(int id)
     case 25017:
         qv::Guarded("CView2d::OnDeselect", [&] {
             Deselect();
-            updateAll();
+            UpdateViewsAndTools();
         });
         return true;
     case 25073: // spin...
@@ -75,7 +64,7 @@ bool CView2d::HandleCommand2d(int id)
             m_edit.buttonDown = false;
             DrawUpdate();
             SetStatus(prompt);
-            updateAll();
+            UpdateViewsAndTools();
         });
         return true;
     case 25430:
@@ -186,7 +175,7 @@ bool CView2d::HandleCommand2d(int id)
                 qv::roiModel().ZeroInside(*a, *this);
             else
                 qv::roiModel().ZeroOutside(*a, *this);
-            updateAll();
+            UpdateViewsAndTools();
         });
         return true;
     case 57637:
@@ -209,7 +198,7 @@ bool CView2d::HandleCommand2d(int id)
             // The user names the copy in the rename tool.
             if (CMfi* rename = qv::ToolSlot("CRename"))
                 rename->OpenTool();
-            updateAll();
+            UpdateViewsAndTools();
         });
         return true;
     case 57634:
@@ -257,7 +246,7 @@ void CView2d::OnCat(int which, const std::string& other)
         }
         m_position[0] += zShift;
         SetStatus(message);
-        updateAll();
+        UpdateViewsAndTools();
         Redraw(true, false);
     });
 }

@@ -37,13 +37,6 @@ void sendPipe(const std::vector<qv::views::PipeRecord>& records)
         hooks.pipe(r.name, r.values.data(), int(r.values.size()));
 }
 
-void updateAll()
-{
-    qv::host().updateViews();
-    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
-        hooks.updateAll();
-}
-
 } // namespace
 
 const CLookPlane* CView2d::ZoomPlane() const
@@ -102,7 +95,7 @@ void CView2d::leftDown(const QPoint& client)
         bool angleDone = false;
         if (qv::views::DefinePress(mode, p, m_edit, angleDone)) {
             if (angleDone)
-                updateAll();
+                UpdateViewsAndTools();
             DrawUpdate();
         }
     } else if (mode == 13) {
@@ -131,7 +124,7 @@ void CView2d::leftUp()
         COstData* roi = qv::views::RoiArrayOf(mode);
         if (roi) {
             roi->SetModified(1);
-            updateAll();
+            UpdateViewsAndTools();
             if (m_data[0])
                 qv::roiModel().GetMaskForKind(kKind2d, *m_data[0]);
         }
@@ -141,11 +134,11 @@ void CView2d::leftUp()
     } else if (mode == 10) {
         if (COstData* roi = qv::views::RoiArrayOf(10)) {
             roi->SetModified(1);
-            updateAll();
+            UpdateViewsAndTools();
         }
         twoD().defineKind = 0;
     } else if (mode == 1) {
-        updateAll();
+        UpdateViewsAndTools();
     }
     UpdateScrollStatus();
 }
@@ -164,7 +157,7 @@ void CView2d::OnEndLineSegment()
         m_edit.buttonDown = false;
         if (COstData* line = qv::views::RoiArrayOf(12)) {
             line->SetModified(1);
-            updateAll();
+            UpdateViewsAndTools();
         }
         twoD().defineKind = 0;
     }
@@ -223,7 +216,7 @@ void CView2d::OnCtrlArrow(int dx, int dy)
         if (!a)
             return;
         if (qv::views::NudgeRoi(qv::views::GetOverlay2d(true), dx, dy, a->GetRes(0), a->GetRes(1))) {
-            updateAll();
+            UpdateViewsAndTools();
             DrawUpdate();
         }
     });
@@ -252,7 +245,7 @@ void CView2d::CalcRoi()
     qv::Guarded("CView2d::CalcRoi", [&] {
         qv::views::RoiStatsResult r;
         if (qv::views::CalcRoiPlane(*this, r)) {
-            updateAll();
+            UpdateViewsAndTools();
             showStats(r);
         }
     });
@@ -263,7 +256,7 @@ void CView2d::CalcRoiAll()
     qv::Guarded("CView2d::CalcRoiAll", [&] {
         qv::views::RoiStatsResult r;
         if (qv::views::CalcRoiVolume(*this, r)) {
-            updateAll();
+            UpdateViewsAndTools();
             showStats(r);
         }
     });
