@@ -76,6 +76,16 @@ protected:
         static_cast<std::int32_t*>(x->GetBuffer())[1] = b;
         return x;
     }
+    // The view's point showing pixel (x, y) at the red plane's zoom and pan.
+    static QPoint windowPoint(const CViewRgb* v, int x, int y)
+    {
+        int wx = 0, wy = 0;
+        const CLookPlane& p = v->Plane(0);
+        qv::views::PixelToWindow(
+            { p.zoomX, p.zoomY, p.panX, p.panY, v->ImageOriginX(), v->ImageOriginY() },
+            std::uint64_t(x), std::uint64_t(y), wx, wy);
+        return QPoint(wx, wy);
+    }
     static std::int32_t value(const char* name, int i)
     {
         return static_cast<const std::int32_t*>(
@@ -226,14 +236,7 @@ TEST_F(ViewRgbTest, RoiDragsFollowThePointerBothWaysAndBigWindowLevelStepsAreDro
     paint(v);
     roiX(10, 20);
     qv::views::SetRgbMode(2);
-    auto at = [&](int x, int y) {
-        int wx = 0, wy = 0;
-        const CLookPlane& p = v->Plane(0);
-        qv::views::PixelToWindow(
-            { p.zoomX, p.zoomY, p.panX, p.panY, v->ImageOriginX(), v->ImageOriginY() },
-            std::uint64_t(x), std::uint64_t(y), wx, wy);
-        return QPoint(wx, wy);
-    };
+    auto at = [&](int x, int y) { return windowPoint(v, x, y); };
     // the whole ROI, grabbed at its centre, dragged left by 6 moves with the pointer
     QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, at(15, 5));
     QTest::mouseMove(v, at(9, 5));
@@ -271,14 +274,7 @@ TEST_F(ViewRgbTest, HoverArrowsAndPanKeepToTheRgbCursorAndTheRedPlane)
     v->handle(25529);
     paint(v);
     qv::views::twoD().sharedCursor[0] = qv::views::twoD().sharedCursor[1] = 0;
-    auto at = [&](int x, int y) {
-        int wx = 0, wy = 0;
-        const CLookPlane& p = v->Plane(0);
-        qv::views::PixelToWindow(
-            { p.zoomX, p.zoomY, p.panX, p.panY, v->ImageOriginX(), v->ImageOriginY() },
-            std::uint64_t(x), std::uint64_t(y), wx, wy);
-        return QPoint(wx, wy);
-    };
+    auto at = [&](int x, int y) { return windowPoint(v, x, y); };
     QTest::mouseMove(v, at(4, 2));
     EXPECT_EQ(v->KeyboardX(), 4u);
     EXPECT_EQ(v->KeyboardY(), 2u);
