@@ -27,6 +27,28 @@
 
 using qv::views::ImagePixel;
 
+namespace {
+
+// The arrow keys' commands: the keyboard cursor steps, with Ctrl the current ROI.
+struct ArrowCommand {
+    int key;
+    bool ctrl;
+    int id;
+    int dx, dy;
+};
+constexpr ArrowCommand kArrows[] = {
+    { Qt::Key_Left, false, 20333, -1, 0 },
+    { Qt::Key_Right, false, 25411, 1, 0 },
+    { Qt::Key_Up, false, 25514, 0, -1 },
+    { Qt::Key_Down, false, 25194, 0, 1 },
+    { Qt::Key_Left, true, 25158, -1, 0 },
+    { Qt::Key_Right, true, 25159, 1, 0 },
+    { Qt::Key_Up, true, 25160, 0, -1 },
+    { Qt::Key_Down, true, 25156, 0, 1 },
+};
+
+} // namespace
+
 CViewImage::CViewImage(int kind, QWidget* parent)
     : CViewBase(kind, parent)
 {
@@ -270,18 +292,10 @@ void CViewImage::OnArrow(int dx, int dy)
 int CViewImage::ArrowKeyCommand(const QKeyEvent& event)
 {
     const bool ctrl = (event.modifiers() & Qt::ControlModifier) != 0;
-    switch (event.key()) {
-    case Qt::Key_Left:
-        return ctrl ? 25158 : 20333;
-    case Qt::Key_Right:
-        return ctrl ? 25159 : 25411;
-    case Qt::Key_Up:
-        return ctrl ? 25160 : 25514;
-    case Qt::Key_Down:
-        return ctrl ? 25156 : 25194;
-    default:
-        return 0;
-    }
+    for (const ArrowCommand& a : kArrows)
+        if (a.key == event.key() && a.ctrl == ctrl)
+            return a.id;
+    return 0;
 }
 
 void CViewImage::Deselect()
@@ -299,33 +313,17 @@ void CViewImage::Deselect()
 bool CViewImage::HandleImageCommand(int id, bool& answer)
 {
     answer = true;
+    for (const ArrowCommand& a : kArrows)
+        if (a.id == id) {
+            if (a.ctrl)
+                OnCtrlArrow(a.dx, a.dy);
+            else
+                OnArrow(a.dx, a.dy);
+            return true;
+        }
     switch (id) {
     case 25072:
         OnCursorSync();
-        return true;
-    case 20333:
-        OnArrow(-1, 0);
-        return true;
-    case 25411:
-        OnArrow(1, 0);
-        return true;
-    case 25514:
-        OnArrow(0, -1);
-        return true;
-    case 25194:
-        OnArrow(0, 1);
-        return true;
-    case 25158:
-        OnCtrlArrow(-1, 0);
-        return true;
-    case 25159:
-        OnCtrlArrow(1, 0);
-        return true;
-    case 25160:
-        OnCtrlArrow(0, -1);
-        return true;
-    case 25156:
-        OnCtrlArrow(0, 1);
         return true;
     case 25079:
         SetMouseMode(1);
