@@ -4,12 +4,14 @@
 // kind's shared state and options. Where the frames of data windows live: the MDI area of
 // the main frame, or the area a test installs.
 
+#include "core/window_space.h"
 #include "shell/doc_templates.h"
+
+#include <QMdiArea>
 
 #include <memory>
 #include <string>
-
-class QMdiArea;
+#include <utility>
 
 class CMdi {
 public:
@@ -43,5 +45,42 @@ namespace qv::views {
 QMdiArea* MdiArea();
 // Installs an area (tests); null goes back to the main frame's. Answers the previous one.
 QMdiArea* SetMdiArea(QMdiArea* area);
+
+// Opens a data window of a kind in the MDI area: a new window entry, the kind's template, a
+// frame with its document and a view, shown. attach(entry, frame, document) hands the frame
+// the document and gives both their data; the entry leaves the window space again when a step
+// before the view's initial update fails. The frame and its view, or nulls (no area, no entry).
+template <class Frame, class Doc, class View, class Attach>
+std::pair<Frame*, View*> OpenDataWindow(CMdi& record, Attach&& attach)
+{
+    QMdiArea* area = MdiArea();
+    if (!area)
+        return { nullptr, nullptr };
+    CWindowSpace& windows = qv::globalWindowSpace();
+    WindowItem* item = windows.NewData();
+    if (!item)
+        return { nullptr, nullptr };
+    struct EntryGuard {
+        CWindowSpace& windows;
+        WindowItem* item;
+        ~EntryGuard()
+        {
+            if (item)
+                windows.DelData(item);
+        }
+    } guard { windows, item };
+    record.NewTemplate();
+    auto* frame = new Frame;
+    auto doc = std::make_unique<Doc>();
+    Doc* d = doc.get();
+    std::forward<Attach>(attach)(item, *frame, std::move(doc));
+    auto* view = new View;
+    frame->setWidget(view);
+    area->addSubWindow(frame);
+    guard.item = nullptr; // the view owns the entry from its initial update on
+    view->OnInitialUpdate(*d);
+    frame->show();
+    return { frame, view };
+}
 
 } // namespace qv::views

@@ -185,38 +185,18 @@ CFrameEdit::CFrameEdit()
 CFrameEdit* CMdiEdit::DisplayWindow(COstData* array)
 {
     return qv::Guarded("CMdiEdit::DisplayWindow", static_cast<CFrameEdit*>(nullptr), [&]() -> CFrameEdit* {
-        QMdiArea* area = qv::views::MdiArea();
-        if (!array || !area)
+        if (!array)
             return nullptr;
-        CWindowSpace& windows = qv::globalWindowSpace();
-        WindowItem* item = windows.NewData();
-        if (!item)
-            return nullptr;
-        // A step that fails takes the entry out of the window space again.
-        struct EntryGuard {
-            CWindowSpace& windows;
-            WindowItem* item;
-            ~EntryGuard()
-            {
-                if (item)
-                    windows.DelData(item);
-            }
-        } guard { windows, item };
-        CMdiEditRecord().NewTemplate();
-        auto look = std::make_unique<CLook>(CMdiView::kKindEdit);
-        auto* frame = new CFrameEdit;
-        auto doc = std::make_unique<CDocEdit>();
-        CDocEdit* d = doc.get();
-        frame->AttachData(item, array, std::move(doc));
-        d->AttachData(frame, item, array, std::move(look));
-        auto* view = new CViewEdit;
-        frame->setWidget(view);
-        area->addSubWindow(frame);
-        guard.item = nullptr; // the view owns the entry from its initial update on
-        view->OnInitialUpdate(*d);
-        frame->show();
-        view->DrawNow();
-        view->setFocus();
+        auto [frame, view] = qv::views::OpenDataWindow<CFrameEdit, CDocEdit, CViewEdit>(CMdiEditRecord(),
+            [&](WindowItem* item, CFrameEdit& f, std::unique_ptr<CDocEdit> doc) {
+                CDocEdit* d = doc.get();
+                f.AttachData(item, array, std::move(doc));
+                d->AttachData(&f, item, array, std::make_unique<CLook>(CMdiView::kKindEdit));
+            });
+        if (view) {
+            view->DrawNow();
+            view->setFocus();
+        }
         return frame;
     });
 }

@@ -96,26 +96,8 @@ int GetOverlayRgb(bool check)
 
 int RgbModeButton(int mode)
 {
-    switch (mode) {
-    case 1:
-        return 25079;
-    case 2:
-        return 25436;
-    case 3:
-        return 25437;
-    case 4:
-        return 25429;
-    case 5:
-        return 25414;
-    case 6:
-        return 25413;
-    case 11:
-        return 25000;
-    case 13:
-        return 25052;
-    default:
-        return 25017;
-    }
+    // The 2-D kind's buttons, without its profile and line-segment modes.
+    return mode == 10 || mode == 12 ? 25017 : OverlayButton(mode);
 }
 
 bool MapRgbValue(float v, float window, float level, const WindowLevel& wl, std::uint8_t& out)

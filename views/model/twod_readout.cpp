@@ -252,6 +252,16 @@ std::string historyLine(const COstData& a, const std::string& head, float mean, 
     return head + fmt(a, mean) + ", " + fmt(a, sd) + ", " + fmt(a, snr) + ", " + b + "\r\n";
 }
 
+// One mean/sd read-out: its history line (after head), its pipe record and the status text.
+void addMeanSd(RoiStatsResult& out, const COstData& a, const std::string& head, const char* pipe,
+    float mean, float sd, std::int64_t n)
+{
+    const float snr = std::fabs(mean / sd);
+    out.history.push_back(historyLine(a, head, mean, sd, snr, n));
+    out.pipe.push_back({ pipe, { mean, sd, snr, double(n) } });
+    out.status = statusOf(a, mean, sd, snr, n);
+}
+
 bool bind(CMdiView& view, ViewCursor& c)
 {
     const COstData* a = view.m_data[0];
@@ -272,10 +282,7 @@ bool CalcRoiPlane(CMdiView& view, RoiStatsResult& out)
     const COstData& a = *view.m_data[0];
     float mean = 0, sd = 0;
     const std::int64_t n = MeanSdXy(c, mean, sd);
-    const float snr = std::fabs(mean / sd);
-    out.history.push_back(historyLine(a, "[][]" + StepPositionText(view, 0) + " ", mean, sd, snr, n));
-    out.pipe.push_back({ "Pipe2dMeanSdSlice", { mean, sd, snr, double(n) } });
-    out.status = statusOf(a, mean, sd, snr, n);
+    addMeanSd(out, a, "[][]" + StepPositionText(view, 0) + " ", "Pipe2dMeanSdSlice", mean, sd, n);
     return true;
 }
 
@@ -287,10 +294,7 @@ bool CalcRoiVolume(CMdiView& view, RoiStatsResult& out)
     const COstData& a = *view.m_data[0];
     float mean = 0, sd = 0;
     const std::int64_t n = MeanSdXyz(c, mean, sd);
-    const float snr = std::fabs(mean / sd);
-    out.history.push_back(historyLine(a, "", mean, sd, snr, n));
-    out.pipe.push_back({ "Pipe2dMeanSdVolume", { mean, sd, snr, double(n) } });
-    out.status = statusOf(a, mean, sd, snr, n);
+    addMeanSd(out, a, "", "Pipe2dMeanSdVolume", mean, sd, n);
     return true;
 }
 
@@ -305,11 +309,7 @@ bool CalcRoiPerPlane(CMdiView& view, RoiStatsResult& out)
         c.SeekStep(i);
         float mean = 0, sd = 0;
         const std::int64_t n = MeanSdXy(c, mean, sd);
-        const float snr = std::fabs(mean / sd);
-        out.history.push_back(
-            historyLine(a, "[][]" + StepPositionText(view, i) + " ", mean, sd, snr, n));
-        out.pipe.push_back({ "Pipe2dMeanSdSlice", { mean, sd, snr, double(n) } });
-        out.status = statusOf(a, mean, sd, snr, n);
+        addMeanSd(out, a, "[][]" + StepPositionText(view, i) + " ", "Pipe2dMeanSdSlice", mean, sd, n);
     }
     return true;
 }

@@ -36,6 +36,17 @@ void FitFrame(QWidget* view, CMdiFrame* frame, int& width, int& height, int stri
     frame->resize(size);
 }
 
+int PlotComponentOf(int id, int& which)
+{
+    static const int kFirst[4] = { 25040, 25061, 25047, 25053 };
+    for (int c = 0; c < 4; ++c)
+        if (id >= kFirst[c] && id <= kFirst[c] + 2) {
+            which = id - kFirst[c];
+            return c;
+        }
+    return -1;
+}
+
 void CheckToolButton(int id, bool on)
 {
     if (CMainFrame* frame = CMainFrame::Instance())

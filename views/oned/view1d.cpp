@@ -156,35 +156,16 @@ CFrame1d* C1d::DisplayWindow(COstData* array, int component, int overlay)
 CFrame1d* C1d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look, const std::string& suffix)
 {
     return qv::Guarded("C1d::DisplayWindow", static_cast<CFrame1d*>(nullptr), [&]() -> CFrame1d* {
-        QMdiArea* area = qv::views::MdiArea();
-        if (!array || !area)
+        if (!array)
             return nullptr;
-        CWindowSpace& windows = qv::globalWindowSpace();
-        WindowItem* item = windows.NewData();
-        if (!item)
-            return nullptr;
-        struct EntryGuard {
-            CWindowSpace& windows;
-            WindowItem* item;
-            ~EntryGuard()
-            {
-                if (item)
-                    windows.DelData(item);
-            }
-        } guard { windows, item };
-        C1dRecord().NewTemplate();
-        auto* frame = new CFrame1d;
-        auto doc = std::make_unique<CDoc1d>();
-        CDoc1d* d = doc.get();
-        frame->AttachData(item, array, std::move(doc));
-        d->AttachData(frame, item, array, std::move(look), suffix);
-        auto* view = new CView1d;
-        frame->setWidget(view);
-        area->addSubWindow(frame);
-        guard.item = nullptr; // the view owns the entry from its initial update on
-        view->OnInitialUpdate(*d);
-        frame->show();
-        view->SizeFrame();
+        auto [frame, view] = qv::views::OpenDataWindow<CFrame1d, CDoc1d, CView1d>(C1dRecord(),
+            [&](WindowItem* item, CFrame1d& f, std::unique_ptr<CDoc1d> doc) {
+                CDoc1d* d = doc.get();
+                f.AttachData(item, array, std::move(doc));
+                d->AttachData(&f, item, array, std::move(look), suffix);
+            });
+        if (view)
+            view->SizeFrame();
         return frame;
     });
 }

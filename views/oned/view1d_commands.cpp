@@ -313,6 +313,11 @@ void CView1d::duplicate()
 bool CView1d::handle(int id)
 {
     qv::views::OneDState& st = oneD();
+    int which = 0;
+    if (const int iqmp = qv::views::PlotComponentOf(id, which); iqmp >= 0 && which == 0) {
+        setComponent(iqmp);
+        return true;
+    }
     switch (id) {
     case 25017:
         qv::Guarded("CView1d::OnDeselect", [&] {
@@ -430,18 +435,6 @@ bool CView1d::handle(int id)
         qv::Guarded(where, [&] { statistics(key); });
         return true;
     }
-    case 25040:
-        setComponent(0);
-        return true;
-    case 25061:
-        setComponent(1);
-        return true;
-    case 25047:
-        setComponent(2);
-        return true;
-    case 25053:
-        setComponent(3);
-        return true;
     case 25153:
         qv::Guarded("CView1d::OnAxisLock", [&] {
             st.lockAxis = st.lockAxis == 0 ? 1 : 0;
@@ -555,16 +548,13 @@ std::optional<qv::CommandState> CView1d::state(int id) const
                 return false;
         return true;
     };
-    switch (id) {
-    case 25040:
-    case 25061:
-    case 25047:
-    case 25053: {
-        const int c = id == 25040 ? 0 : id == 25061 ? 1 : id == 25047 ? 2 : 3;
+    int which = 0;
+    if (const int c = qv::views::PlotComponentOf(id, which); c >= 0 && which == 0) {
         s.checkable = true;
         s.checked = allComponents(c);
         return s;
     }
+    switch (id) {
     case 25153:
         s.checkable = true;
         s.checked = oneD().lockAxis != 0;

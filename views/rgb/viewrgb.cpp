@@ -115,35 +115,16 @@ CFrameRgb* CRgb::DisplayWindow(COstData* red, COstData* green, COstData* blue,
 {
     return qv::Guarded(
         "CRgb::DisplayWindow", static_cast<CFrameRgb*>(nullptr), [&]() -> CFrameRgb* {
-            QMdiArea* area = qv::views::MdiArea();
-            if ((!red && !green && !blue) || !area || !look)
+            if ((!red && !green && !blue) || !look)
                 return nullptr;
-            CWindowSpace& windows = qv::globalWindowSpace();
-            WindowItem* item = windows.NewData();
-            if (!item)
-                return nullptr;
-            struct EntryGuard {
-                CWindowSpace& windows;
-                WindowItem* item;
-                ~EntryGuard()
-                {
-                    if (item)
-                        windows.DelData(item);
-                }
-            } guard { windows, item };
-            CRgbRecord().NewTemplate();
-            auto* frame = new CFrameRgb;
-            auto doc = std::make_unique<CDocRgb>();
-            CDocRgb* d = doc.get();
-            frame->AttachData(item, red, green, blue, std::move(doc));
-            d->AttachData(frame, item, red, green, blue, std::move(look), name);
-            auto* view = new CViewRgb;
-            frame->setWidget(view);
-            area->addSubWindow(frame);
-            guard.item = nullptr; // the view owns the entry from its initial update on
-            view->OnInitialUpdate(*d);
-            frame->show();
-            view->SizeFrame();
+            auto [frame, view] = qv::views::OpenDataWindow<CFrameRgb, CDocRgb, CViewRgb>(CRgbRecord(),
+                [&](WindowItem* item, CFrameRgb& f, std::unique_ptr<CDocRgb> doc) {
+                    CDocRgb* d = doc.get();
+                    f.AttachData(item, red, green, blue, std::move(doc));
+                    d->AttachData(&f, item, red, green, blue, std::move(look), name);
+                });
+            if (view)
+                view->SizeFrame();
             return frame;
         });
 }
@@ -197,13 +178,8 @@ void qv::views::RegisterRgbKind(COstrelApp& app)
 // The view: set-up, sizing, closing
 
 CViewRgb::CViewRgb(QWidget* parent)
-    : CViewBase(kKindRgb, parent)
+    : CViewImage(kKindRgb, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
-    m_statusLabel = new QLabel(this);
 }
 
 CViewRgb::~CViewRgb()
@@ -241,11 +217,6 @@ CViewRgb::~CViewRgb()
         }
         m_data[0] = nullptr;
     });
-}
-
-int CViewRgb::StripHeight() const
-{
-    return qv::views::StripHeight(m_toolbar, m_statusLabel);
 }
 
 std::uint64_t CViewRgb::SizeX() const
@@ -315,13 +286,9 @@ void CViewRgb::SizeFrame()
             d->m_fitMode = 0;
         } else {
             m_redraw = 1;
-            QMdiArea* area = frame->mdiArea();
-            const QSize client = area ? area->viewport()->size() : QSize(INT_MAX / 4, INT_MAX / 4);
-            const QSize inner = frame->widget() ? frame->widget()->size() : QSize(0, 0);
-            int borderW = frame->width() - inner.width();
-            int borderH = frame->height() - inner.height();
-            if (!frame->isVisible() || borderW < 0 || borderH < 0)
-                borderW = borderH = 0;
+            QSize client;
+            int borderW = 0, borderH = 0;
+            FrameMetrics(*frame, client, borderW, borderH);
             const qv::views::RgbFrameFit fit = qv::views::FitFrameRgb(
                 nx, ny, p.zoomX, p.zoomY, strip, client.width(), client.height(), borderW, borderH);
             p.zoomX = fit.zx;
@@ -329,43 +296,13 @@ void CViewRgb::SizeFrame()
             const int w = clampInt(fit.clientW), h = clampInt(fit.clientH);
             m_item->width = std::max(0, w - 4);
             m_item->height = std::max(0, h - 4 - strip);
-            resize(w, h);
-            QRect g(frame->pos(), QSize(w + borderW, h + borderH));
-            if (area) {
-                // Up and left by what would pass the area's bottom and right, never past its
-                // top or left edge.
-                const int overBottom = g.bottom() + 1 - client.height();
-                const int overRight = g.right() + 1 - client.width();
-                g.translate(-std::max(0, std::min(overRight, g.left())),
-                    -std::max(0, std::min(overBottom, g.top())));
-            }
-            frame->setGeometry(g);
+            PlaceFrame(*frame, w, h, borderW, borderH, client);
             d->m_fitMode = 0; // the frame's own resize asks for no refit
         }
         if (auto& hooks = qv::views::toolHooks(); hooks.refreshZoomTool)
             hooks.refreshZoomTool();
         SizeTools();
     });
-}
-
-void CViewRgb::SizeTools()
-{
-    qv::Guarded("CViewRgb::SizeTools", [&] {
-        if (!m_item)
-            return;
-        qv::views::PlaceStrip(m_toolbar, m_statusLabel, m_item->width, m_item->height);
-        update();
-    });
-}
-
-void CViewRgb::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (!m_item)
-        return;
-    m_item->width = std::max(0, width() - 4);
-    m_item->height = std::max(0, height() - 4 - StripHeight());
-    SizeTools();
 }
 
 void CViewRgb::focusInEvent(QFocusEvent* event)
@@ -398,36 +335,6 @@ void CViewRgb::focusInEvent(QFocusEvent* event)
     UpdateScrollStatus();
 }
 
-void CViewRgb::ShowCursor()
-{
-    qv::Guarded("CViewRgb::ShowCursor", [&] {
-        Qt::CursorShape shape = Qt::ArrowCursor;
-        switch (CRgb::GetOverlay(true)) {
-        case 1:
-            shape = Qt::SizeAllCursor;
-            break;
-        case 2:
-            shape = Qt::SplitHCursor;
-            break;
-        case 3:
-            shape = Qt::SplitVCursor;
-            break;
-        case 4:
-        case 5:
-        case 6:
-        case 11:
-            shape = Qt::CrossCursor;
-            break;
-        case 13:
-            shape = Qt::OpenHandCursor;
-            break;
-        default:
-            break;
-        }
-        setCursor(shape);
-    });
-}
-
 void CViewRgb::ResizeDrawRgb()
 {
     qv::Guarded("CViewRgb::ResizeDraw", [&] {
@@ -439,28 +346,6 @@ void CViewRgb::ResizeDrawRgb()
         qv::views::WrapPosition(*this);
         SizeFrame();
         Draw();
-    });
-}
-
-void CViewRgb::ImageZoom(bool resetPan)
-{
-    qv::Guarded("CViewRgb::ImageZoom", [&] {
-        if (!m_look)
-            return;
-        CLookPlane& p = Plane(0);
-        // Zooms stay where the displayed size fits an int.
-        auto limit = [](std::uint64_t n, float& zoom) {
-            if (n && qv::views::DisplayedSize(n, zoom) > INT_MAX / 2)
-                zoom = static_cast<float>(double(INT_MAX / 2) * 100.0 / double(n));
-        };
-        limit(SizeX(), p.zoomX);
-        limit(SizeY(), p.zoomY);
-        if (resetPan) {
-            p.panX = p.panY = 0;
-            SizeFrame();
-        }
-        m_redraw = 1;
-        update();
     });
 }
 

@@ -8,7 +8,7 @@
 #include "views/base/kind_record.h"
 #include "views/base/mdi_doc.h"
 #include "views/base/mdi_frame.h"
-#include "views/base/view_base.h"
+#include "views/base/view_image.h"
 #include "views/model/rgb_model.h"
 #include "views/model/twod_mouse.h"
 
@@ -68,19 +68,16 @@ void PrintfOptions(std::FILE* file);
 CViewRgb*& ActiveView();
 } // namespace CRgb
 
-class CViewRgb : public CViewBase {
+class CViewRgb : public CViewImage {
     Q_OBJECT
 public:
     explicit CViewRgb(QWidget* parent = nullptr);
     ~CViewRgb() override;
 
     void OnInitialUpdate(CMdiDoc& document) override;
-    void SizeFrame();
-    void SizeTools();
-    void ShowCursor();
+    void SizeFrame() override;
     void ShowPosition() override;
     int MenuResource() const override { return 119; }
-    int StripHeight() const;
 
     // The picture's size: the largest x and y sizes of the arrays present.
     std::uint64_t SizeX() const;
@@ -97,13 +94,12 @@ public:
     std::unique_ptr<BitmapInfoHeader> BitmapHeader() const;
     // Redraw with automatic window/level of the arrays marked as new.
     void Draw();
-    // Repaint from the kept composite (mode, ROI and cursor changes).
-    void DrawUpdate();
+    void DrawUpdate() override;
     void DrawOverlay(QPainter& painter, float sx, float sy);
     void OverlayComposite(QPainter& painter, float sx, float sy);
     // The read-out of a kind (0 the pixel under the cursor) into the status texts; repeat:
     // the kind of the last read-out.
-    void OverlayInfo(int kind, bool repeat);
+    void OverlayInfo(int kind, bool repeat) override;
     // Snapshots and copies: the composite with its overlay at scale 1.
     void DrawBitmap(QImage& bitmap);
     // The composite with its overlay for the clipboard (built first when not yet painted);
@@ -115,38 +111,28 @@ public:
     // The same with other red, green and blue planes (the print composer's copies).
     void DrawInto(QPainter& painter, int width, int height,
         const std::array<const CLookPlane*, 3>& planes, std::uint64_t z, std::uint64_t t);
-    void ImageZoom(bool resetPan);
     void ResizeDrawRgb();
-
-    const QImage& Image() const { return m_image; }
-    qv::views::ImagePixel PixelAt(const QPoint& client) const;
-    int ImageOriginX() const { return m_originX; }
-    int ImageOriginY() const { return m_originY; }
-    std::uint64_t KeyboardX() const { return m_keyX; }
-    std::uint64_t KeyboardY() const { return m_keyY; }
-    const qv::views::MouseEdit& Edit() const { return m_edit; }
-    bool CompositePending() const { return m_compositePending; }
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
-    void MouseModeChanged() override
-    {
-        ShowCursor();
-        DrawUpdate();
-    }
-    void OnCursorSync();
-    void OnArrow(int dx, int dy);
-    void OnCtrlArrow(int dx, int dy);
+    void OnCtrlArrow(int dx, int dy) override;
     // Duplicates the window on copies of its arrays; false (with a warning) when a copy fails.
     bool OnDuplicate();
 
 protected:
+    const char* KindName() const override { return "CViewRgb"; }
+    const CLookPlane* ZoomPlane() const override;
+    using CViewImage::ZoomPlane;
+    bool PictureSize(std::uint64_t& nx, std::uint64_t& ny) const override;
+    int MouseMode(bool check) const override;
+    void SetMouseMode(int mode) override;
+    int& DefineKind() const override;
+    std::uint64_t* SharedCursor() const override;
+    bool DragEdits(int mode) const override;
+    void leftDown(const QPoint& client) override;
+    void leftUp() override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void ResizeDrawKind() override { ResizeDrawRgb(); }
@@ -154,9 +140,6 @@ protected:
 
 private:
     void autoWindowLevel(int channel, bool wholeStack);
-    void leftDown(const QPoint& client);
-    void mouseMoved(const QPoint& client, bool leftHeld);
-    void leftUp();
     void beginRoi(int mode);
     void reselect(int mode, const char* text);
     void setComponent(int channel, int component);
@@ -164,16 +147,6 @@ private:
     void editData(int channel);
     bool commandRgb(int id);
 
-    QImage m_image;
-    QToolBar* m_toolbar = nullptr;
-    int m_originX = 0;
-    int m_originY = 0;
-    qv::views::MouseEdit m_edit;
-    QPoint m_panAnchor;
-    std::uint64_t m_keyX = 0;
-    std::uint64_t m_keyY = 0;
-    bool m_keyMoved = false;
-    bool m_compositePending = false; // the next paint shows the composite mask (after an add)
 };
 
 namespace qv::views {

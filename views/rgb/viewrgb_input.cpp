@@ -18,42 +18,18 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 
-#include <cmath>
 
 using qv::views::ImagePixel;
 using qv::views::rgbState;
 
 namespace {
 
-void updateAll()
-{
-    qv::host().updateViews();
-    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
-        hooks.updateAll();
-}
-
 void updateViews()
 {
     qv::host().updateViews();
-}
-
-// Every RGB window draws again.
-void redrawAllRgb()
-{
-    CWindowSpace& windows = qv::globalWindowSpace();
-    for (int i = 0; i < windows.GetCount(); ++i)
-        if (WindowItem* w = windows.GetData(i); w && w->view && (w->kind & CMdiView::kKindRgb))
-            w->view->Redraw(false, false);
-}
-
-bool isRoiMode(int mode)
-{
-    return (mode >= 2 && mode <= 6) || mode == 11;
 }
 
 // The channel commands: view id -> channel (-1 all three) and component.
@@ -107,26 +83,41 @@ qv::views::RgbCopyStep& qv::views::RgbDuplicateStep()
 // ---------------------------------------------------------------------------------------
 // Mouse
 
-ImagePixel CViewRgb::PixelAt(const QPoint& client) const
+const CLookPlane* CViewRgb::ZoomPlane() const
 {
-    qv::views::PixelMapping m;
-    m.originX = m_originX;
-    m.originY = m_originY;
-    if (m_look) {
-        const CLookPlane& p = Plane(0);
-        m.zoomX = p.zoomX;
-        m.zoomY = p.zoomY;
-        m.panX = p.panX;
-        m.panY = p.panY;
-    }
-    return qv::views::WindowToPixel(m, client.x(), client.y());
+    return m_look ? &Plane(0) : nullptr;
 }
 
-void CViewRgb::mousePressEvent(QMouseEvent* event)
+bool CViewRgb::PictureSize(std::uint64_t& nx, std::uint64_t& ny) const
 {
-    if (event->button() == Qt::LeftButton)
-        qv::Guarded("CViewRgb::OnLButtonDown", [&] { leftDown(event->position().toPoint()); });
-    event->accept();
+    nx = SizeX();
+    ny = SizeY();
+    return true;
+}
+
+int CViewRgb::MouseMode(bool check) const
+{
+    return CRgb::GetOverlay(check);
+}
+
+void CViewRgb::SetMouseMode(int mode)
+{
+    CRgb::SetOverlay(mode);
+}
+
+int& CViewRgb::DefineKind() const
+{
+    return rgbState().defineKind;
+}
+
+std::uint64_t* CViewRgb::SharedCursor() const
+{
+    return rgbState().sharedCursor;
+}
+
+bool CViewRgb::DragEdits(int mode) const
+{
+    return (mode >= 2 && mode <= 6) || mode == 11;
 }
 
 void CViewRgb::leftDown(const QPoint& client)
@@ -141,7 +132,7 @@ void CViewRgb::leftDown(const QPoint& client)
         qv::views::twoD().defineKind = twoDKind;
         if (angleDone) {
             rgbState().defineKind = 0;
-            updateAll();
+            UpdateViewsAndTools();
         }
         if (changed)
             DrawUpdate();
@@ -158,71 +149,6 @@ void CViewRgb::leftDown(const QPoint& client)
     ShowCursor();
 }
 
-void CViewRgb::mouseMoveEvent(QMouseEvent* event)
-{
-    qv::Guarded("CViewRgb::OnMouseMove",
-        [&] { mouseMoved(event->position().toPoint(), (event->buttons() & Qt::LeftButton) != 0); });
-}
-
-void CViewRgb::mouseMoved(const QPoint& client, bool leftHeld)
-{
-    ShowCursor();
-    if (!m_look)
-        return;
-    const std::uint64_t nx = SizeX(), ny = SizeY();
-    const ImagePixel p = PixelAt(client);
-    const int defineKind = rgbState().defineKind;
-    const int mode = CRgb::GetOverlay(true);
-    // Panning follows the pointer both ways in window pixels.
-    if (m_edit.buttonDown && leftHeld && defineKind == 0 && mode == 13) {
-        CLookPlane& pl = Plane(0);
-        pl.panX += m_panAnchor.x() - client.x();
-        pl.panY += m_panAnchor.y() - client.y();
-        m_panAnchor = client;
-        DrawUpdate();
-        return;
-    }
-    if (!qv::views::PixelInside(p, nx, ny))
-        return;
-    if (m_edit.buttonDown) {
-        if (!leftHeld) {
-            leftUp(); // the release happened outside the window
-        } else if (defineKind != 0) {
-            if (qv::views::DefineMove(defineKind, p))
-                DrawUpdate();
-        } else if (mode == 1) {
-            const float dx = float(p.x - m_edit.anchor.x), dy = float(m_edit.anchor.y - p.y);
-            m_edit.anchor = p;
-            if (std::fabs(dx) + std::fabs(dy) < 50.0f)
-                if (auto& hooks = qv::views::toolHooks(); hooks.mouseWindowLevel)
-                    hooks.mouseWindowLevel(m_item, int(dx), int(dy));
-        } else if (isRoiMode(mode)) {
-            if (qv::views::EditMove(mode, p, m_edit, nx, ny))
-                DrawUpdate();
-        }
-    } else if (defineKind == 11) {
-        if (qv::views::AngleFollow(p))
-            DrawUpdate();
-    } else {
-        if (!m_keyMoved) {
-            m_keyX = std::min<std::uint64_t>(std::uint64_t(p.x), nx - 1);
-            m_keyY = std::min<std::uint64_t>(std::uint64_t(p.y), ny - 1);
-        }
-        rgbState().sharedCursor[0] = m_keyX;
-        rgbState().sharedCursor[1] = m_keyY;
-        OnCursorSync();
-        qv::ForwardToSelected(25072);
-    }
-    m_keyMoved = false;
-}
-
-void CViewRgb::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        qv::Guarded("CViewRgb::OnLButtonUp", [&] { leftUp(); });
-    event->accept();
-}
-
 void CViewRgb::leftUp()
 {
     m_edit.buttonDown = false;
@@ -237,7 +163,7 @@ void CViewRgb::leftUp()
         }
         rgbState().defineKind = 0;
     } else if (mode == 1) {
-        updateAll();
+        UpdateViewsAndTools();
     }
     UpdateScrollStatus();
 }
@@ -245,61 +171,13 @@ void CViewRgb::leftUp()
 void CViewRgb::contextMenuEvent(QContextMenuEvent* event)
 {
     qv::Guarded("CViewRgb::OnRButtonUp", [&] {
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        struct Item {
-            const char* text;
-            int id;
-            int when; // 0 always, 1 a ROI mask, 2 a composite
-        };
-        static const Item kItems[] = { { "pointer", 25017, 0 }, { "window/level", 25079, 0 },
+        static const ModeMenuItem kItems[] = { { "pointer", 25017, 0 }, { "window/level", 25079, 0 },
             { "pan", 25052, 0 }, { "measure angle", 25000, 0 }, { "x roi", 25436, 0 },
             { "y roi", 25437, 0 }, { "rectangle roi", 25429, 0 }, { "ellipse roi", 25414, 0 },
             { "draw roi", 25413, 0 }, { "+ x roi", 25129, 1 }, { "+ y roi", 25130, 1 },
             { "+ rectangle roi", 25127, 1 }, { "+ ellipse roi", 25126, 1 },
             { "+ draw roi", 25125, 1 }, { "undo add", 25128, 2 } };
-        const bool mask = qv::roiModel().HasRoiMask();
-        const bool composite = qv::roiModel().HasComposite();
-        for (const Item& it : kItems) {
-            if ((it.when == 1 && !mask) || (it.when == 2 && !composite))
-                continue;
-            const int id = it.id;
-            menu->addAction(QString::fromLatin1(it.text), this, [this, id] { HandleCommand(id); });
-        }
-        menu->popup(event->globalPos());
-    });
-}
-
-void CViewRgb::OnCursorSync()
-{
-    m_keyX = rgbState().sharedCursor[0];
-    m_keyY = rgbState().sharedCursor[1];
-    OverlayInfo(0, false);
-}
-
-void CViewRgb::OnArrow(int dx, int dy)
-{
-    qv::Guarded("CViewRgb::OnArrow", [&] {
-        const std::uint64_t nx = SizeX(), ny = SizeY();
-        if (!m_look || !nx || !ny)
-            return;
-        if (dx < 0 && m_keyX > 0)
-            --m_keyX;
-        if (dx > 0)
-            m_keyX = std::min(m_keyX + 1, nx - 1);
-        if (dy < 0 && m_keyY > 0)
-            --m_keyY;
-        if (dy > 0)
-            m_keyY = std::min(m_keyY + 1, ny - 1);
-        const CLookPlane& p = Plane(0);
-        int wx = 0, wy = 0;
-        qv::views::PixelToWindow(
-            { p.zoomX, p.zoomY, p.panX, p.panY, m_originX, m_originY }, m_keyX, m_keyY, wx, wy);
-        m_keyMoved = true;
-        QCursor::setPos(mapToGlobal(QPoint(wx, wy)));
-        rgbState().sharedCursor[0] = m_keyX;
-        rgbState().sharedCursor[1] = m_keyY;
-        OverlayInfo(0, false);
+        PopupModeMenu(event->globalPos(), kItems);
     });
 }
 
@@ -315,45 +193,34 @@ void CViewRgb::OnCtrlArrow(int dx, int dy)
 
 void CViewRgb::keyPressEvent(QKeyEvent* event)
 {
+    int id = ArrowKeyCommand(*event);
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
-    int id = 0;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        id = ctrl ? 25158 : 20333;
-        break;
-    case Qt::Key_Right:
-        id = ctrl ? 25159 : 25411;
-        break;
-    case Qt::Key_Up:
-        id = ctrl ? 25160 : 25514;
-        break;
-    case Qt::Key_Down:
-        id = ctrl ? 25156 : 25194;
-        break;
-    case Qt::Key_Plus:
-        id = 25540;
-        break;
-    case Qt::Key_Minus:
-        id = 25541;
-        break;
-    case Qt::Key_F8:
-        id = 25390;
-        break;
-    case Qt::Key_A:
-        id = ctrl ? 25430 : 0;
-        break;
-    case Qt::Key_C:
-        id = ctrl ? 57634 : 0;
-        break;
-    case Qt::Key_Insert:
-        id = ctrl ? 57634 : 0;
-        break;
-    case Qt::Key_D:
-        id = ctrl ? 25018 : 0;
-        break;
-    default:
-        break;
-    }
+    if (id == 0)
+        switch (event->key()) {
+        case Qt::Key_Plus:
+            id = 25540;
+            break;
+        case Qt::Key_Minus:
+            id = 25541;
+            break;
+        case Qt::Key_F8:
+            id = 25390;
+            break;
+        case Qt::Key_A:
+            id = ctrl ? 25430 : 0;
+            break;
+        case Qt::Key_C:
+            id = ctrl ? 57634 : 0;
+            break;
+        case Qt::Key_Insert:
+            id = ctrl ? 57634 : 0;
+            break;
+        case Qt::Key_D:
+            id = ctrl ? 25018 : 0;
+            break;
+        default:
+            break;
+        }
     if (id == 0) {
         CViewBase::keyPressEvent(event);
         return;
@@ -458,23 +325,11 @@ bool CViewRgb::handle(int id)
 
 bool CViewRgb::commandRgb(int id)
 {
+    if (bool answer = false; HandleImageCommand(id, answer))
+        return answer;
     switch (id) {
     case 25017:
-        qv::Guarded("CViewRgb::OnDeselect", [&] {
-            CRgb::SetOverlay(0);
-            rgbState().defineKind = 0;
-            m_edit.buttonDown = false;
-            redrawAllRgb();
-            SetStatus("");
-        });
-        return true;
-    case 25079:
-        CRgb::SetOverlay(1);
-        rgbState().defineKind = 0;
-        return false; // the main frame opens the window/level tool as well
-    case 25052:
-        CRgb::SetOverlay(13);
-        rgbState().defineKind = 0;
+        qv::Guarded("CViewRgb::OnDeselect", [&] { Deselect(); });
         return true;
     case 25436:
     case 25437:
@@ -610,30 +465,6 @@ bool CViewRgb::commandRgb(int id)
             SizeFrame();
         });
         return true;
-    case 25536:
-    case 25537:
-    case 25538:
-        qv::Guarded("CViewRgb::OnFit", [&] {
-            const std::uint64_t nx = SizeX(), ny = SizeY();
-            if (!m_look || !m_item || !nx || !ny)
-                return;
-            CLookPlane& p = Plane(0);
-            const float fx = float(m_item->width) * 100.0f / float(nx);
-            const float fy = float(m_item->height) * 100.0f / float(ny);
-            if (id == 25536) {
-                p.zoomX = p.zoomY = fx;
-                p.panX = 0;
-            } else if (id == 25538) {
-                p.zoomX = p.zoomY = fy;
-                p.panY = 0;
-            } else {
-                p.zoomX = fx;
-                p.zoomY = fy;
-                p.panX = p.panY = 0;
-            }
-            ImageZoom(false);
-        });
-        return true;
     case 25520:
         SizeFrame();
         return true;
@@ -655,65 +486,18 @@ bool CViewRgb::commandRgb(int id)
     case 25198:
         editData(id - 25196);
         return true;
-    case 25069:
-        qv::Guarded("CViewRgb::OnFileSave", [&] {
-            if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
-                hooks.saveView(*this);
-        });
-        return true;
-    case 25390:
-        OverlayInfo(CRgb::GetOverlay(true), true);
-        return true;
-    case 25072:
-        OnCursorSync();
-        return true;
     case 25020:
     case 25132:
     case 25157:
         return true;
-    case 20333:
-        OnArrow(-1, 0);
-        return true;
-    case 25411:
-        OnArrow(1, 0);
-        return true;
-    case 25514:
-        OnArrow(0, -1);
-        return true;
-    case 25194:
-        OnArrow(0, 1);
-        return true;
-    case 25158:
-        OnCtrlArrow(-1, 0);
-        return true;
-    case 25159:
-        OnCtrlArrow(1, 0);
-        return true;
-    case 25160:
-        OnCtrlArrow(0, -1);
-        return true;
-    case 25156:
-        OnCtrlArrow(0, 1);
-        return true;
     default:
         break;
-    }
-    if (const char* message = nullptr; const int mode = qv::views::ReselectMode(id, &message)) {
-        if (mode == 7)
-            qv::roiModel().KeepComposite();
-        reselect(mode, message);
-        return true;
     }
     for (const ChannelItem& c : kChannelItems)
         if (c.id == id) {
             setComponent(c.channel, c.component);
             return true;
         }
-    if (const int units = qv::views::UnitsOf(id); units >= 0) {
-        if (m_look)
-            m_look->units = units;
-        return true;
-    }
     if (const float zoom = qv::views::ZoomPresetOf(id); zoom > 0.0f) {
         qv::Guarded("CViewRgb::OnZoom", [&] {
             if (m_look)

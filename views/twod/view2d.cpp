@@ -92,37 +92,17 @@ CFrame2d* C2d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look,
     const std::string& entryName, const std::string& suffix, int stackFlag)
 {
     return qv::Guarded("C2d::DisplayWindow", static_cast<CFrame2d*>(nullptr), [&]() -> CFrame2d* {
-        QMdiArea* area = qv::views::MdiArea();
-        if (!array || !area)
+        if (!array)
             return nullptr;
-        CWindowSpace& windows = qv::globalWindowSpace();
-        WindowItem* item = windows.NewData();
-        if (!item)
-            return nullptr;
-        qv::CopyName(item->name, entryName.c_str());
-        // A step that fails takes the entry out of the window space again.
-        struct EntryGuard {
-            CWindowSpace& windows;
-            WindowItem* item;
-            ~EntryGuard()
-            {
-                if (item)
-                    windows.DelData(item);
-            }
-        } guard { windows, item };
-        C2dRecord().NewTemplate();
-        auto* frame = new CFrame2d;
-        auto doc = std::make_unique<CDoc2d>();
-        CDoc2d* d = doc.get();
-        frame->AttachData(item, array, std::move(doc));
-        d->AttachData(frame, item, array, std::move(look), suffix, stackFlag);
-        auto* view = new CView2d;
-        frame->setWidget(view);
-        area->addSubWindow(frame);
-        guard.item = nullptr; // the view owns the entry from its initial update on
-        view->OnInitialUpdate(*d);
-        frame->show();
-        view->SizeFrame();
+        auto [frame, view] = qv::views::OpenDataWindow<CFrame2d, CDoc2d, CView2d>(C2dRecord(),
+            [&](WindowItem* item, CFrame2d& f, std::unique_ptr<CDoc2d> doc) {
+                qv::CopyName(item->name, entryName.c_str());
+                CDoc2d* d = doc.get();
+                f.AttachData(item, array, std::move(doc));
+                d->AttachData(&f, item, array, std::move(look), suffix, stackFlag);
+            });
+        if (view)
+            view->SizeFrame();
         return frame;
     });
 }
@@ -181,13 +161,8 @@ void qv::views::RegisterViewKinds(COstrelApp& app)
 // The view
 
 CView2d::CView2d(QWidget* parent)
-    : CViewBase(kKind2d, parent)
+    : CViewImage(kKind2d, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
-    m_statusLabel = new QLabel(this);
 }
 
 CView2d::~CView2d()
@@ -196,11 +171,6 @@ CView2d::~CView2d()
         if (C2dRecord().m_activeView == this)
             C2dRecord().m_activeView = nullptr;
     });
-}
-
-int CView2d::StripHeight() const
-{
-    return qv::views::StripHeight(m_toolbar, m_statusLabel);
 }
 
 void CView2d::OnInitialUpdate(CMdiDoc& document)
@@ -273,13 +243,9 @@ void CView2d::SizeFrame()
             int minWidth = kMinFrameWidth;
             if (twoD().fullTitle)
                 minWidth += QFontMetrics(frame->font()).horizontalAdvance(QString::fromUtf8(a->GetName()));
-            QMdiArea* area = frame->mdiArea();
-            const QSize client = area ? area->viewport()->size() : QSize(INT_MAX / 4, INT_MAX / 4);
-            const QSize inner = frame->widget() ? frame->widget()->size() : QSize(0, 0);
-            int borderW = frame->width() - inner.width();
-            int borderH = frame->height() - inner.height();
-            if (!frame->isVisible() || borderW < 0 || borderH < 0)
-                borderW = borderH = 0;
+            QSize client;
+            int borderW = 0, borderH = 0;
+            FrameMetrics(*frame, client, borderW, borderH);
             const qv::views::FrameFit fit = qv::views::FitFrame(nx, ny, p.zoomX, p.zoomY, strip,
                 minWidth, client.width(), client.height(), borderW, borderH);
             p.zoomX = fit.zx;
@@ -287,41 +253,13 @@ void CView2d::SizeFrame()
             const int w = clampInt(fit.clientW), h = clampInt(fit.clientH);
             m_item->width = std::max(0, w - 4);
             m_item->height = std::max(0, h - 4 - strip);
-            resize(w, h);
-            QRect g(frame->pos(), QSize(w + borderW, h + borderH));
-            if (area) {
-                // Up and left by what would pass the area's bottom and right, never down or right.
-                const int overBottom = g.bottom() + 1 - client.height();
-                const int overRight = g.right() + 1 - client.width();
-                g.translate(-std::max(0, std::min(overRight, g.left())), -std::max(0, std::min(overBottom, g.top())));
-            }
-            frame->setGeometry(g);
+            PlaceFrame(*frame, w, h, borderW, borderH, client);
         }
         if (auto& hooks = qv::views::toolHooks(); hooks.refreshZoomTool)
             hooks.refreshZoomTool();
         SizeTools();
         d->m_fitMode = 0;
     });
-}
-
-void CView2d::SizeTools()
-{
-    qv::Guarded("CView2d::SizeTools", [&] {
-        if (!m_item)
-            return;
-        qv::views::PlaceStrip(m_toolbar, m_statusLabel, m_item->width, m_item->height);
-        update();
-    });
-}
-
-void CView2d::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (!m_item)
-        return;
-    m_item->width = std::max(0, width() - 4);
-    m_item->height = std::max(0, height() - 4 - StripHeight());
-    SizeTools();
 }
 
 void CView2d::focusInEvent(QFocusEvent* event)
@@ -355,66 +293,12 @@ void CView2d::ResizeDraw2d()
     });
 }
 
-void CView2d::ImageZoom(bool resetPan)
-{
-    qv::Guarded("CView2d::ImageZoom", [&] {
-        CLookPlane& p = m_look->PalPlane();
-        // Zooms stay where the displayed size fits an int.
-        if (const COstData* a = m_data[0]) {
-            auto limit = [](std::uint64_t n, float& zoom) {
-                if (n && qv::views::DisplayedSize(n, zoom) > INT_MAX / 2)
-                    zoom = static_cast<float>(double(INT_MAX / 2) * 100.0 / double(n));
-            };
-            limit(a->GetRes(0), p.zoomX);
-            limit(a->GetRes(1), p.zoomY);
-        }
-        if (resetPan) {
-            p.panX = p.panY = 0;
-            SizeFrame();
-        }
-        m_redraw = 1;
-        update();
-    });
-}
-
 void CView2d::ShowPosition()
 {
     qv::views::WrapPosition(*this);
     m_redraw = 1;
     update();
     SetStatus(qv::views::PositionText(*this, false));
-}
-
-void CView2d::ShowCursor()
-{
-    qv::Guarded("CView2d::ShowCursor", [&] {
-        Qt::CursorShape shape = Qt::ArrowCursor;
-        switch (qv::views::GetOverlay2d(true)) {
-        case 1:
-            shape = Qt::SizeAllCursor; // window/level drag
-            break;
-        case 2:
-            shape = Qt::SplitHCursor;
-            break;
-        case 3:
-            shape = Qt::SplitVCursor;
-            break;
-        case 4:
-        case 5:
-        case 6:
-        case 10:
-        case 11:
-        case 12:
-            shape = Qt::CrossCursor;
-            break;
-        case 13:
-            shape = Qt::OpenHandCursor;
-            break;
-        default:
-            break;
-        }
-        setCursor(shape);
-    });
 }
 
 void CView2d::Draw(bool newValues)
@@ -425,6 +309,10 @@ void CView2d::Draw(bool newValues)
             autoWindowLevel(twoD().stackWindowLevel != 0);
             showMinMax();
         }
+        // The wave-direction tool's point shows for the redraw asked in mode 15, though the
+        // tool puts its previous mode back before the paint comes.
+        if (qv::views::GetOverlay2d(false) == 15)
+            m_wavePointPending = true;
         m_redraw = 1;
         update();
     });
@@ -543,7 +431,12 @@ void CView2d::paintOverlay(QPainter& painter, int ex, int ey, float sx, float sy
         painter.setBrush(Qt::NoBrush);
         painter.translate(ex, ey);
         using Shape = qv::views::OverlayShape;
-        for (const Shape& s : qv::views::OverlayShapes(a->GetRes(0), a->GetRes(1), sx, sy)) {
+        std::vector<Shape> shapes = qv::views::OverlayShapes(a->GetRes(0), a->GetRes(1), sx, sy);
+        if (m_wavePointPending && qv::views::GetOverlay2d(false) != 15)
+            for (Shape& s : qv::views::OverlayShapesOf(15, 0, 0, a->GetRes(0), a->GetRes(1), sx, sy))
+                shapes.push_back(std::move(s));
+        m_wavePointPending = false;
+        for (const Shape& s : shapes) {
             const auto& v = s.xy;
             switch (s.kind) {
             case Shape::Line:
@@ -699,33 +592,6 @@ bool CView2d::handle(int id)
         return true;
     case 25130:
         qv::Guarded("CView2d::OnAddY", [&] { addToComposite(3); });
-        return true;
-    case 25072:
-        OnCursorSync();
-        return true;
-    case 20333:
-        OnArrow(-1, 0);
-        return true;
-    case 25411:
-        OnArrow(1, 0);
-        return true;
-    case 25514:
-        OnArrow(0, -1);
-        return true;
-    case 25194:
-        OnArrow(0, 1);
-        return true;
-    case 25158:
-        OnCtrlArrow(-1, 0);
-        return true;
-    case 25159:
-        OnCtrlArrow(1, 0);
-        return true;
-    case 25160:
-        OnCtrlArrow(0, -1);
-        return true;
-    case 25156:
-        OnCtrlArrow(0, 1);
         return true;
     case 25431:
         CalcRoi();

@@ -7,7 +7,7 @@
 #include "views/base/kind_record.h"
 #include "views/base/mdi_doc.h"
 #include "views/base/mdi_frame.h"
-#include "views/base/view_base.h"
+#include "views/base/view_image.h"
 #include "views/model/profile.h"
 #include "views/model/twod_mouse.h"
 #include "views/model/twod_readout.h"
@@ -85,7 +85,7 @@ public:
 };
 C2d& C2dRecord();
 
-class CView2d : public CViewBase {
+class CView2d : public CViewImage {
     Q_OBJECT
 public:
     explicit CView2d(QWidget* parent = nullptr);
@@ -95,14 +95,11 @@ public:
 
     // Fits the frame around the zoomed image (or refits the zoom to the image area when a fit
     // is pending) and places the strip.
-    void SizeFrame();
-    void SizeTools();
+    void SizeFrame() override;
     void ResizeDraw2d();
-    void ImageZoom(bool resetPan);
     // Redraw now: automatic window/level when the data changed, then paint.
     void Draw(bool newValues = false);
-    // Repaint from the kept image (mode, ROI and cursor changes).
-    void DrawUpdate();
+    void DrawUpdate() override;
     // Fills an 8-bit image of the palette plane (or another plane of the look) from the data at
     // the view's position.
     bool ImageBits(const CLookPlane& plane, QImage& image);
@@ -119,26 +116,12 @@ public:
     // Rebuilds the "concatenate" and "append to..." submenus of the "&2d functions" popup.
     void UpdateMenu(QMenu* popup);
     void ShowPosition() override;
-    // The pointer's shape for the current mouse mode.
-    void ShowCursor();
-
-    const QImage& Image() const { return m_image; }
-    int StripHeight() const;
-    int ImageOriginX() const { return m_originX; }
-    int ImageOriginY() const { return m_originY; }
-    // The composite mask is shown by the next paint (after an add command).
-    bool CompositePending() const { return m_compositePending; }
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
     int MenuResource() const override { return 117; }
 
-    // The pixel a client point shows (zoom, pan and the image's origin).
-    qv::views::ImagePixel PixelAt(const QPoint& client) const;
-    // The read-out of a mode in the status texts; pipe: the numbers go to the pipe tool.
-    void OverlayInfo(int mode, bool pipe);
-    // The shared cursor becomes this view's keyboard cursor and the read-out shows it.
-    void OnCursorSync();
+    void OverlayInfo(int mode, bool pipe) override;
     void OnEndLineSegment();
     void CalcRoi();
     void CalcRoiAll();
@@ -149,41 +132,38 @@ public:
     void PlotThruZ();
     void AppendLastProfile();
     void AppendLastThruZ();
-    // The arrow keys: the keyboard cursor moves one pixel (Ctrl: the current ROI).
-    void OnArrow(int dx, int dy);
     // The "concatenate" submenus (which: 0 right .. 5 back) and "append to..." items, by the
     // name of the other array.
     void OnCat(int which, const std::string& other);
     void OnAppend1d(const std::string& plot);
     // Commands of the 2-D view other than the mouse's: true when the id is one of them.
     bool HandleCommand2d(int id);
-    void OnCtrlArrow(int dx, int dy);
+    void OnCtrlArrow(int dx, int dy) override;
     // A left press or release on the frame's caption or border, at a point in the view's
     // coordinates (outside the view).
     void FrameLeftDown(const QPoint& client);
     void FrameLeftUp();
 
-    std::uint64_t KeyboardX() const { return m_keyX; }
-    std::uint64_t KeyboardY() const { return m_keyY; }
-    const qv::views::MouseEdit& Edit() const { return m_edit; }
     // How often the 8-bit image was filled from the data.
     int ImageFills() const { return m_fills; }
 
-    void MouseModeChanged() override
-    {
-        ShowCursor();
-        DrawUpdate();
-    }
-
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    const char* KindName() const override { return "CView2d"; }
+    const CLookPlane* ZoomPlane() const override;
+    using CViewImage::ZoomPlane;
+    bool PictureSize(std::uint64_t& nx, std::uint64_t& ny) const override;
+    int MouseMode(bool check) const override;
+    void SetMouseMode(int mode) override;
+    int& DefineKind() const override;
+    std::uint64_t* SharedCursor() const override;
+    bool DragEdits(int mode) const override;
+    void WindowLevelDragged() override;
+    void leftDown(const QPoint& client) override;
+    void leftUp() override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void ResizeDrawKind() override { ResizeDraw2d(); }
     void DrawKind(bool newValues) override { Draw(newValues); }
@@ -195,24 +175,11 @@ private:
     void paintOverlay(QPainter& painter, int ex, int ey, float sx, float sy);
     void addToComposite(int mode);
 
-    QImage m_image;
-    QToolBar* m_toolbar = nullptr;
-    int m_originX = 0;
-    int m_originY = 0;
-    bool m_compositePending = false;
-    // Mouse and keys.
-    void leftDown(const QPoint& client);
-    void leftUp();
-    void mouseMoved(const QPoint& client, bool leftHeld);
     void showStats(const qv::views::RoiStatsResult& r);
     void showPlot(const qv::views::PlotOutcome& r);
-    qv::views::MouseEdit m_edit;
-    QPoint m_panAnchor;
-    std::uint64_t m_keyX = 0;
-    std::uint64_t m_keyY = 0;
-    bool m_keyMoved = false;
     int m_plotCounter = 0;
     int m_fills = 0;
+    bool m_wavePointPending = false; // the next paint shows the wave-direction point (mode 15)
 };
 
 namespace qv::views {

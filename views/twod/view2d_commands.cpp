@@ -19,48 +19,18 @@
 
 using qv::views::twoD;
 
-namespace {
-
-void updateAll()
-{
-    qv::host().updateViews();
-    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
-        hooks.updateAll();
-}
-
-// Every 2-D window draws again.
-void redrawAll2d()
-{
-    CWindowSpace& windows = qv::globalWindowSpace();
-    for (int i = 0; i < windows.GetCount(); ++i)
-        if (WindowItem* w = windows.GetData(i); w && w->view && (w->kind & CMdiView::kKind2d))
-            w->view->Redraw(false, false);
-}
-
-} // namespace
-
 bool CView2d::HandleCommand2d(int id)
 {
+    if (bool answer = false; HandleImageCommand(id, answer))
+        return answer;
     COstData* a = m_data[0];
     // Mouse modes.
     switch (id) {
     case 25017:
         qv::Guarded("CView2d::OnDeselect", [&] {
-            C2d::SetOverlay(0);
-            twoD().defineKind = 0;
-            m_edit.buttonDown = false;
-            redrawAll2d();
-            SetStatus("");
-            updateAll();
+            Deselect();
+            UpdateViewsAndTools();
         });
-        return true;
-    case 25079:
-        C2d::SetOverlay(1);
-        twoD().defineKind = 0;
-        return false; // the main frame opens the window/level tool as well
-    case 25052:
-        C2d::SetOverlay(13);
-        twoD().defineKind = 0;
         return true;
     case 25073: // spin...
     case 25075: // time arrival...
@@ -94,7 +64,7 @@ bool CView2d::HandleCommand2d(int id)
             m_edit.buttonDown = false;
             DrawUpdate();
             SetStatus(prompt);
-            updateAll();
+            UpdateViewsAndTools();
         });
         return true;
     case 25430:
@@ -107,14 +77,6 @@ bool CView2d::HandleCommand2d(int id)
         return true;
     default:
         break;
-    }
-    if (const char* message = nullptr; const int mode = qv::views::ReselectMode(id, &message)) {
-        if (mode == 7)
-            qv::roiModel().KeepComposite();
-        C2d::SetOverlay(mode);
-        DrawUpdate();
-        SetStatus(message);
-        return true;
     }
     if (const int bit = qv::views::LockBitOf(id)) {
         twoD().lockBits ^= bit;
@@ -138,11 +100,6 @@ bool CView2d::HandleCommand2d(int id)
             if (a)
                 a->SetRescaleRequest(0);
         });
-        return true;
-    }
-    if (const int units = qv::views::UnitsOf(id); units >= 0) {
-        if (m_look)
-            m_look->units = units;
         return true;
     }
     if (id == 25133 || id == 25134) {
@@ -177,29 +134,6 @@ bool CView2d::HandleCommand2d(int id)
                 ImageZoom(true);
         });
         return true;
-    case 25536:
-    case 25538:
-    case 25537:
-        qv::Guarded("CView2d::OnFit", [&] {
-            if (!m_look || !a || !m_item)
-                return;
-            CLookPlane& p = m_look->PalPlane();
-            const float fx = qv::views::FitZoomTo(m_item->width, a->GetRes(0));
-            const float fy = qv::views::FitZoomTo(m_item->height, a->GetRes(1));
-            if (id == 25536) {
-                p.zoomX = p.zoomY = fx;
-                p.panX = 0;
-            } else if (id == 25538) {
-                p.zoomX = p.zoomY = fy;
-                p.panY = 0;
-            } else {
-                p.zoomX = fx;
-                p.zoomY = fy;
-                p.panX = p.panY = 0;
-            }
-            ImageZoom(false);
-        });
-        return true;
     case 25020:
         qv::Guarded("CView2d::OnEnter", [&] {
             if (qv::views::RoiDefined2dView())
@@ -232,9 +166,6 @@ bool CView2d::HandleCommand2d(int id)
                 showStats(r);
         });
         return true;
-    case 25390:
-        OverlayInfo(qv::views::GetOverlay2d(true), true);
-        return true;
     case 25120:
     case 25122:
         qv::Guarded(id == 25120 ? "CView2d::OnZeroInside" : "CView2d::OnZeroOutside", [&] {
@@ -244,7 +175,7 @@ bool CView2d::HandleCommand2d(int id)
                 qv::roiModel().ZeroInside(*a, *this);
             else
                 qv::roiModel().ZeroOutside(*a, *this);
-            updateAll();
+            UpdateViewsAndTools();
         });
         return true;
     case 57637:
@@ -267,7 +198,7 @@ bool CView2d::HandleCommand2d(int id)
             // The user names the copy in the rename tool.
             if (CMfi* rename = qv::ToolSlot("CRename"))
                 rename->OpenTool();
-            updateAll();
+            UpdateViewsAndTools();
         });
         return true;
     case 25059:
@@ -278,12 +209,6 @@ bool CView2d::HandleCommand2d(int id)
         qv::Guarded("CView2d::OnCopy", [&] {
             if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
                 hooks.copyView(*this);
-        });
-        return true;
-    case 25069:
-        qv::Guarded("CView2d::OnFileSave", [&] {
-            if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
-                hooks.saveView(*this);
         });
         return true;
     case 25412:
@@ -325,7 +250,7 @@ void CView2d::OnCat(int which, const std::string& other)
         }
         m_position[0] += zShift;
         SetStatus(message);
-        updateAll();
+        UpdateViewsAndTools();
         Redraw(true, false);
     });
 }

@@ -17,13 +17,10 @@
 #include "views/tool_hooks.h"
 
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 
-#include <cmath>
 #include <cstdio>
 
 using qv::views::ImagePixel;
@@ -40,35 +37,54 @@ void sendPipe(const std::vector<qv::views::PipeRecord>& records)
         hooks.pipe(r.name, r.values.data(), int(r.values.size()));
 }
 
-void updateAll()
-{
-    qv::host().updateViews();
-    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
-        hooks.updateAll();
-}
-
-bool isRoiMode(int mode) { return (mode >= 2 && mode <= 6) || mode == 10 || mode == 11 || mode == 12; }
-
 } // namespace
 
-ImagePixel CView2d::PixelAt(const QPoint& client) const
+const CLookPlane* CView2d::ZoomPlane() const
 {
-    qv::views::PixelMapping m;
-    if (m_look) {
-        const CLookPlane& p = m_look->PalPlane();
-        m = { p.zoomX, p.zoomY, p.panX, p.panY, m_originX, m_originY };
-    } else {
-        m.originX = m_originX;
-        m.originY = m_originY;
-    }
-    return qv::views::WindowToPixel(m, client.x(), client.y());
+    return m_look ? &m_look->PalPlane() : nullptr;
 }
 
-void CView2d::mousePressEvent(QMouseEvent* event)
+bool CView2d::PictureSize(std::uint64_t& nx, std::uint64_t& ny) const
 {
-    if (event->button() == Qt::LeftButton)
-        qv::Guarded("CView2d::OnLButtonDown", [&] { leftDown(event->position().toPoint()); });
-    event->accept();
+    const COstData* a = m_data[0];
+    if (!a)
+        return false;
+    nx = a->GetRes(0);
+    ny = a->GetRes(1);
+    return true;
+}
+
+int CView2d::MouseMode(bool check) const
+{
+    return qv::views::GetOverlay2d(check);
+}
+
+void CView2d::SetMouseMode(int mode)
+{
+    C2d::SetOverlay(mode);
+}
+
+int& CView2d::DefineKind() const
+{
+    return twoD().defineKind;
+}
+
+std::uint64_t* CView2d::SharedCursor() const
+{
+    return twoD().sharedCursor;
+}
+
+bool CView2d::DragEdits(int mode) const
+{
+    return (mode >= 2 && mode <= 6) || mode == 10 || mode == 11 || mode == 12;
+}
+
+void CView2d::WindowLevelDragged()
+{
+    const CLookPlane& pl = m_look->PalPlane();
+    char text[96];
+    std::snprintf(text, sizeof text, " window=%.3f level=%.3f", double(pl.wl.window), double(pl.wl.level));
+    qv::host().statusText(text);
 }
 
 void CView2d::leftDown(const QPoint& client)
@@ -79,7 +95,7 @@ void CView2d::leftDown(const QPoint& client)
         bool angleDone = false;
         if (qv::views::DefinePress(mode, p, m_edit, angleDone)) {
             if (angleDone)
-                updateAll();
+                UpdateViewsAndTools();
             DrawUpdate();
         }
     } else if (mode == 13) {
@@ -100,81 +116,6 @@ void CView2d::FrameLeftUp()
     qv::Guarded("CView2d::OnLButtonUp", [&] { leftUp(); });
 }
 
-void CView2d::mouseMoveEvent(QMouseEvent* event)
-{
-    qv::Guarded("CView2d::OnMouseMove", [&] {
-        mouseMoved(event->position().toPoint(), (event->buttons() & Qt::LeftButton) != 0);
-    });
-}
-
-void CView2d::mouseMoved(const QPoint& client, bool leftHeld)
-{
-    ShowCursor();
-    const COstData* a = m_data[0];
-    if (!a || !m_look)
-        return;
-    const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
-    const ImagePixel p = PixelAt(client);
-    const int defineKind = twoD().defineKind;
-    const int mode = qv::views::GetOverlay2d(true);
-    // Panning follows the pointer in window pixels, also over the margin.
-    if (m_edit.buttonDown && leftHeld && defineKind == 0 && mode == 13) {
-        CLookPlane& pl = m_look->PalPlane();
-        pl.panX += m_panAnchor.x() - client.x();
-        pl.panY += m_panAnchor.y() - client.y();
-        m_panAnchor = client;
-        DrawUpdate();
-        return;
-    }
-    if (!qv::views::PixelInside(p, nx, ny))
-        return;
-    if (m_edit.buttonDown) {
-        if (!leftHeld) {
-            // The release happened outside the window.
-            leftUp();
-        } else if (defineKind != 0) {
-            if (qv::views::DefineMove(defineKind, p))
-                DrawUpdate();
-        } else if (mode == 1) {
-            const float dx = float(p.x - m_edit.anchor.x), dy = float(m_edit.anchor.y - p.y);
-            m_edit.anchor = p;
-            if (std::fabs(dx) + std::fabs(dy) < 50.0f) {
-                if (auto& hooks = qv::views::toolHooks(); hooks.mouseWindowLevel)
-                    hooks.mouseWindowLevel(m_item, int(dx), int(dy));
-                const CLookPlane& pl = m_look->PalPlane();
-                char text[96];
-                std::snprintf(text, sizeof text, " window=%.3f level=%.3f", double(pl.wl.window),
-                    double(pl.wl.level));
-                qv::host().statusText(text);
-            }
-        } else if (isRoiMode(mode)) {
-            if (qv::views::EditMove(mode, p, m_edit, nx, ny))
-                DrawUpdate();
-        }
-    } else if (defineKind == 11) {
-        if (qv::views::AngleFollow(p))
-            DrawUpdate();
-    } else {
-        if (!m_keyMoved) {
-            m_keyX = std::min<std::uint64_t>(std::uint64_t(p.x), nx - 1);
-            m_keyY = std::min<std::uint64_t>(std::uint64_t(p.y), ny - 1);
-        }
-        twoD().sharedCursor[0] = m_keyX;
-        twoD().sharedCursor[1] = m_keyY;
-        OnCursorSync();
-        // Every selected window shows the same pixel.
-        qv::ForwardToSelected(25072);
-    }
-    m_keyMoved = false;
-}
-
-void CView2d::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        qv::Guarded("CView2d::OnLButtonUp", [&] { leftUp(); });
-    event->accept();
-}
-
 void CView2d::leftUp()
 {
     m_edit.buttonDown = false;
@@ -183,7 +124,7 @@ void CView2d::leftUp()
         COstData* roi = qv::views::RoiArrayOf(mode);
         if (roi) {
             roi->SetModified(1);
-            updateAll();
+            UpdateViewsAndTools();
             if (m_data[0])
                 qv::roiModel().GetMaskForKind(kKind2d, *m_data[0]);
         }
@@ -193,11 +134,11 @@ void CView2d::leftUp()
     } else if (mode == 10) {
         if (COstData* roi = qv::views::RoiArrayOf(10)) {
             roi->SetModified(1);
-            updateAll();
+            UpdateViewsAndTools();
         }
         twoD().defineKind = 0;
     } else if (mode == 1) {
-        updateAll();
+        UpdateViewsAndTools();
     }
     UpdateScrollStatus();
 }
@@ -216,7 +157,7 @@ void CView2d::OnEndLineSegment()
         m_edit.buttonDown = false;
         if (COstData* line = qv::views::RoiArrayOf(12)) {
             line->SetModified(1);
-            updateAll();
+            UpdateViewsAndTools();
         }
         twoD().defineKind = 0;
     }
@@ -226,36 +167,14 @@ void CView2d::OnEndLineSegment()
 void CView2d::contextMenuEvent(QContextMenuEvent* event)
 {
     qv::Guarded("CView2d::OnRButtonUp", [&] {
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        struct Item {
-            const char* text;
-            int id;
-            int when; // 0 always, 1 a ROI mask, 2 a composite
-        };
-        static const Item kItems[] = { { "pointer", 25017, 0 }, { "window/level", 25079, 0 },
+        static const ModeMenuItem kItems[] = { { "pointer", 25017, 0 }, { "window/level", 25079, 0 },
             { "1d profile", 25060, 0 }, { "measure angle", 25000, 0 }, { "pan", 25052, 0 },
             { "x roi", 25436, 0 }, { "y roi", 25437, 0 }, { "rectangle roi", 25429, 0 },
             { "ellipse roi", 25414, 0 }, { "draw roi", 25413, 0 }, { "+ x roi", 25129, 1 },
             { "+ y roi", 25130, 1 }, { "+ rectangle roi", 25127, 1 }, { "+ ellipse roi", 25126, 1 },
             { "+ draw roi", 25125, 1 }, { "undo add", 25128, 2 }, { "refresh", 25520, 0 } };
-        const bool mask = qv::roiModel().HasRoiMask();
-        const bool composite = qv::roiModel().HasComposite();
-        for (const Item& it : kItems) {
-            if ((it.when == 1 && !mask) || (it.when == 2 && !composite))
-                continue;
-            const int id = it.id;
-            menu->addAction(QString::fromLatin1(it.text), this, [this, id] { HandleCommand(id); });
-        }
-        menu->popup(event->globalPos());
+        PopupModeMenu(event->globalPos(), kItems);
     });
-}
-
-void CView2d::OnCursorSync()
-{
-    m_keyX = twoD().sharedCursor[0];
-    m_keyY = twoD().sharedCursor[1];
-    OverlayInfo(0, false);
 }
 
 void CView2d::OverlayInfo(int mode, bool pipe)
@@ -290,34 +209,6 @@ void CView2d::OverlayInfo(int mode, bool pipe)
     });
 }
 
-void CView2d::OnArrow(int dx, int dy)
-{
-    qv::Guarded("CView2d::OnArrow", [&] {
-        const COstData* a = m_data[0];
-        if (!a || !m_look)
-            return;
-        const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
-        if (dx < 0 && m_keyX > 0)
-            --m_keyX;
-        if (dx > 0 && m_keyX + 1 < nx)
-            ++m_keyX;
-        if (dy < 0 && m_keyY > 0)
-            --m_keyY;
-        if (dy > 0 && m_keyY + 1 < ny)
-            ++m_keyY;
-        const CLookPlane& p = m_look->PalPlane();
-        int wx = 0, wy = 0;
-        qv::views::PixelToWindow({ p.zoomX, p.zoomY, p.panX, p.panY, m_originX, m_originY }, m_keyX,
-            m_keyY, wx, wy);
-        m_keyMoved = true;
-        QCursor::setPos(mapToGlobal(QPoint(wx, wy)));
-        // The read-out shows the key's pixel at once (the pointer's move may not arrive).
-        twoD().sharedCursor[0] = m_keyX;
-        twoD().sharedCursor[1] = m_keyY;
-        OverlayInfo(0, false);
-    });
-}
-
 void CView2d::OnCtrlArrow(int dx, int dy)
 {
     qv::Guarded("CView2d::OnCtrlArrow", [&] {
@@ -325,7 +216,7 @@ void CView2d::OnCtrlArrow(int dx, int dy)
         if (!a)
             return;
         if (qv::views::NudgeRoi(qv::views::GetOverlay2d(true), dx, dy, a->GetRes(0), a->GetRes(1))) {
-            updateAll();
+            UpdateViewsAndTools();
             DrawUpdate();
         }
     });
@@ -333,26 +224,10 @@ void CView2d::OnCtrlArrow(int dx, int dy)
 
 void CView2d::keyPressEvent(QKeyEvent* event)
 {
-    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
-    int id = 0;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        id = ctrl ? 25158 : 20333;
-        break;
-    case Qt::Key_Right:
-        id = ctrl ? 25159 : 25411;
-        break;
-    case Qt::Key_Up:
-        id = ctrl ? 25160 : 25514;
-        break;
-    case Qt::Key_Down:
-        id = ctrl ? 25156 : 25194;
-        break;
-    default:
+    if (const int id = ArrowKeyCommand(*event))
+        handle(id);
+    else
         CViewBase::keyPressEvent(event);
-        return;
-    }
-    handle(id);
 }
 
 void CView2d::showStats(const qv::views::RoiStatsResult& r)
@@ -370,7 +245,7 @@ void CView2d::CalcRoi()
     qv::Guarded("CView2d::CalcRoi", [&] {
         qv::views::RoiStatsResult r;
         if (qv::views::CalcRoiPlane(*this, r)) {
-            updateAll();
+            UpdateViewsAndTools();
             showStats(r);
         }
     });
@@ -381,7 +256,7 @@ void CView2d::CalcRoiAll()
     qv::Guarded("CView2d::CalcRoiAll", [&] {
         qv::views::RoiStatsResult r;
         if (qv::views::CalcRoiVolume(*this, r)) {
-            updateAll();
+            UpdateViewsAndTools();
             showStats(r);
         }
     });

@@ -104,35 +104,16 @@ CFrameXy* CXy::DisplayWindow(
     COstData* x, COstData* y, std::unique_ptr<CLook> look, const std::string& name)
 {
     return qv::Guarded("CXy::DisplayWindow", static_cast<CFrameXy*>(nullptr), [&]() -> CFrameXy* {
-        QMdiArea* area = qv::views::MdiArea();
-        if (!x || !y || !look || !area)
+        if (!x || !y || !look)
             return nullptr;
-        CWindowSpace& windows = qv::globalWindowSpace();
-        WindowItem* item = windows.NewData();
-        if (!item)
-            return nullptr;
-        struct EntryGuard {
-            CWindowSpace& windows;
-            WindowItem* item;
-            ~EntryGuard()
-            {
-                if (item)
-                    windows.DelData(item);
-            }
-        } guard { windows, item };
-        CXyRecord().NewTemplate();
-        auto* frame = new CFrameXy;
-        auto doc = std::make_unique<CDocXy>();
-        CDocXy* d = doc.get();
-        frame->AttachData(item, x, std::move(doc));
-        d->AttachData(frame, item, x, y, std::move(look), name);
-        auto* view = new CViewXy;
-        frame->setWidget(view);
-        area->addSubWindow(frame);
-        guard.item = nullptr; // the view owns the entry from its initial update on
-        view->OnInitialUpdate(*d);
-        frame->show();
-        view->SizeFrame();
+        auto [frame, view] = qv::views::OpenDataWindow<CFrameXy, CDocXy, CViewXy>(CXyRecord(),
+            [&](WindowItem* item, CFrameXy& f, std::unique_ptr<CDocXy> doc) {
+                CDocXy* d = doc.get();
+                f.AttachData(item, x, std::move(doc));
+                d->AttachData(&f, item, x, y, std::move(look), name);
+            });
+        if (view)
+            view->SizeFrame();
         return frame;
     });
 }

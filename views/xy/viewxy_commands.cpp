@@ -372,6 +372,11 @@ void CViewXy::editData(bool x, bool y)
 bool CViewXy::handle(int id)
 {
     qv::views::XyState& st = xyState();
+    int which = 0;
+    if (const int iqmp = qv::views::PlotComponentOf(id, which); iqmp >= 0) {
+        setComponent(which, iqmp);
+        return true;
+    }
     switch (id) {
     case 25072:
         m_cursor[0] = st.sharedCursor[0];
@@ -420,26 +425,6 @@ bool CViewXy::handle(int id)
     case 25543:
         ApplyZoom();
         return true;
-    case 25040:
-    case 25061:
-    case 25047:
-    case 25053:
-    case 25041:
-    case 25062:
-    case 25048:
-    case 25054:
-    case 25042:
-    case 25063:
-    case 25049:
-    case 25055: {
-        const int base = id >= 25040 && id <= 25042 ? 25040
-            : id >= 25061 && id <= 25063            ? 25061
-            : id >= 25047 && id <= 25049            ? 25047
-                                                    : 25053;
-        const int iqmp = base == 25040 ? 0 : base == 25061 ? 1 : base == 25047 ? 2 : 3;
-        setComponent(id - base, iqmp);
-        return true;
-    }
     case 25153:
         qv::Guarded("CViewXy::OnAxisLock", [&] {
             st.lockAxis = st.lockAxis == 0 ? 1 : 0;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -208,6 +209,14 @@ TEST_F(RgbModelTest, EffectiveModeChecksTheRoi)
     ASSERT_TRUE(data.NewData(qv::kTypeI4, 2, 1, 1, 1, 1, 1, "roi_x")); // complete
     qv::views::SetRgbMode(2);
     EXPECT_EQ(GetOverlayRgb(true), 2);
+}
+
+TEST(RgbModeButtons, TheTwoDButtonsWithoutProfileAndLineSegments)
+{
+    const std::pair<int, int> cases[] = { { 0, 25017 }, { 1, 25079 }, { 2, 25436 }, { 6, 25413 },
+        { 10, 25017 }, { 11, 25000 }, { 12, 25017 }, { 13, 25052 }, { 7, 25017 } };
+    for (const auto& [mode, button] : cases)
+        EXPECT_EQ(qv::views::RgbModeButton(mode), button) << mode;
 }
 
 TEST_F(RgbModelTest, RoiReadouts)

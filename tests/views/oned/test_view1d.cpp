@@ -525,6 +525,9 @@ TEST_F(View1dTest, AxisLockKeepsTheYAxis)
     EXPECT_FLOAT_EQ(v->Look()->screen.userY[1], y1);
     EXPECT_TRUE(v->state(25047)->checked);
     EXPECT_FALSE(v->state(25040)->checked);
+    // The x-y view's items for one of its arrays are not the 1-D view's.
+    EXPECT_FALSE(v->handle(25062));
+    EXPECT_TRUE(v->state(25047)->checked);
     v->handle(25153);
     v->handle(25047);
     EXPECT_GE(v->Look()->screen.userY[1], 50.0f);

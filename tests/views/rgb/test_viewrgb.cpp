@@ -1,5 +1,5 @@
 // The RGB view: opening a composite, sizing and fits, the mouse (ROI drags both ways, the
-// window/level step limit), zoom steps, duplicate with a failing copy, closing with and
+// window/level step limit, hover, arrows and pan), zoom steps, duplicate with a failing copy, closing with and
 // without the data, clipboard copies, snapshots, the read-out and command states.
 
 #include "tests/views/views_fixture.h"
@@ -8,6 +8,7 @@
 #include "views/base/view_snapshot.h"
 #include "views/imaging/bitmap_info.h"
 #include "views/model/twod_commands.h"
+#include "views/model/twod_model.h"
 #include "views/model/twod_mouse.h"
 #include "views/rgb/viewrgb.h"
 #include "views/tool_hooks.h"
@@ -74,6 +75,16 @@ protected:
         static_cast<std::int32_t*>(x->GetBuffer())[0] = a;
         static_cast<std::int32_t*>(x->GetBuffer())[1] = b;
         return x;
+    }
+    // The view's point showing pixel (x, y) at the red plane's zoom and pan.
+    static QPoint windowPoint(const CViewRgb* v, int x, int y)
+    {
+        int wx = 0, wy = 0;
+        const CLookPlane& p = v->Plane(0);
+        qv::views::PixelToWindow(
+            { p.zoomX, p.zoomY, p.panX, p.panY, v->ImageOriginX(), v->ImageOriginY() },
+            std::uint64_t(x), std::uint64_t(y), wx, wy);
+        return QPoint(wx, wy);
     }
     static std::int32_t value(const char* name, int i)
     {
@@ -225,14 +236,7 @@ TEST_F(ViewRgbTest, RoiDragsFollowThePointerBothWaysAndBigWindowLevelStepsAreDro
     paint(v);
     roiX(10, 20);
     qv::views::SetRgbMode(2);
-    auto at = [&](int x, int y) {
-        int wx = 0, wy = 0;
-        const CLookPlane& p = v->Plane(0);
-        qv::views::PixelToWindow(
-            { p.zoomX, p.zoomY, p.panX, p.panY, v->ImageOriginX(), v->ImageOriginY() },
-            std::uint64_t(x), std::uint64_t(y), wx, wy);
-        return QPoint(wx, wy);
-    };
+    auto at = [&](int x, int y) { return windowPoint(v, x, y); };
     // the whole ROI, grabbed at its centre, dragged left by 6 moves with the pointer
     QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, at(15, 5));
     QTest::mouseMove(v, at(9, 5));
@@ -259,6 +263,41 @@ TEST_F(ViewRgbTest, RoiDragsFollowThePointerBothWaysAndBigWindowLevelStepsAreDro
     QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at(38, 2));
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0], std::make_pair(3, -2));
+}
+
+TEST_F(ViewRgbTest, HoverArrowsAndPanKeepToTheRgbCursorAndTheRedPlane)
+{
+    COstData* r = floats("r", 6, 5, 1, [](std::uint64_t i) { return float(i); });
+    COstData* g = floats("g", 6, 5, 1, [](std::uint64_t i) { return float(i); });
+    CViewRgb* v = open(r, g, nullptr);
+    ASSERT_NE(v, nullptr);
+    v->handle(25529);
+    paint(v);
+    qv::views::twoD().sharedCursor[0] = qv::views::twoD().sharedCursor[1] = 0;
+    auto at = [&](int x, int y) { return windowPoint(v, x, y); };
+    QTest::mouseMove(v, at(4, 2));
+    EXPECT_EQ(v->KeyboardX(), 4u);
+    EXPECT_EQ(v->KeyboardY(), 2u);
+    QTest::keyClick(v, Qt::Key_Right);
+    QTest::keyClick(v, Qt::Key_Right); // stops at the last column
+    QTest::keyClick(v, Qt::Key_Up);
+    EXPECT_EQ(v->KeyboardX(), 5u);
+    EXPECT_EQ(v->KeyboardY(), 1u);
+    EXPECT_EQ(qv::views::rgbState().sharedCursor[0], 5u);
+    EXPECT_EQ(qv::views::rgbState().sharedCursor[1], 1u);
+    // the 2-D views' cursor is not this kind's
+    EXPECT_EQ(qv::views::twoD().sharedCursor[0], 0u);
+    EXPECT_EQ(qv::views::twoD().sharedCursor[1], 0u);
+
+    // panning moves the red plane's pan by the pointer's way, the others stay
+    qv::views::SetRgbMode(13);
+    const QPoint start = at(2, 2);
+    QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(v, start + QPoint(-3, 2));
+    EXPECT_EQ(v->Plane(0).panX, 3);
+    EXPECT_EQ(v->Plane(0).panY, -2);
+    EXPECT_EQ(v->Plane(1).panX, 0);
+    QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, start + QPoint(-3, 2));
 }
 
 TEST_F(ViewRgbTest, DuplicateWithAFailingCopyLeavesNothingBehind)

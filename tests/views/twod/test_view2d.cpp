@@ -1,5 +1,5 @@
 // The 2-D view: opening, pixels against NumPy's mapping through grey and jet at several zooms
-// and pans, overlays by pixels, frame sizing.
+// and pans, overlays by pixels (the wave-direction point among them), frame sizing.
 
 #include "tests/views/views_fixture.h"
 
@@ -209,6 +209,34 @@ TEST_F(View2dTest, LockedRoiStaysInProfileModeAndBinaryIsClipped)
         EXPECT_NE(img.pixel(ox + 40, oy + 10) & 0xffffff, red);
     }
     EXPECT_NE(img.pixel(ox + 10, oy + 30) & 0xffffff, red);
+}
+
+TEST_F(View2dTest, WaveDirectionPointShowsForTheRedrawAskedInItsMode)
+{
+    COstData* a = floats("wd", 40, 30, 1, [](std::uint64_t) { return 50.0f; });
+    CView2d* v = viewOf(C2d::DisplayWindow(a, 0, 200.0f, 0));
+    setLook(v, 100, 50, 0, "grey", 200, 0, 0);
+    v->Look()->roiColor = 0x00ff00;
+    render(v); // places the image
+    qv::views::twoD().wavePoint[0] = 10.0f;
+    qv::views::twoD().wavePoint[1] = 6.0f;
+    // The tool's sequence: its mode, one redraw, the previous mode back before the paint.
+    C2d::SetOverlay(15);
+    static_cast<CMdiView*>(v)->Redraw(false, false);
+    C2d::SetOverlay(0);
+    const QImage img = render(v);
+    const int cx = v->ImageOriginX() + 20, cy = v->ImageOriginY() + 12; // the point at zoom 200
+    const QRgb green = roiColour(v) & 0xffffff;
+    struct Case {
+        int dx, dy;
+        bool on;
+    };
+    const Case cases[] = { { 0, 0, true }, { -3, 0, true }, { 3, 0, true }, { 0, -3, true },
+        { 0, 3, true }, { 2, 2, false }, { -6, 0, false }, { 0, 6, false }, { 3, 1, false } };
+    for (const Case& c : cases)
+        EXPECT_EQ((img.pixel(cx + c.dx, cy + c.dy) & 0xffffff) == green, c.on) << c.dx << "," << c.dy;
+    // Shown once: the next paint in the pointer mode has no cross.
+    EXPECT_NE(render(v).pixel(cx, cy) & 0xffffff, green);
 }
 
 TEST_F(View2dTest, CompositeShowsOnlyAfterAnAdd)

@@ -47,10 +47,7 @@ CFormNew1d::CFormNew1d(QWidget* parent)
 {
     CNew1d& o = CNew1d::Instance();
     auto* grid = new QGridLayout(this);
-    caption = new QLineEdit(this);
-    caption->setObjectName("caption");
-    grid->addWidget(new QLabel("caption", this), 0, 0);
-    grid->addWidget(caption, 0, 1, 1, 3);
+    caption = addCaption(grid);
     auto* channelLabel = new QLabel("channel", this);
     channel = new CIqmpTool(this);
     channel->Create(this, o.iqmp);
@@ -72,11 +69,7 @@ CFormNew1d::CFormNew1d(QWidget* parent)
     sheet->addTab(displayPage, "display");
     sheet->addTab(axisPage, "axis && lines");
     pageNumbers = { 0, 2, 3 };
-    grid->addWidget(sheet, 3, 0, 1, 4);
-    viewButton = new QPushButton("view new", this);
-    grid->addWidget(viewButton, 4, 0);
-    grid->addWidget(status, 4, 1, 1, 3);
-    connect(viewButton, &QPushButton::clicked, this, [this] { OnViewNew(); });
+    placeSheet(grid, 3, "view new");
     connect(appendY, &QPushButton::clicked, this, [this] { OnGenMenu(true); });
     connect(appendZ, &QPushButton::clicked, this, [this] { OnGenMenu(false); });
     auto chosen = [this](CButtonMenu* menu, bool alongY) {
@@ -100,11 +93,7 @@ void CFormNew1d::get_1d_values()
 
 bool CFormNew1d::check(bool agreement, std::vector<const COstData*>& sources)
 {
-    sources = SelectedSources(globalDataSpace(), sel.bit);
-    const CheckOutcome out = CheckSlices(sel, sources, {}, agreement, counts);
-    if (out.setsStatus)
-        SetStatus(out.status);
-    return out.ok;
+    return checkPage(sel, {}, agreement, sources, counts);
 }
 
 void CFormNew1d::UpdateStatus()
@@ -144,34 +133,28 @@ void CFormNew1d::OnViewNew()
             s.spacing[0] = src->GetSpacing(sel.names[0]);
             specs.push_back(s);
         }
-        std::vector<COstData*> made;
-        std::vector<QPointer<QWidget>> frames;
-        auto fail = [&](const std::string& text) {
-            dropFrames(frames);
-            ReleaseArrays(space, made);
-            SetStatus(text);
-        };
-        if (!MakeArrays(space, specs, made, runHooks().makeArray))
-            return fail(kAllocFailed);
+        Run run(*this, space);
+        if (!run.Make(specs))
+            return;
+        const std::vector<COstData*>& made = run.made;
         try {
             SetStatus("loading...");
             FillSlices(sel, sources, counts, {}, made);
         } catch (const char* text) {
-            return fail(text);
+            return run.Fail(text);
         }
         SetStatus("display...");
         const std::string captionText = caption->text().toStdString();
         for (std::uint64_t w = 0; w < made.size(); ++w) {
             std::unique_ptr<CLook> look = C1d::NewLook(*made[w], -1, -1);
             if (!look || (runHooks().failWindow && runHooks().failWindow(w)))
-                return fail(kAllocFailed);
+                return run.Fail(kAllocFailed);
             look->FitAxes1d(*made[w]);
             const COstData* src = SourceOfWindow(sources, counts, w);
             CFrame1d* frame = C1d::DisplayWindow(made[w], std::move(look),
                 nameOf(captionText.c_str(), src, o.counter + std::int64_t(w)));
-            if (!frame)
-                return fail(kAllocFailed);
-            frames.emplace_back(frame);
+            if (!run.Keep(frame))
+                return;
         }
         o.counter += std::int32_t(made.size());
         displayPage->RefreshControls();
@@ -298,11 +281,7 @@ CFormNewXy::CFormNewXy(QWidget* parent)
     sheet->addTab(displayPage, "display");
     sheet->addTab(axisPage, "axis && lines");
     pageNumbers = { 0, 1, 2, 3, 4, 5 };
-    grid->addWidget(sheet, 2, 0, 1, 4);
-    viewButton = new QPushButton("view", this);
-    grid->addWidget(viewButton, 3, 0);
-    grid->addWidget(status, 3, 1, 1, 3);
-    connect(viewButton, &QPushButton::clicked, this, [this] { OnViewNew(); });
+    placeSheet(grid, 2, "view");
     FtOnOff();
 }
 
@@ -326,11 +305,7 @@ std::uint64_t CFormNewXy::check(int k, std::vector<const COstData*>& sources, Sl
 {
     dataPage[k]->GetValues(sel[k]);
     ftPage[k]->GetOptions(ft[k]);
-    sources = SelectedSources(globalDataSpace(), sel[k].bit);
-    const CheckOutcome out = CheckSlices(sel[k], sources, { &ft[k], nullptr }, true, c);
-    if (out.setsStatus)
-        SetStatus(out.status);
-    return out.ok ? c.windows : 0;
+    return checkPage(sel[k], { &ft[k], nullptr }, true, sources, c) ? c.windows : 0;
 }
 
 void CFormNewXy::UpdateStatus()
@@ -403,15 +378,10 @@ void CFormNewXy::OnViewNew()
                 specs.push_back(s);
             }
         }
-        std::vector<COstData*> made;
-        std::vector<QPointer<QWidget>> frames;
-        auto fail = [&](const std::string& text) {
-            dropFrames(frames);
-            ReleaseArrays(space, made);
-            SetStatus(text);
-        };
-        if (!MakeArrays(space, specs, made, runHooks().makeArray))
-            return fail(kAllocFailed);
+        Run run(*this, space);
+        if (!run.Make(specs))
+            return;
+        const std::vector<COstData*>& made = run.made;
         std::vector<COstData*> arrays[2];
         for (std::size_t i = 0; i < made.size(); ++i)
             arrays[i % 2].push_back(made[i]);
@@ -429,7 +399,7 @@ void CFormNewXy::OnViewNew()
                 }
             }
         } catch (const char* text) {
-            return fail(text);
+            return run.Fail(text);
         }
         SetStatus("display...");
         for (std::uint64_t w = 0; w < n; ++w) {
@@ -437,12 +407,11 @@ void CFormNewXy::OnViewNew()
             COstData* y = arrays[1][w];
             std::unique_ptr<CLook> look = CXy::NewLook(*x, *y);
             if (!look || (runHooks().failWindow && runHooks().failWindow(w)))
-                return fail(kAllocFailed);
+                return run.Fail(kAllocFailed);
             look->FitAxesXy(*x, *y);
             CFrameXy* frame = CXy::DisplayWindow(x, y, std::move(look), names[w]);
-            if (!frame)
-                return fail(kAllocFailed);
-            frames.emplace_back(frame);
+            if (!run.Keep(frame))
+                return;
         }
         o.counter += int(n);
         displayPage->RefreshControls();

@@ -51,10 +51,7 @@ CFormNew2d::CFormNew2d(QWidget* parent)
 {
     CNew2d& o = CNew2d::Instance();
     auto* grid = new QGridLayout(this);
-    caption = new QLineEdit(this);
-    caption->setObjectName("caption");
-    grid->addWidget(new QLabel("caption", this), 0, 0);
-    grid->addWidget(caption, 0, 1, 1, 3);
+    caption = addCaption(grid);
     channel = new CIqmpTool(this);
     channel->Create(this, o.iqmp);
     grid->addWidget(new QLabel("channel", this), 1, 0);
@@ -69,11 +66,7 @@ CFormNew2d::CFormNew2d(QWidget* parent)
     sheet->addTab(dataPage, "xy data");
     sheet->addTab(displayPage, "display");
     pageNumbers = { 0, 3 };
-    grid->addWidget(sheet, 2, 0, 1, 4);
-    viewButton = new QPushButton("view new", this);
-    grid->addWidget(viewButton, 3, 0);
-    grid->addWidget(status, 3, 1, 1, 3);
-    connect(viewButton, &QPushButton::clicked, this, [this] { OnViewNew(); });
+    placeSheet(grid, 2, "view new");
     connect(appendZ, &QPushButton::clicked, this, [this] { OnGenMenu(); });
     connect(appendZ, &CButtonMenu::commandSent, this, [this](int id) {
         QString text;
@@ -91,11 +84,7 @@ void CFormNew2d::get_2d_values()
 
 bool CFormNew2d::check(bool agreement, std::vector<const COstData*>& sources)
 {
-    sources = SelectedSources(globalDataSpace(), sel.bit);
-    const CheckOutcome out = CheckSlices(sel, sources, {}, agreement, counts);
-    if (out.setsStatus)
-        SetStatus(out.status);
-    return out.ok;
+    return checkPage(sel, {}, agreement, sources, counts);
 }
 
 void CFormNew2d::UpdateStatus()
@@ -130,33 +119,27 @@ void CFormNew2d::OnViewNew()
             s.name = nameOf(o.nameformat, src, o.counter + std::int64_t(w));
             specs.push_back(s);
         }
-        std::vector<COstData*> made;
-        std::vector<QPointer<QWidget>> frames;
-        auto fail = [&](const std::string& text) {
-            dropFrames(frames);
-            ReleaseArrays(space, made);
-            SetStatus(text);
-        };
-        if (!MakeArrays(space, specs, made, runHooks().makeArray))
-            return fail(kAllocFailed);
+        Run run(*this, space);
+        if (!run.Make(specs))
+            return;
+        const std::vector<COstData*>& made = run.made;
         try {
             SetStatus("loading...");
             FillSlices(sel, sources, counts, {}, made);
         } catch (const char* text) {
-            return fail(text);
+            return run.Fail(text);
         }
         const std::string captionText = caption->text().toStdString();
         for (std::uint64_t w = 0; w < made.size(); ++w) {
             if (runHooks().failWindow && runHooks().failWindow(w))
-                return fail(kAllocFailed);
+                return run.Fail(kAllocFailed);
             auto look = std::make_unique<CLook>(CMdiView::kKind2d);
             const COstData* src = SourceOfWindow(sources, counts, w);
             const std::int64_t number = o.counter + std::int64_t(w);
             CFrame2d* frame = C2d::DisplayWindow(made[w], std::move(look), made[w]->GetName(),
                 nameOf(captionText.c_str(), src, number), 1);
-            if (!frame)
-                return fail(kAllocFailed);
-            frames.emplace_back(frame);
+            if (!run.Keep(frame))
+                return;
         }
         o.counter += std::int32_t(made.size());
         displayPage->RefreshControls();
@@ -268,11 +251,7 @@ CFormNewRgb::CFormNewRgb(QWidget* parent)
     displayPage->SetOptions(&o, CMdiView::kKindRgb);
     sheet->addTab(displayPage, "display");
     pageNumbers = { 0, 1, 2, 3 };
-    grid->addWidget(sheet, 3, 0, 1, 4);
-    viewButton = new QPushButton("view", this);
-    grid->addWidget(viewButton, 4, 0);
-    grid->addWidget(status, 4, 1, 1, 3);
-    connect(viewButton, &QPushButton::clicked, this, [this] { OnViewNew(); });
+    placeSheet(grid, 3, "view");
 }
 
 void CFormNewRgb::GetRgbValues()
@@ -286,11 +265,7 @@ void CFormNewRgb::GetRgbValues()
 
 std::uint64_t CFormNewRgb::check(int k, std::vector<const COstData*>& sources, SliceCounts& c)
 {
-    sources = SelectedSources(globalDataSpace(), sel[k].bit);
-    const CheckOutcome out = CheckSlices(sel[k], sources, {}, true, c);
-    if (out.setsStatus)
-        SetStatus(out.status);
-    return out.ok ? c.windows : 0;
+    return checkPage(sel[k], {}, true, sources, c) ? c.windows : 0;
 }
 
 std::string CFormNewRgb::firstName()
@@ -374,15 +349,10 @@ void CFormNewRgb::OnViewNew()
                 specs.push_back(s);
             }
         }
-        std::vector<COstData*> made;
-        std::vector<QPointer<QWidget>> frames;
-        auto fail = [&](const std::string& text) {
-            dropFrames(frames);
-            ReleaseArrays(space, made);
-            SetStatus(text);
-        };
-        if (!MakeArrays(space, specs, made, runHooks().makeArray))
-            return fail(kAllocFailed);
+        Run run(*this, space);
+        if (!run.Make(specs))
+            return;
+        const std::vector<COstData*>& made = run.made;
         // made holds, window by window, the arrays of the channels with data.
         std::vector<COstData*> channels[3];
         std::size_t next = 0;
@@ -395,16 +365,15 @@ void CFormNewRgb::OnViewNew()
                 if (n[k])
                     FillSlices(sel[k], sources[k], c[k], {}, channels[k]);
         } catch (const char* text) {
-            return fail(text);
+            return run.Fail(text);
         }
         for (std::uint64_t w = 0; w < windows; ++w) {
             if (!runHooks().openRgbWindow || (runHooks().failWindow && runHooks().failWindow(w)))
-                return fail(kAllocFailed);
+                return run.Fail(kAllocFailed);
             QWidget* frame = runHooks().openRgbWindow(channels[0][w], channels[1][w], channels[2][w],
                 std::make_unique<CLook>(CMdiView::kKindRgb), names[w]);
-            if (!frame)
-                return fail(kAllocFailed);
-            frames.emplace_back(frame);
+            if (!run.Keep(frame))
+                return;
         }
         o.counter += int(windows);
         displayPage->RefreshControls();

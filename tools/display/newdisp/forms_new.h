@@ -21,6 +21,7 @@ class CIqmpTool;
 class CLook;
 class COstrelApp;
 class CPageFt;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -86,12 +87,44 @@ public:
     QPushButton* viewButton = nullptr;
 
 protected:
+    // One run of a form: the arrays it made and the frames it opened. A failure closes the
+    // frames (keeping their data), releases the arrays and shows its text.
+    class Run {
+    public:
+        Run(CFormNew& form, CDataSpace& space)
+            : form_(form)
+            , space_(space)
+        {
+        }
+        // Makes the arrays of the specs; false, after the failure, when one cannot be made.
+        bool Make(const std::vector<NewArraySpec>& specs);
+        // Keeps a frame the run opened; false, after the failure, when there is none.
+        bool Keep(QWidget* frame);
+        void Fail(const std::string& text);
+
+        std::vector<COstData*> made;
+
+    private:
+        CFormNew& form_;
+        CDataSpace& space_;
+        std::vector<QPointer<QWidget>> frames_;
+    };
+
     // Page notifications go through the form's commands.
     std::function<void(int)> commandSink();
     // Asks before a run of more than two windows.
     static bool confirmWindows(std::uint64_t windows, bool plots);
     // Closes the frames of a failed run (their arrays stay to be released by the caller).
     static void dropFrames(std::vector<QPointer<QWidget>>& frames);
+    // The sources a page selects and the check of their slices; the status the check leaves
+    // is shown. True when the check passed.
+    bool checkPage(const SliceSelection& sel, PageTransforms ft, bool agreement,
+        std::vector<const COstData*>& sources, SliceCounts& counts);
+    // The "caption" field across the grid's first row.
+    QLineEdit* addCaption(QGridLayout* grid);
+    // The sheet across a row of the grid, and under it the view button (running OnViewNew)
+    // and the status line.
+    void placeSheet(QGridLayout* grid, int row, const char* buttonText);
 };
 
 class CFormNew1d : public CFormNew {

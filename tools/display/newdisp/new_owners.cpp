@@ -1,5 +1,6 @@
 #include "tools/display/newdisp/forms_new.h"
 
+#include "core/data_space.h"
 #include "core/diagnostics.h"
 #include "core/mdi_view.h"
 #include "shell/app.h"
@@ -10,9 +11,12 @@
 #include "views/base/view_base.h"
 #include "views/rgb/viewrgb.h"
 
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace qv::display {
@@ -183,6 +187,59 @@ bool CFormNew::confirmWindows(std::uint64_t windows, bool plots)
     if (windows <= 2)
         return true;
     return qv::askYesNo(nullptr, QString::fromStdString(ManyWindowsQuestion(windows, plots)));
+}
+
+bool CFormNew::checkPage(const SliceSelection& sel, PageTransforms ft, bool agreement,
+    std::vector<const COstData*>& sources, SliceCounts& counts)
+{
+    sources = SelectedSources(globalDataSpace(), sel.bit);
+    const CheckOutcome out = CheckSlices(sel, sources, ft, agreement, counts);
+    if (out.setsStatus)
+        SetStatus(out.status);
+    return out.ok;
+}
+
+QLineEdit* CFormNew::addCaption(QGridLayout* grid)
+{
+    auto* field = new QLineEdit(this);
+    field->setObjectName("caption");
+    grid->addWidget(new QLabel("caption", this), 0, 0);
+    grid->addWidget(field, 0, 1, 1, 3);
+    return field;
+}
+
+void CFormNew::placeSheet(QGridLayout* grid, int row, const char* buttonText)
+{
+    grid->addWidget(sheet, row, 0, 1, 4);
+    viewButton = new QPushButton(buttonText, this);
+    grid->addWidget(viewButton, row + 1, 0);
+    grid->addWidget(status, row + 1, 1, 1, 3);
+    connect(viewButton, &QPushButton::clicked, this, [this] { OnViewNew(); });
+}
+
+bool CFormNew::Run::Make(const std::vector<NewArraySpec>& specs)
+{
+    if (MakeArrays(space_, specs, made, runHooks().makeArray))
+        return true;
+    Fail(kAllocFailed);
+    return false;
+}
+
+bool CFormNew::Run::Keep(QWidget* frame)
+{
+    if (!frame) {
+        Fail(kAllocFailed);
+        return false;
+    }
+    frames_.emplace_back(frame);
+    return true;
+}
+
+void CFormNew::Run::Fail(const std::string& text)
+{
+    dropFrames(frames_);
+    ReleaseArrays(space_, made);
+    form_.SetStatus(text);
 }
 
 void CFormNew::dropFrames(std::vector<QPointer<QWidget>>& frames)

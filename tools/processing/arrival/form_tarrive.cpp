@@ -6,6 +6,7 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
+#include "tools/processing/form_parts.h"
 #include "views/twod/view2d.h"
 
 #include <QComboBox>
@@ -19,34 +20,6 @@ namespace {
 
 constexpr int kFirstOutputId = 1024;
 constexpr int kFirstInputId = 10013;
-
-std::string Declaration(const COstData* a)
-{
-    std::string text;
-    if (a)
-        a->GetDeclaration(text);
-    return text;
-}
-
-void FillArrayMenu(CButtonMenu* button, int firstId)
-{
-    button->ResetMenu();
-    CDataSpace& space = qv::globalDataSpace();
-    int id = firstId;
-    for (int i = 0; i < space.GetCount(); ++i)
-        if (COstData* a = space.GetData(i); a && IsUserDataName(a->GetName()))
-            button->AppendMenu(id++, QString::fromUtf8(a->GetName()));
-    if (id > firstId)
-        button->ShowMenu();
-}
-
-void ReadFloat(const QLineEdit* e, float& value)
-{
-    bool ok = false;
-    const float v = e->text().trimmed().toFloat(&ok);
-    if (ok)
-        value = v;
-}
 
 } // namespace
 
@@ -66,51 +39,38 @@ CTArrive& tarriveTool()
 CFormTArrive::CFormTArrive(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    auto label = [this](const char* text, int x, int y, int w) {
-        auto* l = new QLabel(text, this);
-        l->setGeometry(x, y, w, 20);
-        return l;
-    };
-    auto edit = [this](int x, int y) {
-        auto* e = new QLineEdit(this);
-        e->setGeometry(x, y, 70, 22);
-        return e;
-    };
-    label("input", 8, 8, 50);
-    inputButton = new CButtonMenu(this);
-    inputButton->setGeometry(60, 8, 18, 18);
-    inputLabel = label("inactive", 82, 8, 300);
-    label("output to", 8, 34, 60);
-    outputButton = new CButtonMenu(this);
-    outputButton->setGeometry(70, 34, 18, 18);
-    outputEdit = new QLineEdit(this);
-    outputEdit->setGeometry(92, 32, 110, 22);
-    outputLabel = label("", 208, 34, 180);
-    label("start", 8, 62, 40);
-    startEdit = edit(50, 60);
-    label("interval", 130, 62, 50);
-    intervalEdit = edit(184, 60);
-    label("bckground from", 8, 90, 100);
-    fromEdit = edit(110, 88);
-    label("to", 190, 90, 20);
-    toEdit = edit(212, 88);
-    label("show", 8, 118, 40);
+    PlaceLabel(this, "input", 8, 8, 50);
+    inputButton = PlaceMenuButton(this, 60, 8);
+    inputLabel = PlaceLabel(this, "inactive", 82, 8, 300);
+    PlaceLabel(this, "output to", 8, 34, 60);
+    outputButton = PlaceMenuButton(this, 70, 34);
+    outputEdit = PlaceEdit(this, 92, 32, 110);
+    outputLabel = PlaceLabel(this, "", 208, 34, 180);
+    PlaceLabel(this, "start", 8, 62, 40);
+    startEdit = PlaceEdit(this, 50, 60, 70);
+    PlaceLabel(this, "interval", 130, 62, 50);
+    intervalEdit = PlaceEdit(this, 184, 60, 70);
+    PlaceLabel(this, "bckground from", 8, 90, 100);
+    fromEdit = PlaceEdit(this, 110, 88, 70);
+    PlaceLabel(this, "to", 190, 90, 20);
+    toEdit = PlaceEdit(this, 212, 88, 70);
+    PlaceLabel(this, "show", 8, 118, 40);
     measureCombo = new QComboBox(this);
     measureCombo->setGeometry(50, 116, 130, 24);
     for (const char* m : { "first arrive", "peek", "biggest slope" })
         measureCombo->addItem(m);
-    label("background", 188, 118, 70);
+    PlaceLabel(this, "background", 188, 118, 70);
     backgroundCombo = new QComboBox(this);
     backgroundCombo->setGeometry(260, 116, 130, 24);
     for (const char* b : { "original value", "zero", "one interval before start" })
         backgroundCombo->addItem(b);
-    label("output data type", 8, 148, 110);
+    PlaceLabel(this, "output data type", 8, 148, 110);
     typeCombo = new QComboBox(this);
     typeCombo->setGeometry(120, 146, 140, 24);
     FillTypeCombo(*typeCombo);
     // "r4": an integer default would truncate fractional times and wrap times below 0.
     typeCombo->setCurrentIndex(qv::kTypeR4);
-    statusLabel = label("", 8, 176, 380);
+    statusLabel = PlaceLabel(this, "", 8, 176, 380);
     applyButton = new QPushButton("apply", this);
     applyButton->setGeometry(8, 202, 80, 26);
     auto* close = new QPushButton("close", this);

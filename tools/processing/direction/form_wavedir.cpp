@@ -7,6 +7,8 @@
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
+#include "tools/processing/form_parts.h"
+#include "views/model/twod_model.h"
 #include "views/twod/view2d.h"
 
 #include <QCheckBox>
@@ -34,14 +36,6 @@ const char* const kResultName = "quilvar.wave_dir";
 QColor ColourOf(std::uint32_t c)
 {
     return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
-
-std::string Declaration(const COstData* a)
-{
-    std::string text;
-    if (a)
-        a->GetDeclaration(text);
-    return text;
 }
 
 bool Fits31(std::uint64_t v) { return v > 0 && v <= std::uint64_t(INT_MAX); }
@@ -85,67 +79,46 @@ void CWaveDir::SetCursorPoint(const COstData* array, std::uint64_t x, std::uint6
 CFormWaveDir::CFormWaveDir(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    auto label = [this](const char* text, int x, int y, int w) {
-        auto* l = new QLabel(text, this);
-        l->setGeometry(x, y, w, 20);
-        return l;
-    };
-    auto edit = [this](int x, int y, int w = 56) {
-        auto* e = new QLineEdit(this);
-        e->setGeometry(x, y, w, 22);
-        return e;
-    };
-    auto check = [this](const char* text, int x, int y, int w) {
-        auto* c = new QCheckBox(text, this);
-        c->setGeometry(x, y, w, 20);
-        return c;
-    };
-    label("phase", 8, 8, 40);
-    phaseButton = new CButtonMenu(this);
-    phaseButton->setGeometry(50, 8, 18, 18);
-    phaseBar = new CIqmpTool(this);
-    phaseBar->Create(this, 0);
-    phaseBar->setGeometry(72, 4, 100, 26);
-    phaseLabel = label("inactive", 176, 8, 260);
-    label("mag", 8, 36, 40);
-    magnitudeButton = new CButtonMenu(this);
-    magnitudeButton->setGeometry(50, 36, 18, 18);
-    maskBar = new CIqmpTool(this);
-    maskBar->Create(this, 0);
-    maskBar->setGeometry(72, 32, 100, 26);
-    magnitudeLabel = label("", 176, 36, 260);
+    PlaceLabel(this, "phase", 8, 8, 40);
+    phaseButton = PlaceMenuButton(this, 50, 8);
+    phaseBar = PlaceChannelBar(this, 72, 4, 0);
+    phaseLabel = PlaceLabel(this, "inactive", 176, 8, 260);
+    PlaceLabel(this, "mag", 8, 36, 40);
+    magnitudeButton = PlaceMenuButton(this, 50, 36);
+    maskBar = PlaceChannelBar(this, 72, 32, 0);
+    magnitudeLabel = PlaceLabel(this, "", 176, 36, 260);
     typeCombo = new QComboBox(this);
     typeCombo->setGeometry(8, 64, 150, 24);
     typeCombo->addItem("time series");
     typeCombo->addItem("temporal harmonic");
-    fullCircleBox = check("full cirle", 166, 66, 90);
-    label("start", 8, 94, 34);
-    floatEdits[0] = edit(44, 92);
-    label("end", 106, 94, 30);
-    floatEdits[1] = edit(136, 92);
-    label("steps", 198, 94, 40);
-    stepsEdit = edit(240, 92, 44);
-    label("cut-off", 8, 122, 44);
-    floatEdits[2] = edit(54, 120);
-    floatEdits[3] = edit(116, 120);
-    label("order", 178, 122, 40);
-    orderEdit = edit(220, 120, 44);
-    label("fov", 8, 150, 30);
-    floatEdits[4] = edit(40, 148);
-    floatEdits[5] = edit(102, 148);
-    label("n(theta)", 164, 150, 56);
-    floatEdits[6] = edit(222, 148);
-    maskBox = check("mask on", 8, 176, 80);
-    smoothBox = check("smooth mask", 90, 176, 100);
-    floatEdits[7] = edit(192, 174);
-    globalBox = check("global scale", 8, 202, 100);
-    axisBox = check("show axis", 110, 202, 90);
-    label("grid", 8, 228, 30);
-    gridXEdit = edit(40, 226, 40);
-    gridYEdit = edit(84, 226, 40);
-    label("cursor", 130, 228, 44);
-    cursorXEdit = edit(176, 226, 50);
-    cursorYEdit = edit(244, 226, 50);
+    fullCircleBox = PlaceCheck(this, "full cirle", 166, 66, 90);
+    PlaceLabel(this, "start", 8, 94, 34);
+    floatEdits[0] = PlaceEdit(this, 44, 92, 56);
+    PlaceLabel(this, "end", 106, 94, 30);
+    floatEdits[1] = PlaceEdit(this, 136, 92, 56);
+    PlaceLabel(this, "steps", 198, 94, 40);
+    stepsEdit = PlaceEdit(this, 240, 92, 44);
+    PlaceLabel(this, "cut-off", 8, 122, 44);
+    floatEdits[2] = PlaceEdit(this, 54, 120, 56);
+    floatEdits[3] = PlaceEdit(this, 116, 120, 56);
+    PlaceLabel(this, "order", 178, 122, 40);
+    orderEdit = PlaceEdit(this, 220, 120, 44);
+    PlaceLabel(this, "fov", 8, 150, 30);
+    floatEdits[4] = PlaceEdit(this, 40, 148, 56);
+    floatEdits[5] = PlaceEdit(this, 102, 148, 56);
+    PlaceLabel(this, "n(theta)", 164, 150, 56);
+    floatEdits[6] = PlaceEdit(this, 222, 148, 56);
+    maskBox = PlaceCheck(this, "mask on", 8, 176, 80);
+    smoothBox = PlaceCheck(this, "smooth mask", 90, 176, 100);
+    floatEdits[7] = PlaceEdit(this, 192, 174, 56);
+    globalBox = PlaceCheck(this, "global scale", 8, 202, 100);
+    axisBox = PlaceCheck(this, "show axis", 110, 202, 90);
+    PlaceLabel(this, "grid", 8, 228, 30);
+    gridXEdit = PlaceEdit(this, 40, 226, 40);
+    gridYEdit = PlaceEdit(this, 84, 226, 40);
+    PlaceLabel(this, "cursor", 130, 228, 44);
+    cursorXEdit = PlaceEdit(this, 176, 226, 50);
+    cursorYEdit = PlaceEdit(this, 244, 226, 50);
     const char* arrows[4] = { "+", "-", "+", "-" };
     for (std::size_t i = 0; i < 4; ++i) {
         stepButtons[i] = new QPushButton(arrows[i], this);
@@ -156,13 +129,12 @@ CFormWaveDir::CFormWaveDir(CMfi* owner, QWidget* parent)
         colourButtons[i] = new QPushButton(colours[i], this);
         colourButtons[i]->setGeometry(8 + 56 * int(i), 254, 52, 22);
     }
-    viewButton = new CButtonMenu(this);
-    viewButton->setGeometry(240, 256, 18, 18);
-    viewLabel = label("view filter", 262, 256, 100);
+    viewButton = PlaceMenuButton(this, 240, 256);
+    viewLabel = PlaceLabel(this, "view filter", 262, 256, 100);
     plot = new CStaticPlot(this);
     plot->setGeometry(8, 282, 4 * 88 + 2, 240);
     plot->InitPlot(0x20000, "directional analysis");
-    statusLabel = label("", 8, 526, 354);
+    statusLabel = PlaceLabel(this, "", 8, 526, 354);
     copyButton = new QPushButton("copy image", this);
     copyButton->setGeometry(8, 550, 90, 26);
     auto* close = new QPushButton("close", this);
@@ -627,6 +599,9 @@ void CFormWaveDir::PublishCursor()
     C2d::SetOverlay(15);
     waveDir().cursorX = cursorX;
     waveDir().cursorY = cursorY;
+    // The 2-D view draws its cross at this point.
+    qv::views::twoD().wavePoint[0] = float(cursorX);
+    qv::views::twoD().wavePoint[1] = float(cursorY);
     inputView->Redraw(false, false);
     C2d::SetOverlay(saved);
 }

@@ -8,6 +8,7 @@
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
+#include "tools/processing/form_parts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,19 +69,13 @@ CFilter& filterTool()
 CFormFilter::CFormFilter(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    auto label = [this](const char* text, int x, int y, int w) {
-        auto* l = new QLabel(text, this);
-        l->setGeometry(x, y, w, 20);
-        return l;
-    };
     auto check = [this](const char* text, int x, int y, int w) {
-        auto* c = new QCheckBox(text, this);
-        c->setGeometry(x, y, w, 20);
+        QCheckBox* c = PlaceCheck(this, text, x, y, w);
         connect(c, &QCheckBox::clicked, this, [this] { OnOptionChanged(); });
         return c;
     };
-    applyLabel = label("apply to", 8, 8, 60);
-    nameLabel = label("", 70, 8, 330);
+    applyLabel = PlaceLabel(this, "apply to", 8, 8, 60);
+    nameLabel = PlaceLabel(this, "", 70, 8, 330);
     methodCombo = new QComboBox(this);
     methodCombo->setGeometry(8, 34, 170, 24);
     typeCombo = new QComboBox(this);
@@ -88,7 +83,7 @@ CFormFilter::CFormFilter(CMfi* owner, QWidget* parent)
     optionCombo = new QComboBox(this);
     optionCombo->setGeometry(300, 34, 110, 24);
     for (int r = 0; r < 3; ++r)
-        rowLabels[std::size_t(r)] = label("", 8, 92 + 26 * r, 50);
+        rowLabels[std::size_t(r)] = PlaceLabel(this, "", 8, 92 + 26 * r, 50);
     for (int a = 0; a < 6; ++a) {
         const std::size_t i = std::size_t(a);
         const int x = 62 + 58 * a;
@@ -113,12 +108,11 @@ CFormFilter::CFormFilter(CMfi* owner, QWidget* parent)
     }
     dbBox = check("plot db", 8, 200, 90);
     fixBox = check("fix data resolution", 100, 200, 160);
-    rangeBox = new QCheckBox("update range", this);
-    rangeBox->setGeometry(262, 200, 120, 20);
+    rangeBox = PlaceCheck(this, "update range", 262, 200, 120);
     allPlanesBox = check("all planes", 8, 224, 100);
     plot = new CStaticPlot(this);
     plot->setGeometry(8, 250, 404, 170);
-    statusLabel = label("", 8, 426, 404);
+    statusLabel = PlaceLabel(this, "", 8, 426, 404);
     applyButton = new QPushButton("apply to data", this);
     applyButton->setGeometry(8, 452, 120, 26);
     undoButton = new QPushButton("undo", this);

@@ -6,6 +6,7 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
+#include "tools/processing/form_parts.h"
 #include "views/base/view_base.h"
 
 #include <QComboBox>
@@ -90,34 +91,27 @@ void CPipe::Append(int m, const float* values)
 CFormPipe::CFormPipe(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    auto label = [this](const char* text, int x, int y, int w) {
-        auto* l = new QLabel(text, this);
-        l->setGeometry(x, y, w, 20);
-        return l;
-    };
-    label("input", 8, 8, 40);
-    inputLabel = label("", 50, 8, 330);
-    label("pipe to", 8, 34, 50);
-    pipeToButton = new CButtonMenu(this);
-    pipeToButton->setGeometry(60, 34, 18, 18);
-    outputEdit = new QLineEdit(this);
-    outputEdit->setGeometry(82, 32, 110, 22);
-    outputLabel = label("", 200, 34, 180);
-    label("output in", 8, 62, 60);
+    PlaceLabel(this, "input", 8, 8, 40);
+    inputLabel = PlaceLabel(this, "", 50, 8, 330);
+    PlaceLabel(this, "pipe to", 8, 34, 50);
+    pipeToButton = PlaceMenuButton(this, 60, 34);
+    outputEdit = PlaceEdit(this, 82, 32, 110);
+    outputLabel = PlaceLabel(this, "", 200, 34, 180);
+    PlaceLabel(this, "output in", 8, 62, 60);
     layoutCombo = new QComboBox(this);
     layoutCombo->setGeometry(70, 60, 90, 24);
-    label("data type", 170, 62, 60);
+    PlaceLabel(this, "data type", 170, 62, 60);
     typeCombo = new QComboBox(this);
     typeCombo->setGeometry(232, 60, 140, 24);
     measureCombo = new QComboBox(this);
     measureCombo->setGeometry(8, 90, 220, 24);
     for (int j = 0; j < kPipeColumns; ++j) {
-        QLabel* l = label("", 8 + 37 * j, 122, 35);
+        QLabel* l = PlaceLabel(this, "", 8 + 37 * j, 122, 35);
         l->setAlignment(Qt::AlignCenter);
         l->setFrameStyle(QFrame::Panel | QFrame::Raised);
         columnLabels[std::size_t(j)] = l;
     }
-    statusLabel = label("", 8, 150, 370);
+    statusLabel = PlaceLabel(this, "", 8, 150, 370);
     connectButton = new QPushButton("connect pipe", this);
     connectButton->setGeometry(8, 176, 110, 26);
     undoButton = new QPushButton("undo", this);
@@ -131,16 +125,7 @@ CFormPipe::CFormPipe(CMfi* owner, QWidget* parent)
     connect(undoButton, &QPushButton::clicked, this, [this] { OnUndo(); });
     connect(close, &QPushButton::clicked, this, [this] { handle(20382); });
     connect(outputEdit, &QLineEdit::textEdited, this, [this] { OnOutputNameChange(); });
-    connect(pipeToButton, &QPushButton::clicked, this, [this] {
-        pipeToButton->ResetMenu();
-        CDataSpace& space = qv::globalDataSpace();
-        int id = kFirstOutputId;
-        for (int i = 0; i < space.GetCount(); ++i)
-            if (COstData* a = space.GetData(i); a && IsUserDataName(a->GetName()))
-                pipeToButton->AppendMenu(id++, QString::fromUtf8(a->GetName()));
-        if (id > kFirstOutputId)
-            pipeToButton->ShowMenu();
-    });
+    connect(pipeToButton, &QPushButton::clicked, this, [this] { FillArrayMenu(pipeToButton, kFirstOutputId); });
     connect(pipeToButton, &CButtonMenu::commandSent, this, [this](int id) { OnPipeToChoice(id); });
     connect(measureCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_)

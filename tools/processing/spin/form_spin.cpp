@@ -5,6 +5,7 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
+#include "tools/processing/form_parts.h"
 #include "views/twod/view2d.h"
 
 #include <QApplication>
@@ -87,26 +88,6 @@ std::string SpacingText(float v)
     return s;
 }
 
-std::string Declaration(const COstData* a)
-{
-    std::string text;
-    if (a)
-        a->GetDeclaration(text);
-    return text;
-}
-
-void FillArrayMenu(CButtonMenu* button, int firstId)
-{
-    button->ResetMenu();
-    CDataSpace& space = qv::globalDataSpace();
-    int id = firstId;
-    for (int i = 0; i < space.GetCount(); ++i)
-        if (COstData* a = space.GetData(i); a && IsUserDataName(a->GetName()))
-            button->AppendMenu(id++, QString::fromUtf8(a->GetName()));
-    if (id > firstId)
-        button->ShowMenu();
-}
-
 } // namespace
 
 CSpin::CSpin()
@@ -125,50 +106,36 @@ CSpin& spinTool()
 CFormSpin::CFormSpin(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    auto label = [this](const char* text, int x, int y, int w) {
-        auto* l = new QLabel(text, this);
-        l->setGeometry(x, y, w, 20);
-        return l;
-    };
-    auto edit = [this](int x, int y, int w) {
-        auto* e = new QLineEdit(this);
-        e->setGeometry(x, y, w, 22);
-        return e;
-    };
-    label("input", 8, 8, 50);
-    inputButton = new CButtonMenu(this);
-    inputButton->setGeometry(60, 8, 18, 18);
-    inputLabel = label("inactive", 82, 8, 300);
-    label("spin to", 8, 34, 50);
-    outputButton = new CButtonMenu(this);
-    outputButton->setGeometry(60, 34, 18, 18);
-    outputEdit = edit(82, 32, 110);
-    outputLabel = label("", 200, 34, 190);
-    label("spin about", 8, 62, 70);
-    axisButton = new CButtonMenu(this);
-    axisButton->setGeometry(80, 62, 18, 18);
-    axisLabel = label("y", 104, 62, 30);
-    label("degrees", 140, 62, 50);
-    degreesEdit = edit(192, 60, 50);
-    label("steps", 250, 62, 40);
-    stepsEdit = edit(292, 60, 50);
-    clockwiseBox = new QCheckBox("clockwise", this);
-    clockwiseBox->setGeometry(8, 90, 100, 20);
-    label("data type", 140, 90, 60);
+    PlaceLabel(this, "input", 8, 8, 50);
+    inputButton = PlaceMenuButton(this, 60, 8);
+    inputLabel = PlaceLabel(this, "inactive", 82, 8, 300);
+    PlaceLabel(this, "spin to", 8, 34, 50);
+    outputButton = PlaceMenuButton(this, 60, 34);
+    outputEdit = PlaceEdit(this, 82, 32, 110);
+    outputLabel = PlaceLabel(this, "", 200, 34, 190);
+    PlaceLabel(this, "spin about", 8, 62, 70);
+    axisButton = PlaceMenuButton(this, 80, 62);
+    axisLabel = PlaceLabel(this, "y", 104, 62, 30);
+    PlaceLabel(this, "degrees", 140, 62, 50);
+    degreesEdit = PlaceEdit(this, 192, 60, 50);
+    PlaceLabel(this, "steps", 250, 62, 40);
+    stepsEdit = PlaceEdit(this, 292, 60, 50);
+    clockwiseBox = PlaceCheck(this, "clockwise", 8, 90, 100);
+    PlaceLabel(this, "data type", 140, 90, 60);
     typeCombo = new QComboBox(this);
     typeCombo->setGeometry(204, 88, 140, 24);
     FillTypeCombo(*typeCombo);
-    label("dimensions", 8, 120, 80);
+    PlaceLabel(this, "dimensions", 8, 120, 80);
     const char* names[3] = { "x", "y", "z" };
     for (std::size_t i = 0; i < 3; ++i) {
-        label(names[i], 92 + 84 * int(i), 120, 12);
-        spacingEdits[i] = edit(106 + 84 * int(i), 118, 64);
+        PlaceLabel(this, names[i], 92 + 84 * int(i), 120, 12);
+        spacingEdits[i] = PlaceEdit(this, 106 + 84 * int(i), 118, 64);
         connect(spacingEdits[i], &QLineEdit::textEdited, this, [this] {
             if (!writing_)
                 OnSpacingChanged();
         });
     }
-    statusLabel = label("", 8, 148, 380);
+    statusLabel = PlaceLabel(this, "", 8, 148, 380);
     spinButton = new QPushButton("do spin", this);
     spinButton->setGeometry(8, 174, 80, 26);
     undoButton = new QPushButton("undo", this);

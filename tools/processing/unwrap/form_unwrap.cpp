@@ -6,6 +6,7 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
+#include "tools/processing/form_parts.h"
 #include "views/twod/view2d.h"
 
 #include <QApplication>
@@ -31,14 +32,6 @@ constexpr int kFirstOutputId = 13009;
 constexpr int kCmdUnwrap = 21056;
 const char* const kUniform = "\"uniform quality\"";
 const char* const kInplace = "\"inplace\"";
-
-std::string Declaration(const COstData* a)
-{
-    std::string text;
-    if (a)
-        a->GetDeclaration(text);
-    return text;
-}
 
 } // namespace
 
@@ -86,37 +79,23 @@ CUnwrap& unwrapTool()
 CFormUnwrap::CFormUnwrap(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    auto label = [this](const char* text, int x, int y, int w) {
-        auto* l = new QLabel(text, this);
-        l->setGeometry(x, y, w, 20);
-        return l;
-    };
     auto check = [this](const char* text, int x, int y, int w) {
-        auto* c = new QCheckBox(text, this);
-        c->setGeometry(x, y, w, 20);
+        QCheckBox* c = PlaceCheck(this, text, x, y, w);
         connect(c, &QCheckBox::clicked, this, [this] { OnOptionChange(); });
         return c;
     };
-    label("phase", 8, 8, 40);
-    phaseButton = new CButtonMenu(this);
-    phaseButton->setGeometry(50, 8, 18, 18);
-    phaseBar = new CIqmpTool(this);
-    phaseBar->Create(this, 0);
-    phaseBar->setGeometry(72, 4, 100, 26);
-    phaseLabel = label("inactive", 176, 8, 240);
-    label("mag", 8, 36, 40);
-    magnitudeButton = new CButtonMenu(this);
-    magnitudeButton->setGeometry(50, 36, 18, 18);
-    magnitudeBar = new CIqmpTool(this);
-    magnitudeBar->Create(this, 2);
-    magnitudeBar->setGeometry(72, 32, 100, 26);
-    magnitudeLabel = label(kUniform, 176, 36, 240);
-    label("output", 8, 64, 40);
-    outputButton = new CButtonMenu(this);
-    outputButton->setGeometry(50, 64, 18, 18);
-    outputEdit = new QLineEdit(this);
-    outputEdit->setGeometry(72, 62, 100, 22);
-    outputInfo = label(kInplace, 176, 64, 240);
+    PlaceLabel(this, "phase", 8, 8, 40);
+    phaseButton = PlaceMenuButton(this, 50, 8);
+    phaseBar = PlaceChannelBar(this, 72, 4, 0);
+    phaseLabel = PlaceLabel(this, "inactive", 176, 8, 240);
+    PlaceLabel(this, "mag", 8, 36, 40);
+    magnitudeButton = PlaceMenuButton(this, 50, 36);
+    magnitudeBar = PlaceChannelBar(this, 72, 32, 2);
+    magnitudeLabel = PlaceLabel(this, kUniform, 176, 36, 240);
+    PlaceLabel(this, "output", 8, 64, 40);
+    outputButton = PlaceMenuButton(this, 50, 64);
+    outputEdit = PlaceEdit(this, 72, 62, 100);
+    outputInfo = PlaceLabel(this, kInplace, 176, 64, 240);
     methodCombo = new QComboBox(this);
     methodCombo->setGeometry(8, 92, 170, 24);
     for (const char* m : { "quality guided", "minimum discontinuity", "graph cut" })
@@ -127,22 +106,19 @@ CFormUnwrap::CFormUnwrap(CMfi* owner, QWidget* parent)
     rangeCombo->setGeometry(8, 122, 170, 24);
     for (int i = 0; i < kUnwrapRangeCount; ++i)
         rangeCombo->addItem(UnwrapRangeText(i));
-    label("min", 186, 124, 28);
-    minEdit = new QLineEdit(this);
-    minEdit->setGeometry(214, 122, 70, 22);
-    label("max", 290, 124, 28);
-    maxEdit = new QLineEdit(this);
-    maxEdit->setGeometry(318, 122, 70, 22);
+    PlaceLabel(this, "min", 186, 124, 28);
+    minEdit = PlaceEdit(this, 214, 122, 70);
+    PlaceLabel(this, "max", 290, 124, 28);
+    maxEdit = PlaceEdit(this, 318, 122, 70);
     applyMaskBox = check("apply mask", 8, 152, 100);
     smoothBox = check("smooth mask", 110, 152, 110);
-    label("mag threshold", 222, 152, 90);
-    thresholdEdit = new QLineEdit(this);
-    thresholdEdit->setGeometry(314, 150, 74, 22);
+    PlaceLabel(this, "mag threshold", 222, 152, 90);
+    thresholdEdit = PlaceEdit(this, 314, 150, 74);
     zeroRadio = new QRadioButton("zero outside mask", this);
     zeroRadio->setGeometry(8, 178, 150, 20);
     blendRadio = new QRadioButton("blend", this);
     blendRadio->setGeometry(160, 178, 80, 20);
-    statusLabel = label("", 8, 204, 380);
+    statusLabel = PlaceLabel(this, "", 8, 204, 380);
     unwrapButton = new QPushButton("unwrap", this);
     unwrapButton->setGeometry(8, 230, 80, 26);
     cancelButton = new QPushButton("cancel", this);

@@ -12,6 +12,7 @@
 #include "shell/controls/plot_controls.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
+#include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
 
@@ -110,6 +111,8 @@ TEST_F(WaveDirWindow, CursorGlyphOverlayMaskAndCursorControls)
     // The up-down controls step their own axis; x stops at nx - 1.
     form->cursorXEdit->setText("63");
     form->OnCursorEdit();
+    // The input view draws its point where the tool's cursor is.
+    EXPECT_EQ(views::twoD().wavePoint[0], 63.0f);
     QTest::mouseClick(form->stepButtons[0], Qt::LeftButton);
     EXPECT_EQ(form->cursorX, 63u);
     QTest::mouseClick(form->stepButtons[2], Qt::LeftButton);
