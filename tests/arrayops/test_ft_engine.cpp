@@ -129,11 +129,11 @@ TEST(FtEngine, ChopsOnEvenLengthsAreTheCentringShifts)
     const Shape shape = { 6, 4, 3, 1, 1, 1 };
     COstData a;
     Random(a, shape, 3);
-    const std::vector<cf> want = RunComplexNumpy(
-        "for ax in (5, 4):\n" // x, y of the six NumPy axes (v first)
-        "    out.append(np.fft.fftshift(np.fft.fft(a, axis=ax), axes=ax))\n"
-        "    out.append(np.fft.fft(np.fft.ifftshift(a, axes=ax), axis=ax))\n",
-        a);
+    const std::vector<cf> want
+        = RunComplexNumpy("for ax in (5, 4):\n" // x, y of the six NumPy axes (v first)
+                          "    out.append(np.fft.fftshift(np.fft.fft(a, axis=ax), axes=ax))\n"
+                          "    out.append(np.fft.fft(np.fft.ifftshift(a, axes=ax), axis=ax))\n",
+            a);
     const std::size_t count = a.GetCount();
     ASSERT_EQ(want.size(), 4 * count);
     CFt ft;

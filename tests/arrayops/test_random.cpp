@@ -147,15 +147,13 @@ TEST(Random, PerElementDeviationsRepeatAlongEveryAxis)
         std::function<double(int x, int y, int z)> sd;
     } cases[] = {
         // 1 x 2 on a 4 x 4 result: rows 0 and 2 use the first deviation, rows 1 and 3 the second.
-        { "rows", qv::kTypeComplexR8, { 1, 2, 1, 1, 1, 1 }, { 2, 99, 5, 99 },
-            { 4, 4, 1, 1, 1, 1 }, [](int, int y, int) { return y % 2 ? 5.0 : 2.0; } },
+        { "rows", qv::kTypeComplexR8, { 1, 2, 1, 1, 1, 1 }, { 2, 99, 5, 99 }, { 4, 4, 1, 1, 1, 1 },
+            [](int, int y, int) { return y % 2 ? 5.0 : 2.0; } },
         // Equal in size to a 3 x 2 x 2 result: every element its own deviation.
-        { "whole", qv::kTypeR8, { 3, 2, 2, 1, 1, 1 },
-            { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }, { 3, 2, 2, 1, 1, 1 },
-            [](int x, int y, int z) { return 1.0 + x + 3 * y + 6 * z; } },
+        { "whole", qv::kTypeR8, { 3, 2, 2, 1, 1, 1 }, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 },
+            { 3, 2, 2, 1, 1, 1 }, [](int x, int y, int z) { return 1.0 + x + 3 * y + 6 * z; } },
         // 2 x 1 x 2 repeated over a 5 x 2 x 3 result along x and z.
-        { "repeat", qv::kTypeR4, { 2, 1, 2, 1, 1, 1 }, { 0.5, 3, -2, 7 },
-            { 5, 2, 3, 1, 1, 1 },
+        { "repeat", qv::kTypeR4, { 2, 1, 2, 1, 1, 1 }, { 0.5, 3, -2, 7 }, { 5, 2, 3, 1, 1, 1 },
             [](int x, int, int z) {
                 const double v[2][2] = { { 0.5, 3 }, { -2, 7 } };
                 return v[z % 2][x % 2];
