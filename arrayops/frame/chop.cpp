@@ -1,5 +1,4 @@
-// Chop along one axis: the copying form negates the odd slabs of every outer block, the
-// in-place form the even flat slabs of the whole buffer.
+// Chop along one axis: element k along the axis times (-1)^k, into a copy or in place.
 
 #include "arrayops/frame/chop_cat.h"
 #include "arrayops/frame/worker_frame.h"
@@ -15,6 +14,17 @@ void negateSlab(UnaryLoop negate, char* slab, std::uint64_t count)
     negate(&d, &s, count);
 }
 
+// Negates the odd slabs of every outer block: element k along the axis times (-1)^k.
+void negateOddSlabs(UnaryLoop negate, COstData& d, int axis)
+{
+    const qv::AxisView v = qv::AxisViewOf(d, axis);
+    const std::uint64_t slab = v.inner * std::uint64_t(d.GetElementSize());
+    char* buffer = static_cast<char*>(d.GetBuffer());
+    for (std::uint64_t o = 0; o < v.outer; ++o)
+        for (std::uint64_t k = 1; k < v.n; k += 2)
+            negateSlab(negate, buffer + (o * v.n + k) * slab, v.inner);
+}
+
 int chopAlong(int axis, const char* worker, COstData& d, const COstData& s)
 {
     return qv::CatchStatusMemory(worker, [&] {
@@ -23,28 +33,21 @@ int chopAlong(int axis, const char* worker, COstData& d, const COstData& s)
         const UnaryLoop negate = SetupNegate(d, es, es);
         if (!negate)
             throw "invalid data type";
-        const qv::AxisView v = qv::AxisViewOf(d, axis);
-        const std::uint64_t slab = v.inner * std::uint64_t(es);
-        char* buffer = static_cast<char*>(d.GetBuffer());
-        for (std::uint64_t o = 0; o < v.outer; ++o)
-            for (std::uint64_t k = 1; k < v.n; k += 2)
-                negateSlab(negate, buffer + (o * v.n + k) * slab, v.inner);
+        negateOddSlabs(negate, d, axis);
         return 0;
     });
 }
 
+// The same sign pattern as the copying form, so that a chop before a transform of even
+// length moves its origin to the middle exactly (no sign flip of the whole line) and every
+// line of an odd length is treated alike.
 void chopInPlace(int axis, COstData& d)
 {
     const std::int64_t es = d.GetElementSize();
     const UnaryLoop negate = SetupNegate(d, es, es);
-    const qv::AxisView v = qv::AxisViewOf(d, axis);
-    if (!negate || v.n < 2 || !d.GetBuffer())
+    if (!negate || !d.GetBuffer())
         return;
-    const std::uint64_t slab = v.inner * std::uint64_t(es);
-    char* p = static_cast<char*>(d.GetBuffer());
-    const std::uint64_t times = (v.n / 2) * v.outer;
-    for (std::uint64_t r = 0; r < times; ++r, p += 2 * slab)
-        negateSlab(negate, p, v.inner);
+    negateOddSlabs(negate, d, axis);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // Chop (alternating sign along one axis) and concatenation along one axis.
 //
 // ChopT..ChopZ: destination := source x (-1)^k along the axis (status: 0 or 1).
-// ChopInPlaceT..ChopInPlaceZ: negates the flat slabs 0, 2, 4, ... of the array, floor(n / 2)
-// x outer of them, the position running on across the outer blocks (the FFT engine's chop).
+// ChopInPlaceT..ChopInPlaceZ: the same sign pattern in place (the FFT engine's chop); no
+// failure of its own (an untyped or empty array is left alone).
 // CatT..CatZ: destination := a followed by b along the axis, in a's type (status: 0 or 1).
 // CatMultipleT..CatMultipleZ: every array of the global data space from first to last in
 // list order, joined along the axis (status: 0 or 1).

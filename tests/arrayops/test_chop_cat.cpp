@@ -8,28 +8,57 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace qv::test;
 
-TEST(Chop, CopyingNegatesOddSlabsInPlaceNegatesEvenFlatSlabs)
+TEST(Chop, BothFormsMultiplyByMinusOneToTheIndexOnEveryLine)
 {
-    COstData s, d;
-    Fill(s, qv::kTypeR4, { 5, 1, 1, 1, 1, 1 }, Iota(5, 1));
-    EXPECT_EQ(ChopX(d, s), 0);
-    EXPECT_EQ(Values(d), (std::vector<double> { 1, -2, 3, -4, 5 }));
-    ChopInPlaceX(s);
-    EXPECT_EQ(Values(s), (std::vector<double> { -1, 2, -3, 4, 5 }));
-
-    COstData two; // n = 3, outer = 2: the alternation runs on across the blocks
-    Fill(two, qv::kTypeI2, { 3, 2, 1, 1, 1, 1 }, Iota(6, 1));
-    ChopInPlaceX(two);
-    EXPECT_EQ(Values(two), (std::vector<double> { -1, 2, -3, 4, 5, 6 }));
-
-    COstData rows, chopped; // along y with even n: rows 1 and 3 negated, complex both parts
-    Fill(rows, qv::kTypeComplexR4, { 1, 4, 1, 1, 1, 1 }, { 1, 1, 2, 2, 3, 3, 4, 4 });
-    EXPECT_EQ(ChopY(chopped, rows), 0);
-    EXPECT_EQ(Values(chopped), (std::vector<double> { 1, 1, -2, -2, 3, 3, -4, -4 }));
-    ChopInPlaceY(rows);
-    EXPECT_EQ(Values(rows), (std::vector<double> { -1, -1, 2, 2, -3, -3, 4, 4 }));
+    // Even and odd lengths along x, y and t, with several lines (outer blocks) and slabs.
+    struct Case {
+        ElementType type;
+        Shape shape;
+        int axis; // x, y, z, t, u, v
+    } cases[] = {
+        { qv::kTypeR4, { 5, 1, 1, 1, 1, 1 }, 0 },
+        { qv::kTypeI2, { 3, 2, 1, 1, 1, 1 }, 0 }, // odd n, two lines
+        { qv::kTypeR8, { 4, 3, 1, 1, 1, 1 }, 0 },
+        { qv::kTypeComplexR4, { 2, 4, 3, 1, 1, 1 }, 1 },
+        { qv::kTypeComplexR4, { 3, 5, 2, 1, 1, 1 }, 1 }, // odd n, inner 3, outer 2
+        { qv::kTypeR4, { 2, 1, 1, 3, 2, 1 }, 3 },
+        { qv::kTypeR4, { 2, 1, 1, 4, 1, 2 }, 3 },
+    };
+    using CopyChop = int (*)(COstData&, const COstData&);
+    using InPlaceChop = void (*)(COstData&);
+    const CopyChop copying[] = { ChopX, ChopY, ChopZ, ChopT, ChopU, ChopV };
+    const InPlaceChop inPlace[]
+        = { ChopInPlaceX, ChopInPlaceY, ChopInPlaceZ, ChopInPlaceT, ChopInPlaceU, ChopInPlaceV };
+    for (const Case& c : cases) {
+        const bool complex = c.type == qv::kTypeComplexR4;
+        std::uint64_t count = 1;
+        for (std::uint64_t n : c.shape)
+            count *= n;
+        const std::vector<double> start = Iota(count * (complex ? 2 : 1), 1);
+        COstData s, copy;
+        Fill(s, c.type, c.shape, start);
+        // The expected values: element k along the axis times (-1)^k.
+        std::uint64_t inner = 1;
+        for (int a = 0; a < c.axis; ++a)
+            inner *= c.shape[a];
+        std::vector<double> want = start;
+        for (std::uint64_t e = 0; e < count; ++e)
+            if ((e / inner) % c.shape[c.axis] % 2)
+                for (int part = 0; part < (complex ? 2 : 1); ++part)
+                    want[e * (complex ? 2 : 1) + part] *= -1;
+        const std::string what = std::to_string(c.shape[0]) + "x" + std::to_string(c.shape[1])
+            + " axis " + std::to_string(c.axis);
+        ASSERT_EQ(copying[c.axis](copy, s), 0) << what;
+        EXPECT_EQ(Values(copy), want) << "copying " << what;
+        EXPECT_EQ(Values(s), start) << "source kept " << what;
+        inPlace[c.axis](s);
+        EXPECT_EQ(Values(s), want) << "in place " << what;
+    }
 }
 
 TEST(Chop, SizeOneUnchangedAndUnsignedWraps)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace qv::test;
@@ -56,19 +57,13 @@ void ExpectClose(const std::vector<cf>& got, const cf* want, std::size_t count, 
         ASSERT_LE(std::abs(got[i] - want[i]), 2e-5 * (1 + peak)) << what << " at " << i;
 }
 
-// The in-place chop in NumPy: flat slabs 0, 2, ... of (outer * n) slabs negated.
+// The chop in NumPy: element k along the axis times (-1)^k on every line.
 const char* kNumpyChop = R"(
 def chop(y, ax):
-    s = y.shape
-    n = s[ax]
-    outer = int(np.prod(s[:ax]))
-    inner = int(np.prod(s[ax + 1:]))
-    f = y.reshape(outer * n, inner).copy()
-    k = (n // 2) * outer
-    f[0:2 * k:2] *= -1
-    return f.reshape(s)
+    shape = [1] * y.ndim
+    shape[ax] = y.shape[ax]
+    return y * ((-1.0) ** np.arange(y.shape[ax])).reshape(shape)
 )";
-
 } // namespace
 
 TEST(FtEngine, EveryAxisBothDirectionsScaledAndChoppedMatchNumpy)
@@ -125,6 +120,36 @@ for k in range(6):
                         ExpectClose(Complex(m), want.data() + c * count, count, what.c_str());
                     }
                 }
+}
+
+TEST(FtEngine, ChopsOnEvenLengthsAreTheCentringShifts)
+{
+    // Chop before a forward transform centres the spectrum (fftshift of the transform); chop
+    // after it transforms the input shifted by half the length (ifftshift), with no sign flip.
+    const Shape shape = { 6, 4, 3, 1, 1, 1 };
+    COstData a;
+    Random(a, shape, 3);
+    const std::vector<cf> want
+        = RunComplexNumpy("for ax in (5, 4):\n" // x, y of the six NumPy axes (v first)
+                          "    out.append(np.fft.fftshift(np.fft.fft(a, axis=ax), axes=ax))\n"
+                          "    out.append(np.fft.fft(np.fft.ifftshift(a, axes=ax), axis=ax))\n",
+            a);
+    const std::size_t count = a.GetCount();
+    ASSERT_EQ(want.size(), 4 * count);
+    CFt ft;
+    for (int k = 0; k < 2; ++k)
+        for (int after = 0; after < 2; ++after) {
+            COstData b;
+            Random(b, shape, 3);
+            CFtOptions o;
+            o.InitForward();
+            o.chopBefore = !after;
+            o.chopAfter = after;
+            ASSERT_EQ((ft.*kFt[k])(b, o), 0);
+            const std::string what
+                = std::string("Ft") + kLetters[k] + (after ? " chop after" : " chop before");
+            ExpectClose(Complex(b), want.data() + (2 * k + after) * count, count, what.c_str());
+        }
 }
 
 TEST(FtEngine, LargeLinesAndPiecesMatchNumpy)

@@ -628,7 +628,7 @@ TEST_F(NewDisplay, ScatterPlotsPairPagesAndTransformX)
     writeFileBytes(dir / "x", px, 24 * sizeof(float));
     const PeerResult r = runPython("import numpy as np\n"
                                    "v=np.fromfile('" + (dir / "x").string() + "',dtype=np.float32).reshape(3,8)\n"
-                                   "f=np.fft.fft(v[1].astype(np.float64))/np.sqrt(8)*(-1.0)**np.arange(1,9)\n"
+                                   "f=np.fft.fft(v[1].astype(np.float64))/np.sqrt(8)*(-1.0)**np.arange(8)\n"
                                    "print(' '.join(repr(float(t)) for t in np.stack([f.real,f.imag],-1).ravel()))\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream in(r.out);

@@ -263,7 +263,11 @@ void CFormWaveDir::fromControls()
         &o.ntheta, &o.threshold };
     for (std::size_t i = 0; i < 8; ++i) {
         float v = 0;
-        if (std::sscanf(floatEdits[i]->text().toUtf8().constData(), "%f", &v) == 1)
+        const QString text = floatEdits[i]->text();
+        if (!writtenText_[i].isNull() && text == writtenText_[i])
+            continue; // as the form wrote it: the value stays exact
+        writtenText_[i] = QString();
+        if (std::sscanf(text.toUtf8().constData(), "%f", &v) == 1)
             *f[i] = v; // a text that does not parse keeps the value
     }
     auto readInt = [](QLineEdit* e, int& value) {
@@ -299,13 +303,27 @@ void CFormWaveDir::toControls()
     axisBox->setChecked(o.showAxis);
     const float f[8] = { o.startAngle, o.endAngle, o.cutLow, o.cutHigh, o.fovX, o.fovY, o.ntheta,
         o.threshold };
+    // With an input the values are written in its number format; a change of that format
+    // writes every edit again, else a text that still reads as its value stays as typed.
+    const COstData* formatOf = input && qv::globalDataSpace().IsDataValid(input) ? input : nullptr;
+    std::optional<std::string> format;
+    if (formatOf)
+        format = formatOf->GetNumberFormat();
+    const bool reformat = format != editFormat_;
+    editFormat_ = format;
     for (std::size_t i = 0; i < 8; ++i) {
-        const QString t = QString::number(double(f[i]));
         float shown = 0;
-        // A text that still reads as the value stays as typed.
-        if (std::sscanf(floatEdits[i]->text().toUtf8().constData(), "%f", &shown) != 1
-            || shown != f[i])
-            floatEdits[i]->setText(t);
+        if (!reformat && std::sscanf(floatEdits[i]->text().toUtf8().constData(), "%f", &shown) == 1
+            && shown == f[i])
+            continue;
+        QString t = QString::number(double(f[i]));
+        if (formatOf) {
+            std::string text;
+            formatOf->FormatValue(text, f[i]);
+            t = QString::fromStdString(text);
+        }
+        floatEdits[i]->setText(t);
+        writtenText_[i] = t;
     }
     stepsEdit->setText(QString::number(o.angles));
     orderEdit->setText(QString::number(o.order));

@@ -7,9 +7,11 @@
 #include "tools/processing/model/wavedir_model.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,4 +129,9 @@ private:
     bool showCursorGlyph(int w, int h);
     bool showOverlay(int w, int h);
     bool writing_ = false;
+    // The number format the float edits were last written with (none: plain numbers).
+    std::optional<std::string> editFormat_;
+    // The texts the form last wrote into the float edits: such a text is not read back, so a
+    // short number format does not round the value it shows.
+    std::array<QString, 8> writtenText_;
 };

@@ -1,6 +1,7 @@
 #include "tools/processing/resolution/form_res.h"
 
 #include "core/host.h"
+#include "shell/controls/controls.h"
 #include "shell/main_frame.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace qv::proc;
 
@@ -34,8 +37,8 @@ CRes& resTool()
 CFormRes::CFormRes(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    auto* applyTo = new QLabel("apply to", this);
-    applyTo->setGeometry(8, 8, 60, 20);
+    applyLabel = new QLabel("apply to", this);
+    applyLabel->setGeometry(8, 8, 60, 20);
     nameLabel = new QLabel(this);
     nameLabel->setGeometry(70, 8, 290, 20);
     for (int a = 0; a < 6; ++a) {
@@ -73,6 +76,18 @@ CFormRes::CFormRes(CMfi* owner, QWidget* parent)
     connect(undoButton, &QPushButton::clicked, this, [this] { OnUndo(); });
     connect(close, &QPushButton::clicked, this, [this] { handle(20382); });
     toControls();
+}
+
+void CFormRes::OnInitialUpdate()
+{
+    CMfiForm::OnInitialUpdate();
+    // The display-type bar between the "apply to" label and the name label.
+    sift = new CSift(this);
+    if (sift->Create(this, resTool().KindMaskField())) {
+        sift->AddToolTips();
+        sift->Place(applyLabel, nameLabel);
+        nameLabel->resize(std::max(40, width() - nameLabel->x() - 8), nameLabel->height());
+    }
 }
 
 void CFormRes::fromControls()

@@ -6,8 +6,10 @@
 #include "tools/processing/model/res_model.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
+class CSift;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -18,6 +20,8 @@ class CRes : public CMfiTool {
 public:
     CRes();
     CFt engine;
+    // The kind mask the display-type bar edits.
+    std::uint32_t* KindMaskField() { return &m_kindMask; }
 
 protected:
     CMfiForm* CreateForm() override;
@@ -31,6 +35,7 @@ public:
     explicit CFormRes(CMfi* tool, QWidget* parent = nullptr);
 
     void OnDraw() override;
+    void OnInitialUpdate() override;
     // The up-down control of an axis (0 x .. 5 v); up for the up arrow.
     void StepSize(int axis, bool up);
     void OnScale();
@@ -48,7 +53,9 @@ public:
     std::string status;
     COstData* current = nullptr;
 
+    QLabel* applyLabel = nullptr;
     QLabel* nameLabel = nullptr;
+    CSift* sift = nullptr;
     QLabel* statusLabel = nullptr;
     QComboBox* methodCombo = nullptr;
     QCheckBox* rangeBox = nullptr;

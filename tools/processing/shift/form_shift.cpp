@@ -1,6 +1,7 @@
 #include "tools/processing/shift/form_shift.h"
 
 #include "arrayops/frame/worker_frame.h"
+#include "shell/controls/controls.h"
 #include "shell/main_frame.h"
 #include "tools/processing/model/shift_model.h"
 
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -46,8 +48,8 @@ CShift& shiftTool()
 CFormShift::CFormShift(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    auto* applyTo = new QLabel("apply to", this);
-    applyTo->setGeometry(8, 8, 60, 20);
+    applyLabel = new QLabel("apply to", this);
+    applyLabel->setGeometry(8, 8, 60, 20);
     nameLabel = new QLabel(this);
     nameLabel->setGeometry(70, 8, 230, 20);
     auto* l = new QLabel("pixels", this);
@@ -91,6 +93,18 @@ void CFormShift::fromControls()
     if (ok)
         pixels = v;
     pixelsEdit->setText(QString::number(pixels));
+}
+
+void CFormShift::OnInitialUpdate()
+{
+    CMfiForm::OnInitialUpdate();
+    // The display-type bar between the "apply to" label and the name label.
+    sift = new CSift(this);
+    if (sift->Create(this, shiftTool().KindMaskField())) {
+        sift->AddToolTips();
+        sift->Place(applyLabel, nameLabel);
+        nameLabel->resize(std::max(40, width() - nameLabel->x() - 8), nameLabel->height());
+    }
 }
 
 void CFormShift::OnDraw()

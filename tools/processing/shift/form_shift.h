@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+class CSift;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,6 +15,8 @@ class QPushButton;
 class CShift : public CMfiTool {
 public:
     CShift();
+    // The kind mask the display-type bar edits.
+    std::uint32_t* KindMaskField() { return &m_kindMask; }
 
 protected:
     CMfiForm* CreateForm() override;
@@ -27,13 +30,16 @@ public:
     explicit CFormShift(CMfi* tool, QWidget* parent = nullptr);
 
     void OnDraw() override;
+    void OnInitialUpdate() override;
     // axis 0 x, 1 y, 2 z, 3 t; sign +1 or -1.
     void ShiftSelected(int axis, int sign);
     void ShiftOne(int axis, COstData& array, std::int64_t amount);
     bool handle(int id) override;
 
     std::int32_t pixels = 0;
+    QLabel* applyLabel = nullptr;
     QLabel* nameLabel = nullptr;
+    CSift* sift = nullptr;
     QLineEdit* pixelsEdit = nullptr;
     // ORDER: x-, x+, y-, y+, z-, z+, t-, t+.
     std::array<QPushButton*, 8> buttons {};

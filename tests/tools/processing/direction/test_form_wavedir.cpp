@@ -174,5 +174,29 @@ TEST_F(WaveDirWindow, CountsStartEndAndTheFilterKeptOut)
     EXPECT_EQ(globalDataSpace().FindData("quilvar.wave_dir"), nullptr);
 }
 
+// The float edits show their values in the input's number format; a text the form wrote is
+// not read back, so a short format does not round the value it shows.
+TEST_F(WaveDirWindow, FloatEditsUseTheInputsNumberFormat)
+{
+    CFormWaveDir* form = openOnWave();
+    ASSERT_NE(form, nullptr);
+    wave->SetNumberFormat("%e");
+    form->OnDraw();
+    EXPECT_EQ(form->floatEdits[2]->text(), "2.500000e-01"); // low cut-off 0.25
+    EXPECT_EQ(form->floatEdits[4]->text(), "2.000000e-01"); // fov x 0.2
+    EXPECT_EQ(form->floatEdits[1]->text(), "360"); // whole numbers below 10000 stay plain
+
+    wave->SetNumberFormat("%.1f");
+    form->OnDraw();
+    EXPECT_EQ(form->floatEdits[2]->text(), "0.2");
+    form->OnAnalysisChange();
+    EXPECT_EQ(waveDirTool().options.cutLow, 0.25f);
+    form->floatEdits[2]->setText("0.3"); // typed by the user: taken
+    form->floatEdits[3]->setText("12.5");
+    form->OnAnalysisChange();
+    EXPECT_EQ(waveDirTool().options.cutLow, 0.3f);
+    EXPECT_EQ(waveDirTool().options.cutHigh, 12.5f);
+}
+
 } // namespace
 } // namespace qv::test

@@ -1,6 +1,6 @@
 // The Fourier-transform tool's arithmetic: the page values read into options, and arrays
-// transformed along x and y against numpy.fft (1/sqrt(n); the in-place chop after negates
-// the even samples, (-1)^(k+1)).
+// transformed along x and y against numpy.fft (1/sqrt(n); the chop after multiplies sample k
+// by (-1)^k).
 
 #include "tests/support/peer.h"
 #include "tools/processing/model/ft_model.h"
@@ -85,7 +85,7 @@ TEST(FtApply, XAndYMatchNumpy)
         + (dir / "a").string()
         + "',dtype=np.float32).astype(np.float64)\n"
           "a=(v[0::2]+1j*v[1::2]).reshape(4,6)\n"
-          "f=np.fft.fft(a,axis=1)/np.sqrt(6)*((-1.0)**np.arange(1,7))[None,:]\n"
+          "f=np.fft.fft(a,axis=1)/np.sqrt(6)*((-1.0)**np.arange(6))[None,:]\n"
           "f=np.fft.fft(f,axis=0)/np.sqrt(4)\n"
           "print(' '.join(repr(float(t)) for t in np.stack([f.real,f.imag],-1).ravel()))\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;

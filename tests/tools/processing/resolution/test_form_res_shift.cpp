@@ -7,6 +7,7 @@
 
 #include "core/data_space.h"
 #include "resources/command_ids.h"
+#include "shell/controls/controls.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -127,6 +129,69 @@ TEST_F(ResShiftWindow, ShiftButtonsRollEverySelectedArray)
     form->handle(21008); // z+ with 0 pixels: still a step of its own
     EXPECT_STREQ(a->GetUndoText(), "undo shift");
     EXPECT_EQ(values(*a), (std::vector<float> { 3, 4, 0, 1, 2 }));
+}
+
+// The display-type bar of both forms sits between the "apply to" and name labels and
+// narrows the kinds of arrays the tool works on: an array shown in no window passes as
+// "binary" only.
+TEST_F(ResShiftWindow, DisplayTypeBarNarrowsTheArraysTheFormsWorkOn)
+{
+    COstData* a = ramp("a", 5, 1);
+    CFormRes* res = open<CFormRes>(CmdToolResolution, resTool());
+    CFormShift* shift = open<CFormShift>(CmdToolShift, shiftTool());
+    ASSERT_NE(res, nullptr);
+    ASSERT_NE(shift, nullptr);
+    struct Bar {
+        CSift* sift;
+        QLabel* applyLabel;
+        QLabel* nameLabel;
+        CMfiTool& tool;
+    } bars[] = { { res->sift, res->applyLabel, res->nameLabel, resTool() },
+        { shift->sift, shift->applyLabel, shift->nameLabel, shiftTool() } };
+    int pick = 0; // the menu item the popup answers
+    controls::SetMenuRunner([&pick](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* item : menu.actions())
+            if (item->data().toInt() == pick)
+                return item;
+        return nullptr;
+    });
+    for (const Bar& b : bars) {
+        ASSERT_NE(b.sift, nullptr);
+        EXPECT_GT(b.sift->x(), b.applyLabel->geometry().right());
+        EXPECT_GT(b.nameLabel->x(), b.sift->geometry().right());
+        EXPECT_EQ(b.sift->FullMask(), 511u);
+        pick = 25137; // "2d" alone
+        b.sift->ButtonClicked(controls::kSiftOne);
+        EXPECT_EQ(b.tool.KindMask(), 0x4u);
+    }
+    res->OnDraw();
+    shift->OnDraw();
+    EXPECT_FALSE(res->scaleButton->isEnabled());
+    EXPECT_EQ(res->nameLabel->text(), "");
+    EXPECT_FALSE(shift->buttons[1]->isEnabled());
+    shift->pixelsEdit->setText("1");
+    shift->handle(21004); // x+ finds no array of the kinds left
+    EXPECT_EQ(values(*a), (std::vector<float> { 0, 1, 2, 3, 4 }));
+    EXPECT_FALSE(a->HasUndo());
+
+    for (const Bar& b : bars) {
+        pick = 25139; // toggle "binary" on: 2d and binary
+        b.sift->ButtonClicked(controls::kSiftToggle);
+        EXPECT_EQ(b.tool.KindMask(), 0x5u);
+    }
+    res->OnDraw();
+    shift->OnDraw();
+    EXPECT_TRUE(res->scaleButton->isEnabled());
+    EXPECT_NE(res->nameLabel->text(), "");
+    EXPECT_TRUE(shift->buttons[1]->isEnabled());
+    shift->handle(21004);
+    EXPECT_EQ(values(*a), (std::vector<float> { 4, 0, 1, 2, 3 }));
+    controls::SetMenuRunner({});
+
+    for (const Bar& b : bars) {
+        b.sift->ButtonClicked(controls::kSiftAll);
+        EXPECT_EQ(b.tool.KindMask(), 511u);
+    }
 }
 
 } // namespace
