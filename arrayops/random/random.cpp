@@ -123,15 +123,10 @@ void noise(COstData& d, const char* distribution, const COstData& sigma)
         }
         return;
     }
-    // One standard deviation per element, sigma repeated along every axis. Every element
-    // starts a fresh stream seeded 777, so all elements carry the same pair of standard
-    // Gaussian numbers, each scaled by the element's own deviation.
-    std::mt19937 stream(qv::kDefaultSeed);
-    double first[2];
-    for (double& z : first)
-        z = normalOf(std::uint32_t(stream()));
+    // One standard deviation per element, sigma repeated along every axis.
     const qv::Sizes n = qv::SizesOf(d), m = qv::SizesOf(sigma);
     const qv::Sizes ms = qv::StridesOf(m);
+    std::mt19937 stream(qv::kDefaultSeed);
     for (std::uint64_t v = 0; v < n[5]; ++v)
         for (std::uint64_t u = 0; u < n[4]; ++u)
             for (std::uint64_t t = 0; t < n[3]; ++t)
@@ -143,7 +138,7 @@ void noise(COstData& d, const char* distribution, const COstData& sigma)
                         for (std::uint64_t x = 0; x < n[0]; ++x) {
                             const double sd = s[row + sx];
                             for (std::uint64_t c = 0; c < parts; ++c)
-                                *p++ = float(sd * first[c]);
+                                *p++ = float(sd * normalOf(std::uint32_t(stream())));
                             if (++sx == m[0])
                                 sx = 0;
                         }

@@ -25,10 +25,8 @@ void NoiseGaussianFill(float* buffer, float sigma, std::uint64_t n);
 // Allocates the destination (an "r4" or "complex r4" array with sizes, no buffer) and fills
 // every value with Gaussian noise. distribution must contain "gauss" or "normal", else the
 // call fails with "unknown distribution: use gauss or normal" before anything is allocated.
-// sigma: one standard deviation (the 2n values are one stream's first 2n numbers), or an
-// array of them repeated along every axis (modulo indexing), the real part of each element;
-// with an array every element restarts the stream, so each gets the stream's first pair
-// scaled by its own deviation. Throwing-traced ("error caught: NoiseNormal:").
+// sigma: one standard deviation, or an array of them repeated along every axis (modulo
+// indexing), the real part of each element. Throwing-traced ("error caught: NoiseNormal:").
 void NoiseNormal(COstData& destination, const char* distribution, const COstData& sigma);
 
 // Fills an allocated "r4" or "complex r4" array with uniform values on [0, 1), real part

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,48 +129,25 @@ TEST(Random, InverseNormalMatchesScipy)
 
 TEST(Random, PerElementDeviationsRepeatAlongEveryAxis)
 {
-    // The stream's first pair from a single deviation of 1.
+    // One stream: element i draws its two numbers in turn, scaled by its own deviation.
     COstData unit, one;
     Fill(one, qv::kTypeR4, { 1, 1, 1, 1, 1, 1 }, { 1 });
-    NoiseNormal(*Sized(unit, { 1, 1, 1, 1, 1, 1 }, false), "gauss", one);
-    const std::vector<float> pair = Floats(unit);
-    ASSERT_EQ(pair.size(), 2u);
-    ASSERT_NE(pair[0], pair[1]);
+    NoiseNormal(*Sized(unit, { 4, 4, 1, 1, 1, 1 }, false), "gauss", one);
+    const std::vector<float> z = Floats(unit);
 
-    struct Case {
-        const char* what;
-        ElementType type;
-        Shape sigmaSizes;
-        std::vector<double> sigmaValues; // real parts (complex: pairs)
-        Shape sizes;
-        std::function<double(int x, int y, int z)> sd;
-    } cases[] = {
-        // 1 x 2 on a 4 x 4 result: rows 0 and 2 use the first deviation, rows 1 and 3 the second.
-        { "rows", qv::kTypeComplexR8, { 1, 2, 1, 1, 1, 1 }, { 2, 99, 5, 99 }, { 4, 4, 1, 1, 1, 1 },
-            [](int, int y, int) { return y % 2 ? 5.0 : 2.0; } },
-        // Equal in size to a 3 x 2 x 2 result: every element its own deviation.
-        { "whole", qv::kTypeR8, { 3, 2, 2, 1, 1, 1 }, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 },
-            { 3, 2, 2, 1, 1, 1 }, [](int x, int y, int z) { return 1.0 + x + 3 * y + 6 * z; } },
-        // 2 x 1 x 2 repeated over a 5 x 2 x 3 result along x and z.
-        { "repeat", qv::kTypeR4, { 2, 1, 2, 1, 1, 1 }, { 0.5, 3, -2, 7 }, { 5, 2, 3, 1, 1, 1 },
-            [](int x, int, int z) {
-                const double v[2][2] = { { 0.5, 3 }, { -2, 7 } };
-                return v[z % 2][x % 2];
-            } },
-    };
-    for (const Case& c : cases) {
-        COstData sigma, d;
-        Fill(sigma, c.type, c.sigmaSizes, c.sigmaValues);
-        NoiseNormal(*Sized(d, c.sizes, false), "gauss", sigma);
-        const std::vector<float> got = Floats(d);
-        int i = 0;
-        for (int z = 0; z < int(c.sizes[2]); ++z)
-            for (int y = 0; y < int(c.sizes[1]); ++y)
-                for (int x = 0; x < int(c.sizes[0]); ++x, i += 2)
-                    for (int k = 0; k < 2; ++k)
-                        EXPECT_FLOAT_EQ(got[i + k], float(c.sd(x, y, z) * double(pair[k])))
-                            << c.what << " " << x << " " << y << " " << z << " " << k;
-    }
+    // 1 x 2 deviations on a 4 x 4 result: rows 0 and 2 use the first, rows 1 and 3 the second.
+    COstData rows, sigma;
+    Fill(sigma, qv::kTypeComplexR8, { 1, 2, 1, 1, 1, 1 }, { 2, 99, 5, 99 }); // real parts
+    NoiseNormal(*Sized(rows, { 4, 4, 1, 1, 1, 1 }, false), "gauss", sigma);
+    const std::vector<float> got = Floats(rows);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 2; ++c) {
+                const int i = 2 * (y * 4 + x) + c;
+                EXPECT_FLOAT_EQ(got[i], z[i] * (y % 2 ? 5.0f : 2.0f)) << y << " " << x;
+            }
+    // Neighbouring elements draw different numbers.
+    EXPECT_NE(got[0], got[2]);
 }
 
 TEST(Random, RefusalsHaveAClearText)

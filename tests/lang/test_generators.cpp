@@ -114,12 +114,9 @@ TEST(RandomAndSelect, AgainstNumPy)
                 "assert abs(v.std() - 0.2) < 0.004 and abs(v.mean()) < 0.004" },
             { "", "noise(\"gauss\", .2, x{8, 4}) - noise(\"normal\", .2, x{8, 4})",
                 "same(r, np.zeros((4, 8), np.complex64))" },
-            // One standard deviation per element, the list repeated along x: every element
-            // gets the same pair, scaled by its own deviation.
+            // One standard deviation per element, the list repeated along x.
             { "", "noise(\"gauss\", {1, 100}, x{6000})",
-                "assert r.shape == (6000,) and r[0].real != r[0].imag; "
-                "assert (r[0::2] == r[0]).all(); "
-                "assert np.allclose(r[1::2], 100 * r[0], rtol=1e-6, atol=0)" },
+                "assert abs(np.abs(r[0::2]).std() / np.abs(r[1::2]).std() - 0.01) < 0.002" },
             { "", "noise(\"uniform\", .2, x{8})", "", "noise() returned 'noise() failed'" },
         });
 }
