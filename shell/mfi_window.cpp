@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 
+#include <algorithm>
+
 namespace {
 constexpr int kCloseButton = 20382;
 }
@@ -44,6 +46,19 @@ CMfiFrame::CMfiFrame()
 CMfiFrame::~CMfiFrame()
 {
     detach();
+}
+
+void CMfiFrame::KeepInsideArea()
+{
+    QMdiArea* area = mdiArea();
+    if (!area)
+        return;
+    const QSize room = area->viewport()->size();
+    QPoint at = pos();
+    at.setX(std::max(0, std::min(at.x(), room.width() - width())));
+    at.setY(std::max(0, std::min(at.y(), room.height() - height())));
+    if (at != pos())
+        move(at);
 }
 
 void CMfiFrame::SetForm(CMfiForm* form)
@@ -175,6 +190,7 @@ void CMfiTool::DisplayMfi()
     frame->ownerTool = this;
     frame_ = frame;
     frame->show();
+    frame->KeepInsideArea();
 }
 
 void CMfiTool::RestoreAndActivate()

@@ -50,6 +50,9 @@ public:
 
     // Puts the form in and sizes the frame to fit it exactly, for good.
     void SetForm(CMfiForm* form);
+    // Moves the frame left and up as far as needed to show it whole in the MDI area (a new
+    // window placed near the right edge would hide its buttons).
+    void KeepInsideArea();
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;

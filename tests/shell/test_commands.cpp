@@ -353,6 +353,26 @@ TEST_F(Commands, ToolWindowOpensOnceFixedAndItsCloseEndsWindowLevelMode)
     EXPECT_EQ(zoom.CurrentWindow(), nullptr);
 }
 
+TEST_F(Commands, AToolWindowNearTheAreasCornerMovesToShowItWhole)
+{
+    TestTool zoom;
+    FillToolSlot("CZoom", &zoom);
+    EXPECT_TRUE(frame().RunCommand(CmdToolZoom));
+    CMfiFrame* tf = zoom.Frame();
+    ASSERT_NE(tf, nullptr);
+    const QSize room = frame().MdiArea()->viewport()->size();
+    ASSERT_LT(tf->width(), room.width());
+    ASSERT_LT(tf->height(), room.height());
+    tf->move(room.width() - 30, room.height() - 20);
+    tf->KeepInsideArea();
+    EXPECT_EQ(tf->geometry().right(), room.width() - 1);
+    EXPECT_EQ(tf->geometry().bottom(), room.height() - 1);
+    // A frame already inside stays where it is.
+    tf->move(7, 5);
+    tf->KeepInsideArea();
+    EXPECT_EQ(tf->pos(), QPoint(7, 5));
+}
+
 TEST_F(Commands, MenusKeysAndToolbarFollowTheActiveWindow)
 {
     const int save = CmdFileSave;

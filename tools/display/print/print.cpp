@@ -37,6 +37,7 @@ void CPrint::DisplayWindow(WindowItem* window)
             frame_ = frame;
             form->OnInitialUpdate();
             frame->show();
+            frame->KeepInsideArea();
         }
         pendingWindow = window;
         refresh = 1;
