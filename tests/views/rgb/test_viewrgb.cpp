@@ -5,6 +5,7 @@
 #include "tests/views/views_fixture.h"
 
 #include "shell/modal.h"
+#include "tests/support/toolbar_pictures.h"
 #include "views/base/view_snapshot.h"
 #include "views/imaging/bitmap_info.h"
 #include "views/model/twod_commands.h"
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QToolBar>
 
 #include <cstring>
 
@@ -199,6 +201,10 @@ TEST_F(ViewRgbTest, CornerDragKeepsTheAspectAndTheLeftEdgeRefitsAlongX)
     CViewRgb* v = open(r, nullptr, nullptr);
     ASSERT_NE(v, nullptr);
     auto* f = static_cast<CFrameRgb*>(v->Frame());
+    // The closing strip shows its two pictures.
+    const auto* strip = v->findChild<QToolBar*>();
+    ASSERT_NE(strip, nullptr);
+    qv::test::ExpectPicturedToolBar(*strip);
     // 100 x 100 at zoom 100 x 50: the bottom-right corner dragged to 300 image pixels wide.
     for (int c = 0; c < 3; ++c) {
         v->Plane(c).zoomX = 100.0f;
