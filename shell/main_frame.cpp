@@ -3,6 +3,7 @@
 #include "core/ost_data.h"
 #include "core/window_space.h"
 #include "resources/command_ids.h"
+#include "shell/controls/command_icon.h"
 #include "shell/history.h"
 #include "shell/main_menu.h"
 #include "shell/modal.h"
@@ -32,25 +33,6 @@
 
 namespace {
 CMainFrame* g_mainFrame = nullptr;
-
-// The toolbar's pictures: our own small glyphs, drawn once.
-QIcon glyphIcon(const QString& glyph, QColor colour)
-{
-    QPixmap pm(32, 30);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour.darker(160), 2));
-    p.setBrush(colour.lighter(170));
-    p.drawRoundedRect(QRectF(2, 2, 28, 26), 5, 5);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(glyph.size() > 1 ? 13 : 17);
-    p.setFont(f);
-    p.setPen(colour.darker(220));
-    p.drawText(QRectF(2, 2, 28, 26), Qt::AlignCenter, glyph);
-    return QIcon(pm);
-}
 } // namespace
 
 CMainFrame::CMainFrame()
@@ -97,6 +79,7 @@ bool CMainFrame::LoadFrame()
     toolbar_ = addToolBar("main toolbar");
     toolbar_->setObjectName("main_toolbar");
     toolbar_->setIconSize(QSize(16, 15));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ApplyMenuResource(qv::kMainResource);
 
     QStatusBar* bar = statusBar();
@@ -414,13 +397,12 @@ void CMainFrame::LoadToolBar(const std::vector<int>& ids)
             extraActions_[id] = a;
             connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
         }
-        const qv::ToolGlyph g = qv::ToolBarGlyph(id);
-        a->setIcon(glyphIcon(QString::fromUtf8(g.glyph), QColor::fromRgb(g.rgb)));
+        a->setIcon(qv::controls::CommandIcon(id));
         if (id == qv::CmdEditUndo)
             a->setToolTip(undoText_);
         else // the menu text without its key, mnemonic and ellipsis; else the button's own tip
             a->setToolTip(a->text().isEmpty()
-                    ? QString::fromUtf8(g.tip)
+                    ? QString::fromUtf8(qv::controls::CommandTip(id))
                     : a->text().section('\t', 0, 0).remove('&').remove(QStringLiteral("...")));
         toolbar_->addAction(a);
     }

@@ -4,6 +4,7 @@
 #include "core/diagnostics.h"
 #include "core/window_space.h"
 #include "shell/command_target.h"
+#include "shell/controls/command_icon.h"
 #include "core/host.h"
 #include "shell/main_frame.h"
 
@@ -384,6 +385,7 @@ void CIqmpTool::build(QWidget* parent, int buttons)
         m_group->addAction(a);
         connect(a, &QAction::triggered, this, [this] { clickedButton(); });
     }
+    qv::controls::ApplyCommandIcons(this);
     show();
 }
 
@@ -494,6 +496,7 @@ bool CSift::Create(QWidget* form, std::uint32_t* kindMask)
         a->setData(b.id);
         connect(a, &QAction::triggered, this, [this, id = b.id] { ButtonClicked(id); });
     }
+    qv::controls::ApplyCommandIcons(this);
     show();
     return true;
 }

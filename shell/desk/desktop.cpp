@@ -8,6 +8,7 @@
 #include "core/ost_data.h"
 #include "core/window_space.h"
 #include "resources/menu_tables.h"
+#include "shell/controls/command_icon.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/alloc_form.h"
 #include "shell/desk/rename_tool.h"
@@ -139,6 +140,7 @@ CFormDesktop::CFormDesktop(QWidget* parent)
     layout->setContentsMargins(5, 5, 5, 5);
     toolbar_ = new QToolBar(this);
     toolbar_->setIconSize(QSize(16, 15));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto* views = new QActionGroup(this);
     auto* channels = new QActionGroup(this);
     const int channel = qv::desktop().settings.channel;
@@ -147,7 +149,8 @@ CFormDesktop::CFormDesktop(QWidget* parent)
             toolbar_->addSeparator();
             continue;
         }
-        QAction* a = toolbar_->addAction(QString::fromUtf8(tipOf(id)));
+        QAction* a = toolbar_->addAction(
+            qv::controls::CommandIcon(id), QString::fromUtf8(tipOf(id)));
         a->setToolTip(QString::fromUtf8(tipOf(id)));
         a->setData(id);
         a->setObjectName(QString::number(id));

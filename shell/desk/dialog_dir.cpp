@@ -5,6 +5,7 @@
 #include "core/mdi_view.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
+#include "shell/controls/command_icon.h"
 #include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/model/desk_model.h"
@@ -34,31 +35,12 @@ constexpr int kItemRole = Qt::UserRole + 1;
 struct ToolButton {
     int id;
     const char* tip;
-    const char* glyph;
 };
 // Toolbar 266.
-constexpr ToolButton kButtons[] = { { 25179, "free data", "X" }, { 0, nullptr, nullptr },
-    { 25180, "free undo buffers", "U" }, { 0, nullptr, nullptr },
-    { 25182, "list no detail", "=" }, { 25177, "list details", "#" }, { 0, nullptr, nullptr },
-    { 25135, "list all display types", "*" }, { 25145, "list 1 display type", "1" },
-    { 25144, "toggle 1 display type", "~" } };
-
-// A button picture: the glyph in a small frame.
-QIcon glyphIcon(const char* glyph)
-{
-    QPixmap pixmap(16, 15);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(Qt::darkGray);
-    p.drawRect(0, 0, 15, 14);
-    QFont font = p.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(glyph));
-    return QIcon(pixmap);
-}
+constexpr ToolButton kButtons[] = { { 25179, "free data" }, { 0, nullptr },
+    { 25180, "free undo buffers" }, { 0, nullptr }, { 25182, "list no detail" },
+    { 25177, "list details" }, { 0, nullptr }, { 25135, "list all display types" },
+    { 25145, "list 1 display type" }, { 25144, "toggle 1 display type" } };
 
 int kindIcon(int kind)
 {
@@ -114,7 +96,8 @@ CDialogDir::CDialogDir(QWidget* parent, const std::string& title, std::uint32_t 
             toolbar_->addSeparator();
             continue;
         }
-        QAction* a = toolbar_->addAction(glyphIcon(b.glyph), QString::fromUtf8(b.tip));
+        QAction* a = toolbar_->addAction(
+            qv::controls::CommandIcon(b.id), QString::fromUtf8(b.tip));
         a->setToolTip(QString::fromUtf8(b.tip));
         a->setData(b.id);
         a->setObjectName(QString::number(b.id));

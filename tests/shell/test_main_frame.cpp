@@ -5,6 +5,7 @@
 #include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/history.h"
+#include "tests/support/toolbar_pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -236,6 +237,7 @@ TEST_F(MainFrame, MenusAndToolbar)
         EXPECT_FALSE(a->toolTip().contains('\t')) << a->toolTip().toStdString();
         EXPECT_FALSE(a->toolTip().contains('&')) << a->toolTip().toStdString();
     }
+    qv::test::ExpectPicturedToolBar(*frame().ToolBar());
 }
 
 TEST_F(MainFrame, AboutCommandShowsTheBoxAgain)

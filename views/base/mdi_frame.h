@@ -30,6 +30,9 @@ public:
     void SetPosition(std::uint64_t z, std::uint64_t t, std::uint64_t u, std::uint64_t v);
     // The selection on activation with the given keys.
     void SetMDISelection(Qt::KeyboardModifiers modifiers);
+    // The edges (qv::views::SizingEdge bits) a press at a point of the frame sizes; 0 inside
+    // the view, on the caption or with no border.
+    int SizingEdgesAt(const QPoint& at) const;
 
     WindowItem* m_item = nullptr;
     COstData* m_data[3] = { nullptr, nullptr, nullptr };

@@ -1,5 +1,7 @@
 #include "views/base/view_strip.h"
 
+#include "shell/controls/command_icon.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QToolBar>
@@ -18,6 +20,9 @@ QToolBar* MakeCloseToolBar(QWidget* view, const std::function<void(int)>& comman
     QAction* drop = toolbar->addAction(QStringLiteral("delete"));
     drop->setToolTip(QStringLiteral("delete data and close"));
     QObject::connect(drop, &QAction::triggered, view, [command] { command(25515); });
+    keep->setData(25516);
+    drop->setData(25515);
+    qv::controls::ApplyCommandIcons(toolbar);
     return toolbar;
 }
 

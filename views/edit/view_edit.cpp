@@ -4,6 +4,7 @@
 #include "core/host.h"
 #include "core/window_space.h"
 #include "shell/app.h"
+#include "shell/controls/command_icon.h"
 #include "shell/controls/controls.h"
 #include "views/tool_hooks.h"
 #include "shell/main_frame.h"
@@ -215,10 +216,13 @@ CViewEdit::CViewEdit(QWidget* parent)
     m_down->setToolTip(QStringLiteral("on enter; move down"));
     m_right = m_toolbar->addAction(QStringLiteral(">"));
     m_right->setToolTip(QStringLiteral("on enter; move right"));
+    m_down->setData(int(kEnterDown));
+    m_right->setData(int(kEnterRight));
     for (QAction* a : { m_down, m_right }) {
         a->setCheckable(true);
         group->addAction(a);
     }
+    qv::controls::ApplyCommandIcons(m_toolbar);
     connect(m_down, &QAction::triggered, this, [this] { handle(kEnterDown); });
     connect(m_right, &QAction::triggered, this, [this] { handle(kEnterRight); });
     m_colStrip = new Panel(this, [this](QPainter& p) { PaintColumnLabels(p); });

@@ -511,4 +511,17 @@ int SizeFrameRect(FrameSizing& s)
     }
 }
 
+int SizeRgbFrameRect(FrameSizing& s, const std::vector<PlaneZoom>& planes)
+{
+    int fit = 0;
+    for (const PlaneZoom& plane : planes) {
+        s.zx = plane.zx;
+        s.zy = plane.zy;
+        fit = s.edges == kSizeRight ? 3 : SizeFrameRect(s);
+        if (fit == 0)
+            fit = 3;
+    }
+    return fit;
+}
+
 } // namespace qv::views

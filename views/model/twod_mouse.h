@@ -105,4 +105,13 @@ struct FrameSizing {
 };
 // Adjusts the rectangle in place; answers the fit mode (0 when edges name no edge).
 int SizeFrameRect(FrameSizing& s);
+
+// An RGB frame being sized: one pass per plane (red, green, blue, each with its own zoom over
+// the composite's nx x ny), each on the rectangle the previous pass left. The left, top and
+// bottom edges and the corners go as a 2-D frame's; the right edge leaves the rectangle as it
+// is. Answers the fit mode: 1 along x, 2 along y, 3 otherwise; 0 without planes.
+struct PlaneZoom {
+    float zx = 100, zy = 100;
+};
+int SizeRgbFrameRect(FrameSizing& s, const std::vector<PlaneZoom>& planes);
 } // namespace qv::views

@@ -16,6 +16,7 @@
 #include "views/base/view_strip.h"
 #include "views/imaging/bitmap_info.h"
 #include "views/model/stack_scroll.h"
+#include "views/model/twod_mouse.h"
 #include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
 
@@ -24,6 +25,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QToolBar>
@@ -49,6 +51,7 @@ int clampInt(std::int64_t v)
 
 // Byte of a channel in a Format_RGB888 pixel.
 constexpr int kByteOf[3] = { 0, 1, 2 };
+constexpr int kMinFrameHeight = 27; // the lowest frame: its caption and border
 
 } // namespace
 
@@ -90,6 +93,59 @@ void CFrameRgb::resizeEvent(QResizeEvent* event)
         const CMainFrame* main = CMainFrame::Instance();
         d->m_fitMode = main && main->arranging ? 4 : 5;
     });
+}
+
+void CFrameRgb::mousePressEvent(QMouseEvent* event)
+{
+    m_sizingEdges =
+        event->button() == Qt::LeftButton ? SizingEdgesAt(event->position().toPoint()) : 0;
+    CMdiFrame::mousePressEvent(event);
+}
+
+void CFrameRgb::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool sizing = m_sizingEdges != 0 && (event->buttons() & Qt::LeftButton);
+    CMdiFrame::mouseMoveEvent(event);
+    if (!sizing)
+        return;
+    qv::Guarded("CFrameRgb::OnSizing", [&] {
+        auto* d = dynamic_cast<CDocRgb*>(Document());
+        auto* view = dynamic_cast<CViewRgb*>(GetView());
+        if (!d || !view || !view->SizeX() || !view->SizeY())
+            return;
+        qv::views::FrameSizing s;
+        s.edges = m_sizingEdges;
+        const QRect g = geometry();
+        s.left = g.left();
+        s.top = g.top();
+        s.right = g.left() + g.width();
+        s.bottom = g.top() + g.height();
+        s.minWidth = std::max(minimumWidth(), 0);
+        s.minHeight = std::max(minimumHeight(), kMinFrameHeight);
+        s.borderW = std::max(0, width() - view->width());
+        s.borderH = std::max(0, height() - view->height());
+        s.strip = view->StripHeight();
+        s.nx = view->SizeX();
+        s.ny = view->SizeY();
+        std::vector<qv::views::PlaneZoom> planes;
+        for (int c = 0; c < 3; ++c)
+            planes.push_back({ view->Plane(c).zoomX, view->Plane(c).zoomY });
+        const int fit = qv::views::SizeRgbFrameRect(s, planes);
+        if (!fit)
+            return;
+        // The next drawing refits the zoom to the new image area (after the size handler).
+        d->m_fitMode = fit;
+        const QRect next(s.left, s.top, s.right - s.left, s.bottom - s.top);
+        if (next != g && next.width() > 0 && next.height() > 0)
+            setGeometry(next);
+    });
+}
+
+void CFrameRgb::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_sizingEdges = 0;
+    CMdiFrame::mouseReleaseEvent(event);
 }
 
 CViewRgb*& CRgb::ActiveView()

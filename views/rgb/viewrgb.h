@@ -50,6 +50,14 @@ protected:
     // A resize asks the view for a refit at its next paint: keeping the aspect while the main
     // frame cascades or tiles, none (the zoom stays) when sized by hand.
     void resizeEvent(QResizeEvent* event) override;
+    // Sizing by hand: the left edge refits the zoom along x, the top and bottom edges along y;
+    // a corner keeps the composite's aspect.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int m_sizingEdges = 0;
 };
 
 namespace CRgb {

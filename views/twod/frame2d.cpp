@@ -24,34 +24,6 @@ CDoc2d* CFrame2d::doc2d() const
     return dynamic_cast<CDoc2d*>(Document());
 }
 
-int CFrame2d::SizingEdgesAt(const QPoint& at) const
-{
-    using namespace qv::views;
-    // The frame's border is its contents margins: the caption above, the border elsewhere.
-    // Corners reach a caption's height along both edges, as the frame's own resizing does.
-    const QMargins m = contentsMargins();
-    const int border = m.left();
-    const int corner = m.top();
-    const int w = width(), h = height();
-    if (border <= 0 || isMinimized() || !QRect(0, 0, w, h).contains(at))
-        return 0;
-    const bool nearL = at.x() < corner, nearR = at.x() >= w - corner;
-    const bool nearT = at.y() < corner, nearB = at.y() >= h - corner;
-    const bool onL = at.x() < border, onR = at.x() >= w - border;
-    const bool onT = at.y() < border, onB = at.y() >= h - border;
-    if ((nearL || nearR) && (nearT || nearB) && (onL || onR || onT || onB))
-        return (nearL ? kSizeLeft : kSizeRight) | (nearT ? kSizeTop : kSizeBottom);
-    if (onL)
-        return kSizeLeft;
-    if (onR)
-        return kSizeRight;
-    if (onT)
-        return kSizeTop;
-    if (onB)
-        return kSizeBottom;
-    return 0;
-}
-
 void CFrame2d::mousePressEvent(QMouseEvent* event)
 {
     const bool left = event->button() == Qt::LeftButton;

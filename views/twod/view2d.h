@@ -46,9 +46,6 @@ class CFrame2d : public CMdiFrame {
     Q_OBJECT
 public:
     CFrame2d() = default;
-    // The edges (qv::views::SizingEdge bits) a press at a point of the frame sizes; 0 inside
-    // the view, on the caption or with no border.
-    int SizingEdgesAt(const QPoint& at) const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

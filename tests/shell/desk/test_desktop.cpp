@@ -7,6 +7,7 @@
 #include "shell/controls/controls.h"
 #include "shell/desk/desktop.h"
 #include "shell/desk/rename_tool.h"
+#include "tests/support/toolbar_pictures.h"
 #include "views/edit/view_edit.h"
 #include "views/oned/view1d.h"
 #include "views/twod/view2d.h"
@@ -17,6 +18,7 @@
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QTest>
+#include <QToolBar>
 
 #include <cmath>
 #include <cstring>
@@ -106,6 +108,9 @@ TEST_F(Desktop, ListsRowsWithSizesTypeAndBytesAndTheSpaceText)
 
 TEST_F(Desktop, IconsFollowTheViewsAndTheKindFilter)
 {
+    const auto* bar = form()->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    qv::test::ExpectPicturedToolBar(*bar);
     COstData* a = floats("a", 16, 12);
     floats("b", 4, 1);
     ASSERT_TRUE(C2d::DisplayWindow(a, 2, 100.0f, 1));

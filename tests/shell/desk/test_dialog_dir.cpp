@@ -8,6 +8,7 @@
 #include "shell/controls/controls.h"
 #include "shell/desk/dialog_dir.h"
 #include "shell/modal.h"
+#include "tests/support/toolbar_pictures.h"
 #include "views/oned/view1d.h"
 #include "views/twod/view2d.h"
 
@@ -79,6 +80,9 @@ TEST_F(DialogDir, ListsArraysWithSizesTypeBytesAndTheSpaceText)
     volume("a", 384, 1, 1, 1); // 1536 bytes
     CDialogDir d(&frame(), "mu mag data", 0x1FF, 1, kBit);
     EXPECT_EQ(d.windowTitle(), "mu mag data");
+    const auto* bar = d.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    qv::test::ExpectPicturedToolBar(*bar);
     EXPECT_EQ(rows(d), (std::vector<std::string> { "a", "b" }));
     QTreeWidgetItem* b = row(d, "b");
     EXPECT_EQ(b->text(1), "4x3x2x5");

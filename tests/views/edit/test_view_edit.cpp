@@ -5,10 +5,12 @@
 #include "tests/views/views_fixture.h"
 
 #include "shell/controls/controls.h"
+#include "tests/support/toolbar_pictures.h"
 #include "views/edit/view_edit.h"
 #include "views/tool_hooks.h"
 
 #include <QSlider>
+#include <QToolBar>
 
 #include <cmath>
 
@@ -42,6 +44,9 @@ TEST_F(ViewEditTest, OpensTitledWithTheBareNameAndKeepsItsArrayOnClose)
     ASSERT_TRUE(f);
     CViewEdit* v = editView(f);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("grid"));
+    const auto* bar = v->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    qv::test::ExpectPicturedToolBar(*bar);
     EXPECT_STREQ(f->m_item->name, "grid");
     EXPECT_EQ(f->m_item->kind, CMdiView::kKindEdit);
     EXPECT_EQ(v->CellMode(), 0);

@@ -8,6 +8,7 @@
 #include "views/model/twod_model.h"
 #include "views/model/twod_mouse.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -296,6 +297,51 @@ TEST(FrameSizing, EdgesKeepTheMinimumAndCornersKeepTheAspect)
         EXPECT_EQ(s.top, c.wantTop) << c.edges;
         EXPECT_EQ(s.right, c.wantRight) << c.edges;
         EXPECT_EQ(s.bottom, c.wantBottom) << c.edges;
+    }
+}
+
+TEST(FrameSizing, RgbPassesRunPerPlaneAndTheRightEdgeKeepsTheRectangle)
+{
+    using namespace qv::views;
+    // 100 x 100 under border 8 x 28 and a 20-pixel strip; planes with differing zooms.
+    struct Case {
+        int edges;
+        int left, top, right, bottom;
+        std::vector<PlaneZoom> planes;
+        int fit;
+        int wantLeft, wantTop, wantRight, wantBottom;
+    } cases[] = {
+        // Bottom-right: the last plane's aspect (100 x 50) decides; width 300 stays.
+        { kSizeRight | kSizeBottom, 10, 20, 322, 90, { { 100, 200 }, { 100, 100 }, { 100, 50 } },
+            3, 10, 20, 322, 222 },
+        // Top-left with one plane at 200 x 100: 300 wide shows 150 high.
+        { kSizeLeft | kSizeTop, 88, 250, 400, 300, { { 200, 100 } }, 3, 88, 98, 400, 300 },
+        // The right edge leaves even a frame under the minimum width as it is.
+        { kSizeRight, 0, 0, 50, 300, { { 100, 50 }, { 100, 50 }, { 100, 50 } }, 3, 0, 0, 50, 300 },
+        // The other edges keep the minimum as a 2-D frame's do.
+        { kSizeLeft, 390, 0, 400, 300, { { 100, 50 } }, 1, 280, 0, 400, 300 },
+        { kSizeBottom, 0, 0, 400, 10, { { 100, 50 } }, 2, 0, 0, 400, 53 },
+        // Without planes nothing changes.
+        { kSizeRight | kSizeBottom, 1, 2, 3, 4, {}, 0, 1, 2, 3, 4 },
+    };
+    for (const Case& c : cases) {
+        FrameSizing s;
+        s.edges = c.edges;
+        s.left = c.left;
+        s.top = c.top;
+        s.right = c.right;
+        s.bottom = c.bottom;
+        s.minWidth = 120;
+        s.minHeight = 27;
+        s.borderW = 8;
+        s.borderH = 28;
+        s.strip = 20;
+        s.nx = 100;
+        s.ny = 100;
+        EXPECT_EQ(SizeRgbFrameRect(s, c.planes), c.fit) << c.edges;
+        EXPECT_EQ((std::array { s.left, s.top, s.right, s.bottom }),
+            (std::array { c.wantLeft, c.wantTop, c.wantRight, c.wantBottom }))
+            << c.edges;
     }
 }
 

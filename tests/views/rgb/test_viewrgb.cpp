@@ -5,6 +5,7 @@
 #include "tests/views/views_fixture.h"
 
 #include "shell/modal.h"
+#include "tests/support/toolbar_pictures.h"
 #include "views/base/view_snapshot.h"
 #include "views/imaging/bitmap_info.h"
 #include "views/model/twod_commands.h"
@@ -17,7 +18,10 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
+#include <QToolBar>
 
 #include <cstring>
 
@@ -200,6 +204,57 @@ TEST_F(ViewRgbTest, FitModesAndAFrameShrunkIntoTheArea)
     v->SizeFrame();
     EXPECT_FLOAT_EQ(p.zoomX, 12.5f);
     EXPECT_FLOAT_EQ(p.zoomY, 12.5f);
+}
+
+TEST_F(ViewRgbTest, CornerDragKeepsTheAspectAndTheLeftEdgeRefitsAlongX)
+{
+    COstData* r = floats("red", 100, 100, 1, [](std::uint64_t i) { return float(i % 13); });
+    CViewRgb* v = open(r, nullptr, nullptr);
+    ASSERT_NE(v, nullptr);
+    auto* f = static_cast<CFrameRgb*>(v->Frame());
+    // The closing strip shows its two pictures.
+    const auto* strip = v->findChild<QToolBar*>();
+    ASSERT_NE(strip, nullptr);
+    qv::test::ExpectPicturedToolBar(*strip);
+    // 100 x 100 at zoom 100 x 50: the bottom-right corner dragged to 300 image pixels wide.
+    for (int c = 0; c < 3; ++c) {
+        v->Plane(c).zoomX = 100.0f;
+        v->Plane(c).zoomY = 50.0f;
+    }
+    v->SizeFrame();
+    flush();
+    ASSERT_EQ(v->m_item->height, 50);
+    const int bw = f->width() - v->width();
+    const QPoint corner(f->width() - 2, f->height() - 2);
+    ASSERT_EQ(f->SizingEdgesAt(corner), qv::views::kSizeRight | qv::views::kSizeBottom);
+    const auto drag = [&](QPoint from, QPoint to) {
+        QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(f->mapToGlobal(from)),
+            Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f, &hover);
+        QTest::mousePress(f, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(f->mapToGlobal(to)),
+            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f, &move);
+        QTest::mouseRelease(f, Qt::LeftButton, {}, to);
+        flush();
+        v->repaint();
+    };
+    // The pointer leaves the frame's width at 300 + 4 + border and its height anywhere.
+    drag(corner, corner + QPoint(300 + 4 + bw - f->width(), 17));
+    EXPECT_EQ(v->m_item->width, 300);
+    EXPECT_EQ(v->m_item->height, 150);
+    EXPECT_EQ(v->Plane(0).zoomX, 300.0f);
+    EXPECT_EQ(v->Plane(0).zoomY, 150.0f);
+
+    // The left edge dragged 60 pixels in: the zoom refits along x alone.
+    const QPoint edge(1, f->height() / 2);
+    ASSERT_EQ(f->SizingEdgesAt(edge), qv::views::kSizeLeft);
+    const int height = v->m_item->height;
+    drag(edge, edge + QPoint(60, 0));
+    EXPECT_EQ(v->m_item->width, 240);
+    EXPECT_EQ(v->m_item->height, height);
+    EXPECT_EQ(v->Plane(0).zoomX, 240.0f);
+    EXPECT_EQ(v->Plane(0).zoomY, 150.0f);
 }
 
 TEST_F(ViewRgbTest, ZoomStepsAndPresets)

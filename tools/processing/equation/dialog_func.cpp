@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "lang/functions.h"
+#include "shell/controls/command_icon.h"
 #include "shell/controls/controls.h"
 #include "shell/modal.h"
 
@@ -47,6 +48,7 @@ CDialogFunc::CDialogFunc(QWidget* caller, std::string* target, std::function<voi
         a->setChecked(id == kCmdReport);
         connect(a, &QAction::triggered, this, [this, id = id] { SetDetails(id == kCmdReport); });
     }
+    qv::controls::ApplyCommandIcons(toolbar);
     toolbar->move(list->geometry().right() + 5, 5);
     toolbar->resize(toolbar->sizeHint());
 

@@ -4,6 +4,7 @@
 #include "core/host.h"
 #include "lang/script_space.h"
 #include "shell/app.h"
+#include "shell/controls/command_icon.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
@@ -111,6 +112,7 @@ CFormScript::CFormScript(QWidget* parent)
         a->setCheckable(b.id == kCmdDetails || b.id == kCmdList);
         connect(a, &QAction::triggered, this, [this, id = b.id] { handle(id); });
     }
+    qv::controls::ApplyCommandIcons(toolbar);
     folderLabel = new QLabel("script directory", this);
     folderLabel->adjustSize();
     folderCombo = new QComboBox(this);

@@ -14,6 +14,7 @@
 #include "shell/history.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/toolbar_pictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -163,6 +164,7 @@ TEST_F(EquationWindows, PickerAppendsCallsToTheBarText)
     onDialog = [this](QDialog& d) {
         auto* picker = qobject_cast<CDialogFunc*>(&d);
         ASSERT_NE(picker, nullptr);
+        qv::test::ExpectPicturedToolBar(*picker->toolbar);
         picker->SelectFunction(listIndex(*picker, "cat"));
         EXPECT_TRUE(picker->variantButton->isVisibleTo(picker));
         QTest::mouseClick(picker->variantButton, Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include "shell/model/mfi.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/toolbar_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,6 +93,8 @@ TEST_F(ScriptList, OpensAtStartUpAndWritesItsBlock)
     EXPECT_EQ(form()->folderCombo->count(), 3);
     EXPECT_EQ(form()->folderCombo->itemText(1), "browse ...");
     EXPECT_EQ(form()->folderCombo->itemText(2), "---none---");
+    qv::test::ExpectPicturedToolBar(*form()->toolbar);
+    EXPECT_EQ(button(25449)->text(), "edit script");
     EXPECT_EQ(form()->statusLabel->text(), "data space 0; undo space 0; total bytes 0");
     EXPECT_TRUE(exitWith(true));
     const std::string prefs = preferencesText();
