@@ -84,6 +84,9 @@ constexpr CommandGlyph kGlyphs[] = {
     { 25449, "\xe2\x9c\x8e", 0xA06030, "edit script" },
     { 25447, "N", 0x40A040, "new script" },
     { 25065, "\xe2\x86\xbb", 0x3090A0, "refresh from disk" }, // clockwise arrow
+    // The print composer's kind filter.
+    { 25215, "xy", 0xB07030, "list xy plots" },
+    { 25214, "rgb", 0xA04080, "list rgb images" },
 };
 
 // Commands that mean what another command means and so show its picture.
@@ -97,6 +100,9 @@ constexpr struct {
     { 25286, 25061 },
     { 25276, 25047 },
     { 25282, 25053 },
+    { 25038, 25179 }, // the print composer's free
+    { 25212, 25186 }, // the print composer's 1-D and 2-D filters
+    { 25213, 25187 },
 };
 
 const CommandGlyph* glyphOf(int id)

@@ -4,6 +4,7 @@
 #include "core/mdi_view.h"
 #include "core/window_space.h"
 #include "resources/command_ids.h"
+#include "shell/controls/command_icon.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/desktop.h"
 #include "shell/main_frame.h"
@@ -211,6 +212,7 @@ CFormPrint::CFormPrint(CPrint& o, QWidget* parent)
             views->addAction(a);
         connect(a, &QAction::triggered, this, [this, id = b.id] { handle(id); });
     }
+    qv::controls::ApplyCommandIcons(toolbar);
     layout->addWidget(toolbar, 0, 0, 1, 2);
 
     // Left: the windows and how they are placed.
