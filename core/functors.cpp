@@ -6,6 +6,7 @@
 #include "core/cpu_clones.h"
 #include "core/ost_data.h"
 #include "core/parallel.h"
+#include "core/stream_store.h"
 
 #include <cmath>
 
@@ -38,6 +39,18 @@ QV_CPU_CLONES void contiguousRun(
             auto* dp = reinterpret_cast<B*>(d);
             const auto* ap = reinterpret_cast<const B*>(a);
             const auto* bp = reinterpret_cast<const B*>(b);
+            if (n * sizeof(B) >= kStreamBytes) {
+                constexpr std::uint64_t kM = kStreamBlockBytes / sizeof(B);
+                alignas(64) B t[kM];
+                for (std::uint64_t s = 0; s < n; s += kM) {
+                    const std::uint64_t m = n - s < kM ? n - s : kM;
+                    for (std::uint64_t i = 0; i < m; ++i)
+                        t[i] = scalarOp<Op>(ap[s + i], bp[s + i]);
+                    StreamStore(dp + s, t, m * sizeof(B));
+                }
+                StreamFence();
+                return;
+            }
             for (std::uint64_t i = 0; i < n; ++i)
                 dp[i] = scalarOp<Op>(ap[i], bp[i]);
         } else {
@@ -71,16 +84,22 @@ void arithRun(const ArithRunArgs& g, char* d, const char* a, const char* b, std:
     }
     constexpr std::uint64_t kBlock = 512;
     alignas(64) char ta[kBlock * E], tb[kBlock * E];
+    // A repeated operand (step 0) is converted into its block once: every block is the same.
+    bool heldA = false, heldB = false;
     while (n > 0) {
         const std::uint64_t m = n < kBlock ? n : kBlock;
         const char* pa = a;
         const char* pb = b;
         if (!directA) {
-            g.runA(ta, a, E, g.as, m);
+            if (!heldA)
+                g.runA(ta, a, E, g.as, m);
+            heldA = g.as == 0;
             pa = ta;
         }
         if (!directB) {
-            g.runB(tb, b, E, g.bs, m);
+            if (!heldB)
+                g.runB(tb, b, E, g.bs, m);
+            heldB = g.bs == 0;
             pb = tb;
         }
         contiguousRun<Op, D>(d, g.ds, pa, pb, m);
