@@ -6,7 +6,6 @@
 #include "core/cpu_clones.h"
 #include "core/ost_data.h"
 #include "core/parallel.h"
-#include "core/stream_store.h"
 
 #include <cmath>
 
@@ -39,18 +38,6 @@ QV_CPU_CLONES void contiguousRun(
             auto* dp = reinterpret_cast<B*>(d);
             const auto* ap = reinterpret_cast<const B*>(a);
             const auto* bp = reinterpret_cast<const B*>(b);
-            if (n * sizeof(B) >= kStreamBytes) {
-                constexpr std::uint64_t kM = kStreamBlockBytes / sizeof(B);
-                alignas(64) B t[kM];
-                for (std::uint64_t s = 0; s < n; s += kM) {
-                    const std::uint64_t m = n - s < kM ? n - s : kM;
-                    for (std::uint64_t i = 0; i < m; ++i)
-                        t[i] = scalarOp<Op>(ap[s + i], bp[s + i]);
-                    StreamStore(dp + s, t, m * sizeof(B));
-                }
-                StreamFence();
-                return;
-            }
             for (std::uint64_t i = 0; i < n; ++i)
                 dp[i] = scalarOp<Op>(ap[i], bp[i]);
         } else {

@@ -5,7 +5,6 @@
 
 #include "core/ost_data.h"
 #include "core/parallel.h"
-#include "core/stream_store.h"
 #include "core/value_convert.h"
 
 #include <cmath>
@@ -48,18 +47,6 @@ void convertRun(void* dst, const void* src, std::int64_t ds, std::int64_t ss, st
         } else if constexpr (S <= 9 && D <= 9) {
             auto* dp = reinterpret_cast<DB*>(d);
             const auto* sp = reinterpret_cast<const SB*>(s);
-            if (n * sizeof(DB) >= kStreamBytes) {
-                constexpr std::uint64_t kM = kStreamBlockBytes / sizeof(DB);
-                alignas(64) DB t[kM];
-                for (std::uint64_t b = 0; b < n; b += kM) {
-                    const std::uint64_t m = n - b < kM ? n - b : kM;
-                    for (std::uint64_t i = 0; i < m; ++i)
-                        t[i] = ConvertValue<DB>(sp[b + i]);
-                    StreamStore(dp + b, t, m * sizeof(DB));
-                }
-                StreamFence();
-                return;
-            }
             for (std::uint64_t i = 0; i < n; ++i)
                 dp[i] = ConvertValue<DB>(sp[i]);
         } else {
