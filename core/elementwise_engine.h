@@ -77,14 +77,21 @@ template <class Tag, class Op> void binaryLoop(char** pd, char** pa, char** pb, 
     alignas(64) KA ta[kBlock];
     alignas(64) KB tb[kBlock];
     alignas(64) O to[kBlock];
+    // A repeated operand (step 0) of a real result is loaded into its block once: the blocks
+    // after the first hold the same values.
+    const bool holdA = s.sa == 0 && !s.cxD, holdB = s.sb == 0 && !s.cxD;
+    bool heldA = false, heldB = false;
     std::uint64_t left = n;
     while (left > 0) {
         const std::uint64_t m = left < kBlock ? left : kBlock;
         for (int part = 0; part < (s.cxD ? 2 : 1); ++part) {
             const KA* xa;
             const KB* xb;
-            if (part == 0 || s.cxA) {
+            if (heldA) {
+                xa = ta;
+            } else if (part == 0 || s.cxA) {
                 xa = loadPart<KA>(ta, a + part * s.ca, s.sa, s.directA, s.ra, m);
+                heldA = holdA && xa == ta;
             } else if (Op::kMissingA == kMissingZero || Op::kImagZeroForRealA) {
                 for (std::uint64_t i = 0; i < m; ++i)
                     ta[i] = KA(0);
@@ -92,8 +99,11 @@ template <class Tag, class Op> void binaryLoop(char** pd, char** pa, char** pb, 
             } else {
                 xa = loadPart<KA>(ta, a, s.sa, s.directA, s.ra, m);
             }
-            if (part == 0 || s.cxB) {
+            if (heldB) {
+                xb = tb;
+            } else if (part == 0 || s.cxB) {
                 xb = loadPart<KB>(tb, b + part * s.cb, s.sb, s.directB, s.rb, m);
+                heldB = holdB && xb == tb;
             } else if (Op::kMissingB == kMissingZero) {
                 for (std::uint64_t i = 0; i < m; ++i)
                     tb[i] = KB(0);
@@ -101,14 +111,18 @@ template <class Tag, class Op> void binaryLoop(char** pd, char** pa, char** pb, 
             } else {
                 xb = loadPart<KB>(tb, b, s.sb, s.directB, s.rb, m);
             }
+            // A contiguous real result is written in place, not through the block.
+            const bool inPlace = !s.cxD && s.sd == std::int64_t(sizeof(O));
+            O* out = inPlace ? reinterpret_cast<O*>(d) : to;
             if (part == 1 && !s.cxA && Op::kImagZeroForRealA) {
                 for (std::uint64_t i = 0; i < m; ++i)
-                    to[i] = O(0);
+                    out[i] = O(0);
             } else {
                 for (std::uint64_t i = 0; i < m; ++i)
-                    to[i] = Op::f(xa[i], xb[i]);
+                    out[i] = Op::f(xa[i], xb[i]);
             }
-            storePart<O>(d + part * s.cd, s.sd, to, m);
+            if (!inPlace)
+                storePart<O>(d + part * s.cd, s.sd, to, m);
         }
         d += std::int64_t(m) * s.sd;
         a += std::int64_t(m) * s.sa;

@@ -71,16 +71,22 @@ void arithRun(const ArithRunArgs& g, char* d, const char* a, const char* b, std:
     }
     constexpr std::uint64_t kBlock = 512;
     alignas(64) char ta[kBlock * E], tb[kBlock * E];
+    // A repeated operand (step 0) is converted into its block once: every block is the same.
+    bool heldA = false, heldB = false;
     while (n > 0) {
         const std::uint64_t m = n < kBlock ? n : kBlock;
         const char* pa = a;
         const char* pb = b;
         if (!directA) {
-            g.runA(ta, a, E, g.as, m);
+            if (!heldA)
+                g.runA(ta, a, E, g.as, m);
+            heldA = g.as == 0;
             pa = ta;
         }
         if (!directB) {
-            g.runB(tb, b, E, g.bs, m);
+            if (!heldB)
+                g.runB(tb, b, E, g.bs, m);
+            heldB = g.bs == 0;
             pb = tb;
         }
         contiguousRun<Op, D>(d, g.ds, pa, pb, m);

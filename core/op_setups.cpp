@@ -215,6 +215,7 @@ struct TernaryState {
     bool cxD, cxA, cxB;
     void (*truth)(std::uint8_t* out, const char* c, std::int64_t step, std::uint64_t m);
     ConvertRun ra, rb;
+    bool directA, directB; // operand already of the result's base type
 };
 TernaryState gTernary;
 
@@ -223,6 +224,18 @@ void truthRun(std::uint8_t* out, const char* c, std::int64_t step, std::uint64_t
 {
     for (std::uint64_t i = 0; i < m; ++i)
         out[i] = LoadAs<C>(c + std::int64_t(i) * step) != C(0);
+}
+
+// One part of an operand as K: the operand itself when it is a contiguous run of K, else
+// converted into tmp.
+template <class K>
+const K* ternaryPart(K* tmp, const char* src, std::int64_t step, bool direct, ConvertRun run,
+    std::uint64_t m)
+{
+    if (direct && step == std::int64_t(sizeof(K)))
+        return reinterpret_cast<const K*>(src);
+    run(tmp, src, sizeof(K), step, m);
+    return tmp;
 }
 
 template <class K> void ternaryLoop(char** pd, char** pc, char** pa, char** pb, std::uint64_t n)
@@ -234,23 +247,39 @@ template <class K> void ternaryLoop(char** pd, char** pc, char** pa, char** pb, 
     const char* b = *pb;
     alignas(64) std::uint8_t t[kBlock];
     alignas(64) K ta[kBlock], tb[kBlock], out[kBlock];
+    // Repeated operands (step 0) of a real result are loaded once: every block is the same.
+    const bool holdC = s.sc == 0, holdA = s.sa == 0 && !s.cxD, holdB = s.sb == 0 && !s.cxD;
+    bool heldC = false, heldA = false, heldB = false;
     while (n > 0) {
         const std::uint64_t m = n < kBlock ? n : kBlock;
-        s.truth(t, c, s.sc, m);
+        if (!heldC) {
+            s.truth(t, c, s.sc, m);
+            heldC = holdC;
+        }
         for (int part = 0; part < (s.cxD ? 2 : 1); ++part) {
-            if (part == 0 || s.cxA)
-                s.ra(ta, a + part * s.ca, sizeof(K), s.sa, m);
-            else
+            const K* xa = ta;
+            const K* xb = tb;
+            if (!heldA && (part == 0 || s.cxA)) {
+                xa = ternaryPart<K>(ta, a + part * s.ca, s.sa, s.directA, s.ra, m);
+                heldA = holdA;
+            } else if (!heldA) {
                 for (std::uint64_t i = 0; i < m; ++i)
                     ta[i] = K(0);
-            if (part == 0 || s.cxB)
-                s.rb(tb, b + part * s.cb, sizeof(K), s.sb, m);
-            else
+            }
+            if (!heldB && (part == 0 || s.cxB)) {
+                xb = ternaryPart<K>(tb, b + part * s.cb, s.sb, s.directB, s.rb, m);
+                heldB = holdB;
+            } else if (!heldB) {
                 for (std::uint64_t i = 0; i < m; ++i)
                     tb[i] = K(0);
+            }
+            // A contiguous real result is written in place, not through the block.
+            const bool inPlace = !s.cxD && s.sd == std::int64_t(sizeof(K));
+            K* o = inPlace ? reinterpret_cast<K*>(d) : out;
             for (std::uint64_t i = 0; i < m; ++i)
-                out[i] = t[i] ? ta[i] : tb[i];
-            storePart<K>(d + part * s.cd, s.sd, out, m);
+                o[i] = t[i] ? xa[i] : xb[i];
+            if (!inPlace)
+                storePart<K>(d + part * s.cd, s.sd, out, m);
         }
         d += std::int64_t(m) * s.sd;
         c += std::int64_t(m) * s.sc;
@@ -276,7 +305,7 @@ TernaryLoop SetupTernary(const COstData& d, const COstData& cond, const COstData
     s = { ds, cs, as, bs, std::int64_t(d.GetComponentSize()), std::int64_t(a.GetComponentSize()),
         std::int64_t(b.GetComponentSize()), bool(d.IsComplex()), bool(a.IsComplex()),
         bool(b.IsComplex()), nullptr, ConvertRunFor(a.GetBaseType(), k),
-        ConvertRunFor(b.GetBaseType(), k) };
+        ConvertRunFor(b.GetBaseType(), k), a.GetBaseType() == k, b.GetBaseType() == k };
     s.truth = DispatchType<10>(
         cond.GetBaseType(), [](auto t) { return &truthRun<BaseT<decltype(t)::value>>; });
     return DispatchType<10>(

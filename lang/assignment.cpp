@@ -2,11 +2,13 @@
 
 #include "lang/assignment.h"
 
-#include "arrayops/frame/broadcast.h"
 #include "core/functors.h"
+#include "core/parallel.h"
 #include "core/type_convert.h"
+#include "lang/operators.h"
 #include "lang/tokens.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -78,6 +80,20 @@ void initFunctor(BinaryOpFunctor& f, Kind kind, ElementType d, ElementType a, El
     }
 }
 
+// A copy of the bytes of source into destination, in pieces over the thread pool (a fresh
+// destination's pages are first written by the threads that fill them).
+void copyBytes(void* destination, const void* source, std::uint64_t bytes)
+{
+    constexpr std::uint64_t kPiece = std::uint64_t(1) << 16;
+    const std::uint64_t pieces = (bytes + kPiece - 1) / kPiece;
+    auto* d = static_cast<char*>(destination);
+    const auto* s = static_cast<const char*>(source);
+    qv::ParallelFor(pieces, qv::kParallelGrain / kPiece * 4, [&](std::uint64_t b, std::uint64_t e) {
+        const std::uint64_t from = b * kPiece, to = std::min(bytes, e * kPiece);
+        std::memcpy(d + from, s + from, to - from);
+    });
+}
+
 int assignWhole(const char* display, COstData* target, COstData* value, Kind kind,
     AssignSetup setup = nullptr, int rule = 1)
 {
@@ -88,37 +104,27 @@ int assignWhole(const char* display, COstData* target, COstData* value, Kind kin
             fresh.CopyTypeRes(*value);
             fresh.AllocateOrThrow();
             if (value->GetBytes())
-                std::memcpy(fresh.GetBuffer(), value->GetBuffer(), value->GetBytes());
+                copyBytes(fresh.GetBuffer(), value->GetBuffer(), value->GetBytes());
         } else if (kind == Kind::Multiply) {
-            if (!qv::IsValidType(target->GetType()) || !qv::IsValidType(value->GetType()))
-                throw "invalid data type";
-            BinaryOpFunctor functor;
-            MultiplyArrays(functor, fresh, *target, *value);
+            MultiplyOperands(fresh, *target, *value);
         } else {
             fresh.SetResultTypeRes(*target, *value);
             fresh.SetType(typeByRule(*target, *value, kindRule(kind, rule)));
             fresh.CheckType();
             fresh.AllocateOrThrow();
-            BroadcastOperand bt, bv;
-            Broadcast(bt, *target, fresh);
-            Broadcast(bv, *value, fresh);
-            if (kind == Kind::Setup) {
-                BinaryLoop loop = setup(fresh, bt.Array(), bv.Array(), fresh.GetElementSize(),
-                    bt.Array().GetElementSize(), bv.Array().GetElementSize());
-                if (!loop)
-                    throw kNoOperator;
-                char* pd = static_cast<char*>(fresh.GetBuffer());
-                char* pa = static_cast<char*>(bt.Array().GetBuffer());
-                char* pb = static_cast<char*>(bv.Array().GetBuffer());
-                loop(&pd, &pa, &pb, fresh.GetCount());
-            } else {
-                BinaryOpFunctor functor;
-                if (kind == Kind::Add)
-                    functor.AddArrays(fresh, bt.Array(), bv.Array());
-                else if (kind == Kind::Subtract)
-                    functor.SubtractArrays(fresh, bt.Array(), bv.Array());
-                else
-                    functor.DivideArrays(fresh, bt.Array(), bv.Array());
+            switch (kind) {
+            case Kind::Setup:
+                EngineInto(fresh, *target, *value, setup);
+                break;
+            case Kind::Add:
+                ArithmeticInto(fresh, *target, *value, ArithmeticOp::Add);
+                break;
+            case Kind::Subtract:
+                ArithmeticInto(fresh, *target, *value, ArithmeticOp::Subtract);
+                break;
+            default:
+                ArithmeticInto(fresh, *target, *value, ArithmeticOp::Divide);
+                break;
             }
         }
         target->NewUndo(kUndoLabel, &fresh);

@@ -19,9 +19,6 @@ namespace {
     target = text ? text : "";
 }
 
-using BinarySetup = BinaryLoop (*)(const COstData& d, const COstData& a, const COstData& b,
-    std::int64_t ds, std::int64_t as, std::int64_t bs);
-
 enum class TypeRule { Arithmetic, Integer, Left, Boolean };
 
 // The steps every callback shares: a thrown text becomes the message, anything else
@@ -119,57 +116,80 @@ int engineBinary(const char* display, COstData** result, CDataSpace* temporaries
     return guarded([&] {
         COstData& r = *newResult(result, temporaries);
         shapeBinary(r, *a, *b, rule);
-        BroadcastOperand ba, bb;
-        std::int64_t sa = 0, sb = 0;
-        const COstData& A = operandFor(ba, *a, r, &sa);
-        const COstData& B = operandFor(bb, *b, r, &sb);
-        BinaryLoop loop = setup(r, A, B, r.GetElementSize(), sa, sb);
-        if (!loop)
-            throw kNoOperator;
-        runBinary(loop, static_cast<char*>(r.GetBuffer()), static_cast<char*>(A.GetBuffer()),
-            static_cast<char*>(B.GetBuffer()), r.GetElementSize(), sa, sb, r.GetCount());
+        EngineInto(r, *a, *b, setup);
     });
 }
 
-enum class Arith { Add, Subtract, Divide };
-
 int functorBinary(const char* display, COstData** result, CDataSpace* temporaries, COstData* a,
-    COstData* b, Arith op)
+    COstData* b, ArithmeticOp op)
 {
     setText(eval_err_function, display);
     return guarded([&] {
         COstData& r = *newResult(result, temporaries);
         shapeBinary(r, *a, *b, TypeRule::Arithmetic);
-        BroadcastOperand ba, bb;
-        std::int64_t sa = 0, sb = 0;
-        const COstData& A = operandFor(ba, *a, r, &sa);
-        const COstData& B = operandFor(bb, *b, r, &sb);
-        BinaryOpFunctor functor;
-        // Steps in elements: 1, or 0 for a repeated one-element operand.
-        const std::int64_t ea = sa ? 1 : 0, eb = sb ? 1 : 0;
-        switch (op) {
-        case Arith::Add:
-            functor.InitAddTyped(r.GetType(), A.GetType(), B.GetType(), 1, ea, eb);
-            break;
-        case Arith::Subtract:
-            functor.InitSubtractTyped(r.GetType(), A.GetType(), B.GetType(), 1, ea, eb);
-            break;
-        case Arith::Divide:
-            functor.InitDivideTyped(r.GetType(), A.GetType(), B.GetType(), 1, ea, eb);
-            break;
-        }
-        char* pd = static_cast<char*>(r.GetBuffer());
-        const char* pa = static_cast<const char*>(A.GetBuffer());
-        const char* pb = static_cast<const char*>(B.GetBuffer());
-        qv::ParallelFor(r.GetCount(), qv::kParallelGrain, [&](std::uint64_t s, std::uint64_t e) {
-            functor.Apply(pd + std::int64_t(s) * functor.destinationStride,
-                pa + std::int64_t(s) * functor.aStride, pb + std::int64_t(s) * functor.bStride,
-                e - s);
-        });
+        ArithmeticInto(r, *a, *b, op);
     });
 }
 
 } // namespace
+
+void EngineInto(COstData& r, const COstData& a, const COstData& b, BinarySetup setup)
+{
+    BroadcastOperand ba, bb;
+    std::int64_t sa = 0, sb = 0;
+    const COstData& A = operandFor(ba, a, r, &sa);
+    const COstData& B = operandFor(bb, b, r, &sb);
+    BinaryLoop loop = setup(r, A, B, r.GetElementSize(), sa, sb);
+    if (!loop)
+        throw kNoOperator;
+    runBinary(loop, static_cast<char*>(r.GetBuffer()), static_cast<char*>(A.GetBuffer()),
+        static_cast<char*>(B.GetBuffer()), r.GetElementSize(), sa, sb, r.GetCount());
+}
+
+void ArithmeticInto(COstData& r, const COstData& a, const COstData& b, ArithmeticOp op)
+{
+    BroadcastOperand ba, bb;
+    std::int64_t sa = 0, sb = 0;
+    const COstData& A = operandFor(ba, a, r, &sa);
+    const COstData& B = operandFor(bb, b, r, &sb);
+    BinaryOpFunctor functor;
+    // Steps in elements: 1, or 0 for a repeated one-element operand.
+    const std::int64_t ea = sa ? 1 : 0, eb = sb ? 1 : 0;
+    switch (op) {
+    case ArithmeticOp::Add:
+        functor.InitAddTyped(r.GetType(), A.GetType(), B.GetType(), 1, ea, eb);
+        break;
+    case ArithmeticOp::Subtract:
+        functor.InitSubtractTyped(r.GetType(), A.GetType(), B.GetType(), 1, ea, eb);
+        break;
+    case ArithmeticOp::Multiply:
+        functor.InitMultiplyTyped(r.GetType(), A.GetType(), B.GetType(), 1, ea, eb);
+        break;
+    case ArithmeticOp::Divide:
+        functor.InitDivideTyped(r.GetType(), A.GetType(), B.GetType(), 1, ea, eb);
+        break;
+    }
+    char* pd = static_cast<char*>(r.GetBuffer());
+    const char* pa = static_cast<const char*>(A.GetBuffer());
+    const char* pb = static_cast<const char*>(B.GetBuffer());
+    qv::ParallelFor(r.GetCount(), qv::kParallelGrain, [&](std::uint64_t s, std::uint64_t e) {
+        functor.Apply(pd + std::int64_t(s) * functor.destinationStride,
+            pa + std::int64_t(s) * functor.aStride, pb + std::int64_t(s) * functor.bStride,
+            e - s);
+    });
+}
+
+void MultiplyOperands(COstData& destination, const COstData& a, const COstData& b)
+{
+    if (!qv::IsValidType(a.GetType()) || !qv::IsValidType(b.GetType()))
+        throw "invalid data type";
+    COstData product;
+    product.SetResultTypeRes(a, b);
+    product.CheckType();
+    product.AllocateOrThrow();
+    ArithmeticInto(product, a, b, ArithmeticOp::Multiply);
+    destination.NewUndo("multiply", &product);
+}
 
 #define QV_ENGINE_OP(name, display, rule, setup)                                               \
     int name(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b)             \
@@ -194,17 +214,17 @@ QV_ENGINE_OP(OpLogicalOr, "||", Boolean, SetupLogicalOr)
 
 int OpAdd(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b)
 {
-    return functorBinary("+", result, temporaries, a, b, Arith::Add);
+    return functorBinary("+", result, temporaries, a, b, ArithmeticOp::Add);
 }
 
 int OpSubtract(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b)
 {
-    return functorBinary("-", result, temporaries, a, b, Arith::Subtract);
+    return functorBinary("-", result, temporaries, a, b, ArithmeticOp::Subtract);
 }
 
 int OpDivide(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b)
 {
-    return functorBinary("/", result, temporaries, a, b, Arith::Divide);
+    return functorBinary("/", result, temporaries, a, b, ArithmeticOp::Divide);
 }
 
 int OpMultiply(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b)
@@ -214,8 +234,7 @@ int OpMultiply(COstData** result, CDataSpace* temporaries, COstData* a, COstData
         COstData& r = *newResult(result, temporaries);
         checkTyped(a);
         checkTyped(b);
-        BinaryOpFunctor functor;
-        MultiplyArrays(functor, r, *a, *b);
+        MultiplyOperands(r, *a, *b);
     });
 }
 

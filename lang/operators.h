@@ -11,7 +11,22 @@
 // operand's type; comparisons and && || ! n1 (complex n1 for complex data); -a a's type made
 // signed (n8 stays); ~a a's type.
 
+#include "core/elementwise.h"
 #include "lang/eval.h"
+
+using BinarySetup = BinaryLoop (*)(const COstData& d, const COstData& a, const COstData& b,
+    std::int64_t ds, std::int64_t as, std::int64_t bs);
+enum class ArithmeticOp { Add, Subtract, Multiply, Divide };
+
+// The whole-array steps of the operators and the assignments: r (typed, shaped to the larger
+// size of a and b on every axis and allocated) := a op b in one loop over the thread pool. An
+// operand of r's shape is read in place, a one-element operand is repeated (step 0), any other
+// is tiled into a copy. They throw the message as const char*.
+void ArithmeticInto(COstData& r, const COstData& a, const COstData& b, ArithmeticOp op);
+void EngineInto(COstData& r, const COstData& a, const COstData& b, BinarySetup setup);
+// destination := a * b in the arithmetic result type, handed over with the undo label
+// "multiply" (the broadcasting multiply's rules).
+void MultiplyOperands(COstData& destination, const COstData& a, const COstData& b);
 
 int OpAdd(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
 int OpSubtract(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);

@@ -178,6 +178,158 @@ TEST(Elementwise, StepsAndCounts)
     expectComponents(*e, { 10, 3 }, "interleaved");
 }
 
+// A repeated operand (step 0) over many blocks of the loop: its value must be the same in
+// every block, whichever side it is on, whether it is converted or not, and for complex
+// results (both parts).
+TEST(Elementwise, RepeatedOperandsHoldOverManyBlocks)
+{
+    const std::uint64_t n = 1000; // several blocks and a tail
+    struct Case {
+        const char* what;
+        BinarySetup setup;
+        ElementType dt, at, bt;
+        bool repeatA;
+        double one; // the repeated value (real part; a complex one has imaginary part -2)
+        // The result's components from the other operand's real and imaginary parts.
+        std::function<std::vector<double>(double x, double xi)> f;
+    };
+    using V = std::vector<double>;
+    const Case cases[] = {
+        { "i2 % n4 scalar", SetupModulo, kTypeR4, kTypeI2, kTypeN4, false, 7,
+            [](double x, double) { return V { std::fmod(x, 7) }; } },
+        { "r4 > scalar r4", SetupGreater, kTypeN1, kTypeR4, kTypeR4, false, 500.5,
+            [](double x, double) { return V { double(x > 500.5) }; } },
+        { "scalar r8 < i4", SetupLess, kTypeN1, kTypeR8, kTypeI4, true, 300,
+            [](double x, double) { return V { double(300 < x) }; } },
+        { "scalar i1 & i4", SetupBitAnd, kTypeI4, kTypeI1, kTypeI4, true, 5,
+            [](double x, double) { return V { double(5 & std::int32_t(x)) }; } },
+        { "complex r4 % scalar complex r8", SetupModulo, kTypeComplexR4, kTypeComplexR4,
+            kTypeComplexR8, false, 7,
+            [](double x, double xi) { return V { std::fmod(x, 7), std::fmod(xi, -2) }; } },
+        { "scalar complex i2 == complex r4", SetupEqual, kTypeComplexN1, kTypeComplexI2,
+            kTypeComplexR4, true, 9,
+            [](double x, double xi) { return V { double(9 == x), double(-2 == xi) }; } },
+    };
+    for (const Case& c : cases) {
+        const bool cx = c.dt > 9;
+        COstData d, many, one;
+        d.SetTypeRes(c.dt, n, 1, 1, 1, 1, 1);
+        many.SetTypeRes(c.repeatA ? c.bt : c.at, n, 1, 1, 1, 1, 1);
+        one.SetTypeRes(c.repeatA ? c.at : c.bt, 1, 1, 1, 1, 1, 1);
+        ASSERT_TRUE(d.Allocate() && many.Allocate() && one.Allocate());
+        const int mc = TypeComponents[many.GetType()], oc = TypeComponents[one.GetType()];
+        auto store = [](COstData& a, std::uint64_t i, double v) {
+            DispatchType<10>(a.GetBaseType(), [&](auto t) {
+                using T = BaseT<decltype(t)::value>;
+                StoreAs<T>(static_cast<char*>(a.GetBuffer()) + i * sizeof(T), static_cast<T>(v));
+            });
+        };
+        for (std::uint64_t i = 0; i < n; ++i)
+            for (int p = 0; p < mc; ++p)
+                store(many, i * mc + p, p ? -double(i % 11) : double(i % 997) - 3);
+        store(one, 0, c.one);
+        if (oc == 2)
+            store(one, 1, -2);
+        const COstData& A = c.repeatA ? one : many;
+        const COstData& B = c.repeatA ? many : one;
+        BinaryLoop loop = c.setup(d, A, B, d.GetElementSize(),
+            c.repeatA ? 0 : A.GetElementSize(), c.repeatA ? B.GetElementSize() : 0);
+        ASSERT_NE(loop, nullptr) << c.what;
+        char* pd = static_cast<char*>(d.GetBuffer());
+        char* pa = static_cast<char*>(A.GetBuffer());
+        char* pb = static_cast<char*>(B.GetBuffer());
+        loop(&pd, &pa, &pb, n);
+        int wrong = 0;
+        for (std::uint64_t i = 0; i < n && wrong < 3; ++i) {
+            const std::vector<double> want = c.f(double(i % 997) - 3, -double(i % 11));
+            for (int p = 0; p < (cx ? 2 : 1); ++p) {
+                const double got = ComponentAt(d, i * (cx ? 2 : 1) + p);
+                if (got != float(want[p])) {
+                    ++wrong;
+                    ADD_FAILURE() << c.what << " [" << i << "." << p << "] " << got << " want "
+                                  << want[p];
+                }
+            }
+        }
+    }
+}
+
+// ?: with repeated condition and branches over many blocks, into real and complex results.
+TEST(Elementwise, TernaryWithRepeatedOperandsOverManyBlocks)
+{
+    const std::uint64_t n = 700;
+    struct Case {
+        const char* what;
+        ElementType dt, ct, at, bt;
+        bool repeatC, repeatA, repeatB;
+    };
+    const Case cases[] = {
+        { "r4: array ? array : scalar n4", kTypeR4, kTypeR4, kTypeR4, kTypeN4, false, false, true },
+        { "r4: array ? scalar i2 : array", kTypeR4, kTypeN1, kTypeI2, kTypeR4, false, true, false },
+        { "r8: scalar ? array : array", kTypeR8, kTypeI4, kTypeR8, kTypeI2, true, false, false },
+        { "complex r4: array ? scalar complex : array", kTypeComplexR4, kTypeN1, kTypeComplexR8,
+            kTypeR4, false, true, false },
+    };
+    for (const Case& c : cases) {
+        const bool cx = c.dt > 9;
+        auto make = [&](ElementType t, bool repeated, auto value) {
+            auto a = std::make_unique<COstData>();
+            const std::uint64_t m = repeated ? 1 : n;
+            a->SetTypeRes(t, m, 1, 1, 1, 1, 1);
+            a->Allocate();
+            const int k = TypeComponents[t];
+            for (std::uint64_t i = 0; i < m; ++i)
+                for (int p = 0; p < k; ++p)
+                    DispatchType<10>(t % 10, [&](auto b) {
+                        using T = BaseT<decltype(b)::value>;
+                        StoreAs<T>(static_cast<char*>(a->GetBuffer()) + (i * k + p) * sizeof(T),
+                            static_cast<T>(value(i, p)));
+                    });
+            return a;
+        };
+        auto cond = make(c.ct, c.repeatC, [](std::uint64_t i, int) { return double(i % 3 == 0); });
+        auto yes = make(c.at, c.repeatA,
+            [&](std::uint64_t i, int p) { return c.repeatA ? 40.0 + p : double(i) + 0.5 * p; });
+        auto no = make(c.bt, c.repeatB,
+            [&](std::uint64_t i, int p) { return c.repeatB ? 9.0 : -double(i) - p; });
+        COstData d;
+        d.SetTypeRes(c.dt, n, 1, 1, 1, 1, 1);
+        ASSERT_NE(d.Allocate(), nullptr);
+        const auto step = [&](const COstData& x, bool repeated) {
+            return repeated ? std::int64_t(0) : std::int64_t(x.GetElementSize());
+        };
+        TernaryLoop loop = SetupTernary(d, *cond, *yes, *no, d.GetElementSize(),
+            step(*cond, c.repeatC), step(*yes, c.repeatA), step(*no, c.repeatB));
+        ASSERT_NE(loop, nullptr) << c.what;
+        char* pd = static_cast<char*>(d.GetBuffer());
+        char* pc = static_cast<char*>(cond->GetBuffer());
+        char* pa = static_cast<char*>(yes->GetBuffer());
+        char* pb = static_cast<char*>(no->GetBuffer());
+        loop(&pd, &pc, &pa, &pb, n);
+        int wrong = 0;
+        for (std::uint64_t i = 0; i < n && wrong < 3; ++i) {
+            const bool t = c.repeatC ? true : i % 3 == 0;
+            for (int p = 0; p < (cx ? 2 : 1); ++p) {
+                double want;
+                if (t)
+                    want = c.repeatA ? 40.0 + p : double(i) + 0.5 * p;
+                else if (p == 1 && TypeComponents[c.bt] == 1)
+                    want = 0;
+                else
+                    want = c.repeatB ? 9.0 : -double(i) - p;
+                if (c.bt == kTypeI2 && !t)
+                    want = double(std::int16_t(-double(i)));
+                const double got = ComponentAt(d, i * (cx ? 2 : 1) + p);
+                if (got != want) {
+                    ++wrong;
+                    ADD_FAILURE() << c.what << " [" << i << "." << p << "] " << got << " want "
+                                  << want;
+                }
+            }
+        }
+    }
+}
+
 struct UnaryCase {
     const char* what;
     UnarySetup setup;

@@ -150,6 +150,60 @@ TEST(Functors, LargeArraysMatchTheElementKernel)
     }
 }
 
+// A one-element operand of another type repeated with step 0 over many blocks, on either
+// side and into a complex result: every block sees the same value.
+TEST(Functors, RepeatedOperandsOfAnotherType)
+{
+    const std::uint64_t n = 1500;
+    COstData many, one, d;
+    many.SetTypeRes(kTypeI2, n, 1, 1, 1, 1, 1);
+    ASSERT_NE(many.Allocate(), nullptr);
+    auto* pm = static_cast<std::int16_t*>(many.GetBuffer());
+    for (std::uint64_t i = 0; i < n; ++i)
+        pm[i] = static_cast<std::int16_t>(int(i % 601) - 300);
+    struct Case {
+        ElementType dt, ot;
+        bool oneFirst;
+    };
+    for (const Case& c : { Case { kTypeR4, kTypeN4, false }, Case { kTypeR4, kTypeR8, true },
+             Case { kTypeComplexR4, kTypeComplexI1, false } }) {
+        one.SetTypeRes(c.ot, 1, 1, 1, 1, 1, 1);
+        ASSERT_NE(one.Allocate(), nullptr);
+        DispatchType<10>(c.ot % 10, [&](auto t) {
+            using T = BaseT<decltype(t)::value>;
+            StoreAs<T>(one.GetBuffer(), T(3));
+            if (c.ot > 9)
+                StoreAs<T>(static_cast<char*>(one.GetBuffer()) + sizeof(T), T(-2));
+        });
+        d.SetTypeRes(c.dt, n, 1, 1, 1, 1, 1);
+        ASSERT_NE(d.Allocate(), nullptr);
+        BinaryOpFunctor f;
+        if (c.oneFirst)
+            f.InitSubtractTyped(c.dt, c.ot, kTypeI2, 1, 0, 1);
+        else
+            f.InitSubtractTyped(c.dt, kTypeI2, c.ot, 1, 1, 0);
+        if (c.oneFirst)
+            f.Apply(d.GetBuffer(), one.GetBuffer(), many.GetBuffer(), n);
+        else
+            f.Apply(d.GetBuffer(), many.GetBuffer(), one.GetBuffer(), n);
+        const auto* pd = static_cast<const float*>(d.GetBuffer());
+        const int parts = c.dt > 9 ? 2 : 1;
+        int wrong = 0;
+        for (std::uint64_t i = 0; i < n && wrong < 3; ++i) {
+            const float x = pm[i];
+            const float want = c.oneFirst ? 3 - x : x - 3;
+            wrong += pd[parts * i] != want;
+            EXPECT_EQ(pd[parts * i], want) << TypeNames[c.dt] << " " << i;
+            if (parts == 2) {
+                wrong += pd[2 * i + 1] != 2.0f;
+                EXPECT_EQ(pd[2 * i + 1], 2.0f) << i;
+            }
+        }
+        d.FreeData();
+        one.FreeData();
+    }
+}
+
 TEST(Functors, DotProducts)
 {
     auto r = MakeArray(kTypeR4, { 0, 0 });

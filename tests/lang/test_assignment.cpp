@@ -14,6 +14,8 @@ save('f', np.float32([1.5, -2, 3, 8]))
 save('m', np.arange(35, dtype=np.float32).reshape(7, 5))
 save('v', np.float32([[100, 101, 102], [110, 111, 112]]))
 save('b', np.float32([[1], [2], [3]]))
+save('g', (np.arange(1500) % 97 - 40).astype(np.float32))
+save('k', (np.arange(1500) % 13 - 6).astype(np.int16))
 )";
 
 class Assignment : public ::testing::Test {
@@ -23,7 +25,9 @@ protected:
                           "f = np.float32([1.5, -2, 3, 8]); "
                           "m = np.arange(35, dtype=np.float32).reshape(7, 5); "
                           "v = np.float32([[100, 101, 102], [110, 111, 112]]); "
-                          "b = np.float32([[1], [2], [3]]); F = np.float32\n        ";
+                          "b = np.float32([[1], [2], [3]]); "
+                          "g = (np.arange(1500) % 97 - 40).astype(np.float32); "
+                          "k = (np.arange(1500) % 13 - 6).astype(np.int16); F = np.float32\n        ";
     // The result is the target, and the target's file holds the same.
     std::string check(const std::string& target, const std::string& expected) const
     {
@@ -51,6 +55,14 @@ TEST_F(Assignment, WholeTargets)
         {"", "-f = 1", L + "same(r, np.uint32([1])); same(load('f'), f)"},
         {"", "x = 1; y = x * 2;", L + "same(load('y'), F([2]))"},
         {"", "f = {1, 2}; f = f + f;", L + "same(load('f'), F([2, 4]))"},
+        // Many elements with a one-element value.
+        {"", "g *= 2", check("g", "g * F(2)")},
+        {"", "g += 1", check("g", "g + F(1)")},
+        {"", "g /= 4", check("g", "g / F(4)")},
+        {"", "g %= 7", check("g", "np.fmod(g, F(7))")},
+        {"", "k <<= 1", check("k", "k << np.int16(1)")},
+        {"", "k &= 3", check("k", "np.int32(k) & 3")},
+        {"", "w = g; w -= g;", L + "same(load('w'), g - g)"},
     });
 }
 
@@ -86,6 +98,32 @@ TEST_F(Assignment, Failures)
         {"", "m[1:3] = v", "", "Assignment() returned 'internal error, invalid stack'"},
         {"", "f = 1 + w(2)", "", "parse() returned 'syntax error' at: '(2)'"},
     });
+}
+
+class AssignmentCopy : public LangTest {};
+
+// A named value is copied (in pieces over the threads), never shared; a temporary's buffer
+// is taken over.
+TEST_F(AssignmentCopy, NamedValuesAreCopiedWhole)
+{
+    const std::uint64_t n = 1000003;
+    std::vector<double> values(n);
+    for (std::uint64_t i = 0; i < n; ++i)
+        values[i] = double(i % 4099) - 7;
+    COstData* big = Make("big", kTypeR4, {n}, values);
+    RunOutcome o = Run("w = big");
+    ASSERT_EQ(o.status, 0) << o.line;
+    COstData* w = space_.FindData("w");
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->GetBuffer(), big->GetBuffer());
+    EXPECT_EQ(ValuesOf(*w), values);
+    o = Run("w = big * 2; big = w;");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_NE(w->GetBuffer(), big->GetBuffer());
+    const std::vector<double> twice = ValuesOf(*big);
+    ASSERT_EQ(twice.size(), n);
+    for (std::uint64_t i : {std::uint64_t(0), n / 3, n - 1})
+        EXPECT_EQ(twice[i], 2 * values[i]) << i;
 }
 
 class AssignmentUndo : public LangTest {};

@@ -17,6 +17,8 @@ save('p', np.float32([1, 2, 3, 4]))
 save('q', np.float32([[10], [20], [30]]))
 save('z', np.float32([np.nan, 0, 2, np.nan]))
 save('e', np.float32([[1, 2, 3], [4, 5, 6]]))
+save('g', (np.arange(1500) % 97 - 40).astype(np.float32))
+save('k', (np.arange(1500) % 13 - 6).astype(np.int16))
 )";
 
 class Operators : public ::testing::Test {
@@ -24,7 +26,7 @@ protected:
     // Expected values spelled in NumPy: f = float32, the operand arrays by load.
     const std::string L = "i = load('i'); j = load('j'); n = load('n'); rr = load('r'); "
                           "c = load('c'); p = load('p'); q = load('q'); z = load('z'); "
-                          "e = load('e'); f = np.float32\n        ";
+                          "e = load('e'); g = load('g'); k = load('k'); f = np.float32\n        ";
     std::string check(const std::string& expected) const { return L + "same(r, " + expected + ")"; }
     std::string pair(const std::string& re, const std::string& im) const
     {
@@ -83,6 +85,26 @@ TEST_F(Operators, ComparisonsLogicAndUnary)
         {"", "z ? 1 : 2", check("f([1, 2, 1, 1])")},
         {"", "{1} ? r : i", check("rr")},
         {"", "q > 15 ? p : 0", check("np.where(q > 15, p, f(0))")},
+    });
+}
+
+// Operands of many elements with a one-element operand on either side (repeated, not
+// copied), in the operators and in «?:».
+TEST_F(Operators, LongOperandsWithOneElementOperands)
+{
+    RunProbeBatch(kInputs, {
+        {"", "g * 2", check("g * f(2)")},
+        {"", "3 * k", check("f(3) * f(k)")},
+        {"", "1 - g / 4", check("f(1) - g / f(4)")},
+        {"", "k % 4", check("np.fmod(f(k), f(4))")},
+        {"", "k & 5", check("np.int32(k) & 5")},
+        {"", "k << 2", check("k << np.int16(2)")},
+        {"", "g >= 3 && 1", check("(g >= 3).astype(np.uint8)")},
+        {"", "g > 0 ? g : k", check("np.where(g > 0, g, f(k))")},
+        {"", "k > 0 ? 7 : g", check("np.where(k > 0, f(7), g)")},
+        {"", "sin(g) * 2",
+            L + "assert r.dtype == np.float32; "
+                "assert np.allclose(r, np.sin(g) * f(2), rtol=1e-6, atol=1e-6)"},
     });
 }
 
