@@ -12,6 +12,8 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 constexpr int kMinVisible = 40; // pixels of a frame kept over the area while it is moved
 }
@@ -88,6 +90,24 @@ void CMdiFrame::SetMDISelection(Qt::KeyboardModifiers modifiers)
         if (auto& hooks = qv::views::toolHooks(); hooks.setToolSource)
             hooks.setToolSource();
     });
+}
+
+qv::views::FrameSizing CMdiFrame::Sizing(int edges, const QWidget& view, int strip) const
+{
+    constexpr int kMinFrameHeight = 27; // the lowest frame: its caption and border
+    qv::views::FrameSizing s;
+    s.edges = edges;
+    const QRect g = geometry();
+    s.left = g.left();
+    s.top = g.top();
+    s.right = g.left() + g.width();
+    s.bottom = g.top() + g.height();
+    s.minWidth = std::max(minimumWidth(), 0);
+    s.minHeight = std::max(minimumHeight(), kMinFrameHeight);
+    s.borderW = std::max(0, width() - view.width());
+    s.borderH = std::max(0, height() - view.height());
+    s.strip = strip;
+    return s;
 }
 
 int CMdiFrame::SizingEdgesAt(const QPoint& at) const

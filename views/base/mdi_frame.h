@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace qv::views {
+struct FrameSizing;
+}
+
 class CMdiDoc;
 class CViewBase;
 class COstData;
@@ -33,6 +37,9 @@ public:
     // The edges (qv::views::SizingEdge bits) a press at a point of the frame sizes; 0 inside
     // the view, on the caption or with no border.
     int SizingEdgesAt(const QPoint& at) const;
+    // The frame being sized by the given edges around a view with a status strip under its
+    // image: the proposed rectangle, the smallest frame and the border around the view.
+    qv::views::FrameSizing Sizing(int edges, const QWidget& view, int strip) const;
 
     WindowItem* m_item = nullptr;
     COstData* m_data[3] = { nullptr, nullptr, nullptr };

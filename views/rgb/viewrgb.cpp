@@ -51,7 +51,6 @@ int clampInt(std::int64_t v)
 
 // Byte of a channel in a Format_RGB888 pixel.
 constexpr int kByteOf[3] = { 0, 1, 2 };
-constexpr int kMinFrameHeight = 27; // the lowest frame: its caption and border
 
 } // namespace
 
@@ -113,18 +112,7 @@ void CFrameRgb::mouseMoveEvent(QMouseEvent* event)
         auto* view = dynamic_cast<CViewRgb*>(GetView());
         if (!d || !view || !view->SizeX() || !view->SizeY())
             return;
-        qv::views::FrameSizing s;
-        s.edges = m_sizingEdges;
-        const QRect g = geometry();
-        s.left = g.left();
-        s.top = g.top();
-        s.right = g.left() + g.width();
-        s.bottom = g.top() + g.height();
-        s.minWidth = std::max(minimumWidth(), 0);
-        s.minHeight = std::max(minimumHeight(), kMinFrameHeight);
-        s.borderW = std::max(0, width() - view->width());
-        s.borderH = std::max(0, height() - view->height());
-        s.strip = view->StripHeight();
+        qv::views::FrameSizing s = Sizing(m_sizingEdges, *view, view->StripHeight());
         s.nx = view->SizeX();
         s.ny = view->SizeY();
         std::vector<qv::views::PlaneZoom> planes;
@@ -136,7 +124,7 @@ void CFrameRgb::mouseMoveEvent(QMouseEvent* event)
         // The next drawing refits the zoom to the new image area (after the size handler).
         d->m_fitMode = fit;
         const QRect next(s.left, s.top, s.right - s.left, s.bottom - s.top);
-        if (next != g && next.width() > 0 && next.height() > 0)
+        if (next != geometry() && next.width() > 0 && next.height() > 0)
             setGeometry(next);
     });
 }

@@ -11,7 +11,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kMinFrameHeight = 27; // the lowest frame: its caption and border
 } // namespace
 
 CView2d* CFrame2d::view2d() const
@@ -48,18 +47,7 @@ void CFrame2d::mouseMoveEvent(QMouseEvent* event)
     }
     CMdiFrame::mouseMoveEvent(event);
     qv::Guarded("CFrame2d::OnSizing", [&] {
-        qv::views::FrameSizing s;
-        s.edges = m_sizingEdges;
-        const QRect g = geometry();
-        s.left = g.left();
-        s.top = g.top();
-        s.right = g.left() + g.width();
-        s.bottom = g.top() + g.height();
-        s.minWidth = std::max(minimumWidth(), 0);
-        s.minHeight = std::max(minimumHeight(), kMinFrameHeight);
-        s.borderW = std::max(0, width() - view->width());
-        s.borderH = std::max(0, height() - view->height());
-        s.strip = view->StripHeight();
+        qv::views::FrameSizing s = Sizing(m_sizingEdges, *view, view->StripHeight());
         s.nx = view->GetData()->GetRes(0);
         s.ny = view->GetData()->GetRes(1);
         s.zx = view->Look()->PalPlane().zoomX;
@@ -70,7 +58,7 @@ void CFrame2d::mouseMoveEvent(QMouseEvent* event)
         // The next drawing refits the zoom to the new image area (after the size handler).
         doc->m_fitMode = fit;
         const QRect next(s.left, s.top, s.right - s.left, s.bottom - s.top);
-        if (next != g && next.width() > 0 && next.height() > 0)
+        if (next != geometry() && next.width() > 0 && next.height() > 0)
             setGeometry(next);
     });
 }
