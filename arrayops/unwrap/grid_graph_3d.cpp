@@ -205,7 +205,7 @@ void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
         x = par;
     }
     terminal_[x] -= f;
-    if (terminal_[x] == 0.0f)
+    if (terminal_[x] == 0.0f && !refill(x))
         loseParent(x);
 
     x = q;
@@ -219,10 +219,71 @@ void GridGraph3d::Augment(std::int32_t p, std::int32_t q, int d)
         x = par;
     }
     terminal_[x] -= f;
-    if (terminal_[x] == 0.0f)
+    if (terminal_[x] == 0.0f && !refill(x))
         loseParent(x);
 
     flow_ += f;
+}
+
+// Root x has run out of terminal capacity. A neighbouring root y of the same tree can hand
+// it some along the link between them: in the source tree y sends it to x, which then holds
+// it as its own capacity from the source; in the sink tree x sends it to y and may then
+// pass that much on to the sink itself. The flow so far stays a valid preflow whose excess
+// (or deficit) sits at a root, which leaves the same sink side of the cut once the trees
+// stop growing, and x stays a root, so its subtree needs no repair. A root with more
+// capacity than the link carries gives the link's residual and stays a root; otherwise a
+// root without children gives all it has and becomes the orphan instead of x. Returns
+// whether x got capacity back.
+bool GridGraph3d::refill(std::int32_t x)
+{
+    const std::uint8_t t = tree(x);
+    int spare = -1;
+    for (int d = 0; d < 6; ++d) {
+        const std::int32_t y = neighbour(x, d);
+        if (tree(y) != t || parentDir_[y] != kTerminal || !open(t == 1 ? y : x, t == 1 ? d ^ 1 : d))
+            continue;
+        const float f = t == 1 ? res(y, d ^ 1) : res(x, d);
+        if (terminal_[y] > f) {
+            moveTerminal(x, d, f);
+            return true;
+        }
+        if (spare < 0 && childless(y))
+            spare = d;
+    }
+    if (spare < 0)
+        return false;
+    const std::int32_t y = neighbour(x, spare);
+    moveTerminal(x, spare, terminal_[y]);
+    loseParent(y);
+    return true;
+}
+
+// Moves f of the terminal capacity of root y, x's neighbour along d, to x, over the link
+// between them (y -> x in the source tree, x -> y in the sink tree).
+void GridGraph3d::moveTerminal(std::int32_t x, int d, float f)
+{
+    const std::int32_t y = neighbour(x, d);
+    if (tree(x) == 1) {
+        lower(y, d ^ 1, f);
+        raise(x, d, f);
+    } else {
+        lower(x, d, f);
+        raise(y, d ^ 1, f);
+    }
+    terminal_[y] -= f;
+    terminal_[x] = f;
+}
+
+// Whether no node of y's tree hangs from y.
+bool GridGraph3d::childless(std::int32_t y) const
+{
+    const std::uint8_t t = tree(y);
+    for (int e = 0; e < 6; ++e) {
+        const std::int32_t u = neighbour(y, e);
+        if (tree(u) == t && parentDir_[u] == (e ^ 1))
+            return false;
+    }
+    return true;
 }
 
 // Gives every orphan a parent one level above it, or, when it has none, the lowest level

@@ -122,6 +122,9 @@ private:
     bool growLevel(int t);
     void scan(int t, std::int32_t v);
     void Augment(std::int32_t p, std::int32_t q, int d);
+    bool refill(std::int32_t x);
+    void moveTerminal(std::int32_t x, int d, float f);
+    bool childless(std::int32_t y) const;
     void Adopt();
     // One orphan: adopted, relabelled or freed.
     void settle(std::int32_t v);

@@ -1,6 +1,7 @@
 // Graph-cut unwrapping of volumes: smooth volumes come back up to one whole number of
 // cycles and agree with scikit-image's 3-D unwrapping; noise changes values only by whole
-// cycles; the progress line counts the iterations that can run.
+// cycles; the progress line counts the iterations that can run; the grid graph leaves the
+// sink side of a plain minimum cut, also when nearly every voxel has terminal capacities.
 
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_3d.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -292,6 +294,67 @@ TEST(GraphCut3d, NoisyVolumeGivesTheResultOfAPlainMinimumCut)
     EXPECT_TRUE(wholeCyclesEverywhere(out, phase, 1e-5, why)) << why;
     const auto range = std::minmax_element(out.begin(), out.end());
     EXPECT_GT(*range.second - *range.first, 4.0f);
+}
+
+TEST(GraphCut3d, GraphWithSmallTerminalCapacitiesEverywhereGivesThePlainMinimumCut)
+{
+    // As in the unwrapper's graphs, nearly every voxel has a small capacity from the source
+    // and to the sink and its links carry more, so roots run out of terminal capacity again
+    // and again while their neighbours still have some. Whole numbers, so the minimum cut's
+    // sink side is exact; the grid graph is reused across the cases of one size.
+    struct Case {
+        Grid grid;
+        int terminalMax, linkMin, linkMax;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        { { 9, 6, 5 }, 3, 2, 9, 1 },
+        { { 9, 6, 5 }, 2, 1, 4, 2 },
+        { { 7, 11, 4 }, 4, 2, 6, 3 },
+        { { 13, 5, 6 }, 1, 1, 3, 4 },
+        { { 13, 5, 6 }, 6, 4, 6, 5 },
+    };
+    std::unique_ptr<GridGraph3d> graph;
+    Grid graphGrid { 0, 0, 0 };
+    for (const Case& c : cases) {
+        const Grid& g = c.grid;
+        const std::uint64_t n = g.size();
+        std::mt19937 random(c.seed);
+        std::uniform_int_distribution<int> terminal(0, c.terminalMax), link(c.linkMin, c.linkMax);
+        std::vector<float> source(n), sink(n), clique(6 * n);
+        // Each side leans one way of an oblique plane, so that the cut runs between them.
+        for (std::uint64_t z = 0, p = 0; z < g.nz; ++z)
+            for (std::uint64_t y = 0; y < g.ny; ++y)
+                for (std::uint64_t x = 0; x < g.nx; ++x, ++p) {
+                    const bool near = 2 * x + y + z < g.nx + 2;
+                    source[p] = float(terminal(random) + (near ? c.terminalMax : 0));
+                    sink[p] = float(terminal(random) + (near ? 0 : c.terminalMax));
+                }
+        for (float& v : clique)
+            v = float(link(random));
+        if (!graph || graphGrid.nx != g.nx || graphGrid.ny != g.ny || graphGrid.nz != g.nz) {
+            graph = std::make_unique<GridGraph3d>(std::int64_t(g.nx), std::int64_t(g.ny),
+                std::int64_t(g.nz));
+            graphGrid = g;
+        }
+        graph->SetCapacities(source.data(), sink.data(), clique.data(), clique.data() + n,
+            clique.data() + 2 * n, clique.data() + 3 * n, clique.data() + 4 * n,
+            clique.data() + 5 * n);
+        graph->MaxFlow();
+        const auto want = referenceSinkSide(g, source.data(), sink.data(), clique.data());
+        std::uint64_t ones = 0;
+        for (std::uint64_t z = 0, p = 0; z < g.nz; ++z)
+            for (std::uint64_t y = 0; y < g.ny; ++y)
+                for (std::uint64_t x = 0; x < g.nx; ++x, ++p) {
+                    ASSERT_EQ(graph->Segment(std::int64_t(x), std::int64_t(y), std::int64_t(z)),
+                        want[p])
+                        << "seed " << c.seed << " voxel " << x << "," << y << "," << z;
+                    ones += std::uint64_t(want[p]);
+                }
+        // Both sides hold voxels, so the cut is no trivial one.
+        EXPECT_GT(ones, 0u) << "seed " << c.seed;
+        EXPECT_LT(ones, n) << "seed " << c.seed;
+    }
 }
 
 TEST(GraphCut3d, VolumeWithoutWrapsStopsAtOnce)
