@@ -6,15 +6,18 @@
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
 #include "shell/mfi_window.h"
+#include "shell/modal.h"
 #include "views/model/display_options.h"
 
 #include <QClipboard>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -37,6 +40,25 @@ QFont FontFromRecord(const FontRecord& record)
         font.setWeight(record.weight >= 600 ? QFont::Bold : QFont::Normal);
     font.setItalic(record.italic != 0);
     return font;
+}
+
+bool ChooseFontRecord(QWidget* parent, FontRecord& f)
+{
+    f.underline = 0;
+    f.strikeOut = 0;
+    QFontDialog dialog(FontFromRecord(f), parent);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (qv::execModal(dialog) != QDialog::Accepted)
+        return false;
+    const QFont chosen = dialog.selectedFont();
+    std::snprintf(f.faceName, sizeof f.faceName, "%s", chosen.family().toStdString().c_str());
+    if (chosen.pixelSize() > 0)
+        f.height = -chosen.pixelSize();
+    else if (chosen.pointSizeF() > 0)
+        f.height = -int(std::lround(chosen.pointSizeF() * 96.0 / 72.0));
+    f.weight = chosen.weight();
+    f.italic = chosen.italic() ? 1 : 0;
+    return true;
 }
 
 } // namespace qv::controls

@@ -23,6 +23,10 @@ namespace qv::controls {
 std::function<void(CStaticPlot*)>& OpenAxisToolHook();
 // A font record as a Qt font.
 QFont FontFromRecord(const FontRecord& record);
+// The font dialog (through the modal hooks) on a record with underline and strike-out
+// cleared; on OK the choice's face, height (pixels at 96 per inch), weight and italic go
+// into the record. False when cancelled (the record is then only cleared of the two).
+bool ChooseFontRecord(QWidget* parent, FontRecord& record);
 } // namespace qv::controls
 
 class CStaticPlot : public QWidget {

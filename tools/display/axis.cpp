@@ -17,7 +17,6 @@
 #include "views/xy/viewxy.h"
 
 #include <QCheckBox>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -486,17 +485,8 @@ void CPageAxis::OnFont()
     if (const CLookAxis* a = sourceAxis())
         working.font = a->font;
     qv::FontRecord& f = working.font;
-    f.underline = f.strikeOut = 0;
-    QFontDialog dialog(qv::controls::FontFromRecord(f), this);
-    dialog.setOption(QFontDialog::DontUseNativeDialog);
-    if (qv::execModal(dialog) != QDialog::Accepted)
+    if (!qv::controls::ChooseFontRecord(this, f))
         return;
-    const QFont chosen = dialog.selectedFont();
-    std::snprintf(f.faceName, sizeof f.faceName, "%s", chosen.family().toStdString().c_str());
-    if (chosen.pixelSize() > 0)
-        f.height = -chosen.pixelSize();
-    f.weight = chosen.weight();
-    f.italic = chosen.italic() ? 1 : 0;
     font->setText(f.faceName);
     ApplyChange(AxisField::Font);
 }

@@ -2,6 +2,7 @@
 
 #include "core/mdi_view.h"
 #include "shell/controls/controls.h"
+#include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 #include "tools/display/model/newdisp_options.h"
@@ -13,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -339,23 +339,8 @@ void CPage1dEtc::OnFont()
     if (!options)
         return;
     qv::FontRecord& f = options->axisfont;
-    f.underline = f.strikeOut = 0;
-    QFont font(QString::fromLatin1(f.faceName));
-    if (f.height != 0)
-        font.setPixelSize(f.height < 0 ? -f.height : f.height);
-    font.setItalic(f.italic != 0);
-    font.setWeight(QFont::Weight(f.weight > 0 ? std::min(1000, int(f.weight)) : 400));
-    QFontDialog dialog(font, this);
-    dialog.setOption(QFontDialog::DontUseNativeDialog);
-    if (qv::execModal(dialog) != QDialog::Accepted)
-        return;
-    const QFont chosen = dialog.selectedFont();
-    std::snprintf(f.faceName, sizeof f.faceName, "%s", chosen.family().toStdString().c_str());
-    if (chosen.pixelSize() > 0)
-        f.height = -chosen.pixelSize();
-    f.weight = chosen.weight();
-    f.italic = chosen.italic() ? 1 : 0;
-    fontButton->setText(f.faceName);
+    if (qv::controls::ChooseFontRecord(this, f))
+        fontButton->setText(f.faceName);
 }
 
 // ---------------------------------------------------------------- CPage2dDpy

@@ -6,6 +6,7 @@
 #include "resources/command_ids.h"
 #include "shell/controls/command_icon.h"
 #include "shell/controls/controls.h"
+#include "shell/controls/plot_controls.h"
 #include "shell/desk/desktop.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
@@ -16,7 +17,6 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -565,27 +565,8 @@ void CFormPrint::setDetails(bool report)
 void CFormPrint::chooseFont()
 {
     qv::FontRecord f = owner.options.font;
-    f.underline = 0;
-    f.strikeOut = 0;
-    QFont font(QString::fromLatin1(f.faceName));
-    if (f.height != 0)
-        font.setPixelSize(std::abs(f.height));
-    font.setItalic(f.italic != 0);
-    font.setWeight(QFont::Weight(f.weight > 0 ? std::min(1000, int(f.weight)) : 400));
-    QFontDialog dialog(font, this);
-    dialog.setOption(QFontDialog::DontUseNativeDialog);
-    if (qv::execModal(dialog) != QDialog::Accepted)
-        return;
-    const QFont chosen = dialog.selectedFont();
-    std::snprintf(f.faceName, sizeof f.faceName, "%s", chosen.family().toStdString().c_str());
-    // The record's height is in pixels at 96 pixels per inch.
-    if (chosen.pixelSize() > 0)
-        f.height = -chosen.pixelSize();
-    else if (chosen.pointSizeF() > 0)
-        f.height = -int(std::lround(chosen.pointSizeF() * 96.0 / 72.0));
-    f.weight = chosen.weight();
-    f.italic = chosen.italic() ? 1 : 0;
-    owner.options.font = f;
+    if (qv::controls::ChooseFontRecord(this, f))
+        owner.options.font = f;
 }
 
 void CFormPrint::chooseCellColor()
