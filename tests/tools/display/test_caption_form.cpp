@@ -2,6 +2,7 @@
 
 #include "tests/views/views_fixture.h"
 #include "tools/display/caption.h"
+#include "views/rgb/viewrgb.h"
 #include "views/xy/viewxy.h"
 
 #include <QCheckBox>
@@ -72,4 +73,29 @@ TEST_F(CaptionForm, XyWindowWithRenameDataRenamesArraysAtEveryKeystroke)
     EXPECT_STREQ(taken->GetName(), "ab.y");
     EXPECT_STREQ(v->m_item->name, "ab");
     EXPECT_EQ(v->parentWidget()->windowTitle(), "ab");
+}
+
+TEST_F(CaptionForm, RgbWindowWithoutBlueRenamesItsRedAndGreenArrays)
+{
+    COstData* r = floats("pr", 4, 3, 1, [](std::uint64_t i) { return float(i); });
+    COstData* g = floats("pg", 4, 3, 1, [](std::uint64_t i) { return float(2 * i); });
+    COstData* other = floats("pb", 4, 3, 1, [](std::uint64_t) { return 1.0f; });
+    CFrameRgb* frame = CRgb::DisplayWindow(r, g, nullptr, "composite");
+    ASSERT_NE(frame, nullptr);
+    auto* v = static_cast<CViewRgb*>(frame->widget());
+    flush();
+    selectOnly(v);
+    CFormCaption form(&tool);
+    form.OnDraw();
+    EXPECT_FALSE(form.rename->isHidden());
+    form.rename->setChecked(true);
+    type(form.captionEdit, "run");
+    EXPECT_STREQ(r->GetName(), "run.r");
+    EXPECT_STREQ(g->GetName(), "run.g");
+    EXPECT_STREQ(other->GetName(), "pb"); // not in the window
+    EXPECT_STREQ(v->m_item->name, "run");
+    EXPECT_EQ(v->parentWidget()->windowTitle(), "run");
+    type(form.captionEdit, "run3");
+    EXPECT_STREQ(r->GetName(), "run3.r");
+    EXPECT_STREQ(g->GetName(), "run3.g");
 }
