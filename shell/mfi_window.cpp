@@ -114,11 +114,22 @@ CMfiForm::CMfiForm(CMfi* t, QWidget* parent)
 
 void CMfiForm::OnInitialUpdate()
 {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    FitFrame();
+}
+
+void CMfiForm::FitFrame()
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!frame) {
         adjustSize();
-        frame->adjustSize();
-        frame->setFixedSize(frame->sizeHint());
+        return;
     }
+    // A fixed frame would keep its old size and squeeze the form's rows together.
+    frame->setMinimumSize(0, 0);
+    frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    adjustSize();
+    frame->adjustSize();
+    frame->setFixedSize(frame->sizeHint());
 }
 
 CMdiView* CMfiForm::GetCurrentView() const

@@ -76,6 +76,9 @@ public:
     virtual void OnDraw() { }
     // After the form is built: the frame is sized to fit it.
     virtual void OnInitialUpdate();
+    // Sizes the form to its layout and fixes its frame at the size that holds it (a form
+    // whose layout grows or shrinks calls it again).
+    void FitFrame();
     // The view of the form's current window, or null.
     CMdiView* GetCurrentView() const;
 

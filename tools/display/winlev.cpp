@@ -791,9 +791,7 @@ void CFormWL::relayout()
         plotArea->setFixedSize(layout.width, layout.height);
     else if (layout.control == 2)
         plotAreaV->setFixedSize(layout.width, layout.height);
-    adjustSize();
-    if (QWidget* frameWidget = parentWidget())
-        frameWidget->adjustSize();
+    FitFrame();
 }
 
 void CFormWL::drawPlot()

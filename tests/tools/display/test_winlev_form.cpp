@@ -8,6 +8,7 @@
 
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
+#include "shell/mfi_window.h"
 #include "views/base/view_base.h"
 #include "views/rgb/viewrgb.h"
 
@@ -540,4 +541,42 @@ TEST_F(WinLevForm, PlotKindChoosesTheControlAndItsSize)
     EXPECT_TRUE(form.plotArea->isHidden());
     EXPECT_TRUE(form.plotAreaV->isHidden());
     EXPECT_TRUE(form.PlotImage().isNull());
+}
+
+TEST_F(WinLevForm, ItsFrameGrowsWithThePlotSoNoRowOverlapsIt)
+{
+    CView2d* view = open("img", 9, 4);
+    WindowLevel& wl = view->Look()->PalPlane().wl;
+    wl.window = 10.0f;
+    wl.level = 6.0f;
+    select({ view });
+    auto* frame = new CMfiFrame;
+    auto* form = new CFormWL(&tool);
+    frame->SetForm(form);
+    frame->show();
+    form->OnDraw();
+    const QSize plain = frame->size();
+    for (int kind : { 1, 3, 4 }) {
+        form->OnPlotMenu(1026 + kind);
+        QCoreApplication::processEvents();
+        CStaticPlot* plot = kind == 4 ? form->plotAreaV : form->plotArea;
+        const QRect edit = form->windowEdit->geometry();
+        EXPECT_FALSE(plot->geometry().intersects(edit)) << kind;
+        EXPECT_TRUE(form->rect().contains(plot->geometry())) << kind;
+        for (QPushButton* button : form->findChildren<QPushButton*>()) {
+            if (button->isVisible()) {
+                EXPECT_TRUE(form->rect().contains(button->geometry())) << kind;
+            }
+        }
+        EXPECT_EQ(frame->minimumSize(), frame->maximumSize()) << kind;
+        if (kind != 4) {
+            EXPECT_GT(frame->height(), plain.height()) << kind;
+        }
+    }
+    form->OnPlotMenu(1026);
+    QCoreApplication::processEvents();
+    EXPECT_LE(frame->height(), plain.height()); // shrinks back: no empty plot rows
+    EXPECT_EQ(frame->width(), plain.width());
+    delete frame;
+    tool.state.options.plotKind = 0;
 }
