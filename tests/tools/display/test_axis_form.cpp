@@ -2,6 +2,7 @@
 
 #include "shell/controls/plot_controls.h"
 #include "tests/views/views_fixture.h"
+#include "shell/controls/controls.h"
 #include "tools/display/axis.h"
 #include "views/oned/view1d.h"
 #include "views/xy/viewxy.h"
@@ -206,8 +207,17 @@ TEST_F(AxisForm, OpenedFromAPlotTheFormEditsThatPlot)
     plot.Look()->DefaultAxes();
     tool.SetPlot(&plot);
     CFormAxis form(&tool);
+    form.OnInitialUpdate();
     form.OnDraw();
+    form.show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(form.nameLabel->text(), "response");
+    // The kind bar sits between "apply to" and the name, over neither.
+    ASSERT_NE(form.sift, nullptr);
+    EXPECT_FALSE(form.sift->geometry().intersects(form.nameLabel->geometry()));
+    EXPECT_FALSE(form.sift->geometry().intersects(form.applyLabel->geometry()));
+    EXPECT_LT(form.applyLabel->geometry().right(), form.sift->geometry().left());
+    EXPECT_LT(form.sift->geometry().right(), form.nameLabel->geometry().left());
     type(form.Page(kSideBottom)->range, "-4, 12");
     EXPECT_EQ(AxisOf(*plot.Look(), kSideBottom)->range[0], -4.0f);
     EXPECT_EQ(AxisOf(*plot.Look(), kSideBottom)->range[1], 12.0f);
