@@ -7,16 +7,20 @@
 #include "shell/controls/command_icon.h"
 #include "core/host.h"
 #include "shell/main_frame.h"
+#include "shell/mfi_window.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
 #include <utility>
 
 namespace qv::controls {
@@ -521,6 +525,26 @@ void CSift::AddToolTips()
 
 void CSift::Place(QWidget* first, QWidget* second)
 {
+    // In a laid-out form the bar joins the two labels' row: moved by hand, it would lie under
+    // the layout's own placing of the labels.
+    auto* grid = m_parent ? qobject_cast<QGridLayout*>(m_parent->layout()) : nullptr;
+    const int at1 = grid && first ? grid->indexOf(first) : -1;
+    const int at2 = grid && second ? grid->indexOf(second) : -1;
+    if (at1 >= 0 && at2 >= 0) {
+        int row = 0, col = 0, rows = 0, cols = 0, row2 = 0, col2 = 0, rows2 = 0, cols2 = 0;
+        grid->getItemPosition(at1, &row, &col, &rows, &cols);
+        grid->getItemPosition(at2, &row2, &col2, &rows2, &cols2);
+        grid->removeWidget(first);
+        grid->removeWidget(second);
+        auto* line = new QHBoxLayout;
+        line->addWidget(first);
+        line->addWidget(this);
+        line->addWidget(second, 1);
+        grid->addLayout(line, row, col, 1, std::max(col2 + cols2 - col, 1));
+        if (auto* form = qobject_cast<CMfiForm*>(m_parent))
+            form->FitFrame();
+        return;
+    }
     const QSize bar = sizeHint();
     resize(bar);
     const auto top = [](int own, int other) { return std::max(4, 4 + (other - own) / 2); };

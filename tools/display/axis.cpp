@@ -18,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -580,21 +579,7 @@ void CFormAxis::OnInitialUpdate()
         sift = new CSift(this);
         if (sift->Create(this, at().KindMaskField())) {
             sift->AddToolTips();
-            // The form's first row is laid out: the bar goes between its two labels there
-            // (placed by hand it would lie over the name).
-            auto* grid = qobject_cast<QGridLayout*>(layout());
-            if (grid) {
-                grid->removeWidget(applyLabel);
-                grid->removeWidget(nameLabel);
-                auto* row = new QHBoxLayout;
-                row->addWidget(applyLabel);
-                row->addWidget(sift);
-                row->addWidget(nameLabel, 1);
-                grid->addLayout(row, 0, 0, 1, 6);
-                FitFrame();
-            } else {
-                sift->Place(applyLabel, nameLabel);
-            }
+            sift->Place(applyLabel, nameLabel);
         }
         tabs->setCurrentIndex(0);
     });
