@@ -150,6 +150,39 @@ TEST(Functors, LargeArraysMatchTheElementKernel)
     }
 }
 
+// Results larger than the caches take another store path: every element must still be the
+// element kernel's, including the tail past the last full vector and a result written over
+// one of its operands.
+TEST(Functors, ArraysLargerThanTheCaches)
+{
+    const std::uint64_t n = (std::uint64_t(16) << 20) + 13;
+    COstData d, a, b;
+    d.SetTypeRes(kTypeR4, n, 1, 1, 1, 1, 1);
+    a.SetTypeRes(kTypeR4, n, 1, 1, 1, 1, 1);
+    b.SetTypeRes(kTypeR4, n, 1, 1, 1, 1, 1);
+    ASSERT_TRUE(d.Allocate() && a.Allocate() && b.Allocate());
+    auto* pa = static_cast<float*>(a.GetBuffer());
+    auto* pb = static_cast<float*>(b.GetBuffer());
+    auto* pd = static_cast<float*>(d.GetBuffer());
+    const auto va = [](std::uint64_t i) { return float(i % 9973) * 0.37f - 1.5e3f; };
+    for (std::uint64_t i = 0; i < n; ++i) {
+        pa[i] = va(i);
+        pb[i] = float(i % 101) * 1.25f + 0.1f;
+    }
+    BinaryOpFunctor f;
+    f.DivideArrays(d, a, b);
+    std::uint64_t bad = 0;
+    for (std::uint64_t i = 0; i < n; ++i)
+        bad += pd[i] != pa[i] / pb[i];
+    EXPECT_EQ(bad, 0u);
+    f.SubtractArrays(a, a, b);
+    bad = 0;
+    for (std::uint64_t i = 0; i < n; ++i)
+        bad += pa[i] != va(i) - pb[i];
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(pa[n - 1], va(n - 1) - pb[n - 1]);
+}
+
 // A one-element operand of another type repeated with step 0 over many blocks, on either
 // side and into a complex result: every block sees the same value.
 TEST(Functors, RepeatedOperandsOfAnotherType)
