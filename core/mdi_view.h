@@ -17,6 +17,16 @@ public:
     static constexpr int kKindRgb = 0x80000;
     static constexpr int kKindEdit = 0x100000;
     static constexpr int kAnyKind = 0x1f0000;
+    // The image of a window kind in window lists: 2 1-D, 3 2-D, 4 x-y, 7 RGB (the first kind
+    // bit in that order); -1 for any other kind.
+    static constexpr int ListImage(int kind)
+    {
+        return (kind & kKind1d)  ? 2
+            : (kind & kKind2d)  ? 3
+            : (kind & kKindXy)  ? 4
+            : (kind & kKindRgb) ? 7
+                                : -1;
+    }
 
     // The axis the stack scrolling walks.
     enum ScrollAxis { kScrollNone = 0, kScrollZ, kScrollT, kScrollU, kScrollV, kScrollAll };

@@ -44,15 +44,8 @@ constexpr ToolButton kButtons[] = { { 25179, "free data" }, { 0, nullptr },
 
 int kindIcon(int kind)
 {
-    if (kind & CMdiView::kKind1d)
-        return 2;
-    if (kind & CMdiView::kKind2d)
-        return 3;
-    if (kind & CMdiView::kKindXy)
-        return 4;
-    if (kind & CMdiView::kKindRgb)
-        return 7;
-    return 11; // an edit grid, when the caller's mask asks for them
+    const int image = CMdiView::ListImage(kind);
+    return image >= 0 ? image : 11; // an edit grid, when the caller's mask asks for them
 }
 
 } // namespace

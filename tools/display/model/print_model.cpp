@@ -64,20 +64,7 @@ int KindFilter(int checkedKinds)
 
 bool KindListed(int kind, int filter)
 {
-    return KindImage(kind) >= 0 && (kind & filter) != 0;
-}
-
-int KindImage(int kind)
-{
-    if (kind & CMdiView::kKind1d)
-        return 2;
-    if (kind & CMdiView::kKind2d)
-        return 3;
-    if (kind & CMdiView::kKindXy)
-        return 4;
-    if (kind & CMdiView::kKindRgb)
-        return 7;
-    return -1;
+    return CMdiView::ListImage(kind) >= 0 && (kind & filter) != 0;
 }
 
 PrintComposer::PrintComposer(PrintOptions& o)

@@ -35,8 +35,6 @@ inline constexpr int kPrintKinds = 0xf0000;
 int KindFilter(int checkedKinds);
 // Whether a window of that kind is listed under the filter.
 bool KindListed(int kind, int filter);
-// Image index of the window list for a kind (2 1-D, 3 2-D, 4 XY, 7 RGB), -1 for others.
-int KindImage(int kind);
 
 // What the form shows of the current cell.
 struct CellDisplay {

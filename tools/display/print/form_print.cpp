@@ -431,7 +431,7 @@ void CFormPrint::FillWindowList()
             continue;
         auto* row = new QTreeWidgetItem(list);
         row->setText(0, QString::fromUtf8(item->name));
-        row->setIcon(0, qv::desk::RowIcon(KindImage(item->kind)));
+        row->setIcon(0, qv::desk::RowIcon(CMdiView::ListImage(item->kind)));
         row->setData(0, Qt::UserRole, QVariant::fromValue<void*>(item));
         row->setText(1, QString::number(item->view->AxisLength()));
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -459,7 +459,7 @@ void CFormPrint::UpdateCellImages()
             const int index = r * columns + c;
             const int kind = cellKind(composer.cells[static_cast<std::size_t>(index)]);
             // A window of another kind keeps the picture the button had.
-            if (kind && KindImage(kind) < 0)
+            if (kind && CMdiView::ListImage(kind) < 0)
                 continue;
             CellButton(r, c)->SetPicture(kind & kPrintKinds, index == current);
         }

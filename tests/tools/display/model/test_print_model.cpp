@@ -284,10 +284,10 @@ TEST(PrintComposer, KindFilterListsTheCheckedKindsOrAllWhenNoneIsChecked)
     for (const Case& c : cases)
         EXPECT_EQ(KindListed(c.kind, KindFilter(c.checked)), c.listed)
             << c.checked << " " << c.kind;
-    EXPECT_EQ(KindImage(CMdiView::kKind1d), 2);
-    EXPECT_EQ(KindImage(CMdiView::kKind2d), 3);
-    EXPECT_EQ(KindImage(CMdiView::kKindXy), 4);
-    EXPECT_EQ(KindImage(CMdiView::kKindRgb), 7);
+    EXPECT_EQ(CMdiView::ListImage(CMdiView::kKind1d), 2);
+    EXPECT_EQ(CMdiView::ListImage(CMdiView::kKind2d), 3);
+    EXPECT_EQ(CMdiView::ListImage(CMdiView::kKindXy), 4);
+    EXPECT_EQ(CMdiView::ListImage(CMdiView::kKindRgb), 7);
 }
 
 TEST(PrintComposer, ChecksAndMenusReachTheCellOrTheDefaults)
