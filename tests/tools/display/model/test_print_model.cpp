@@ -8,6 +8,7 @@
 #include "core/option_reader.h"
 #include "core/window_space.h"
 #include "views/model/look.h"
+#include "tests/views/model/model_fixture.h"
 #include "views/model/palette.h"
 
 #include <gtest/gtest.h>
@@ -22,24 +23,12 @@ namespace {
 
 std::string optionsText(const PrintOptions& o)
 {
-    std::FILE* f = std::tmpfile();
-    PrintfPrintOptions(f, o);
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buffer[1024];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
+    return qv::test::writeToText([&](std::FILE* f) { PrintfPrintOptions(f, o); });
 }
 
 PrintOptions readOptions(const std::string& text, PrintOptions o = PrintOptions())
 {
-    std::FILE* f = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
+    std::FILE* f = qv::test::textFile(text);
     OptionReader r(f, 1);
     try {
         while (r.NextToken(0))
