@@ -63,21 +63,35 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
     // One graph for every iteration: each one only sets new capacities.
     auto graph = std::make_unique<GridGraph3d>(
         static_cast<std::int64_t>(nx), static_cast<std::int64_t>(ny), static_cast<std::int64_t>(nz));
+    const auto w = static_cast<std::int64_t>(nx), h = static_cast<std::int64_t>(ny),
+               d = static_cast<std::int64_t>(nz);
     bool changed = true;
     for (int i = 1; i < kIterationLimit && changed; ++i) {
         std::fill(source, source + n, 0.0f);
         std::fill(sink, sink + n, 0.0f);
         std::fill(clique, clique + 6 * n, 0.0f);
-        for (int k = 0; k < 6; ++k)
-            EdgeWeights(
-                out, clique + k * n, kDirections[k][0], kDirections[k][1], kDirections[k][2]);
+        // The graph of EdgeWeights over the six directions, with each pair's terms sent over
+        // its own links where they carry them: the same cut, far fewer voxels left with
+        // capacity to a terminal.
+        for (int k = 0; k < 3; ++k)
+            qv::unwrap::addSentPairs(out, clique + (2 * k + 1) * n, clique + 2 * k * n, source,
+                sink, w, h, d, kDirections[2 * k + 1][0], kDirections[2 * k + 1][1],
+                kDirections[2 * k + 1][2], step);
         graph->SetCapacities(source, sink, clique, clique + n, clique + 2 * n, clique + 3 * n,
             clique + 4 * n, clique + 5 * n);
         graph->MaxFlow();
         if (progress) {
+            // The maximum flow of EdgeWeights' graph: the capacity of the cut in that graph.
+            const auto side = [&](std::int64_t p) {
+                return graph->Segment(p % w, (p / w) % h, p / (w * h));
+            };
+            double flow = 0.0;
+            for (int k = 0; k < 6; ++k)
+                flow += qv::unwrap::cutEnergy(out, w, h, d, kDirections[k][0], kDirections[k][1],
+                    kDirections[k][2], step, side);
             std::ostringstream line;
             line << "iteration " << i << " of " << kMaxIterations << ": "
-                 << static_cast<float>(graph->Flow() / static_cast<float>(n));
+                 << static_cast<float>(flow / static_cast<double>(n));
             progress(line.str());
         }
         changed = ApplyCut(out, *graph);

@@ -34,10 +34,15 @@ struct UnwrapGraphCut3d {
     void Init(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, float step);
     void SetProgress(Progress report) { progress = std::move(report); }
     // Copies phase into out and unwraps out in place. Values that are not finite take no
-    // part in the energy and stay as they are.
+    // part in the energy and stay as they are. Each iteration's graph is EdgeWeights' graph
+    // with every pair's terms sent over the pair's own links (the same minimum cut, but
+    // terminal capacity left only where neighbours differ by more than half a cycle); the
+    // progress line shows the maximum flow of EdgeWeights' graph.
     void Run(const float* phase, float* out);
     void Free();
 
+    // The terms of every pair along (dx, dy, dz) as they stand: capacities to the
+    // terminals in source and sink, links in volume.
     void EdgeWeights(const float* values, float* volume, int dx, int dy, int dz);
     bool ApplyCut(float* values, const GridGraph3d& graph);
 

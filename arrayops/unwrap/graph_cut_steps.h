@@ -7,6 +7,7 @@
 #include "arrayops/unwrap/unwrap_sizes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,10 +46,10 @@ template <class R> void allocateCutArrays(R& r, std::size_t count, int direction
     }
 }
 
-// Adds to the terminal capacities and to `clique` (one array of w * h * d) the terms of
-// every pair (p, p + (dx, dy, dz)) inside the grid, p in x-fastest order.
-inline void addCliqueEnergies(const float* values, float* clique, float* source, float* sink,
-    std::int64_t w, std::int64_t h, std::int64_t d, int dx, int dy, int dz, float step)
+// Calls f(p, q) for every pair (p, q = p + (dx, dy, dz)) inside a w x h x d grid, p in
+// x-fastest order.
+template <class F>
+void forEachPair(std::int64_t w, std::int64_t h, std::int64_t d, int dx, int dy, int dz, F&& f)
 {
     const std::int64_t z0 = std::max<std::int64_t>(0, -dz), z1 = std::min(d, d - dz);
     const std::int64_t y0 = std::max<std::int64_t>(0, -dy), y1 = std::min(h, h - dy);
@@ -58,30 +59,108 @@ inline void addCliqueEnergies(const float* values, float* clique, float* source,
         for (std::int64_t y = y0; y < y1; ++y)
             for (std::int64_t x = x0; x < x1; ++x) {
                 const std::int64_t p = (z * h + y) * w + x;
-                addPairEnergy(values[p], values[p + offset], step, source[p], sink[p],
-                    source[p + offset], sink[p + offset], clique[p]);
+                f(p, p + offset);
             }
 }
 
+// Adds to the terminal capacities and to `clique` (one array of w * h * d) the terms of
+// every pair (p, p + (dx, dy, dz)) inside the grid, p in x-fastest order.
+inline void addCliqueEnergies(const float* values, float* clique, float* source, float* sink,
+    std::int64_t w, std::int64_t h, std::int64_t d, int dx, int dy, int dz, float step)
+{
+    forEachPair(w, h, d, dx, dy, dz, [&](std::int64_t p, std::int64_t q) {
+        addPairEnergy(values[p], values[q], step, source[p], sink[p], source[q], sink[q], clique[p]);
+    });
+}
+
+// The same graph up to a constant, for the pairs along one axis (dx, dy, dz a unit step
+// forward): both one-sided terms of a pair (p, q) and (q, p), which give p a capacity from
+// the source that q has to the sink or the other way round, are sent over the pair's own
+// links as far as they carry (f from p to q, negative from q to p), so the links keep
+// w(p -> q) - f and w(q -> p) + f and only the rest stays on p and q. The minimum cuts are
+// those of addCliqueEnergies' graph; but where the values vary slowly every pair's terms
+// pass over its links and the voxels keep no terminal capacity, which leaves a maximum flow
+// little to do. The pair's two sides are given the same amount (half the difference of
+// the two sums, which differ by rounding only), so nothing is left where all was sent.
+inline void addSentPairs(const float* values, float* forward, float* backward, float* source,
+    float* sink, std::int64_t w, std::int64_t h, std::int64_t d, int dx, int dy, int dz, float step)
+{
+    forEachPair(w, h, d, dx, dy, dz, [&](std::int64_t p, std::int64_t q) {
+        float tp = 0.0f, uq = 0.0f, wpq = 0.0f, tq = 0.0f, up = 0.0f, wqp = 0.0f;
+        const bool one = pairTerms(values[p], values[q], step, tp, uq, wpq);
+        const bool other = pairTerms(values[q], values[p], step, tq, up, wqp);
+        float toP = 0.0f, toQ = 0.0f, ahead = 0.0f, back = 0.0f;
+        if (one) {
+            toP += tp;
+            toQ += uq;
+            ahead = std::max(wpq, 0.0f);
+        }
+        if (other) {
+            toQ += tq;
+            toP += up;
+            back = std::max(wqp, 0.0f);
+        }
+        const float excess = 0.5f * (toP - toQ);
+        const float f = std::clamp(excess, -back, ahead);
+        forward[p] += ahead - f;
+        backward[q] += back + f;
+        const float rest = excess - f;
+        if (rest > 0.0f) {
+            source[p] += rest;
+            sink[q] += rest;
+        } else if (rest < 0.0f) {
+            sink[p] -= rest;
+            source[q] -= rest;
+        }
+    });
+}
+
+// The capacity of the cut `side` (1 for the sink side) in addCliqueEnergies' graph for the
+// pairs along (dx, dy, dz): every pair term whose capacity the cut severs, summed in double.
+template <class Side>
+double cutEnergy(const float* values, std::int64_t w, std::int64_t h, std::int64_t d, int dx,
+    int dy, int dz, float step, const Side& side)
+{
+    double sum = 0.0;
+    const auto severed = [](float term, int label) {
+        // A capacity from the source is cut on the sink side, one to the sink on the other.
+        return term > 0.0f ? (label ? term : 0.0f) : (label ? 0.0f : -term);
+    };
+    forEachPair(w, h, d, dx, dy, dz, [&](std::int64_t p, std::int64_t q) {
+        float t = 0.0f, u = 0.0f, link = 0.0f;
+        if (!pairTerms(values[p], values[q], step, t, u, link))
+            return;
+        const int sp = side(p), sq = side(q);
+        sum += double(severed(t, sp)) + double(severed(u, sq));
+        if (link > 0.0f && sp == 0 && sq == 1)
+            sum += double(link);
+    });
+    return sum;
+}
+
 // cut[p] = segment(x, y, z) over the grid, x fastest. When the cut holds some but not all
-// points, the values where it is 1 are shifted by step and the answer is true; otherwise
-// nothing changes and the answer is false.
+// of the points with finite values, the values where it is 1 are shifted by step and the
+// answer is true; otherwise nothing changes and the answer is false. (Other values stay as
+// they are under a shift and take no part in the cut: a cut of every finite point only
+// shifts the whole by a constant.)
 template <class Segment>
 bool shiftByCut(float* values, std::int32_t* cut, std::uint64_t nx, std::uint64_t ny,
     std::uint64_t nz, float step, const Segment& segment)
 {
-    const std::uint64_t n = nx * ny * nz;
-    std::uint64_t ones = 0, p = 0;
+    std::uint64_t ones = 0, finite = 0, p = 0;
     for (std::uint64_t z = 0; z < nz; ++z)
         for (std::uint64_t y = 0; y < ny; ++y)
             for (std::uint64_t x = 0; x < nx; ++x, ++p) {
                 cut[p] = segment(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y),
                     static_cast<std::int64_t>(z));
-                ones += static_cast<std::uint64_t>(cut[p]);
+                if (std::isfinite(values[p])) {
+                    ++finite;
+                    ones += static_cast<std::uint64_t>(cut[p]);
+                }
             }
-    if (ones == 0 || ones == n)
+    if (ones == 0 || ones == finite)
         return false;
-    for (p = 0; p < n; ++p)
+    for (p = 0; p < nx * ny * nz; ++p)
         values[p] += static_cast<float>(cut[p]) * step;
     return true;
 }

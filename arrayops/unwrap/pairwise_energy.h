@@ -6,10 +6,11 @@
 
 namespace qv::unwrap {
 
-// Adds the capacities of the pair (p, q) with values vp, vq and step s, all in single
-// precision. A pair with a value or an energy that is not finite adds nothing.
-inline void addPairEnergy(float vp, float vq, float s, float& sourceP, float& sinkP, float& sourceQ,
-    float& sinkQ, float& edge)
+// The terms of the pair (p, q) with values vp, vq and step s, all in single precision: t for
+// p and u for q (a positive one is a capacity from the source, a negative one one to the
+// sink) and w for the link p -> q (counted only when positive). False when a value or an
+// energy is not finite: such a pair adds nothing.
+inline bool pairTerms(float vp, float vq, float s, float& t, float& u, float& w)
 {
     const float e00 = (vp - vq) * (vp - vq);
     const float a10 = (s + vp) - vq;
@@ -18,10 +19,18 @@ inline void addPairEnergy(float vp, float vq, float s, float& sourceP, float& si
     const float e01 = a01 * a01;
     const float a11 = (s + vp) - (s + vq);
     const float e11 = a11 * a11;
-    const float t = e10 - e00;
-    const float u = e11 - e10;
-    const float w = ((e10 + e01) - e00) - e11;
-    if (!std::isfinite(t) || !std::isfinite(u) || !std::isfinite(w))
+    t = e10 - e00;
+    u = e11 - e10;
+    w = ((e10 + e01) - e00) - e11;
+    return std::isfinite(t) && std::isfinite(u) && std::isfinite(w);
+}
+
+// Adds the capacities of the pair (p, q).
+inline void addPairEnergy(float vp, float vq, float s, float& sourceP, float& sinkP, float& sourceQ,
+    float& sinkQ, float& edge)
+{
+    float t = 0.0f, u = 0.0f, w = 0.0f;
+    if (!pairTerms(vp, vq, s, t, u, w))
         return;
     if (t > 0.0f)
         sourceP += t;

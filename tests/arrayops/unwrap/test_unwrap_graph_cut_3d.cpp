@@ -296,6 +296,159 @@ TEST(GraphCut3d, NoisyVolumeGivesTheResultOfAPlainMinimumCut)
     EXPECT_GT(*range.second - *range.first, 4.0f);
 }
 
+TEST(GraphCut3d, PairsSentOverTheirLinksKeepTheMinimumCutAndLeaveCapacityOnlyAtWraps)
+{
+    // Run's graph sends each pair's terms over the pair's links; its cut must be the plain
+    // minimum cut of EdgeWeights' graph for either step, and a voxel may keep capacity to a
+    // terminal only where one of its pairs differs by more than half a cycle.
+    struct Case {
+        const char* name;
+        Grid grid;
+        double peak, noise; // radians
+        float step;
+    };
+    const Case cases[] = {
+        { "smooth, +1", { 23, 17, 6 }, 25.0, 0.0, 1.0f },
+        { "smooth, -1", { 23, 17, 6 }, 25.0, 0.0, -1.0f },
+        { "noisy, -1", { 14, 19, 5 }, 16.0, 0.9, -1.0f },
+        { "very noisy, NaN, +1", { 18, 9, 7 }, 10.0, 1.6, 1.0f },
+    };
+    static constexpr int kDirections[6][3]
+        = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
+    for (const Case& c : cases) {
+        const Grid& g = c.grid;
+        const std::uint64_t n = g.size();
+        auto truth = smoothPhase(g, c.peak, 3);
+        std::mt19937 random(9);
+        std::normal_distribution<double> noise(0.0, c.noise > 0 ? c.noise : 1.0);
+        if (c.noise > 0)
+            for (double& v : truth)
+                v += noise(random);
+        auto values = wrapToCycles(truth);
+        if (c.noise > 1)
+            values[2 * g.nx + 5] = NAN;
+        UnwrapGraphCut3d plain;
+        plain.Init(g.nx, g.ny, g.nz, c.step);
+        std::fill(plain.source, plain.source + n, 0.0f);
+        std::fill(plain.sink, plain.sink + n, 0.0f);
+        std::fill(plain.clique, plain.clique + 6 * n, 0.0f);
+        for (int k = 0; k < 6; ++k)
+            plain.EdgeWeights(values.data(), plain.clique + k * n, kDirections[k][0],
+                kDirections[k][1], kDirections[k][2]);
+        std::vector<float> source(n), sink(n), clique(6 * n);
+        for (int k = 1; k < 6; k += 2)
+            qv::unwrap::addSentPairs(values.data(), clique.data() + k * n,
+                clique.data() + (k - 1) * n, source.data(), sink.data(), std::int64_t(g.nx),
+                std::int64_t(g.ny), std::int64_t(g.nz), kDirections[k][0], kDirections[k][1],
+                kDirections[k][2], c.step);
+        const auto want = referenceSinkSide(g, plain.source, plain.sink, plain.clique);
+        const auto got = referenceSinkSide(g, source.data(), sink.data(), clique.data());
+        EXPECT_EQ(got, want) << c.name;
+        std::uint64_t kept = 0, wrapped = 0;
+        for (std::uint64_t z = 0, p = 0; z < g.nz; ++z)
+            for (std::uint64_t y = 0; y < g.ny; ++y)
+                for (std::uint64_t x = 0; x < g.nx; ++x, ++p) {
+                    bool wraps = false;
+                    for (const auto& d : kDirections) {
+                        const std::int64_t qx = std::int64_t(x) + d[0],
+                                           qy = std::int64_t(y) + d[1],
+                                           qz = std::int64_t(z) + d[2];
+                        if (qx < 0 || qy < 0 || qz < 0 || qx >= std::int64_t(g.nx)
+                            || qy >= std::int64_t(g.ny) || qz >= std::int64_t(g.nz))
+                            continue;
+                        const float q = values[std::size_t((qz * std::int64_t(g.ny) + qy)
+                                * std::int64_t(g.nx)
+                            + qx)];
+                        wraps = wraps || std::fabs(values[p] - q) > 0.5f;
+                    }
+                    const bool holds = source[p] > 0.0f || sink[p] > 0.0f;
+                    kept += holds;
+                    wrapped += wraps;
+                    if (!wraps) {
+                        EXPECT_FALSE(holds) << c.name << " voxel " << x << "," << y << "," << z;
+                    }
+                }
+        // A smooth volume leaves only a small share of its voxels with terminal capacity,
+        // where the plain graph has it nearly everywhere.
+        EXPECT_LE(kept, wrapped) << c.name;
+        if (c.noise == 0) {
+            EXPECT_GT(kept, 0u) << c.name;
+            EXPECT_LT(wrapped, n / 4) << c.name;
+        }
+        EXPECT_GT(std::count_if(plain.source, plain.source + n, [](float v) { return v > 0; }),
+            std::int64_t(n / 2))
+            << c.name;
+    }
+}
+
+TEST(GraphCut3d, ProgressShowsTheFlowOfThePlainGraph)
+{
+    const Grid g { 19, 13, 4 };
+    auto truth = smoothPhase(g, 20.0, 2);
+    std::mt19937 random(4);
+    std::normal_distribution<double> noise(0.0, 0.7);
+    for (double& v : truth)
+        v += noise(random);
+    const auto phase = wrapToCycles(truth);
+    std::vector<std::string> lines;
+    runGraphCut3d(g, phase, &lines);
+    ASSERT_FALSE(lines.empty());
+    const std::uint64_t n = g.size();
+    UnwrapGraphCut3d plain;
+    plain.Init(g.nx, g.ny, g.nz, 1.0f);
+    std::fill(plain.source, plain.source + n, 0.0f);
+    std::fill(plain.sink, plain.sink + n, 0.0f);
+    std::fill(plain.clique, plain.clique + 6 * n, 0.0f);
+    static constexpr int kDirections[6][3]
+        = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
+    for (int k = 0; k < 6; ++k)
+        plain.EdgeWeights(phase.data(), plain.clique + k * n, kDirections[k][0],
+            kDirections[k][1], kDirections[k][2]);
+    GridGraph3d graph(std::int64_t(g.nx), std::int64_t(g.ny), std::int64_t(g.nz));
+    graph.SetCapacities(plain.source, plain.sink, plain.clique, plain.clique + n,
+        plain.clique + 2 * n, plain.clique + 3 * n, plain.clique + 4 * n, plain.clique + 5 * n);
+    graph.MaxFlow();
+    const std::string prefix = "iteration 1 of 24: ";
+    ASSERT_EQ(lines[0].substr(0, prefix.size()), prefix);
+    const double shown = std::stod(lines[0].substr(prefix.size()));
+    EXPECT_NEAR(shown, double(graph.Flow()) / double(n), 1e-4 * shown);
+}
+
+TEST(GraphCut3d, ShiftByCutCountsOnlyFiniteValues)
+{
+    // A cut of every finite value shifts the whole by a constant: no change, as a cut of
+    // none; a NaN stays a NaN.
+    struct Case {
+        const char* name;
+        std::vector<int> cut;
+        bool changed;
+    };
+    const std::vector<float> values { 0.25f, NAN, 0.5f, 0.75f, INFINITY, 0.125f };
+    const Case cases[] = {
+        { "none", { 0, 0, 0, 0, 0, 0 }, false },
+        { "all", { 1, 1, 1, 1, 1, 1 }, false },
+        { "all finite", { 1, 0, 1, 1, 0, 1 }, false },
+        { "all finite and the NaN", { 1, 1, 1, 1, 0, 1 }, false },
+        { "some", { 0, 1, 1, 0, 1, 1 }, true },
+    };
+    for (const Case& c : cases) {
+        std::vector<float> v = values;
+        std::vector<std::int32_t> cut(v.size(), -1);
+        const bool changed = qv::unwrap::shiftByCut(v.data(), cut.data(), 3, 2, 1, -1.0f,
+            [&](std::int64_t x, std::int64_t y, std::int64_t) { return c.cut[std::size_t(y * 3 + x)]; });
+        EXPECT_EQ(changed, c.changed) << c.name;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            EXPECT_EQ(cut[i], c.cut[i]) << c.name << " " << i;
+            const float want = changed ? values[i] - float(c.cut[i]) : values[i];
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(v[i])) << c.name << " " << i;
+            } else {
+                EXPECT_EQ(v[i], want) << c.name << " " << i;
+            }
+        }
+    }
+}
+
 TEST(GraphCut3d, GraphWithSmallTerminalCapacitiesEverywhereGivesThePlainMinimumCut)
 {
     // As in the unwrapper's graphs, nearly every voxel has a small capacity from the source
