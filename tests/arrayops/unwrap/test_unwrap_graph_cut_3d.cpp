@@ -23,6 +23,37 @@ namespace {
 
 using namespace qv::test::unwrap;
 
+// The six clique directions in Run's order.
+constexpr int kDirections[6][3]
+    = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
+
+// Fills gc's arrays with EdgeWeights' graph of `values` over the six directions, with gc's
+// step.
+void loadPlainGraph(UnwrapGraphCut3d& gc, const float* values)
+{
+    const std::uint64_t n = gc.nx * gc.ny * gc.nz;
+    std::fill(gc.source, gc.source + n, 0.0f);
+    std::fill(gc.sink, gc.sink + n, 0.0f);
+    std::fill(gc.clique, gc.clique + 6 * n, 0.0f);
+    for (int k = 0; k < 6; ++k)
+        gc.EdgeWeights(
+            values, gc.clique + k * n, kDirections[k][0], kDirections[k][1], kDirections[k][2]);
+}
+
+// A smooth hill (smoothPhase with `seed`) with normal noise of sd `noise` (radians; none when
+// 0), wrapped into cycles.
+std::vector<float> noisyHill(const Grid& g, double peak, double noise, unsigned seed,
+    unsigned noiseSeed)
+{
+    auto truth = smoothPhase(g, peak, seed);
+    std::mt19937 random(noiseSeed);
+    std::normal_distribution<double> normal(0.0, noise > 0 ? noise : 1.0);
+    if (noise > 0)
+        for (double& v : truth)
+            v += normal(random);
+    return wrapToCycles(truth);
+}
+
 std::vector<float> runGraphCut3d(const Grid& g, const std::vector<float>& phase,
     std::vector<std::string>* lines = nullptr, int* iterations = nullptr)
 {
@@ -106,16 +137,9 @@ std::vector<float> runWithFreshGraphs(const Grid& g, const std::vector<float>& p
     gc.Init(g.nx, g.ny, g.nz, 1.0f);
     std::vector<float> out = phase;
     const std::uint64_t n = g.size();
-    static constexpr int kDirections[6][3]
-        = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
     bool changed = true;
     for (int i = 1; i < UnwrapGraphCut3d::kIterationLimit && changed; ++i) {
-        std::fill(gc.source, gc.source + n, 0.0f);
-        std::fill(gc.sink, gc.sink + n, 0.0f);
-        std::fill(gc.clique, gc.clique + 6 * n, 0.0f);
-        for (int k = 0; k < 6; ++k)
-            gc.EdgeWeights(out.data(), gc.clique + k * n, kDirections[k][0], kDirections[k][1],
-                kDirections[k][2]);
+        loadPlainGraph(gc, out.data());
         GridGraph3d graph(std::int64_t(g.nx), std::int64_t(g.ny), std::int64_t(g.nz));
         graph.SetCapacities(gc.source, gc.sink, gc.clique, gc.clique + n, gc.clique + 2 * n,
             gc.clique + 3 * n, gc.clique + 4 * n, gc.clique + 5 * n);
@@ -139,13 +163,7 @@ TEST(GraphCut3d, KeptGraphGivesTheResultOfAFreshGraphPerIteration)
         { "very noisy, one NaN", { 21, 26, 7 }, 12.0, 1.5 },
     };
     for (const Case& c : cases) {
-        auto truth = smoothPhase(c.grid, c.peak, 11);
-        std::mt19937 random(5);
-        std::normal_distribution<double> noise(0.0, c.noise > 0 ? c.noise : 1.0);
-        if (c.noise > 0)
-            for (double& v : truth)
-                v += noise(random);
-        auto phase = wrapToCycles(truth);
+        auto phase = noisyHill(c.grid, c.peak, c.noise, 11, 5);
         if (c.noise > 1)
             phase[c.grid.nx + 3] = NAN;
         int iterations = 0;
@@ -165,8 +183,6 @@ TEST(GraphCut3d, KeptGraphGivesTheResultOfAFreshGraphPerIteration)
 std::vector<int> referenceSinkSide(
     const Grid& g, const float* source, const float* sink, const float* clique)
 {
-    static constexpr int kStep[6][3]
-        = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
     const int n = int(g.size());
     const int s = n, t = n + 1;
     struct Arc {
@@ -188,7 +204,7 @@ std::vector<int> referenceSinkSide(
                 add(s, p, usable(source[p]));
                 add(p, t, usable(sink[p]));
                 for (int d = 0; d < 6; ++d) {
-                    const int X = x + kStep[d][0], Y = y + kStep[d][1], Z = z + kStep[d][2];
+                    const int X = x + kDirections[d][0], Y = y + kDirections[d][1], Z = z + kDirections[d][2];
                     if (X >= 0 && Y >= 0 && Z >= 0 && X < int(g.nx) && Y < int(g.ny)
                         && Z < int(g.nz))
                         add(p, (Z * int(g.ny) + Y) * int(g.nx) + X,
@@ -266,18 +282,10 @@ TEST(GraphCut3d, NoisyVolumeGivesTheResultOfAPlainMinimumCut)
     UnwrapGraphCut3d gc;
     gc.Init(g.nx, g.ny, g.nz, 1.0f);
     std::vector<float> want = phase;
-    const std::uint64_t n = g.size();
-    static constexpr int kDirections[6][3]
-        = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
     bool changed = true;
     int reference = 0;
     for (int i = 1; i < UnwrapGraphCut3d::kIterationLimit && changed; ++i) {
-        std::fill(gc.source, gc.source + n, 0.0f);
-        std::fill(gc.sink, gc.sink + n, 0.0f);
-        std::fill(gc.clique, gc.clique + 6 * n, 0.0f);
-        for (int k = 0; k < 6; ++k)
-            gc.EdgeWeights(want.data(), gc.clique + k * n, kDirections[k][0], kDirections[k][1],
-                kDirections[k][2]);
+        loadPlainGraph(gc, want.data());
         const auto side = referenceSinkSide(g, gc.source, gc.sink, gc.clique);
         changed = qv::unwrap::shiftByCut(want.data(), gc.cut, g.nx, g.ny, g.nz, gc.step,
             [&](std::int64_t x, std::int64_t y, std::int64_t z) {
@@ -313,28 +321,15 @@ TEST(GraphCut3d, PairsSentOverTheirLinksKeepTheMinimumCutAndLeaveCapacityOnlyAtW
         { "noisy, -1", { 14, 19, 5 }, 16.0, 0.9, -1.0f },
         { "very noisy, NaN, +1", { 18, 9, 7 }, 10.0, 1.6, 1.0f },
     };
-    static constexpr int kDirections[6][3]
-        = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
     for (const Case& c : cases) {
         const Grid& g = c.grid;
         const std::uint64_t n = g.size();
-        auto truth = smoothPhase(g, c.peak, 3);
-        std::mt19937 random(9);
-        std::normal_distribution<double> noise(0.0, c.noise > 0 ? c.noise : 1.0);
-        if (c.noise > 0)
-            for (double& v : truth)
-                v += noise(random);
-        auto values = wrapToCycles(truth);
+        auto values = noisyHill(g, c.peak, c.noise, 3, 9);
         if (c.noise > 1)
             values[2 * g.nx + 5] = NAN;
         UnwrapGraphCut3d plain;
         plain.Init(g.nx, g.ny, g.nz, c.step);
-        std::fill(plain.source, plain.source + n, 0.0f);
-        std::fill(plain.sink, plain.sink + n, 0.0f);
-        std::fill(plain.clique, plain.clique + 6 * n, 0.0f);
-        for (int k = 0; k < 6; ++k)
-            plain.EdgeWeights(values.data(), plain.clique + k * n, kDirections[k][0],
-                kDirections[k][1], kDirections[k][2]);
+        loadPlainGraph(plain, values.data());
         std::vector<float> source(n), sink(n), clique(6 * n);
         for (int k = 1; k < 6; k += 2)
             qv::unwrap::addSentPairs(values.data(), clique.data() + k * n,
@@ -384,26 +379,14 @@ TEST(GraphCut3d, PairsSentOverTheirLinksKeepTheMinimumCutAndLeaveCapacityOnlyAtW
 TEST(GraphCut3d, ProgressShowsTheFlowOfThePlainGraph)
 {
     const Grid g { 19, 13, 4 };
-    auto truth = smoothPhase(g, 20.0, 2);
-    std::mt19937 random(4);
-    std::normal_distribution<double> noise(0.0, 0.7);
-    for (double& v : truth)
-        v += noise(random);
-    const auto phase = wrapToCycles(truth);
+    const auto phase = noisyHill(g, 20.0, 0.7, 2, 4);
     std::vector<std::string> lines;
     runGraphCut3d(g, phase, &lines);
     ASSERT_FALSE(lines.empty());
     const std::uint64_t n = g.size();
     UnwrapGraphCut3d plain;
     plain.Init(g.nx, g.ny, g.nz, 1.0f);
-    std::fill(plain.source, plain.source + n, 0.0f);
-    std::fill(plain.sink, plain.sink + n, 0.0f);
-    std::fill(plain.clique, plain.clique + 6 * n, 0.0f);
-    static constexpr int kDirections[6][3]
-        = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
-    for (int k = 0; k < 6; ++k)
-        plain.EdgeWeights(phase.data(), plain.clique + k * n, kDirections[k][0],
-            kDirections[k][1], kDirections[k][2]);
+    loadPlainGraph(plain, phase.data());
     GridGraph3d graph(std::int64_t(g.nx), std::int64_t(g.ny), std::int64_t(g.nz));
     graph.SetCapacities(plain.source, plain.sink, plain.clique, plain.clique + n,
         plain.clique + 2 * n, plain.clique + 3 * n, plain.clique + 4 * n, plain.clique + 5 * n);
