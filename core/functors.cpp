@@ -6,13 +6,9 @@
 #include "core/cpu_clones.h"
 #include "core/ost_data.h"
 #include "core/parallel.h"
+#include "core/stream_store.h"
 
 #include <cmath>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define QV_STREAM_STORES 1
-#endif
 
 namespace qv {
 
@@ -67,37 +63,15 @@ QV_CPU_CLONES void contiguousRun(
 }
 
 #ifdef QV_STREAM_STORES
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-// Contiguous real operands and result, the result written with non-temporal stores: an array
-// far larger than the caches is not read back before it is overwritten (a third less memory
-// traffic). The same scalar operation per element as contiguousRun: the same values.
-template <int Op, int D>
-__attribute__((target("avx2"))) void streamRun(
-    char* d, const char* a, const char* b, std::uint64_t n)
+// Contiguous real operands and result, the result streamed past the caches: the same scalar
+// operation per element as contiguousRun, so the same values.
+template <int Op, int D> void streamRun(char* d, const char* a, const char* b, std::uint64_t n)
 {
     using B = BaseT<D>;
-    constexpr std::uint64_t E = kElemBytes<D>, L = 32 / E;
     const auto* ap = reinterpret_cast<const B*>(a);
     const auto* bp = reinterpret_cast<const B*>(b);
-    auto* dp = reinterpret_cast<B*>(d);
-    std::uint64_t i = 0;
-    for (; i < n && (reinterpret_cast<std::uintptr_t>(dp + i) & 31) != 0; ++i)
-        dp[i] = scalarOp<Op>(ap[i], bp[i]);
-    for (; i + L <= n; i += L) {
-        alignas(32) B t[L];
-        for (std::uint64_t j = 0; j < L; ++j)
-            t[j] = scalarOp<Op>(ap[i + j], bp[i + j]);
-        _mm256_stream_si256(
-            reinterpret_cast<__m256i*>(dp + i), _mm256_load_si256(reinterpret_cast<__m256i*>(t)));
-    }
-    for (; i < n; ++i)
-        dp[i] = scalarOp<Op>(ap[i], bp[i]);
-    _mm_sfence();
+    StreamStoreRun(reinterpret_cast<B*>(d), n,
+        [ap, bp](std::uint64_t i) { return scalarOp<Op>(ap[i], bp[i]); });
 }
 #endif
 
@@ -110,7 +84,7 @@ void arithRun(const ArithRunArgs& g, char* d, const char* a, const char* b, std:
 #ifdef QV_STREAM_STORES
         if constexpr (D <= 9 && Op <= kOpDivide) {
             if (g.stream && g.ds == E && reinterpret_cast<std::uintptr_t>(d) % E == 0
-                && hasAvx2()) {
+                && HasStreamStores()) {
                 streamRun<Op, D>(d, a, b, n);
                 return;
             }
@@ -317,16 +291,9 @@ void BinaryOpFunctor::arrays(int op, COstData& d, const COstData& a, const COstD
         ConvertRunFor(m_types[1], t), ConvertRunFor(m_types[2], t) };
     // A result much larger than the caches bypasses them when it overlaps neither operand
     // (or is one of them exactly: each element is read before it is written).
-    constexpr std::uint64_t kStreamBytes = std::uint64_t(64) << 20;
-    const std::uint64_t bytes = d.GetCount() * std::uint64_t(TypeElementSize[t]);
+    const std::uint64_t n = d.GetCount(), bytes = n * std::uint64_t(TypeElementSize[t]);
     const auto apart = [&](const char* p, std::int64_t step) {
-        if (p == pd)
-            return step == destinationStride;
-        if (step <= 0)
-            return false;
-        const auto at = reinterpret_cast<std::uintptr_t>(p),
-                   dAt = reinterpret_cast<std::uintptr_t>(pd);
-        return at + d.GetCount() * std::uint64_t(step) <= dAt || dAt + bytes <= at;
+        return StreamSourceApart(p, step, n, pd, destinationStride, bytes);
     };
     g.stream = bytes >= kStreamBytes && apart(pa, aStride) && apart(pb, bStride);
     const ArithRun run = kRuns[m_op * 20 + t];

@@ -7,6 +7,7 @@
 #include "core/elementwise_engine.h"
 #include "core/functors.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace qv;
@@ -98,7 +99,8 @@ template <class K, bool Max> inline K pick(K m, K x)
 
 // The fold of a contiguous run into m, with sixteen independent lanes (one vector register
 // set for float and double); a run with a NaN or an extreme of zero (whose sign depends on
-// the order) is folded again in order.
+// the order) is folded again in order. Without those, the extreme of the run is one value
+// whatever the order, so the lanes may take the elements in any grouping.
 template <class K, bool Max>
 [[gnu::always_inline]] inline K foldRun(K m, const K* x, std::uint64_t n)
 {
@@ -106,12 +108,27 @@ template <class K, bool Max>
     if (n >= 4 * L) {
         if constexpr (kIsFloat<K>) {
             typedef K V __attribute__((vector_size(L * sizeof(K))));
+            // The vectors start at a cache-line boundary (a vector across two lines costs two
+            // loads), the elements before it join the rest at the end. One core reading a long
+            // run is bound by the memory's latency, not by the comparisons: the lines 4 KiB
+            // ahead are asked for in advance, across the page boundaries where the processor's
+            // own prefetching stops.
+            constexpr std::uintptr_t kAhead = 4096;
+            const std::uint64_t h = std::min<std::uint64_t>(
+                ((64 - reinterpret_cast<std::uintptr_t>(x) % 64) % 64) / sizeof(K), L - 1);
+            const K* y = x + h;
+            const std::uint64_t ny = n - h;
             V lane, check = {};
-            std::memcpy(&lane, x, sizeof(V));
+            std::memcpy(&lane, y, sizeof(V));
+            check += lane - lane;
             std::uint64_t i = L;
-            for (; i + L <= n; i += L) {
+            for (; i + L <= ny; i += L) {
+                // (An address past the run is only a hint: no access is made there.)
+                const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(y + i) + kAhead;
+                for (std::size_t b = 0; b < sizeof(V); b += 64)
+                    __builtin_prefetch(reinterpret_cast<const void*>(ahead + b));
                 V v;
-                std::memcpy(&v, x + i, sizeof(V));
+                std::memcpy(&v, y + i, sizeof(V));
                 if constexpr (Max)
                     lane = lane > v ? lane : v;
                 else
@@ -122,12 +139,16 @@ template <class K, bool Max>
             for (int j = 1; j < L; ++j)
                 r = pick<K, Max>(r, lane[j]);
             bool sequential = false;
-            for (; i < n; ++i) {
-                r = pick<K, Max>(r, x[i]);
-                sequential |= x[i] != x[i];
+            for (; i < ny; ++i) {
+                r = pick<K, Max>(r, y[i]);
+                sequential |= y[i] != y[i];
+            }
+            for (std::uint64_t j = 0; j < h; ++j) {
+                r = pick<K, Max>(r, x[j]);
+                sequential |= x[j] != x[j];
             }
             for (int j = 0; j < L; ++j)
-                sequential |= x[j] != x[j] || check[j] != K(0);
+                sequential |= check[j] != K(0);
             // A NaN or infinity reorders the fold, and the sign of a zero extreme depends on
             // the order: fold those runs in order.
             if (!sequential && r != K(0) && m != K(0))

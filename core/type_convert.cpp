@@ -5,6 +5,7 @@
 
 #include "core/ost_data.h"
 #include "core/parallel.h"
+#include "core/stream_store.h"
 #include "core/value_convert.h"
 
 #include <cmath>
@@ -73,6 +74,35 @@ struct MakeRun {
 };
 
 constexpr auto kRuns = MakeTable<ConvertRun, 400, MakeRun>();
+
+#ifdef QV_STREAM_STORES
+// Contiguous real runs streamed past the caches (see ConvertRunParallel): the same
+// ConvertValue per element as convertRun. Only pairs whose conversion vectorises have one; a
+// floating value to an integer goes through a 64-bit wrap per element and gains nothing, a
+// same-type copy is memmove's.
+template <int S, int D>
+constexpr bool kStreams
+    = S <= 9 && D <= 9 && S != D && !(kIsFloat<BaseT<S>> && !kIsFloat<BaseT<D>>);
+
+template <int S, int D>
+void convertStreamRun(void* dst, const void* src, std::int64_t, std::int64_t, std::uint64_t n)
+{
+    using DB = BaseT<D>;
+    const auto* sp = static_cast<const BaseT<S>*>(src);
+    StreamStoreRun(
+        static_cast<DB*>(dst), n, [sp](std::uint64_t i) { return ConvertValue<DB>(sp[i]); });
+}
+struct MakeStreamRun {
+    template <int I> static constexpr ConvertRun at()
+    {
+        if constexpr (kStreams<I / 20, I % 20>)
+            return &convertStreamRun<I / 20, I % 20>;
+        else
+            return nullptr;
+    }
+};
+constexpr auto kStreamRuns = MakeTable<ConvertRun, 400, MakeStreamRun>();
+#endif
 
 // Conjugating copies.
 template <int T> void conjugateElement(void* dst, const void* src)
@@ -183,6 +213,18 @@ void ConvertRunParallel(ElementType source, ElementType destination, void* dst, 
     std::int64_t dstStride, std::int64_t srcStride, std::uint64_t count)
 {
     ConvertRun run = kRuns[source * 20 + destination];
+#ifdef QV_STREAM_STORES
+    // A contiguous result much larger than the caches bypasses them when it lies apart from
+    // the source (or is the source exactly, element for element).
+    const std::int64_t de = TypeElementSize[destination], se = TypeElementSize[source];
+    const std::uint64_t bytes = count * std::uint64_t(de);
+    if (kStreamRuns[source * 20 + destination] && dstStride == de && srcStride == se
+        && bytes >= kStreamBytes && reinterpret_cast<std::uintptr_t>(dst) % de == 0
+        && StreamSourceApart(static_cast<const char*>(src), srcStride, count,
+            static_cast<const char*>(dst), dstStride, bytes)
+        && HasStreamStores())
+        run = kStreamRuns[source * 20 + destination];
+#endif
     ParallelFor(count, kParallelGrain, [&](std::uint64_t b, std::uint64_t e) {
         run(static_cast<char*>(dst) + std::int64_t(b) * dstStride,
             static_cast<const char*>(src) + std::int64_t(b) * srcStride, dstStride, srcStride,

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 using namespace qv;
 using namespace qv::test;
@@ -115,6 +118,76 @@ TEST(Convert, ConvertArrayStopsAtTheSourceCount)
     const double want[] = { 1, -2, 3, 9, 9 };
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(ComponentAt(*dst, i), want[i]);
+}
+
+// Whole-array conversions into results larger than the caches take another store path: every
+// element must still be the element kernel's (checked against NumPy above), including the
+// elements before the first cache line of the result, the tail past the last full line and a
+// result written over its own source.
+TEST(Convert, ArraysLargerThanTheCaches)
+{
+    struct Case {
+        ElementType s, d;
+        std::uint64_t n;
+        std::uint64_t offset; // destination elements past a 64-byte boundary
+        bool inPlace;
+    };
+    constexpr std::uint64_t M = std::uint64_t(1) << 20;
+    const Case cases[] = {
+        { kTypeI2, kTypeR4, 16 * M + 13, 0, false },
+        { kTypeI2, kTypeR4, 16 * M + 13, 3, false },
+        { kTypeN4, kTypeR4, 16 * M + 5, 1, false }, // rounds: values up to 2^32 - 1
+        { kTypeR4, kTypeR8, 8 * M + 3, 5, false },
+        { kTypeN2, kTypeI4, 16 * M + 9, 15, false },
+        { kTypeI4, kTypeR4, 16 * M + 7, 0, true },
+    };
+    // One pair of buffers for every case, each with room to start at any place in a line.
+    const std::uint64_t bytes = 16 * M * 8 + 256;
+    std::unique_ptr<unsigned char[]> src(new unsigned char[bytes]), dst(new unsigned char[bytes]);
+    const auto lineStart
+        = [](unsigned char* p) { return p + (64 - reinterpret_cast<std::uintptr_t>(p) % 64); };
+    // Source bits from a hash of the index (for r4 every kind of value, NaN included), in the
+    // low bytes of an element.
+    const auto bitsAt = [](std::uint64_t i) { return (i * 0x9E3779B97F4A7C15ull) ^ (i >> 5); };
+    const auto bytesOf = [](const unsigned char* p, std::uint64_t size) {
+        std::uint64_t v = 0;
+        switch (size) {
+        case 1:
+            v = *p;
+            break;
+        case 2:
+            v = LoadAs<std::uint16_t>(p);
+            break;
+        case 4:
+            v = LoadAs<std::uint32_t>(p);
+            break;
+        default:
+            v = LoadAs<std::uint64_t>(p);
+            break;
+        }
+        return v;
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t se = TypeElementSize[c.s], de = TypeElementSize[c.d];
+        unsigned char* pd = lineStart(dst.get()) + c.offset * de;
+        unsigned char* ps = c.inPlace ? pd : lineStart(src.get());
+        for (std::uint64_t i = 0; i < c.n; ++i) {
+            const std::uint64_t h = bitsAt(i);
+            std::memcpy(ps + i * se, &h, 8); // the element's bytes, then the next one's
+        }
+        ConvertRunParallel(c.s, c.d, pd, ps, std::int64_t(de), std::int64_t(se), c.n);
+        const ConvertKernel kernel = TypeConverterTable[c.s * 20 + c.d];
+        std::uint64_t bad = 0, firstBad = 0;
+        for (std::uint64_t i = 0; i < c.n; ++i) {
+            const std::uint64_t in = bitsAt(i);
+            unsigned char want[8];
+            kernel(want, &in);
+            if (bytesOf(want, de) != bytesOf(pd + i * de, de) && bad++ == 0)
+                firstBad = i;
+        }
+        EXPECT_EQ(bad, 0u) << TypeNames[c.s] << " -> " << TypeNames[c.d] << " offset " << c.offset
+                           << (c.inPlace ? " in place" : "") << ", first at " << firstBad;
+    }
 }
 
 TEST(Convert, AdvancingFormsMovePointersByStrides)

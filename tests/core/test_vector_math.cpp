@@ -168,32 +168,42 @@ template <class K> void checkFolds(ElementType t)
         std::size_t at;
         K value;
     };
-    // Values -50..50, or all negative so that a zero decides the maximum.
+    // Values -50..50, or all negative so that a zero decides the maximum; extremes that only
+    // the first elements (before the vectors' first cache line) or the last one hold.
     const std::vector<std::vector<Special>> specials = { {}, { { 3, nan } }, { { 500, nan } },
         { { 700, inf } }, { { 20, -inf }, { 900, inf } }, { { 1002, nan } },
-        { { 10, K(-0.0) }, { 600, K(0) } }, { { 10, K(0) }, { 600, K(-0.0) } } };
-    for (std::size_t n : { std::size_t(64), std::size_t(1000), std::size_t(1003) })
-        for (std::size_t s = 0; s < specials.size(); ++s)
-            for (bool max : { true, false }) {
-                std::vector<K> v(n);
-                for (std::size_t i = 0; i < n; ++i)
-                    v[i] = K((i * 37) % 101) - K(s >= 6 ? 150 : 50);
-                for (const Special& sp : specials[s])
-                    if (sp.at < n)
-                        v[sp.at] = sp.value;
-                K ref = K(-7.5), acc = K(-7.5);
-                for (K x : v)
-                    ref = max ? (ref > x ? ref : x) : (x > ref ? ref : x);
-                COstData a;
-                a.SetTypeRes(t, n, 1, 1, 1, 1, 1);
-                UnaryLoop loop = max ? SetupMax(a, 0, sizeof(K)) : SetupMin(a, 0, sizeof(K));
-                char* pd = reinterpret_cast<char*>(&acc);
-                char* ps = reinterpret_cast<char*>(v.data());
-                loop(&pd, &ps, n);
-                EXPECT_EQ(std::memcmp(&acc, &ref, sizeof(K)), 0)
-                    << (max ? "max" : "min") << " of " << sizeof(K) << "-byte run " << n
-                    << ", case " << s << ": " << acc << " against " << ref;
-            }
+        { { 10, K(-0.0) }, { 600, K(0) } }, { { 10, K(0) }, { 600, K(-0.0) } },
+        { { 2, K(1000) }, { 5, K(-1000) } }, { { 63, K(1000) }, { 999, K(-1000) } } };
+    // The runs start at every kind of place relative to a cache line: on it, one element
+    // past it, and in its middle.
+    const std::size_t lineElements = 64 / sizeof(K);
+    for (std::size_t start : { std::size_t(0), std::size_t(1), lineElements / 2 + 1 })
+        for (std::size_t n : { std::size_t(64), std::size_t(1000), std::size_t(1003) })
+            for (std::size_t s = 0; s < specials.size(); ++s)
+                for (bool max : { true, false }) {
+                    std::vector<K> storage(n + 2 * lineElements);
+                    const std::size_t lead
+                        = (64 - reinterpret_cast<std::uintptr_t>(storage.data()) % 64) % 64
+                        / sizeof(K);
+                    K* v = storage.data() + lead + start;
+                    for (std::size_t i = 0; i < n; ++i)
+                        v[i] = K((i * 37) % 101) - K(s == 6 || s == 7 ? 150 : 50);
+                    for (const Special& sp : specials[s])
+                        if (sp.at < n)
+                            v[sp.at] = sp.value;
+                    K ref = K(-7.5), acc = K(-7.5);
+                    for (std::size_t i = 0; i < n; ++i)
+                        ref = max ? (ref > v[i] ? ref : v[i]) : (v[i] > ref ? ref : v[i]);
+                    COstData a;
+                    a.SetTypeRes(t, n, 1, 1, 1, 1, 1);
+                    UnaryLoop loop = max ? SetupMax(a, 0, sizeof(K)) : SetupMin(a, 0, sizeof(K));
+                    char* pd = reinterpret_cast<char*>(&acc);
+                    char* ps = reinterpret_cast<char*>(v);
+                    loop(&pd, &ps, n);
+                    EXPECT_EQ(std::memcmp(&acc, &ref, sizeof(K)), 0)
+                        << (max ? "max" : "min") << " of " << sizeof(K) << "-byte run " << n
+                        << " from " << start << ", case " << s << ": " << acc << " against " << ref;
+                }
 }
 
 TEST(VectorMath, LaneWiseExtremesEqualTheOrderedFold)
