@@ -6,6 +6,8 @@
 #include "arrayops/matrix/matrix_planes.h"
 #include "arrayops/matrix/plane_product.h"
 
+#include "core/parallel.h"
+
 #include <algorithm>
 
 namespace {
@@ -43,19 +45,25 @@ void matrixMulPair(int a, int b, const char* label, const char* flaky, COstData&
         if (!qv::MultiplyChecked(rows * columns, inner, &work))
             work = ~std::uint64_t(0);
         work = std::max<std::uint64_t>(1, work);
-        qv::ParallelForChecked(planes.count, std::max<std::uint64_t>(1, kPlaneGrain / work),
-            [&](std::uint64_t q0, std::uint64_t q1) {
-                std::uint64_t idx[6];
-                for (std::uint64_t q = q0; q < q1; ++q) {
-                    planes.Index(q, idx);
-                    const qv::PlaneRef left { qv::PlaneAtWrap(d0, idx), d0.GetType(), leftRow,
-                        leftColumn };
-                    const qv::PlaneRef right { qv::PlaneAtWrap(d1, idx), d1.GetType(), rightRow,
-                        rightColumn };
-                    qv::PlaneProduct(type, qv::PlaneAt(result, idx), outRow, outColumn, left, right,
-                        rows, columns, inner);
-                }
-            });
+        const auto planesFrom = [&](std::uint64_t q0, std::uint64_t q1) {
+            std::uint64_t idx[6];
+            for (std::uint64_t q = q0; q < q1; ++q) {
+                planes.Index(q, idx);
+                const qv::PlaneRef left { qv::PlaneAtWrap(d0, idx), d0.GetType(), leftRow,
+                    leftColumn };
+                const qv::PlaneRef right { qv::PlaneAtWrap(d1, idx), d1.GetType(), rightRow,
+                    rightColumn };
+                qv::PlaneProduct(type, qv::PlaneAt(result, idx), outRow, outColumn, left, right,
+                    rows, columns, inner);
+            }
+        };
+        // Fewer planes than threads: one plane after the other, each product spreading its
+        // rows over the threads (a loop inside a pool piece runs on that piece's thread).
+        if (planes.count < qv::ThreadCount())
+            planesFrom(0, planes.count);
+        else
+            qv::ParallelForChecked(
+                planes.count, std::max<std::uint64_t>(1, kPlaneGrain / work), planesFrom);
     } catch (const char*) {
         throw;
     } catch (...) {
