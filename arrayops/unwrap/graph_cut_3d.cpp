@@ -81,10 +81,14 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
             clique + 4 * n, clique + 5 * n);
         graph->MaxFlow();
         if (progress) {
-            // The maximum flow of EdgeWeights' graph: the capacity of the cut in that graph.
-            const auto side = [&](std::int64_t p) {
-                return graph->Segment(p % w, (p / w) % h, p / (w * h));
-            };
+            // The maximum flow of EdgeWeights' graph: the capacity of the cut in that graph,
+            // from the cut's labels (ApplyCut writes them again).
+            std::int32_t* label = cut;
+            for (std::int64_t z = 0; z < d; ++z)
+                for (std::int64_t y = 0; y < h; ++y)
+                    for (std::int64_t x = 0; x < w; ++x)
+                        *label++ = graph->Segment(x, y, z);
+            const auto side = [this](std::int64_t p) { return cut[p]; };
             double flow = 0.0;
             for (int k = 0; k < 6; ++k)
                 flow += qv::unwrap::cutEnergy(out, w, h, d, kDirections[k][0], kDirections[k][1],
