@@ -63,6 +63,19 @@ protected:
         a->ClearChangeFlags();
         return view;
     }
+    // A selected window "img" at window 100, level 50 and the given palette cycles (0 leaves
+    // the look's).
+    CView2d* openSelected(std::uint64_t nx, std::uint64_t ny, int cycles)
+    {
+        CView2d* view = open("img", nx, ny);
+        WindowLevel& wl = view->Look()->PalPlane().wl;
+        wl.window = 100.0f;
+        wl.level = 50.0f;
+        if (cycles != 0)
+            wl.wlcycles = cycles;
+        select({ view });
+        return view;
+    }
     // An RGB window on three arrays of different sizes, each channel with its own window.
     CViewRgb* openRgb()
     {
@@ -219,12 +232,7 @@ bool anyOther(const QImage& image, const QRect& rect, const QColor& color)
 
 TEST_F(WinLevForm, ColourBarsShowThePaletteTwiceAlongTheirLabelledAxes)
 {
-    CView2d* view = open("img", 8, 3);
-    WindowLevel& wl = view->Look()->PalPlane().wl;
-    wl.window = 100.0f;
-    wl.level = 50.0f;
-    wl.wlcycles = 2;
-    select({ view });
+    CView2d* view = openSelected(8, 3, 2);
     const auto& entries = view->Look()->PalPlane().palette->Entries();
     struct Case {
         int kind;
@@ -275,12 +283,7 @@ TEST_F(WinLevForm, ColourBarsShowThePaletteTwiceAlongTheirLabelledAxes)
 
 TEST_F(WinLevForm, PlotMenuOpensTheAxisToolWhoseEditsMoveTheBar)
 {
-    CView2d* view = open("img", 8, 3);
-    WindowLevel& wl = view->Look()->PalPlane().wl;
-    wl.window = 100.0f;
-    wl.level = 50.0f;
-    wl.wlcycles = 2;
-    select({ view });
+    CView2d* view = openSelected(8, 3, 2);
     tool.state.options.plotKind = 3;
     GAxis& axisTool_ = axisTool();
     std::vector<std::vector<std::string>> menus;
@@ -512,11 +515,7 @@ TEST_F(WinLevForm, RgbWindowKeepsTheRampOffPlotsOnlyTheLutAndWritesTheMaskedPlan
 
 TEST_F(WinLevForm, PlotKindChoosesTheControlAndItsSize)
 {
-    CView2d* view = open("img", 9, 4);
-    WindowLevel& wl = view->Look()->PalPlane().wl;
-    wl.window = 100.0f;
-    wl.level = 50.0f;
-    select({ view });
+    openSelected(9, 4, 0);
     CFormWL form(&tool);
     form.OnDraw();
     EXPECT_TRUE(form.plotArea->isHidden());
