@@ -17,6 +17,9 @@ namespace qv {
 // A result of at least this many bytes is written past the caches.
 inline constexpr std::uint64_t kStreamBytes = std::uint64_t(64) << 20;
 
+// How far ahead of the streamed stores the destination's pages are touched.
+inline constexpr std::uint64_t kStreamTouchAhead = 16384;
+
 // Whether a source of count elements at p with byte step `step` may be read while the
 // destination [d, d + bytes) is streamed: it lies wholly apart from it, or it is the destination
 // itself at the destination's step (each element is read before it is written).
@@ -47,11 +50,18 @@ inline bool HasStreamStores()
 template <class B, class F>
 __attribute__((target("avx2"))) void StreamStoreRun(B* d, std::uint64_t n, F value)
 {
-    constexpr std::uint64_t L = 64 / sizeof(B);
+    constexpr std::uint64_t L = 64 / sizeof(B), ahead = kStreamTouchAhead / sizeof(B);
     std::uint64_t i = 0;
     for (; i < n && (reinterpret_cast<std::uintptr_t>(d + i) & 63) != 0; ++i)
         d[i] = value(i);
     for (; i + L <= n; i += L) {
+        // At each page of d, a line a few pages ahead is asked for: that walks the page tables
+        // for it early. A non-temporal store that misses its translation waits for the walk
+        // with nothing to hide it behind; where translations are slow (a virtual machine's
+        // nested page tables) the run took up to twice as long, varying with the memory it was
+        // given. One line per 4 KiB read in addition: under 2 % more traffic.
+        if ((reinterpret_cast<std::uintptr_t>(d + i) & 4095) == 0 && i + ahead < n)
+            _mm_prefetch(reinterpret_cast<const char*>(d + i + ahead), _MM_HINT_NTA);
         alignas(64) B t[L];
         for (std::uint64_t j = 0; j < L; ++j)
             t[j] = value(i + j);
