@@ -1,10 +1,14 @@
-"""Joins a Google Benchmark JSON report with a peer's timings into one line per case.
+"""Joins Google Benchmark JSON reports with a peer's timings into one line per case.
+
+    report.py OURS.json... -- PEER.json...
 
 Our benchmark named NAME is the case; a benchmark named NAME.peer (measured in the same
 program, e.g. a physical bound such as a memory copy) or an entry NAME in the peer's
-JSON objects gives the peer time.  Times are medians, in seconds.
+JSON objects gives the peer time.  Each report holds one process's medians; a case's time is
+the median of its times over the reports given.  Times are in seconds.
 """
 import json
+import statistics
 import sys
 
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -20,13 +24,21 @@ def medians(report):
     return out
 
 
-def main():
-    with open(sys.argv[1]) as f:
-        ours = medians(json.load(f))
-    peer = {}
-    for path in sys.argv[2:]:
+def gather(paths, read):
+    """name -> the median over the files of each file's time for name."""
+    times = {}
+    for path in paths:
         with open(path) as f:
-            peer.update(json.load(f))
+            for name, t in read(json.load(f)).items():
+                times.setdefault(name, []).append(t)
+    return {name: statistics.median(ts) for name, ts in times.items()}
+
+
+def main():
+    args = sys.argv[1:]
+    cut = args.index("--") if "--" in args else 1
+    ours = gather(args[:cut], medians)
+    peer = gather(args[cut + 1 :] if "--" in args else args[1:], lambda d: d)
     for name, t in ours.items():
         if name.endswith(".peer"):
             continue

@@ -26,7 +26,9 @@ cases = {
     "copy_r4_32M": lambda: np.copyto(d, a),
     "max_along_x": lambda: np.max(a.reshape(n // nx, nx), axis=1, out=m),
 }
-# NumPy's loops run on one thread: the same times are the peer of the one-thread cases.
-times = {name: median_time(fn) for name, fn in cases.items()}
+# NumPy's loops run on one thread: the same times are the peer of the one-thread cases. Each
+# measurement lasts half a second, as each of ours does (Google Benchmark's minimum time): the
+# memory bandwidth one core gets here moves over seconds, and both sides should see it alike.
+times = {name: median_time(fn, min_time=0.5) for name, fn in cases.items()}
 times.update({name + "_1t": t for name, t in times.items() if name != "copy_r4_32M"})
 print(json.dumps(times))
