@@ -36,9 +36,13 @@ def gather(paths, read):
 
 def main():
     args = sys.argv[1:]
-    cut = args.index("--") if "--" in args else 1
-    ours = gather(args[:cut], medians)
-    peer = gather(args[cut + 1 :] if "--" in args else args[1:], lambda d: d)
+    if "--" in args:
+        cut = args.index("--")
+        ours_paths, peer_paths = args[:cut], args[cut + 1 :]
+    else:  # one report of ours, then the peers'
+        ours_paths, peer_paths = args[:1], args[1:]
+    ours = gather(ours_paths, medians)
+    peer = gather(peer_paths, lambda d: d)
     for name, t in ours.items():
         if name.endswith(".peer"):
             continue
