@@ -1,7 +1,7 @@
 // Phase-gradient frequency against physics: plane shear waves of known wavelength (wrapped
 // harmonic phase and complex pairs) in 2-D and 3-D, two regions of different wavelength,
-// the direction convention, the projected estimate, root-mean-square averages, and the
-// argument errors.
+// the direction convention, the projected estimate, root-mean-square averages, the
+// magnitude-weighted direction smoothing against NumPy, and the argument errors.
 
 #include "mrelib/alloc.h"
 #include "mrelib/fft.h"
@@ -9,13 +9,16 @@
 #include "mrelib/progress.h"
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
+#include "tests/mrelib/numpy_oracle.h"
 #include "tests/mrelib/phantoms.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -380,6 +383,150 @@ TEST_F(PhaseGradient, SparseWindowsAndDegenerateVolumes)
         phgrad_image_3d(vol.data(), est.data(), nullptr, 9, ny, 3, 0.01f, 0.01f, 0.01f, win, 0, 1);
         for (float v : est)
             EXPECT_EQ(v, 0.0f);
+    }
+}
+
+// The direction smoothing and the direction map of dir_on as NumPy writes them out: the
+// Gaussian table of sigma (2h + 1)/4 per axis, every masked window sample weighted by its
+// table weight times the gradient magnitude there, the window truncated at the edges, the
+// mean renormalised, the angle measured with y negated.
+const char* const kDirectionOracle = R"(
+nx, ny, what, hx, hy = int(args[0]), int(args[1]), args[2], int(args[3]), int(args[4])
+def gauss(h):
+    d = np.arange(-h, h + 1, dtype=np.float64)
+    s = (2 * h + 1) / 4.0
+    return np.exp(-d * d / (2 * s * s))
+table = np.outer(gauss(hy), gauss(hx)).astype(np.float32)
+def smooth(ux, uy, mag, mask, weighted):
+    sx = np.zeros((ny, nx)); sy = np.zeros((ny, nx))
+    for y in range(ny):
+        for x in range(nx):
+            if not mask[y, x]:
+                continue
+            ax = ay = t = 0.0
+            for dy in range(-min(y, hy), min(hy, ny - 1 - y) + 1):
+                for dx in range(-min(x, hx), min(hx, nx - 1 - x) + 1):
+                    q = (y + dy, x + dx)
+                    w = float(table[dy + hy, dx + hx])
+                    if not mask[q] or w == 0:
+                        continue
+                    e = w * float(mag[q]) if weighted else w
+                    ax += e * float(ux[q]); ay += e * float(uy[q]); t += e
+            if t < 1e-7:
+                continue
+            ax /= t; ay /= t
+            l = np.hypot(ax, ay)
+            if l > 1e-7:
+                ax /= l; ay /= l
+            sx[y, x] = ax; sy[y, x] = ay
+    return sx, sy
+if what == 'smooth':
+    ux, uy, mag, mask = [a.reshape(ny, nx) for a in inp]
+    out = list(smooth(ux, uy, mag, mask != 0, True)) + list(smooth(ux, uy, mag, mask != 0, False))
+else:
+    gx, gy, mask = [a.astype(np.float64).reshape(ny, nx) for a in inp]
+    mask = mask != 0
+    angle = float(args[5])
+    mag = np.where(mask, np.sqrt(gx * gx + gy * gy), 0.0)
+    unit = mag >= 1e-7
+    safe = np.where(unit, mag, 1.0)
+    ux = np.where(unit, gx / safe, 0.0); uy = np.where(unit, gy / safe, 0.0)
+    sx, sy = smooth(ux, uy, mag, mask, True)
+    th = -angle * np.pi / 180
+    est = np.where(mask, np.abs(np.cos(th) * gx + np.sin(th) * gy) / (2 * np.pi), 0.0)
+    deg = np.degrees(np.arctan2(sy, sx)) * -1.0
+    deg = np.where(deg < 0, deg + 360, deg)
+    deg = np.where(mask & ~((np.abs(sx) < 1e-30) & (np.abs(sy) < 1e-30)), deg, 0.0)
+    out = [est, deg]
+)";
+
+// The smallest difference of two angles in degrees.
+double angleDifference(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
+}
+
+TEST_F(PhaseGradient, DirectionSmoothingWeighsByGradientMagnitude)
+{
+    // A strong, tilted gradient magnitude on one side of an oblique line and a weak one on
+    // the other, pointing nearly opposite ways; holes in the mask where the magnitude is
+    // largest of all and the direction odd. Windows longer along x, then along y.
+    const int nx = 13, ny = 9;
+    const int n = nx * ny;
+    std::vector<float> ux(static_cast<size_t>(n)), uy(ux.size()), mag(ux.size());
+    std::vector<unsigned char> mask(ux.size(), 1);
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const size_t i = size_t(y * nx + x);
+            const bool strong = x + 0.7 * y < 7.5;
+            mask[i] = (x == 3 && y == 2) || (x == 9 && y == 6) || (y == 0 && x >= 10) ? 0 : 1;
+            const double a = !mask[i] ? 1.5 : strong ? 0.5 + 0.05 * x - 0.03 * y : 3.6 + 0.04 * y;
+            mag[i] = float(!mask[i] ? 50.0 : strong ? 4.0 + 0.3 * x + 0.2 * y : 0.1 + 0.02 * x);
+            ux[i] = float(std::cos(a));
+            uy[i] = float(std::sin(a));
+        }
+    const std::vector<float> maskF(mask.begin(), mask.end());
+    for (const auto& h : { std::vector<int> { 2, 1 }, std::vector<int> { 1, 3 } }) {
+        SCOPED_TRACE(testing::Message() << "hx " << h[0] << " hy " << h[1]);
+        const auto want = qv::test::runNumpy(kDirectionOracle, { ux, uy, mag, maskF },
+            { std::to_string(nx), std::to_string(ny), "smooth", std::to_string(h[0]),
+                std::to_string(h[1]) });
+        ASSERT_EQ(want.size(), 4u);
+        std::vector<float> table(size_t((2 * h[0] + 1) * (2 * h[1] + 1)));
+        gaussian_window_2d(table.data(), h[0], h[1]);
+        std::vector<float> sx = ux, sy = uy;
+        phgrad_smooth_direction(sx.data(), sy.data(), mag.data(), mask.data(), nx, ny,
+            table.data(), h[0], h[1]);
+        double unweightedGap = 0;
+        for (int i = 0; i < n; ++i) {
+            ASSERT_NEAR(sx[size_t(i)], want[0][size_t(i)], 1e-5) << i % nx << "," << i / nx;
+            ASSERT_NEAR(sy[size_t(i)], want[1][size_t(i)], 1e-5) << i % nx << "," << i / nx;
+            unweightedGap = std::max(unweightedGap,
+                std::hypot(want[0][size_t(i)] - want[2][size_t(i)],
+                    want[1][size_t(i)] - want[3][size_t(i)]));
+        }
+        // The fixture tells the weighting apart: without the magnitude the mean turns far.
+        EXPECT_GT(unweightedGap, 0.5);
+    }
+
+    // Through the estimator with dir_on: a steep ramp (4.5 samples per cycle, 30 degrees
+    // up from x) beside a shallow one (50 samples per cycle, pointing down-left) on
+    // 1.5 mm x 2.5 mm pixels, a mask with a slanted edge and a hole. The direction map is
+    // the smoothed unit gradient of the derivative passes, the estimate the raw gradient
+    // projected on the fixed direction.
+    PhantomGrid g { 24, 18, 1, { 0.036f, 0.045f, 1.0f } };
+    const int len = int(g.size());
+    std::vector<float> phase(static_cast<size_t>(len));
+    std::vector<unsigned char> m(phase.size());
+    for (int y = 0; y < g.ny; ++y)
+        for (int x = 0; x < g.nx; ++x) {
+            const double px = x * g.pixel(0), py = y * g.pixel(1);
+            const bool steep = x < 11 + 0.4 * y;
+            const double lambda = steep ? 4.5 * g.pixel(0) : 50 * g.pixel(0);
+            const double a = steep ? std::numbers::pi / 6 : 4.0;
+            const double p = 2 * std::numbers::pi * (px * std::cos(a) + py * std::sin(a)) / lambda;
+            phase[size_t(y * g.nx + x)] = float(std::remainder(p, 2 * std::numbers::pi));
+            m[size_t(y * g.nx + x)] = (y < 2 * x - 36 || (x == 12 && y == 8)) ? 0 : 1;
+        }
+    const int win[3] = { 5, 3, 1 };
+    const float angle = 25.0f;
+    const Out o = run2d(phase, 1, 0, 0, win, m.data(), nullptr, 1, angle, g);
+    std::vector<float> table(15), gx(phase.size()), gy(phase.size());
+    gaussian_window_2d(table.data(), 2, 1);
+    phgrad_dx_2d(phase.data(), m.data(), gx.data(), g.nx, g.ny, g.fov[0], table.data(), 2, 1, 0, 0);
+    phgrad_dy_2d(phase.data(), m.data(), gy.data(), g.nx, g.ny, g.fov[1], table.data(), 2, 1, 0, 0);
+    const std::vector<float> mF(m.begin(), m.end());
+    const auto want = qv::test::runNumpy(kDirectionOracle, { gx, gy, mF },
+        { std::to_string(g.nx), std::to_string(g.ny), "direction", "2", "1",
+            std::to_string(angle) });
+    ASSERT_EQ(want.size(), 2u);
+    for (int i = 0; i < len; ++i) {
+        const double e = want[0][size_t(i)];
+        ASSERT_NEAR(o.est[size_t(i)], e, 1e-4 * (1 + e)) << i % g.nx << "," << i / g.nx;
+        ASSERT_LT(angleDifference(o.dir[size_t(i)], want[1][size_t(i)]), 0.01)
+            << i % g.nx << "," << i / g.nx << ": " << o.dir[size_t(i)] << " "
+            << want[1][size_t(i)];
     }
 }
 
