@@ -476,8 +476,8 @@ TEST_F(PhaseGradient, DirectionSmoothingWeighsByGradientMagnitude)
         std::vector<float> table(size_t((2 * h[0] + 1) * (2 * h[1] + 1)));
         gaussian_window_2d(table.data(), h[0], h[1]);
         std::vector<float> sx = ux, sy = uy;
-        phgrad_smooth_direction(sx.data(), sy.data(), mag.data(), mask.data(), nx, ny,
-            table.data(), h[0], h[1]);
+        phgrad_smooth_direction(
+            sx.data(), sy.data(), mag.data(), mask.data(), nx, ny, table.data(), h[0], h[1]);
         double unweightedGap = 0;
         for (int i = 0; i < n; ++i) {
             ASSERT_NEAR(sx[size_t(i)], want[0][size_t(i)], 1e-5) << i % nx << "," << i / nx;
@@ -525,8 +525,7 @@ TEST_F(PhaseGradient, DirectionSmoothingWeighsByGradientMagnitude)
         const double e = want[0][size_t(i)];
         ASSERT_NEAR(o.est[size_t(i)], e, 1e-4 * (1 + e)) << i % g.nx << "," << i / g.nx;
         ASSERT_LT(angleDifference(o.dir[size_t(i)], want[1][size_t(i)]), 0.01)
-            << i % g.nx << "," << i / g.nx << ": " << o.dir[size_t(i)] << " "
-            << want[1][size_t(i)];
+            << i % g.nx << "," << i / g.nx << ": " << o.dir[size_t(i)] << " " << want[1][size_t(i)];
     }
 }
 

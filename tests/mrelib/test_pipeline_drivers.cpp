@@ -696,6 +696,128 @@ TEST_F(PipelineDrivers, ThreeComponentsKeepTheirOwnContents)
     }
 }
 
+// Values (bytes of a mask) of one plane of a stored output.
+int64_t valuesPerPlane(const qv::test::MemArray& a)
+{
+    return a.type == "complex r4" ? 2 * a.planeSize() : a.planeSize();
+}
+
+TEST_F(PipelineDrivers, EveryPerComponentBlockHoldsItsOwnComponent)
+{
+    // Each intermediate output of a three-component pass (cleaned offset images, local DC
+    // means and residues, directionally filtered images of either path, interpolated
+    // images, displacement, amplitude mask, amplitude and phase, harmonic) holds one block
+    // per component. Block i must equal, value by value, what a single-component pass
+    // stores for component i alone. The components differ in wavelength, direction,
+    // amplitude and the hole of their amplitude mask.
+    struct Case {
+        const char* name;
+        bool d3;
+        int dirf, zdir, all, meanx2;
+    };
+    const Component comps2[3] = {
+        { { 7, 3, 0 }, 30.0, { 4, 12, 4, 12 } },
+        { { 2, 4, 0 }, 8.0, { 42, 50, 30, 38 } },
+        { { 5, -2, 0 }, 16.0, { 24, 32, 4, 12 } },
+    };
+    const Component comps3[3] = {
+        { { 4, 1, -1 }, 30.0, { 2, 8, 2, 8 } },
+        { { 1, 2, -2 }, 8.0, { 24, 30, 16, 22 } },
+        { { 3, -1, -1 }, 16.0, { 14, 20, 2, 8 } },
+    };
+    const char* names[3] = { "wave", "wave_y", "wave_z" };
+    for (const Case c : { Case { "2-D offsets", false, 1, 0, 1, 0 },
+             Case { "2-D harmonic", false, 1, 0, 0, 1 }, Case { "3-D offsets", true, 1, 0, 1, 0 },
+             Case { "3-D harmonic", true, 1, 0, 0, 1 }, Case { "3-D z offsets", true, 0, 1, 1, 0 },
+             Case { "3-D z harmonic", true, 0, 1, 0, 1 } }) {
+        SCOPED_TRACE(c.name);
+        const PhantomGrid g = c.d3 ? PhantomGrid { 32, 24, 8, { 0.04f, 0.048f, 0.02f } }
+                                   : PhantomGrid { 56, 44, 1, { 0.07f, 0.088f, 1.0f } };
+        const Component* comps = c.d3 ? comps3 : comps2;
+        const int n = c.d3 ? 8 : 4;
+        std::vector<WaveField> fields;
+        for (int i = 0; i < 3; ++i)
+            fields.push_back(comps[i].field(g));
+        setComponentInputs(g, fields, n, 1);
+        auto pass = [&](bool xyz, int component) {
+            host->outputs.clear();
+            targets.clear();
+            inversion_params p = baseRecord(g, n, xyz);
+            p.wave_name = names[component];
+            p.amplitude_threshold = 3;
+            p.prefilter_on = 1;
+            p.prefilter.type = 5; // a Butterworth low pass far above the waves
+            p.prefilter.cut[0] = 60.0f;
+            p.prefilter.order = 2;
+            p.pre_out = target("pre");
+            p.meanx2_flag = c.meanx2; // stores its result to pre_out as well
+            p.ldc_flag = 1;
+            p.ldc_win[0] = 9;
+            p.ldc_win[1] = 5;
+            p.ldc_out = target("ldc");
+            p.ldcr_out = target("ldcr");
+            p.dirf_on = c.dirf;
+            p.dirf_all = c.all;
+            p.direction[0] = 1.0f;
+            p.direction[2] = 1.0f;
+            p.dirf_axes[0] = p.dirf_axes[1] = p.dirf_axes[2] = 1;
+            p.dirf_cut[0] = 1.0f;
+            p.dirf_cut[1] = 40.0f;
+            p.dirf_order = 4;
+            p.dirf_ntheta = 0.5f; // the band pass only: every component keeps its wave
+            p.dirf_out = target("dirf");
+            p.zdir_on = c.zdir;
+            p.zdir_cut[0] = 0.5f;
+            p.zdir_cut[1] = 4.0f;
+            p.zdir_order = 4;
+            p.zdir_out = target("zdir");
+            p.ninterp = 3;
+            p.interp_out = target("interp");
+            p.disp_on = 1;
+            p.menc = 1.0f;
+            p.disp_out = target("disp");
+            p.mask_out = target("mask");
+            p.amp_out = target("amp");
+            p.harmonic_out = target("harmonic");
+            p.r1i1_out = target("r1i1");
+            runDriver(&p, c.d3, xyz);
+            return host->outputs;
+        };
+        const auto three = pass(true, 0);
+        std::vector<std::map<std::string, qv::test::MemArray>> single;
+        for (int i = 0; i < 3; ++i)
+            single.push_back(pass(false, i));
+        ASSERT_EQ(three.size(), single[0].size());
+        for (const auto& [name, one] : single[0]) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(three.count(name), 1u);
+            const auto& a = three.at(name);
+            ASSERT_EQ(a.planes, 3 * one.planes);
+            const int64_t block = valuesPerPlane(one) * one.planes;
+            bool componentsDiffer = false;
+            for (int i = 0; i < 3; ++i) {
+                const auto& s = single[size_t(i)].at(name);
+                for (int64_t v = 0; v < block; ++v) {
+                    const size_t at = size_t(i * block + v);
+                    if (a.type == "n1") {
+                        ASSERT_EQ(a.bytes[at], s.bytes[size_t(v)])
+                            << "component " << i << " value " << v;
+                        componentsDiffer |= i > 0 && a.bytes[at] != a.bytes[size_t(v)];
+                        continue;
+                    }
+                    const float want = s.values[size_t(v)];
+                    ASSERT_NEAR(a.values[at], want, 1e-5f * (1 + std::abs(want)))
+                        << "component " << i << " value " << v;
+                    componentsDiffer
+                        |= i > 0 && std::abs(a.values[at] - a.values[size_t(v)]) > 1e-3f;
+                }
+            }
+            // The fixture shows a block put in the wrong place.
+            EXPECT_TRUE(componentsDiffer);
+        }
+    }
+}
+
 TEST_F(PipelineDrivers, RegionLimitConnectsSliceBySliceOnlyWithMask2d)
 {
     // A column through every slice (8 x 8 per slice, 256 voxels) and, in slice 2 only, a
