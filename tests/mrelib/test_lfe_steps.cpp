@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -226,6 +227,36 @@ TEST_F(LfeSteps, ComponentsIn2d)
     }
 }
 
+// The certainty-weighted mean as its definition walks it: for every sample (0 outside the
+// mask in modes 1 and 2) the sums of c v and c over the window, clipped at the borders,
+// in mode 2 over the window samples inside the mask only.
+std::vector<double> windowedMean(const std::vector<float>& v, const std::vector<float>& c,
+    const std::vector<unsigned char>& m, int nx, int ny, int nz, const int* win, int mode)
+{
+    const int h[3] = { win[0] / 2, win[1] / 2, win[2] / 2 };
+    std::vector<double> out(v.size(), 0.0);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const int p = (z * ny + y) * nx + x;
+                if (mode > 0 && !m[size_t(p)])
+                    continue;
+                double s = 0, w = 0;
+                for (int qz = std::max(0, z - h[2]); qz <= std::min(nz - 1, z + h[2]); ++qz)
+                    for (int qy = std::max(0, y - h[1]); qy <= std::min(ny - 1, y + h[1]); ++qy)
+                        for (int qx = std::max(0, x - h[0]); qx <= std::min(nx - 1, x + h[0]);
+                             ++qx) {
+                            const int q = (qz * ny + qy) * nx + qx;
+                            if (mode == 2 && !m[size_t(q)])
+                                continue;
+                            s += double(c[size_t(q)]) * v[size_t(q)];
+                            w += c[size_t(q)];
+                        }
+                out[size_t(p)] = w > 0 ? s / w : 0;
+            }
+    return out;
+}
+
 TEST_F(LfeSteps, CertaintyWeightedMeanFollowsItsDefinition)
 {
     const int nx = 7, ny = 6, nz = 5;
@@ -239,35 +270,129 @@ TEST_F(LfeSteps, CertaintyWeightedMeanFollowsItsDefinition)
         c[size_t(i)] = u(gen) < 0.2f ? 0.0f : u(gen);
         m[size_t(i)] = u(gen) < 0.3f ? 0 : 1;
     }
+    const int win[3] = { 3, 4, 3 };
     for (int mode : { 0, 1, 2 }) {
         std::vector<float> out(n, -1.0f);
         certainty_weighted_mean(
-            v.data(), c.data(), m.data(), out.data(), nx, ny, nz, 3, 4, 3, mode);
-        for (int z = 0; z < nz; ++z)
-            for (int y = 0; y < ny; ++y)
-                for (int x = 0; x < nx; ++x) {
-                    const int p = (z * ny + y) * nx + x;
-                    double s = 0, w = 0;
-                    for (int qz = std::max(0, z - 1); qz <= std::min(nz - 1, z + 1); ++qz)
-                        for (int qy = std::max(0, y - 2); qy <= std::min(ny - 1, y + 2); ++qy)
-                            for (int qx = std::max(0, x - 1); qx <= std::min(nx - 1, x + 1); ++qx) {
-                                const int q = (qz * ny + qy) * nx + qx;
-                                if (mode == 2 && !m[size_t(q)])
-                                    continue;
-                                s += double(c[size_t(q)]) * v[size_t(q)];
-                                w += c[size_t(q)];
-                            }
-                    double want = w > 0 ? s / w : 0;
-                    if (mode > 0 && !m[size_t(p)])
-                        want = 0;
-                    ASSERT_NEAR(out[size_t(p)], want, 1e-5 * (1 + std::abs(want)))
-                        << mode << " " << x << "," << y << "," << z;
-                }
+            v.data(), c.data(), m.data(), out.data(), nx, ny, nz, win[0], win[1], win[2], mode);
+        const auto want = windowedMean(v, c, m, nx, ny, nz, win, mode);
+        for (int p = 0; p < n; ++p)
+            ASSERT_NEAR(out[size_t(p)], want[size_t(p)], 1e-5 * (1 + std::abs(want[size_t(p)])))
+                << mode << " at " << p;
     }
     // A window holding only certainty 0 gives 0.
     std::vector<float> zero(n, 0.0f), out(n, -1.0f);
     certainty_weighted_mean(v.data(), zero.data(), nullptr, out.data(), nx, ny, nz, 3, 3, 3, 0);
     EXPECT_EQ(out[10], 0.0f);
+}
+
+TEST_F(LfeSteps, CertaintyMaskModesAtTheMaskEdge)
+{
+    // An elliptic mask on non-square samples and a window 5 x 3 (x 3): near its edge the
+    // three mask modes give three different weighted means when the certainty outside the
+    // mask is not 0 (mode 0 counts the samples outside, mode 2 does not, mode 1 counts them
+    // but clears the outside), and the steps, whose certainty is 0 outside, still spread
+    // the stiffness over the edge in mode 0 only.
+    const int win[3] = { 5, 3, 3 };
+    auto ellipse = [](const PhantomGrid& g) {
+        std::vector<unsigned char> m(size_t(g.size()));
+        size_t i = 0;
+        for (int z = 0; z < g.nz; ++z)
+            for (int y = 0; y < g.ny; ++y)
+                for (int x = 0; x < g.nx; ++x, ++i) {
+                    const double ex = (x - 0.45 * g.nx) / (0.38 * g.nx);
+                    const double ey = (y - 0.5 * g.ny) / (0.35 * g.ny);
+                    const double ez = g.nz > 1 ? (z - 0.5 * g.nz) / (0.4 * g.nz) : 0.0;
+                    m[i] = ex * ex + ey * ey + ez * ez < 1 ? 1 : 0;
+                }
+        return m;
+    };
+    auto expectMean = [&](const std::vector<float>& got, const std::vector<float>& v,
+                          const std::vector<float>& c, const std::vector<unsigned char>& m,
+                          const PhantomGrid& g, int mode, const char* what,
+                          std::vector<std::vector<double>>* byMode = nullptr) {
+        const auto want = windowedMean(v, c, m, g.nx, g.ny, g.nz, win, mode);
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_NEAR(got[i], want[i], 1e-5 * (1 + std::abs(want[i])))
+                << what << " mode " << mode << " at " << i;
+        if (byMode)
+            byMode->push_back(want);
+    };
+
+    // The weighting routines of both dimensions on their own.
+    for (const PhantomGrid g : { PhantomGrid { 20, 14, 1, { 0.02f, 0.021f, 1.0f } },
+             PhantomGrid { 14, 12, 9, { 0.014f, 0.018f, 0.0135f } } }) {
+        SCOPED_TRACE(g.nz);
+        const auto m = ellipse(g);
+        std::vector<float> v(size_t(g.size())), c(v.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            const int x = int(i) % g.nx, y = int(i) / g.nx % g.ny, z = int(i) / (g.nx * g.ny);
+            v[i] = float(2.0 + 0.3 * x - 0.2 * y + 0.1 * z * x);
+            c[i] = float(0.2 + 0.7 * ((x * 7 + y * 3 + z * 5) % 11) / 10.0);
+        }
+        std::vector<std::vector<double>> byMode;
+        for (int mode : { 0, 1, 2 }) {
+            inversion_params p = record(g);
+            p.lfe_cert_win[0] = win[0];
+            p.lfe_cert_win[1] = win[1];
+            p.lfe_cert_win[2] = win[2];
+            p.lfe_cert_mask = mode;
+            std::vector<float> out = v;
+            if (g.nz > 1)
+                lfe_certainty_weighting_3d(out.data(), c.data(), m.data(), &p);
+            else
+                lfe_certainty_weighting_2d(out.data(), c.data(), m.data(), &p);
+            expectMean(out, v, c, m, g, mode, "weighting", &byMode);
+        }
+        EXPECT_NE(byMode[0], byMode[1]);
+        EXPECT_NE(byMode[1], byMode[2]);
+    }
+
+    // Through the steps: the unweighted stiffness and certainty of a pass, weighted by its
+    // mode, are what the weighted pass stores (the per-image results too in 2-D).
+    struct Step {
+        PhantomGrid g;
+        bool d3;
+    };
+    for (const Step st : { Step { { 48, 40, 1, { 0.06f, 0.056f, 1.0f } }, false },
+             Step { { 32, 28, 16, { 0.04f, 0.042f, 0.024f } }, true } }) {
+        const PhantomGrid& g = st.g;
+        SCOPED_TRACE(st.d3 ? "3-D" : "2-D");
+        const auto m = ellipse(g);
+        const auto pair = qv::test::planeWave(g, 0.012, 1, 0.4, st.d3 ? 0.3 : 0.0, 0.3).pair();
+        auto pass = [&](int cert, int mode) {
+            host->outputs.clear();
+            targets.clear();
+            inversion_params p = record(g);
+            p.lfe_cert = cert;
+            p.lfe_cert_win[0] = win[0];
+            p.lfe_cert_win[1] = win[1];
+            p.lfe_cert_win[2] = win[2];
+            p.lfe_cert_mask = mode;
+            if (!st.d3) {
+                p.lfe_indiv = 1;
+                p.lfe_aux_out = targets.add("aux");
+                lfe_offsets_2d(&p, pair.data(), m.data(), nullptr, 2);
+            } else {
+                lfe_offsets_3d(&p, pair.data(), m.data(), nullptr, 2);
+            }
+            std::vector<std::vector<float>> planes { plane("stiff", 0), plane("cert", 0) };
+            for (int k = 0; k < (st.d3 ? 0 : 4); ++k)
+                planes.push_back(plane("aux", k));
+            return planes;
+        };
+        const auto raw = pass(0, 0);
+        std::vector<std::vector<double>> byMode;
+        for (int mode : { 0, 1, 2 }) {
+            const auto weighted = pass(1, mode);
+            expectMean(weighted[0], raw[0], raw[1], m, g, mode, "stiffness", &byMode);
+            for (int k = 0; k < (st.d3 ? 0 : 2); ++k)
+                expectMean(weighted[size_t(2 + k)], raw[size_t(2 + k)], raw[size_t(4 + k)], m, g,
+                    mode, "per-image stiffness");
+        }
+        EXPECT_NE(byMode[0], byMode[1]);
+    }
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // with the shape of the store rule, and the stiffness of LFE, phase gradient, matched
 // filter and direct inversion lies within 5 % of (f lambda)^2 in each region away from
 // its edges. Then the direction filter on waves travelling both ways, harmonic input,
-// lfe_noft, and a pass ended by an allocation failure.
+// lfe_noft, a pass ended by an allocation failure, and the per-component blocks of the
+// three-component passes against single-component passes.
 
 #include "mrelib/alloc.h"
 #include "mrelib/fft.h"
