@@ -294,6 +294,12 @@ TEST_F(LfeSteps, CertaintyMaskModesAtTheMaskEdge)
     // but clears the outside), and the steps, whose certainty is 0 outside, still spread
     // the stiffness over the edge in mode 0 only.
     const int win[3] = { 5, 3, 3 };
+    auto weightingRecord = [&](const PhantomGrid& g, int mode) {
+        inversion_params p = record(g);
+        std::copy(win, win + 3, p.lfe_cert_win);
+        p.lfe_cert_mask = mode;
+        return p;
+    };
     auto ellipse = [](const PhantomGrid& g) {
         std::vector<unsigned char> m(size_t(g.size()));
         size_t i = 0;
@@ -333,11 +339,7 @@ TEST_F(LfeSteps, CertaintyMaskModesAtTheMaskEdge)
         }
         std::vector<std::vector<double>> byMode;
         for (int mode : { 0, 1, 2 }) {
-            inversion_params p = record(g);
-            p.lfe_cert_win[0] = win[0];
-            p.lfe_cert_win[1] = win[1];
-            p.lfe_cert_win[2] = win[2];
-            p.lfe_cert_mask = mode;
+            inversion_params p = weightingRecord(g, mode);
             std::vector<float> out = v;
             if (g.nz > 1)
                 lfe_certainty_weighting_3d(out.data(), c.data(), m.data(), &p);
@@ -364,12 +366,8 @@ TEST_F(LfeSteps, CertaintyMaskModesAtTheMaskEdge)
         auto pass = [&](int cert, int mode) {
             host->outputs.clear();
             targets.clear();
-            inversion_params p = record(g);
+            inversion_params p = weightingRecord(g, mode);
             p.lfe_cert = cert;
-            p.lfe_cert_win[0] = win[0];
-            p.lfe_cert_win[1] = win[1];
-            p.lfe_cert_win[2] = win[2];
-            p.lfe_cert_mask = mode;
             if (!st.d3) {
                 p.lfe_indiv = 1;
                 p.lfe_aux_out = targets.add("aux");

@@ -124,25 +124,38 @@ protected:
     }
 
     // Every estimator and every output of the pass.
-    void switchEverythingOn(inversion_params& p, bool xyz)
+    // A Butterworth low pass far above the waves as the pre-filter, its output wanted.
+    void prefilterWithOutput(inversion_params& p)
     {
         p.prefilter_on = 1;
-        p.prefilter.type = 5; // a Butterworth low pass far above the waves
+        p.prefilter.type = 5;
         p.prefilter.cut[0] = 60.0f;
         p.prefilter.order = 2;
         p.pre_out = target("pre");
+    }
+
+    // The outputs of the harmonic step (displacement, amplitude mask, amplitude and phase)
+    // and the harmonic itself.
+    void harmonicOutputs(inversion_params& p)
+    {
+        p.disp_on = 1;
+        p.menc = 1.0f;
+        p.disp_out = target("disp");
+        p.mask_out = target("mask");
+        p.amp_out = target("amp");
+        p.harmonic_out = target("harmonic");
+        p.r1i1_out = target("r1i1");
+    }
+
+    void switchEverythingOn(inversion_params& p, bool xyz)
+    {
+        prefilterWithOutput(p);
         p.midfilter_on = 1;
         p.midfilter = p.prefilter;
         p.ninterp = 4;
         p.interp_out = target("interp");
-        p.mask_out = target("mask");
         p.magmask_out = target("magmask");
-        p.amp_out = target("amp");
-        p.harmonic_out = target("harmonic");
-        p.r1i1_out = target("r1i1");
-        p.disp_on = 1;
-        p.menc = 1.0f;
-        p.disp_out = target("disp");
+        harmonicOutputs(p);
         p.lfe_on = 1;
         p.lfe_nbands = 6;
         p.lfe_base_freq = 4.0f;
@@ -746,11 +759,7 @@ TEST_F(PipelineDrivers, EveryPerComponentBlockHoldsItsOwnComponent)
             inversion_params p = baseRecord(g, n, xyz);
             p.wave_name = names[component];
             p.amplitude_threshold = 3;
-            p.prefilter_on = 1;
-            p.prefilter.type = 5; // a Butterworth low pass far above the waves
-            p.prefilter.cut[0] = 60.0f;
-            p.prefilter.order = 2;
-            p.pre_out = target("pre");
+            prefilterWithOutput(p);
             p.meanx2_flag = c.meanx2; // stores its result to pre_out as well
             p.ldc_flag = 1;
             p.ldc_win[0] = 9;
@@ -774,13 +783,7 @@ TEST_F(PipelineDrivers, EveryPerComponentBlockHoldsItsOwnComponent)
             p.zdir_out = target("zdir");
             p.ninterp = 3;
             p.interp_out = target("interp");
-            p.disp_on = 1;
-            p.menc = 1.0f;
-            p.disp_out = target("disp");
-            p.mask_out = target("mask");
-            p.amp_out = target("amp");
-            p.harmonic_out = target("harmonic");
-            p.r1i1_out = target("r1i1");
+            harmonicOutputs(p);
             runDriver(&p, c.d3, xyz);
             return host->outputs;
         };
