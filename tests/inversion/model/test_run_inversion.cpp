@@ -98,15 +98,9 @@ TEST_F(RunInversionTest, TwoRegionsKeepTheirOwnStiffness)
 std::vector<WaveField> components(
     const PhantomGrid& g, const double (&lambda)[3], const double (&amp)[3])
 {
-    std::vector<WaveField> c;
-    for (int k = 0; k < 3; ++k) {
-        WaveField w = planeWave(g, lambda[k], 1, 0.3, 0);
-        for (float& x : w.re)
-            x = float(x * amp[k]);
-        for (float& x : w.im)
-            x = float(x * amp[k]);
-        c.push_back(w);
-    }
+    std::vector<WaveField> c(3);
+    for (int k = 0; k < 3; ++k)
+        addWave(c[size_t(k)], planeWave(g, lambda[k], 1, 0.3, 0), amp[k]);
     return c;
 }
 
@@ -338,19 +332,6 @@ TEST_F(RunInversionTest, DirectionalAngleSetsAndTheAmplitudeCombination)
     }
 }
 
-// The p-th fraction quantile of the values at x in [x0, x1), y in [y0, y1) of an nx-wide
-// plane.
-double quantile(const std::vector<float>& v, int nx, int x0, int x1, int y0, int y1, double p)
-{
-    std::vector<float> inside;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            inside.push_back(v[size_t(y) * size_t(nx) + size_t(x)]);
-    const size_t k = std::min(inside.size() - 1, size_t(p * double(inside.size())));
-    std::nth_element(inside.begin(), inside.begin() + long(k), inside.end());
-    return inside[k];
-}
-
 // An incident plane shear wave of amplitude 1 and its reflection from a wall along y
 // (amplitude 0.6, the x component of the wave vector reversed), one wavelength, on
 // non-square pixels. The wave vectors lie at 30 and 150 degrees, counted
@@ -368,13 +349,7 @@ TEST_F(RunInversionTest, EachAngleStepFiltersTheWavesOfItsDirection)
     WaveField field;
     for (const auto& [degrees, amplitude] : { std::pair { 30.0, 1.0 }, std::pair { 150.0, 0.6 } }) {
         const double r = degrees * std::numbers::pi / 180;
-        WaveField w = planeWave(g, lambda, std::cos(r), -std::sin(r), 0);
-        field.re.resize(w.re.size());
-        field.im.resize(w.im.size());
-        for (size_t i = 0; i < w.re.size(); ++i) {
-            field.re[i] += float(amplitude * w.re[i]);
-            field.im[i] += float(amplitude * w.im[i]);
-        }
+        addWave(field, planeWave(g, lambda, std::cos(r), -std::sin(r), 0), amplitude);
     }
     setData(g, { field }, 8);
     form.wantAmplitude = true;
@@ -447,11 +422,7 @@ TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
     g.fov[1] = 0.048f;
     g.fov[2] = 0.012f;
     WaveField field = planeWave(g, 0.012, 0, -1, 0);
-    const WaveField reflected = planeWave(g, 0.012, 0, 1, 0);
-    for (size_t i = 0; i < field.re.size(); ++i) {
-        field.re[i] += 0.6f * reflected.re[i];
-        field.im[i] += 0.6f * reflected.im[i];
-    }
+    addWave(field, planeWave(g, 0.012, 0, 1, 0), 0.6);
     setData(g, { field }, 4);
     form.lfeOn = false;
     form.wantR1i1 = true;
