@@ -125,10 +125,8 @@ int MuFilterPage::Validate()
     bool needed = changed || !space.FindData(names[0].c_str());
     if (s.xyz)
         needed = needed || !space.FindData(names[1].c_str()) || !space.FindData(names[2].c_str());
-    if (needed) {
+    if (needed)
         RunPrefilter();
-        host_print_filter(&r.prefilter);
-    }
     std::string* phaseNames[3] = { &s.phase_name_x, &s.phase_name_y, &s.phase_name_z };
     const int ncomp = s.xyz ? 3 : 1;
     for (int k = 0; k < ncomp; ++k) {
@@ -153,6 +151,7 @@ void MuFilterPage::RunPrefilter()
     InversionHost mreHost(&Space());
     ScopedMreHost installed(mreHost);
     const int ncomp = s.xyz ? 3 : 1;
+    bool failed = false;
     for (int k = 0; k < ncomp; ++k) {
         r.component = k;
         r.n_components = ncomp;
@@ -187,19 +186,22 @@ void MuFilterPage::RunPrefilter()
                 mu_pipeline_3d(&r);
         } catch (const mre_run_error& e) {
             host().historyText(std::string(e.what()) + "\r\n");
-            r.pre_out = nullptr;
-            r.prefilter_on = 0;
-            return;
+            failed = true;
         } catch (const mre_out_of_memory& e) {
             host().historyText(std::string(e.what()) + "\r\n");
-            r.pre_out = nullptr;
-            r.prefilter_on = 0;
-            return;
+            failed = true;
         }
+        if (failed)
+            break;
         ++runs;
     }
     r.pre_out = nullptr;
-    changed = 0;
+    if (failed)
+        r.prefilter_on = 0;
+    else
+        changed = 0;
+    // The filter's description reaches the history only through the host installed here.
+    host_print_filter(&r.prefilter);
 }
 
 void MuFilterPage::OnApplyFilter()

@@ -52,7 +52,8 @@ public:
     void OnOutputChange() { changed = 1; }
     // "apply filter".
     void OnApplyFilter();
-    // The library run of the pre-filter alone over each component.
+    // The library run of the pre-filter alone over each component, then the filter's
+    // description in the history.
     void RunPrefilter();
 };
 

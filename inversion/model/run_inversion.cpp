@@ -77,13 +77,48 @@ int RunInversion::Run()
         pages_.ShowStatus(status_);
         return 1;
     }
-    if (set_.dimension >= 2 && set_.dirf_2d_on && set_.dirf_2d_nangle > 1)
+    const bool angleLoop = set_.dimension >= 2 && set_.dirf_2d_on && set_.dirf_2d_nangle > 1;
+    const bool directionLoop
+        = !angleLoop && set_.dimension == 3 && set_.dirf_3d_on && set_.dirf_3d_nangle > 1;
+    setDirectionalFilter(angleLoop, directionLoop);
+    if (angleLoop)
         runAngleLoop();
-    else if (set_.dimension == 3 && set_.dirf_3d_on && set_.dirf_3d_nangle > 1)
+    else if (directionLoop)
         runDirectionLoop();
     else
         runSingle();
     return 1;
+}
+
+void RunInversion::setDirectionalFilter(bool angleLoop, bool directionLoop)
+{
+    // A filter switched on with one angle (direction) runs once, at the start angle (along
+    // the set's direction).
+    const bool in2d = angleLoop || (!directionLoop && set_.dimension >= 2 && set_.dirf_2d_on);
+    const bool in3d = directionLoop || (!in2d && set_.dimension == 3 && set_.dirf_3d_on);
+    rec_.dirf_on = in2d || in3d ? 1 : 0;
+    rec_.dirf_2d = 0;
+    if (!rec_.dirf_on)
+        return;
+    rec_.dirf_cut[0] = set_.dirf_cut[0];
+    rec_.dirf_cut[1] = set_.dirf_cut[1];
+    rec_.dirf_order = set_.dirf_order;
+    rec_.dirf_ntheta = set_.dirf_2d_ntheta;
+    rec_.dirf_all = set_.dirf_all;
+    rec_.dirf_mask = set_.dirf_mask;
+    // The in-plane filter leaves the slice axis untransformed: a volume is filtered slice by
+    // slice, along (cos, sin, 0) of the angle.
+    rec_.dirf_axes[0] = 1;
+    rec_.dirf_axes[1] = 1;
+    rec_.dirf_axes[2] = in3d ? 1 : 0;
+    rec_.dirf_angle = set_.dirf_angle;
+    if (in3d) {
+        // The start of the direction loop; counts without a table of directions keep it.
+        for (int i = 0; i < 3; ++i)
+            rec_.direction[i] = set_.df3d_xyz[i];
+    } else {
+        setDirectionFromAngle(set_.dirf_angle);
+    }
 }
 
 void RunInversion::makeTempR1i1()
@@ -380,6 +415,8 @@ void RunInversion::cleanUp()
             tempR1i1_.result = nullptr;
             usedTemp_ = false;
         }
+        // A later pre-filter run of the filter page must not filter by direction.
+        rec_.dirf_on = 0;
         host_.status_clear();
         if (outOfMemory_)
             status_ = "out of memory";

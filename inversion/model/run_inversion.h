@@ -57,6 +57,9 @@ public:
 
 private:
     void makeTempR1i1();
+    // The directional filter's record fields from the working set: on for the angle and the
+    // direction loop, and for a filter switched on with a single angle or direction.
+    void setDirectionalFilter(bool angleLoop, bool directionLoop);
     void runAngleLoop();
     void runDirectionLoop();
     void runSingle();

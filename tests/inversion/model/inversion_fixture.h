@@ -129,6 +129,17 @@ private:
     OutputPreparation& outputs_;
 };
 
+// field += amplitude * w; an empty field takes w's size.
+inline void addWave(WaveField& field, const WaveField& w, double amplitude)
+{
+    field.re.resize(w.re.size());
+    field.im.resize(w.im.size());
+    for (size_t i = 0; i < w.re.size(); ++i) {
+        field.re[i] += float(amplitude * w.re[i]);
+        field.im[i] += float(amplitude * w.im[i]);
+    }
+}
+
 class InversionTest : public ::testing::Test {
 protected:
     InversionTest()
@@ -216,8 +227,10 @@ protected:
         return { p, p + volume };
     }
 
-    // Median of the values at x in [x0, x1), y in [y0, y1) of an nx-wide plane.
-    static double median(const std::vector<float>& v, int nx, int x0, int x1, int y0, int y1)
+    // The p-quantile (0 <= p < 1) of the values at x in [x0, x1), y in [y0, y1) of an
+    // nx-wide plane.
+    static double quantile(
+        const std::vector<float>& v, int nx, int x0, int x1, int y0, int y1, double p)
     {
         std::vector<float> inside;
         for (int y = y0; y < y1; ++y)
@@ -225,8 +238,14 @@ protected:
                 inside.push_back(v[size_t(y) * size_t(nx) + size_t(x)]);
         if (inside.empty())
             return 0;
-        std::nth_element(inside.begin(), inside.begin() + long(inside.size() / 2), inside.end());
-        return inside[inside.size() / 2];
+        const size_t k = std::min(inside.size() - 1, size_t(p * double(inside.size())));
+        std::nth_element(inside.begin(), inside.begin() + long(k), inside.end());
+        return inside[k];
+    }
+    // Median of the values at x in [x0, x1), y in [y0, y1) of an nx-wide plane.
+    static double median(const std::vector<float>& v, int nx, int x0, int x1, int y0, int y1)
+    {
+        return quantile(v, nx, x0, x1, y0, y1, 0.5);
     }
 
     int stepsRun = 0;

@@ -298,11 +298,17 @@ TEST_F(FilterRunTest, PreFilteredRunMatchesTheLibrarysOwnFilter)
     for (int i = 0; i < 3; ++i)
         model.rec.fov[i] = set.fov[i];
     host.windows.clear();
+    host.history.clear();
     MuFilterPage page(model);
     page.Load();
     ASSERT_EQ(page.selection, 5);
     ASSERT_EQ(page.Validate(), 0) << page.Message();
     EXPECT_EQ(page.runs, 1);
+    // The filter's description reaches the history once per filtering.
+    const char* description
+        = "Butterworth BP filter, Passing frequencies between 2.0 and 20.0 cycles/FOV(x)\r\n";
+    EXPECT_EQ(std::count(host.history.begin(), host.history.end(), description), 1)
+        << host.historyLog();
     EXPECT_EQ(model.set.phase_name_x, "quilvar.pre");
     EXPECT_EQ(model.set.pdif_iqmp[0], 0);
     EXPECT_EQ(model.rec.wave_channel[0], 0);
@@ -310,9 +316,10 @@ TEST_F(FilterRunTest, PreFilteredRunMatchesTheLibrarysOwnFilter)
     ASSERT_NE(space.FindData("quilvar.pre"), nullptr);
     EXPECT_EQ(space.FindData("quilvar.pre")->GetType(), kTypeR4);
     EXPECT_EQ(host.windows.size(), 0u);
-    // A second validation with nothing changed runs nothing.
+    // A second validation with nothing changed runs nothing and describes nothing.
     ASSERT_EQ(page.Validate(), 0);
     EXPECT_EQ(page.runs, 1);
+    EXPECT_EQ(std::count(host.history.begin(), host.history.end(), description), 1);
 
     set.phase_name_x = model.set.phase_name_x;
     set.pdif_iqmp[0] = model.set.pdif_iqmp[0];

@@ -1,6 +1,7 @@
 // Whole runs through the library on arrays of a data space: LFE stiffness of analytic plane
 // shear waves (truth rho (f lambda)^2 with rho = 1000 kg/m^3, in kPa), weighted sums over
-// components and directional-filter angles, appending, and the clean-up of failed runs.
+// components and directional-filter angles, the directional filter of each step on incident
+// and reflected waves, appending, and the clean-up of failed runs.
 
 #include "tests/inversion/model/inversion_fixture.h"
 
@@ -97,15 +98,9 @@ TEST_F(RunInversionTest, TwoRegionsKeepTheirOwnStiffness)
 std::vector<WaveField> components(
     const PhantomGrid& g, const double (&lambda)[3], const double (&amp)[3])
 {
-    std::vector<WaveField> c;
-    for (int k = 0; k < 3; ++k) {
-        WaveField w = planeWave(g, lambda[k], 1, 0.3, 0);
-        for (float& x : w.re)
-            x = float(x * amp[k]);
-        for (float& x : w.im)
-            x = float(x * amp[k]);
-        c.push_back(w);
-    }
+    std::vector<WaveField> c(3);
+    for (int k = 0; k < 3; ++k)
+        addWave(c[size_t(k)], planeWave(g, lambda[k], 1, 0.3, 0), amp[k]);
     return c;
 }
 
@@ -275,12 +270,7 @@ TEST_F(RunInversionTest, DirectionalAngleSetsAndTheAmplitudeCombination)
     g.fov[1] = 0.1f;
     setData(g, { planeWave(g, 0.02, 0.6, 0.8, 0) }, 4);
     form.wantAmplitude = true;
-    ASSERT_EQ(run(), 1);
     const int64_t N = g.size();
-    COstData* amp = space.FindData("amp_01");
-    ASSERT_NE(amp, nullptr);
-    ASSERT_EQ(amp->GetCount(), uint64_t(2 * N)); // amplitude and phase of the one step
-    const auto single = image("amp_01", 0, N);
 
     const AngleCase cases[] = {
         { 6, 1, 6, 1 },
@@ -294,6 +284,19 @@ TEST_F(RunInversionTest, DirectionalAngleSetsAndTheAmplitudeCombination)
         set.dirf_2d_nangle = c.nangle;
         set.dirf_space = c.evenly;
         set.dirf_inc = 30.0f;
+        // Without weighted sums the amplitude keeps its images (amplitude, phase) of every
+        // step, each filtered at its own angle.
+        set.wsum = 0;
+        ASSERT_EQ(run(), 1);
+        EXPECT_EQ(stepsRun, c.steps);
+        COstData* amp = space.FindData("amp_01");
+        ASSERT_NE(amp, nullptr);
+        ASSERT_EQ(amp->GetCount(), uint64_t(2 * N * c.steps));
+        std::vector<std::vector<float>> steps;
+        for (int j = 0; j < c.steps; ++j)
+            steps.push_back(image("amp_01", 2 * j, N));
+
+        set.wsum = 1;
         ASSERT_EQ(run(), 1);
         EXPECT_EQ(stepsRun, c.steps);
         EXPECT_EQ(ampCombined, c.combined);
@@ -306,35 +309,158 @@ TEST_F(RunInversionTest, DirectionalAngleSetsAndTheAmplitudeCombination)
             // One step's images, the amplitude replaced by 4/N times the sum over N steps.
             ASSERT_EQ(amp->GetCount(), uint64_t(2 * N));
             const auto a = image("amp_01", 0, N);
-            for (int64_t i = 0; i < N; i += 5)
-                ASSERT_NEAR(
-                    a[size_t(i)], 4.0f * single[size_t(i)], 1e-4f * (1 + single[size_t(i)]));
+            for (int64_t i = 0; i < N; i += 5) {
+                double sum = 0;
+                for (const auto& step : steps)
+                    sum += step[size_t(i)];
+                const double expected = 4.0 * sum / c.nangle;
+                ASSERT_NEAR(a[size_t(i)], expected, 1e-4 * (1 + expected)) << i;
+            }
         } else {
             ASSERT_EQ(amp->GetCount(), uint64_t(2 * N * c.steps));
-            const auto a = image("amp_01", 2 * (c.steps - 1), N);
-            for (int64_t i = 0; i < N; i += 5)
-                ASSERT_NEAR(a[size_t(i)], single[size_t(i)], 1e-5f * (1 + single[size_t(i)]));
+            for (int j = 0; j < c.steps; ++j) {
+                const auto a = image("amp_01", 2 * j, N);
+                for (int64_t i = 0; i < N; i += 5)
+                    ASSERT_NEAR(a[size_t(i)], steps[size_t(j)][size_t(i)],
+                        1e-5f * (1 + steps[size_t(j)][size_t(i)]))
+                        << j << " " << i;
+            }
         }
-        // The stiffness is the weighted average of identical steps.
+        // The weighted stiffness holds one image.
         EXPECT_EQ(space.FindData(kStiff)->GetCount(), uint64_t(N));
         EXPECT_EQ(space.FindData(RunInversion::kTempR1i1), nullptr);
     }
 }
 
+// An incident plane shear wave of amplitude 1 and its reflection from a wall along y
+// (amplitude 0.6, the x component of the wave vector reversed), one wavelength, on
+// non-square pixels. The wave vectors lie at 30 and 150 degrees, counted
+// counter-clockwise with y up as the filter counts its angles (the rows run down). Unfiltered
+// they interfere into a pattern of amplitudes from 0.4 to 1.6; each step of the angle loop
+// keeps the waves of its own direction.
+TEST_F(RunInversionTest, EachAngleStepFiltersTheWavesOfItsDirection)
+{
+    PhantomGrid g;
+    g.nx = 128;
+    g.ny = 96;
+    g.fov[0] = 0.24f;
+    g.fov[1] = 0.20f;
+    const double lambda = 0.03;
+    WaveField field;
+    for (const auto& [degrees, amplitude] : { std::pair { 30.0, 1.0 }, std::pair { 150.0, 0.6 } }) {
+        const double r = degrees * std::numbers::pi / 180;
+        addWave(field, planeWave(g, lambda, std::cos(r), -std::sin(r), 0), amplitude);
+    }
+    setData(g, { field }, 8);
+    form.wantAmplitude = true;
+    set.wsum = 0;
+    const int64_t N = g.size();
+    // A wavelength inside the edges.
+    const int mx = int(std::ceil(lambda / g.pixel(0))), my = int(std::ceil(lambda / g.pixel(1)));
+    auto q = [&](const std::vector<float>& v, double p) {
+        return quantile(v, g.nx, mx, g.nx - mx, my, g.ny - my, p);
+    };
+
+    ASSERT_EQ(run(), 1);
+    const auto unfiltered = image("amp_01", 0, N);
+    ASSERT_GT(q(unfiltered, 0.9), 2.5 * q(unfiltered, 0.1));
+
+    set.dirf_2d_on = 1;
+    set.dirf_2d_nangle = 12;
+    set.dirf_space = 1;
+    set.dirf_angle = 0;
+    StatusWindowRecorder status;
+    host_set_status_window(&status);
+    ASSERT_EQ(run(), 1);
+    host_set_status_window(nullptr);
+    EXPECT_EQ(stepsRun, 12);
+    EXPECT_EQ(rec.dirf_on, 0); // a later pre-filter run does not filter by direction
+    for (int j = 0; j < 12; ++j) {
+        const std::string text = "DirFilt " + std::to_string(30 * j) + ".00";
+        EXPECT_TRUE(std::any_of(status.shown.begin(), status.shown.end(),
+            [&](const std::string& line) { return line.find(text) != std::string::npos; }))
+            << text;
+    }
+    ASSERT_EQ(space.FindData("amp_01")->GetCount(), uint64_t(2 * 12 * N));
+    ASSERT_EQ(space.FindData(kStiff)->GetCount(), uint64_t(12 * N));
+
+    // The step at the incident wave's angle: the incident wave alone, an even amplitude and
+    // its stiffness rho (f lambda)^2.
+    const auto incident = image("amp_01", 2 * 1, N);
+    const double a30 = q(incident, 0.5);
+    EXPECT_GT(q(incident, 0.1), 0.95 * a30);
+    EXPECT_LT(q(incident, 0.9), 1.05 * a30);
+    const double truth = std::pow(60.0 * lambda, 2);
+    EXPECT_NEAR(q(image(kStiff, 1, N), 0.5), truth, 0.05 * truth);
+    // The reflected wave's step holds it alone; the steps facing away hold neither.
+    const auto reflected = image("amp_01", 2 * 5, N);
+    EXPECT_NEAR(q(reflected, 0.5) / a30, 0.6, 0.03);
+    EXPECT_NEAR(q(image(kStiff, 5, N), 0.5), truth, 0.05 * truth);
+    EXPECT_LT(q(image("amp_01", 2 * 9, N), 0.9), 0.05 * a30);
+
+    // Switched on with a single angle the filter runs once, at the start angle.
+    set.dirf_2d_nangle = 1;
+    set.dirf_angle = 150;
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(stepsRun, 1);
+    ASSERT_EQ(space.FindData("amp_01")->GetCount(), uint64_t(2 * N));
+    EXPECT_NEAR(q(image("amp_01", 0, N), 0.5) / a30, 0.6, 0.03);
+}
+
+// A volume holding an incident wave whose wave vector points up the image (-y as stored,
+// the rows run down), amplitude 1, and its reflection (+y as stored), amplitude 0.6, four
+// whole wavelengths along y. The 2-D angles filter each slice along (cos, sin, 0) of their
+// angle, the 3-D loop along its directions; both count y upwards. Each step's windowed
+// r1i1 volume shows what its filter kept.
 TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
 {
     PhantomGrid g;
-    g.nx = 24;
-    g.ny = 20;
-    g.nz = 4;
-    g.fov[0] = 0.048f;
-    g.fov[1] = 0.05f;
-    g.fov[2] = 0.02f;
-    setData(g, { planeWave(g, 0.02, 1, 0.5, 0.2) }, 4);
+    g.nx = 32;
+    g.ny = 24;
+    g.nz = 6;
+    g.fov[0] = 0.064f;
+    g.fov[1] = 0.048f;
+    g.fov[2] = 0.012f;
+    WaveField field = planeWave(g, 0.012, 0, -1, 0);
+    addWave(field, planeWave(g, 0.012, 0, 1, 0), 0.6);
+    setData(g, { field }, 4);
     form.lfeOn = false;
     form.wantR1i1 = true;
+    const int64_t N = g.size();
+    // The kept amplitude of every step against the step along +y: 1 there, 0.6 along -y,
+    // nothing across.
+    auto checkSteps = [&](int n, const std::function<float(int)>& dy) {
+        COstData* r1i1 = space.FindData("r1i101");
+        ASSERT_NE(r1i1, nullptr);
+        ASSERT_EQ(r1i1->GetRes(kAxisT), uint64_t(n)); // one volume per step
+        std::vector<std::vector<float>> magnitude(size_t(n), std::vector<float>(size_t(N), 0.0f));
+        int up = -1;
+        for (int j = 0; j < n; ++j) {
+            const float* p = static_cast<const float*>(r1i1->GetBuffer()) + 2 * j * N;
+            for (int64_t i = 0; i < N; ++i)
+                magnitude[size_t(j)][size_t(i)] = std::hypot(p[2 * i], p[2 * i + 1]);
+            std::sort(magnitude[size_t(j)].begin(), magnitude[size_t(j)].end());
+            if (dy(j) > 0.5f)
+                up = j;
+        }
+        ASSERT_GE(up, 0);
+        const auto& kept = magnitude[size_t(up)];
+        const double a = kept[size_t(N / 2)];
+        ASSERT_GT(a, 0.1);
+        EXPECT_GT(kept[size_t(N / 10)], 0.95 * a);
+        EXPECT_LT(kept[size_t(9 * N / 10)], 1.05 * a);
+        for (int j = 0; j < n; ++j) {
+            SCOPED_TRACE(j);
+            const double m = magnitude[size_t(j)][size_t(N / 2)];
+            if (dy(j) < -0.5f) {
+                EXPECT_NEAR(m / a, 0.6, 0.03);
+            } else if (std::fabs(dy(j)) < 0.5f) {
+                EXPECT_LT(magnitude[size_t(j)][size_t(9 * N / 10)], 0.05 * a);
+            }
+        }
+    };
 
-    // The 2-D angles on a volume: the last angle, 270 degrees, points along -y.
+    // The 2-D angles on a volume: 0, 90, 180, 270 degrees; the last points along -y.
     set.dirf_2d_on = 1;
     set.dirf_2d_nangle = 4;
     set.dirf_space = 1;
@@ -344,8 +470,7 @@ TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
     EXPECT_NEAR(rec.direction[0], 0.0f, 1e-6f);
     EXPECT_NEAR(rec.direction[1], -1.0f, 1e-6f);
     EXPECT_EQ(rec.direction[2], 0.0f);
-    // The windowed r1i1 output keeps one volume per step.
-    EXPECT_EQ(space.FindData("r1i101")->GetRes(kAxisT), 4u);
+    checkSteps(4, [](int j) { return float(std::sin(j * std::numbers::pi / 2)); });
 
     // The 3-D directions.
     set.dirf_2d_on = 0;
@@ -358,7 +483,11 @@ TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
     EXPECT_EQ(rec.direction[0], x);
     EXPECT_EQ(rec.direction[1], y);
     EXPECT_EQ(rec.direction[2], z);
-    EXPECT_EQ(space.FindData("r1i101")->GetRes(kAxisT), 6u);
+    checkSteps(6, [](int j) {
+        float v[3] = { 0, 0, 0 };
+        direction_vector(j, 6, &v[0], &v[1], &v[2]);
+        return v[1];
+    });
 
     // On 2-D data the direction loop does not run.
     set.dimension = 2;

@@ -73,8 +73,9 @@ float FanAngle(int k, int n, float first, float last)
                       double(first) + double(k) * (double(last) - double(first)) / double(n - 1));
 }
 
-// The library's wave-direction analysis (one forward transform, per angle the wedge times
-// the band pass and an inverse transform, the magnitude kept) with the angles spread over
+// The library's wave-direction analysis of the conjugate harmonic (one forward transform,
+// per angle the wedge times the band pass and an inverse transform, the magnitude kept;
+// see below for the conjugate) with the angles spread over
 // the thread pool: the spectrum and band are made first on this thread, then every angle
 // makes its wedge, is filtered and transformed back in its own buffers straight into out
 // (nx * ny floats per angle). kind 1: nz phase images (first harmonic); 3: interleaved complex.
@@ -94,6 +95,13 @@ bool AnalyseDirections(std::vector<float>& data, int kind, int nx, int ny, int n
     } else {
         spectrum.swap(data);
     }
+    // The program's temporal harmonic U stands for u(t) = Re(U exp(i omega t)) (the phase
+    // offset filter's first harmonic): a wave travelling along +k holds U ~ exp(-i k . r),
+    // whose spectrum lies at -k. The fan's wedge at -theta keeps the wave vectors at theta
+    // counted with y up (the rows run down), so the conjugate harmonic is analysed: the glyph
+    // at theta then shows the waves travelling towards theta, for both input kinds alike.
+    for (std::uint64_t i = 0; i < count; ++i)
+        spectrum[2 * i + 1] = -spectrum[2 * i + 1];
     GENERAL_cvfft_3d(spectrum.data(), nx, ny, 1, 1);
     std::vector<float> band(count);
     butterworth_bp_2d(

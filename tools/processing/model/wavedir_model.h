@@ -46,7 +46,9 @@ void ClampWaveDirCounts(WaveDirOptions& o);
 std::vector<float> WaveDirAngles(const WaveDirOptions& o);
 
 // The analysis of the input into an r4 array nx x ny x n (plane k: angle k). dataType 0 time
-// series (z is time, reduced by the phase channel), 1 temporal harmonic (a complex plane).
+// series (z is time, reduced by the phase channel), 1 temporal harmonic (a complex plane U
+// of u(t) = Re(U exp(i omega t)), as the program's harmonics are). Plane k holds the waves
+// travelling towards angle k, counted counter-clockwise with y up (image rows run down).
 // False with the status text when there is no result.
 bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel,
     const WaveDirOptions& o, COstData& result, std::string& status);

@@ -8,6 +8,7 @@
 #include "mrelib/alloc.h"
 #include "mrelib/direction.h"
 #include "mrelib/fft.h"
+#include "mrelib/pipeline_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,29 @@ void Stack(COstData& r, std::uint64_t nx, std::uint64_t ny, std::uint64_t x, std
         p[k * nx * ny + y * nx + x] = values[k];
 }
 
-// A complex plane wave exp(i k . r) travelling at the angle (degrees, y as stored).
-void PlaneWave(COstData& a, std::uint64_t n, double degrees, double wavelength)
+// A plane wave travelling at `degrees` in stored (x, y) (the rows run down), the wavelength
+// in pixels: n time frames u_t = cos(k . r - 2 pi t / n) (dataType 0), or its temporal
+// harmonic U = exp(-i k . r), so that u_t = Re(U exp(i 2 pi t / n)) (dataType 1).
+void TravellingWave(COstData& a, int dataType, std::uint64_t nx, std::uint64_t ny, double degrees,
+    double wavelength, std::uint64_t frames = 8)
 {
-    a.SetTypeRes(qv::kTypeComplexR4, n, n, 1, 1, 1, 1);
+    a.SetTypeRes(dataType == 1 ? qv::kTypeComplexR4 : qv::kTypeR4, nx, ny,
+        dataType == 1 ? 1 : frames, 1, 1, 1);
     a.AllocateOrThrow();
     float* p = static_cast<float*>(a.GetBuffer());
     const double k = 2 * M_PI / wavelength, t = degrees * M_PI / 180;
-    for (std::uint64_t y = 0; y < n; ++y)
-        for (std::uint64_t x = 0; x < n; ++x) {
+    for (std::uint64_t y = 0; y < ny; ++y)
+        for (std::uint64_t x = 0; x < nx; ++x) {
             const double ph = k * (double(x) * std::cos(t) + double(y) * std::sin(t));
-            p[2 * (y * n + x)] = float(std::cos(ph));
-            p[2 * (y * n + x) + 1] = float(std::sin(ph));
+            const std::uint64_t i = y * nx + x;
+            if (dataType == 1) {
+                p[2 * i] = float(std::cos(ph));
+                p[2 * i + 1] = float(-std::sin(ph));
+            } else {
+                for (std::uint64_t f = 0; f < frames; ++f)
+                    p[f * nx * ny + i]
+                        = float(std::cos(ph - 2 * M_PI * double(f) / double(frames)));
+            }
         }
 }
 
@@ -164,7 +176,7 @@ TEST(WaveDir, InputChecksAndMask)
     }
     // Start not below end: no result, also in full-circle mode.
     COstData h;
-    PlaneWave(h, 16, 0, 4);
+    TravellingWave(h, 1, 16, 16, 0, 4);
     o.startAngle = o.endAngle = 10;
     status.clear();
     EXPECT_FALSE(ComputeWaveDirections(h, 1, 0, o, result, status));
@@ -184,33 +196,61 @@ TEST(WaveDir, InputChecksAndMask)
     EXPECT_EQ(status, "resolution for magnitude data incompatible");
 }
 
-TEST(WaveDir, PlaneWavePeaksAtItsDirectionAndTheOppositeHalfATurnAway)
+// The glyphs draw angles counter-clockwise with y up while the image rows run down: a wave
+// travelling at +30 degrees in stored (x, y) shows at 330. A time series and the program's
+// own harmonic of it (the library's phase offset filter) give the same stack.
+TEST(WaveDir, TravellingWavePeaksWhereItGoesForBothInputKinds)
 {
+    const std::uint64_t nx = 64, ny = 48;
     WaveDirOptions o;
-    o.fovX = o.fovY = 0.064f;
+    o.fovX = 0.064f; // square pixels: stored angles are angles in space
+    o.fovY = 0.048f;
     o.cutLow = 1;
     o.cutHigh = 30;
     const std::vector<float> angles = WaveDirAngles(o);
-    int peaks[2] = { 0, 0 };
-    for (int i = 0; i < 2; ++i) {
-        COstData a;
-        PlaneWave(a, 64, 30 + 180 * i, 8);
-        COstData r;
-        std::string status;
-        ASSERT_TRUE(ComputeWaveDirections(a, 1, 0, o, r, status)) << status;
-        ASSERT_EQ(r.GetRes(2), 36u);
-        EXPECT_STREQ(r.GetUndoText(), "undo quilvar.wave_dir");
-        peaks[i] = PeakAngle(r, angles);
+    struct Case {
+        double travel; // degrees in stored (x, y)
+        int glyph; // the peak's angle in the glyph
+    };
+    const Case cases[] = { { 30, 330 }, { 210, 150 }, { 90, 270 }, { 300, 60 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.travel);
+        COstData series, harmonic;
+        TravellingWave(series, 0, nx, ny, c.travel, 8);
+        TravellingWave(harmonic, 1, nx, ny, c.travel, 8);
+        // The harmonic the library takes from the series.
+        COstData own;
+        own.SetTypeRes(qv::kTypeComplexR4, nx, ny, 1, 1, 1, 1);
+        own.AllocateOrThrow();
+        {
+            std::vector<float> copy(static_cast<const float*>(series.GetBuffer()),
+                static_cast<const float*>(series.GetBuffer()) + series.GetCount());
+            phase_offset_filter_2d(copy.data(), int(nx), int(ny), 8, 1);
+            interleave_complex(copy.data() + nx * ny, copy.data() + 2 * nx * ny,
+                static_cast<float*>(own.GetBuffer()), std::int64_t(nx * ny));
+        }
+        COstData r[3];
+        const COstData* inputs[3] = { &series, &harmonic, &own };
+        for (int i = 0; i < 3; ++i) {
+            std::string status;
+            ASSERT_TRUE(ComputeWaveDirections(*inputs[i], i == 0 ? 0 : 1, 0, o, r[i], status))
+                << status;
+            ASSERT_EQ(r[i].GetRes(2), 36u);
+            EXPECT_EQ(PeakAngle(r[i], angles), c.glyph) << "input " << i;
+        }
+        EXPECT_STREQ(r[0].GetUndoText(), "undo quilvar.wave_dir");
+        const float* a = static_cast<const float*>(r[0].GetBuffer());
+        const float* b = static_cast<const float*>(r[2].GetBuffer());
+        const float top = PixelScale(r[0], nx / 2, ny / 2);
+        for (std::uint64_t i = 0; i < r[0].GetCount(); ++i)
+            ASSERT_NEAR(a[i], b[i], 1e-4f * top) << "element " << i;
     }
-    // The glyphs draw angles counter-clockwise with y up, the image rows run down: a wave
-    // travelling at +30 degrees in stored (x, y) shows at 330.
-    EXPECT_EQ(peaks[0], 330);
-    EXPECT_EQ((peaks[1] - peaks[0] + 360) % 360, 180);
 }
 
 // The tool runs the angles on the thread pool; the library's analysis, one angle after the
-// other, is the reference. Non-square planes, unequal fields of view, a part fan and a
-// 2-D complex plane as well as a stack of phase images.
+// other, of the conjugate harmonic is the reference: the conjugate plane, or the frames in
+// reverse time order (frame t becomes frame -t modulo n). Non-square planes, unequal fields
+// of view, a part fan and a 2-D complex plane as well as a stack of phase images.
 TEST(WaveDir, ThreadedAnalysisEqualsTheLibrarysOnBothInputKinds)
 {
     const std::uint64_t nx = 24, ny = 14, nz = 6;
@@ -236,6 +276,14 @@ TEST(WaveDir, ThreadedAnalysisEqualsTheLibrarysOnBothInputKinds)
         for (std::uint64_t i = 0; i < values; ++i)
             p[i] = float(std::sin(0.37 * double(i)) + 0.5 * std::cos(0.011 * double(i * i)));
         std::vector<float> data(p, p + values);
+        if (dataType == 1) {
+            for (std::uint64_t i = 1; i < values; i += 2)
+                data[i] = -data[i];
+        } else {
+            for (std::uint64_t t = 1; t < nz; ++t)
+                std::copy(p + (nz - t) * nx * ny, p + (nz - t + 1) * nx * ny,
+                    data.begin() + std::ptrdiff_t(t * nx * ny));
+        }
         int made = 0;
         float* want = wave_direction_analysis(data.data(), dataType == 1 ? 3 : 1, int(nx), int(ny),
             int(planes), 1, o.fovX, o.fovY, angles.front(), angles.back(), 0.0f, o.angles, o.ntheta,
