@@ -21,6 +21,10 @@ struct DicomHeader {
     std::string modality, seriesDescription, photometric;
 };
 
+// How the pixel data are held in memory: native little-endian samples; native 16-bit words of
+// a big-endian file (a 32-bit sample's high half first); or the big-endian bytes of the file.
+enum class PixelOrder { Native, BigEndianWords, BigEndianBytes };
+
 class DicomFile {
 public:
     // Loads and decodes path; null with the reason in error when the file is no usable image.
@@ -43,8 +47,9 @@ private:
     std::unique_ptr<DcmFileFormat> file_;
     DicomHeader header_;
     uint64_t frameBytes_ = 0;
-    const unsigned char* pixels_ = nullptr; // native pixel data inside file_
+    const unsigned char* pixels_ = nullptr; // pixel data inside file_
     uint64_t pixelBytes_ = 0;
+    PixelOrder order_ = PixelOrder::Native;
 };
 
 } // namespace qv::dorvex
