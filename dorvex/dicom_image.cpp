@@ -62,7 +62,8 @@ bool uint16Of(DcmDataset& ds, const DcmTagKey& tag, Uint16& v)
 // (420, rounded up per image below).
 uint64_t colourSampleBytes(const DicomHeader& h, uint64_t& halves)
 {
-    const uint64_t sample = h.bitsAllocated > 8 ? (static_cast<uint64_t>(h.bitsAllocated) + 7) / 8 : 1;
+    const uint64_t sample
+        = h.bitsAllocated > 8 ? (static_cast<uint64_t>(h.bitsAllocated) + 7) / 8 : 1;
     halves = 0;
     if (h.samplesPerPixel != 3)
         return sample; // palette colour: one index per pixel

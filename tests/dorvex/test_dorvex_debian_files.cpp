@@ -10,35 +10,40 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <vector>
 
 namespace qv::test {
 namespace {
 
-const std::filesystem::path kPydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+const std::filesystem::path kPydicomFiles
+    = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
 
-// Prints modality, study ID, series number, instance number (-1 without one), the delivered
-// sample bytes and colour flag; writes the pixel array as the library delivers it: little-endian
-// samples of the allocated width, colour as interleaved 8-bit RGB.
+// For each file (argv 2 on) prints one line: its name, modality, study ID, series number,
+// instance number (-1 without one), the delivered sample bytes and colour flag; writes its
+// pixel array as the library delivers it (little-endian samples of the allocated width, colour
+// as interleaved 8-bit RGB) to <folder argv 1>/<name>.bin.
 const char* kDescribe = R"(
-import sys, numpy as np, pydicom
+import os, sys, numpy as np, pydicom
 from pydicom.pixel_data_handlers.util import convert_color_space
-ds = pydicom.dcmread(sys.argv[1])
-a = ds.pixel_array
-rgb = ds.SamplesPerPixel == 3
-if rgb:
-    if ds.PhotometricInterpretation.startswith('YBR'):
-        a = convert_color_space(a, 'YBR_FULL', 'RGB')
-    a = a.astype('u1')
-    sample = 1
-else:
-    sample = ds.BitsAllocated // 8
-    a = a.astype(('<i' if ds.PixelRepresentation else '<u') + str(sample))
-open(sys.argv[2], 'wb').write(a.tobytes())
 number = lambda v: -1 if v is None or v == '' else int(v)
-print(ds.Modality, repr(str(ds.get('StudyID', ''))), number(ds.get('SeriesNumber')),
-      number(ds.get('InstanceNumber')), sample, int(rgb))
+for path in sys.argv[2:]:
+    ds = pydicom.dcmread(path)
+    a = ds.pixel_array
+    rgb = ds.SamplesPerPixel == 3
+    if rgb:
+        if ds.PhotometricInterpretation.startswith('YBR'):
+            a = convert_color_space(a, 'YBR_FULL', 'RGB')
+        a = a.astype('u1')
+        sample = 1
+    else:
+        sample = ds.BitsAllocated // 8
+        a = a.astype(('<i' if ds.PixelRepresentation else '<u') + str(sample))
+    name = os.path.basename(path)
+    open(os.path.join(sys.argv[1], name + '.bin'), 'wb').write(a.tobytes())
+    print(name, ds.Modality, repr(str(ds.get('StudyID', ''))), number(ds.get('SeriesNumber')),
+          number(ds.get('InstanceNumber')), sample, int(rgb))
 )";
 
 struct PeerImage {
@@ -47,17 +52,27 @@ struct PeerImage {
     std::vector<char> pixels;
 };
 
-PeerImage describe(const std::filesystem::path& file, const TempDir& dir)
+// pydicom's reading of each file, by file name.
+std::map<std::string, PeerImage> describe(
+    const std::vector<std::filesystem::path>& files, const TempDir& dir)
 {
-    const auto out = dir / "pixels.bin";
-    const PeerResult r = runPython(kDescribe, { file.string(), out.string() });
+    std::vector<std::string> args { dir.path().string() };
+    for (const auto& f : files)
+        args.push_back(f.string());
+    const PeerResult r = runPython(kDescribe, args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    PeerImage p;
-    std::istringstream line(r.out);
-    line >> p.modality >> p.studyId >> p.series >> p.instance >> p.sampleBytes >> p.rgb;
-    p.studyId = p.studyId.size() >= 2 ? p.studyId.substr(1, p.studyId.size() - 2) : "";
-    p.pixels = readFileBytes(out);
-    return p;
+    std::map<std::string, PeerImage> out;
+    std::istringstream lines(r.out);
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream line(text);
+        std::string name;
+        PeerImage p;
+        line >> name >> p.modality >> p.studyId >> p.series >> p.instance >> p.sampleBytes >> p.rgb;
+        p.studyId = p.studyId.size() >= 2 ? p.studyId.substr(1, p.studyId.size() - 2) : "";
+        p.pixels = readFileBytes(dir / (name + ".bin"));
+        out[name] = std::move(p);
+    }
+    return out;
 }
 
 // The record's number of a text: its leading decimal integer, 0 without one.
@@ -82,14 +97,20 @@ TEST(DorvexDebianFiles, PydicomTestFilesReadAsPydicomReadsThem)
     // rtdose_expb: explicit big-endian, 32-bit samples in 16-bit words; rtdose_rle: the same
     // image RLE-compressed, its Modality, Study ID and Series Number stored as UN.
     const Case cases[] = { { "rtdose_expb.dcm", 0 }, { "rtdose_rle.dcm", 0 }, { "rtdose.dcm", 0 },
-        { "MR_small_expb.dcm", 0 }, { "SC_rgb_small_odd.dcm", 0 },
-        { "SC_ybr_full_422_uncompressed.dcm", 2 } };
+        { "MR_small_expb.dcm", 0 }, { "MR_small_bigendian.dcm", 0 }, { "ExplVR_BigEnd.dcm", 0 },
+        { "SC_rgb_small_odd.dcm", 0 }, { "SC_ybr_full_422_uncompressed.dcm", 2 } };
+    std::vector<std::filesystem::path> files;
+    for (const Case& c : cases)
+        if (std::filesystem::exists(kPydicomFiles / c.name))
+            files.push_back(kPydicomFiles / c.name);
+    const auto peer = describe(files, dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = kPydicomFiles / c.name;
         if (!std::filesystem::exists(file))
             continue;
-        const PeerImage want = describe(file, dir);
+        ASSERT_EQ(peer.count(c.name), 1u);
+        const PeerImage& want = peer.at(c.name);
         DicomInfoRecord r {};
         r.request = qv::dorvex::kRequestData;
         ASSERT_EQ(api.ReadDicomInfo(file.string().c_str(), &r), 0) << recordText(r.message);

@@ -108,8 +108,8 @@ TEST_F(DicomFilesTest, HeaderStepTypesSizesAndStatus)
 
 TEST_F(DicomFilesTest, RawDataOfEveryFrameEqualsPixelArray)
 {
-    for (const char* name : { "u8", "i8", "u16_rle", "i16_jpl", "u12", "i12", "u32_rle", "mf16", "mf16_jpl",
-             "u32_be", "i32_be", "i16_be_ob" }) {
+    for (const char* name : { "u8", "i8", "u16_rle", "i16_jpl", "u12", "i12", "u32_rle", "mf16",
+             "mf16_jpl", "u32_be", "i32_be", "i16_be_ob" }) {
         SCOPED_TRACE(name);
         space.DelData("a");
         OpenFileInfo record;
@@ -126,8 +126,8 @@ TEST_F(DicomFilesTest, ScaledDataOfEverySampleSizeAndFrame)
 {
     // 8- and 32-bit samples and several frames are scaled in full (the scale once read one
     // plane of 16-bit samples whatever the file held).
-    for (const char* name : { "u8", "i8_rle", "u16", "i16", "u32", "mf16", "mf16_rle", "u32_be", "i32_be",
-             "un_header" }) {
+    for (const char* name : { "u8", "i8_rle", "u16", "i16", "u32", "mf16", "mf16_rle", "u32_be",
+             "i32_be", "un_header" }) {
         SCOPED_TRACE(name);
         space.DelData("a");
         OpenFileInfo record;

@@ -422,7 +422,8 @@ TEST_F(WorkspaceTest, AFileCutInsideAnArrayRecordFailsAndKeepsTheArraysBeforeIt)
     const std::size_t record = whole.find("view_data= second");
     ASSERT_NE(record, std::string::npos);
     // The text of the second record up to its data, then its 16 data bytes.
-    auto inside = [&](const char* text, std::size_t into) { return whole.find(text, record) + into; };
+    auto inside
+        = [&](const char* text, std::size_t into) { return whole.find(text, record) + into; };
     struct Case {
         const char* what;
         std::size_t cut;
@@ -451,7 +452,8 @@ TEST_F(WorkspaceTest, AFileCutInsideAnArrayRecordFailsAndKeepsTheArraysBeforeIt)
         WorkspaceFile in(file("cut.ost"));
         EXPECT_EQ(in.Read(), 1);
         EXPECT_EQ(in.Message(), c.message);
-        EXPECT_TRUE(host.historyContains(std::string(c.message) == "read error" ? "read failed" : c.message));
+        EXPECT_TRUE(host.historyContains(
+            std::string(c.message) == "read error" ? "read failed" : c.message));
         EXPECT_FALSE(host.historyContains("read complete"));
         const COstData* kept = fresh.FindData("first");
         ASSERT_NE(kept, nullptr);
