@@ -1,6 +1,7 @@
 #pragma once
-// One DICOM file loaded through DCMTK: its header values and its pixel data decoded to a native
-// little-endian transfer syntax, delivered as the library's image (see dorvex.h).
+// One DICOM file loaded through DCMTK: its header values and its pixel data (compressed data
+// decoded to a native transfer syntax, big-endian data read in their byte order), delivered as
+// the library's little-endian image (see dorvex.h).
 
 #include <cstdint>
 #include <memory>
