@@ -57,6 +57,49 @@ bool uint16Of(DcmDataset& ds, const DcmTagKey& tag, Uint16& v)
     return ds.findAndGetUint16(tag, v).good();
 }
 
+// Bytes per colour pixel of the native pixel data: samples per pixel x sample bytes, where
+// the subsampled luminance/chrominance forms store two samples per pixel (422) or one and a half
+// (420, rounded up per image below).
+uint64_t colourSampleBytes(const DicomHeader& h, uint64_t& halves)
+{
+    const uint64_t sample
+        = h.bitsAllocated > 8 ? (static_cast<uint64_t>(h.bitsAllocated) + 7) / 8 : 1;
+    halves = 0;
+    if (h.samplesPerPixel != 3)
+        return sample; // palette colour: one index per pixel
+    if (h.photometric == "YBR_FULL_422" || h.photometric == "YBR_PARTIAL_422")
+        return 2 * sample;
+    if (h.photometric == "YBR_PARTIAL_420") {
+        halves = 3 * sample; // three halves of a sample per pixel
+        return 0;
+    }
+    return 3 * sample;
+}
+
+// One raw sample of bytes bytes (1, 2 or 4) at p, in the order the pixel data are held.
+uint32_t rawSample(const unsigned char* p, uint32_t bytes, PixelOrder order)
+{
+    switch (bytes) {
+    case 1:
+        return *p;
+    case 2: {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return order == PixelOrder::BigEndianBytes ? __builtin_bswap16(v) : v;
+    }
+    default: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        if (order == PixelOrder::BigEndianBytes)
+            return __builtin_bswap32(v);
+        // Native 16-bit words of a big-endian file: the first word is the high half.
+        if (order == PixelOrder::BigEndianWords)
+            return (v << 16) | (v >> 16);
+        return v;
+    }
+    }
+}
+
 // One stored sample, masked to the stored bits and sign-extended when signed.
 struct SampleCoder {
     uint32_t shift = 0;
@@ -150,9 +193,24 @@ std::unique_ptr<DicomFile> DicomFile::Open(const char* path, std::string& error)
         error = "image too large";
         return nullptr;
     }
+    // What the pixel data must hold: the delivered grey image, or the stored colour samples.
+    uint64_t needed = image;
+    if (h.colour) {
+        uint64_t halves = 0;
+        const uint64_t perPixel = colourSampleBytes(h, halves);
+        const uint64_t pixelCount = static_cast<uint64_t>(columns) * rows;
+        if (!mul(pixelCount, perPixel ? perPixel : halves, needed)
+            || !mul(needed, static_cast<uint64_t>(h.frames), needed)) {
+            error = "image too large";
+            return nullptr;
+        }
+        if (!perPixel)
+            needed = needed / 2 + needed % 2;
+    }
 
     const E_TransferSyntax original = ds.getOriginalXfer();
-    h.compressed = DcmXfer(original).isEncapsulated();
+    const DcmXfer originalXfer(original);
+    h.compressed = originalXfer.isEncapsulated();
     if (h.compressed) {
         if (ds.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad()
             || !ds.canWriteXfer(EXS_LittleEndianExplicit)) {
@@ -165,6 +223,10 @@ std::unique_ptr<DicomFile> DicomFile::Open(const char* path, std::string& error)
         error = "no pixel data in file";
         return nullptr;
     }
+    // Pixel data held as 16-bit words (OW) come in native words; as bytes (OB), in the file's
+    // byte order. Decompressed data are native.
+    const bool bigEndian = !h.compressed && originalXfer.isBigEndian();
+    const bool asWords = pixels->getVR() != EVR_OB;
     Uint8* bytes = nullptr;
     if (pixels->getUint8Array(bytes).bad() || !bytes) {
         Uint16* words = nullptr;
@@ -176,7 +238,12 @@ std::unique_ptr<DicomFile> DicomFile::Open(const char* path, std::string& error)
     }
     f->pixels_ = bytes;
     f->pixelBytes_ = pixels->getLength();
-    if (!h.colour && f->pixelBytes_ < image) {
+    f->order_ = !bigEndian ? PixelOrder::Native
+        : asWords          ? PixelOrder::BigEndianWords
+                           : PixelOrder::BigEndianBytes;
+    // Checked before anything is decoded or offered: colour rendering would otherwise make up
+    // the missing pixels.
+    if (f->pixelBytes_ < needed) {
         error = "pixel data shorter than the image";
         return nullptr;
     }
@@ -211,17 +278,13 @@ bool DicomFile::deliverGrey(unsigned char* to, uint32_t frames, std::string& err
         break;
     case 16:
         for (uint64_t i = 0; i < count; ++i) {
-            uint16_t raw;
-            std::memcpy(&raw, pixels_ + 2 * i, 2);
-            const uint16_t v = static_cast<uint16_t>(code(raw));
+            const uint16_t v = static_cast<uint16_t>(code(rawSample(pixels_ + 2 * i, 2, order_)));
             std::memcpy(to + 2 * i, &v, 2);
         }
         break;
     default:
         for (uint64_t i = 0; i < count; ++i) {
-            uint32_t raw;
-            std::memcpy(&raw, pixels_ + 4 * i, 4);
-            const uint32_t v = code(raw);
+            const uint32_t v = code(rawSample(pixels_ + 4 * i, 4, order_));
             std::memcpy(to + 4 * i, &v, 4);
         }
         break;

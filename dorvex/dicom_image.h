@@ -1,6 +1,7 @@
 #pragma once
-// One DICOM file loaded through DCMTK: its header values and its pixel data decoded to a native
-// little-endian transfer syntax, delivered as the library's image (see dorvex.h).
+// One DICOM file loaded through DCMTK: its header values and its pixel data (compressed data
+// decoded to a native transfer syntax, big-endian data read in their byte order), delivered as
+// the library's little-endian image (see dorvex.h).
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,10 @@ struct DicomHeader {
     int32_t exam = 0, series = 0, image = 0;
     std::string modality, seriesDescription, photometric;
 };
+
+// How the pixel data are held in memory: native little-endian samples; native 16-bit words of
+// a big-endian file (a 32-bit sample's high half first); or the big-endian bytes of the file.
+enum class PixelOrder { Native, BigEndianWords, BigEndianBytes };
 
 class DicomFile {
 public:
@@ -43,8 +48,9 @@ private:
     std::unique_ptr<DcmFileFormat> file_;
     DicomHeader header_;
     uint64_t frameBytes_ = 0;
-    const unsigned char* pixels_ = nullptr; // native pixel data inside file_
+    const unsigned char* pixels_ = nullptr; // pixel data inside file_
     uint64_t pixelBytes_ = 0;
+    PixelOrder order_ = PixelOrder::Native;
 };
 
 } // namespace qv::dorvex

@@ -8,6 +8,7 @@
 #include "dorvex/text_field.h"
 
 #include "dcmtk/dcmdata/dcrledrg.h"
+#include "dcmtk/dcmdata/dcvr.h"
 #include "dcmtk/dcmjpeg/djdecode.h"
 #include "dcmtk/dcmjpls/djdecode.h"
 #include "dcmtk/oflog/oflog.h"
@@ -192,6 +193,7 @@ int Free()
                 DJDecoderRegistration::cleanup();
                 DJLSDecoderRegistration::cleanup();
                 DcmRLEDecoderRegistration::cleanup();
+                dcmEnableUnknownVRConversion.set(OFFalse);
                 state.initialised = false;
             }
             return 0;
@@ -210,6 +212,9 @@ int Init()
                 DJDecoderRegistration::registerCodecs();
                 DJLSDecoderRegistration::registerCodecs();
                 DcmRLEDecoderRegistration::registerCodecs();
+                // Elements stored as UN whose tag the data dictionary knows are read with the
+                // dictionary's VR: their values are then numbers and texts, not raw bytes.
+                dcmEnableUnknownVRConversion.set(OFTrue);
                 state.initialised = true;
             }
             return 0;

@@ -163,9 +163,11 @@ int MatlabFiles::ReadFile(int xySwap)
             message_ = "Error opening file: " + path_;
             return 1;
         }
-        dll_.MatlabOpenFile(&open);
-        if (open.error) {
+        // The library sets the error flag only when the file can't be opened; its other
+        // failures (a directory that can't be read, a failed close or reopen) are its result.
+        if (dll_.MatlabOpenFile(&open) != 0 || open.error) {
             message_ = fieldText(open.message, sizeof open.message) + path_;
+            dll_.MatlabCloseFile();
             return 1;
         }
         CDataSpace& space = globalDataSpace();
@@ -250,8 +252,7 @@ int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
         message_ = "Error opening file" + path_;
         return 0;
     }
-    dll_.MatlabOpenFile(&open);
-    if (open.error) {
+    if (dll_.MatlabOpenFile(&open) != 0 || open.error) {
         message_ = "Error opening file" + path_;
         return 0;
     }

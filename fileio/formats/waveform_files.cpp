@@ -94,12 +94,12 @@ bool PlotpulseFile::ReadSections(const std::string& path, Sections& s, bool& ope
 }
 
 bool PlotpulseFile::ScanSection(const Sections& s, int channel, std::uint64_t& longest,
-    std::uint64_t& markers)
+    std::uint64_t& markers, std::uint64_t* samples)
 {
     const std::vector<std::uint8_t>& section = s.channels[channel - 1];
     if (section.size() % 8 != 0)
         return false;
-    std::uint64_t run = 0;
+    std::uint64_t run = 0, total = 0;
     longest = 0;
     markers = 0;
     for (std::size_t at = 0; at < section.size(); at += 8) {
@@ -110,14 +110,38 @@ bool PlotpulseFile::ScanSection(const Sections& s, int channel, std::uint64_t& l
             ++markers;
             continue;
         }
-        std::uint64_t entries = 1, samples = 0;
+        std::uint64_t entries = 1, group = 0;
         if (r.w3 != 0 && !ShapeLength(s.table, r.w3, entries))
             return false;
-        if (__builtin_mul_overflow(Duration(r, channel), entries, &samples)
-            || __builtin_add_overflow(run, samples, &run))
+        if (__builtin_mul_overflow(Duration(r, channel), entries, &group)
+            || __builtin_add_overflow(run, group, &run)
+            || __builtin_add_overflow(total, group, &total))
             return false;
     }
+    if (samples)
+        *samples = total;
     return true;
+}
+
+bool PlotpulseFile::Measure(const Sections& s, std::uint64_t& x, std::uint64_t& z)
+{
+    x = z = 0;
+    std::uint64_t decoded = 0;
+    for (int c = 1; c <= 7; ++c) {
+        std::uint64_t longest = 0, markers = 0, samples = 0;
+        if (!ScanSection(s, c, longest, markers, &samples)
+            || __builtin_add_overflow(decoded, samples, &decoded))
+            return false;
+        x = std::max(x, longest);
+        z = std::max(z, markers);
+    }
+    // Every sample of the z rows of x samples must come from some record: a repetition as long
+    // as the file's longest needs records of that length in each of them, on one channel or
+    // another. The seven channels of a row are the layout's own padding.
+    std::uint64_t rows = 0, bytes = 0;
+    return !__builtin_mul_overflow(x, z, &rows) && rows <= decoded
+        && !__builtin_mul_overflow(std::max<std::uint64_t>(x, 1), std::uint64_t { 14 }, &bytes)
+        && !__builtin_mul_overflow(bytes, std::max<std::uint64_t>(z, 1), &bytes);
 }
 
 bool PlotpulseFile::DecodeSection(const Sections& s, int channel, COstData& array)
@@ -173,16 +197,7 @@ int PlotpulseFile::ReadHeader(HeaderContext& context, OpenFileInfo& record)
         return 0;
     }
     std::uint64_t x = 0, z = 0;
-    for (int c = 1; ok && c <= 7; ++c) {
-        std::uint64_t longest = 0, markers = 0;
-        ok = ScanSection(s, c, longest, markers);
-        x = std::max(x, longest);
-        z = std::max(z, markers);
-    }
-    // The array of x by 7 by z 16-bit samples must have a size in 64 bits.
-    std::uint64_t bytes = 0;
-    ok = ok && !__builtin_mul_overflow(std::max<std::uint64_t>(x, 1) * 14, std::max<std::uint64_t>(z, 1), &bytes)
-        && x <= std::numeric_limits<std::uint64_t>::max() / 14;
+    ok = ok && Measure(s, x, z);
     if (!ok) {
         context.status = kInvalidHeader;
         record.failed = 1;
@@ -204,7 +219,9 @@ int PlotpulseFile::ReadData(LoadSession& session, OpenFileInfo& record)
         record.status = CantOpenText(record.name);
         return 0;
     }
-    if (!ok) {
+    // The array is made to the header's sizes, which the file must still measure.
+    std::uint64_t x = 0, z = 0;
+    if (!ok || !Measure(s, x, z) || x != record.desc.GetRes(0) || z != record.desc.GetRes(2)) {
         record.status = kReadFailed;
         return 0;
     }

@@ -12,7 +12,8 @@
 //
 // Every length, index and size from a file is checked before use: lengths are summed in 64
 // bits against the file size, a table index must lie inside the table and a shape stops at
-// the table's end, IPG0 sizes must be in the file and DFT2 holds at most 256 points.
+// the table's end, a plotpulse array holds no more rows of samples than its records decode
+// to, IPG0 sizes must be in the file and DFT2 holds at most 256 points.
 
 #include "fileio/formats/open_file_info.h"
 
@@ -33,10 +34,14 @@ public:
         std::vector<std::int16_t> table;
         std::vector<std::uint8_t> channels[7];
     };
-    // The run length of one channel section: the longest run closed by a marker and the
-    // number of markers; false for a record or table index out of range.
+    // The run length of one channel section: the longest run closed by a marker, the number
+    // of markers and, when asked, the samples all its records decode to; false for a record or
+    // table index out of range.
     static bool ScanSection(const Sections& s, int channel, std::uint64_t& longest,
-        std::uint64_t& markers);
+        std::uint64_t& markers, std::uint64_t* samples = nullptr);
+    // The array's x (longest run) and z (most markers) over the seven channels; false when a
+    // section is invalid or the z rows of x samples are more than all records decode to.
+    static bool Measure(const Sections& s, std::uint64_t& x, std::uint64_t& z);
     // Writes channel c (1 .. 7) into row c - 1 of the array's planes, one plane per marker;
     // samples past the array's x size or its last plane are dropped.
     static bool DecodeSection(const Sections& s, int channel, COstData& array);

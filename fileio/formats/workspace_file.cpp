@@ -143,11 +143,19 @@ public:
             int c = std::fgetc(file_);
             while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')
                 c = std::fgetc(file_);
-            if (c == EOF)
+            if (c == EOF) {
+                // An array record whose data never came: the file was cut inside it.
+                if (inRecord_)
+                    throw -1;
                 return;
+            }
             std::ungetc(c, file_);
             if (!reader_.NextToken(0))
                 throw ReadFailure { "read error" }; // a word too long for any key
+            const bool recordKey = reader_.IsKey("view_data=") || reader_.IsKey("type=")
+                || reader_.IsKey("typen=") || reader_.IsKey("res=") || reader_.IsKey("res6=")
+                || reader_.IsKey("mm=") || reader_.IsKey("mm6=");
+            inRecord_ = inRecord_ || recordKey;
             if (reader_.IsKey("view_data=")) {
                 name_ = restOfLine(reader_);
             } else if (reader_.IsKey("type=")) {
@@ -164,10 +172,13 @@ public:
             } else if (reader_.IsKey("res=") || reader_.IsKey("res6=")) {
                 sizes();
             } else if (reader_.IsKey("mm=") || reader_.IsKey("mm6=")) {
-                if (reader_.ScanMm(mm_[0], mm_[1], mm_[2], mm_[3], mm_[4], mm_[5]) < 0)
+                const int want = reader_.IsKey("mm=") ? 4 : 6;
+                const int got = reader_.ScanMm(mm_[0], mm_[1], mm_[2], mm_[3], mm_[4], mm_[5]);
+                if (got < 0 || (got < want && std::feof(file_)))
                     throw -1;
             } else if (reader_.IsKey("data=")) {
                 data();
+                inRecord_ = false;
             } else if (reader_.IsKey("dpy=")) {
                 int n = 0;
                 int got = 0;
@@ -193,6 +204,9 @@ public:
                 names[2] = restOfLine(reader_);
                 view(kWorkspaceKindRgb, names);
             } else {
+                // A word that the end of the file cut short is a cut, not a stray word.
+                if (std::feof(file_))
+                    throw -1;
                 throw ReadFailure { "read error" };
             }
         }
@@ -206,7 +220,7 @@ private:
         int got = want == 3 ? reader_.ReadInts3(v[0], v[1], v[2])
             : want == 4     ? reader_.ReadInts4(v[0], v[1], v[2], v[3])
                             : reader_.ReadInts6(v[0], v[1], v[2], v[3], v[4], v[5]);
-        if (got < 0)
+        if (got < 0 || (got < want && std::feof(file_)))
             throw -1;
         if (got != want)
             throw ReadFailure { "read error" };
@@ -380,6 +394,7 @@ private:
     std::uint64_t res_[6] = { 1, 1, 1, 1, 1, 1 };
     float mm_[6] = { 1, 1, 1, 1, 1, 1 };
     COstData* current_ = nullptr;
+    bool inRecord_ = false; // an array record has begun and its data have not been read
 };
 
 } // namespace

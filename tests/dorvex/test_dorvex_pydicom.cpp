@@ -152,6 +152,26 @@ TEST_F(DorvexPydicomTest, FilesThatAreNoUsableImageFailWithAMessage)
     EXPECT_EQ(api.dcmtk_image(path("u8").c_str()), nullptr);
 }
 
+TEST_F(DorvexPydicomTest, ColourHeadersClaimingMoreThanThePixelDataAreRefused)
+{
+    // 40 x 40 RGB backed by 28 bytes; two frames with a plane per colour backed by one. Colour
+    // rendering would fill the rest with zeros, so nothing may be offered for any request.
+    for (const char* name : { "rgb_short", "rgb_short_frames" }) {
+        for (const int32_t request :
+            { qv::dorvex::kRequestHeader, qv::dorvex::kRequestPreview, qv::dorvex::kRequestData }) {
+            SCOPED_TRACE(std::string(name) + " request " + std::to_string(request));
+            DicomInfoRecord r = infoRecord(request);
+            EXPECT_EQ(api.ReadDicomInfo(path(name).c_str(), &r), 1);
+            EXPECT_EQ(r.error, 1);
+            EXPECT_EQ(recordText(r.message), "pixel data shorter than the image");
+            EXPECT_EQ(r.requestedBytes, 0);
+            EXPECT_EQ(*api.image_bytes, 0u);
+            std::vector<char> image(64);
+            EXPECT_EQ(api.ReadDicomImage(&r, image.data()), 1);
+        }
+    }
+}
+
 TEST_F(DorvexPydicomTest, LongTextsAreCutToTheirField)
 {
     DicomInfoRecord r = infoRecord(qv::dorvex::kRequestHeader);

@@ -108,7 +108,8 @@ TEST_F(DicomFilesTest, HeaderStepTypesSizesAndStatus)
 
 TEST_F(DicomFilesTest, RawDataOfEveryFrameEqualsPixelArray)
 {
-    for (const char* name : { "u8", "i8", "u16_rle", "i16_jpl", "u12", "i12", "u32_rle", "mf16", "mf16_jpl" }) {
+    for (const char* name : { "u8", "i8", "u16_rle", "i16_jpl", "u12", "i12", "u32_rle", "mf16",
+             "mf16_jpl", "u32_be", "i32_be", "i16_be_ob" }) {
         SCOPED_TRACE(name);
         space.DelData("a");
         OpenFileInfo record;
@@ -125,7 +126,8 @@ TEST_F(DicomFilesTest, ScaledDataOfEverySampleSizeAndFrame)
 {
     // 8- and 32-bit samples and several frames are scaled in full (the scale once read one
     // plane of 16-bit samples whatever the file held).
-    for (const char* name : { "u8", "i8_rle", "u16", "i16", "u32", "mf16", "mf16_rle" }) {
+    for (const char* name : { "u8", "i8_rle", "u16", "i16", "u32", "mf16", "mf16_rle", "u32_be",
+             "i32_be", "un_header" }) {
         SCOPED_TRACE(name);
         space.DelData("a");
         OpenFileInfo record;
@@ -166,6 +168,31 @@ TEST_F(DicomFilesTest, ColourLoadsAsThreeByteArrays)
             for (std::size_t i = 0; i < planes[c]->GetCount(); ++i)
                 ASSERT_EQ(v[i], static_cast<unsigned char>(expect[3 * i + static_cast<std::size_t>(c)])) << i;
         }
+    }
+}
+
+TEST_F(DicomFilesTest, ColourFileShorterThanItsImageIsRefusedBeforeArraysAreMade)
+{
+    for (const char* name : { "rgb_short", "rgb_short_frames" }) {
+        SCOPED_TRACE(name);
+        COpen options;
+        options.preview = 1;
+        OpenFileInfo record;
+        record.path = peer.path(name);
+        HeaderContext context { options, 1 };
+        EXPECT_EQ(ReadDicomHeader(context, record), 0);
+        EXPECT_EQ(context.status, "pixel data shorter than the image");
+        EXPECT_EQ(record.failed, 1);
+        EXPECT_FALSE(context.drawPreview);
+        // The data step on the size the header claims: refused before the arrays are made.
+        record.rgb = 1;
+        record.desc.SetTypeRes(kTypeN1, 40, 40, 1, 1, 1, 1);
+        LoadSession session(1, &record, 1);
+        session.data_name = "a";
+        EXPECT_EQ(ReadDicomData(session, record), 0);
+        EXPECT_EQ(record.status, "pixel data shorter than the image");
+        for (const char* n : { "a.r", "a.g", "a.b" })
+            EXPECT_EQ(space.FindData(n), nullptr) << n;
     }
 }
 

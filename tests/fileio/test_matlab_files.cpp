@@ -364,6 +364,38 @@ TEST_F(MatlabTest, FailuresKeepTheirTexts)
     }
 }
 
+TEST_F(MatlabTest, HalfAFileFailsWithTheLibrarysText)
+{
+    // The library opens a cut file but can't read its directory: that failure comes back as
+    // its result without the error flag, and must still stop the reading.
+    python(kMakeFiles);
+    for (const char* name : { "v5.mat", "v7.mat" }) {
+        SCOPED_TRACE(name);
+        const auto whole = readFileBytes(file(name));
+        const std::string half = file(std::string("half_") + name);
+        writeFileBytes(half, whole.data(), whole.size() / 2);
+        const int arrays = space.GetCount();
+        std::string message;
+        {
+            MatlabFiles files(half, message);
+            EXPECT_EQ(files.ReadFile(0), 1);
+            EXPECT_EQ(message, "Error reading directory of file: " + half);
+        }
+        EXPECT_EQ(space.GetCount(), arrays);
+        EXPECT_EQ(space.FindData("dbl"), nullptr);
+
+        // Through the open dialog's data step: the failure is the first record's status.
+        OpenFileInfo record;
+        record.path = half;
+        record.name = "half.mat";
+        std::string status;
+        EXPECT_EQ(MatlabFiles::ReadSelected(status, &record, 1, 0, {}), 1);
+        EXPECT_EQ(status, "Error reading directory of file: " + half);
+        EXPECT_EQ(record.status, status);
+        EXPECT_EQ(space.GetCount(), arrays);
+    }
+}
+
 TEST_F(MatlabTest, HeaderAndDataStepsOfTheOpenDialog)
 {
     python(kMakeFiles);

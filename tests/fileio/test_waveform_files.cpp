@@ -72,6 +72,11 @@ TEST_F(WaveformFilesTest, PlotpulseHostileFilesAreInvalid)
         patched("pp_plain.pp", 92 + 6, { 0, 6 }, "index.pp"),
         cut("pp_plain.pp", 150, "short.pp"),
         cut("pp_pdp.pp", 340, "short_pdp.pp"),
+        // The second repetition of channel 1 stretched to 67,108,860 samples (its group at 116
+        // made to count 1): 2 or 3 repetitions of that length are far more than the records
+        // decode to (once 2.8 GB were allocated for the 369-byte file).
+        patched("pp_pdp.pp", 116, { 0, 0, 0, 1 }, "long_two.pp"),
+        patched("long_two.pp", 132, { 1, 0 }, "long_three.pp"),
     };
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
@@ -83,6 +88,29 @@ TEST_F(WaveformFilesTest, PlotpulseHostileFilesAreInvalid)
     OpenFileInfo r;
     EXPECT_EQ(header(9, r, file("missing.pp")), 0);
     EXPECT_EQ(status.rfind("can't open file '", 0), 0u);
+}
+
+TEST_F(WaveformFilesTest, PlotpulseLongRepetitionThatTheRecordsFillIsKept)
+{
+    // The same long group with the marker before it made a zero group: one repetition of
+    // 10 + 4 + 67,108,860 samples, which the records decode to.
+    patched("pp_plain.pp", 116, { 0, 0, 0, 1 }, "long.pp");
+    const std::string path = patched("long.pp", 108, { 0, 0xff, 0xff, 0xfe }, "long_one.pp");
+    OpenFileInfo r;
+    ASSERT_EQ(header(9, r, path), 1) << status;
+    EXPECT_EQ(r.desc.GetRes(0), 10u + 4u + 67108860u);
+    EXPECT_EQ(r.desc.GetRes(2), 1u);
+}
+
+TEST_F(WaveformFilesTest, PlotpulseDataStepRefusesAFileChangedSinceItsHeader)
+{
+    OpenFileInfo r;
+    ASSERT_EQ(header(9, r, file("pp_plain.pp")), 1) << status;
+    // The first marker made a zero group: one repetition of 18 samples, a valid file.
+    r.path = patched("pp_plain.pp", 108, { 0, 0xff, 0xff, 0xfe }, "merged.pp");
+    EXPECT_EQ(data(9, r), nullptr);
+    EXPECT_EQ(r.status, kReadFailed);
+    EXPECT_EQ(space.FindData("a"), nullptr);
 }
 
 TEST_F(WaveformFilesTest, PlotpulseShapeStopsAtTheTableEnd)

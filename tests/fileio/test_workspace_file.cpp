@@ -410,6 +410,62 @@ TEST_F(WorkspaceTest, FailuresAfterTheHeaderKeepWhatWasRead)
     EXPECT_TRUE(host.historyContains("read failed"));
 }
 
+TEST_F(WorkspaceTest, AFileCutInsideAnArrayRecordFailsAndKeepsTheArraysBeforeIt)
+{
+    COstData* first = filled(space, "first", kTypeI2, { 3, 2, 1, 1, 1, 1 }, 5);
+    first->SetSpacing(0.5f, 2, 3, 4, 5, 6);
+    const std::string firstBytes = bytesOf(*first);
+    COstData* second = filled(space, "second", kTypeR4, { 2, 2, 1, 1, 1, 1 }, 40);
+    second->SetSpacing(0.25f, 1.5f, 1, 1, 1, 1);
+    ASSERT_EQ(WorkspaceFile(file("whole.ost")).Write(), 1);
+    const std::string whole = slurp(file("whole.ost"));
+    const std::size_t record = whole.find("view_data= second");
+    ASSERT_NE(record, std::string::npos);
+    // The text of the second record up to its data, then its 16 data bytes.
+    auto inside
+        = [&](const char* text, std::size_t into) { return whole.find(text, record) + into; };
+    struct Case {
+        const char* what;
+        std::size_t cut;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "in the key of the name line", record + 4, "ostrel load failed" },
+        { "in the name", inside("second", 3), "ostrel load failed" },
+        { "after the name line", inside("typen=", 0), "ostrel load failed" },
+        { "in the type text", inside("typen=", 9), "ostrel load failed" },
+        { "in the sizes", inside("res6=", 9), "ostrel load failed" },
+        { "after the sizes", inside("mm6=", 0), "ostrel load failed" },
+        { "in the spacings", inside("mm6=", 12), "ostrel load failed" },
+        { "after the spacings", inside("data=", 0), "ostrel load failed" },
+        { "in the data key", inside("data=", 3), "ostrel load failed" },
+        // Fewer data bytes than the sizes ask for is the data's own failure.
+        { "in the data", inside("data=\n", 6 + 9), "read error" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDataSpace fresh;
+        fresh.InitReservedData();
+        ScopedGlobalDataSpace scope(fresh);
+        host.history.clear();
+        spit(file("cut.ost"), whole.substr(0, c.cut));
+        WorkspaceFile in(file("cut.ost"));
+        EXPECT_EQ(in.Read(), 1);
+        EXPECT_EQ(in.Message(), c.message);
+        EXPECT_TRUE(host.historyContains(
+            std::string(c.message) == "read error" ? "read failed" : c.message));
+        EXPECT_FALSE(host.historyContains("read complete"));
+        const COstData* kept = fresh.FindData("first");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(bytesOf(*kept), firstBytes);
+        EXPECT_FLOAT_EQ(kept->GetSpacingOf(0), 0.5f);
+        EXPECT_FLOAT_EQ(kept->GetSpacingOf(5), 6.0f);
+    }
+    // Cut after the last record's data the file is whole.
+    spit(file("cut.ost"), whole);
+    EXPECT_EQ(WorkspaceFile(file("cut.ost")).Read(), 0);
+}
+
 TEST_F(WorkspaceTest, OpenInfoLine)
 {
     struct Case {

@@ -13,22 +13,20 @@ import sys
 import numpy as np
 import pydicom
 from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+from pydicom.uid import ExplicitVRBigEndian, ExplicitVRLittleEndian, generate_uid
 
 folder = sys.argv[1]
 COLS, ROWS = 7, 5  # odd and non-square, so a swapped axis shows
 
 
-def base(bits, stored, signed, frames=1, spp=1):
+def base(bits, stored, signed, frames=1, spp=1, big_endian=False):
     ds = Dataset()
     ds.file_meta = FileMetaDataset()
-    ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds.file_meta.TransferSyntaxUID = ExplicitVRBigEndian if big_endian else ExplicitVRLittleEndian
     ds.file_meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.7'
-    ds.file_meta.MediaStorageSOPInstanceUID = generate_uid()
-    ds.is_little_endian = True
+    ds.is_little_endian = not big_endian
     ds.is_implicit_VR = False
     ds.SOPClassUID = ds.file_meta.MediaStorageSOPClassUID
-    ds.SOPInstanceUID = ds.file_meta.MediaStorageSOPInstanceUID
     ds.Modality = 'MR'
     ds.SeriesDescription = 'peer series'
     ds.StudyID = '12'
@@ -53,11 +51,17 @@ def grey_values(frames, lo, hi):
     return v.reshape(frames, ROWS, COLS)
 
 
-def save(name, ds, pixels, slope=None, intercept=None):
+def save(name, ds, pixels, slope=None, intercept=None, vr=None):
     if slope is not None:
         ds.RescaleSlope = slope
         ds.RescaleIntercept = intercept
-    ds.PixelData = pixels.tobytes()
+    # The instance UID follows from the name, so every run writes the same files.
+    ds.SOPInstanceUID = generate_uid(entropy_srcs=[name])
+    ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
+    if vr is None:
+        ds.PixelData = pixels.tobytes()
+    else:
+        ds.add_new(0x7FE00010, vr, pixels.tobytes())
     ds.save_as(f'{folder}/{name}.dcm', write_like_original=False)
 
 
@@ -125,6 +129,51 @@ ds = base(8, 8, False, frames=2, spp=3)
 ds.PlanarConfiguration = 0
 save('mfrgb', ds, np.stack([rgb, rgb[::-1, ::-1, ::-1]]))
 made.append('mfrgb')
+# Explicit big-endian files: the samples are stored most significant byte first (pixel data
+# as 16-bit words, OW); 32-bit samples then span two words, the high half first. Once more
+# with the pixel data as bytes (OB), which pydicom reads in the file's byte order too.
+# Values that fill both halves of each sample, so swapped halves show.
+save('u32_be', base(32, 32, False, big_endian=True),
+     ((grey_values(1, 0, 40000) * 104729 + 65537) % 4000000000).astype('>u4'), '0.5', '7')
+made.append('u32_be')
+save('i32_be', base(32, 32, True, frames=2, big_endian=True),
+     grey_values(2, -2000000000, 2000000000).astype('>i4'), '2', '-3')
+made.append('i32_be')
+save('i16_be', base(16, 16, True, big_endian=True), grey_values(1, -32768, 32767).astype('>i2'),
+     '1.5', '-1024')
+made.append('i16_be')
+save('i16_be_ob', base(16, 16, True, big_endian=True),
+     grey_values(1, -32768, 32767).astype('>i2'), vr='OB')
+made.append('i16_be_ob')
+
+# Header elements stored as UN (their value bytes as the dictionary's VR would hold them): the
+# texts, the numbers and the scaling.
+def un_header():
+    ds = base(16, 16, True)
+    for tag, value in ((0x00080060, b'MR'), (0x0008103E, b'peer series '), (0x00200010, b'12'),
+                       (0x00200011, b'3 '), (0x00200013, b'7 '), (0x00281052, b'-1024 '),
+                       (0x00281053, b'1.5 ')):
+        if tag in ds:
+            del ds[tag]
+        ds.add_new(tag, 'UN', value)
+    return ds
+
+
+pydicom.config.replace_un_with_known_vr = False  # else the writer gives them their VR back
+save('un_header', un_header(), grey_values(1, -32768, 32767).astype('<i2'))
+pydicom.config.replace_un_with_known_vr = True
+made.append('un_header')
+
+# Colour headers that claim more pixels than the file holds (no .expect, not in the index):
+# 40 x 40 RGB backed by 28 bytes, and the same with a plane per colour and two frames.
+ds = base(8, 8, False, spp=3)
+ds.Rows = ds.Columns = 40
+ds.PlanarConfiguration = 0
+save('rgb_short', ds, np.arange(28, dtype=np.uint8))
+ds = base(8, 8, False, frames=2, spp=3)
+ds.PlanarConfiguration = 1
+# One frame's worth of a two-frame image.
+save('rgb_short_frames', ds, np.zeros(3 * ROWS * COLS, dtype=np.uint8))
 
 # MRE values: geometry from the standard tags, the rest from our private block; once with
 # explicit VR, once with implicit VR (the private values then arrive without a VR), and once
@@ -168,6 +217,8 @@ for name, frames, sb, signed, isrgb, slope, intercept in lines:
             continue  # outside what the lossless encoder takes
         if name in ('u12', 'i12'):
             continue  # the encoders keep only the stored bits: nothing to unmask
+        if '_be' in name or name.startswith('un_'):
+            continue  # the byte order or the header's encoding is what those files test
         out = f'{name}_{suffix}'
         r = subprocess.run([f'/usr/bin/{tool}', *args, f'{folder}/{name}.dcm',
                             f'{folder}/{out}.dcm'], capture_output=True)

@@ -109,10 +109,18 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
         ws << "ostrel win99\nnbytes= 1\nncount= 1\nhistory= 0\nend \nview_data= fromfile\n"
               "typen= 2 i1\nres6= 1 1 1 1 1 1\nmm6= 1 1 1 1 1 1\ndata=\nZ";
     }
-    const PeerResult made = runPython("import sys, numpy as np, scipy.io as sio\n"
-                                      "sio.savemat(sys.argv[1], {'m': np.arange(6.0).reshape(2, 3)})",
-        { (dir / "m.mat").string() });
+    const PeerResult made
+        = runPython("import sys, numpy as np, scipy.io as sio\n"
+                    "sio.savemat(sys.argv[1], {'m': np.arange(6.0).reshape(2, 3)})\n"
+                    "sio.savemat(sys.argv[2], {k: np.arange(300.0) for k in 'abcd'})",
+            { (dir / "m.mat").string(), (dir / "four.mat").string() });
     ASSERT_EQ(made.exitCode, 0) << made.err;
+    // Half of a MAT file of four arrays: the library opens it but can't read its directory.
+    const std::string half = (dir / "half.mat").string();
+    {
+        const std::vector<char> whole = readFileBytes(dir / "four.mat");
+        writeFileBytes(half, whole.data(), whole.size() / 2);
+    }
 
     const COpen savedOpen = openOptions();
     std::vector<std::string> questions;
@@ -130,6 +138,9 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
                 statuses.push_back(status->text().toStdString());
             open->SelectType(5);
             open->OnFileNameOK({ QString::fromStdString((dir / "m.mat").string()) });
+            open->OnFileNameOK({ QString::fromStdString(half) });
+            if (auto* status = open->findChild<QLabel*>("status"))
+                statuses.push_back(status->text().toStdString());
         }
         return int(QDialog::Rejected);
     };
@@ -148,7 +159,10 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
         ASSERT_NE(space.FindData("saved"), nullptr);
         EXPECT_EQ(std::string(static_cast<const char*>(space.FindData("saved")->GetBuffer()), 2), "AB");
         ASSERT_NE(space.FindData("fromfile"), nullptr);
-        EXPECT_EQ(statuses, std::vector<std::string>({ "read success" }));
+        EXPECT_EQ(statuses,
+            std::vector<std::string>(
+                { "read success", "Error reading directory of file: " + half }));
+        EXPECT_EQ(space.FindData("a"), nullptr);
         COstData* m = space.FindData("m");
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->GetRes(0), 2u);
