@@ -10,6 +10,7 @@
 #include "shell/model/mfi.h"
 #include "shell/model/print_state.h"
 #include "shell/model/routing.h"
+#include "shell/text_field_keys.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -46,6 +47,7 @@ CMainFrame::CMainFrame()
     connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::onSubWindowActivated);
     // Command states follow the focus (a window closed or a form clicked).
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandStates);
+    new qv::TextFieldKeys(this);
 }
 
 CMainFrame::~CMainFrame()

@@ -213,6 +213,12 @@ void CPageAxis::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void CPageAxis::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Refresh();
+}
+
 CLookAxis* CPageAxis::sourceAxis() const
 {
     CLook* look = sourcePlot ? sourcePlot->Look() : lookOf(sourceWindow);

@@ -112,6 +112,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A page shows its axis as it is now whenever it comes into view (another page may have
+    // changed it, as the connected axes do).
+    void showEvent(QShowEvent* event) override;
 
 private:
     CLookAxis* sourceAxis() const;

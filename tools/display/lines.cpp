@@ -6,6 +6,7 @@
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/controls/controls.h"
+#include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
 #include "shell/model/tool_slots.h"
 #include "views/base/view_base.h"
@@ -26,6 +27,10 @@
 using namespace qv::display;
 
 namespace {
+
+// The preview menu's "+max lines" and "-max lines".
+constexpr int kMoreLines = 1026;
+constexpr int kFewerLines = 1027;
 
 QColor qColor(std::uint32_t c)
 {
@@ -146,8 +151,9 @@ CFormLines::CFormLines(CLines* owner, QWidget* parent)
     nameEdit = new QLineEdit(this);
     nameEdit->setMaxLength(127);
     g->addWidget(nameEdit, 10, 1, 1, 5);
-    preview = new QLabel(this);
-    preview->setMinimumSize(240, 30);
+    // The preview's right-click menu: "copy bitmap", "+max lines", "-max lines".
+    preview = new CStaticBitmap(this);
+    preview->setMinimumSize(242, 30);
     g->addWidget(preview, 11, 0, 1, 6);
     status = new QLabel(this);
     g->addWidget(status, 12, 0, 1, 6);
@@ -180,13 +186,10 @@ CFormLines::CFormLines(CLines* owner, QWidget* parent)
     connect(arrows[3], &QPushButton::clicked, this, [this] { OnThickStep(1); });
     connect(arrows[4], &QPushButton::clicked, this, [this] { OnSizeStep(-1); });
     connect(arrows[5], &QPushButton::clicked, this, [this] { OnSizeStep(1); });
-    preview->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* more = new QAction("+max lines", preview);
-    auto* fewer = new QAction("-max lines", preview);
-    preview->addAction(more);
-    preview->addAction(fewer);
-    connect(more, &QAction::triggered, this, [this] { ChangePreviewLimit(5); });
-    connect(fewer, &QAction::triggered, this, [this] { ChangePreviewLimit(-5); });
+    connect(preview, &CStaticBitmap::commandSent, this, [this](int id) {
+        if (id == kMoreLines || id == kFewerLines)
+            ChangePreviewLimit(id == kMoreLines ? 5 : -5);
+    });
 }
 
 CViewBase* CFormLines::currentView() const
@@ -276,8 +279,13 @@ void CFormLines::DrawPreview()
                                        static_cast<std::size_t>(std::max(1, lt().previewLimit)));
     const int cols = locked ? 1 : columns;
     const int rows = int((n + std::size_t(cols) - 1) / std::size_t(cols));
-    const int width = std::max(240, preview->width());
-    QImage image(width, std::max(1, rows) * rowHeight + 15, QImage::Format_RGB32);
+    // The picture sits one pixel inside the control.
+    const int width = std::max(240, preview->width() - 2);
+    const int height = std::max(1, rows) * rowHeight + 15;
+    if (!preview->CreateBitmap(width, height))
+        return;
+    preview->setMinimumHeight(height + 2);
+    QImage& image = preview->GetMemDC();
     image.fill(qColor(background));
     QPainter p(&image);
     std::vector<int> textWidth(static_cast<std::size_t>(cols), 0);
@@ -306,7 +314,7 @@ void CFormLines::DrawPreview()
         p.drawText(colWidth * c + textWidth[static_cast<std::size_t>(c)] + 10 - tw, y, name);
     }
     p.end();
-    preview->setPixmap(QPixmap::fromImage(image));
+    preview->update();
 }
 
 void CFormLines::ApplyLineProperty(LineProperty property)

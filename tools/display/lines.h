@@ -13,6 +13,7 @@
 
 class COstrelApp;
 class CIqmpTool;
+class CStaticBitmap;
 class CViewBase;
 class QComboBox;
 class QLabel;
@@ -80,7 +81,7 @@ public:
     QLineEdit* sizeEdit = nullptr;
     QLineEdit* nameEdit = nullptr;
     QLabel* status = nullptr;
-    QLabel* preview = nullptr;
+    CStaticBitmap* preview = nullptr;
     QPushButton* lockButton = nullptr;
     QPushButton* deleteButton = nullptr;
     QPushButton* copyButton = nullptr;

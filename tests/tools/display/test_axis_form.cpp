@@ -98,6 +98,39 @@ TEST_F(AxisForm, ConnectedRangeOnTheBottomReachesEverySelectedWindow)
     EXPECT_EQ(axis(a, kSideRight).show, axis(other, kSideRight).show);
 }
 
+TEST_F(AxisForm, EveryTabShowsTheConnectedChangesWhenItComesIntoView)
+{
+    CViewXy* a = openXy("a", 12, 1.0f);
+    select({ a });
+    CFormAxis form(&tool);
+    form.show();
+    form.OnDraw();
+    form.tabs->setCurrentWidget(form.Page(kSideBottom));
+    type(form.Page(kSideBottom)->range, "0, 64");
+    ASSERT_EQ(axis(a, kSideRight).crossat, 64.0f);
+    // ORDER: tabs left, right, top, bottom.
+    const struct {
+        int tab;
+        QLineEdit* CPageAxis::*edit;
+        const char* text;
+    } shown[] = {
+        { 1, &CPageAxis::at, "64" },
+        { 0, &CPageAxis::at, "0" },
+        { 2, &CPageAxis::range, "0, 64" },
+    };
+    for (const auto& c : shown) {
+        form.tabs->setCurrentIndex(c.tab);
+        auto* page = qobject_cast<CPageAxis*>(form.tabs->currentWidget());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ((page->*c.edit)->text().toStdString(), c.text) << c.tab;
+    }
+    // The page in view is brought up to date when the form itself comes back.
+    axis(a, kSideTop).range[1] = 32.0f;
+    form.hide();
+    form.show();
+    EXPECT_EQ(form.Page(kSideTop)->range->text().toStdString(), "0, 32");
+}
+
 TEST_F(AxisForm, TickFormatsSkipSpinsAndScaleThroughThePage)
 {
     CViewXy* a = openXy("a", 12, 1.0f);

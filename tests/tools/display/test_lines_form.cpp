@@ -1,13 +1,19 @@
 // The lines form on real 1-D windows (offscreen): lock, locked offsets, spins, copy and paste,
-// delete line with its undo, and the line index steps.
+// delete line with its undo, the line index steps and the preview's right-click menu.
 
+#include "shell/controls/controls.h"
+#include "shell/controls/plot_controls.h"
 #include "tests/views/views_fixture.h"
 #include "tools/display/lines.h"
 #include "views/oned/view1d.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -17,10 +23,28 @@ protected:
 
     void TearDown() override
     {
+        qv::controls::SetMenuRunner(nullptr);
         tool.ClearSource(CMfi::kSourceWindows);
         tool.copied.clear();
+        tool.previewLimit = 10;
         ViewsWidgetTest::TearDown();
     }
+    // A right click on the preview that picks the menu item with this text.
+    void previewMenu(CFormLines& form, const char* item)
+    {
+        qv::controls::SetMenuRunner([this, item](QMenu& menu, const QPoint&) -> QAction* {
+            QAction* chosen = nullptr;
+            menuTexts.clear();
+            for (QAction* a : menu.actions()) {
+                menuTexts.push_back(a->text().toStdString());
+                if (a->text() == item)
+                    chosen = a;
+            }
+            return chosen;
+        });
+        QTest::mouseClick(form.preview, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    }
+    std::vector<std::string> menuTexts;
     // ny lines of nx points in nz planes: value 100 z + 10 y + x.
     CView1d* open(const char* name, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
     {
@@ -146,4 +170,45 @@ TEST_F(LinesForm, CopyAndPasteLineRecords)
     EXPECT_EQ(form.status->text(), "paste complete");
     for (std::size_t i = 0; i < three->Look()->lines.size() && i < 5; ++i)
         EXPECT_EQ(three->Look()->lines[i].color, 0x10u + i);
+}
+
+TEST_F(LinesForm, PreviewMenuCopiesThePictureAndChangesTheLineLimit)
+{
+    CView1d* v = open("plot", 6, 12, 1);
+    select({ v });
+    ASSERT_GE(v->Look()->lines.size(), 12u);
+    v->Look()->screen.background = 0x00FF00; // green
+    for (CLookLine& l : v->Look()->lines) {
+        l.color = 0x0000FF; // red
+        l.symbol = 0;
+    }
+    CFormLines form(&tool);
+    form.OnDraw();
+    form.OnLock();
+    ASSERT_FALSE(form.locked);
+    QGuiApplication::clipboard()->clear();
+    previewMenu(form, "copy bitmap");
+    EXPECT_EQ(menuTexts, (std::vector<std::string> { "copy bitmap", "+max lines", "-max lines" }));
+    EXPECT_EQ(rec->status.back(), "copy complete");
+    const QImage copied = QGuiApplication::clipboard()->image();
+    const QImage& shown = form.preview->GetMemDC();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), shown.size());
+    EXPECT_EQ(copied.pixelColor(0, 0), QColor(0, 255, 0));
+    // Ten of the twelve lines: ten rows of one column, each with its red sample.
+    const int rowHeight = (copied.height() - 15) / 10;
+    EXPECT_EQ(copied.height(), 10 * rowHeight + 15);
+    int red = 0;
+    for (int y = 0; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x)
+            red += copied.pixelColor(x, y) == QColor(255, 0, 0);
+    EXPECT_GE(red, 10 * 40);
+
+    previewMenu(form, "+max lines");
+    EXPECT_EQ(tool.previewLimit, 15);
+    EXPECT_EQ(form.preview->GetMemDC().height(), 12 * rowHeight + 15);
+    for (int i = 0; i < 4; ++i)
+        previewMenu(form, "-max lines");
+    EXPECT_EQ(tool.previewLimit, 1);
+    EXPECT_EQ(form.preview->GetMemDC().height(), rowHeight + 15);
 }
