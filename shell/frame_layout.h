@@ -2,6 +2,7 @@
 // Layout arithmetic of the main frame and the history window, without widgets.
 
 #include <optional>
+#include <vector>
 
 namespace qv {
 
@@ -46,5 +47,22 @@ struct StatusPaneWidths {
     int pane2 = 0;
 };
 StatusPaneWidths statusPaneWidths(int pane1Text, int pane2Text, int twoBlanks, int spacing);
+
+// Cascade and tile of the child windows that take part (the history and the data desktop do
+// not): each window gets a rectangle in the client area (width w, height h) of at least its
+// minimum size and, where that fits, no larger than the area and inside it. The main frame's
+// size never changes.
+struct ArrangedWindow {
+    PixelRect rect; // where it is now
+    int minWidth = 0;
+    int minHeight = 0;
+};
+// A grid of near-equal cells, ceil(sqrt(n)) columns, filled row by row; the last row's
+// windows share its width.
+std::vector<PixelRect> tileRects(const std::vector<ArrangedWindow>& windows, int w, int h);
+// Each window one step (a caption's height) right of and below the one before, keeping its
+// size where it fits; the steps start again at the top left when the next window would
+// leave the area.
+std::vector<PixelRect> cascadeRects(const std::vector<ArrangedWindow>& windows, int w, int h, int step);
 
 } // namespace qv

@@ -4,9 +4,11 @@
 #include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/controls/command_icon.h"
+#include "shell/frame_layout.h"
 #include "shell/history.h"
 #include "shell/main_menu.h"
 #include "shell/modal.h"
+#include "shell/paint_scope.h"
 #include "shell/model/mfi.h"
 #include "shell/model/print_state.h"
 #include "shell/model/routing.h"
@@ -24,6 +26,7 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -429,10 +432,27 @@ QString CMainFrame::UndoText() const
 
 void CMainFrame::SetStatusText(std::string_view text)
 {
+    statusHeld_ = true;
+    showPane0(text);
+}
+
+void CMainFrame::SetReadoutText(std::string_view text)
+{
+    if (!statusHeld_)
+        showPane0(text);
+}
+
+void CMainFrame::showPane0(std::string_view text)
+{
     if (!panes_[0])
         return;
     panes_[0]->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    panes_[0]->repaint();
+    // Drawn at once, so progress words show during long work; a paint in progress (of a
+    // view, say) must end before another widget of the window is drawn.
+    if (qv::PaintScope::Active())
+        panes_[0]->update();
+    else
+        panes_[0]->repaint();
 }
 
 void CMainFrame::SetStatusData(int scrollMode, const std::vector<std::string>& descriptions)
@@ -633,20 +653,40 @@ bool CMainFrame::ChooseColor(std::uint32_t& color, QWidget* button, bool repaint
 
 void CMainFrame::arrange(bool tile)
 {
-    // The history (and the data desktop) keep their places.
-    std::vector<std::pair<QMdiSubWindow*, QRect>> kept;
-    if (CHistory* h = CHistory::Instance(); h && h->Frame())
-        kept.emplace_back(h->Frame(), h->Frame()->geometry());
+    // The history and the data desktop are disabled for the arrangement and keep their
+    // places; the other shown, normal windows are placed inside the client area, never
+    // smaller than their minimum. The main frame keeps its size (the client's own tiling grows
+    // the frame until every window fits at its minimum).
     if (CHistory* h = CHistory::Instance())
         h->EnableWindow(false);
+    if (steps.enableDesktop)
+        steps.enableDesktop(false);
     arranging = 1;
-    if (tile)
-        mdi_->tileSubWindows();
-    else
-        mdi_->cascadeSubWindows();
+    std::vector<QMdiSubWindow*> moved;
+    std::vector<qv::ArrangedWindow> windows;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isVisible() || !w->isEnabled() || w->isMinimized())
+            continue;
+        if (w->isMaximized())
+            w->showNormal();
+        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        const QRect g = w->geometry();
+        moved.push_back(w);
+        windows.push_back({ { g.x(), g.y(), g.width(), g.height() }, least.width(), least.height() });
+    }
+    const QSize area = mdi_->viewport()->size();
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, mdi_) + 4;
+    const std::vector<qv::PixelRect> rects = tile
+        ? qv::tileRects(windows, area.width(), area.height())
+        : qv::cascadeRects(windows, area.width(), area.height(), step);
+    for (std::size_t i = 0; i < rects.size() && i < moved.size(); ++i) {
+        moved[i]->setGeometry(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+        if (!tile)
+            moved[i]->raise();
+    }
     arranging = 0;
-    for (auto& [w, g] : kept)
-        w->setGeometry(g);
+    if (steps.enableDesktop)
+        steps.enableDesktop(true);
     if (CHistory* h = CHistory::Instance())
         h->EnableWindow(true);
 }

@@ -50,8 +50,14 @@ public:
     bool LoadFrame();
     QMdiArea* MdiArea() const { return mdi_; }
 
-    // Status bar.
+    // Status bar. Pane 0 holds a result (SetStatusText) until the next user action in a
+    // view (ReleaseStatus); a read-out of the pointer or the overlay (SetReadoutText) shows
+    // only while no result is held. Inside a paint the pane is marked for drawing, never
+    // drawn at once.
     void SetStatusText(std::string_view text);
+    void SetReadoutText(std::string_view text);
+    void ReleaseStatus() { statusHeld_ = false; }
+    bool StatusHeld() const { return statusHeld_; }
     // Pane 1 from the scroll mode (2 z, 3 t, 4 u, 5 v, 6 all, else a blank), pane 2 from
     // the array descriptions joined by ", " (empty ones skipped).
     void SetStatusData(int scrollMode, const std::vector<std::string>& descriptions);
@@ -113,6 +119,7 @@ public:
         std::function<void()> printForm; // the multiple-print form, no window chosen
         std::function<void()> toggleDesktop; // the data desktop
         std::function<bool()> desktopShown;
+        std::function<void(bool enable)> enableDesktop; // around cascade and tile
         std::function<void()> allocate;
         std::function<void()> waveInversion;
         std::function<void()> scriptList;
@@ -209,6 +216,8 @@ private:
     std::array<QLabel*, 3> panes_ {};
     QString undoText_;
     bool undoTipMade_ = false;
+    bool statusHeld_ = false;
+    void showPane0(std::string_view text);
     std::map<int, ResourceUi> resources_;
     int currentResource_ = 0;
     std::map<int, QAction*> extraActions_; // toolbar buttons without an entry or key

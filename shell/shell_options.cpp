@@ -3,7 +3,11 @@
 #include "shell/history.h"
 #include "shell/main_frame.h"
 
+#include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
+
+#include <algorithm>
 
 void CMainFrame::PrintfOptions(std::FILE* file)
 {
@@ -28,7 +32,11 @@ void CMainFrame::StoredRectFromWindow()
     if (!isVisible())
         return;
     const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-    mainLoc = qv::StoredRect { g.top(), g.left(), g.top() + g.height(), g.left() + g.width() };
+    // Never larger than the screen: such a size would come back at the next start.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize most = screen ? screen->virtualGeometry().size() : g.size();
+    const int w = std::min(g.width(), most.width()), h = std::min(g.height(), most.height());
+    mainLoc = qv::StoredRect { g.top(), g.left(), g.top() + h, g.left() + w };
 }
 
 void CHistory::PrintfOptions(std::FILE* file)

@@ -85,7 +85,12 @@ using namespace qv::controls;
 CButtonMenu::CButtonMenu(QWidget* parent)
     : QPushButton(parent)
 {
-    connect(this, &QPushButton::clicked, this, &CButtonMenu::ShowMenu);
+    // A click drops the menu, unless the owner handles the click itself (it fills the menu
+    // afresh and shows it, or shows none): one click, at most one menu.
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (receivers(SIGNAL(clicked(bool))) <= 1)
+            ShowMenu();
+    });
 }
 
 CButtonMenu::~CButtonMenu()

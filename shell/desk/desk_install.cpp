@@ -28,6 +28,7 @@ void RegisterDesk(COstrelApp& app)
         if (CMainFrame* frame = CMainFrame::Instance()) {
             frame->steps.toggleDesktop = [] { desktop().ToggleWindow(); };
             frame->steps.desktopShown = [] { return desktop().displayed != 0; };
+            frame->steps.enableDesktop = [](bool enable) { desktop().EnableWindow(enable); };
             frame->isDesktopActive = [] { return desktop().IsActive(); };
             frame->refreshSteps.desktop = [] { desktop().UpdateViews(); };
         }

@@ -1,4 +1,7 @@
-// The shell's tests run inside one QApplication (offscreen platform).
+// The shell's tests run inside one QApplication (offscreen platform); a
+// broken paint fails the test that caused it.
+#include "tests/support/paint_warnings.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -11,5 +14,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("quilvar");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    qv::test::InstallPaintWarningCheck();
     return RUN_ALL_TESTS();
 }

@@ -70,3 +70,61 @@ TEST(FrameLayout, StatusPanesFollowTheirTexts)
     EXPECT_EQ(a.pane2, 100 + 8 + 4 + 10);
     EXPECT_EQ(b.pane2 - a.pane2, 200);
 }
+
+TEST(FrameLayout, TileFillsTheAreaInAGridAndKeepsMinimumSizes)
+{
+    // Five windows in a 900 x 600 area: 3 columns, 2 rows; the last row's two share its width.
+    std::vector<qv::ArrangedWindow> w(5, qv::ArrangedWindow { { 0, 0, 10, 10 }, 50, 40 });
+    std::vector<qv::PixelRect> r = qv::tileRects(w, 900, 600);
+    ASSERT_EQ(r.size(), 5u);
+    const int expected[5][4] = { { 0, 0, 300, 300 }, { 300, 0, 300, 300 }, { 600, 0, 300, 300 },
+        { 0, 300, 450, 300 }, { 450, 300, 450, 300 } };
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(r[i].x, expected[i][0]) << i;
+        EXPECT_EQ(r[i].y, expected[i][1]) << i;
+        EXPECT_EQ(r[i].width, expected[i][2]) << i;
+        EXPECT_EQ(r[i].height, expected[i][3]) << i;
+    }
+    // Minimum sizes above the cells: each window keeps its minimum and stays inside the area.
+    w.assign(4, qv::ArrangedWindow { { 0, 0, 10, 10 }, 500, 350 });
+    r = qv::tileRects(w, 800, 600);
+    for (const qv::PixelRect& p : r) {
+        EXPECT_EQ(p.width, 500);
+        EXPECT_EQ(p.height, 350);
+        EXPECT_GE(p.x, 0);
+        EXPECT_LE(p.x + p.width, 800);
+        EXPECT_LE(p.y + p.height, 600);
+    }
+    EXPECT_TRUE(qv::tileRects({}, 800, 600).empty());
+}
+
+TEST(FrameLayout, CascadeKeepsSizesThatFitAndStartsAgainAtTheCorner)
+{
+    // A small window keeps its size (no shrinking to a size hint); a big one is limited to the
+    // room right of and below its step; none is made smaller than its minimum.
+    const std::vector<qv::ArrangedWindow> w = {
+        { { 400, 300, 120, 200 }, 100, 60 },
+        { { 0, 0, 2000, 1500 }, 100, 60 },
+        { { 10, 10, 300, 200 }, 350, 250 },
+    };
+    const std::vector<qv::PixelRect> r = qv::cascadeRects(w, 1000, 700, 30);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].x, 0);
+    EXPECT_EQ(r[0].width, 120);
+    EXPECT_EQ(r[0].height, 200);
+    EXPECT_EQ(r[1].x, 30);
+    EXPECT_EQ(r[1].y, 30);
+    EXPECT_EQ(r[1].width, 970);
+    EXPECT_EQ(r[1].height, 670);
+    EXPECT_EQ(r[2].x, 60);
+    EXPECT_EQ(r[2].width, 350);
+    EXPECT_EQ(r[2].height, 250);
+    // Steps that would push the next window out of the area start again at the corner.
+    const std::vector<qv::ArrangedWindow> many(12, qv::ArrangedWindow { { 0, 0, 300, 200 }, 100, 60 });
+    const std::vector<qv::PixelRect> m = qv::cascadeRects(many, 400, 300, 30);
+    for (const qv::PixelRect& p : m) {
+        EXPECT_LE(p.x + p.width, 400);
+        EXPECT_LE(p.y + p.height, 300);
+    }
+    EXPECT_EQ(m[6].x, 0); // 6 steps of 30 leave less than half of the 300 high area
+}

@@ -11,10 +11,14 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFocusEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <map>
 
 namespace qv::test {
@@ -279,6 +283,51 @@ TEST_F(MainFrame, CascadeKeepsTheHistoryInPlace)
     EXPECT_EQ(h->Frame()->geometry(), before);
     EXPECT_TRUE(h->Frame()->isEnabled());
     EXPECT_EQ(frame().arranging, 0);
+}
+
+TEST_F(MainFrame, CascadeAndTileKeepTheFrameSizeAndTheWindowsMinimum)
+{
+    // Four windows whose minimum sizes do not fit a 2 x 2 grid of the client area, and a
+    // small one whose size hint is smaller than its size.
+    frame().resize(900, 700);
+    QApplication::processEvents();
+    QMdiArea* area = frame().MdiArea();
+    std::vector<QMdiSubWindow*> windows;
+    for (int i = 0; i < 4; ++i) {
+        auto* inner = new QWidget;
+        inner->setMinimumSize(520, 380);
+        windows.push_back(area->addSubWindow(inner));
+        windows.back()->show();
+    }
+    auto* small = area->addSubWindow(new QLabel("list"));
+    small->setGeometry(40, 50, 260, 180);
+    small->show();
+    CHistory* h = CHistory::Instance();
+    h->Frame()->setGeometry(50, 60, 300, 150);
+    const QRect history = h->Frame()->geometry();
+    struct Case {
+        const char* name;
+        int command;
+    };
+    for (const Case& c : { Case { "tile", CmdWindowTile }, Case { "cascade", CmdWindowCascade } }) {
+        small->setGeometry(40, 50, 260, 180);
+        const QSize before = frame().size();
+        EXPECT_TRUE(frame().RunCommand(c.command)) << c.name;
+        QApplication::processEvents();
+        EXPECT_EQ(frame().size(), before) << c.name;
+        EXPECT_EQ(h->Frame()->geometry(), history) << c.name;
+        const QSize room = area->viewport()->size();
+        for (QMdiSubWindow* w : windows) {
+            const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+            EXPECT_GE(w->width(), least.width()) << c.name;
+            EXPECT_GE(w->height(), least.height()) << c.name;
+            EXPECT_LE(w->width(), std::max(room.width(), least.width())) << c.name;
+            EXPECT_LE(w->height(), std::max(room.height(), least.height())) << c.name;
+        }
+        if (c.command == CmdWindowCascade) {
+            EXPECT_EQ(small->size(), QSize(260, 180)) << "cascade keeps a size that fits";
+        }
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -151,17 +152,24 @@ CFormWL::CFormWL(GWinLev* owner, QWidget* parent)
             }
     }
 
-    auto row = [&](int r, const char* text, QLineEdit*& edit, QSlider*& slider) {
+    auto row = [&](int r, const char* text, QLineEdit*& edit, QSlider*& slider, std::array<QLabel*, 2>& ends) {
         grid->addWidget(new QLabel(text, this), r, 0);
         edit = new QLineEdit(this);
         grid->addWidget(edit, r, 1);
         slider = new QSlider(Qt::Horizontal, this);
         slider->setPageStep(1);
-        grid->addWidget(slider, r, 2, 1, 3);
+        auto* line = new QHBoxLayout;
+        ends[0] = new QLabel(this);
+        ends[1] = new QLabel(this);
+        ends[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(ends[0]);
+        line->addWidget(slider, 1);
+        line->addWidget(ends[1]);
+        grid->addLayout(line, r, 2, 1, 3);
     };
-    row(2, "window", windowEdit, windowSlider);
-    row(3, "level", levelEdit, levelSlider);
-    row(4, "exp", exponentEdit, exponentSlider);
+    row(2, "window", windowEdit, windowSlider, windowEnds);
+    row(3, "level", levelEdit, levelSlider, levelEnds);
+    row(4, "exp", exponentEdit, exponentSlider, exponentEnds);
     exponentLabel = qobject_cast<QLabel*>(grid->itemAtPosition(4, 0)->widget());
     windowSlider->setRange(0, 100);
     levelSlider->setRange(0, 100);
@@ -368,6 +376,8 @@ void CFormWL::OnDraw()
     exponentEdit->setVisible(nonlinear);
     exponentSlider->setVisible(nonlinear);
     exponentLabel->setVisible(nonlinear);
+    for (QLabel* end : exponentEnds)
+        end->setVisible(nonlinear);
     if (wl.wscale == 1) {
         exponentLabel->setText("log");
         exponentSlider->setRange(2, 1000);
@@ -375,6 +385,14 @@ void CFormWL::OnDraw()
         exponentLabel->setText("exp");
         exponentSlider->setRange(1, 25);
     }
+    // The sliders' ends: window 0 .. 2 x range, level min .. max, the exponent's range.
+    auto setEnds = [](std::array<QLabel*, 2>& ends, const std::string& lo, const std::string& hi) {
+        ends[0]->setText(QString::fromStdString(lo));
+        ends[1]->setText(QString::fromStdString(hi));
+    };
+    setEnds(windowEnds, "0", formatted(2.0f * (wl.datamax - wl.datamin)));
+    setEnds(levelEnds, formatted(wl.datamin), formatted(wl.datamax));
+    setEnds(exponentEnds, std::to_string(exponentSlider->minimum()), std::to_string(exponentSlider->maximum()));
     exponentSlider->setValue(static_cast<int>(wl.nonlin));
     bool ramp = s.options.rampMode > 0;
     startButton->setVisible(ramp);
@@ -1067,6 +1085,8 @@ void RegisterWinLevTool(COstrelApp& app)
         [](std::FILE* file) { PrintfWinLevOptions(file, winLevTool().state.options); });
     views::toolHooks().mouseWindowLevel = [](WindowItem* item, int dx, int dy) {
         winLevTool().MouseWindowLevel(item, static_cast<float>(dx), static_cast<float>(dy));
+        // The form shows the dragged window and level.
+        winLevTool().Refresh();
     };
 }
 

@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <array>
+
 class COstrelApp;
 class QButtonGroup;
 class QCheckBox;
@@ -94,6 +96,10 @@ public:
     QSlider* windowSlider = nullptr;
     QSlider* levelSlider = nullptr;
     QSlider* exponentSlider = nullptr;
+    // The end labels of the three sliders: [0] left, [1] right.
+    std::array<QLabel*, 2> windowEnds {};
+    std::array<QLabel*, 2> levelEnds {};
+    std::array<QLabel*, 2> exponentEnds {};
     QCheckBox* inverse = nullptr;
     QComboBox* lutCombo = nullptr;
     QComboBox* mouseCombo = nullptr;

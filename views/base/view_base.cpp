@@ -6,6 +6,7 @@
 #include "core/number_text.h"
 #include "core/window_space.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "views/base/mdi_doc.h"
 #include "views/base/mdi_frame.h"
 #include "views/model/histogram.h"
@@ -13,6 +14,7 @@
 #include "views/tool_hooks.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -166,6 +168,57 @@ void CViewBase::SetStatus(const std::string& text)
         m_statusLabel->setText(QString::fromStdString(text));
     if (CMainFrame* frame = CMainFrame::Instance())
         frame->SetStatusText(text);
+}
+
+void CViewBase::ShowReadout(const std::string& text)
+{
+    CMainFrame* frame = CMainFrame::Instance();
+    if (frame && frame->StatusHeld())
+        return;
+    if (qv::PaintScope::Active()) {
+        m_pendingReadout = text;
+        if (!m_readoutPosted) {
+            m_readoutPosted = true;
+            QTimer::singleShot(0, this, [this] {
+                m_readoutPosted = false;
+                ShowReadout(m_pendingReadout);
+            });
+        }
+        return;
+    }
+    m_status = text;
+    if (m_statusLabel)
+        m_statusLabel->setText(QString::fromStdString(text));
+    if (frame)
+        frame->SetReadoutText(text);
+}
+
+bool CViewBase::event(QEvent* event)
+{
+    // The pointer's last place over any view: a move event that does not move it (sent when a
+    // menu or a window closes over a view) is no user action.
+    static QPointF lastPointer(-1e9, -1e9);
+    bool release = false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        release = true;
+        break;
+    case QEvent::MouseMove: {
+        const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+        release = at != lastPointer;
+        lastPointer = at;
+        break;
+    }
+    default:
+        break;
+    }
+    if (release)
+        if (CMainFrame* frame = CMainFrame::Instance())
+            frame->ReleaseStatus();
+    return QWidget::event(event);
 }
 
 void CViewBase::ShowPosition()

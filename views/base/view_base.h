@@ -56,8 +56,12 @@ public:
     const qv::views::AxisMapping& Mapping() const { return m_map; }
     void RenameData(const char* name);
     std::string DescribeWindow() const;
-    // The text under the image and in the status bar's first pane.
+    // A command's result: the text under the image and in the status bar's first pane, kept
+    // there until the next user action in a view.
     void SetStatus(const std::string& text);
+    // The read-out of the pointer or the overlay in the same places, unless a result is held;
+    // asked for inside a paint, it is shown once the paint is done.
+    void ShowReadout(const std::string& text);
     std::string StatusText() const { return m_status; }
 
     int GetIqmp(int n) override;
@@ -76,6 +80,8 @@ signals:
     void stepped();
 
 protected:
+    // A key, a click, a wheel turn or a pointer move releases the status result.
+    bool event(QEvent* event) override;
     // The kind's refit after the sizes changed, and its redraw (newValues: the data changed).
     virtual void ResizeDrawKind() { }
     virtual void DrawKind(bool newValues);
@@ -94,4 +100,6 @@ private:
     int m_orientation = 0;
     qv::views::AxisMapping m_map;
     std::string m_status;
+    std::string m_pendingReadout;
+    bool m_readoutPosted = false;
 };

@@ -8,6 +8,7 @@
 #include "shell/controls/controls.h"
 #include "views/tool_hooks.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "views/model/stack_scroll.h"
 
 #include <QAction>
@@ -69,6 +70,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        const qv::PaintScope painting;
         QPainter p(this);
         m_paint(p);
     }

@@ -5,6 +5,8 @@
 
 #include "core/option_reader.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -69,6 +71,35 @@ struct PlotMap {
     std::uint64_t IndexAt(int mx, std::uint64_t nx) const;
     float ValueAt(int my) const;
 };
+// Most ticks one axis draws: more than any plot has pixels along an axis, so a walk with a
+// tiny step over a huge range ends here instead of running for millions of steps.
+inline constexpr std::int64_t kMaxAxisTicks = 20000;
+
+// Calls pixelOf(v) for the tick values v = first + i * step, i = 0, 1, ..., while v <= hi +
+// 0.1 slack, at most kMaxAxisTicks times; stops after a value that maps onto the pixel of the
+// one before. Each value is computed from its index (no sum of rounded steps), and a value
+// within a millionth of a step of zero is zero itself, so the tick at zero prints as 0.
+template <class F> void ForSteps(float first, float hi, float step, float slack, F&& pixelOf)
+{
+    if (!(step > 0.0f) || !std::isfinite(step) || !std::isfinite(first) || !std::isfinite(hi))
+        return;
+    const double f = first, s = step;
+    const double span = (double(hi) + 0.1 * double(slack) - f) / s;
+    if (!(span >= 0.0))
+        return;
+    const std::int64_t count = span >= double(kMaxAxisTicks) ? kMaxAxisTicks : std::int64_t(span) + 1;
+    int previous = INT_MIN;
+    for (std::int64_t i = 0; i < count; ++i) {
+        double v = f + double(i) * s;
+        if (std::fabs(v) < 1e-6 * s)
+            v = 0.0;
+        const int pixel = pixelOf(float(v));
+        if (pixel == previous)
+            break;
+        previous = pixel;
+    }
+}
+
 // The largest overlay of the line records rows 0 .. ny - 1 use (ny 0: of every record).
 float OverlayMax(const CLook& look, std::uint64_t ny);
 // The grid colour: each channel of the axis colour and the background halved and added, each

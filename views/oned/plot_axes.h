@@ -25,22 +25,6 @@ QFont AxisFont(const qv::FontRecord& font, float scale);
 // Measures label texts in an axis's unscaled font (for SizeBorder).
 TextMeasure AxisTextMeasure();
 
-// Calls pixelOf(v) for v = first, first + step, ... while v <= hi + 0.1 slack; stops after a
-// value that maps onto the pixel of the one before (and after a bounded number of steps).
-template <class F> void ForSteps(float first, float hi, float step, float slack, F&& pixelOf)
-{
-    if (!(step > 0.0f) || !std::isfinite(step) || !std::isfinite(first) || !std::isfinite(hi))
-        return;
-    int previous = INT_MIN;
-    int guard = 0;
-    for (float v = first; v <= hi + 0.1f * slack && guard < 100000; v += step, ++guard) {
-        const int pixel = pixelOf(v);
-        if (pixel == previous)
-            break;
-        previous = pixel;
-    }
-}
-
 // The shown axes of a look in list order, in plot-area pixels of map at plot scale s; an axis
 // with its clip flag narrows clip (left, right, top, bottom) to its range.
 void PaintAxes(QPainter& painter, const CLook& look, const PlotMap& map, float scale, int clip[4]);

@@ -12,6 +12,7 @@
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "shell/model/mfi.h"
 #include "shell/model/print_state.h"
 #include "shell/model/tool_slots.h"
@@ -542,6 +543,7 @@ void CView1d::DrawOverlay(QPainter& p, int mode)
 
 void CView1d::paintEvent(QPaintEvent*)
 {
+    const qv::PaintScope painting;
     QPainter painter(this);
     qv::Guarded("CView1d::OnDraw", [&] {
         painter.fillRect(rect(), palette().color(QPalette::Window));
@@ -767,7 +769,7 @@ void CView1d::OverlayInfo(int mode, bool withPipe)
             text = qv::views::ReadoutZoom(formatted(*a, m_zoom[0]), formatted(*a, m_zoom[1]),
                 formatted(*a, m_zoom[2]), formatted(*a, m_zoom[3]));
         }
-        SetStatus(text);
+        ShowReadout(text);
     });
 }
 

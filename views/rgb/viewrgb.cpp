@@ -13,6 +13,7 @@
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "views/base/view_strip.h"
 #include "views/imaging/bitmap_info.h"
 #include "views/model/stack_scroll.h"
@@ -87,10 +88,13 @@ void CFrameRgb::resizeEvent(QResizeEvent* event)
     CMdiFrame::resizeEvent(event);
     qv::Guarded("CFrameRgb::OnSize", [&] {
         auto* d = static_cast<CDocRgb*>(Document());
-        if (!d || !m_item || isMinimized() || d->m_fitMode != 0)
-            return;
         const CMainFrame* main = CMainFrame::Instance();
-        d->m_fitMode = main && main->arranging ? 4 : 5;
+        if (!d || !m_item || isMinimized() || d->m_fitMode != 0 || !main || !main->arranging)
+            return;
+        // Cascading or tiling: the next drawing refits the zoom to the new image area, keeping
+        // the image's aspect. Any other resize (the frame's first one, before its borders are
+        // known, included) leaves the frame to be sized around the image.
+        d->m_fitMode = 4;
     });
 }
 
@@ -485,6 +489,7 @@ void CViewRgb::DrawUpdate()
 
 void CViewRgb::paintEvent(QPaintEvent*)
 {
+    const qv::PaintScope painting;
     QPainter painter(this);
     qv::Guarded("CViewRgb::OnDraw", [&] {
         const QColor workspace = palette().color(QPalette::Dark);
@@ -522,9 +527,7 @@ void CViewRgb::paintEvent(QPaintEvent*)
             m_compositePending = false;
             OverlayComposite(painter, p.zoomX / 100.0f, p.zoomY / 100.0f);
         }
-        // The read-out repaints the main frame's status bar at once: the view's painter is
-        // done before that.
-        painter.end();
+        // The read-out reaches the status bar after the paint.
         OverlayInfo(CRgb::GetOverlay(true), false);
     });
 }
@@ -626,7 +629,7 @@ void CViewRgb::OverlayInfo(int kind, bool repeat)
             text = qv::views::RgbRoiText(
                 kind, position, m_look ? m_look->units : 0, m_look && m_look->radians);
         }
-        SetStatus(text);
+        ShowReadout(text);
         last = kind;
     });
 }

@@ -9,6 +9,7 @@
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "views/base/palette_menu.h"
 #include "views/base/view_strip.h"
 #include "views/imaging/bitmap_info.h"
@@ -356,6 +357,7 @@ bool CView2d::ImageBits(const CLookPlane& plane, QImage& image)
 
 void CView2d::paintEvent(QPaintEvent*)
 {
+    const qv::PaintScope painting;
     QPainter painter(this);
     qv::Guarded("CView2d::OnDraw", [&] { paintImage(painter); });
 }

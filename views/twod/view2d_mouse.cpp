@@ -205,7 +205,7 @@ void CView2d::OverlayInfo(int mode, bool pipe)
         if (r.waveCursor)
             if (auto& hooks = qv::views::toolHooks(); hooks.waveDirCursor)
                 hooks.waveDirCursor(a, r.x, r.y);
-        SetStatus(r.text);
+        ShowReadout(r.text);
     });
 }
 

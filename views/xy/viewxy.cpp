@@ -9,6 +9,7 @@
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "shell/model/print_state.h"
 #include "views/base/kind_record.h"
 #include "views/imaging/bitmap_info.h"
@@ -518,6 +519,7 @@ void CViewXy::drawOverlay(QPainter& p)
 
 void CViewXy::paintEvent(QPaintEvent*)
 {
+    const qv::PaintScope painting;
     QPainter painter(this);
     qv::Guarded("CViewXy::OnDraw", [&] {
         painter.fillRect(rect(), palette().color(QPalette::Window));

@@ -69,7 +69,7 @@ void CViewXy::OverlayInfo()
             return;
         const CLookLine& last
             = m_look->lines[(std::max<std::uint64_t>(sizes.Rows(), 1) - 1) % m_look->lines.size()];
-        SetStatus(qv::views::XyReadout(last.iqmp, last.iqmpy, sizes.nyX, n.column, n.row,
+        ShowReadout(qv::views::XyReadout(last.iqmp, last.iqmpy, sizes.nyX, n.column, n.row,
             qv::views::PositionText(*this, false), formatted(xa, n.x), formatted(ya, n.y)));
     });
 }

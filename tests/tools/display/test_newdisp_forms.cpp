@@ -164,11 +164,26 @@ TEST_F(NewDisplay, MenuCommandsOpenEachFormOnceAtItsPage)
     };
     std::map<CNewOwner*, CMfiFrame*> frames;
     const int before = subWindows();
+    // A window area that holds each form but not four of them side by side: each opens
+    // inside it.
+    frame().resize(1000, 760);
+    frame().show();
+    QApplication::processEvents();
+    const QSize room = frame().MdiArea()->viewport()->size();
     for (const Case& c : cases) {
         ASSERT_TRUE(frame().RunCommand(c.command)) << c.title;
         QApplication::processEvents();
         CMfiFrame* f = c.owner->Frame();
         ASSERT_NE(f, nullptr) << c.title;
+        const QRect g = f->geometry();
+        EXPECT_GE(g.left(), 0) << c.title;
+        EXPECT_GE(g.top(), 0) << c.title;
+        if (g.width() <= room.width()) {
+            EXPECT_LE(g.right(), room.width()) << c.title;
+        }
+        if (g.height() <= room.height()) {
+            EXPECT_LE(g.bottom(), room.height()) << c.title;
+        }
         if (frames.count(c.owner)) {
             EXPECT_EQ(frames[c.owner], f) << c.title << ": opened a second time";
         }
@@ -309,6 +324,28 @@ TEST_F(NewDisplay, DisplayPagesSeedNewPlotsAndF1RunsHelp)
     frame().RegisterCommand(CmdHelpFramework, [&] { ++helps; });
     auto* form = open<CFormNew1d>(New1dOwner(), CmdOptions1dAxis);
     ASSERT_NE(form, nullptr);
+    // The colour boxes keep their words readable on dark and light colours.
+    for (std::uint32_t color : { 0x000000u, 0x202080u, 0xffffffu, 0x40e0e0u }) {
+        CNew1d::Instance().backcolor = color;
+        form->displayPage->RefreshControls();
+        const QPalette pal = form->displayPage->backBox->palette();
+        const int contrast = std::abs(pal.color(QPalette::ButtonText).lightness() - pal.color(QPalette::Button).lightness());
+        EXPECT_GE(contrast, 100) << std::hex << color;
+    }
+    // The symbol list's first item, "no symbol", is drawn whole: its picture's edge columns
+    // show only the background.
+    {
+        CSymbolCombo* list = form->axisPage->symbolList;
+        CNew1d o = CNew1d::Instance();
+        o.backcolor = 0xffffff;
+        o.linecolor = 0x000000;
+        const QImage item = CSymbolCombo::DrawSymbolItem(0, o, false, list->iconSize());
+        int inked = 0;
+        for (int y = 0; y < item.height(); ++y)
+            for (int x : { 0, 1, item.width() - 2, item.width() - 1 })
+                inked += item.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_EQ(inked, 0);
+    }
     EXPECT_FALSE(form->axisPage->color2Box->isVisibleTo(form->axisPage));
     form->axisPage->OnColorChoice(1025);
     EXPECT_EQ(form->axisPage->colorLabel->text(), "color ramp");

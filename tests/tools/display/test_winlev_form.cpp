@@ -112,6 +112,11 @@ TEST_F(WinLevForm, TypedWindowSetsWindowRampEndsAndSliderAndKeepsTheText)
     ASSERT_EQ(tool.state.Current(), view->m_item);
     CFormWL form(&tool);
     form.OnDraw();
+    // The sliders' end labels: window 0 .. 2 x range, level min .. max.
+    EXPECT_EQ(form.windowEnds[0]->text(), "0");
+    EXPECT_EQ(form.windowEnds[1]->text(), "160");
+    EXPECT_EQ(form.levelEnds[0]->text(), "10");
+    EXPECT_EQ(form.levelEnds[1]->text(), "90");
     form.windowEdit->setText("12.5");
     EXPECT_EQ(tool.state.wl.window, 12.5f);
     EXPECT_EQ(tool.state.startWindow, 12.5f);
@@ -138,13 +143,17 @@ TEST_F(WinLevForm, ExponentEditsFollowTheScale)
         int scale;
         const char* text;
         float expected;
+        const char* ends; // the exponent slider's end labels
     };
-    const Case cases[]
-        = { { 1, "1", 2.0f }, { 2, "500", 100.0f }, { 2, "0.5", 1.0f }, { 0, "42", 1.0f } };
+    const Case cases[] = { { 1, "1", 2.0f, "2 1000" }, { 2, "500", 100.0f, "1 25" },
+        { 2, "0.5", 1.0f, "1 25" }, { 0, "42", 1.0f, "" } };
     for (const Case& c : cases) {
         form.OnLookUpTable(c.scale);
         form.exponentEdit->setText(c.text);
         EXPECT_EQ(view->Look()->PalPlane().wl.nonlin, c.expected) << c.scale << " " << c.text;
+        const bool shown = !form.exponentEnds[0]->isHidden();
+        const QString ends = form.exponentEnds[0]->text() + " " + form.exponentEnds[1]->text();
+        EXPECT_EQ(shown ? ends.toStdString() : std::string(), c.ends) << c.scale;
     }
 }
 
@@ -279,6 +288,43 @@ TEST_F(WinLevForm, ColourBarsShowThePaletteTwiceAlongTheirLabelledAxes)
         }
     }
     tool.state.options.plotKind = 0;
+}
+
+TEST_F(WinLevForm, EachClickOnAMenuButtonDropsOneMenu)
+{
+    // The button shows its menu itself only when its owner does not handle the click: the
+    // ramp and plot buttons fill their menus afresh on each click and show them once.
+    openSelected(8, 3, 0);
+    int shown = 0;
+    QString pick;
+    qv::controls::SetMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        ++shown;
+        for (QAction* a : menu.actions())
+            if (a->text() == pick)
+                return a;
+        return nullptr;
+    });
+    struct Restore {
+        ~Restore() { qv::controls::SetMenuRunner(nullptr); }
+    } restore;
+    CFormWL form(&tool);
+    form.show();
+    form.OnDraw();
+    struct Case {
+        CButtonMenu* button;
+        const char* pick;
+    };
+    for (const Case& c : { Case { form.plotButton, "plot lut" }, Case { form.plotButton, "no plot" },
+             Case { form.rampButton, "spatial ramp" }, Case { form.rampButton, "constant" } }) {
+        shown = 0;
+        pick = c.pick;
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(shown, 1) << c.pick;
+    }
+    EXPECT_EQ(tool.state.options.plotKind, 0);
+    EXPECT_EQ(tool.state.options.rampMode, 0);
+    EXPECT_EQ(form.rampLabel->text(), "constant");
 }
 
 TEST_F(WinLevForm, PlotMenuOpensTheAxisToolWhoseEditsMoveTheBar)

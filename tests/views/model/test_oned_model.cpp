@@ -164,6 +164,59 @@ TEST_F(OneDModel, LabelTickSkipsTheCrossingValue)
     EXPECT_FALSE(CLookAxis::LabelTick(look, bottom, 4.0f));
 }
 
+TEST(AxisTicks, ValuesComeFromTheirIndexAndZeroPrintsAsZero)
+{
+    // -0.7 .. 0.7 by 0.1: a running sum drifts off zero (about -7e-9 in floats), which a
+    // one-decimal format prints as "-0.0".
+    std::vector<float> seen;
+    ForSteps(std::ceil(-0.7f / 0.1f) * 0.1f, 0.7f, 0.1f, 0.1f, [&](float v) {
+        seen.push_back(v);
+        return int(seen.size());
+    });
+    ASSERT_EQ(seen.size(), 15u);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_NEAR(seen[i], -0.7 + 0.1 * double(i), 1e-6) << i;
+    EXPECT_EQ(seen[7], 0.0f);
+    EXPECT_FALSE(std::signbit(seen[7]));
+    for (const char* format : { "%.1f", "default" }) {
+        std::string text;
+        FormatAxisValue(text, seen[7], 0.7f, 0.1f, format);
+        EXPECT_EQ(text.find('-'), std::string::npos) << format << ": " << text;
+    }
+    // The rounded first tick of a range starting just below zero is -0 in floats.
+    seen.clear();
+    ForSteps(std::ceil(-0.5f) * 1.0f, 2.0f, 1.0f, 1.0f, [&](float v) {
+        seen.push_back(v);
+        return int(seen.size());
+    });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(std::signbit(seen[0]));
+}
+
+TEST(AxisTicks, WalkIsCappedAndStopsOnARepeatedPixel)
+{
+    struct Case {
+        float first, hi, step;
+        int pixelsPerTick; // 0: every tick lands on pixel 0
+        std::int64_t calls;
+    };
+    const Case cases[] = {
+        { 0.0f, 1e7f, 1e-3f, 1, kMaxAxisTicks }, // 10^10 ticks asked for
+        { 0.0f, 1e7f, 1e-3f, 0, 2 }, // the second tick repeats the first pixel
+        { 0.0f, 10.0f, 2.5f, 1, 5 }, // 0, 2.5, 5, 7.5, 10
+        { 0.0f, 12.2f, 2.5f, 1, 5 }, // 12.5 lies beyond 12.2 + 0.25
+        { 0.0f, 12.3f, 2.5f, 1, 6 }, // the slack of a tenth of a step admits 12.5
+        { 5.0f, 4.0f, 1.0f, 1, 0 }, // empty range
+        { 0.0f, 1.0f, 0.0f, 1, 0 }, // no step
+        { 0.0f, INFINITY, 1.0f, 1, 0 },
+    };
+    for (const Case& c : cases) {
+        std::int64_t calls = 0;
+        ForSteps(c.first, c.hi, c.step, c.step, [&](float) { return int(calls++) * c.pixelsPerTick; });
+        EXPECT_EQ(calls, c.calls) << c.first << " .. " << c.hi << " by " << c.step;
+    }
+}
+
 TEST_F(OneDModel, FitAxes1dRoundsOutwardToNiceSteps)
 {
     // 100 values from 0.2 to 0.7; the y axis carries a tick scale of 10 and an offset of 1.

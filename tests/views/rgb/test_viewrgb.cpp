@@ -206,6 +206,24 @@ TEST_F(ViewRgbTest, FitModesAndAFrameShrunkIntoTheArea)
     EXPECT_FLOAT_EQ(p.zoomY, 12.5f);
 }
 
+TEST_F(ViewRgbTest, ANewWindowShowsItsWholeImageAtZoom100)
+{
+    // The frame's first resize comes before its borders are known; it must not leave a fit
+    // pending that keeps the frame at that first size.
+    COstData* r = floats("wide", 64, 48, 1, [](std::uint64_t i) { return float(i % 5); });
+    CViewRgb* v = open(r, nullptr, nullptr);
+    ASSERT_NE(v, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        paint(v);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(v->Plane(0).zoomX, 100.0f);
+    EXPECT_EQ(v->Plane(0).zoomY, 100.0f);
+    EXPECT_GE(v->m_item->width, 64);
+    EXPECT_GE(v->m_item->height, 48);
+    EXPECT_EQ(static_cast<CDocRgb*>(v->Document())->m_fitMode, 0);
+}
+
 TEST_F(ViewRgbTest, CornerDragKeepsTheAspectAndTheLeftEdgeRefitsAlongX)
 {
     COstData* r = floats("red", 100, 100, 1, [](std::uint64_t i) { return float(i % 13); });

@@ -99,6 +99,7 @@ TEST_F(View2dMouseTest, AngleByThreePressesThenAGrab)
     EXPECT_EQ(twoD().defineKind, 0);
     EXPECT_EQ(points(11), (std::vector<std::pair<long, long>> { { 20, 5 }, { 10, 5 }, { 10, 25 } }));
     v->repaint();
+    QApplication::processEvents(); // the read-out follows the paint
     EXPECT_NE(v->StatusText().find("90.000 degrees"), std::string::npos) << v->StatusText();
     // the fourth press grabs the midpoint of P1 and P2 and moves the whole angle
     press(v, at(v, 10, 14));

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -69,7 +70,10 @@ void CDisplayPage::keyPressEvent(QKeyEvent* event)
 void CDisplayPage::paintBox(QPushButton* box, std::uint32_t color)
 {
     QPalette pal = box->palette();
-    pal.setColor(QPalette::Button, toQ(color));
+    const QColor fill = toQ(color);
+    pal.setColor(QPalette::Button, fill);
+    // The box's own text stays readable on any colour.
+    pal.setColor(QPalette::ButtonText, fill.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
     box->setPalette(pal);
     box->setAutoFillBackground(true);
     box->update();
@@ -171,7 +175,8 @@ void CPage1dDpy::OnScrollChoice(int id)
 CSymbolCombo::CSymbolCombo(QWidget* parent)
     : QComboBox(parent)
 {
-    setIconSize(QSize(32, 16));
+    // Wide enough for the words of item 0.
+    setIconSize(QSize(std::max(32, fontMetrics().horizontalAdvance("no symbol") + 8), 16));
 }
 
 QImage CSymbolCombo::DrawSymbolItem(int n, const CNew1d& o, bool selected, QSize size)

@@ -82,6 +82,7 @@ void CNewOwner::DisplayWindow()
             frame_ = frame;
             form->OnInitialUpdate();
             frame->show();
+            frame->KeepInsideArea();
         }
         if (frame_->isMinimized())
             frame_->showNormal();

@@ -19,9 +19,11 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <tuple>
 
 using namespace qv::proc;
 
@@ -139,6 +141,11 @@ CFormWaveDir::CFormWaveDir(CMfi* owner, QWidget* parent)
     copyButton->setGeometry(8, 550, 90, 26);
     auto* close = new QPushButton("close", this);
     close->setGeometry(282, 550, 80, 26);
+    for (auto [bar, button, label] : { std::tuple { phaseBar, phaseButton, phaseLabel },
+             std::tuple { maskBar, magnitudeButton, magnitudeLabel } }) {
+        bar->PlaceBetween(button, label);
+        label->resize(std::max(40, 370 - 8 - label->x()), label->height());
+    }
     setMinimumSize(370, 584);
     resize(370, 584);
 

@@ -87,6 +87,17 @@ void CFormRes::OnInitialUpdate()
         sift->AddToolTips();
         sift->Place(applyLabel, nameLabel);
         nameLabel->resize(std::max(40, width() - nameLabel->x() - 8), nameLabel->height());
+        // The bar is taller than the label row it joins: the rows below move down clear of it
+        // (it would cover the x row's buttons and take their clicks).
+        const int clear = sift->geometry().bottom() + 6 - edits[0]->y();
+        if (clear > 0) {
+            for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w != sift && w != applyLabel && w != nameLabel)
+                    w->move(w->x(), w->y() + clear);
+            setMinimumSize(width(), height() + clear);
+            resize(width(), height() + clear);
+            FitFrame();
+        }
     }
 }
 

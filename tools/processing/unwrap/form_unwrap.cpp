@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 using namespace qv::proc;
 
@@ -127,6 +129,13 @@ CFormUnwrap::CFormUnwrap(CMfi* owner, QWidget* parent)
     undoButton->setGeometry(180, 230, 80, 26);
     closeButton = new QPushButton("close", this);
     closeButton->setGeometry(308, 230, 80, 26);
+    // The channel bars as wide as their four buttons (a narrower bar hides "phase" in its
+    // overflow menu); the names right of them, inside the form.
+    for (auto [bar, button, label] : { std::tuple { phaseBar, phaseButton, phaseLabel },
+             std::tuple { magnitudeBar, magnitudeButton, magnitudeLabel } }) {
+        bar->PlaceBetween(button, label);
+        label->resize(std::max(40, 396 - 8 - label->x()), label->height());
+    }
     setMinimumSize(396, 264);
     resize(396, 264);
 

@@ -60,6 +60,14 @@ protected:
             form->OnDraw();
         return form;
     }
+    // A click where the user sees the button: whatever control lies on top there gets it.
+    static void clickOnForm(QWidget* form, QWidget* button)
+    {
+        const QPoint at = button->mapTo(form, button->rect().center());
+        QWidget* hit = form->childAt(at);
+        EXPECT_EQ(hit, button) << "covered by " << (hit ? hit->metaObject()->className() : "nothing");
+        QTest::mouseClick(hit ? hit : form, Qt::LeftButton, {}, hit ? hit->mapFrom(form, at) : at);
+    }
     static std::vector<float> values(const COstData& a)
     {
         const float* p = static_cast<const float*>(a.GetBuffer());
@@ -75,15 +83,15 @@ TEST_F(ResShiftWindow, ResolutionStepsScalesRefusesZeroAndUndoes)
     EXPECT_EQ(resTool().Frame()->windowTitle(), "resolution");
     EXPECT_EQ(form->edits[0]->text(), "5");
     EXPECT_EQ(form->methodCombo->currentText(), "linear interpolation");
-    QTest::mouseClick(form->upButtons[0], Qt::LeftButton);
+    clickOnForm(form, form->upButtons[0]);
     EXPECT_EQ(form->edits[0]->text(), "9");
-    QTest::mouseClick(form->upButtons[0], Qt::LeftButton);
+    clickOnForm(form, form->upButtons[0]);
     EXPECT_EQ(form->edits[0]->text(), "13");
-    QTest::mouseClick(form->downButtons[0], Qt::LeftButton);
+    clickOnForm(form, form->downButtons[0]);
     EXPECT_EQ(form->edits[0]->text(), "9");
     form->methodCombo->setCurrentIndex(0);
     form->edits[1]->setText("4");
-    QTest::mouseClick(form->upButtons[1], Qt::LeftButton);
+    clickOnForm(form, form->upButtons[1]);
     EXPECT_EQ(form->edits[1]->text(), "8");
 
     form->edits[2]->setText("0");
