@@ -16,10 +16,10 @@
 //
 // MatrixDivXy(result, d0, d1): plane by plane minv(d1's plane) times d0's plane, summed in
 // the result type of d0 and d1 in order of k: the least-squares solution X of D1 X = D0, so
-// that d1 *xy (d0 /xy d1) is d0 for an invertible d1. Sets eval_err_function to "/xy" first; throws
-// "inverse matrix needs to be square" (tested first), "matrix size incompatible" (d1's order
-// differs from d0's size along b), "invalid data type", "out of memory"; any other failure
-// (a failed decomposition) becomes "MatrixDivXyunknown error".
+// that d1 *xy (d0 /xy d1) is d0 for an invertible d1. Sets eval_err_function to "/xy" first;
+// throws "inverse matrix needs to be square" (tested first), "matrix size incompatible" (d1's
+// order differs from d0's size along b), "invalid data type", "out of memory"; any other
+// failure (a failed decomposition) becomes "MatrixDivXyunknown error".
 
 #include "arrayops/frame/axes.h"
 #include "core/ost_data.h"
