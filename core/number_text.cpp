@@ -543,9 +543,10 @@ std::int64_t countList(const char* list, std::int64_t limit, bool useLimit)
     std::int64_t previous = 0;
     char separator = 0;
     bool digits = false;
+    // A range "a-b" adds the indices after a up to b, either way: |b - a| of them.
     const auto close = [&] {
         if (separator == '-')
-            count += number > previous ? number - previous : 0;
+            count += number > previous ? number - previous : previous - number;
         else
             count += 1;
     };
@@ -593,8 +594,11 @@ IndexListReader::IndexListReader(const char* list)
 
 std::int32_t IndexListReader::Next()
 {
-    if (m_pendingEnd > m_current)
-        return ++m_current;
+    // A pending range steps from the current index toward its end, up or down.
+    if (m_pendingEnd != m_current) {
+        m_current += m_pendingEnd > m_current ? 1 : -1;
+        return m_current;
+    }
     std::int64_t number = 0;
     for (;;) {
         const char c = *m_text;
@@ -605,13 +609,12 @@ std::int32_t IndexListReader::Next()
                 m_separator = c;
             }
             if (previous != '-') {
-                m_current = static_cast<std::int32_t>(number);
+                m_current = m_pendingEnd = static_cast<std::int32_t>(number);
                 return m_current;
             }
             if (number != m_current) {
                 m_pendingEnd = static_cast<std::int32_t>(number);
-                if (m_current < INT32_MAX)
-                    ++m_current;
+                m_current += m_pendingEnd > m_current ? 1 : -1;
                 return m_current;
             }
             if (c == 0)

@@ -69,10 +69,10 @@ using StringResourceLookup = std::string (*)(unsigned id);
 void SetStringResourceLookup(StringResourceLookup lookup);
 } // namespace qv
 
-// Index lists: decimal numbers separated by "," and "-" ("a-b" is a to b inclusive), blanks
-// anywhere. The number of indices; 0 when the list is empty, holds another character, or
-// (CountIndexList) holds a number that is not below limit. A descending range "5-3" counts
-// only its first number. Numbers larger than 2147483647 count as 2147483647.
+// Index lists: decimal numbers separated by "," and "-" ("a-b" is a to b inclusive, counting
+// down when b is below a: "5-3" is 5, 4, 3), blanks anywhere. The number of indices; 0 when
+// the list is empty, holds another character, or (CountIndexList) holds a number that is not
+// below limit. Numbers larger than 2147483647 count as 2147483647.
 std::int64_t CountIndexList(const char* list, std::int64_t limit);
 std::int64_t CountIndexListNoLimit(const char* list);
 

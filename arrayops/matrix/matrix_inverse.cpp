@@ -13,7 +13,9 @@
 namespace {
 
 // Copies an n x n plane (columns along a, rows along b) into the workspace input with the
-// column fastest: element (a = c, b = r) to index c + r n.
+// column fastest: element (a = c, b = r) to index c + r n. The workspace, reading column-major,
+// sees the transposed plane P^T and gives back pinv(P^T) = pinv(P)^T, which the same layout
+// turns into pinv(P) again.
 struct PlaneIn {
     ConvertRun run = nullptr;
     std::int64_t elementBytes = 0, columnStep = 0, rowStep = 0;

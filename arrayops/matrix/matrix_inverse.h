@@ -3,8 +3,9 @@
 // through the SVD workspace with the threshold 0.
 //
 // Planes are read as in the matrix product: rows along b, columns along a. The inverse of a
-// plane P is the conjugate transpose of its pseudo-inverse, pinv(P)^H (for real data the
-// transpose of the inverse; a symmetric plane gives its inverse); a plane with a zero singular
+// plane P is its pseudo-inverse pinv(P) = V S^+ U^H, so that minv(P) *ab P is the identity
+// for an invertible P (the pseudo-inverse of the transposed reading is the transpose, so the
+// result is the same array whichever axis is taken as the rows); a plane with a zero singular
 // value gives infinite and NaN elements. The working type is the floating form of the
 // decomposed array's type (integers r4, complex integers complex r4).
 //
@@ -14,10 +15,11 @@
 // ("error caught: MatrixInverseXy:" and a line number) and passed on.
 //
 // MatrixDivXy(result, d0, d1): plane by plane minv(d1's plane) times d0's plane, summed in
-// the result type of d0 and d1 in order of k. Sets eval_err_function to "/xy" first; throws
-// "inverse matrix needs to be square" (tested first), "matrix size incompatible" (d1's order
-// differs from d0's size along b), "invalid data type", "out of memory"; any other failure
-// (a failed decomposition) becomes "MatrixDivXyunknown error".
+// the result type of d0 and d1 in order of k: the least-squares solution X of D1 X = D0, so
+// that d1 *xy (d0 /xy d1) is d0 for an invertible d1. Sets eval_err_function to "/xy" first;
+// throws "inverse matrix needs to be square" (tested first), "matrix size incompatible" (d1's
+// order differs from d0's size along b), "invalid data type", "out of memory"; any other
+// failure (a failed decomposition) becomes "MatrixDivXyunknown error".
 
 #include "arrayops/frame/axes.h"
 #include "core/ost_data.h"

@@ -62,7 +62,9 @@ void allocateWork(SvdWorkspace& w, bool complex)
     }
 }
 
-// U diag(r) V^H in the component precision B; complex elements are (re, im) pairs.
+// The pseudo-inverse V diag(r) U^H in the component precision B; complex elements are
+// (re, im) pairs. Element (row j, column i) is the conjugate of sum_k U(i, k) r_k V^H(k, j),
+// summed in order of k with r already folded into the rows of V^H.
 template <class B, bool C> void compose(SvdWorkspace& w, B threshold)
 {
     const std::int64_t n = w.n;
@@ -86,8 +88,8 @@ template <class B, bool C> void compose(SvdWorkspace& w, B threshold)
         for (std::int64_t j = 0; j < n; ++j) {
             B re = 0, im = 0;
             for (std::int64_t k = 0; k < n; ++k) {
-                const B* x = u + (j + k * n) * P;
-                const B* y = vt + (k + i * n) * P;
+                const B* x = u + (i + k * n) * P;
+                const B* y = vt + (k + j * n) * P;
                 if constexpr (C) {
                     re += x[0] * y[0] - x[1] * y[1];
                     im += x[0] * y[1] + x[1] * y[0];
@@ -97,7 +99,7 @@ template <class B, bool C> void compose(SvdWorkspace& w, B threshold)
             }
             out[(i * n + j) * P] = re;
             if constexpr (C)
-                out[(i * n + j) * P + 1] = im;
+                out[(i * n + j) * P + 1] = -im;
         }
 }
 

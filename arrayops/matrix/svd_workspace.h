@@ -2,11 +2,10 @@
 // SvdWorkspace: a reusable thresholded inverse of square n x n matrices of one floating
 // element type ("r4", "r8", "complex r4", "complex r8") through LAPACK's ?gesvd.
 //
-// One run decomposes the input A = U S V^H and composes U diag(r) V^H, r_k = 1/s_k for every
-// finite singular value s_k >= threshold x (largest finite singular value), else 0. That is
-// the conjugate transpose of the pseudo-inverse V diag(r) U^H (for real types its transpose);
-// the matrix workers rely on exactly this. Matrices are column-major: (row r, column c) at
-// r + c n. With the threshold 0 a zero singular value gives infinite and NaN elements.
+// One run decomposes the input A = U S V^H and composes the pseudo-inverse V diag(r) U^H,
+// r_k = 1/s_k for every finite singular value s_k >= threshold x (largest finite singular
+// value), else 0. Matrices are column-major: (row r, column c) at r + c n. With the
+// threshold 0 a zero singular value gives infinite and NaN elements.
 //
 // Calling order: Init, Alloc, then any number of (fill Matrix(), run pinv, copy the result
 // out before the next run), then Free (the destructor frees as well).

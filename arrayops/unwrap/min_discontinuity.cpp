@@ -276,14 +276,22 @@ int UnwrapMinDiscontinuity::Run(const float* phase, const float* quality, float*
         links[i] = kActive;
 
     // Weights of the node edges: the vertical edge from (c, r) to (c, r+1), and the
-    // horizontal edge from (c-1, r) to (c, r).
+    // horizontal edge from (c-1, r) to (c, r). An edge of the outer ring of nodes (column 0
+    // or nx for vertical edges, row 0 or ny for horizontal ones) separates no two pixels:
+    // its jump is never integrated, so it costs nothing and the ring serves as one common
+    // node through which any loop may close. Edges between pixels of the border rows and
+    // columns weigh 1, the others follow the quality.
     auto weightVertical = [&](std::uint64_t c, std::uint64_t r) -> std::int64_t {
-        if (r >= 1 && r + 2 <= ny && c >= 1 && c + 1 <= nx)
+        if (c == 0 || c == nx)
+            return 0;
+        if (r >= 1 && r + 2 <= ny)
             return weight(quality[(r + 1) * nx + c]);
         return 1;
     };
     auto weightHorizontal = [&](std::uint64_t c, std::uint64_t r) -> std::int64_t {
-        if (r >= 1 && r + 1 <= ny && c >= 2 && c + 1 <= nx)
+        if (r == 0 || r == ny)
+            return 0;
+        if (c >= 2 && c + 1 <= nx)
             return weight(quality[r * nx + c]);
         return 1;
     };

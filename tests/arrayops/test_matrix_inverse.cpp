@@ -38,16 +38,23 @@ std::string DivThrown(COstData& r, const COstData& d0, const COstData& d1)
 
 } // namespace
 
-TEST(MatrixInverse, TransposeOfTheInverseAndSymmetricPlanes)
+TEST(MatrixInverse, InverseOfNonSymmetricPlanes)
 {
+    // x fastest: rows (1, 1) and (0, 1); the inverse has rows (1, -1) and (0, 1).
     COstData s, r;
     Fill(s, qv::kTypeR4, { 2, 2, 1, 1, 1, 1 }, { 1, 1, 0, 1 });
     MatrixInverseXy(r, s);
-    ExpectValues(r, { 1, 0, -1, 1 });
-    COstData sym, rs;
-    Fill(sym, qv::kTypeR8, { 1, 2, 1, 2, 1, 1 }, { 2, 1, 1, 2 });
-    MatrixInverseYt(rs, sym);
-    ExpectValues(rs, { 2 / 3.0, -1 / 3.0, -1 / 3.0, 2 / 3.0 }, 1e-12);
+    ExpectValues(r, { 1, -1, 0, 1 });
+    // The same along y and t: columns along y, rows along t.
+    COstData yt, ryt;
+    Fill(yt, qv::kTypeR8, { 1, 2, 1, 2, 1, 1 }, { 2, 1, 0, 4 });
+    MatrixInverseYt(ryt, yt);
+    ExpectValues(ryt, { 0.5, -0.125, 0, 0.25 }, 1e-12);
+    // Complex, neither symmetric nor Hermitian: rows (1, i) and (0, 2).
+    COstData z, rz;
+    Fill(z, qv::kTypeComplexR8, { 2, 2, 1, 1, 1, 1 }, { 1, 0, 0, 1, 0, 0, 2, 0 });
+    MatrixInverseXy(rz, z);
+    ExpectValues(rz, { 1, 0, 0, -0.5, 0, 0, 0.5, 0 }, 1e-12);
 }
 
 TEST(MatrixInverse, OneByOnePlanes)
@@ -59,7 +66,7 @@ TEST(MatrixInverse, OneByOnePlanes)
     COstData z, rz;
     Fill(z, qv::kTypeComplexR8, { 1, 1, 1, 1, 1, 1 }, { 3, 4 });
     MatrixInverseXy(rz, z);
-    ExpectValues(rz, { 0.12, 0.16 }, 1e-12); // z / |z|^2, the conjugate of 1 / z
+    ExpectValues(rz, { 0.12, -0.16 }, 1e-12); // 1 / z
 }
 
 TEST(MatrixInverse, SingularPlanesGiveNonFiniteElementsWithoutFailing)
@@ -114,18 +121,19 @@ TEST(MatrixInverse, NonSquarePlanesAreTracedAndPassedOn)
 
 TEST(MatrixDivision, WorkedPlaneAndBroadcastDivisor)
 {
+    // D1 rows (1, 1), (0, 1); D0 rows (1, 2), (3, 4): X = D1^-1 D0 has rows (-2, -2), (3, 4).
     COstData d0, d1, r;
     Fill(d0, qv::kTypeR4, { 2, 2, 1, 1, 1, 1 }, { 1, 2, 3, 4 });
     Fill(d1, qv::kTypeR4, { 2, 2, 1, 1, 1, 1 }, { 1, 1, 0, 1 });
     MatrixDivXy(r, d0, d1);
     EXPECT_EQ(eval_err_function, "/xy");
-    ExpectValues(r, { 1, 2, 2, 2 });
+    ExpectValues(r, { -2, -2, 3, 4 });
     // Three dividend planes along t share the one divisor plane.
     COstData t0, rt;
     Fill(t0, qv::kTypeR4, { 2, 2, 1, 3, 1, 1 }, { 1, 2, 3, 4, 0, 0, 0, 0, 1, 0, 0, 1 });
     MatrixDivXy(rt, t0, d1);
     EXPECT_EQ(ShapeOf(rt), (Shape { 2, 2, 1, 3, 1, 1 }));
-    ExpectValues(rt, { 1, 2, 2, 2, 0, 0, 0, 0, 1, 0, -1, 1 });
+    ExpectValues(rt, { -2, -2, 3, 4, 0, 0, 0, 0, 1, -1, 0, 1 });
 }
 
 TEST(MatrixDivision, EqualsTheProductWithTheInverseAlongAnyPair)

@@ -1,6 +1,7 @@
 // Matrix product, inverse and division of every axis pair and the four floating types against
 // NumPy: with P the plane of rows along b and columns along a, d0 *ab d1 = P0 @ P1,
-// minv = pinv(P).conj().T and d0 /ab d1 = minv(P1) @ P0, the other axes broadcast.
+// minv = pinv(P) and d0 /ab d1 = lstsq(P1, P0), the other axes broadcast. Then the division
+// and the inverse undo the product: d1 *ab (d0 /ab d1) = d0 and minv(ab, d1) *ab d1 = I.
 
 #include "arrayops/frame/worker_frame.h"
 #include "arrayops/matrix/matrix_inverse.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <deque>
 #include <random>
 #include <string>
@@ -45,16 +48,22 @@ def mat(x, a, b):
     return np.moveaxis(x, [5 - b, 5 - a], [-2, -1])
 def unmat(m, a, b):
     return np.moveaxis(m, [-2, -1], [5 - b, 5 - a])
-def minv(m):
-    return np.linalg.pinv(m).conj().swapaxes(-1, -2)
+def lstsq(b, a):
+    batch = np.broadcast_shapes(b.shape[:-2], a.shape[:-2])
+    b = np.broadcast_to(b, batch + b.shape[-2:])
+    a = np.broadcast_to(a, batch + a.shape[-2:])
+    x = np.empty(batch + (b.shape[-1], a.shape[-1]), np.result_type(a, b))
+    for i in np.ndindex(*batch):
+        x[i] = np.linalg.lstsq(b[i], a[i], rcond=None)[0]
+    return x
 def compute(op, a, b, ins):
     m = [mat(x.astype(np.complex128 if np.iscomplexobj(x) else np.float64), a, b) for x in ins]
     if op == 'mul':
         r = m[0] @ m[1]
     elif op == 'inv':
-        r = minv(m[0])
+        r = np.linalg.pinv(m[0])
     else:
-        r = minv(m[1]) @ m[0]
+        r = lstsq(m[1], m[0])
     return unmat(r, a, b)
 )";
 
@@ -73,6 +82,38 @@ Shape PlaneShape(int a, int b, std::uint64_t na, std::uint64_t nb, bool first, b
             ++o;
         }
     return s;
+}
+
+// The element of x at the indices idx, each taken modulo x's size (complex as re, im).
+std::complex<double> ElementWrapped(
+    const COstData& x, const std::vector<double>& values, const std::uint64_t idx[6])
+{
+    std::uint64_t offset = 0, stride = 1;
+    for (int k = 0; k < 6; ++k) {
+        offset += (idx[k] % x.GetRes(k)) * stride;
+        stride *= x.GetRes(k);
+    }
+    if (x.GetType() > 9)
+        return { values[2 * offset], values[2 * offset + 1] };
+    return { values[offset], 0.0 };
+}
+
+// Compares every element of r with want(its six indices).
+template <class F>
+void ExpectElements(const COstData& r, double tolerance, const std::string& what, F want)
+{
+    const std::vector<double> got = Values(r);
+    const Shape n = ShapeOf(r);
+    std::uint64_t idx[6] = {};
+    for (std::uint64_t i = 0; i < r.GetCount(); ++i) {
+        std::uint64_t rest = i;
+        for (int k = 0; k < 6; ++k) {
+            idx[k] = rest % n[std::size_t(k)];
+            rest /= n[std::size_t(k)];
+        }
+        const std::complex<double> ours = ElementWrapped(r, got, idx);
+        ASSERT_LE(std::abs(ours - want(idx)), tolerance) << what << " element " << i;
+    }
 }
 
 // One batch per operation: the cases, our results, then one NumPy run for all of them.
@@ -152,4 +193,30 @@ TEST(MatrixOracle, DivisionOfEveryPairAndType)
             batch.tolerances.push_back(t.tolerance);
         }
     batch.Check();
+}
+
+TEST(MatrixOracle, DivisionAndInverseUndoTheProductOnEveryPairAndType)
+{
+    // Non-symmetric random planes; the dividend repeats along the second other axis and the
+    // divisor along the first, so both are broadcast.
+    std::mt19937 rng(14);
+    for (const PairCase& p : kPairs)
+        for (const TypeCase& t : kTypes) {
+            const std::string what = std::string(p.name) + " " + TypeNames[t.type];
+            COstData a, b;
+            FillRandom(a, t.type, PlaneShape(p.a, p.b, 2, 3, true, false), rng);
+            FillRandom(b, t.type, PlaneShape(p.a, p.b, 3, 3, false, true), rng, p.a, p.b, 3.0);
+            COstData x, back;
+            p.div(x, a, b);
+            p.mul(back, b, x);
+            EXPECT_EQ(ShapeOf(back), PlaneShape(p.a, p.b, 2, 3, true, true)) << what;
+            const std::vector<double> av = Values(a);
+            ExpectElements(back, 10 * t.tolerance, "b *" + what + " (a /" + what + " b)",
+                [&](const std::uint64_t idx[6]) { return ElementWrapped(a, av, idx); });
+            COstData inv, identity;
+            p.inv(inv, b);
+            p.mul(identity, inv, b);
+            ExpectElements(identity, 10 * t.tolerance, "minv(" + what + ", b) * b",
+                [&](const std::uint64_t idx[6]) { return idx[p.a] == idx[p.b] ? 1.0 : 0.0; });
+        }
 }

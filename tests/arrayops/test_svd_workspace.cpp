@@ -1,4 +1,5 @@
-// The SVD workspace: U diag(1/s) V^H of small matrices of the four floating types.
+// The SVD workspace: the pseudo-inverse V diag(1/s) U^H of small matrices of the four
+// floating types.
 
 #include "arrayops/matrix/svd_workspace.h"
 
@@ -88,30 +89,33 @@ void ExpectNear(const std::vector<std::complex<double>>& got,
 
 } // namespace
 
-TEST(SvdWorkspace, OneByOneGivesTheConjugateOfTheReciprocal)
+TEST(SvdWorkspace, OneByOneGivesTheReciprocal)
 {
     for (const TypeCase& c : kTypes) {
         ExpectNear(Pinv(c, 1, { -2.0 }), { -0.5 }, c);
         if (c.complex) {
-            ExpectNear(Pinv(c, 1, { { 3, 4 } }), { { 0.12, 0.16 } }, c); // z / |z|^2
-            ExpectNear(Pinv(c, 1, { { 0, 1 } }), { { 0, 1 } }, c);
+            ExpectNear(Pinv(c, 1, { { 3, 4 } }), { { 0.12, -0.16 } }, c); // conj(z) / |z|^2
+            ExpectNear(Pinv(c, 1, { { 0, 1 } }), { { 0, -1 } }, c);
         }
     }
 }
 
-TEST(SvdWorkspace, InvertibleMatrixGivesTheTransposeOfItsInverse)
+TEST(SvdWorkspace, InvertibleMatricesGiveTheirInverse)
 {
+    // Column-major buffers of matrices that are neither symmetric nor Hermitian, so that a
+    // transposed or conjugated result fails.
     for (const TypeCase& c : kTypes) {
-        // Column-major 1, 1, 0, 1: rows (1, 0) and (1, 1); inverse rows (1, 0), (-1, 1).
-        ExpectNear(Pinv(c, 2, { 1, 1, 0, 1 }), { 1, 0, -1, 1 }, c);
-        // A symmetric matrix gives its inverse: [[2, 1], [1, 2]]^-1 = [[2, -1], [-1, 2]] / 3.
-        ExpectNear(Pinv(c, 2, { 2, 1, 1, 2 }), { 2 / 3.0, -1 / 3.0, -1 / 3.0, 2 / 3.0 }, c);
+        // Rows (1, 0) and (1, 1); inverse rows (1, 0) and (-1, 1).
+        ExpectNear(Pinv(c, 2, { 1, 1, 0, 1 }), { 1, -1, 0, 1 }, c);
+        // Rows (2, 1, 0), (0, 1, 3), (1, 0, 1): determinant 5.
+        ExpectNear(Pinv(c, 3, { 2, 0, 1, 1, 1, 0, 0, 3, 1 }),
+            { 0.2, 0.6, -0.2, -0.2, 0.4, 0.2, 0.6, -1.2, 0.4 }, c);
     }
-    // A Hermitian complex matrix gives its inverse: [[2, i], [-i, 2]]^-1 = [[2, -i], [i, 2]] / 3.
+    // Rows (1, i) and (0, 2); inverse rows (1, -i/2) and (0, 1/2).
     for (const TypeCase& c : kTypes)
         if (c.complex)
-            ExpectNear(Pinv(c, 2, { { 2, 0 }, { 0, -1 }, { 0, 1 }, { 2, 0 } }),
-                { { 2 / 3.0, 0 }, { 0, 1 / 3.0 }, { 0, -1 / 3.0 }, { 2 / 3.0, 0 } }, c);
+            ExpectNear(Pinv(c, 2, { { 1, 0 }, { 0, 0 }, { 0, 1 }, { 2, 0 } }),
+                { { 1, 0 }, { 0, 0 }, { 0, -0.5 }, { 0.5, 0 } }, c);
 }
 
 TEST(SvdWorkspace, ZeroSingularValuesGiveNonFiniteElements)
@@ -151,7 +155,7 @@ TEST(SvdWorkspace, WorkspaceServesManyMatricesAndLargerOrders)
         w.Alloc(5, 5, c.type);
         EXPECT_GE(w.workLength, 1);
         for (int round = 0; round < 3; ++round) {
-            // A diagonal matrix diag(1 .. 5) scaled by the round: its own transposed inverse.
+            // A diagonal matrix diag(1 .. 5) scaled by the round.
             std::vector<std::complex<double>> m(25, 0.0), want(25, 0.0);
             for (int k = 0; k < 5; ++k) {
                 m[std::size_t(k * 6)] = double((k + 1) * (round + 1));
@@ -210,7 +214,7 @@ TEST(SvdWorkspace, FailedDecompositionGivesNullAndTheWorkspaceGoesOn)
         Put(w, c, { 1, 1, 0, 1 });
         const void* r = w.Pinv(0.0);
         ASSERT_NE(r, nullptr);
-        ExpectNear(Get(r, c, 4), { 1, 0, -1, 1 }, c);
+        ExpectNear(Get(r, c, 4), { 1, -1, 0, 1 }, c);
         w.Free();
     }
 }

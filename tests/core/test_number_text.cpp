@@ -3,12 +3,14 @@
 
 #include "core/number_text.h"
 #include "core/ost_data.h"
+#include "tests/support/peer.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -342,7 +344,13 @@ const ListCase kListCases[] = {
     { "1,3-5", 6, 4, { 1, 3, 4, 5 } },
     { "1,3-5", 5, 0, {} },
     { "1,a", 10, 0, {} },
-    { "5-3", 10, 1, { 5 } },
+    { "5-3", 10, 3, { 5, 4, 3 } },
+    { "4-2,0", 6, 4, { 4, 3, 2, 0 } },
+    { "5-3,1", 6, 4, { 5, 4, 3, 1 } },
+    { "5-3,1", 5, 0, {} },
+    { "2-7-4", 8, 9, { 2, 3, 4, 5, 6, 7, 6, 5, 4 } },
+    { "9 - 0", 10, 10, { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 } },
+    { "1-0,0-1", 2, 4, { 1, 0, 0, 1 } },
     { "", 10, 0, {} },
     { " 2 , 7 - 9 ", 10, 4, { 2, 7, 8, 9 } },
     { "1,2,", 10, 2, { 1, 2 } },
@@ -371,6 +379,49 @@ TEST(IndexLists, CountAndRead)
         }
     }
     EXPECT_EQ(CountIndexList(nullptr, 10), 0);
+}
+
+TEST(IndexLists, ReaderTakesTheRowsNumpySlicingTakes)
+{
+    // Every list of the table that counts: its rows of an array of limit rows, against
+    // NumPy's slices of the same rows ("a-b" is a:b+1 upward, a:b-1:-1 downward).
+    std::string script = "import numpy as np\n"
+                         "def rows(text, limit):\n"
+                         "    a = np.arange(limit)\n"
+                         "    parts = []\n"
+                         "    for item in text.replace(' ', '').split(','):\n"
+                         "        if not item: continue\n"
+                         "        n = [int(x) if x else 0 for x in item.split('-')]\n"
+                         "        parts.append(a[n[0]:n[0] + 1])\n"
+                         "        for p, q in zip(n, n[1:]):\n"
+                         "            down = a[p - 1:(q - 1 if q else None):-1]\n"
+                         "            parts.append(a[p + 1:q + 1] if q >= p else down)\n"
+                         "    return np.concatenate(parts)\n";
+    std::vector<const ListCase*> used;
+    for (const auto& c : kListCases)
+        if (c.count > 0) {
+            used.push_back(&c);
+            script += "print(*rows('" + std::string(c.list) + "', " + std::to_string(c.limit)
+                + "))\n";
+        }
+    const qv::test::PeerResult r = qv::test::runPython(script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    for (const ListCase* c : used) {
+        SCOPED_TRACE(c->list);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        std::istringstream values(line);
+        std::vector<int> numpy;
+        for (int v = 0; values >> v;)
+            numpy.push_back(v);
+        ASSERT_EQ(CountIndexList(c->list, c->limit), std::int64_t(numpy.size()));
+        IndexListReader reader(c->list);
+        std::vector<int> got;
+        for (std::size_t i = 0; i < numpy.size(); ++i)
+            got.push_back(reader.Next());
+        EXPECT_EQ(got, numpy);
+    }
 }
 
 TEST(IndexLists, NoLimit)

@@ -1,5 +1,5 @@
 // Matrix multiplication and division along axis pairs, checked against numpy.matmul and
-// numpy.linalg.pinv through lang_probe.
+// numpy.linalg.lstsq through lang_probe; division and minv undo the product.
 
 #include "tests/lang/probe_util.h"
 
@@ -20,13 +20,23 @@ save('tu2', np.float32([[1, 2, 0, 1], [0, 1, 1, 1], [2, 0, 1, 3]]).reshape(3, 4,
 save('s', np.float64([[4, 1, 0], [1, 3, 1], [0, 1, 2]]))
 save('p', rng.standard_normal((3, 2)))
 save('c', np.float32([[1, 2], [3, 4], [5, 6]]))
+save('n', np.float64([[4, 1, 0], [2, 3, 1], [0, -1, 2]]))
+save('pz', rng.standard_normal((4, 3, 2)))
+save('yb', np.float32([[2, 1], [-1, 3]]).reshape(2, 1, 2, 1))
+save('yc', np.float32([[1, -2, 5], [0.5, 4, -3]]).reshape(2, 1, 3, 1))
+save('zb', np.complex128([[1 + 2j, 0.5], [-1j, 3 - 1j]]))
+save('zc', np.complex128([[1, 2j], [3 - 1j, -4]]))
 )";
 
 TEST(MatrixOps, AgainstNumpy)
 {
     const std::string L = "a = load('a'); b = load('b'); a5 = load('a5'); i = load('i'); "
                           "zt = load('zt'); zt2 = load('zt2'); tu = load('tu'); "
-                          "tu2 = load('tu2'); s = load('s'); p = load('p')\n        ";
+                          "tu2 = load('tu2'); s = load('s'); p = load('p'); n = load('n'); "
+                          "pz = load('pz'); yb = load('yb'); yc = load('yc'); zb = load('zb'); "
+                          "zc = load('zc')\n        ";
+    // b, c: the planes of yb and yc (rows along t, columns along y).
+    const std::string yt = "b = yb[:, 0, :, 0]; c = yc[:, 0, :, 0]\n        ";
     RunProbeBatch(kInputs, {
         {"", "a *xy b", L + "same(r, a @ b)"},
         {"", "a5 *xy b", L + "same(r, np.matmul(a5, b))"},
@@ -35,9 +45,20 @@ TEST(MatrixOps, AgainstNumpy)
         {"", "tu *tu tu2",
             L + "e = np.einsum('ikx,kj->ijx', tu[:, :, 0, 0, :], tu2[:, :, 0, 0, 0]);"
                 " same(r, e.reshape(2, 4, 1, 1, 2))"},
-        {"", "p /xy s", L + "assert r.dtype == np.float64; "
-                            "assert np.allclose(r, np.linalg.pinv(s) @ p, rtol=1e-10)"},
-        {"", "(s *xy p) /xy s", L + "assert np.allclose(r, p, rtol=1e-10, atol=1e-12)"},
+        {"", "p /xy n", L + "close(r, np.linalg.lstsq(n, p, rcond=None)[0], 1e-10, 1e-12)"},
+        {"", "pz /xy n", L + "close(r, np.linalg.solve(n, pz), 1e-10, 1e-12)"},
+        {"", "(n *xy p) /xy n", L + "close(r, p, 1e-10, 1e-12)"},
+        {"", "n *xy (p /xy n)", L + "close(r, p, 1e-10, 1e-12)"},
+        {"", "(yb *yt yc) /yt yb", L + "close(r, yc, 1e-5, 1e-5)"},
+        {"", "yb *yt (yc /yt yb)", L + "close(r, yc, 1e-5, 1e-5)"},
+        {"", "yc /yt yb",
+            L + yt + "close(r[:, 0, :, 0], np.linalg.solve(b, c).astype(np.float32), 1e-5, 1e-6)"},
+        {"", "minv(\"yt\", yb) *yt yb", L + "close(r, np.eye(2, dtype=np.float32), 1e-5, 1e-6)"},
+        {"", "minv(\"yt\", yb)",
+            L + yt + "close(r[:, 0, :, 0], np.linalg.inv(b).astype(np.float32), 1e-5, 1e-6)"},
+        {"", "(zb *xy zc) /xy zb", L + "close(r, zc, 1e-10, 1e-12)"},
+        {"", "zc /xy zb", L + "close(r, np.linalg.solve(zb, zc), 1e-10, 1e-12)"},
+        {"", "minv(\"xy\", zb) *xy zb", L + "close(r, np.eye(2, dtype=complex), 1e-10, 1e-12)"},
         {"", "a *xy a", "", "*xy returned 'matrix size incompatible'"},
         {"", "b /xy c", "", "/xy returned 'inverse matrix needs to be square'"},
         {"", "a *yx b", "", "*yx returned 'invalid direction'"},

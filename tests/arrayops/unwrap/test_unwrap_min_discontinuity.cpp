@@ -35,19 +35,10 @@ TEST_P(MinDiscontinuitySmooth, RecoversTruthAndAgreesWithPeer)
     const auto wrapped = wrapToCycles(truth);
     const auto out = runMinDiscontinuity(g, wrapped, std::vector<float>(g.size(), 1.0f));
     EXPECT_EQ(out[0], wrapped[0]);
-
-    // The four corner pixels are joined to their neighbours only by edges of weight 1, so
-    // a discontinuity there costs the same on either side; they are left out of the
-    // comparison and only checked to move by whole cycles.
-    std::vector<std::uint8_t> inner(g.size(), 1);
-    for (const std::uint64_t i : { std::uint64_t(0), g.nx - 1, g.size() - g.nx, g.size() - 1 })
-        inner[i] = 0;
-    int count = 0;
-    const auto labels = regionLabels(g, inner, count);
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(truthAndPeerMismatch(g, out, truth, wrapped, labels, count), "");
-    std::string why;
-    EXPECT_TRUE(wholeCyclesEverywhere(out, wrapped, 1e-4, why)) << why;
+    // Every pixel, the border ring and the four corners included, is one whole number of
+    // cycles from the truth and from the peer.
+    const std::vector<int> labels(g.size(), 1);
+    EXPECT_EQ(truthAndPeerMismatch(g, out, truth, wrapped, labels, 1), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, MinDiscontinuitySmooth,
@@ -70,19 +61,47 @@ TEST(MinDiscontinuity, PlanesWithoutWrapsAndThinPlanesAreKept)
         EXPECT_EQ(runMinDiscontinuity(g, flat, std::vector<float>(g.size(), 0.5f)), flat)
             << c.nx << "x" << c.ny;
     }
-    // A single row or column has only border edges, all of weight 1: the wraps may stay,
-    // but the values move by whole cycles only and the first pixel is kept.
-    for (const Case c : { Case { 64, 1 }, Case { 1, 64 } }) {
+    // A single row or column, and planes two pixels wide, are all border: every edge
+    // between pixels weighs 1 and every pixel touches the outer ring of nodes. The wraps
+    // still go, the first pixel is kept.
+    for (const Case c : { Case { 64, 1 }, Case { 1, 64 }, Case { 2, 33 }, Case { 45, 2 } }) {
         const Grid g { c.nx, c.ny, 1 };
         std::vector<double> truth(g.size());
-        for (std::uint64_t i = 0; i < g.size(); ++i)
-            truth[i] = 0.9 * double(i); // radians: several wraps along the line
+        for (std::uint64_t y = 0; y < g.ny; ++y)
+            for (std::uint64_t x = 0; x < g.nx; ++x) // radians: several wraps along the line
+                truth[y * g.nx + x] = 0.9 * double(x) - 0.7 * double(y) + 0.2;
         const auto wrapped = wrapToCycles(truth);
         const auto out = runMinDiscontinuity(g, wrapped, std::vector<float>(g.size(), 1.0f));
         EXPECT_EQ(out[0], wrapped[0]);
+        const std::vector<int> labels(g.size(), 1);
         std::string why;
-        EXPECT_TRUE(wholeCyclesEverywhere(out, wrapped, 1e-5, why))
+        EXPECT_TRUE(equalUpToCyclesPerRegion(out, inCycles(truth), labels, 1, 1e-4, why))
             << c.nx << "x" << c.ny << " " << why;
+    }
+}
+
+TEST(MinDiscontinuity, WrappedRampsComeBackAtEveryPixel)
+{
+    // Ramps of several slopes on square and oblong planes: the corner pixels, which meet
+    // the rest of the plane through two border edges only, came back a cycle off (or
+    // several) while an equal number of wraps on the outer ring weighed the same.
+    struct Case {
+        std::uint64_t nx, ny;
+        double ax, ay; // cycles per pixel along x and y
+    };
+    for (const Case c : { Case { 64, 64, 0.07, -0.05 }, Case { 64, 64, 0.45, -0.3 },
+             Case { 64, 64, 0.2, 0.13 }, Case { 37, 21, -0.11, 0.31 } }) {
+        const Grid g { c.nx, c.ny, 1 };
+        std::vector<double> truth(g.size());
+        for (std::uint64_t y = 0; y < g.ny; ++y)
+            for (std::uint64_t x = 0; x < g.nx; ++x)
+                truth[y * g.nx + x] = kTwoPi * (c.ax * double(x) + c.ay * double(y) + 0.3);
+        const auto wrapped = wrapToCycles(truth);
+        const auto out = runMinDiscontinuity(g, wrapped, std::vector<float>(g.size(), 1.0f));
+        const std::vector<int> labels(g.size(), 1);
+        std::string why;
+        EXPECT_TRUE(equalUpToCyclesPerRegion(out, inCycles(truth), labels, 1, 1e-4, why))
+            << c.nx << "x" << c.ny << " slope " << c.ax << ", " << c.ay << ": " << why;
     }
 }
 

@@ -273,6 +273,10 @@ TEST_F(SliceTest, ChecksCountDestinationsAndReportTheirTexts)
             { a8, c8 }, true, "", 6, 2, 1 },
         { "row 7 of 5", page1d(1, "x", "7", "0", "0", { 0, 0, 0, 0 }), { a8 }, false,
             "x/y/z/t lines out of range", 1, 1, 1 },
+        { "rows 4 down to 2 and 0", page1d(1, "x", "4-2,0", "0", "0", { 0, 0, 0, 0 }), { a8 },
+            true, "", 4, 1, 1 },
+        { "rows 7 down to 3 of 5", page1d(1, "x", "7-3", "0", "0", { 0, 0, 0, 0 }), { a8 },
+            false, "x/y/z/t lines out of range", 1, 1, 1 },
         { "malformed list", page1d(1, "x", "1;2", "0", "0", { 0, 0, 0, 0 }), { a8 }, false,
             "x/y/z/t lines out of range", 1, 1, 1 },
         { "row 4 fits the first array only", page1d(2, "x", "4", "0", "0", { 2, 0, 0, 0 }),
@@ -287,6 +291,8 @@ TEST_F(SliceTest, ChecksCountDestinationsAndReportTheirTexts)
             true, "", 1, 1, 1 },
         { "2-D z scroll", page2d(1, 0, "0-2", "0", { 0, 0, 0 }), { a8 }, true, "", 1, 3, 1 },
         { "2-D out of range", page2d(1, 0, "3", "0", { 0, 0, 0 }), { a8 }, false,
+            "x/y/z/t out of range", 1, 1, 1 },
+        { "2-D planes 4 down to 0 of 3", page2d(1, 0, "4-0", "0", { 0, 0, 0 }), { a8 }, false,
             "x/y/z/t out of range", 1, 1, 1 },
         { "2-D x differ", page2d(2, 0, "0", "0", { 0, 0, 0 }), { a8, b6 }, false,
             "x resolutions incompatible", 1, 1, 1 },
@@ -361,6 +367,15 @@ TEST_F(SliceTest, LinesLandInMixedRadixOrderConvertedToTheWindowType)
         }
     }
 
+    // A descending range on a 4 x 6 array: rows 4, 3, 2, then 0.
+    const COstData* e = ramp("e", 4, 6, 1);
+    const auto down = run(page1d(1, "x", "4-2,0", "0", "0", { 0, 0, 0, 0 }), { e });
+    ASSERT_EQ(down[0]->GetRes(1), 4u);
+    const float rows[] = { 4, 3, 2, 0 };
+    for (std::uint64_t k = 0; k < 4; ++k)
+        for (std::uint64_t x = 0; x < 4; ++x)
+            EXPECT_EQ(at(down[0], x, k), 10.0f * rows[k] + x);
+
     // Plot along "xy" on 8 x 4: one line of 32 elements; along "y": columns.
     const COstData* d = ramp("d", 8, 4, 2);
     const auto flat = run(page1d(1, "xy", "1", "0", "0", { 0, 0, 0, 0 }), { d });
@@ -395,6 +410,8 @@ TEST_F(SliceTest, PlanesMatchNumpyIndexingForEveryOrientation)
         { 3, "2,0", "0-2", "np.stack([v[t,:,:,x] for t in range(3) for x in (2,0)])" },
         { 4, "5", "1", "np.stack([v[:,1,:,5]])" },
         { 5, "1", "0-4", "np.stack([v[:,:,y,1] for y in range(5)])" },
+        { 0, "3-1", "2-0", "v[2::-1,3:0:-1].reshape(9,5,6)" },
+        { 1, "4-2,0", "1", "np.concatenate([v[1,:,4:1:-1],v[1,:,0:1]],axis=1).swapaxes(0,1)" },
     };
     std::string script = "import numpy as np\n"
                          "v=np.fromfile('" + (dir / "a").string() + "',dtype=np.float32).reshape(3,4,5,6)\n";

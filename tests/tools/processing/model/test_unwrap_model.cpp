@@ -43,52 +43,46 @@ void MakeWrapped(COstData& a, std::uint64_t nx, std::uint64_t ny, std::uint64_t 
 
 const float* Floats(const COstData& a) { return static_cast<const float*>(a.GetBuffer()); }
 
-// The result minus truth is one whole number of cycles. With nx given, the ring of border
-// pixels is only checked to differ by whole cycles (the minimum-discontinuity unwrapper
-// joins them by edges of weight 1, so a wrap may stay on the border).
-void ExpectWholeCycles(const float* got, const std::vector<double>& truth, double cycle,
-    const char* what, std::uint64_t nx = 0)
+// The result minus truth is one and the same whole number of cycles at every pixel.
+void ExpectWholeCycles(
+    const float* got, const std::vector<double>& truth, double cycle, const char* what)
 {
-    const std::uint64_t ny = nx ? truth.size() / nx : 0;
-    auto border = [&](std::size_t i) {
-        return nx && (i % nx == 0 || i % nx == nx - 1 || i / nx == 0 || i / nx == ny - 1);
-    };
-    const std::size_t first = nx ? nx + 1 : 0;
-    const double k0 = std::round((got[first] - truth[first]) / cycle);
-    for (std::size_t i = 0; i < truth.size(); ++i) {
-        const double d = got[i] - truth[i];
-        if (border(i))
-            ASSERT_NEAR(d, std::round(d / cycle) * cycle, 1e-3) << what << " pixel " << i;
-        else
-            ASSERT_NEAR(d, k0 * cycle, 1e-3) << what << " pixel " << i;
-    }
+    const double k0 = std::round((got[0] - truth[0]) / cycle);
+    for (std::size_t i = 0; i < truth.size(); ++i)
+        ASSERT_NEAR(got[i] - truth[i], k0 * cycle, 1e-3) << what << " pixel " << i;
 }
 
 } // namespace
 
 TEST(Unwrap, WrappedRampReturnsByEveryMethod)
 {
-    const std::uint64_t nx = 24, ny = 16;
+    // 64 x 64 as well: there the minimum-discontinuity method once left corner pixels a cycle
+    // off.
     auto ramp = [](double x, double y, double) { return 0.45 * x - 0.3 * y + 1.0; };
-    std::vector<double> truth;
-    for (std::uint64_t y = 0; y < ny; ++y)
-        for (std::uint64_t x = 0; x < nx; ++x)
-            truth.push_back(ramp(double(x), double(y), 0));
-    for (int method : { 0, 1, 2 }) {
-        COstData a;
-        MakeWrapped(a, nx, ny, 1, ramp);
-        UnwrapSettings s;
-        s.method = method;
-        UnwrapInput in;
-        in.phase = &a;
-        COstData out;
-        ASSERT_EQ(RunUnwrap(in, s, false, out, nullptr, nullptr), "") << method;
-        SCOPED_TRACE(method);
-        ExpectWholeCycles(Floats(out), truth, kTwoPi, "ramp", method == 1 ? nx : 0);
-        double mean = 0;
-        for (std::uint64_t i = 0; i < nx * ny; ++i)
-            mean += (Floats(out)[i] + M_PI) / kTwoPi;
-        EXPECT_LE(std::fabs(mean / double(nx * ny) - 0.5), 0.5) << method;
+    const std::uint64_t sizes[][2] = { { 24, 16 }, { 64, 64 } };
+    for (const auto& size : sizes) {
+        const std::uint64_t nx = size[0], ny = size[1];
+        std::vector<double> truth;
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                truth.push_back(ramp(double(x), double(y), 0));
+        for (int method : { 0, 1, 2 }) {
+            COstData a;
+            MakeWrapped(a, nx, ny, 1, ramp);
+            UnwrapSettings s;
+            s.method = method;
+            UnwrapInput in;
+            in.phase = &a;
+            COstData out;
+            SCOPED_TRACE(std::to_string(nx) + " x " + std::to_string(ny) + ", method "
+                + std::to_string(method));
+            ASSERT_EQ(RunUnwrap(in, s, false, out, nullptr, nullptr), "");
+            ExpectWholeCycles(Floats(out), truth, kTwoPi, "ramp");
+            double mean = 0;
+            for (std::uint64_t i = 0; i < nx * ny; ++i)
+                mean += (Floats(out)[i] + M_PI) / kTwoPi;
+            EXPECT_LE(std::fabs(mean / double(nx * ny) - 0.5), 0.5);
+        }
     }
 }
 
@@ -123,7 +117,7 @@ TEST(Unwrap, HillMatchesScikitImageUpToWholeCycles)
         COstData out;
         ASSERT_EQ(RunUnwrap(in, s, true, out, nullptr, nullptr), "");
         SCOPED_TRACE(method);
-        ExpectWholeCycles(Floats(out), peer, kTwoPi, "hill", method == 1 ? nx : 0);
+        ExpectWholeCycles(Floats(out), peer, kTwoPi, "hill");
     }
 }
 
