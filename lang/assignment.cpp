@@ -269,6 +269,8 @@ COstData* AssignTargetIndex(CEval* eval, std::uint64_t starts[6])
             return nullptr;
         }
         COstData* index = eval->PopData();
+        if (!index && eval->PopFailedInSubscript())
+            return nullptr; // the subscript's own reason stands
         if (!index || !index->GetBuffer() || index->GetCount() == 0) {
             eval->Fail("Assignment()", kInvalid[a]);
             return nullptr;
@@ -288,7 +290,7 @@ int CEval::Assignment()
         return 0;
     COstData* value = PopData();
     if (!value)
-        return Fail("Assignment()", "internal error, data not on stack");
+        return FailPop("Assignment()");
     const Cell op = Pop();
 
     struct Generic {
