@@ -166,7 +166,7 @@ int assignBlock(const char* display, COstData* target, COstData* value, Kind kin
         else if (kind == Kind::Setup) {
             loop = setup(fresh, *target, *value, ds, ts, vs);
             if (!loop)
-                throw kNoOperator;
+                throw kNoKernelForTypes;
         } else
             initFunctor(functor, kind, fresh.GetType(), target->GetType(), value->GetType());
 
@@ -264,8 +264,10 @@ COstData* AssignTargetIndex(CEval* eval, std::uint64_t starts[6])
         return nullptr;
     }
     for (int a = static_cast<int>(n) - 1; a >= 0; --a) {
+        // A target takes one index per axis: [], [a:b] and [a:i:b] are refused like an index
+        // outside the target.
         if (eval->Pop() != 1) {
-            eval->Fail("Assignment()", "internal error, invalid stack");
+            eval->Fail("Assignment()", kInvalid[a]);
             return nullptr;
         }
         COstData* index = eval->PopData();

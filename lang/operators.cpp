@@ -141,7 +141,7 @@ void EngineInto(COstData& r, const COstData& a, const COstData& b, BinarySetup s
     const COstData& B = operandFor(bb, b, r, &sb);
     BinaryLoop loop = setup(r, A, B, r.GetElementSize(), sa, sb);
     if (!loop)
-        throw kNoOperator;
+        throw kNoKernelForTypes;
     runBinary(loop, static_cast<char*>(r.GetBuffer()), static_cast<char*>(A.GetBuffer()),
         static_cast<char*>(B.GetBuffer()), r.GetElementSize(), sa, sb, r.GetCount());
 }
@@ -255,7 +255,7 @@ int engineUnary(const char* display, COstData** result, CDataSpace* temporaries,
         r.AllocateOrThrow();
         UnaryLoop loop = setup(r, *a, r.GetElementSize(), a->GetElementSize());
         if (!loop)
-            throw kNoOperator;
+            throw kNoKernelForTypes;
         char* pd = static_cast<char*>(r.GetBuffer());
         char* pa = static_cast<char*>(a->GetBuffer());
         loop(&pd, &pa, r.GetCount());
@@ -353,7 +353,7 @@ int TernarySelect(
         const COstData& B = operandFor(bb, *b, r, &sb);
         TernaryLoop loop = SetupTernary(r, C, A, B, r.GetElementSize(), sc, sa, sb);
         if (!loop)
-            throw kNoOperator;
+            throw kNoKernelForTypes;
         char* d = static_cast<char*>(r.GetBuffer());
         char* cc = static_cast<char*>(C.GetBuffer());
         char* aa = static_cast<char*>(A.GetBuffer());
