@@ -527,8 +527,9 @@ int CEval::Tile()
         COstData* value = PopData();
         if (!value)
             return FailPop(name);
+        // A name never assigned has no size to read.
         if (!value->GetBuffer() || value->GetCount() == 0)
-            return Fail(name, "internal error, data not on stack");
+            return Fail(name, "null input data set");
         value->CopyToUInt64(&sizes[axis]);
     }
     static const char* const kTooSmall[6] = {

@@ -38,13 +38,13 @@ int CEval::IndexXyzt(IndexRange& range, std::uint64_t last)
     std::int32_t i = 1;
     // Pops one subscript value and reads its first element (an index as unsigned 64-bit, an
     // increment as int32); 1 when there is none. A value that is itself subscripted and failed
-    // keeps its own reason.
+    // keeps its own reason; a name never assigned has no element to read.
     auto pop = [&](auto* out) {
         COstData* value = PopData();
         if (!value)
             return FailPop(name);
         if (!value->GetBuffer() || value->GetCount() == 0)
-            return Fail(name, "internal error, data not on stack");
+            return Fail(name, "null input data set");
         if constexpr (std::is_same_v<decltype(out), std::int32_t*>)
             value->CopyToInt32(out);
         else

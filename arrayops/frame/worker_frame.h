@@ -5,7 +5,8 @@
 // A worker takes its destination first (an empty array made by the caller), then its sources,
 // then scalars. Status workers answer 0 or 1 and leave the reason of a failure in
 // eval_err_message; throwing workers let a constant text (const char*) leave as an exception.
-// The catch styles below wrap a worker's body; each handler prints its own source line.
+// The catch styles below wrap a worker's body; each handler prints its own source line, or
+// the worker's fixed number where it has one.
 
 #include <string>
 #include <utility>

@@ -49,6 +49,7 @@ TEST_F(ErrorLines, EachNamesWhatWentWrong)
         {"{w, w[8]}", "IndexXyzt()", "index > resolution"},
         {"m *xy w[9]", "IndexXyzt()", "index > resolution"},
         {"w[k[9]]", "IndexXyzt()", "index > resolution"},
+        {"w[1:(zz)] + 1", "IndexXyzt()", "null input data set"},
         // ... and in assignments, as the value and as the target.
         {"x = w[8]", "IndexXyzt()", "index > resolution"},
         {"w[2] = w[8] + 1", "IndexXyzt()", "index > resolution"},
@@ -65,6 +66,7 @@ TEST_F(ErrorLines, EachNamesWhatWentWrong)
         {"w + zz", "+", "invalid data type"},
         {"w = zz", "=", "invalid data type"},
         {"sin(zz)", "CallFunction()", "null input data set"},
+        {"([zz])w", "Tile()", "null input data set"},
         {"sin(w, w)", "CallFunction()", "argument number mismatch"},
         {"nosuch(w)", "parse()", "syntax error"},
         {"cast(\"q9\", w)", "cast()", "invalid data type"},
