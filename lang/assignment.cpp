@@ -166,7 +166,7 @@ int assignBlock(const char* display, COstData* target, COstData* value, Kind kin
         else if (kind == Kind::Setup) {
             loop = setup(fresh, *target, *value, ds, ts, vs);
             if (!loop)
-                throw kNoOperator;
+                throw kNoKernelForTypes;
         } else
             initFunctor(functor, kind, fresh.GetType(), target->GetType(), value->GetType());
 
@@ -264,11 +264,15 @@ COstData* AssignTargetIndex(CEval* eval, std::uint64_t starts[6])
         return nullptr;
     }
     for (int a = static_cast<int>(n) - 1; a >= 0; --a) {
+        // A target takes one index per axis: [], [a:b] and [a:i:b] are refused like an index
+        // outside the target.
         if (eval->Pop() != 1) {
-            eval->Fail("Assignment()", "internal error, invalid stack");
+            eval->Fail("Assignment()", kInvalid[a]);
             return nullptr;
         }
         COstData* index = eval->PopData();
+        if (!index && eval->PopFailedInSubscript())
+            return nullptr; // the subscript's own reason stands
         if (!index || !index->GetBuffer() || index->GetCount() == 0) {
             eval->Fail("Assignment()", kInvalid[a]);
             return nullptr;
@@ -288,7 +292,7 @@ int CEval::Assignment()
         return 0;
     COstData* value = PopData();
     if (!value)
-        return Fail("Assignment()", "internal error, data not on stack");
+        return FailPop("Assignment()");
     const Cell op = Pop();
 
     struct Generic {

@@ -37,11 +37,6 @@ constexpr FtMember kHomodyne[kAxisCount] = { &CFt::HomodyneX, &CFt::HomodyneY, &
 using PadWorker = void (*)(COstData&, const COstData&, std::uint64_t, std::uint64_t);
 constexpr PadWorker kPad[kAxisCount] = { PadX, PadY, PadZ, PadT, PadU, PadV };
 
-constexpr const char* kHomodyneFailure[kAxisCount] = { "error caught: CFt::HomodyneX:",
-    "error caught: CFt::HomodyneY:", "error caught: CFt::HomodyneZ:",
-    "error caught: CFt::HomodyneT:", "error caught: CFt::HomodyneU:",
-    "error caught: CFt::HomodyneV:" };
-
 // The options of one step, cleared when the step ends, also on failure.
 struct StepOptions {
     CFtOptions options;
@@ -152,8 +147,9 @@ template <int A> int pnftStep(COstData** result, CDataSpace* temporaries, COstDa
         const std::int32_t f = readInt32(*arguments[1]);
         const std::int32_t bits = readInt32(*arguments[0]);
         const std::uint64_t n = d0.GetRes(A);
-        // A centre outside the line would give negative zero counts.
-        if (c <= 0 || static_cast<std::uint64_t>(c) > n)
+        // A centre outside the line would give negative zero counts; one on its last sample
+        // leaves no band on both sides of it to estimate the phase from.
+        if (c <= 0 || static_cast<std::uint64_t>(c) >= n)
             throw "invalid center";
         if (bits & 2)
             o.InitInverse();
@@ -173,10 +169,10 @@ template <int A> int pnftStep(COstData** result, CDataSpace* temporaries, COstDa
         CopyCentred(cd, d0);
         COstData& r = complexResult(result, temporaries, d0, A, length);
         kPad[A](r, cd, half - uc, half + uc - n);
-        // The engine logs its failure; the step fails with its text instead of handing on a
+        // The engine logs its failure in the history; the step fails instead of handing on a
         // partial result.
         if ((theFt().*kHomodyne[A])(r, o) != 0)
-            throw kHomodyneFailure[A];
+            throw "homodyne reconstruction failed";
         return 0;
     });
 }

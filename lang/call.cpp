@@ -82,14 +82,9 @@ int CEval::CallFunction(Cell index)
 
     std::vector<COstData*> arguments(static_cast<std::size_t>(count), nullptr);
     for (int k = 0; k < count; ++k) {
-        m_indexFailed = 0;
         COstData* a = PopData();
-        if (!a) {
-            // A failed subscript has left its own reason.
-            if (m_indexFailed)
-                return 1;
-            return Fail(name, "internal error, data not on stack");
-        }
+        if (!a)
+            return FailPop(name);
         if (a->GetBytes() == 0 || !a->GetBuffer())
             return Fail(name, "null input data set");
         arguments[static_cast<std::size_t>(k)] = a;

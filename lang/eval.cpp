@@ -53,6 +53,13 @@ int CEval::Fail(const char* function, const char* message)
     return 1;
 }
 
+int CEval::FailPop(const char* function)
+{
+    if (m_indexFailed)
+        return 1;
+    return Fail(function, "internal error, data not on stack");
+}
+
 int CEval::Run(COstData** result, CEval* parent, const char* text, const char* fileName)
 {
     if (result)
@@ -97,7 +104,6 @@ int CEval::Eval(COstData** result)
     // A subscripted name left as the run's value is applied while its name still lives, so a
     // bad subscript fails the run rather than leaving no value behind a success.
     if (status == 0 && !m_skip && Peek(0) == VAL_INDEX) {
-        m_indexFailed = 0;
         if (COstData* value = PopData())
             status = PushData(value);
         else if (m_indexFailed)
@@ -185,6 +191,7 @@ CEval::Cell CEval::Peek(int i) const
 
 COstData* CEval::PopData()
 {
+    m_indexFailed = 0;
     while (m_count >= 2) {
         Cell tag = m_stack[m_count - 1];
         if (tag == VAL_DATA) {

@@ -174,6 +174,12 @@ public:
 
     // Sets the four error texts (file and at-text from this interpreter) and answers 1.
     int Fail(const char* function, const char* message);
+    // The failure after a PopData that gave no value: a subscript that failed to apply keeps
+    // its own reason ("index > resolution", ...); anything else is a value missing from the
+    // stack. Answers 1.
+    int FailPop(const char* function);
+    // Whether the last PopData gave no value because a subscript failed to apply.
+    bool PopFailedInSubscript() const { return m_indexFailed != 0; }
 
     CDataSpace* Temporaries() const { return m_temporaries; }
     CDataSpace* Variables() const { return m_variables; }

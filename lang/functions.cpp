@@ -32,6 +32,8 @@ constexpr const char* kHelp_minus[] = { "subtract data sets", "d0", "input data 
 constexpr const char* kHelp_plus[] = { "add data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=d0+d1", nullptr };
 constexpr const char* kHelp_times[] = { "multiply data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=d0*d1", nullptr };
 constexpr const char* kHelp_divide[] = { "divide data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=d0/d1", nullptr };
+constexpr const char* kHelp_matmul[] = { "matrix multiply in the xy plane", "d0", "input data array", "d1", "input data array", nullptr, "c0=d0 *xy d1", "x runs along the columns, y along the rows", "any pair of axes: *xz, *yt, *tu ...", nullptr };
+constexpr const char* kHelp_matdiv[] = { "matrix divide in the xy plane", "d0", "input data array", "d1", "square matrix to divide by", nullptr, "c0=d0 /xy d1", "c0 solves d1 *xy c0 = d0 (least squares)", "any pair in the order x, y, z, t, u, v: /xz, /yt ...", nullptr };
 constexpr const char* kHelp_iqdiv[] = { "element divide of data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=iqdiv(d0,d1)", nullptr };
 constexpr const char* kHelp_iqmul[] = { "element multiply of data sets", "d0", "input data array", "d1", "input data array", nullptr, "c0=iqmul(d0,d1)", nullptr };
 constexpr const char* kHelp_cast[] = { "cast data type", "type", "type name such as \"r4\" or \"complex i2\"", "data", "input data array", nullptr, "c0=cast(type,data)", nullptr };
@@ -112,6 +114,30 @@ constexpr const char* kHelp_sumsqr[] = { "sum of squares", "\"xyzt\"", "multiple
 constexpr const char* kHelp_swapb[] = { "swap bytes", "d0", "input data array", nullptr, "c0=swapb(d0)", nullptr };
 constexpr const char* kHelp_thresh[] = { "threshhold i and q data", "d0", "input data array", "min", "lower bound", "max", "upper bound", "fill", "fill value", nullptr, "c0=thresh(d0,min,max,fill)", nullptr };
 
+constexpr const char* kHelp_ft[] = { "fourier transform data", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", "chopb", "1: chop before the transform", "inv", "1: inverse transform", "chopa", "1: chop after the transform", nullptr, "c0=ft(\"xy\",d0,1,0,1)", "each axis is zero padded to a power of 2", "to scale, divide by pow(n,.5)", nullptr };
+constexpr const char* kHelp_mrft[] = { "mixed radix transform", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", "chopb", "1: chop before the transform", "inv", "-1: inverse transform", "chopa", "1: chop after the transform", nullptr, "c0=mrft(\"x\",d0,0,-1,0)", "transforms at the array's own length", "to scale, divide by pow(n,.5)", nullptr };
+constexpr const char* kHelp_pnft[] = { "partial nex transform along x", "\"xyzt\"", "multiple direction of operation", "d0", "partially sampled k-space data", "center", "index of the k-space centre, 1 to n-1", "filter", "1 bartlett, 2 blackman, 3 hamming, 4 hanning", "options", "1: chop before; 2: inverse transform", nullptr, "c0=pnft(\"x\",d0,16,3,1)", "homodyne reconstruction of lines sampled past the centre on one side", "to scale, divide by pow(n,.5)", nullptr };
+constexpr const char* kHelp_cconv[] = { "circular convolve of data sets", "d0", "input data array", "d1", "input data kernel", nullptr, "c0=cconv(d0,d1)", "wraps around the ends of the data", nullptr };
+constexpr const char* kHelp_ccorr[] = { "circular correlation of data sets", "d0", "input data array", "d1", "input data kernel", nullptr, "c0=ccorr(d0,d1)", "wraps around the ends of the data", nullptr };
+constexpr const char* kHelp_conv[] = { "complex convolve of data sets", "d0", "input data array", "d1", "input data kernel", nullptr, "c0=conv(d0,d1)", "only where the kernel lies inside the data: n-k+1 points per axis", nullptr };
+constexpr const char* kHelp_corr[] = { "complex correlation of data sets", "d0", "input data array", "d1", "input data kernel", nullptr, "c0=corr(d0,d1)", "only where the kernel lies inside the data: n-k+1 points per axis", nullptr };
+constexpr const char* kHelp_ccorr1d[] = { "circular correlation along one dimension", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", "d1", "input data kernel", nullptr, "c0=ccorr1d(\"x\",d0,d1)", "wraps around the ends of the data", "the row for t is ccorrt", nullptr };
+constexpr const char* kHelp_corr1d[] = { "correlation along one dimension", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", "d1", "input data kernel", nullptr, "c0=corr1d(\"x\",d0,d1)", "n-k+1 points along each axis", nullptr };
+constexpr const char* kHelp_cssd[] = { "circular sum of squares difference", "\"xyzt\"", "multiple direction to sum and slide 1d kernel", "d0", "input data", "d1", "input kernel", nullptr, "c0=cssd(\"x\",d0,d1)", "minndx of the result marks where d1 fits best, maxndx where it fits worst", nullptr };
+constexpr const char* kHelp_ssd[] = { "sum of squares difference", "\"xyzt\"", "multiple direction to sum and slide 1d kernel", "d0", "input data", "d1", "input kernel", nullptr, "c0=ssd(\"x\",d0,d1)", "minndx of the result marks where d1 fits best, maxndx where it fits worst", nullptr };
+constexpr const char* kHelp_delta[] = { "unit delta function", "\"xyzt\"", "multiple direction; choose one", "pos", "position of delta", "n", "length of array", nullptr, "c0=delta(\"x\",32,256)", "1 at pos, 0 elsewhere", nullptr };
+constexpr const char* kHelp_step[] = { "unit step function", "\"xyzt\"", "multiple direction; choose one", "pos", "position of step", "n", "length of array", nullptr, "c0=step(\"x\",10,256)", "0 before pos, 1 from pos on", nullptr };
+constexpr const char* kHelp_line[] = { "generate line along y", "\"xyzt\"", "direction of operation; choose one", "m", "slope", "b", "intercept", "n", "number of points in line", nullptr, "c0=line(\"t\",2,6.28,256)", "element i is i*m+b", nullptr };
+constexpr const char* kHelp_ramp[] = { "generate 1d ramp", "\"xyzt\"", "direction of operation; choose one", "a", "beginning value", "b", "ending value", "n", "number of points in ramp", nullptr, "c0=ramp(\"x\",0,6.28,256)", "n equal steps from a to b", nullptr };
+constexpr const char* kHelp_bart[] = { "bartlett window", "\"xyzt\"", "multiple direction of operation", "cut", "cut off frequency [0..1]", "n", "number of points in filter", "lo", "1:lo pass; 0:hi pass", nullptr, "c0=bart(\"xy\",.2,31,1)", "a windowed sinc kernel for conv", nullptr };
+constexpr const char* kHelp_black[] = { "balckman window", "\"xyzt\"", "multiple direction of operation", "cut", "cut off frequency [0..1]", "n", "number of points in filter", "lo", "1:lo pass; 0:hi pass", nullptr, "c0=black(\"xy\",.2,31,1)", "a windowed sinc kernel for conv", nullptr };
+constexpr const char* kHelp_hann[] = { "hanning window", "\"xyzt\"", "multiple direction of operation", "cut", "cut off frequency [0..1]", "n", "number of points in filter", "lo", "1:lo pass; 0:hi pass", nullptr, "c0=hann(\"z\",.2,31,1)", "a windowed sinc kernel for conv", nullptr };
+constexpr const char* kHelp_hamm[] = { "low pass hamming window", "\"xyzt\"", "multiple direction of operation", "cut", "cut off frequency [0..1]", "n", "number of points in filter", "lo", "1:lo pass; 0:hi pass", nullptr, "c0=hamm(\"xy\",.2,31,1)", "a windowed sinc kernel for conv", nullptr };
+constexpr const char* kHelp_dot[] = { "dot/scalar product", "\"xyzt\"", "multiple direction; choose one", "b", "1st data input", "c", "2nd data input", nullptr, "c0=dot(\"x\",b,c)", "the sum along the axis of b*c, without conjugate", nullptr };
+constexpr const char* kHelp_cross[] = { "cross/vector product", "\"xyzt\"", "multiple direction; choose one", "b", "1st data input", "c", "2nd data input", nullptr, "c0=cross(\"x\",b,c)", "b and c need 3 elements along the axis", nullptr };
+constexpr const char* kHelp_diag[] = { "matrix diag", "\"xy\"", "multiple direction; choose two", "d0", "data matrix", nullptr, "c0=diag(\"xy\",d0)", "the diagonal of each matrix; a column vector becomes a diagonal matrix", nullptr };
+constexpr const char* kHelp_minv[] = { "invert matrix", "\"xy\"", "multiple direction; choose two", "d0", "matrix to invert", nullptr, "c0=minv(\"xy\",d0)", "the pseudo-inverse of each square matrix of the pair", nullptr };
+constexpr const char* kHelp_eye[] = { "identity matrix", "\"xy\"", "multiple direction; choose two", "n", "length of matrix", nullptr, "c0=eye(\"xy\",4)", nullptr };
 } // namespace
 
 // clang-format off
@@ -121,8 +147,8 @@ EvalFunc eval_functions[] = {
     {"+", nullptr, 2, 2, kDirNone, kHelp_plus},
     {"*", nullptr, 2, 2, kDirNone, kHelp_times},
     {"/", nullptr, 2, 2, kDirNone, kHelp_divide},
-    {"*xy", nullptr, 2, 2, kDirNone, nullptr},
-    {"/xy", nullptr, 2, 2, kDirNone, nullptr},
+    {"*xy", nullptr, 2, 2, kDirNone, kHelp_matmul},
+    {"/xy", nullptr, 2, 2, kDirNone, kHelp_matdiv},
     {"iqdiv", EvalIqDiv, 2, 2, kDirNone, kHelp_iqdiv},
     {"iqmul", EvalIqMul, 2, 2, kDirNone, kHelp_iqmul},
     {"cast", EvalCast, 2, 2, kDirNone, kHelp_cast},
@@ -160,8 +186,8 @@ EvalFunc eval_functions[] = {
     {"j1", EvalJ1, 1, 1, kDirNone, kHelp_j1},
     {"y0", EvalY0, 1, 1, kDirNone, kHelp_y0},
     {"y1", EvalY1, 1, 1, kDirNone, kHelp_y1},
-    {"bart", EvalBart, 4, 4, kDirNone, nullptr},
-    {"black", EvalBlack, 4, 4, kDirNone, nullptr},
+    {"bart", EvalBart, 4, 4, kDirNone, kHelp_bart},
+    {"black", EvalBlack, 4, 4, kDirNone, kHelp_black},
     {"cat", EvalCat, 3, 3, kDirAxis, kHelp_cat},
     {"catx", EvalCatX, 2, 2, kDirNone, nullptr},
     {"caty", EvalCatY, 2, 2, kDirNone, nullptr},
@@ -177,9 +203,9 @@ EvalFunc eval_functions[] = {
     {"catmdy", EvalCatMDY, 2, 2, kDirNone, nullptr},
     {"catmdz", EvalCatMDZ, 2, 2, kDirNone, nullptr},
     {"catmdt", EvalCatMDT, 2, 2, kDirNone, nullptr},
-    {"cconv", EvalCConv, 2, 2, kDirNone, nullptr},
-    {"ccorr", EvalCCorr, 2, 2, kDirNone, nullptr},
-    {"ccorr1d", EvalCCorr1d, 3, 3, kDirAxis, nullptr},
+    {"cconv", EvalCConv, 2, 2, kDirNone, kHelp_cconv},
+    {"ccorr", EvalCCorr, 2, 2, kDirNone, kHelp_ccorr},
+    {"ccorr1d", EvalCCorr1d, 3, 3, kDirAxis, kHelp_ccorr1d},
     {"ccorr1dx", EvalCCorr1dX, 2, 2, kDirNone, nullptr},
     {"ccorr1dy", EvalCCorr1dY, 2, 2, kDirNone, nullptr},
     {"ccorr1dz", EvalCCorr1dZ, 2, 2, kDirNone, nullptr},
@@ -191,19 +217,19 @@ EvalFunc eval_functions[] = {
     {"chopt", EvalChopT, 1, 1, kDirNone, nullptr},
     {"clip", EvalClip, 3, 3, kDirNone, kHelp_clip},
     {"cmedian", EvalCMedian, 3, 3, kDirNone, kHelp_cmedian},
-    {"conv", EvalConv, 2, 2, kDirNone, nullptr},
-    {"corr", EvalCorr, 2, 2, kDirNone, nullptr},
-    {"corr1d", EvalCorr1d, 3, 3, kDirAxis, nullptr},
+    {"conv", EvalConv, 2, 2, kDirNone, kHelp_conv},
+    {"corr", EvalCorr, 2, 2, kDirNone, kHelp_corr},
+    {"corr1d", EvalCorr1d, 3, 3, kDirAxis, kHelp_corr1d},
     {"corr1dx", EvalCorr1dX, 2, 2, kDirNone, nullptr},
     {"corr1dy", EvalCorr1dY, 2, 2, kDirNone, nullptr},
     {"corr1dz", EvalCorr1dZ, 2, 2, kDirNone, nullptr},
     {"corr1dt", EvalCorr1dT, 2, 2, kDirNone, nullptr},
-    {"cross", EvalCross, 3, 3, kDirAxis, nullptr},
+    {"cross", EvalCross, 3, 3, kDirAxis, kHelp_cross},
     {"crossx", EvalCrossX, 2, 2, kDirNone, nullptr},
     {"crossy", EvalCrossY, 2, 2, kDirNone, nullptr},
     {"crossz", EvalCrossZ, 2, 2, kDirNone, nullptr},
     {"crosst", EvalCrossT, 2, 2, kDirNone, nullptr},
-    {"cssd", EvalCssd, 3, 3, kDirAxis, nullptr},
+    {"cssd", EvalCssd, 3, 3, kDirAxis, kHelp_cssd},
     {"cssdx", EvalCssdX, 2, 2, kDirNone, nullptr},
     {"cssdy", EvalCssdY, 2, 2, kDirNone, nullptr},
     {"cssdz", EvalCssdZ, 2, 2, kDirNone, nullptr},
@@ -215,12 +241,12 @@ EvalFunc eval_functions[] = {
     {"cutt", EvalCutT, 3, 3, kDirNone, nullptr},
     {"crop1d", EvalCrop1d, 1, 1, kDirNone, kHelp_crop1d},
     {"crop2d", EvalCrop2d, 1, 1, kDirNone, kHelp_crop2d},
-    {"delta", EvalDelta, 3, 3, kDirAxis, nullptr},
+    {"delta", EvalDelta, 3, 3, kDirAxis, kHelp_delta},
     {"deltax", EvalDeltaX, 2, 2, kDirNone, nullptr},
     {"deltay", EvalDeltaY, 2, 2, kDirNone, nullptr},
     {"deltaz", EvalDeltaZ, 2, 2, kDirNone, nullptr},
     {"deltat", EvalDeltaT, 2, 2, kDirNone, nullptr},
-    {"dot", EvalDot, 3, 3, kDirAxis, nullptr},
+    {"dot", EvalDot, 3, 3, kDirAxis, kHelp_dot},
     {"dotx", EvalDotX, 2, 2, kDirNone, nullptr},
     {"doty", EvalDotY, 2, 2, kDirNone, nullptr},
     {"dotz", EvalDotZ, 2, 2, kDirNone, nullptr},
@@ -229,7 +255,7 @@ EvalFunc eval_functions[] = {
     {"erode", EvalErode, 3, 3, kDirNone, kHelp_erode},
     {"eflip", EvalEFlip, 2, 2, kDirNone, kHelp_eflip},
     {"esort", EvalESort, 2, 2, kDirNone, kHelp_esort},
-    {"eye", EvalEye, 2, 2, kDirNone, nullptr},
+    {"eye", EvalEye, 2, 2, kDirNone, kHelp_eye},
     {"fill", EvalFill, 5, 5, kDirRadial, kHelp_fill},
     {"fillx", EvalFillX, 4, 4, kDirNone, nullptr},
     {"filly", EvalFillY, 4, 4, kDirNone, nullptr},
@@ -245,21 +271,21 @@ EvalFunc eval_functions[] = {
     {"flipy", EvalFlipY, 1, 1, kDirNone, nullptr},
     {"flipz", EvalFlipZ, 1, 1, kDirNone, nullptr},
     {"flipt", EvalFlipT, 1, 1, kDirNone, nullptr},
-    {"ft", EvalFt, 5, 5, kDirAxis, nullptr},
+    {"ft", EvalFt, 5, 5, kDirAxis, kHelp_ft},
     {"ftx", EvalFtX, 4, 4, kDirNone, nullptr},
     {"fty", EvalFtY, 4, 4, kDirNone, nullptr},
     {"ftz", EvalFtZ, 4, 4, kDirNone, nullptr},
     {"ftt", EvalFtT, 4, 4, kDirNone, nullptr},
     {"get_rgb", EvalGetRgb, 1, 1, kDirNone, kHelp_get_rgb},
-    {"hann", EvalHann, 4, 4, kDirNone, nullptr},
-    {"hamm", EvalHamm, 4, 4, kDirNone, nullptr},
+    {"hann", EvalHann, 4, 4, kDirNone, kHelp_hann},
+    {"hamm", EvalHamm, 4, 4, kDirNone, kHelp_hamm},
     {"integrate", EvalIntegrate, 2, 2, kDirAxis, kHelp_integrate},
     {"integratex", EvalIntegrateX, 1, 1, kDirNone, nullptr},
     {"integratey", EvalIntegrateY, 1, 1, kDirNone, nullptr},
     {"integratez", EvalIntegrateZ, 1, 1, kDirNone, nullptr},
     {"integratet", EvalIntegrateT, 1, 1, kDirNone, nullptr},
     {"interp", EvalInterp, 3, 3, kDirAxis, kHelp_interp},
-    {"line", EvalLine, 4, 4, kDirAxis, nullptr},
+    {"line", EvalLine, 4, 4, kDirAxis, kHelp_line},
     {"linex", EvalLineX, 3, 3, kDirNone, nullptr},
     {"liney", EvalLineY, 3, 3, kDirNone, nullptr},
     {"linez", EvalLineZ, 3, 3, kDirNone, nullptr},
@@ -272,11 +298,11 @@ EvalFunc eval_functions[] = {
     {"mipy", EvalMipY, 1, 1, kDirNone, nullptr},
     {"mipz", EvalMipZ, 1, 1, kDirNone, nullptr},
     {"mipt", EvalMipT, 1, 1, kDirNone, nullptr},
-    {"minv", EvalMinv, 2, 2, kDirNone, nullptr},
+    {"minv", EvalMinv, 2, 2, kDirNone, kHelp_minv},
     {"maxndx", EvalMaxNdx, 2, 2, kDirNone, kHelp_maxndx},
     {"median", EvalMedian, 2, 2, kDirNone, kHelp_median},
     {"minndx", EvalMinNdx, 2, 2, kDirNone, kHelp_minndx},
-    {"mrft", EvalMrFt, 5, 5, kDirAxis, nullptr},
+    {"mrft", EvalMrFt, 5, 5, kDirAxis, kHelp_mrft},
     {"mrftx", EvalMrFtX, 4, 4, kDirNone, nullptr},
     {"mrfty", EvalMrFtY, 4, 4, kDirNone, nullptr},
     {"mrftz", EvalMrFtZ, 4, 4, kDirNone, nullptr},
@@ -293,7 +319,7 @@ EvalFunc eval_functions[] = {
     {"padsimz", EvalPadsimZ, 2, 2, kDirNone, nullptr},
     {"padsimt", EvalPadsimT, 2, 2, kDirNone, nullptr},
     {"permute", EvalPermute, 2, 2, kDirNone, kHelp_permute},
-    {"pnft", EvalPnft, 5, 5, kDirAxis, nullptr},
+    {"pnft", EvalPnft, 5, 5, kDirAxis, kHelp_pnft},
     {"pnftx", EvalPnftX, 4, 4, kDirNone, nullptr},
     {"pnfty", EvalPnftY, 4, 4, kDirNone, nullptr},
     {"pnftz", EvalPnftZ, 4, 4, kDirNone, nullptr},
@@ -305,7 +331,7 @@ EvalFunc eval_functions[] = {
     {"projy", EvalProjY, 1, 1, kDirNone, nullptr},
     {"projz", EvalProjZ, 1, 1, kDirNone, nullptr},
     {"projt", EvalProjT, 1, 1, kDirNone, nullptr},
-    {"ramp", EvalRamp, 4, 4, kDirAxis, nullptr},
+    {"ramp", EvalRamp, 4, 4, kDirAxis, kHelp_ramp},
     {"rampx", EvalRampX, 3, 3, kDirNone, nullptr},
     {"rampy", EvalRampY, 3, 3, kDirNone, nullptr},
     {"rampz", EvalRampZ, 3, 3, kDirNone, nullptr},
@@ -331,12 +357,12 @@ EvalFunc eval_functions[] = {
     {"squeeze", EvalSqueeze, 1, 1, kDirNone, kHelp_squeeze},
     {"srand", EvalSRand, 2, 2, kDirNone, kHelp_srand},
     {"sd", EvalSd, 2, 2, kDirAxis, kHelp_sd},
-    {"ssd", EvalSsd, 3, 3, kDirAxis, nullptr},
+    {"ssd", EvalSsd, 3, 3, kDirAxis, kHelp_ssd},
     {"ssdx", EvalSsdX, 2, 2, kDirNone, nullptr},
     {"ssdy", EvalSsdY, 2, 2, kDirNone, nullptr},
     {"ssdz", EvalSsdZ, 2, 2, kDirNone, nullptr},
     {"ssdt", EvalSsdT, 2, 2, kDirNone, nullptr},
-    {"step", EvalStep, 3, 3, kDirAxis, nullptr},
+    {"step", EvalStep, 3, 3, kDirAxis, kHelp_step},
     {"stepx", EvalStepX, 2, 2, kDirNone, nullptr},
     {"stepy", EvalStepY, 2, 2, kDirNone, nullptr},
     {"stepz", EvalStepZ, 2, 2, kDirNone, nullptr},
@@ -364,7 +390,7 @@ EvalFunc eval_functions[] = {
     {"sumsqrt", EvalSumSqrT, 1, 1, kDirNone, nullptr},
     {"swapb", EvalSwapB, 1, 1, kDirNone, kHelp_swapb},
     {"thresh", EvalThresh, 4, 4, kDirNone, kHelp_thresh},
-    {"diag", EvalDiag, 2, 2, kDirNone, nullptr},
+    {"diag", EvalDiag, 2, 2, kDirNone, kHelp_diag},
     {"trans", EvalTrans, 2, 2, kDirPair, kHelp_trans},
     {"wrap1d", EvalWrap1d, 2, 2, kDirAxis, kHelp_wrap1d},
 };

@@ -127,7 +127,7 @@ int CEval::InitList()
                 elements.reserve(elements.size() + 64);
             COstData* value = PopData();
             if (!value)
-                return Fail(name, "internal error, data not on stack");
+                return FailPop(name);
             elements.push_back(value);
         }
     } catch (...) {

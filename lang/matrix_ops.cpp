@@ -42,7 +42,7 @@ int MatrixOp(CEval* eval, bool divide)
     const CEval::Cell token = b ? eval->Pop() : 0;
     COstData* a = b ? eval->PopData() : nullptr;
     if (!a)
-        return eval->Fail(name, "internal error, data not on stack");
+        return eval->FailPop(name);
     const CEval::Cell first = divide ? tok::DIV_XY : tok::STAR_XY;
     const CEval::Cell pair = token - first;
     if (pair < 0 || pair >= 30)

@@ -141,7 +141,7 @@ void EngineInto(COstData& r, const COstData& a, const COstData& b, BinarySetup s
     const COstData& B = operandFor(bb, b, r, &sb);
     BinaryLoop loop = setup(r, A, B, r.GetElementSize(), sa, sb);
     if (!loop)
-        throw kNoOperator;
+        throw kNoKernelForTypes;
     runBinary(loop, static_cast<char*>(r.GetBuffer()), static_cast<char*>(A.GetBuffer()),
         static_cast<char*>(B.GetBuffer()), r.GetElementSize(), sa, sb, r.GetCount());
 }
@@ -255,7 +255,7 @@ int engineUnary(const char* display, COstData** result, CDataSpace* temporaries,
         r.AllocateOrThrow();
         UnaryLoop loop = setup(r, *a, r.GetElementSize(), a->GetElementSize());
         if (!loop)
-            throw kNoOperator;
+            throw kNoKernelForTypes;
         char* pd = static_cast<char*>(r.GetBuffer());
         char* pa = static_cast<char*>(a->GetBuffer());
         loop(&pd, &pa, r.GetCount());
@@ -353,7 +353,7 @@ int TernarySelect(
         const COstData& B = operandFor(bb, *b, r, &sb);
         TernaryLoop loop = SetupTernary(r, C, A, B, r.GetElementSize(), sc, sa, sb);
         if (!loop)
-            throw kNoOperator;
+            throw kNoKernelForTypes;
         char* d = static_cast<char*>(r.GetBuffer());
         char* cc = static_cast<char*>(C.GetBuffer());
         char* aa = static_cast<char*>(A.GetBuffer());
@@ -437,7 +437,7 @@ int CEval::UnaryOp(UnaryCallback callback)
         return 0;
     COstData* a = PopData();
     if (!a)
-        return Fail("UnaryOp()", "internal error, data not on stack");
+        return FailPop("UnaryOp()");
     COstData* result = nullptr;
     int status = callback ? callback(&result, m_temporaries, a) : 1;
     PushData(result);
@@ -451,7 +451,7 @@ int CEval::BinaryOp(BinaryCallback callback)
     COstData* b = PopData();
     COstData* a = b ? PopData() : nullptr;
     if (!a)
-        return Fail("BinaryOp()", "internal error, data not on stack");
+        return FailPop("BinaryOp()");
     COstData* result = nullptr;
     int status = callback ? callback(&result, m_temporaries, a, b) : 1;
     PushData(result);
@@ -464,7 +464,7 @@ int CEval::AutoOp(InPlaceCallback callback)
         return 0;
     COstData* a = PopData();
     if (!a)
-        return Fail("AutoOp()", "internal error, data not on stack");
+        return FailPop("AutoOp()");
     int status = callback ? callback(m_temporaries, a) : 1;
     PushData(a);
     return status;
@@ -478,7 +478,7 @@ int CEval::TernaryOp()
     COstData* yes = no ? PopData() : nullptr;
     COstData* condition = yes ? PopData() : nullptr;
     if (!condition)
-        return Fail("TernaryOp()", "internal error, data not on stack");
+        return FailPop("TernaryOp()");
     COstData* result = nullptr;
     int status = TernarySelect(&result, m_temporaries, condition, yes, no);
     PushData(result);
@@ -491,7 +491,7 @@ int CEval::Cast()
         return 0;
     COstData* a = PopData();
     if (!a)
-        return Fail("Cast()", "internal error, data not on stack");
+        return FailPop("Cast()");
     const Cell token = Pop();
     COstData* result = nullptr;
     int status = CastToType(&result, m_temporaries, static_cast<ElementType>(token - tok::DATA_I1), a);
@@ -509,7 +509,7 @@ int CEval::Tile()
         return 0;
     COstData* e = PopData();
     if (!e)
-        return Fail(name, "internal error, data not on stack");
+        return FailPop(name);
     std::uint64_t sizes[6];
     for (int a = 0; a < 6; ++a)
         sizes[a] = e->GetRes(a);
@@ -525,8 +525,11 @@ int CEval::Tile()
         if (kind != 1)
             return Fail(name, "invalid data type");
         COstData* value = PopData();
-        if (!value || !value->GetBuffer() || value->GetCount() == 0)
-            return Fail(name, "internal error, data not on stack");
+        if (!value)
+            return FailPop(name);
+        // A name never assigned has no size to read.
+        if (!value->GetBuffer() || value->GetCount() == 0)
+            return Fail(name, "null input data set");
         value->CopyToUInt64(&sizes[axis]);
     }
     static const char* const kTooSmall[6] = {

@@ -18,6 +18,10 @@ using BinarySetup = BinaryLoop (*)(const COstData& d, const COstData& a, const C
     std::int64_t ds, std::int64_t as, std::int64_t bs);
 enum class ArithmeticOp { Add, Subtract, Multiply, Divide };
 
+// The message when the element engine has no kernel for the operands (a shift or ~ of
+// floating data): to the user the operands are of the wrong type.
+inline constexpr const char* kNoKernelForTypes = "invalid data type";
+
 // The whole-array steps of the operators and the assignments: r (typed, shaped to the larger
 // size of a and b on every axis and allocated) := a op b in one loop over the thread pool. An
 // operand of r's shape is read in place, a one-element operand is repeated (step 0), any other

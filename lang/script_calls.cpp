@@ -125,7 +125,6 @@ int CEval::PassArgs()
         if (parent->Peek(0) == tok::OPEN_PAREN)
             break;
         COstData* formal = PopData();
-        parent->m_indexFailed = 0;
         COstData* argument = parent->PopData();
         // A subscripted argument is applied here, in the caller; a bad subscript keeps its
         // own reason.

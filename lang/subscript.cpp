@@ -12,28 +12,7 @@
 #include "lang/tokens.h"
 
 #include <cstring>
-
-namespace {
-
-// The first element of a subscript value, or false when the value is not a live array with
-// elements.
-bool firstIndex(COstData* value, std::uint64_t* out)
-{
-    if (!value || !value->GetBuffer() || value->GetCount() == 0)
-        return false;
-    value->CopyToUInt64(out);
-    return true;
-}
-
-bool firstIncrement(COstData* value, std::int32_t* out)
-{
-    if (!value || !value->GetBuffer() || value->GetCount() == 0)
-        return false;
-    value->CopyToInt32(out);
-    return true;
-}
-
-} // namespace
+#include <type_traits>
 
 int CEval::Array(COstData* array)
 {
@@ -57,19 +36,34 @@ int CEval::IndexXyzt(IndexRange& range, std::uint64_t last)
     const Cell kind = Pop();
     std::uint64_t a = 0, b = 0;
     std::int32_t i = 1;
+    // Pops one subscript value and reads its first element (an index as unsigned 64-bit, an
+    // increment as int32); 1 when there is none. A value that is itself subscripted and failed
+    // keeps its own reason; a name never assigned has no element to read.
+    auto pop = [&](auto* out) {
+        COstData* value = PopData();
+        if (!value)
+            return FailPop(name);
+        if (!value->GetBuffer() || value->GetCount() == 0)
+            return Fail(name, "null input data set");
+        if constexpr (std::is_same_v<decltype(out), std::int32_t*>)
+            value->CopyToInt32(out);
+        else
+            value->CopyToUInt64(out);
+        return 0;
+    };
     switch (kind) {
     case 0:
         return 0;
     case 1:
-        if (!firstIndex(PopData(), &a))
-            return Fail(name, "internal error, data not on stack");
+        if (pop(&a))
+            return 1;
         if (a > last)
             return Fail(name, "index > resolution");
         range = {a, a, 1};
         return 0;
     case 2:
-        if (!firstIndex(PopData(), &b) || !firstIndex(PopData(), &a))
-            return Fail(name, "internal error, data not on stack");
+        if (pop(&b) || pop(&a))
+            return 1;
         if (b > last)
             return Fail(name, "end index > resolution");
         if (a > last)
@@ -77,9 +71,8 @@ int CEval::IndexXyzt(IndexRange& range, std::uint64_t last)
         range = {a, b, a < b ? 1 : -1};
         return 0;
     case 3:
-        if (!firstIndex(PopData(), &b) || !firstIncrement(PopData(), &i)
-            || !firstIndex(PopData(), &a))
-            return Fail(name, "internal error, data not on stack");
+        if (pop(&b) || pop(&i) || pop(&a))
+            return 1;
         if (b > last)
             return Fail(name, "end index > resolution");
         if (i < 0 && static_cast<std::uint64_t>(-static_cast<std::int64_t>(i)) > last)

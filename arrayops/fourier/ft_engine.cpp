@@ -221,7 +221,7 @@ int CFt::Homodyne(float* line, const float* weights, std::uint64_t L, std::uint6
         }
         return 0;
     } catch (...) {
-        qv::TraceCaught("CFt::Homodyne", __LINE__);
+        qv::TraceCaught("CFt::Homodyne", 592);
     }
     return 1;
 }

@@ -229,5 +229,5 @@ void Scatter(
 void Select(COstData& destination, const COstData& mask, const COstData& data)
 {
     qv::CatchThrowingTraced(
-        "Select", [&] { withMemoryText([&] { select(destination, mask, data); }); });
+        "Select", 604, [&] { withMemoryText([&] { select(destination, mask, data); }); });
 }

@@ -106,5 +106,5 @@ void print(const char* format, const COstData& a)
 
 void PrintF(const char* format, const COstData& array)
 {
-    qv::CatchThrowingTraced("PrintF", [&] { print(format, array); });
+    qv::CatchThrowingTraced("PrintF", 836, [&] { print(format, array); });
 }

@@ -5,9 +5,11 @@
 // A worker takes its destination first (an empty array made by the caller), then its sources,
 // then scalars. Status workers answer 0 or 1 and leave the reason of a failure in
 // eval_err_message; throwing workers let a constant text (const char*) leave as an exception.
-// The catch styles below wrap a worker's body; each handler prints its own source line.
+// The catch styles below wrap a worker's body; each handler prints its own source line, or
+// the worker's fixed number where it has one.
 
 #include <string>
+#include <utility>
 
 // The interpreter's message and operation strings. The expression language reads and
 // clears them; the workers write them when they fail.
@@ -20,7 +22,8 @@ namespace qv {
 // text to begin a line.
 void HistoryPrint(const char* text, bool lineStart);
 
-// The history trace: "error caught: " name ":" and then the source line number.
+// The history trace: "error caught: " name ":" and then a number that tells the places apart:
+// the worker's fixed number where it has one, else the line of the handler.
 void TraceCaught(const char* worker, int line);
 
 // The failure line: name "() failed\r\n" at the start of a line.
@@ -67,15 +70,22 @@ template <class F> int CatchStatusMemory(const char* worker, F&& body)
     return 1;
 }
 
-// throwing-traced: the failure is traced and goes on unchanged.
-template <class F> decltype(auto) CatchThrowingTraced(const char* worker, F&& body)
+// throwing-traced: the failure is traced with the worker's own fixed number and goes on
+// unchanged.
+template <class F> decltype(auto) CatchThrowingTraced(const char* worker, int number, F&& body)
 {
     try {
         return body();
     } catch (...) {
-        TraceCaught(worker, __LINE__);
+        TraceCaught(worker, number);
         throw;
     }
+}
+
+// The same for a worker without a fixed number: the trace names the handler's line.
+template <class F> decltype(auto) CatchThrowingTraced(const char* worker, F&& body)
+{
+    return CatchThrowingTraced(worker, __LINE__, std::forward<F>(body));
 }
 
 // throwing-failure-line: the failure line is written and the failure goes on unchanged.

@@ -157,7 +157,7 @@ void NoiseGaussianFill(float* buffer, float sigma, std::uint64_t n)
 
 void NoiseNormal(COstData& destination, const char* distribution, const COstData& sigma)
 {
-    qv::CatchThrowingTraced("NoiseNormal", [&] { noise(destination, distribution, sigma); });
+    qv::CatchThrowingTraced("NoiseNormal", 207, [&] { noise(destination, distribution, sigma); });
 }
 
 void Rand(COstData& array)

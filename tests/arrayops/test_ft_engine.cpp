@@ -270,8 +270,12 @@ TEST(FtEngine, FailuresAreReportedAndLeaveTheArray)
     ft.FreeHomodyne();
     std::vector<float> weights(8, 1.0f);
     o.SetPartialFourier(3, 4, 6);
+    const std::size_t before = host->history.size();
     EXPECT_EQ(ft.Homodyne(buffer.data(), weights.data(), 8, 1, o), 1);
-    EXPECT_TRUE(host->historyContains("error caught: CFt::Homodyne:"));
+    // The trace label, then the engine's fixed number for a line.
+    ASSERT_EQ(host->history.size(), before + 2);
+    EXPECT_EQ(host->history[before], "error caught: CFt::Homodyne:");
+    EXPECT_EQ(host->history[before + 1], "592");
 }
 
 TEST(FtEngine, HugeStridesAndCountsArePlanned)

@@ -86,7 +86,7 @@ TEST_F(Assignment, Failures)
 {
     RunProbeBatch(kInputs, {
         {"", "f ^= 1", "", "^= returned 'invalid data type'"},
-        {"", "f <<= 1", "", "<<= returned 'internal error, no operator'"},
+        {"", "f <<= 1", "", "<<= returned 'invalid data type'"},
         {"", "f &= 1", "", "&= returned 'invalid data type'"},
         {"", "w += 1", "", "+= returned 'invalid data type'"},
         {"", "f = w", "", "= returned 'invalid data type'"},
@@ -94,8 +94,9 @@ TEST_F(Assignment, Failures)
         {"", "m[0][6] = v", "", "= returned 'y index out of range'"},
         {"", "a[10] = 1", "", "Assignment() returned 'x index invalid'"},
         {"", "m[0][7] = 1", "", "Assignment() returned 'y index invalid'"},
-        {"", "m[][5] = v", "", "Assignment() returned 'internal error, invalid stack'"},
-        {"", "m[1:3] = v", "", "Assignment() returned 'internal error, invalid stack'"},
+        {"", "m[][5] = v", "", "Assignment() returned 'x index invalid'"},
+        {"", "m[1:3] = v", "", "Assignment() returned 'x index invalid'"},
+        {"", "m[2][0:1:2] = v", "", "Assignment() returned 'y index invalid'"},
         {"", "f = 1 + w(2)", "", "parse() returned 'syntax error' at: '(2)'"},
     });
 }
@@ -162,7 +163,7 @@ TEST_F(AssignmentUndo, AFailedAssignmentLeavesTheTargetAlone)
     EXPECT_EQ(ValuesOf(*a), std::vector<double>{2.5});
     o = Run("a <<= 1");
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.message, "internal error, no operator");
+    EXPECT_EQ(o.message, "invalid data type");
     EXPECT_EQ(a->GetType(), kTypeR4);
     EXPECT_EQ(ValuesOf(*a), std::vector<double>{2.5});
 }

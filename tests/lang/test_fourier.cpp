@@ -126,9 +126,10 @@ TEST(Fourier, PartialFourierAgainstNumPy)
             { "", "pnft(\"x\", k, 8, 1, 0)", "near(r, homodyne(load('k'), 8, 1, 0))" },
             { "", "pnfty(kt, 20, 4, 2)", "near(r, homodyne(load('kt').T, 20, 4, 2).T)" },
             { "", "pnfty(kt, 5, 2, 3)", "near(r, homodyne(load('kt').T, 5, 2, 3).T)" },
-            // A centre at the end leaves no transition band: the engine refuses the line and
-            // the step fails instead of handing on the zero-filled data.
-            { "", "pnftx(k, 24, 2, 0)", "", "pnft('x') returned 'error caught: CFt::HomodyneX:'" },
+            // A centre on the last sample leaves no band to estimate the phase from: refused
+            // with a plain message, as a centre past the end.
+            { "", "pnftx(k, 24, 2, 0)", "", "pnft('x') returned 'invalid center'" },
+            { "", "pnftx(k, 23, 2, 0)", "near(r, homodyne(load('k'), 23, 2, 0))" },
             { "", "pnftx(k, 0, 3, 5)", "", "pnft('x') returned 'invalid center'" },
             { "", "pnftx(k, -3, 3, 5)", "", "pnft('x') returned 'invalid center'" },
             { "", "pnft(\"y\", kt, 25, 3, 5)", "", "pnft('y') returned 'invalid center'" },

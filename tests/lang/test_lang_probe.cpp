@@ -37,6 +37,10 @@ TEST(LangProbe, FailureIsReportedAndArraysAreStillSaved)
     ProbeRun r = Probe(dir, "a[3]");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "IndexXyzt() returned 'index > resolution'\n");
+    // Inside an expression the subscript keeps its own message.
+    r = Probe(dir, "a[3] * 2");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "IndexXyzt() returned 'index > resolution'\n");
     r = Probe(dir, "a # b");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Lex() returned 'unknown token' at: '# b'\n");

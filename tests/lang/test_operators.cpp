@@ -133,8 +133,8 @@ TEST_F(Operators, Failures)
 {
     RunProbeBatch(kInputs, {
         {"", "r & 1", "", "& returned 'invalid data type'"},
-        {"", "~r", "", "~ returned 'internal error, no operator'"},
-        {"", "r << 1", "", "<< returned 'internal error, no operator'"},
+        {"", "~r", "", "~ returned 'invalid data type'"},
+        {"", "r << 1", "", "<< returned 'invalid data type'"},
         {"", "w + 1", "", "+ returned 'invalid data type'"},
         {"", "w ? 1 : 2", "", "()?():() returned 'invalid data type'"},
         {"", "-w", "", "unary (-) returned 'invalid data type'"},

@@ -9,7 +9,6 @@ namespace qv::proc {
 
 namespace {
 
-constexpr int kOperatorRows = 5;
 const char* const kAxes[] = { "x", "y", "z", "t", "r", "s" };
 const char* const kPairs[] = { "xy", "xz", "xt", "yz", "yt", "zt" };
 
@@ -123,7 +122,9 @@ bool AppendCall(
     if (detail.entry < 0 || detail.callEntry < 0)
         return false;
     const EvalFunc& call = eval_functions[detail.callEntry];
-    if (detail.entry < kOperatorRows) {
+    // The operator rows ("=", "+", ..., "*xy", "/xy") have no handler: written between the
+    // operands.
+    if (!call.handler) {
         target += args[0] + NameOf(call) + args[1];
         return true;
     }

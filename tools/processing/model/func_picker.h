@@ -42,8 +42,9 @@ struct FuncDetail {
 FuncDetail DescribeFunction(int listIndex, int variant);
 
 // Appends the call of the described function built from the argument texts to target; false
-// (target unchanged) when nothing is selected. Operators put the operator between argument
-// texts 0 and 1; other rows write name(first m texts) with m the row's minimum count.
+// (target unchanged) when nothing is selected. Operators ("=" .. "/", "*xy", "/xy") put the
+// operator between argument texts 0 and 1; other rows write name(first m texts) with m the
+// row's minimum count.
 bool AppendCall(std::string& target, const FuncDetail& detail,
     const std::array<std::string, kPickerArgs>& args);
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -52,8 +53,52 @@ TEST(FunctionPicker, ListsRowsWithHelpOnly)
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front(), 0); // "=" leads
     EXPECT_EQ(ListIndexOf("catz"), -1);
-    EXPECT_EQ(ListIndexOf("bart"), -1); // no help lines yet
     EXPECT_GE(ListIndexOf("cat"), 0);
+}
+
+// Every row a user calls by its own name is listed with its help; only the per-axis rows
+// that follow a row with a direction (cat: catx .. catt; ramp and stuff1d also u and v; for
+// ccorr1d the t row is ccorrt) are left out. The help holds a description, a label and a
+// meaning for at least every argument the inserted call writes and at most for every one the
+// row takes, and at least one example.
+TEST(FunctionPicker, EveryBaseRowHasHelpAndIsListed)
+{
+    const std::vector<int> listed = PickerEntries();
+    auto isListed = [&](int row) {
+        return std::find(listed.begin(), listed.end(), row) != listed.end();
+    };
+    std::string base;
+    for (int row = 0; row < eval_function_count; ++row) {
+        const EvalFunc& f = eval_functions[row];
+        const std::string name = f.name;
+        const bool axisRow = !base.empty()
+            && ((name.size() == base.size() + 1 && name.compare(0, base.size(), base) == 0
+                    && std::string("xyztuvrs").find(name.back()) != std::string::npos)
+                || (base == "ccorr1d" && name == "ccorrt"));
+        if (axisRow) {
+            EXPECT_EQ(f.help, nullptr) << name;
+            EXPECT_FALSE(isListed(row)) << name;
+            continue;
+        }
+        base = f.dirKind == kDirAxis || f.dirKind == kDirRadial ? name : std::string();
+        ASSERT_NE(f.help, nullptr) << name << " has no help lines";
+        EXPECT_TRUE(isListed(row)) << name;
+        ASSERT_NE(f.help[0], nullptr) << name;
+        EXPECT_STRNE(f.help[0], "") << name;
+        int pairs = 0, i = 1;
+        for (; f.help[i]; i += 2, ++pairs)
+            ASSERT_NE(f.help[i + 1], nullptr) << name << ": a label without its meaning";
+        EXPECT_GE(pairs, f.minArgs) << name;
+        EXPECT_LE(pairs, f.maxArgs) << name;
+        EXPECT_NE(f.help[i + 1], nullptr) << name << " has no example";
+    }
+    // The matrix operators among them, with the operator rows' insertion.
+    EXPECT_EQ(Inserted("*xy", 0), "d0*xyd1");
+    EXPECT_EQ(Inserted("/xy", 0), "d0/xyd1");
+    EXPECT_EQ(Inserted("minv", 0), "minv(\"xy\",d0)");
+    EXPECT_EQ(Inserted("pnft", 1), "pnftx(d0,center,filter,options)");
+    EXPECT_EQ(Inserted("ccorr1d", 4), "ccorrt(d0,d1)");
+    EXPECT_EQ(Inserted("bart", 0), "bart(\"xyzt\",cut,n,lo)");
 }
 
 TEST(FunctionPicker, InsertionsByVariant)
