@@ -2,10 +2,13 @@
 
 #include "views/base/view_image.h"
 
+#include "resources/command_ids.h"
+
 #include "arrayops/roi/roi_model.h"
 #include "core/diagnostics.h"
 #include "core/host.h"
 #include "core/window_space.h"
+#include "shell/main_frame.h"
 #include "shell/model/routing.h"
 #include "views/base/mdi_frame.h"
 #include "views/base/view_strip.h"
@@ -396,7 +399,22 @@ void CViewImage::PopupModeMenu(const QPoint& globalPos, std::span<const ModeMenu
         if ((it.when == 1 && !mask) || (it.when == 2 && !composite))
             continue;
         const int id = it.id;
-        menu->addAction(QString::fromLatin1(it.text), this, [this, id] { HandleCommand(id); });
+        QAction* act = menu->addAction(QString::fromLatin1(it.text), this, [this, id] { RunPopupCommand(id); });
+        act->setData(id);
     }
     menu->popup(globalPos);
+}
+
+qv::CommandState CViewImage::ModeCommandState(int id) const
+{
+    static constexpr std::pair<int, int> kButtons[] = { { 1, qv::CmdToolWindow },
+        { 2, qv::CmdDefineX }, { 3, qv::CmdDefineY }, { 4, qv::CmdDefineRect },
+        { 5, qv::CmdDefineEllipse }, { 6, qv::CmdDrawRoi }, { 10, qv::CmdDefineProfile },
+        { 11, qv::CmdDefineAngle }, { 13, qv::CmdModePan } };
+    const int mode = MouseMode(true);
+    int pressed = qv::CmdPointer;
+    for (const auto& [m, button] : kButtons)
+        if (m == mode)
+            pressed = button;
+    return qv::CommandState { true, id == pressed, true };
 }

@@ -593,7 +593,7 @@ void CViewEdit::focusInEvent(QFocusEvent* event)
     m_edit->setFocus();
 }
 
-bool CViewEdit::handle(int id)
+bool CViewEdit::Run(int id)
 {
     switch (id) {
     case kEnter:
@@ -638,12 +638,10 @@ bool CViewEdit::handle(int id)
             DrawNow();
             return true;
         }
-    if (qv::views::OrientationMode(id) >= 0)
-        CommitCell(); // the typed text goes in before the cells move
-    return CViewBase::handle(id);
+    return false;
 }
 
-std::optional<qv::CommandState> CViewEdit::state(int id) const
+std::optional<qv::CommandState> CViewEdit::StateRule(int id) const
 {
     for (int mode = 0; mode < 6; ++mode)
         if (kModeIds[mode] == id) {
@@ -670,6 +668,6 @@ std::optional<qv::CommandState> CViewEdit::state(int id) const
         return s;
     }
     default:
-        return CViewBase::state(id);
+        return qv::CommandState {};
     }
 }

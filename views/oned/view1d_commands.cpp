@@ -4,6 +4,8 @@
 
 #include "views/oned/view1d.h"
 
+#include "resources/command_ids.h"
+
 #include "arrayops/roi/roi_model.h"
 #include "arrayops/statistics/roi_statistics.h"
 #include "core/cursors.h"
@@ -310,7 +312,7 @@ void CView1d::duplicate()
     });
 }
 
-bool CView1d::handle(int id)
+bool CView1d::Run(int id)
 {
     qv::views::OneDState& st = oneD();
     int which = 0;
@@ -524,6 +526,11 @@ bool CView1d::handle(int id)
     case 57637:
         qv::Guarded("CView1d::OnPaste", [&] { qv::roiModel().OnPaste(*this); });
         return true;
+    case qv::CmdEditXRange:
+        // An edit grid on the x range (the 2-D view's "edit/x roi" does the same).
+        if (COstData* r = qv::globalDataSpace().FindData("roi_x"); r && qv::views::toolHooks().editData)
+            qv::views::toolHooks().editData(r);
+        return true;
     case 25520:
         qv::Guarded("CView1d::OnRefresh", [&] {
             m_redraw = 1;
@@ -532,11 +539,11 @@ bool CView1d::handle(int id)
         });
         return true;
     default:
-        return CViewBase::handle(id);
+        return false;
     }
 }
 
-std::optional<qv::CommandState> CView1d::state(int id) const
+std::optional<qv::CommandState> CView1d::StateRule(int id) const
 {
     qv::CommandState s;
     const COstData* a = m_data[0];
@@ -562,7 +569,7 @@ std::optional<qv::CommandState> CView1d::state(int id) const
     case 57637: {
         const COstData* copy = qv::globalDataSpace().FindData("binary_copy");
         if (!copy)
-            return CViewBase::state(id);
+            return std::nullopt;
         s.enabled = copy->GetBuffer() != nullptr;
         return s;
     }
@@ -580,15 +587,15 @@ std::optional<qv::CommandState> CView1d::state(int id) const
     case 25059:
         // Without the print composer the main frame's command runs.
         if (!qv::views::toolHooks().printWindow)
-            return CViewBase::state(id);
+            return std::nullopt;
         return s;
     case 57634:
     case 25069:
         // Without the copy or save tool the main frame's command runs.
         if (!(id == 57634 ? qv::views::toolHooks().copyView : qv::views::toolHooks().saveView))
-            return CViewBase::state(id);
+            return std::nullopt;
         return s;
     default:
-        return CViewBase::state(id);
+        return s;
     }
 }

@@ -10,7 +10,9 @@
 #include "core/window_space.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
+#include "shell/model/mfi.h"
 #include "shell/model/routing.h"
+#include "shell/model/tool_slots.h"
 #include "views/model/stack_scroll.h"
 #include "views/model/twod_commands.h"
 #include "views/model/twod_model.h"
@@ -311,16 +313,12 @@ bool CViewRgb::OnDuplicate()
         const std::string name = m_item ? m_item->name : std::string();
         if (!CRgb::DisplayWindow(copies[0], copies[1], copies[2], std::move(look), name))
             return fail();
+        // The user names the copy in the caption tool.
+        if (CMfi* caption = qv::ToolSlot("CCaption"))
+            caption->OpenTool();
         updateViews();
         return true;
     });
-}
-
-bool CViewRgb::handle(int id)
-{
-    if (commandRgb(id))
-        return true;
-    return CViewBase::handle(id);
 }
 
 bool CViewRgb::commandRgb(int id)
@@ -508,7 +506,7 @@ bool CViewRgb::commandRgb(int id)
     return false;
 }
 
-std::optional<qv::CommandState> CViewRgb::state(int id) const
+std::optional<qv::CommandState> CViewRgb::StateRule(int id) const
 {
     qv::CommandState s;
     for (const ChannelItem& c : kChannelStates)
@@ -562,14 +560,14 @@ std::optional<qv::CommandState> CViewRgb::state(int id) const
     case 25059:
         // Without the print composer the main frame's command runs.
         if (!qv::views::toolHooks().printWindow)
-            return CViewBase::state(id);
+            return std::nullopt;
         return s;
     case 57634:
         return s; // the composite goes to the clipboard
     case 25069:
         // Without the save tool the main frame's command runs.
         if (!qv::views::toolHooks().saveView)
-            return CViewBase::state(id);
+            return std::nullopt;
         return s;
     default:
         break;
@@ -579,5 +577,5 @@ std::optional<qv::CommandState> CViewRgb::state(int id) const
         s.checked = m_look && m_look->units == units;
         return s;
     }
-    return CViewBase::state(id);
+    return s;
 }

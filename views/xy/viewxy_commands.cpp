@@ -207,7 +207,8 @@ void CViewXy::contextMenuEvent(QContextMenuEvent* event)
                 : id == 25543              ? "rezoom"
                                            : "refresh";
             QAction* act = menu->addAction(QString::fromLatin1(text));
-            connect(act, &QAction::triggered, this, [this, id] { handle(id); });
+            act->setData(id);
+            connect(act, &QAction::triggered, this, [this, id] { RunPopupCommand(id); });
         }
         // Not modal: the menu runs in the event loop and deletes itself when it closes.
         menu->popup(event->globalPos());
@@ -369,7 +370,7 @@ void CViewXy::editData(bool x, bool y)
         open(ya);
 }
 
-bool CViewXy::handle(int id)
+bool CViewXy::Run(int id)
 {
     qv::views::XyState& st = xyState();
     int which = 0;
@@ -530,11 +531,11 @@ bool CViewXy::handle(int id)
         });
         return true;
     default:
-        return CViewBase::handle(id);
+        return false;
     }
 }
 
-std::optional<qv::CommandState> CViewXy::state(int id) const
+std::optional<qv::CommandState> CViewXy::StateRule(int id) const
 {
     qv::CommandState s;
     const int mode = xyState().mouseMode;
@@ -556,28 +557,15 @@ std::optional<qv::CommandState> CViewXy::state(int id) const
     case 25059:
         // Without the print composer the main frame's command runs.
         if (!qv::views::toolHooks().printWindow)
-            return CViewBase::state(id);
+            return std::nullopt;
         return s;
-    case 20333:
-    case 25411:
-    case 25514:
-    case 25194:
-    case 25158:
-    case 25159:
-    case 25541:
-    case 25525:
-    case 25470:
     case 57634:
     case 25069:
         // Without the copy or save tool the main frame's command runs.
         if (!(id == 57634 ? qv::views::toolHooks().copyView : qv::views::toolHooks().saveView))
-            return CViewBase::state(id);
-        return s;
-    case 25018:
-    case 25520:
-    case 25516:
+            return std::nullopt;
         return s;
     default:
-        return CViewBase::state(id);
+        return s;
     }
 }
