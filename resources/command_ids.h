@@ -181,7 +181,6 @@ enum Cmd : int {
     CmdCloseDeleteData = 25515,
     CmdCloseKeepData = 25516,
     CmdViewBackground = 25525, // x-y: the view's own background colour
-    CmdDeleteCharOrZero = 25527, // Delete forwarded: 1-D and RGB zero inside
     CmdZeroOutsideKeyView = 25528,
     CmdZoomPresetFirst = 25529, // 100%, 200%, 25%, 400%, 50%
     CmdZoomPresetLast = 25533,

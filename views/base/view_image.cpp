@@ -325,21 +325,21 @@ bool CViewImage::HandleImageCommand(int id, bool& answer)
             return true;
         }
     switch (id) {
-    case 25072:
+    case qv::CmdPlotCursor:
         OnCursorSync();
         return true;
-    case 25079:
+    case qv::CmdToolWindow:
         SetMouseMode(1);
         DefineKind() = 0;
         answer = false; // the main frame opens the window/level tool as well
         return true;
-    case 25052:
+    case qv::CmdModePan:
         SetMouseMode(13);
         DefineKind() = 0;
         return true;
-    case 25536:
-    case 25537:
-    case 25538:
+    case qv::CmdFitX:
+    case qv::CmdFitXY:
+    case qv::CmdFitY:
         qv::Guarded(Location("OnFit").c_str(), [&] {
             std::uint64_t nx = 0, ny = 0;
             CLookPlane* p = ZoomPlane();
@@ -361,10 +361,10 @@ bool CViewImage::HandleImageCommand(int id, bool& answer)
             ImageZoom(false);
         });
         return true;
-    case 25390:
+    case qv::CmdOverlayInfo:
         OverlayInfo(MouseMode(true), true);
         return true;
-    case 25069:
+    case qv::CmdFileSave:
         qv::Guarded(Location("OnFileSave").c_str(), [&] {
             if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
                 hooks.saveView(*this);

@@ -1,5 +1,7 @@
 #include "views/edit/view_edit.h"
 
+#include "resources/command_ids.h"
+
 #include "core/diagnostics.h"
 #include "core/host.h"
 #include "core/window_space.h"

@@ -26,7 +26,7 @@ std::span<const Row> CView1d::CommandRows()
         { CmdReselectXRange, 0, &CView1d::Run, nullptr },
         { CmdRoiSelectAll, 0, &CView1d::Run, nullptr },
         { CmdEditXRange, 0, &CView1d::Run, &CView1d::StateRule },
-        { CmdDeleteCharOrZero, CmdZeroOutsideKeyView, &CView1d::Run, nullptr },
+        { CmdDeleteChar, CmdZeroOutsideKeyView, &CView1d::Run, nullptr },
         { CmdZeroInsidePlane1d, CmdZeroOutsidePlane1d, &CView1d::Run, nullptr },
         { CmdCropRoi1d, 0, &CView1d::Run, nullptr },
         { CmdRoiColorChanged, 0, &CView1d::Run, nullptr },

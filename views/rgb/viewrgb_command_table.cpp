@@ -31,7 +31,7 @@ std::span<const Row> CViewRgb::CommandRows()
         { CmdRoiBinary, 0, &CViewRgb::commandRgb, &CViewRgb::StateRule },
         { CmdSelectRoiColor, 0, &CViewRgb::commandRgb, nullptr },
         { CmdRoiColorChanged, 0, &CViewRgb::commandRgb, nullptr },
-        { CmdDeleteCharOrZero, CmdZeroOutsideKeyView, &CViewRgb::commandRgb, nullptr },
+        { CmdDeleteChar, CmdZeroOutsideKeyView, &CViewRgb::commandRgb, nullptr },
         { CmdCropChannelR, CmdCropChannelB, &CViewRgb::commandRgb, nullptr },
         // Read-outs.
         { CmdReturn, 0, &CViewRgb::commandRgb, nullptr },

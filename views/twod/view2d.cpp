@@ -580,37 +580,37 @@ bool CView2d::Run(int id)
         if (auto& hooks = qv::views::toolHooks(); hooks.editData && m_data[0])
             hooks.editData(m_data[0]);
         return true;
-    case 25125:
+    case qv::CmdAddDraw:
         qv::Guarded("CView2d::OnAddDraw", [&] { addToComposite(6); });
         return true;
-    case 25126:
+    case qv::CmdAddEllipse:
         qv::Guarded("CView2d::OnAddEllipse", [&] { addToComposite(5); });
         return true;
-    case 25127:
+    case qv::CmdAddRect:
         qv::Guarded("CView2d::OnAddSquare", [&] { addToComposite(4); });
         return true;
-    case 25129:
+    case qv::CmdAddX:
         qv::Guarded("CView2d::OnAddX", [&] { addToComposite(2); });
         return true;
-    case 25130:
+    case qv::CmdAddY:
         qv::Guarded("CView2d::OnAddY", [&] { addToComposite(3); });
         return true;
-    case 25431:
+    case qv::CmdMeanStdPlane:
         CalcRoi();
         return true;
-    case 25432:
+    case qv::CmdMeanStdVolume:
         CalcRoiAll();
         return true;
-    case 25435:
+    case qv::CmdMeanStdPerSlice:
         CalcRoiZAll();
         return true;
-    case 25132:
+    case qv::CmdPlotAllZ:
         OnAltEnter();
         return true;
-    case 25109:
+    case qv::CmdPlotProfile:
         PlotProfile();
         return true;
-    case 25128:
+    case qv::CmdUndoAdd:
         qv::Guarded("CView2d::OnAddSquare", [&] {
             qv::roiModel().Undo();
             twoD().defineKind = 0;
