@@ -66,7 +66,14 @@ public:
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
     bool runs(int id) const override;
-    void HandleCommand(int id) override { handle(id); }
+    // A command sent to the view (forwarded by the main frame, or per array): dropped when
+    // the view's state disables it.
+    void HandleCommand(int id) override
+    {
+        if (const std::optional<qv::CommandState> s = state(id); s && !s->enabled)
+            return;
+        handle(id);
+    }
     // A command of the view's popup menu: it runs through the main frame's routing with this
     // view's window active, as a menu entry does (directly when there is no main frame).
     void RunPopupCommand(int id);
