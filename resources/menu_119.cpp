@@ -22,6 +22,7 @@ const MenuResourceTable& RgbResource()
             MainMenu("&data"),
             {
                 { "f&unctions/axis...", CmdToolAxis },
+                { "f&unctions/filter...", CmdToolFilter },
                 { "f&unctions/format...", CmdToolFormat },
                 { "f&unctions/lines...", CmdToolLines },
                 { "f&unctions/resolution...", CmdToolResolution },
@@ -29,6 +30,7 @@ const MenuResourceTable& RgbResource()
                 { "f&unctions/scroll...", CmdToolScroll },
                 { "f&unctions/zoom...", CmdToolZoom },
                 { "f&unctions/units...", CmdToolUnits },
+                { "&rgb functions/caption...", CmdToolCaption },
                 { "&rgb functions/window...\tctrl l", 25079 },
                 { "&rgb functions/pan", 25052 },
                 { "&rgb functions/roi/define/define x", 25436 },

@@ -36,6 +36,11 @@ public:
             return it->second.second();
         return CommandState { static_cast<bool>(it->second.first), false, false };
     }
+    bool runs(int id) const override
+    {
+        const auto it = commands_.find(id);
+        return it != commands_.end() && it->second.first;
+    }
 
 private:
     std::map<int, std::pair<Handler, StateFn>> commands_;

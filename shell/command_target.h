@@ -3,7 +3,9 @@
 // handle(id) runs the command and says whether it knew it; state(id) says whether the
 // command is enabled and checked, or nothing when the object does not know it. The main
 // frame asks the active window first and itself after, before a menu shows and before a
-// command runs, so a command that nobody offers is shown disabled and never runs.
+// command runs, so a command that nobody offers is shown disabled and never runs. The
+// first target that gives a state decides; handle() then goes along the targets from it
+// until one runs the command.
 
 #include <optional>
 
@@ -26,6 +28,9 @@ public:
     virtual bool handle(int id) = 0;
     // The command's state; nothing when the object does not take it.
     virtual std::optional<CommandState> state(int id) const = 0;
+    // Whether handle(id) runs the command itself (a target may give a command's state and
+    // leave running it to the next target).
+    virtual bool runs(int id) const { return state(id).has_value(); }
     // The menu resource of the window (102 main frame, 115 desktop, 116-120 data views);
     // 0 when the object does not say.
     virtual int MenuResource() const { return 0; }

@@ -290,19 +290,19 @@ void CMainFrame::addDataCommands()
     }
     // The colour entries: the colour dialog of the 1-D kind, then the views are told.
     RegisterCommand(
-        25238,
+        qv::CmdBackgroundColor,
         [this] {
             if (steps.selectBackgroundColor && steps.selectBackgroundColor())
-                ForwardToSelected(25002);
+                ForwardToSelected(qv::CmdBackgroundChanged);
         },
         [this] {
             return CommandState { static_cast<bool>(steps.selectBackgroundColor), false, false };
         });
     RegisterCommand(
-        25290,
+        qv::CmdRoiColor,
         [this] {
             if (steps.selectRoiColor && steps.selectRoiColor())
-                ForwardToSelected(25412);
+                ForwardToSelected(qv::CmdRoiColorChanged);
         },
         [this] {
             return CommandState { static_cast<bool>(steps.selectRoiColor), false, false };

@@ -155,16 +155,39 @@ qv::CommandState CMainFrame::CommandStateOf(int id) const
 
 bool CMainFrame::RunCommand(int id)
 {
+    // The first target that gives a state decides whether the command runs; it and the
+    // targets after it are asked in turn until one runs it.
     bool done = false;
-    for (qv::CommandTarget* t : routeTargets()) {
-        if (auto s = t->state(id)) {
-            if (s->enabled)
-                done = t->handle(id);
-            break;
+    lastRun_ = 0;
+    const std::vector<qv::CommandTarget*> targets = routeTargets();
+    for (size_t k = 0; k < targets.size(); ++k) {
+        const std::optional<qv::CommandState> s = targets[k]->state(id);
+        if (!s)
+            continue;
+        if (s->enabled) {
+            for (size_t j = k; j < targets.size() && !done; ++j)
+                done = targets[j]->handle(id);
         }
+        break;
     }
+    if (done)
+        lastRun_ = id;
     UpdateCommandStates();
     return done;
+}
+
+bool CMainFrame::CommandRuns(int id) const
+{
+    const std::vector<qv::CommandTarget*> targets = routeTargets();
+    for (size_t k = 0; k < targets.size(); ++k) {
+        if (!targets[k]->state(id))
+            continue;
+        for (size_t j = k; j < targets.size(); ++j)
+            if (targets[j]->runs(id))
+                return true;
+        return false;
+    }
+    return false;
 }
 
 bool CMainFrame::handle(int id)
@@ -174,6 +197,12 @@ bool CMainFrame::handle(int id)
         return false;
     it->second.handler();
     return true;
+}
+
+bool CMainFrame::runs(int id) const
+{
+    const auto it = commands_.find(id);
+    return it != commands_.end() && it->second.handler;
 }
 
 std::optional<qv::CommandState> CMainFrame::state(int id) const

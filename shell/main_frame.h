@@ -167,10 +167,15 @@ public:
     // or it is disabled.
     bool RunCommand(int id);
     qv::CommandState CommandStateOf(int id) const;
+    // Whether some target along the routing runs the command (from the one that gives its
+    // state on), and the command that the last RunCommand ran (0 when it ran none).
+    bool CommandRuns(int id) const;
+    int LastRunCommand() const { return lastRun_; }
     void UpdateCommandStates();
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
+    bool runs(int id) const override;
 
     // Settings (preferences) and state.
     int fullScreen = 0;
@@ -194,7 +199,7 @@ private:
     void StoredRectFromWindow();
     struct ResourceUi {
         std::vector<QMenu*> menus;
-        std::map<int, QAction*> actions; // menu entries
+        std::multimap<int, QAction*> actions; // menu entries (an id may stand twice)
         std::vector<QAction*> keys;
     };
     ResourceUi& resourceUi(int id);
@@ -222,6 +227,7 @@ private:
     int currentResource_ = 0;
     std::map<int, QAction*> extraActions_; // toolbar buttons without an entry or key
     qv::CommandTarget* appTarget_ = nullptr;
+    int lastRun_ = 0;
     struct Command {
         Handler handler;
         StateFn state;

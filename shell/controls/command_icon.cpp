@@ -70,6 +70,13 @@ constexpr CommandGlyph kGlyphs[] = {
     { 25053, "\xcf\x86", 0x9050C0, "phase" }, // phi
     { 25044, "IQ", 0x3090B0, "i and q channels" },
     { 25051, "M\xcf\x86", 0xB06070, "magnitude and phase" },
+    // The edit grid's orientations: the axes along its columns and rows.
+    { 25356, "xy", 0x806040, "columns x, rows y" },
+    { 25357, "xz", 0x806040, "columns x, rows z" },
+    { 25355, "xt", 0x806040, "columns x, rows t" },
+    { 25359, "yz", 0x806040, "columns y, rows z" },
+    { 25358, "yt", 0x806040, "columns y, rows t" },
+    { 25376, "zt", 0x806040, "columns z, rows t" },
     // Constants of the desktop.
     { 25057, "\xcf\x80", 0x808030, "declare pi" },
     { 25019, "e", 0x808030, "declare e" },
@@ -100,6 +107,8 @@ constexpr struct {
     { 25286, 25061 },
     { 25276, 25047 },
     { 25282, 25053 },
+    { 25275, 25044 }, // the edit grid's two-number cells
+    { 25280, 25051 },
     { 25038, 25179 }, // the print composer's free
     { 25212, 25186 }, // the print composer's 1-D and 2-D filters
     { 25213, 25187 },

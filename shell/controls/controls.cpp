@@ -186,7 +186,9 @@ void CButtonRgb::paintEvent(QPaintEvent*)
 CEditData::CEditData(QWidget* parent)
     : QLineEdit(parent)
 {
-    setContextMenuPolicy(Qt::NoContextMenu);
+    // The right button opens the pick menu; the context-menu event stops here, so no parent
+    // (the toolbar of the equation bar) shows its own menu as well.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 bool CEditData::Pick(int id)

@@ -1,5 +1,7 @@
 #include "views/base/view_base.h"
 
+#include "resources/command_ids.h"
+
 #include "core/data_space.h"
 #include "core/diagnostics.h"
 #include "core/host.h"
@@ -14,6 +16,8 @@
 #include "views/tool_hooks.h"
 
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -297,7 +301,7 @@ void CViewBase::OnTimer()
     });
 }
 
-bool CViewBase::handle(int id)
+bool CViewBase::Run(int id)
 {
     for (const auto& p : kPeriodIds)
         if (p[0] == id) {
@@ -414,7 +418,7 @@ void CViewBase::CalcHistogram(int id)
     });
 }
 
-std::optional<qv::CommandState> CViewBase::state(int id) const
+std::optional<qv::CommandState> CViewBase::StateRule(int id) const
 {
     if (id == kBins50 || id == kBins100 || id == kBins256 || id == kBins512 || id == kBinsInteger) {
         qv::CommandState s;
@@ -442,4 +446,50 @@ std::optional<qv::CommandState> CViewBase::state(int id) const
         return s;
     }
     return std::nullopt;
+}
+
+std::span<const qv::CommandRow<CViewBase>> CViewBase::CommandRows()
+{
+    using Row = qv::CommandRow<CViewBase>;
+    static constexpr Row kRows[] = {
+        { qv::CmdScrollFirst, qv::CmdScrollLast, &CViewBase::Run, &CViewBase::StateRule },
+        { 25394, 0, &CViewBase::Run, &CViewBase::StateRule }, // orientation modes 2, 0, 1,
+        { 25397, 25399, &CViewBase::Run, &CViewBase::StateRule }, // 6, 5, 9
+        { 25402, 25403, &CViewBase::Run, &CViewBase::StateRule },
+        { qv::CmdHistogramPlane, 0, &CViewBase::Run, nullptr },
+        { qv::CmdHistogramVolume, 0, &CViewBase::Run, nullptr },
+        { qv::CmdHistogramPerPlane, 0, &CViewBase::Run, nullptr },
+        { qv::CmdBinsFirst, 25419, &CViewBase::Run, &CViewBase::StateRule },
+        { qv::CmdBinsLast, 0, &CViewBase::Run, &CViewBase::StateRule },
+        { qv::CmdCloseDeleteData, qv::CmdCloseKeepData, &CViewBase::Run, &CViewBase::StateRule },
+    };
+    return kRows;
+}
+
+bool CViewBase::handle(int id)
+{
+    return qv::RunCommandRow(CommandRows(), *this, id).value_or(false);
+}
+
+std::optional<qv::CommandState> CViewBase::state(int id) const
+{
+    return qv::CommandRowState(CommandRows(), *this, id);
+}
+
+bool CViewBase::runs(int id) const
+{
+    return qv::CommandRowRuns(CommandRows(), id);
+}
+
+void CViewBase::RunPopupCommand(int id)
+{
+    CMainFrame* frame = CMainFrame::Instance();
+    QMdiSubWindow* sub = Frame();
+    if (!frame || !sub || !frame->MdiArea() || !frame->MdiArea()->subWindowList().contains(sub)) {
+        handle(id);
+        return;
+    }
+    if (frame->MdiArea()->currentSubWindow() != sub)
+        frame->MdiArea()->setActiveSubWindow(sub);
+    frame->RunCommand(id);
 }

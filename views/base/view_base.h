@@ -5,6 +5,7 @@
 // data. The kinds derive from it and draw.
 
 #include "core/mdi_view.h"
+#include "shell/command_rows.h"
 #include "shell/command_target.h"
 #include "views/model/look.h"
 #include "views/model/stack_scroll.h"
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <span>
 #include <string>
 
 class CMdiDoc;
@@ -67,7 +69,18 @@ public:
     int GetIqmp(int n) override;
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
-    void HandleCommand(int id) override { handle(id); }
+    bool runs(int id) const override;
+    // A command sent to the view (forwarded by the main frame, or per array): dropped when
+    // the view's state disables it.
+    void HandleCommand(int id) override
+    {
+        if (const std::optional<qv::CommandState> s = state(id); s && !s->enabled)
+            return;
+        handle(id);
+    }
+    // A command of the view's popup menu: it runs through the main frame's routing with this
+    // view's window active, as a menu entry does (directly when there is no main frame).
+    void RunPopupCommand(int id);
     // The histogram commands (this plane, all planes summed, each plane): the bin and count
     // arrays, shown in an x-y view.
     void CalcHistogram(int id);
@@ -94,6 +107,11 @@ protected:
     CMdiDoc* m_document = nullptr;
 
 private:
+    // The commands of every kind: scrolling, orientation, histograms, closing.
+    static std::span<const qv::CommandRow<CViewBase>> CommandRows();
+    bool Run(int id);
+    std::optional<qv::CommandState> StateRule(int id) const;
+
     QTimer m_timer;
     int m_direction = 0;
     std::uint64_t m_saved[4] = { 0, 0, 0, 0 };

@@ -2,10 +2,13 @@
 
 #include "views/base/view_image.h"
 
+#include "resources/command_ids.h"
+
 #include "arrayops/roi/roi_model.h"
 #include "core/diagnostics.h"
 #include "core/host.h"
 #include "core/window_space.h"
+#include "shell/main_frame.h"
 #include "shell/model/routing.h"
 #include "views/base/mdi_frame.h"
 #include "views/base/view_strip.h"
@@ -322,21 +325,21 @@ bool CViewImage::HandleImageCommand(int id, bool& answer)
             return true;
         }
     switch (id) {
-    case 25072:
+    case qv::CmdPlotCursor:
         OnCursorSync();
         return true;
-    case 25079:
+    case qv::CmdToolWindow:
         SetMouseMode(1);
         DefineKind() = 0;
         answer = false; // the main frame opens the window/level tool as well
         return true;
-    case 25052:
+    case qv::CmdModePan:
         SetMouseMode(13);
         DefineKind() = 0;
         return true;
-    case 25536:
-    case 25537:
-    case 25538:
+    case qv::CmdFitX:
+    case qv::CmdFitXY:
+    case qv::CmdFitY:
         qv::Guarded(Location("OnFit").c_str(), [&] {
             std::uint64_t nx = 0, ny = 0;
             CLookPlane* p = ZoomPlane();
@@ -358,10 +361,10 @@ bool CViewImage::HandleImageCommand(int id, bool& answer)
             ImageZoom(false);
         });
         return true;
-    case 25390:
+    case qv::CmdOverlayInfo:
         OverlayInfo(MouseMode(true), true);
         return true;
-    case 25069:
+    case qv::CmdFileSave:
         qv::Guarded(Location("OnFileSave").c_str(), [&] {
             if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
                 hooks.saveView(*this);
@@ -396,7 +399,22 @@ void CViewImage::PopupModeMenu(const QPoint& globalPos, std::span<const ModeMenu
         if ((it.when == 1 && !mask) || (it.when == 2 && !composite))
             continue;
         const int id = it.id;
-        menu->addAction(QString::fromLatin1(it.text), this, [this, id] { HandleCommand(id); });
+        QAction* act = menu->addAction(QString::fromLatin1(it.text), this, [this, id] { RunPopupCommand(id); });
+        act->setData(id);
     }
     menu->popup(globalPos);
+}
+
+qv::CommandState CViewImage::ModeCommandState(int id) const
+{
+    static constexpr std::pair<int, int> kButtons[] = { { 1, qv::CmdToolWindow },
+        { 2, qv::CmdDefineX }, { 3, qv::CmdDefineY }, { 4, qv::CmdDefineRect },
+        { 5, qv::CmdDefineEllipse }, { 6, qv::CmdDrawRoi }, { 10, qv::CmdDefineProfile },
+        { 11, qv::CmdDefineAngle }, { 13, qv::CmdModePan } };
+    const int mode = MouseMode(true);
+    int pressed = qv::CmdPointer;
+    for (const auto& [m, button] : kButtons)
+        if (m == mode)
+            pressed = button;
+    return qv::CommandState { true, id == pressed, true };
 }

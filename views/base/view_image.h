@@ -110,6 +110,9 @@ protected:
     // modes, the reselects, units, fits, the pipe read-out and the save. True when id was one
     // of them; answer is then what handle() returns.
     bool HandleImageCommand(int id, bool& answer);
+    // The state of a mouse-mode command: checkable, pressed when it is the command of the
+    // current mode (modes without a command press the pointer).
+    qv::CommandState ModeCommandState(int id) const;
     // The pointer mode: mouse mode 0, no definition, every window of the kind redrawn, the
     // status text cleared.
     void Deselect();

@@ -1,5 +1,7 @@
 #include "views/edit/view_edit.h"
 
+#include "resources/command_ids.h"
+
 #include "core/diagnostics.h"
 #include "core/host.h"
 #include "core/window_space.h"
@@ -595,7 +597,7 @@ void CViewEdit::focusInEvent(QFocusEvent* event)
     m_edit->setFocus();
 }
 
-bool CViewEdit::handle(int id)
+bool CViewEdit::Run(int id)
 {
     switch (id) {
     case kEnter:
@@ -640,12 +642,10 @@ bool CViewEdit::handle(int id)
             DrawNow();
             return true;
         }
-    if (qv::views::OrientationMode(id) >= 0)
-        CommitCell(); // the typed text goes in before the cells move
-    return CViewBase::handle(id);
+    return false;
 }
 
-std::optional<qv::CommandState> CViewEdit::state(int id) const
+std::optional<qv::CommandState> CViewEdit::StateRule(int id) const
 {
     for (int mode = 0; mode < 6; ++mode)
         if (kModeIds[mode] == id) {
@@ -672,6 +672,6 @@ std::optional<qv::CommandState> CViewEdit::state(int id) const
         return s;
     }
     default:
-        return CViewBase::state(id);
+        return qv::CommandState {};
     }
 }

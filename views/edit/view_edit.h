@@ -12,6 +12,7 @@
 #include "views/edit/edit_grid.h"
 
 #include <functional>
+#include <span>
 #include <string>
 
 class CEditForm;
@@ -72,6 +73,7 @@ public:
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
+    bool runs(int id) const override;
     int MenuResource() const override { return 118; }
     QSize sizeHint() const override { return m_client; }
 
@@ -105,6 +107,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The kind's command table (view_edit_command_table.cpp).
+    static std::span<const qv::CommandRow<CViewEdit>> CommandRows();
+    bool Run(int id);
+    std::optional<qv::CommandState> StateRule(int id) const;
+
     qv::views::CellAddress address() const;
     void setLettersAndSliders();
     void moved(bool any);

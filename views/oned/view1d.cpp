@@ -11,6 +11,7 @@
 #include "core/roi_shift.h"
 #include "core/window_space.h"
 #include "shell/app.h"
+#include "shell/controls/controls.h"
 #include "shell/main_frame.h"
 #include "shell/paint_scope.h"
 #include "shell/model/mfi.h"
@@ -21,6 +22,7 @@
 #include "views/model/pixel_map.h"
 #include "views/model/stack_scroll.h"
 #include "views/model/twod_model.h"
+#include "views/model/xy_model.h"
 #include "views/oned/plot_axes.h"
 #include "views/oned/plot_frame.h"
 #include "views/oned/plot_symbol.h"
@@ -219,7 +221,26 @@ void C1d::ScanfOptions(OptionReader& reader)
 
 void qv::views::Register1dKind(COstrelApp& app)
 {
-    app.templates.provide("C1d", [] { return C1dRecord().NewTemplate(); });
+    app.templates.provide("C1d", [] {
+        // The main frame's colour entries choose the 1-D kind's colours; the x-y kind takes
+        // the background, the 2-D and x-y kinds the ROI colour.
+        if (CMainFrame* frame = CMainFrame::Instance()) {
+            frame->steps.selectBackgroundColor = [frame] {
+                if (!C1d::SelectBgColor(frame))
+                    return false;
+                qv::views::xyState().bgColor = oneD().bgColor;
+                return true;
+            };
+            frame->steps.selectRoiColor = [frame] {
+                if (!C1d::SelectRoiColor(frame))
+                    return false;
+                qv::views::twoD().roiColor = oneD().roiColor;
+                qv::views::xyState().roiColor = oneD().roiColor;
+                return true;
+            };
+        }
+        return C1dRecord().NewTemplate();
+    });
     app.preferences.set(
         qv::PrefComponent::Kind1d, [](OptionReader& r) { C1d::ScanfOptions(r); },
         [](std::FILE* f) { C1d::PrintfOptions(f); });
@@ -927,8 +948,7 @@ void CView1d::contextMenuEvent(QContextMenuEvent* event)
     qv::Guarded("CView1d::OnRButtonUp", [&] {
         QMenu menu(this);
         auto add = [&](const char* text, int id) {
-            QAction* act = menu.addAction(QString::fromLatin1(text));
-            connect(act, &QAction::triggered, this, [this, id] { handle(id); });
+            menu.addAction(QString::fromLatin1(text))->setData(id);
         };
         add("pointer", 25017);
         add("x roi", 25526);
@@ -940,7 +960,8 @@ void CView1d::contextMenuEvent(QContextMenuEvent* event)
         if (m_zoomState == 2 && !m_zoomed)
             add("rezoom", 25543);
         add("refresh", 25520);
-        menu.exec(event->globalPos());
+        if (const int id = qv::controls::ActionId(qv::controls::RunPopup(menu, event->globalPos())))
+            RunPopupCommand(id);
     });
 }
 

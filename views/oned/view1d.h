@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 class COstrelApp;
@@ -106,6 +107,7 @@ public:
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
+    bool runs(int id) const override;
     int MenuResource() const override { return 116; }
     void MouseModeChanged() override;
 
@@ -121,6 +123,12 @@ protected:
     void DrawKind(bool newValues) override;
 
 private:
+    // The kind's command table (view1d_command_table.cpp).
+    static std::span<const qv::CommandRow<CView1d>> CommandRows();
+    bool Run(int id);
+    std::optional<qv::CommandState> StateRule(int id) const;
+    std::optional<qv::CommandState> ModeState(int id) const;
+
     void repaintGrid(QPainter& p);
     void repaintAxis(QPainter& p);
     void repaintLines(QPainter& p);

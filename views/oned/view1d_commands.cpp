@@ -4,6 +4,8 @@
 
 #include "views/oned/view1d.h"
 
+#include "resources/command_ids.h"
+
 #include "arrayops/roi/roi_model.h"
 #include "arrayops/statistics/roi_statistics.h"
 #include "core/cursors.h"
@@ -310,7 +312,7 @@ void CView1d::duplicate()
     });
 }
 
-bool CView1d::handle(int id)
+bool CView1d::Run(int id)
 {
     qv::views::OneDState& st = oneD();
     int which = 0;
@@ -319,7 +321,7 @@ bool CView1d::handle(int id)
         return true;
     }
     switch (id) {
-    case 25017:
+    case qv::CmdPointer:
         qv::Guarded("CView1d::OnDeselect", [&] {
             st.defineKind = 0;
             C1d::SetActive(0);
@@ -332,10 +334,10 @@ bool CView1d::handle(int id)
             qv::host().statusText("CView1d::OnDeselect");
         });
         return true;
-    case 25526:
+    case qv::CmdSelectXRange:
         qv::Guarded("CView1d::OnRoi", [&] { startRoi(); });
         return true;
-    case 25438:
+    case qv::CmdModeZoom:
         qv::Guarded("CView1d::OnDefineZoom", [&] {
             st.defineKind = 9;
             m_zoomState = 0;
@@ -344,7 +346,7 @@ bool CView1d::handle(int id)
             SetStatus(" drag left button to draw zoom range");
         });
         return true;
-    case 25052:
+    case qv::CmdModePan:
         qv::Guarded("CView1d::OnPan", [&] {
             m_buttonDown = 0;
             if (m_zoomState < 2) {
@@ -359,7 +361,7 @@ bool CView1d::handle(int id)
             }
         });
         return true;
-    case 25541:
+    case qv::CmdZoomOut:
         qv::Guarded("CView1d::OnZoomOut", [&] {
             st.defineKind = 0;
             m_zoomed = 0;
@@ -374,10 +376,10 @@ bool CView1d::handle(int id)
             C1d::SetActive(0);
         });
         return true;
-    case 25543:
+    case qv::CmdRezoom:
         qv::Guarded("CView1d::OnRezoom", [&] { ApplyZoom(); });
         return true;
-    case 25086:
+    case qv::CmdReselectXRange:
         qv::Guarded("CView1d::OnReselectRoi", [&] {
             C1d::SetActive(2);
             SetStatus(" x range selected");
@@ -385,41 +387,41 @@ bool CView1d::handle(int id)
             update();
         });
         return true;
-    case 25430:
+    case qv::CmdRoiSelectAll:
         qv::Guarded("CView1d::OnRoiSelectAll", [&] { selectAllRoi(); });
         return true;
-    case 20333:
+    case qv::CmdCaretLeft:
         qv::Guarded("CView1d::OnLeftArrow", [&] { arrowKey(-1); });
         return true;
-    case 25411:
+    case qv::CmdCaretRight:
         qv::Guarded("CView1d::OnRightArrow", [&] { arrowKey(1); });
         return true;
-    case 25158:
+    case qv::CmdCtrlLeft:
         qv::Guarded("CView1d::OnCtrlLeftArrow", [&] { shiftRoi(-1); });
         return true;
-    case 25159:
+    case qv::CmdCtrlRight:
         qv::Guarded("CView1d::OnCtrlRightArrow", [&] { shiftRoi(1); });
         return true;
-    case 25072:
+    case qv::CmdPlotCursor:
         m_cursor = st.sharedCursor;
         FindScale();
         OverlayInfo(0, false);
         return true;
-    case 25390:
+    case qv::CmdOverlayInfo:
         qv::Guarded("CView1d::OnPipeNow", [&] { OverlayInfo(m_buttonDown ? mode1d() : 0, true); });
         return true;
-    case 25424:
-    case 25425:
-    case 25426:
-    case 25427:
-    case 25020:
-    case 25431:
-    case 25157:
-    case 25432:
-    case 25132:
-    case 25433:
-    case 25131:
-    case 25434: {
+    case qv::CmdMinMaxPlane:
+    case qv::CmdMinMaxVolume:
+    case qv::CmdMinMaxPlaneLines:
+    case qv::CmdMinMaxAllLines:
+    case qv::CmdReturn:
+    case qv::CmdMeanStdPlane:
+    case qv::CmdCtrlReturn:
+    case qv::CmdMeanStdVolume:
+    case qv::CmdPlotAllZ:
+    case qv::CmdMeanStdPlaneLines:
+    case qv::CmdPlotAllPlanes:
+    case qv::CmdMeanStdAllLines: {
         // The menu's ids of the mean/sd items run the handlers of their keys.
         const int key = id == 25431 ? 25020 : id == 25432 ? 25157 : id == 25433 ? 25132 : id == 25434 ? 25131 : id;
         static const struct {
@@ -435,25 +437,25 @@ bool CView1d::handle(int id)
         qv::Guarded(where, [&] { statistics(key); });
         return true;
     }
-    case 25153:
+    case qv::CmdLockAxis:
         qv::Guarded("CView1d::OnAxisLock", [&] {
             st.lockAxis = st.lockAxis == 0 ? 1 : 0;
             qv::views::CheckToolButton(25153, st.lockAxis != 0);
         });
         return true;
-    case 25002:
+    case qv::CmdBackgroundChanged:
         qv::Guarded("CView1d::OnBackground", [&] {
             m_look->screen.background = st.bgColor;
             DrawNow1d();
         });
         return true;
-    case 25412:
+    case qv::CmdRoiColorChanged:
         qv::Guarded("CView1d::OnRoiColor", [&] {
             m_look->roiColor = st.roiColor;
             update();
         });
         return true;
-    case 25470:
+    case qv::CmdSelectRoiColor:
         qv::Guarded("CView1d::OnSelRoiColor", [&] {
             if (C1d::SelectRoiColor(this)) {
                 m_look->roiColor = st.roiColor;
@@ -462,22 +464,22 @@ bool CView1d::handle(int id)
         });
         return true;
     case 25527:
-    case 25089:
+    case qv::CmdZeroInsidePlane1d:
         qv::Guarded("CView1d::OnRoiZeroInside", [&] {
             if (m_data[0])
                 qv::roiModel().ZeroInside(*m_data[0], *this);
             qv::host().updateViews();
         });
         return true;
-    case 25528:
-    case 25090:
+    case qv::CmdZeroOutsideKeyView:
+    case qv::CmdZeroOutsidePlane1d:
         qv::Guarded("CView1d::OnRoiZeroOutside", [&] {
             if (m_data[0])
                 qv::roiModel().ZeroOutside(*m_data[0], *this);
             updateAll();
         });
         return true;
-    case 25081:
+    case qv::CmdCropRoi1d:
         qv::Guarded("CView1d::OnCrop", [&] {
             std::int32_t a = 0, b = 0;
             if (m_data[0] && qv::roiModel().Get1dRoiRange(a, b)) {
@@ -502,29 +504,34 @@ bool CView1d::handle(int id)
             SetStatus("transpose complete");
         });
         return true;
-    case 25059:
+    case qv::CmdFilePrint:
         if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
             hooks.printWindow(m_item);
         return true;
-    case 57634:
+    case qv::CmdEditCopy:
         qv::Guarded("CView1d::OnCopy", [&] {
             if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
                 hooks.copyView(*this);
         });
         return true;
-    case 25069:
+    case qv::CmdFileSave:
         qv::Guarded("CView1d::OnFileSave", [&] {
             if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
                 hooks.saveView(*this);
         });
         return true;
-    case 25018:
+    case qv::CmdDuplicate:
         duplicate();
         return true;
-    case 57637:
+    case qv::CmdEditPaste:
         qv::Guarded("CView1d::OnPaste", [&] { qv::roiModel().OnPaste(*this); });
         return true;
-    case 25520:
+    case qv::CmdEditXRange:
+        // An edit grid on the x range (the 2-D view's "edit/x roi" does the same).
+        if (COstData* r = qv::globalDataSpace().FindData("roi_x"); r && qv::views::toolHooks().editData)
+            qv::views::toolHooks().editData(r);
+        return true;
+    case qv::CmdWindowRefresh:
         qv::Guarded("CView1d::OnRefresh", [&] {
             m_redraw = 1;
             SizeFrame();
@@ -532,11 +539,11 @@ bool CView1d::handle(int id)
         });
         return true;
     default:
-        return CViewBase::handle(id);
+        return false;
     }
 }
 
-std::optional<qv::CommandState> CView1d::state(int id) const
+std::optional<qv::CommandState> CView1d::StateRule(int id) const
 {
     qv::CommandState s;
     const COstData* a = m_data[0];
@@ -555,40 +562,40 @@ std::optional<qv::CommandState> CView1d::state(int id) const
         return s;
     }
     switch (id) {
-    case 25153:
+    case qv::CmdLockAxis:
         s.checkable = true;
         s.checked = oneD().lockAxis != 0;
         return s;
-    case 57637: {
+    case qv::CmdEditPaste: {
         const COstData* copy = qv::globalDataSpace().FindData("binary_copy");
         if (!copy)
-            return CViewBase::state(id);
+            return std::nullopt;
         s.enabled = copy->GetBuffer() != nullptr;
         return s;
     }
-    case 25082: {
+    case qv::CmdEditXRange: {
         const COstData* r = qv::globalDataSpace().FindData("roi_x");
         s.enabled = r && r->GetRes(0) == 2;
         return s;
     }
-    case 25076:
+    case qv::CmdEditUndo:
         s.enabled = a && a->HasUndo();
         return s;
-    case 25543:
+    case qv::CmdRezoom:
         s.enabled = m_zoomState == 2 && m_zoomed == 0;
         return s;
-    case 25059:
+    case qv::CmdFilePrint:
         // Without the print composer the main frame's command runs.
         if (!qv::views::toolHooks().printWindow)
-            return CViewBase::state(id);
+            return std::nullopt;
         return s;
-    case 57634:
-    case 25069:
+    case qv::CmdEditCopy:
+    case qv::CmdFileSave:
         // Without the copy or save tool the main frame's command runs.
         if (!(id == 57634 ? qv::views::toolHooks().copyView : qv::views::toolHooks().saveView))
-            return CViewBase::state(id);
+            return std::nullopt;
         return s;
     default:
-        return CViewBase::state(id);
+        return s;
     }
 }

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 class COstrelApp;
@@ -123,6 +124,7 @@ public:
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
+    bool runs(int id) const override;
     void OnCtrlArrow(int dx, int dy) override;
     // Duplicates the window on copies of its arrays; false (with a warning) when a copy fails.
     bool OnDuplicate();
@@ -154,6 +156,10 @@ private:
     void zoomAll(float zoom);
     void editData(int channel);
     bool commandRgb(int id);
+    // The kind's command table (viewrgb_command_table.cpp).
+    static std::span<const qv::CommandRow<CViewRgb>> CommandRows();
+    std::optional<qv::CommandState> StateRule(int id) const;
+    std::optional<qv::CommandState> ModeState(int id) const;
 
 };
 

@@ -2,6 +2,8 @@
 
 #include "views/rgb/viewrgb.h"
 
+#include "resources/command_ids.h"
+
 #include "arrayops/roi/roi_model.h"
 #include "core/data_space.h"
 #include "core/diagnostics.h"
@@ -10,7 +12,9 @@
 #include "core/window_space.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
+#include "shell/model/mfi.h"
 #include "shell/model/routing.h"
+#include "shell/model/tool_slots.h"
 #include "views/model/stack_scroll.h"
 #include "views/model/twod_commands.h"
 #include "views/model/twod_model.h"
@@ -311,16 +315,12 @@ bool CViewRgb::OnDuplicate()
         const std::string name = m_item ? m_item->name : std::string();
         if (!CRgb::DisplayWindow(copies[0], copies[1], copies[2], std::move(look), name))
             return fail();
+        // The user names the copy in the caption tool.
+        if (CMfi* caption = qv::ToolSlot("CCaption"))
+            caption->OpenTool();
         updateViews();
         return true;
     });
-}
-
-bool CViewRgb::handle(int id)
-{
-    if (commandRgb(id))
-        return true;
-    return CViewBase::handle(id);
 }
 
 bool CViewRgb::commandRgb(int id)
@@ -328,15 +328,15 @@ bool CViewRgb::commandRgb(int id)
     if (bool answer = false; HandleImageCommand(id, answer))
         return answer;
     switch (id) {
-    case 25017:
+    case qv::CmdPointer:
         qv::Guarded("CViewRgb::OnDeselect", [&] { Deselect(); });
         return true;
-    case 25436:
-    case 25437:
-    case 25429:
-    case 25414:
-    case 25413:
-    case 25000:
+    case qv::CmdDefineX:
+    case qv::CmdDefineY:
+    case qv::CmdDefineRect:
+    case qv::CmdDefineEllipse:
+    case qv::CmdDrawRoi:
+    case qv::CmdDefineAngle:
         qv::Guarded("CViewRgb::OnRoi", [&] {
             const int mode = id == 25436 ? 2
                 : id == 25437            ? 3
@@ -349,11 +349,11 @@ bool CViewRgb::commandRgb(int id)
             beginRoi(mode);
         });
         return true;
-    case 25129:
-    case 25130:
-    case 25127:
-    case 25126:
-    case 25125:
+    case qv::CmdAddX:
+    case qv::CmdAddY:
+    case qv::CmdAddRect:
+    case qv::CmdAddEllipse:
+    case qv::CmdAddDraw:
         qv::Guarded("CViewRgb::OnAdd", [&] {
             const int mode = id == 25129 ? 2
                 : id == 25130            ? 3
@@ -366,7 +366,7 @@ bool CViewRgb::commandRgb(int id)
             DrawUpdate();
         });
         return true;
-    case 25128:
+    case qv::CmdUndoAdd:
         qv::Guarded("CViewRgb::OnUndoAdd", [&] {
             qv::roiModel().Undo();
             commandRgb(25017);
@@ -374,7 +374,7 @@ bool CViewRgb::commandRgb(int id)
             DrawUpdate();
         });
         return true;
-    case 25430:
+    case qv::CmdRoiSelectAll:
         qv::Guarded("CViewRgb::OnRoiSelectall", [&] {
             if (!qv::views::SelectAllRoi(SizeX(), SizeY()))
                 return;
@@ -384,10 +384,10 @@ bool CViewRgb::commandRgb(int id)
                 qv::roiModel().GetMaskForKind(kKindRgb, *m_data[0]);
         });
         return true;
-    case 25563:
+    case qv::CmdRoiBinary:
         reselect(8, " binary roi seleceted");
         return true;
-    case 25470:
+    case qv::CmdSelectRoiColor:
         qv::Guarded("CViewRgb::OnSelRoiColor", [&] {
             if (CRgb::SelectRoiColor(this) && m_look) {
                 m_look->roiColor = rgbState().roiColor;
@@ -395,13 +395,13 @@ bool CViewRgb::commandRgb(int id)
             }
         });
         return true;
-    case 25412:
+    case qv::CmdRoiColorChanged:
         if (m_look)
             m_look->roiColor = rgbState().roiColor;
         DrawUpdate();
         return true;
     case 25527:
-    case 25528:
+    case qv::CmdZeroOutsideKeyView:
         qv::Guarded(id == 25527 ? "CViewRgb::OnZeroInside" : "CViewRgb::OnZeroOutside", [&] {
             COstData* seen[3] = { nullptr, nullptr, nullptr };
             for (int c = 0; c < 3; ++c) {
@@ -417,9 +417,9 @@ bool CViewRgb::commandRgb(int id)
             updateViews();
         });
         return true;
-    case 25092:
-    case 25093:
-    case 25094:
+    case qv::CmdCropChannelR:
+    case qv::CmdCropChannelG:
+    case qv::CmdCropChannelB:
         qv::Guarded("CViewRgb::OnCrop", [&] {
             const int c = id - 25092;
             if (!qv::roiModel().GetRoiMask(kKindRgb, CRgb::GetOverlay(true), SizeX(), SizeY()))
@@ -431,8 +431,8 @@ bool CViewRgb::commandRgb(int id)
                 std::string(" ") + (m_item ? m_item->name : "") + " crop " + kColour[c] + "\r\n");
         });
         return true;
-    case 25522:
-    case 25524: {
+    case qv::CmdLockWindowLevel:
+    case qv::CmdStackWindowLevel: {
         int& option = id == 25522 ? rgbState().lockWindowLevel : rgbState().stackWindowLevel;
         option = option ? 0 : 1;
         if (CMainFrame* frame = CMainFrame::Instance())
@@ -442,8 +442,8 @@ bool CViewRgb::commandRgb(int id)
             }
         return true;
     }
-    case 25540:
-    case 25541:
+    case qv::CmdZoomIn:
+    case qv::CmdZoomOut:
         qv::Guarded(id == 25540 ? "CViewRgb::OnZoomIn" : "CViewRgb::OnZoomOut", [&] {
             if (!m_look)
                 return;
@@ -457,7 +457,7 @@ bool CViewRgb::commandRgb(int id)
             SizeFrame();
         });
         return true;
-    case 25535:
+    case qv::CmdZoomFitWindow:
         qv::Guarded("CViewRgb::OnFitWindow", [&] {
             if (!m_look)
                 return;
@@ -465,17 +465,17 @@ bool CViewRgb::commandRgb(int id)
             SizeFrame();
         });
         return true;
-    case 25520:
+    case qv::CmdWindowRefresh:
         SizeFrame();
         return true;
-    case 25059:
+    case qv::CmdFilePrint:
         if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
             hooks.printWindow(m_item);
         return true;
-    case 57634:
+    case qv::CmdEditCopy:
         qv::Guarded("CViewRgb::OnCopy", [&] { Bitmap24ToClipboard(); });
         return true;
-    case 25018:
+    case qv::CmdDuplicate:
         OnDuplicate();
         return true;
     case 25195:
@@ -486,9 +486,9 @@ bool CViewRgb::commandRgb(int id)
     case 25198:
         editData(id - 25196);
         return true;
-    case 25020:
-    case 25132:
-    case 25157:
+    case qv::CmdReturn:
+    case qv::CmdPlotAllZ:
+    case qv::CmdCtrlReturn:
         return true;
     default:
         break;
@@ -508,7 +508,7 @@ bool CViewRgb::commandRgb(int id)
     return false;
 }
 
-std::optional<qv::CommandState> CViewRgb::state(int id) const
+std::optional<qv::CommandState> CViewRgb::StateRule(int id) const
 {
     qv::CommandState s;
     for (const ChannelItem& c : kChannelStates)
@@ -541,35 +541,35 @@ std::optional<qv::CommandState> CViewRgb::state(int id) const
         return enabledWhen((a = exists("roi_x")) && a->GetRes(0) == 2);
     case 25118:
         return enabledWhen((a = exists("roi_y")) && a->GetRes(1) == 2);
-    case 25563:
+    case qv::CmdRoiBinary:
         return enabledWhen(exists("roi_binary") != nullptr);
-    case 25076: {
+    case qv::CmdEditUndo: {
         bool any = false;
         for (const COstData* d : m_data)
             any = any || (d && d->HasUndo());
         return enabledWhen(any);
     }
-    case 57637:
-    case 25202:
+    case qv::CmdEditPaste:
+    case qv::CmdPasteBinary:
         if (const COstData* b = exists("binary_copy"))
             return enabledWhen(b->GetBuffer() != nullptr);
         return std::nullopt;
-    case 25522:
-    case 25524:
+    case qv::CmdLockWindowLevel:
+    case qv::CmdStackWindowLevel:
         s.checkable = true;
         s.checked = (id == 25522 ? rgbState().lockWindowLevel : rgbState().stackWindowLevel) != 0;
         return s;
-    case 25059:
+    case qv::CmdFilePrint:
         // Without the print composer the main frame's command runs.
         if (!qv::views::toolHooks().printWindow)
-            return CViewBase::state(id);
+            return std::nullopt;
         return s;
-    case 57634:
+    case qv::CmdEditCopy:
         return s; // the composite goes to the clipboard
-    case 25069:
+    case qv::CmdFileSave:
         // Without the save tool the main frame's command runs.
         if (!qv::views::toolHooks().saveView)
-            return CViewBase::state(id);
+            return std::nullopt;
         return s;
     default:
         break;
@@ -579,5 +579,5 @@ std::optional<qv::CommandState> CViewRgb::state(int id) const
         s.checked = m_look && m_look->units == units;
         return s;
     }
-    return CViewBase::state(id);
+    return s;
 }

@@ -1,4 +1,6 @@
 #include "views/twod/view2d.h"
+
+#include "resources/command_ids.h"
 #include "views/model/twod_states.h"
 
 #include "arrayops/roi/roi_model.h"
@@ -573,44 +575,44 @@ void CView2d::addToComposite(int mode)
         hooks.updateAll();
 }
 
-bool CView2d::handle(int id)
+bool CView2d::Run(int id)
 {
     switch (id) {
     case 25195: // edit data
         if (auto& hooks = qv::views::toolHooks(); hooks.editData && m_data[0])
             hooks.editData(m_data[0]);
         return true;
-    case 25125:
+    case qv::CmdAddDraw:
         qv::Guarded("CView2d::OnAddDraw", [&] { addToComposite(6); });
         return true;
-    case 25126:
+    case qv::CmdAddEllipse:
         qv::Guarded("CView2d::OnAddEllipse", [&] { addToComposite(5); });
         return true;
-    case 25127:
+    case qv::CmdAddRect:
         qv::Guarded("CView2d::OnAddSquare", [&] { addToComposite(4); });
         return true;
-    case 25129:
+    case qv::CmdAddX:
         qv::Guarded("CView2d::OnAddX", [&] { addToComposite(2); });
         return true;
-    case 25130:
+    case qv::CmdAddY:
         qv::Guarded("CView2d::OnAddY", [&] { addToComposite(3); });
         return true;
-    case 25431:
+    case qv::CmdMeanStdPlane:
         CalcRoi();
         return true;
-    case 25432:
+    case qv::CmdMeanStdVolume:
         CalcRoiAll();
         return true;
-    case 25435:
+    case qv::CmdMeanStdPerSlice:
         CalcRoiZAll();
         return true;
-    case 25132:
+    case qv::CmdPlotAllZ:
         OnAltEnter();
         return true;
-    case 25109:
+    case qv::CmdPlotProfile:
         PlotProfile();
         return true;
-    case 25128:
+    case qv::CmdUndoAdd:
         qv::Guarded("CView2d::OnAddSquare", [&] {
             qv::roiModel().Undo();
             twoD().defineKind = 0;
@@ -620,26 +622,12 @@ bool CView2d::handle(int id)
         });
         return true;
     default:
-        if (HandleCommand2d(id))
-            return true;
-        return CViewBase::handle(id);
+        return HandleCommand2d(id);
     }
 }
 
-std::optional<qv::CommandState> CView2d::state(int id) const
+std::optional<qv::CommandState> CView2d::StateRule(int id) const
 {
-    // Edit data opens the edit grid through its hook; duplicate and F7 (the unwrap tool's
-    // "unwrap") are always there.
-    if (id == 25195 || id == 25018 || id == 25513)
-        return qv::CommandState {};
-    // Copy and save are the view's while their tools are installed; the main frame's otherwise.
-    if (id == 25059 && qv::views::toolHooks().printWindow)
-        return qv::CommandState {};
-    if (id == 57634 || id == 25069) {
-        if (id == 57634 ? qv::views::toolHooks().copyView : qv::views::toolHooks().saveView)
-            return qv::CommandState {};
-        return CViewBase::state(id);
-    }
     qv::views::StateInputs2d in;
     in.component = m_look ? m_look->PalPlane().component : 0;
     in.radians = m_look ? m_look->radians : 0;
@@ -647,13 +635,16 @@ std::optional<qv::CommandState> CView2d::state(int id) const
     in.hasUndo = m_data[0] && m_data[0]->HasUndo();
     if (qv::views::State2d s; qv::views::CommandState2d(id, in, s))
         return qv::CommandState { s.enabled, s.checked, s.checkable };
+    // Paste without "binary_copy": the state stays the main frame's.
+    if (id == qv::CmdEditPaste || id == qv::CmdPasteBinary)
+        return std::nullopt;
     if (id == 25522 || id == 25524) {
         qv::CommandState s;
         s.checkable = true;
         s.checked = id == 25522 ? twoD().lockWindowLevel != 0 : twoD().stackWindowLevel != 0;
         return s;
     }
-    return CViewBase::state(id);
+    return qv::CommandState {};
 }
 
 void CView2d::UpdateMenu(QMenu* popup)

@@ -11,10 +11,12 @@
 #include "views/model/profile.h"
 #include "views/model/twod_mouse.h"
 #include "views/model/twod_readout.h"
+#include "shell/command_rows.h"
 
 #include <QImage>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 class COstrelApp;
@@ -116,6 +118,7 @@ public:
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
+    bool runs(int id) const override;
     int MenuResource() const override { return 117; }
 
     void OverlayInfo(int mode, bool pipe) override;
@@ -166,6 +169,15 @@ protected:
     void DrawKind(bool newValues) override { Draw(newValues); }
 
 private:
+    // The kind's command table (view2d_command_table.cpp): the rows, the runner of the rows
+    // and their state rules.
+    static std::span<const qv::CommandRow<CView2d>> CommandRows();
+    bool Run(int id);
+    bool RunEditRoi(int id);
+    std::optional<qv::CommandState> StateRule(int id) const;
+    std::optional<qv::CommandState> ModeState(int id) const;
+    std::optional<qv::CommandState> HookState(int id) const;
+
     void autoWindowLevel(bool wholeStack);
     void showMinMax();
     void paintImage(QPainter& painter);

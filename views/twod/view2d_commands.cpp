@@ -4,6 +4,8 @@
 
 #include "views/twod/view2d.h"
 
+#include "resources/command_ids.h"
+
 #include "arrayops/roi/roi_model.h"
 #include "core/data_space.h"
 #include "core/diagnostics.h"
@@ -26,30 +28,30 @@ bool CView2d::HandleCommand2d(int id)
     COstData* a = m_data[0];
     // Mouse modes.
     switch (id) {
-    case 25017:
+    case qv::CmdPointer:
         qv::Guarded("CView2d::OnDeselect", [&] {
             Deselect();
             UpdateViewsAndTools();
         });
         return true;
-    case 25073: // spin...
-    case 25075: // time arrival...
+    case qv::CmdSpin: // spin...
+    case qv::CmdTimeArrival: // time arrival...
         if (CMfi* t = qv::ToolSlot(id == 25073 ? "CSpin" : "CTArrive"); t && a)
             t->ShowData(a);
         return true;
-    case 25513: // F7: "unwrap" in the unwrap tool's window while it is shown
+    case qv::CmdUnwrapKey: // F7: "unwrap" in the unwrap tool's window while it is shown
         if (auto* t = dynamic_cast<CMfiTool*>(qv::ToolSlot("CUnwrap")); t && t->IsDisplayed())
             if (CMfiFrame* f = t->Frame())
                 if (auto* form = qobject_cast<CMfiForm*>(f->widget()))
                     form->handle(21056);
         return true;
-    case 25436:
-    case 25437:
-    case 25429:
-    case 25414:
-    case 25413:
-    case 25060:
-    case 25000:
+    case qv::CmdDefineX:
+    case qv::CmdDefineY:
+    case qv::CmdDefineRect:
+    case qv::CmdDefineEllipse:
+    case qv::CmdDrawRoi:
+    case qv::CmdDefineProfile:
+    case qv::CmdDefineAngle:
         qv::Guarded("CView2d::OnRoi", [&] {
             const int mode = id == 25436 ? 2
                 : id == 25437            ? 3
@@ -67,7 +69,7 @@ bool CView2d::HandleCommand2d(int id)
             UpdateViewsAndTools();
         });
         return true;
-    case 25430:
+    case qv::CmdRoiSelectAll:
         qv::Guarded("CView2d::OnRoiSelectAll", [&] {
             if (a && qv::views::SelectAllRoi(a->GetRes(0), a->GetRes(1))) {
                 qv::roiModel().GetMaskForKind(kKind2d, *a);
@@ -117,8 +119,8 @@ bool CView2d::HandleCommand2d(int id)
         return true;
     }
     switch (id) {
-    case 25540:
-    case 25541:
+    case qv::CmdZoomIn:
+    case qv::CmdZoomOut:
         qv::Guarded(id == 25540 ? "CView2d::OnZoomIn" : "CView2d::OnZoomOut", [&] {
             if (!m_look)
                 return;
@@ -128,13 +130,13 @@ bool CView2d::HandleCommand2d(int id)
             ImageZoom(true);
         });
         return true;
-    case 25535:
+    case qv::CmdZoomFitWindow:
         qv::Guarded("CView2d::OnFitWindow", [&] {
             if (m_look)
                 ImageZoom(true);
         });
         return true;
-    case 25020:
+    case qv::CmdReturn:
         qv::Guarded("CView2d::OnEnter", [&] {
             if (qv::views::RoiDefined2dView())
                 CalcRoi();
@@ -144,7 +146,7 @@ bool CView2d::HandleCommand2d(int id)
                 PlotThruZ();
         });
         return true;
-    case 25157:
+    case qv::CmdCtrlReturn:
         qv::Guarded("CView2d::OnCtrlEnter", [&] {
             if (qv::views::RoiDefined2dView())
                 CalcRoiAll();
@@ -154,9 +156,9 @@ bool CView2d::HandleCommand2d(int id)
                 AppendLastThruZ();
         });
         return true;
-    case 25424:
-    case 25425:
-    case 25428:
+    case qv::CmdMinMaxPlane:
+    case qv::CmdMinMaxVolume:
+    case qv::CmdMinMaxPerSlice:
         qv::Guarded(id == 25424 ? "CView2d::OnMinMax" : id == 25425 ? "CView2d::OnMinMaxAll" : "CView2d::OnMinMaxZAll", [&] {
             qv::views::RoiStatsResult r;
             const bool ok = id == 25424 ? qv::views::CalcMinMaxPlane(*this, r)
@@ -166,8 +168,8 @@ bool CView2d::HandleCommand2d(int id)
                 showStats(r);
         });
         return true;
-    case 25120:
-    case 25122:
+    case qv::CmdZeroInside:
+    case qv::CmdZeroOutside:
         qv::Guarded(id == 25120 ? "CView2d::OnZeroInside" : "CView2d::OnZeroOutside", [&] {
             if (!a || !qv::views::RoiDefined2dView())
                 return;
@@ -178,10 +180,10 @@ bool CView2d::HandleCommand2d(int id)
             UpdateViewsAndTools();
         });
         return true;
-    case 57637:
+    case qv::CmdEditPaste:
         qv::Guarded("CView2d::OnPaste", [&] { qv::roiModel().OnPaste(*this); });
         return true;
-    case 25018:
+    case qv::CmdDuplicate:
         qv::Guarded("CView2d::OnDuplicate", [&] {
             if (!a || !m_look)
                 return;
@@ -201,32 +203,32 @@ bool CView2d::HandleCommand2d(int id)
             UpdateViewsAndTools();
         });
         return true;
-    case 25059:
+    case qv::CmdFilePrint:
         if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
             hooks.printWindow(m_item);
         return true;
-    case 57634:
+    case qv::CmdEditCopy:
         qv::Guarded("CView2d::OnCopy", [&] {
             if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
                 hooks.copyView(*this);
         });
         return true;
-    case 25412:
+    case qv::CmdRoiColorChanged:
         qv::Guarded("CView2d::OnRoiColor", [&] {
             if (m_look)
                 m_look->roiColor = twoD().roiColor;
             DrawUpdate();
         });
         return true;
-    case 25520:
+    case qv::CmdWindowRefresh:
         m_redraw = 1;
         SizeFrame();
         Redraw(false, false);
         return true;
-    case 25522:
+    case qv::CmdLockWindowLevel:
         twoD().lockWindowLevel = !twoD().lockWindowLevel;
         return true;
-    case 25524:
+    case qv::CmdStackWindowLevel:
         twoD().stackWindowLevel = !twoD().stackWindowLevel;
         return true;
     default:

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 
 class COstrelApp;
@@ -119,6 +120,7 @@ public:
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
+    bool runs(int id) const override;
     int MenuResource() const override { return 120; }
 
 protected:
@@ -133,6 +135,10 @@ protected:
     void DrawKind(bool newValues) override;
 
 private:
+    // The kind's command table (viewxy_command_table.cpp).
+    static std::span<const qv::CommandRow<CViewXy>> CommandRows();
+    bool Run(int id);
+    std::optional<qv::CommandState> StateRule(int id) const;
     void sizeTools();
     void setMapping();
     void repaintLines(QPainter& p);

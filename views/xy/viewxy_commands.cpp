@@ -3,6 +3,8 @@
 // lock, duplicate, edit data, colours, the pop-up menu and closing.
 #include "views/xy/viewxy.h"
 
+#include "resources/command_ids.h"
+
 #include "core/data_space.h"
 #include "core/diagnostics.h"
 #include "core/host.h"
@@ -207,7 +209,8 @@ void CViewXy::contextMenuEvent(QContextMenuEvent* event)
                 : id == 25543              ? "rezoom"
                                            : "refresh";
             QAction* act = menu->addAction(QString::fromLatin1(text));
-            connect(act, &QAction::triggered, this, [this, id] { handle(id); });
+            act->setData(id);
+            connect(act, &QAction::triggered, this, [this, id] { RunPopupCommand(id); });
         }
         // Not modal: the menu runs in the event loop and deletes itself when it closes.
         menu->popup(event->globalPos());
@@ -369,7 +372,7 @@ void CViewXy::editData(bool x, bool y)
         open(ya);
 }
 
-bool CViewXy::handle(int id)
+bool CViewXy::Run(int id)
 {
     qv::views::XyState& st = xyState();
     int which = 0;
@@ -378,28 +381,28 @@ bool CViewXy::handle(int id)
         return true;
     }
     switch (id) {
-    case 25072:
+    case qv::CmdPlotCursor:
         m_cursor[0] = st.sharedCursor[0];
         m_cursor[1] = st.sharedCursor[1];
         FindScale();
         OverlayInfo();
         return true;
-    case 20333:
+    case qv::CmdCaretLeft:
         qv::Guarded("CViewXy::OnLeftArrow", [&] { arrowKey(-1, 0); });
         return true;
-    case 25411:
+    case qv::CmdCaretRight:
         qv::Guarded("CViewXy::OnRightArrow", [&] { arrowKey(1, 0); });
         return true;
-    case 25514:
+    case qv::CmdCaretUp:
         qv::Guarded("CViewXy::OnUpArrow", [&] { arrowKey(0, -1); });
         return true;
-    case 25194:
+    case qv::CmdCaretDown:
         qv::Guarded("CViewXy::OnDownArrow", [&] { arrowKey(0, 1); });
         return true;
-    case 25158:
-    case 25159:
+    case qv::CmdCtrlLeft:
+    case qv::CmdCtrlRight:
         return true;
-    case 25438:
+    case qv::CmdModeZoom:
         qv::Guarded("CViewXy::OnDefineZoom", [&] {
             st.defineKind = 9;
             m_zoomState = 0;
@@ -408,7 +411,7 @@ bool CViewXy::handle(int id)
             SetStatus(" drag left button to draw zoom range");
         });
         return true;
-    case 25052:
+    case qv::CmdModePan:
         qv::Guarded("CViewXy::OnPan", [&] {
             st.defineKind = 13;
             CXy::SetActive(13);
@@ -416,16 +419,16 @@ bool CViewXy::handle(int id)
             SetStatus("pan with left button");
         });
         return true;
-    case 25017:
+    case qv::CmdPointer:
         qv::Guarded("CViewXy::OnDeselect", [&] { deselect(); });
         return true;
-    case 25541:
+    case qv::CmdZoomOut:
         qv::Guarded("CViewXy::OnZoomOut", [&] { zoomOut(); });
         return true;
-    case 25543:
+    case qv::CmdRezoom:
         ApplyZoom();
         return true;
-    case 25153:
+    case qv::CmdLockAxis:
         qv::Guarded("CViewXy::OnAxisLock", [&] {
             st.lockAxis = st.lockAxis == 0 ? 1 : 0;
             qv::views::CheckToolButton(25153, st.lockAxis != 0);
@@ -460,26 +463,26 @@ bool CViewXy::handle(int id)
     case 25197:
         qv::Guarded("CViewXy::OnEditData", [&] { editData(id != 25197, id != 25196); });
         return true;
-    case 25018:
+    case qv::CmdDuplicate:
         duplicate();
         return true;
-    case 25059:
+    case qv::CmdFilePrint:
         if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
             hooks.printWindow(m_item);
         return true;
-    case 57634:
+    case qv::CmdEditCopy:
         qv::Guarded("CViewXy::OnCopy", [&] {
             if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
                 hooks.copyView(*this);
         });
         return true;
-    case 25069:
+    case qv::CmdFileSave:
         qv::Guarded("CViewXy::OnFileSave", [&] {
             if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
                 hooks.saveView(*this);
         });
         return true;
-    case 25525:
+    case qv::CmdViewBackground:
         qv::Guarded("CViewXy::OnBackground", [&] {
             if (CMainFrame* frame = CMainFrame::Instance()) {
                 std::uint32_t c = m_look->screen.background;
@@ -489,7 +492,7 @@ bool CViewXy::handle(int id)
             DrawNowXy();
         });
         return true;
-    case 25002:
+    case qv::CmdBackgroundChanged:
         qv::Guarded("CViewXy::OnBackground", [&] {
             // The 1-D kind's background colour, chosen by the main window's command.
             st.bgColor = qv::views::oneD().bgColor;
@@ -497,7 +500,7 @@ bool CViewXy::handle(int id)
             DrawNowXy();
         });
         return true;
-    case 25470:
+    case qv::CmdSelectRoiColor:
         qv::Guarded("CViewXy::OnSelRoiColor", [&] {
             if (CXy::SelectRoiColor(this)) {
                 m_look->roiColor = st.roiColor;
@@ -505,7 +508,7 @@ bool CViewXy::handle(int id)
             }
         });
         return true;
-    case 25412:
+    case qv::CmdRoiColorChanged:
         qv::Guarded("CViewXy::OnRoiColor", [&] {
             // The 1-D kind's ROI colour, chosen by the main window's command.
             st.roiColor = qv::views::oneD().roiColor;
@@ -513,14 +516,14 @@ bool CViewXy::handle(int id)
             update();
         });
         return true;
-    case 25520:
+    case qv::CmdWindowRefresh:
         qv::Guarded("CViewXy::OnRefresh", [&] {
             m_redraw = 1;
             SizeFrame();
             DrawNowXy();
         });
         return true;
-    case 25516:
+    case qv::CmdCloseKeepData:
         qv::Guarded("CViewXy::OnViewClose", [&] {
             m_deleteDataOnClose = false;
             KillScrollTimer();
@@ -530,54 +533,41 @@ bool CViewXy::handle(int id)
         });
         return true;
     default:
-        return CViewBase::handle(id);
+        return false;
     }
 }
 
-std::optional<qv::CommandState> CViewXy::state(int id) const
+std::optional<qv::CommandState> CViewXy::StateRule(int id) const
 {
     qv::CommandState s;
     const int mode = xyState().mouseMode;
     switch (id) {
-    case 25017:
-    case 25438:
-    case 25052:
+    case qv::CmdPointer:
+    case qv::CmdModeZoom:
+    case qv::CmdModePan:
         s.checkable = true;
         s.checked = (id == 25017 && mode == 0) || (id == 25438 && mode == 9)
             || (id == 25052 && mode == 13);
         return s;
-    case 25153:
+    case qv::CmdLockAxis:
         s.checkable = true;
         s.checked = xyState().lockAxis != 0;
         return s;
-    case 25543:
+    case qv::CmdRezoom:
         s.enabled = m_zoomState == 2 && m_zoomed == 0;
         return s;
-    case 25059:
+    case qv::CmdFilePrint:
         // Without the print composer the main frame's command runs.
         if (!qv::views::toolHooks().printWindow)
-            return CViewBase::state(id);
+            return std::nullopt;
         return s;
-    case 20333:
-    case 25411:
-    case 25514:
-    case 25194:
-    case 25158:
-    case 25159:
-    case 25541:
-    case 25525:
-    case 25470:
-    case 57634:
-    case 25069:
+    case qv::CmdEditCopy:
+    case qv::CmdFileSave:
         // Without the copy or save tool the main frame's command runs.
         if (!(id == 57634 ? qv::views::toolHooks().copyView : qv::views::toolHooks().saveView))
-            return CViewBase::state(id);
-        return s;
-    case 25018:
-    case 25520:
-    case 25516:
+            return std::nullopt;
         return s;
     default:
-        return CViewBase::state(id);
+        return s;
     }
 }

@@ -6,6 +6,8 @@
 #include "shell/controls/controls.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QTest>
 
@@ -82,6 +84,24 @@ TEST_F(EditDataTest, APickReplacesOrIsInsertedAtTheSelectionsEnd)
     EXPECT_EQ(edit.text(), QStringLiteral("img"));
     EXPECT_FALSE(edit.Pick(1024 + 2)); // no third array
     EXPECT_FALSE(edit.Pick(19001));
+}
+
+// The right button belongs to the pick menu: the context-menu event that follows it reaches
+// no parent (a toolbar around the field would show its own menu too).
+TEST_F(EditDataTest, TheContextMenuEventStopsAtTheField)
+{
+    struct Parent : QWidget {
+        int menus = 0;
+        void contextMenuEvent(QContextMenuEvent* e) override
+        {
+            ++menus;
+            e->accept();
+        }
+    } parent;
+    CEditData edit(&parent);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(3, 3), edit.mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(&edit, &e);
+    EXPECT_EQ(parent.menus, 0);
 }
 
 // The windows' key tables bind Return and Enter; a name field with the focus keeps them (the

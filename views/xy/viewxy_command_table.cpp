@@ -1,0 +1,68 @@
+// The x-y view's command table: every command the view takes, the member that runs it and
+// the rule for its state. handle(), state() and runs() read only this table (then the base's).
+
+#include "views/xy/viewxy.h"
+
+#include "resources/command_ids.h"
+
+using Row = qv::CommandRow<CViewXy>;
+using namespace qv;
+
+std::span<const Row> CViewXy::CommandRows()
+{
+    // ORDER: none; the first row that takes an id answers it.
+    static constexpr Row kRows[] = {
+        // Mouse modes, checked by the current one.
+        { CmdPointer, 0, &CViewXy::Run, &CViewXy::StateRule },
+        { CmdModeZoom, 0, &CViewXy::Run, &CViewXy::StateRule },
+        { CmdModePan, 0, &CViewXy::Run, &CViewXy::StateRule },
+        { CmdZoomOut, 0, &CViewXy::Run, nullptr },
+        { CmdRezoom, 0, &CViewXy::Run, &CViewXy::StateRule },
+        { CmdLockAxis, 0, &CViewXy::Run, &CViewXy::StateRule },
+        // Channels of both arrays (25040..), of x (25041..) and of y (25042..).
+        { CmdChannelI, 25042, &CViewXy::Run, nullptr },
+        { CmdChannelMag, 25049, &CViewXy::Run, nullptr },
+        { CmdChannelPhase, 25055, &CViewXy::Run, nullptr },
+        { CmdChannelQ, 25063, &CViewXy::Run, nullptr },
+        // After a transpose of the x or y array.
+        { 25484, 25485, &CViewXy::Run, nullptr },
+        { 25488, 25489, &CViewXy::Run, nullptr },
+        { 25496, 25497, &CViewXy::Run, nullptr },
+        // Colours.
+        { CmdViewBackground, 0, &CViewXy::Run, nullptr },
+        { CmdBackgroundChanged, 0, &CViewXy::Run, nullptr },
+        { CmdSelectRoiColor, 0, &CViewXy::Run, nullptr },
+        { CmdRoiColorChanged, 0, &CViewXy::Run, nullptr },
+        // Cursor and read-out.
+        { CmdPlotCursor, 0, &CViewXy::Run, nullptr },
+        { CmdCaretLeft, 0, &CViewXy::Run, nullptr },
+        { CmdCaretRight, 0, &CViewXy::Run, nullptr },
+        { CmdCaretUp, 0, &CViewXy::Run, nullptr },
+        { CmdCaretDown, 0, &CViewXy::Run, nullptr },
+        { CmdCtrlLeft, CmdCtrlRight, &CViewXy::Run, nullptr },
+        { CmdEditDataFirst, 25197, &CViewXy::Run, nullptr },
+        // Edit, file and window.
+        { CmdEditCopy, 0, &CViewXy::Run, &CViewXy::StateRule },
+        { CmdFileSave, 0, &CViewXy::Run, &CViewXy::StateRule },
+        { CmdFilePrint, 0, &CViewXy::Run, &CViewXy::StateRule },
+        { CmdDuplicate, 0, &CViewXy::Run, nullptr },
+        { CmdWindowRefresh, 0, &CViewXy::Run, nullptr },
+        { CmdCloseKeepData, 0, &CViewXy::Run, nullptr },
+    };
+    return kRows;
+}
+
+bool CViewXy::handle(int id)
+{
+    return HandleByRows(CommandRows(), *this, id, [&] { return CViewBase::handle(id); });
+}
+
+std::optional<CommandState> CViewXy::state(int id) const
+{
+    return StateByRows(CommandRows(), *this, id, [&] { return CViewBase::state(id); });
+}
+
+bool CViewXy::runs(int id) const
+{
+    return RunsByRows(CommandRows(), id, [&] { return CViewBase::runs(id); });
+}
