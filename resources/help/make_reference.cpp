@@ -99,7 +99,8 @@ const char* DirectionText(int kind)
 {
     switch (kind) {
     case kDirAxis:
-        return "the first argument names the axis: \"x\", \"y\", \"z\" or \"t\"";
+        return "the first argument names the direction, axes among \"x\", \"y\", \"z\" "
+               "and \"t\" (see its description for one or several)";
     case kDirRadial:
         return "the first argument names the axis \"x\", \"y\", \"z\", \"t\", the radial plane "
                "\"r\" or the spherical volume \"s\"";
