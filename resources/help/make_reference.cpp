@@ -31,11 +31,20 @@ std::string Escape(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -155,8 +164,8 @@ void WriteEntry(std::ostream& out, const Entry& e)
     } else {
         call = name + "(";
         for (int a = 0; a < f.maxArgs; ++a) {
-            std::string label = std::size_t(a) < args.size() ? args[a].first
-                                                             : "arg" + std::to_string(a + 1);
+            std::string label
+                = std::size_t(a) < args.size() ? args[a].first : "arg" + std::to_string(a + 1);
             if (a >= f.minArgs)
                 label = "[" + label + "]";
             call += (a ? ", " : "") + label;

@@ -45,8 +45,7 @@ TEST_F(HelpCommands, EachCommandOpensItsPageFromTheProgramFolder)
         ASSERT_TRUE(frame().RunCommand(c.command));
         ASSERT_EQ(openedFiles.size(), 1u);
         EXPECT_EQ(openedFiles[0], folder + "/" + c.page);
-        EXPECT_NE(historyText().find(folder + "\n" + c.page), std::string::npos)
-            << historyText();
+        EXPECT_NE(historyText().find(folder + "\n" + c.page), std::string::npos) << historyText();
         EXPECT_EQ(frame().StatusPaneText(0), "starting browser");
         EXPECT_TRUE(messages.empty());
     }
@@ -166,8 +165,7 @@ TEST(ShippedHelp, EveryPageTheProgramAsksForIsShipped)
     // The pages of the wave-inversion pages; the inversion tests press F1 on each.
     for (const char* page : { "wave_data.htm", "wave_parameters.htm", "wave_filters.htm",
              "wave_unwrap.htm", "wave_lfe.htm" })
-        EXPECT_TRUE(QFileInfo(QString::fromStdString(p.helpFolder + "/" + page)).isFile())
-            << page;
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(p.helpFolder + "/" + page)).isFile()) << page;
 }
 
 TEST(ShippedHelp, PagesParseAndEveryLinkAndAnchorResolves)
@@ -200,8 +198,7 @@ TEST(ShippedHelp, PagesParseAndEveryLinkAndAnchorResolves)
 
 TEST(ShippedHelp, ReferenceHasAnEntryForEveryBuiltIn)
 {
-    const Page page
-        = readPage(QString::fromStdString(shippedPaths().helpFolder + "/ostrel.htm"));
+    const Page page = readPage(QString::fromStdString(shippedPaths().helpFolder + "/ostrel.htm"));
     ASSERT_TRUE(page.error.isEmpty()) << page.error.toStdString();
     ASSERT_FALSE(page.entries.empty());
     for (int i = 0; i < eval_function_count; ++i) {
@@ -212,8 +209,7 @@ TEST(ShippedHelp, ReferenceHasAnEntryForEveryBuiltIn)
         if (f.help || f.dirKind != kDirNone || !f.handler)
             EXPECT_TRUE(page.entries.count(name)) << name.toStdString();
         else
-            EXPECT_TRUE(page.entries.count(name) || page.listed.count(name))
-                << name.toStdString();
+            EXPECT_TRUE(page.entries.count(name) || page.listed.count(name)) << name.toStdString();
     }
 }
 

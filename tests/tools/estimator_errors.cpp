@@ -125,8 +125,8 @@ void run(bool d3, double snr)
                 for (int y = 8; y < g.ny - 8; ++y)
                     for (int x = x0; x < x1; ++x)
                         if ((g.nz == 1 || (z >= 2 && z < g.nz - 2)) && !v.empty())
-                            err.push_back(std::abs(v[std::size_t((z * g.ny + y) * g.nx + x)]
-                                              - truth)
+                            err.push_back(
+                                std::abs(v[std::size_t((z * g.ny + y) * g.nx + x)] - truth)
                                 / truth);
             std::printf("<td class=\"num\">%.1f %%</td><td class=\"num\">%.1f %%</td>",
                 100 * percentile(err, 0.5), 100 * percentile(err, 0.9));

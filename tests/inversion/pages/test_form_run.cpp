@@ -330,7 +330,6 @@ TEST_F(FormRunTest, LfePageRefusalsShowInTheStatusLine)
     EXPECT_EQ(host.history.size(), before);
 }
 
-
 // The help folder of the program as it runs here: the pages shipped beside the executables.
 class ShippedHelpHost : public RecordingHost {
 public:
