@@ -34,19 +34,6 @@ struct Estimator {
 const Estimator kEstimators[] = { { "LFE", "lfe_stiff" }, { "phase gradient", "pg_stiff" },
     { "matched filter", "mf_stiff" }, { "direct inversion", "di_stiff" } };
 
-// The grids of the driver tests: pixels of 1.5625 mm, 128 x 48, or 128 x 32 x 6.
-PhantomGrid gridFor(bool d3)
-{
-    const double px = 0.2 / 128;
-    PhantomGrid g;
-    g.nx = 128;
-    g.ny = d3 ? 32 : 48;
-    g.nz = d3 ? 6 : 1;
-    for (int a = 0; a < 3; ++a)
-        g.fov[a] = float((a == 0 ? g.nx : a == 1 ? g.ny : g.nz) * px);
-    return g;
-}
-
 double percentile(std::vector<double> v, double q)
 {
     if (v.empty())
@@ -58,7 +45,7 @@ double percentile(std::vector<double> v, double q)
 
 void run(bool d3, double snr)
 {
-    const PhantomGrid g = gridFor(d3);
+    const PhantomGrid g = qv::test::driverGrid(d3);
     const int n = 8;
     const int split = g.nx / 2;
     const double px = g.pixel(0), l1 = 16 * px, l2 = 24 * px;
