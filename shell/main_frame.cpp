@@ -3,8 +3,10 @@
 #include "core/ost_data.h"
 #include "core/window_space.h"
 #include "resources/command_ids.h"
+#include "shell/app.h"
 #include "shell/controls/command_icon.h"
 #include "shell/frame_layout.h"
+#include "shell/help_opener.h"
 #include "shell/history.h"
 #include "shell/main_menu.h"
 #include "shell/modal.h"
@@ -19,8 +21,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -33,7 +33,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUrl>
 
 namespace {
 CMainFrame* g_mainFrame = nullptr;
@@ -292,8 +291,8 @@ void CMainFrame::addOwnCommands()
     });
     RegisterCommand(qv::CmdNextWindow, [this] { mdi_->activateNextSubWindow(); });
     RegisterCommand(qv::CmdPrevWindow, [this] { mdi_->activatePreviousSubWindow(); });
-    RegisterCommand(qv::CmdHelpQuilvar, [this] { showHelpPage("quilvar_help/quilvar.htm"); });
-    RegisterCommand(qv::CmdHelpFramework, [this] { showHelpPage("help/ostrel.htm"); });
+    RegisterCommand(qv::CmdHelpQuilvar, [this] { showHelpPage(qv::kProgramHelpPage, true); });
+    RegisterCommand(qv::CmdHelpFramework, [this] { showHelpPage(qv::kFrameworkHelpPage, false); });
 }
 
 CMainFrame::ResourceUi& CMainFrame::resourceUi(int id)
@@ -720,13 +719,18 @@ void CMainFrame::arrange(bool tile)
         h->EnableWindow(true);
 }
 
-void CMainFrame::showHelpPage(const QString& page)
+void CMainFrame::showHelpPage(const char* page, bool statusFirst)
 {
-    const QString folder = QCoreApplication::applicationDirPath();
-    CHistory::PrintText(folder.toStdString() + "\r\n" + page.toStdString() + "\r\n", 1);
-    SetStatusText("starting browser");
-    const QString path = folder + "/" + page;
-    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+    // Pages are named relative to the help working folder (the program folder).
+    const COstrelApp* app = COstrelApp::Instance();
+    const std::string folder
+        = app ? app->helpWorkingFolder : QCoreApplication::applicationDirPath().toStdString();
+    if (statusFirst)
+        SetStatusText("starting browser");
+    CHistory::PrintText(folder + "\r\n" + page + "\r\n", 1);
+    if (!statusFirst)
+        SetStatusText("starting browser");
+    if (!qv::openHelpFile(QString::fromStdString(folder), QString::fromUtf8(page))) {
         qv::warningBox(this, "could not open html help");
         SetStatusText("");
     }

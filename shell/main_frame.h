@@ -214,7 +214,9 @@ private:
     void alignSelected(bool row);
     void onSubWindowActivated(QMdiSubWindow* window);
     void arrange(bool tile);
-    void showHelpPage(const QString& page);
+    // The help commands: the page opened in the help working folder; the program's page
+    // shows its status text before the history lines, the framework's page after them.
+    void showHelpPage(const char* page, bool statusFirst);
 
     QMdiArea* mdi_;
     QToolBar* toolbar_ = nullptr;

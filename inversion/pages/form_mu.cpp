@@ -3,20 +3,18 @@
 #include "core/host.h"
 #include "inversion/pages/page_mu.h"
 #include "mrelib/host.h"
+#include "shell/help_opener.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 // ---------------------------------------------------------------- sheet
@@ -195,9 +193,7 @@ void CFormMu::ShowHelp(const char* page)
 {
     status_->setText("starting browser");
     const QString folder = QString::fromStdString(qv::host().appPath(qv::Host::Path::HelpFolder));
-    const QString path = folder + "/" + QString::fromUtf8(page);
-    if (folder.isEmpty() || !QFileInfo::exists(path)
-        || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (!qv::openHelpFile(folder, QString::fromUtf8(page)))
         qv::warningBox(this, "could not open html help");
     status_->setText("");
 }

@@ -93,6 +93,19 @@ WaveField twoRegions(const PhantomGrid& g, double l1, double l2, int split, int 
     return w;
 }
 
+PhantomGrid driverGrid(bool d3)
+{
+    const double px = 0.2 / 128;
+    PhantomGrid g;
+    g.nx = 128;
+    g.ny = d3 ? 32 : 48;
+    g.nz = d3 ? 6 : 1;
+    g.fov[0] = float(g.nx * px);
+    g.fov[1] = float(g.ny * px);
+    g.fov[2] = float(g.nz * px);
+    return g;
+}
+
 std::vector<unsigned char> interiorMask(const PhantomGrid& g, int border)
 {
     std::vector<unsigned char> m(size_t(g.size()), 0);

@@ -57,6 +57,10 @@ WaveField dampedWave(
 // and linear in each region up to and including the split; amplitude 1.
 WaveField twoRegions(const PhantomGrid& g, double l1, double l2, int split, int axis = 0);
 
+// The grid of the pipeline-driver phantoms (and of the help pages' error table): pixels of
+// 1.5625 mm, 128 x 48 in 2-D, 128 x 32 x 6 in 3-D.
+PhantomGrid driverGrid(bool d3);
+
 // An all-ones mask of len bytes with 0 within `border` samples of every edge of the
 // grid (in z only when nz > 1).
 std::vector<unsigned char> interiorMask(const PhantomGrid& g, int border);

@@ -260,15 +260,7 @@ struct Scenario {
 // the split, 24 pixels from it on.
 PhantomGrid gridFor(bool d3)
 {
-    const double px = 0.2 / 128;
-    PhantomGrid g;
-    g.nx = 128;
-    g.ny = d3 ? 32 : 48;
-    g.nz = d3 ? 6 : 1;
-    g.fov[0] = float(g.nx * px);
-    g.fov[1] = float(g.ny * px);
-    g.fov[2] = float(g.nz * px);
-    return g;
+    return qv::test::driverGrid(d3);
 }
 
 TEST_F(PipelineDrivers, EveryOutputAndTheStiffnessOfBothRegions)

@@ -1,5 +1,6 @@
 #include "tests/shell/shell_fixture.h"
 
+#include "shell/help_opener.h"
 #include "shell/history.h"
 
 #include <QApplication>
@@ -31,12 +32,18 @@ ShellFixture::ShellFixture()
     };
     hooks.message = [this](const QString& m) { messages.push_back(m.toStdString()); };
     setModalHooks(std::move(hooks));
+    // No test starts a browser: the files the program hands to the desktop are recorded.
+    setFileOpener([this](const QString& path) {
+        openedFiles.push_back(path.toStdString());
+        return openerAnswer;
+    });
 }
 
 ShellFixture::~ShellFixture()
 {
     stop();
     setModalHooks({});
+    setFileOpener({});
     COstrelApp::SetDataFolderOverride("");
 }
 

@@ -48,6 +48,8 @@ protected:
     std::vector<std::string> messages;
     std::deque<bool> answers;
     int dialogResult = 1; // what the dialogs answer (QDialog::Accepted)
+    std::vector<std::string> openedFiles; // files handed to the desktop (help pages)
+    bool openerAnswer = true; // whether the desktop takes them
     std::function<void(QDialog&)> onDialog; // sets a dialog up before it answers
 };
 

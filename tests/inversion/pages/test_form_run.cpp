@@ -9,6 +9,8 @@
 #include "inversion/pages/page_mu_output.h"
 #include "inversion/pages/page_mu_params.h"
 #include "inversion/pages/page_mu_wrap.h"
+#include "shell/app_paths.h"
+#include "shell/help_opener.h"
 #include "shell/modal.h"
 #include "tests/mrelib/phantoms.h"
 #include "tests/support/recording_host.h"
@@ -326,6 +328,48 @@ TEST_F(FormRunTest, LfePageRefusalsShowInTheStatusLine)
     const size_t before = host.history.size();
     QTest::mouseClick(child<QPushButton>(lfe, 20685), Qt::LeftButton);
     EXPECT_EQ(host.history.size(), before);
+}
+
+// The help folder of the program as it runs here: the pages shipped beside the executables.
+class ShippedHelpHost : public RecordingHost {
+public:
+    std::string appPath(Path which) override
+    {
+        return which == Path::HelpFolder ? makeAppPaths(executableFolder(), "").helpFolder
+                                         : RecordingHost::appPath(which);
+    }
+};
+
+// F1 on each page hands the desktop that page's help file from the program's help folder,
+// which the build ships; the lfe page asks for wave_lfe.htm.
+TEST_F(FormRunTest, F1OnEachPageAsksTheDesktopForItsHelpPage)
+{
+    addPlaneWave(false);
+    continueToLfe(false);
+    ShippedHelpHost help;
+    ScopedHost useHelp { help };
+    std::vector<std::string> asked;
+    const FileOpener previous = setFileOpener([&](const QString& path) {
+        asked.push_back(path.toStdString());
+        return true;
+    });
+    const std::string folder = help.appPath(Host::Path::HelpFolder);
+    const char* expected[7] = { "wave_data.htm", "wave_parameters.htm", "wave_parameters.htm",
+        "wave_unwrap.htm", "wave_filters.htm", "wave_parameters.htm", "wave_lfe.htm" };
+    for (int i = 6; i >= 0; --i) {
+        asked.clear();
+        QTest::keyClick(sheet().PageWidget(i), Qt::Key_F1);
+        EXPECT_EQ(asked, std::vector<std::string> { folder + "/" + expected[i] }) << i;
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(status(), "");
+
+    // No handler for the page: the warning, and the status line emptied.
+    setFileOpener([](const QString&) { return false; });
+    QTest::keyClick(page<CPageMuLfe>(6), Qt::Key_F1);
+    EXPECT_EQ(messages, std::vector<std::string> { "could not open html help" });
+    EXPECT_EQ(status(), "");
+    setFileOpener(previous);
 }
 
 } // namespace

@@ -1,0 +1,37 @@
+#include "shell/help_opener.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace qv {
+
+namespace {
+FileOpener& currentOpener()
+{
+    static FileOpener opener;
+    return opener;
+}
+} // namespace
+
+FileOpener setFileOpener(FileOpener opener)
+{
+    FileOpener previous = std::move(currentOpener());
+    currentOpener() = std::move(opener);
+    return previous;
+}
+
+bool openHelpFile(const QString& folder, const QString& page)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString path = folder + "/" + page;
+    // The desktop's handler starts in the background and cannot tell about a missing file.
+    if (!QFileInfo(path).isFile())
+        return false;
+    if (const FileOpener& opener = currentOpener())
+        return opener(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace qv
