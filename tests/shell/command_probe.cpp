@@ -22,6 +22,7 @@
 #include "shell/app.h"
 #include "shell/app_globals.h"
 #include "shell/controls/controls.h"
+#include "shell/help_opener.h"
 #include "shell/history.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
@@ -232,6 +233,8 @@ int main(int argc, char* argv[])
     hooks.question = [](const QString&) { return false; };
     hooks.message = [](const QString&) { };
     qv::setModalHooks(hooks);
+    // No help page may start a browser from the probe.
+    qv::setFileOpener([](const QString&) { return false; });
 
     int result = 0;
     {
