@@ -3,9 +3,11 @@
 
 #include "lang/builtins.h"
 
+#include "core/cursors.h"
 #include "core/data_space.h"
 #include "core/ost_data.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +65,21 @@ int IsAxis(const COstData* direction, int axis)
 void SetFunction(const char* display)
 {
     SetText(eval_err_function, display);
+}
+
+std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i)
+{
+    if (!argument.GetBuffer() || argument.GetCount() <= i || !qv::IsValidType(argument.GetType()))
+        throw "invalid value";
+    // Through 64 bits, so that 3e9 stays 3e9 (float and unsigned values beyond 64 bits read
+    // as the largest 64-bit number, which is refused as well).
+    std::int64_t v = 0;
+    Int64Cursor c;
+    c.Bind(&argument);
+    c.ReadAt(&v, i);
+    if (v > std::int64_t(INT32_MAX))
+        throw kSizeTooLarge;
+    return static_cast<std::int32_t>(v);
 }
 
 std::string StepText(const char* name, int axis)
