@@ -168,6 +168,22 @@ void leaveCrashNote(bool saved)
         pause();
 }
 
+// The host of the save process: the workspace writer reads the history and the paths through
+// the program's host, but whatever would show a window (a failure box, a question, a redraw)
+// goes nowhere, since no event loop runs there to close it.
+class SaveProcessHost : public qv::Host {
+public:
+    qv::Host* program = nullptr;
+    int historyLineCount() override { return program->historyLineCount(); }
+    std::string historyLine(int index) override { return program->historyLine(index); }
+    std::string appPath(Path which) override { return program->appPath(which); }
+    bool writeCrashWorkspace(const char* path) override
+    {
+        return program->writeCrashWorkspace(path);
+    }
+};
+SaveProcessHost g_saveProcessHost;
+
 // Saves the crash workspace in a child process, so that the faulting process itself waits on
 // no lock: the child may hang on one (its copy of a lock that a thread held at the fault), and
 // is ended once its file stops growing; while it writes, the watchdog is moved on. True when
@@ -182,6 +198,8 @@ bool saveInChild()
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         alarm(kSaveLimitSeconds);
+        g_saveProcessHost.program = &qv::host();
+        qv::setHost(&g_saveProcessHost);
         endNow(qv::SaveCrashWorkspace() ? 0 : 1);
     }
     off_t lastSize = -2;
