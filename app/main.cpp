@@ -96,6 +96,7 @@ int main(int argc, char* argv[])
         QApplication app(argc, argv);
         if (globals.app.InitInstance()) {
             qv::RegisterFileOpen(*CMainFrame::Instance());
+            globals.app.ShowCrashNote();
             result = QApplication::exec();
         }
         globals.app.ExitInstance();
