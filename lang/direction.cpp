@@ -3,10 +3,11 @@
 
 #include "lang/builtins.h"
 
-#include "core/cursors.h"
 #include "core/data_space.h"
 #include "core/ost_data.h"
+#include "core/type_convert.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -71,14 +72,19 @@ std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i)
 {
     if (!argument.GetBuffer() || argument.GetCount() <= i || !qv::IsValidType(argument.GetType()))
         throw "invalid value";
-    // Through 64 bits, so that 3e9 stays 3e9 (float and unsigned values beyond 64 bits read
-    // as the largest 64-bit number, which is refused as well).
-    std::int64_t v = 0;
-    Int64Cursor c;
-    c.Bind(&argument);
-    c.ReadAt(&v, i);
-    if (v > std::int64_t(INT32_MAX))
+    // As a double, which keeps the sign and the size of every value (an integer conversion
+    // would keep only its low bytes: 4294967297 would become 1).
+    double v = 0;
+    TypeConverter c;
+    c.Init(qv::kTypeR8, argument.GetType());
+    c.Convert(&v, static_cast<const char*>(argument.GetBuffer())
+            + i * std::uint64_t(TypeElementSize[argument.GetType()]));
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483648.0)
         throw kSizeTooLarge;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
     return static_cast<std::int32_t>(v);
 }
 

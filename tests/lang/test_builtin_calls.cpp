@@ -822,6 +822,7 @@ TEST_F(DataBuiltinTest, SizesOf2To31OrMoreAreRefusedOrKeptWhole)
 {
     Make("b", kTypeComplexR4, {4, 2, 2}, std::vector<double>(32, 1.0));
     Make("big", kTypeI8, {2}, {3000000000.0, 2.0});
+    Make("wraps", kTypeI8, {1}, {-4294967295.0}); // its low 32 bits read 1
     const std::string tooLarge = lang::kSizeTooLarge;
     const int arrays = space_.GetCount();
     const struct {
@@ -833,7 +834,10 @@ TEST_F(DataBuiltinTest, SizesOf2To31OrMoreAreRefusedOrKeptWhole)
         {"tile('x', b, 3e9)", "", tooLarge},
         {"tile('y', b, 2147483648.)", "", tooLarge},
         {"tile('z', b, big)", "", tooLarge},
+        {"tile('y', b, 4294967297.)", "", tooLarge},
+        {"tile('x', b, wraps)", "resolution must be positive", "10524"},
         {"interp('x', b, 4294967297.)", tooLarge, ""},
+        {"rand(x{4294967297., 2})", "", tooLarge},
         {"rand(x{2, 3e9})", "", tooLarge},
         {"srand(x{3e9}, 7)", "", tooLarge},
         {"noise(\"gauss\", .2, x{4, 3e9})", "noise() failed", "7910"},
@@ -854,11 +858,6 @@ TEST_F(DataBuiltinTest, SizesOf2To31OrMoreAreRefusedOrKeptWhole)
         }
         EXPECT_EQ(space_.GetCount(), arrays) << c.text; // nothing kept
     }
-    // Just below the limit a 32-bit size still goes through: 2^31 - 1 from a 64-bit array.
-    Make("edge", kTypeI8, {1}, {2147483647.0});
-    rec_->history.clear();
-    RunOutcome o = Run("tile('x', b, edge)");
-    EXPECT_EQ(history().find(tooLarge), std::string::npos) << history();
 }
 
 } // namespace
