@@ -18,6 +18,7 @@ int main(int argc, char* argv[])
         QApplication app(argc, argv);
         if (globals.app.InitInstance()) {
             qv::WireAfterStart();
+            globals.app.ShowCrashNote();
             result = QApplication::exec();
         }
         globals.app.ExitInstance();

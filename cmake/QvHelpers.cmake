@@ -119,3 +119,24 @@ function(qv_add_benchmark area)
   target_link_libraries(bench_${area} PRIVATE ${ARG_LINK} benchmark::benchmark_main)
   qv_target_defaults(bench_${area})
 endfunction()
+
+# Fuzzing (-DQV_FUZZ=ON, clang only):
+#   qv_add_fuzz_library(NAME SOURCES ... [LINK ...])  the sources again, instrumented for
+#     coverage-guided fuzzing and the sanitizers, as a static library
+#   qv_add_fuzz_target(NAME SOURCES ... [LINK ...])   a libFuzzer program
+function(qv_add_fuzz_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+endfunction()
+
+function(qv_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  qv_target_defaults(${name})
+endfunction()

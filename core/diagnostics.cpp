@@ -3,10 +3,18 @@
 #include "core/host.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +24,11 @@ namespace {
 
 char g_location[qv::kLocationBytes] = {};
 char g_crashPath[4096] = {};
+// Beside the crash file, set with it so that the crash filter builds no text: the file the
+// save writes before it is renamed, and the note that carries the crash message to the next
+// start.
+char g_crashTemporary[sizeof g_crashPath + 8] = {};
+char g_crashNote[sizeof g_crashPath + 8] = {};
 std::atomic<int> g_crashCount { 0 };
 // The thread that is saving the crash workspace (0: none). A crash of another thread meanwhile
 // (loop workers can fault together) waits for the save before it ends the process.
@@ -90,6 +103,132 @@ void passOnSignal(const CrashInfo& crash)
     raise(crash.signal);
 }
 
+// How long the crash filter may take in all once it has nothing left to wait for, and how
+// long a save may go without writing a byte before it is taken as hung (a lock that the
+// faulting thread or a vanished thread held). A save that keeps writing keeps the process.
+constexpr unsigned kWatchdogSeconds = 8;
+constexpr int kStallTicks = 50; // of 100 ms
+// The last resort for a save process whose parent is gone.
+constexpr unsigned kSaveLimitSeconds = 600;
+
+// The watchdog: SIGALRM with its default action (the end of the process) after seconds,
+// unless a pending one comes sooner. Async-signal-safe; nothing can block it, as this thread
+// takes the signal whatever the others do.
+void armWatchdog(unsigned seconds)
+{
+    struct sigaction end = {};
+    end.sa_handler = SIG_DFL;
+    sigemptyset(&end.sa_mask);
+    sigaction(SIGALRM, &end, nullptr);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+    alarm(seconds);
+}
+
+void writeAll(int fd, const char* text)
+{
+    std::size_t n = std::strlen(text);
+    while (n > 0) {
+        const ssize_t done = write(fd, text, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return;
+        text += done;
+        n -= std::size_t(done);
+    }
+}
+
+// The crash message, on standard error now and in the note for the next start, where the
+// shell shows it with the offer of the crash file: a message box cannot be shown safely from
+// a fault (the event loop's or the allocator's locks may be held). Async-signal-safe.
+void leaveCrashNote(bool saved)
+{
+    const char* tail = saved ? " is crashing.\nworkspace saved in backup crash file\n"
+                             : " is crashing.\nworkspace could not be saved in backup crash file\n";
+    writeAll(STDERR_FILENO, qv::kProgramShortName);
+    writeAll(STDERR_FILENO, tail);
+    if (!g_crashNote[0])
+        return;
+    const int fd = open(g_crashNote, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    writeAll(fd, qv::kProgramShortName);
+    writeAll(fd, tail);
+    close(fd);
+}
+
+[[noreturn]] void endNow(int code)
+{
+    // Not _exit: a sanitizer's exit hooks may take the allocator's lock.
+    syscall(SYS_exit_group, code);
+    for (;;)
+        pause();
+}
+
+// The host of the save process: the workspace writer reads the history and the paths through
+// the program's host, but whatever would show a window (a failure box, a question, a redraw)
+// goes nowhere, since no event loop runs there to close it.
+class SaveProcessHost : public qv::Host {
+public:
+    qv::Host* program = nullptr;
+    int historyLineCount() override { return program->historyLineCount(); }
+    std::string historyLine(int index) override { return program->historyLine(index); }
+    std::string appPath(Path which) override { return program->appPath(which); }
+    bool writeCrashWorkspace(const char* path) override
+    {
+        return program->writeCrashWorkspace(path);
+    }
+};
+SaveProcessHost g_saveProcessHost;
+
+// Saves the crash workspace in a child process, so that the faulting process itself waits on
+// no lock: the child may hang on one (its copy of a lock that a thread held at the fault), and
+// is ended once its file stops growing; while it writes, the watchdog is moved on. True when
+// the child saved. Without a child the save runs here, bounded by the watchdog alone.
+bool saveInChild()
+{
+    if (!g_crashPath[0])
+        return false;
+    const pid_t pid = _Fork();
+    if (pid < 0)
+        return qv::SaveCrashWorkspace();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        alarm(kSaveLimitSeconds);
+        g_saveProcessHost.program = &qv::host();
+        qv::setHost(&g_saveProcessHost);
+        endNow(qv::SaveCrashWorkspace() ? 0 : 1);
+    }
+    off_t lastSize = -2;
+    int idle = 0;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 && errno != EINTR)
+            return false;
+        struct stat st;
+        const off_t size = stat(g_crashTemporary, &st) == 0 ? st.st_size : -1;
+        if (size != lastSize) {
+            lastSize = size;
+            idle = 0;
+            alarm(kWatchdogSeconds);
+        } else if (++idle >= kStallTicks) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            unlink(g_crashTemporary);
+            return false;
+        }
+        const timespec tick = { 0, 100 * 1000 * 1000 };
+        nanosleep(&tick, nullptr);
+    }
+}
+
 } // namespace
 
 void SetLastLocation(const char* text)
@@ -116,34 +255,32 @@ void ReportFlaky(const char* location)
 
 int CrashFilter(const CrashInfo* info)
 {
+    const bool fromSignal = info && info->signal != 0;
     const int calls = g_crashCount.fetch_add(1);
     const auto self = static_cast<unsigned long>(pthread_self());
+    // From here on the process ends within the watchdog's time whatever happens (a later
+    // crash keeps the time already running).
+    const unsigned pending = alarm(0);
+    armWatchdog(pending ? pending : kWatchdogSeconds);
     if (calls == 0) {
         g_savingThread.store(self);
-        try {
-            bool saved = qv::SaveCrashWorkspace();
-            char text[160];
-            std::snprintf(text, sizeof text,
-                saved ? "%s is crashing.\nworkspace saved in backup crash file\n"
-                      : "%s is crashing.\nworkspace could not be saved in backup crash file\n",
-                qv::kProgramShortName);
-            qv::host().warning(text);
-        } catch (...) {
-        }
+        leaveCrashNote(saveInChild());
         g_saveDone.store(true);
     } else {
-        // A second crash while another thread saves: wait until the save is done (at most a
-        // minute). A crash inside the save itself passes on at once.
+        // A second crash while another thread saves: wait until the save is done (the
+        // watchdog bounds the wait). A crash inside the save itself passes on at once.
         const timespec pause = { 0, 10 * 1000 * 1000 };
-        for (int i = 0; i < 6000; ++i) {
-            if (g_saveDone.load() || g_savingThread.load() == self)
-                break;
+        while (!g_saveDone.load() && g_savingThread.load() != self)
             nanosleep(&pause, nullptr);
-        }
     }
-    if (info && info->signal != 0)
+    if (fromSignal) {
         passOnSignal(*info);
-    else if (g_guardInstalled && g_previousTerminate)
+        return 0;
+    }
+    // std::terminate's way: its own end follows (std::abort, which comes back here as
+    // SIGABRT and arms the watchdog again).
+    alarm(0);
+    if (g_guardInstalled && g_previousTerminate)
         g_previousTerminate();
     return 0;
 }
@@ -200,6 +337,29 @@ void ResetCrashCount()
 void SetCrashFilePath(const char* path)
 {
     copyBounded(g_crashPath, sizeof g_crashPath, path);
+    g_crashTemporary[0] = g_crashNote[0] = 0;
+    if (g_crashPath[0]) {
+        std::snprintf(g_crashTemporary, sizeof g_crashTemporary, "%s.tmp", g_crashPath);
+        std::snprintf(g_crashNote, sizeof g_crashNote, "%s.note", g_crashPath);
+    }
+}
+const char* CrashNotePath()
+{
+    return g_crashNote;
+}
+
+bool TakeCrashNote(std::string& text)
+{
+    text.clear();
+    if (!g_crashNote[0])
+        return false;
+    std::ifstream in(g_crashNote, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    std::remove(g_crashNote);
+    return true;
 }
 const char* CrashFilePath()
 {
@@ -210,17 +370,15 @@ bool SaveCrashWorkspace()
 {
     if (!g_crashPath[0])
         return false;
-    char temporary[sizeof g_crashPath + 8];
-    std::snprintf(temporary, sizeof temporary, "%s.tmp", g_crashPath);
     bool written = false;
     try {
-        written = host().writeCrashWorkspace(temporary);
+        written = host().writeCrashWorkspace(g_crashTemporary);
     } catch (...) {
         written = false;
     }
-    if (written && std::rename(temporary, g_crashPath) == 0)
+    if (written && std::rename(g_crashTemporary, g_crashPath) == 0)
         return true;
-    unlink(temporary);
+    unlink(g_crashTemporary);
     return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <exception>
+#include <string>
 #include <utility>
 
 // Step reached by the x-y plot view's bitmap set-up; -1 at start. Printed by the report.
@@ -28,9 +29,12 @@ struct CrashInfo {
     void* context = nullptr;
 };
 
-// The crash filter: saves the crash workspace on the first call only and warns; counts every
-// call; then passes on to the previous handler of that signal (or of std::terminate). Answers
-// 0 when it returns.
+// The crash filter: saves the crash workspace on the first call only and leaves the crash
+// message in the crash note for the next start (and on standard error); counts every call;
+// then passes on to the previous handler of that signal (or of std::terminate). Answers 0
+// when it returns. It cannot hang: the save runs in a child process that is ended when it
+// stops writing, the filter itself waits on no lock, and a watchdog (SIGALRM with its default
+// action) ends the process a few seconds after the filter has nothing left to wait for.
 int CrashFilter(const CrashInfo* info);
 
 // One object for the program's life: installs CrashFilter as the terminate handler and as the
@@ -64,6 +68,12 @@ const char* CrashFilePath();
 // Writes the crash workspace through the host into "<path>.tmp" and renames it onto the
 // crash file; true when the file was written.
 bool SaveCrashWorkspace();
+
+// The crash note beside the crash file ("<path>.note"; empty without a crash file path): the
+// message of a crash, for the next start to show. TakeCrashNote reads and removes it; false
+// when there is none.
+const char* CrashNotePath();
+bool TakeCrashNote(std::string& text);
 
 // The guarded-method pattern: runs body with the location recorded; an escaping exception
 // is reported through ReportFlaky with the current location text and neutral is answered.

@@ -33,7 +33,8 @@ constexpr int kCloseKeepData = 25516;
 constexpr int kAnySlot = 0x100000 | 0x400000 | 0x800000;
 
 // The sizes x .. v of a resolution list: its first x-size elements (at most six) as 32-bit
-// integers (the real part of complex elements); sizes it does not give are 1.
+// integers (the real part of complex elements; 2^31 or more refused); sizes it does not give
+// are 1.
 qv::Sizes listSizes(const COstData& list)
 {
     if (!list.GetBuffer() || list.GetCount() == 0 || !qv::IsValidType(list.GetType()))
@@ -41,13 +42,10 @@ qv::Sizes listSizes(const COstData& list)
     qv::Sizes s;
     for (int k = 0; k < kAxisCount; ++k)
         s[k] = 1;
-    Int32Cursor c;
-    c.Bind(&list);
     const std::uint64_t n
         = list.GetRes(0) < std::uint64_t(kAxisCount) ? list.GetRes(0) : std::uint64_t(kAxisCount);
     for (std::uint64_t k = 0; k < n; ++k) {
-        std::int32_t v = 0;
-        c.ReadAt(&v, k);
+        const std::int32_t v = SizeArgument32(list, k);
         if (v < 1)
             throw "resolution must be positive";
         s[int(k)] = std::uint64_t(v);

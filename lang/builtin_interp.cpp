@@ -42,11 +42,7 @@ int EvalInterp(COstData** result, CDataSpace* temporaries, COstData** arguments,
 {
     SetFunction("interp()");
     return MessageStyle([&] {
-        const COstData& size = *arguments[0];
-        if (!size.GetBuffer() || size.GetCount() == 0 || !qv::IsValidType(size.GetType()))
-            throw "invalid value";
-        std::int32_t res = 0;
-        size.CopyToInt32(&res);
+        const std::int32_t res = SizeArgument32(*arguments[0]);
         const COstData* direction = arguments[2];
         COstData* current = arguments[1];
         for (int axis = 0; axis < kAxisCount; ++axis) {

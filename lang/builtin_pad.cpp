@@ -122,11 +122,7 @@ template <int A> int tileStep(COstData** result, CDataSpace* temporaries, COstDa
     static constexpr int kNumbers[kAxisCount] = { 10524, 10554, 10584, 10614, 10644, 10674 };
     return StepHistoryStyle(display.c_str(), [&] {
         const COstData& d0 = *arguments[1];
-        const COstData& count = *arguments[0];
-        if (!count.GetBuffer() || count.GetCount() == 0 || !qv::IsValidType(count.GetType()))
-            throw "invalid value";
-        std::int32_t n = 0;
-        count.CopyToInt32(&n);
+        const std::int32_t n = SizeArgument32(*arguments[0]);
         if (n <= 0) {
             HistoryCheck(where("tile", A).c_str(), kNumbers[A]);
             SetText(eval_err_message, "resolution must be positive");

@@ -46,6 +46,14 @@ void SetFunction(const char* display);
 // "name('x')" for the per-axis step of axis 0..5.
 std::string StepText(const char* name, int axis);
 
+// Sizes that a built-in takes as signed 32-bit numbers: the value at index i of the argument
+// (the real part of a complex one), truncated toward zero; one of 2^31 or more throws
+// kSizeTooLarge rather than reaching the allocator changed; one of -2^31 or less reads as
+// INT32_MIN and NaN as 0, which the callers refuse as not positive. Throws "invalid value"
+// for an array without that element.
+inline constexpr const char* kSizeTooLarge = "resolution must be less than 2^31";
+std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i = 0);
+
 // An empty array of the temporaries space, stored in the result slot before any work;
 // throws "out of memory" when none can be made.
 COstData* NewResult(COstData** result, CDataSpace* temporaries);

@@ -5,7 +5,10 @@
 
 #include "core/data_space.h"
 #include "core/ost_data.h"
+#include "core/type_convert.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +66,26 @@ int IsAxis(const COstData* direction, int axis)
 void SetFunction(const char* display)
 {
     SetText(eval_err_function, display);
+}
+
+std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i)
+{
+    if (!argument.GetBuffer() || argument.GetCount() <= i || !qv::IsValidType(argument.GetType()))
+        throw "invalid value";
+    // As a double, which keeps the sign and the size of every value (an integer conversion
+    // would keep only its low bytes: 4294967297 would become 1).
+    double v = 0;
+    TypeConverter c;
+    c.Init(qv::kTypeR8, argument.GetType());
+    c.Convert(&v, static_cast<const char*>(argument.GetBuffer())
+            + i * std::uint64_t(TypeElementSize[argument.GetType()]));
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483648.0)
+        throw kSizeTooLarge;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(v);
 }
 
 std::string StepText(const char* name, int axis)

@@ -157,6 +157,16 @@ void COstrelApp::LogStartupNotice()
     CHistory::PrintText(qv::makerNotice(qv::currentUtcYear()), 1);
 }
 
+void COstrelApp::ShowCrashNote()
+{
+    std::string note;
+    if (!qv::TakeCrashNote(note))
+        return;
+    qv::host().warning(note);
+    if (CMainFrame* frame = CMainFrame::Instance(); frame && frame->steps.recoverCrashFile)
+        frame->steps.recoverCrashFile();
+}
+
 void COstrelApp::OnAppAbout()
 {
     CAboutQuilvar box(CMainFrame::Instance());

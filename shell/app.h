@@ -33,6 +33,10 @@ public:
     void LogStartupNotice();
     // The date this program was compiled, as the start-up line shows it.
     static const char* CompiledDate();
+    // The message of a crash of an earlier run that could not be shown safely then (the
+    // crash note beside the crash file), shown once, followed by the crash file's offer of
+    // File > Open; nothing without a note. Runs once the file steps are installed.
+    void ShowCrashNote();
     // Command 57664: the about box, modally.
     void OnAppAbout();
     // Command 57606: the printer set-up dialog.

@@ -102,7 +102,9 @@ TEST_F(DiagnosticsTest, LongLocationsAreCutAndTheReportStaysBounded)
 
 void returningTerminate() { }
 
-TEST_F(DiagnosticsTest, CrashFilterSavesOnceAndCountsEveryCall)
+// The crash filter saves in a child process (it may hang on a lock the crash left held) and
+// leaves its message in the crash note for the next start instead of showing a box.
+TEST_F(DiagnosticsTest, CrashFilterSavesOnceAndLeavesItsMessageForTheNextStart)
 {
     std::terminate_handler before = std::set_terminate(returningTerminate);
     {
@@ -110,13 +112,17 @@ TEST_F(DiagnosticsTest, CrashFilterSavesOnceAndCountsEveryCall)
         EXPECT_STREQ(qv::LastLocation(), "");
         CrashInfo info; // std::terminate's form: passes on to the previous terminate handler
         EXPECT_EQ(CrashFilter(&info), 0);
+        EXPECT_EQ(readText(crashFile), "crash workspace\n");
+        std::filesystem::remove(crashFile);
         EXPECT_EQ(CrashFilter(&info), 0);
         EXPECT_EQ(qv::CrashCount(), 2);
-        EXPECT_EQ(rec->workspaceWrites.size(), 1u);
-        EXPECT_EQ(rec->warnings,
-            std::vector<std::string> {
-                "quilvar is crashing.\nworkspace saved in backup crash file\n" });
-        EXPECT_EQ(readText(crashFile), "crash workspace\n");
+        EXPECT_FALSE(std::filesystem::exists(crashFile)); // saved once only
+        EXPECT_TRUE(rec->warnings.empty());
+        EXPECT_EQ(qv::CrashNotePath(), crashFile.string() + ".note");
+        std::string note;
+        ASSERT_TRUE(qv::TakeCrashNote(note));
+        EXPECT_EQ(note, "quilvar is crashing.\nworkspace saved in backup crash file\n");
+        EXPECT_FALSE(qv::TakeCrashNote(note));
     }
     EXPECT_EQ(std::get_terminate(), returningTerminate);
     std::set_terminate(before);
@@ -130,10 +136,11 @@ TEST_F(DiagnosticsTest, CrashFilterDoesNotClaimAFailedSave)
         rec->workspaceWriteFails = true;
         CrashInfo info;
         CrashFilter(&info);
-        ASSERT_EQ(rec->warnings.size(), 2u);
-        EXPECT_EQ(rec->warnings[0], "file create failed");
-        EXPECT_EQ(rec->warnings[1].find("workspace saved"), std::string::npos);
-        EXPECT_NE(rec->warnings[1].find("quilvar is crashing."), std::string::npos);
+        std::string note;
+        ASSERT_TRUE(qv::TakeCrashNote(note));
+        EXPECT_EQ(note, "quilvar is crashing.\nworkspace could not be saved in backup crash file\n");
+        EXPECT_FALSE(std::filesystem::exists(crashFile));
+        EXPECT_FALSE(std::filesystem::exists(crashFile.string() + ".tmp"));
     }
     std::set_terminate(before);
 }

@@ -815,5 +815,50 @@ TEST_F(DataBuiltinTest, TwoDimensionalRoiPointsCropFillAndStrip)
     EXPECT_EQ(o.values[21 * 64 + 20], 21 * 64 + 20);
 }
 
+// Sizes of 2^31 or more: built-ins that take 32-bit sizes refuse them instead of cutting them
+// to 2147483647; those that take 64-bit sizes keep them whole (here sizes whose byte count
+// does not fit 64 bits, so nothing is allocated either way).
+TEST_F(DataBuiltinTest, SizesOf2To31OrMoreAreRefusedOrKeptWhole)
+{
+    Make("b", kTypeComplexR4, {4, 2, 2}, std::vector<double>(32, 1.0));
+    Make("big", kTypeI8, {2}, {3000000000.0, 2.0});
+    Make("wraps", kTypeI8, {1}, {-4294967295.0}); // its low 32 bits read 1
+    const std::string tooLarge = lang::kSizeTooLarge;
+    const int arrays = space_.GetCount();
+    const struct {
+        const char* text;
+        std::string message;     // the error message afterwards
+        std::string historyLine; // a line the history must hold ("" for none)
+    } cases[] = {
+        // 32-bit sizes: a float, an exact power of two, a 64-bit integer array, a list entry.
+        {"tile('x', b, 3e9)", "", tooLarge},
+        {"tile('y', b, 2147483648.)", "", tooLarge},
+        {"tile('z', b, big)", "", tooLarge},
+        {"tile('y', b, 4294967297.)", "", tooLarge},
+        {"tile('x', b, wraps)", "resolution must be positive", "10524"},
+        {"interp('x', b, 4294967297.)", tooLarge, ""},
+        {"rand(x{4294967297., 2})", "", tooLarge},
+        {"rand(x{2, 3e9})", "", tooLarge},
+        {"srand(x{3e9}, 7)", "", tooLarge},
+        {"noise(\"gauss\", .2, x{4, 3e9})", "noise() failed", "7910"},
+        // 64-bit sizes: 2^62 along one axis of a complex array is 2^67 bytes, which a size cut
+        // to 32 bits would not be.
+        {"pad('y', b, 4611686018427387904.)", "out of memory", ""},
+        {"malloc(\"complex r8\", 4611686018427387904., 1, 1, 1)", "out of memory", ""},
+        {"eye(\"xy\", 4611686018427387904.)", "out of memory", ""},
+    };
+    for (const auto& c : cases) {
+        rec_->history.clear();
+        eval_err_message.clear();
+        RunOutcome o = Run(c.text);
+        EXPECT_EQ(o.status, 1) << c.text;
+        EXPECT_EQ(o.message, c.message) << c.text;
+        if (!c.historyLine.empty()) {
+            EXPECT_NE(history().find(c.historyLine), std::string::npos) << c.text << ": " << history();
+        }
+        EXPECT_EQ(space_.GetCount(), arrays) << c.text; // nothing kept
+    }
+}
+
 } // namespace
 } // namespace qv::test

@@ -7,6 +7,7 @@
 #include "shell/model/print_state.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace qv::test {
 namespace {
@@ -203,6 +204,28 @@ TEST_F(Startup, MaximisedAtStartWhenStoredSo)
     EXPECT_EQ(frame().openFolder, ""); // only blanks after the key: an empty folder
     EXPECT_EQ(frame().fullScreen, 1);
     EXPECT_TRUE(frame().isMaximized());
+}
+
+// A crash that left its message in the crash note: the next start shows it once, then makes
+// the crash file's offer; a start without a note shows nothing.
+TEST_F(Startup, TheCrashNoteOfTheLastRunIsShownOnceWithTheCrashFileOffer)
+{
+    const std::string text = "quilvar is crashing.\nworkspace saved in backup crash file\n";
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "quilvar_crash.ost.note", std::ios::binary) << text;
+    ASSERT_TRUE(start());
+    std::vector<std::string> order;
+    frame().steps.recoverCrashFile = [&] {
+        order.push_back("offer after " + std::to_string(messages.size()) + " message(s)");
+    };
+    globals->app.ShowCrashNote();
+    EXPECT_EQ(messages, std::vector<std::string> { text });
+    EXPECT_EQ(order, std::vector<std::string> { "offer after 1 message(s)" });
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "quilvar_crash.ost.note"));
+
+    globals->app.ShowCrashNote();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(order.size(), 1u);
 }
 
 } // namespace

@@ -3,36 +3,21 @@
 
 #include "tests/fileio/fuzz/scanner_input.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/fuzz_corpus.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <gtest/gtest.h>
 
 namespace {
 
 TEST(ScannerCorpus, EveryCorpusFileReadsCleanly)
 {
-    const struct {
-        const char* folder;
-        int type;
-    } corpora[] = { { "raw_file", 7 }, { "pulsegen", 8 }, { "plotpulse", 9 }, { "scanner_image", 12 } };
-    for (const auto& c : corpora) {
-        const std::filesystem::path dir = std::filesystem::path(QV_TEST_DATA_DIR) / "fuzz" / c.folder;
-        int files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-            if (!entry.is_regular_file())
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-            SCOPED_TRACE(entry.path().string());
-            // Every type reads every corpus: a file of one kind is hostile input to the others.
+    for (const char* folder : { "raw_file", "pulsegen", "plotpulse", "scanner_image" }) {
+        // Every type reads every corpus: a file of one kind is hostile input to the others.
+        const int files = qv::test::ReplayFuzzCorpus(folder, [](const std::uint8_t* data, std::size_t size) {
             for (int type : { 7, 8, 9, 12 })
-                qv::test::RunScannerInput(type, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-            ++files;
-        }
-        EXPECT_GT(files, 0) << c.folder;
+                qv::test::RunScannerInput(type, data, size);
+        });
+        EXPECT_GT(files, 0) << folder;
     }
 }
 

@@ -3,29 +3,17 @@
 
 #include "tests/tessmar/fuzz/tessmar_input.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/fuzz_corpus.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <gtest/gtest.h>
 
 namespace {
 
+using qv::test::ReplayFuzzCorpus;
+
 TEST(TessmarCorpus, EveryCorpusFileDecodesCleanly)
 {
-    const std::filesystem::path dir = std::filesystem::path(QV_TEST_DATA_DIR) / "fuzz" / "tessmar";
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-        SCOPED_TRACE(entry.path().filename().string());
-        qv::test::RunTessmarInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        ++files;
-    }
-    EXPECT_GT(files, 0);
+    EXPECT_GT(ReplayFuzzCorpus("tessmar", qv::test::RunTessmarInput), 0);
 }
 
 TEST(TessmarCorpus, EmptyAndTinyInputs)

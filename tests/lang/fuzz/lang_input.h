@@ -1,0 +1,14 @@
+#pragma once
+// The fuzz entry of the expression language: arbitrary bytes as one typed line (or lines ended
+// by ";") through the top-level evaluator, in a fresh data space holding a few arrays of
+// different types and shapes (a: r4 5 x 3, b: complex r4 4 x 2 x 2, m: i2 3 x 4, v: r8 7,
+// s: n1 scalar).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qv::test {
+
+void RunLangInput(const std::uint8_t* data, std::size_t size);
+
+} // namespace qv::test
