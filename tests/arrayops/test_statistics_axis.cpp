@@ -287,6 +287,26 @@ TEST(ReduceAlongAxis, ExtremeWorkedValues)
     EXPECT_EQ(Values(xy), (std::vector<double> { 11, 23 }));
 }
 
+// Sums along y over rows wider than the tiles they are cut in: every column adds its terms in
+// index order, which single precision shows (1e8 + 1 rounds back to 1e8).
+TEST(ReduceAlongAxis, ProjectionAddsInIndexOrderAcrossTiles)
+{
+    const std::uint64_t nx = 5000, ny = 3, nz = 2;
+    const double lines[2][3] = { { 1e8, -1e8, 1 }, { 1e8, 1, -1e8 } };
+    std::vector<double> v(nx * ny * nz);
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                v[(z * ny + y) * nx + x] = lines[(x + z) % 2][y];
+    COstData a, p;
+    Fill(a, qv::kTypeR4, { nx, ny, nz, 1, 1, 1 }, v);
+    ProjectY(p, a);
+    const std::vector<double> got = Values(p);
+    ASSERT_EQ(got.size(), nx * nz);
+    for (std::uint64_t k = 0; k < got.size(); ++k)
+        ASSERT_EQ(got[k], (k % nx + k / nx) % 2 ? 0.0 : 1.0) << k;
+}
+
 TEST(ReduceAlongAxis, SumWorkedValuesAndTypes)
 {
     COstData i2 = Line(qv::kTypeI2, { 1, 2, 3 }), p, r, s;
