@@ -63,26 +63,32 @@ template <class B> inline B valueOf(KeyOf<B> k)
     return v;
 }
 
+// Digit counts of a radix sort: one table of 256 per byte of the key.
+template <class K> struct DigitCounts {
+    std::uint32_t count[sizeof(K)][256];
+    void add(K k)
+    {
+        for (std::size_t p = 0; p < sizeof(K); ++p)
+            ++count[p][(k >> (8 * p)) & 0xff];
+    }
+};
+
 // Least significant digit first, 8 bits a pass; passes whose digit is the same for every key
 // are left out. The sorted keys end in a or b; returns which.
-template <class K> K* radixSort(K* a, K* b, std::uint64_t n)
+template <class K> K* radixSort(K* a, K* b, std::uint32_t n, const DigitCounts<K>& counts)
 {
-    constexpr int kPasses = int(sizeof(K));
-    std::uint64_t count[kPasses][256] = {};
-    for (std::uint64_t i = 0; i < n; ++i)
-        for (int p = 0; p < kPasses; ++p)
-            ++count[p][(a[i] >> (8 * p)) & 0xff];
-    for (int p = 0; p < kPasses; ++p) {
-        const int shift = 8 * p;
-        if (count[p][(a[0] >> shift) & 0xff] == n)
+    for (std::size_t p = 0; p < sizeof(K); ++p) {
+        const int shift = int(8 * p);
+        const std::uint32_t* count = counts.count[p];
+        if (count[(a[0] >> shift) & 0xff] == n)
             continue;
-        std::uint64_t start[256];
-        std::uint64_t sum = 0;
+        std::uint32_t start[256];
+        std::uint32_t sum = 0;
         for (int d = 0; d < 256; ++d) {
             start[d] = sum;
-            sum += count[p][d];
+            sum += count[d];
         }
-        for (std::uint64_t i = 0; i < n; ++i)
+        for (std::uint32_t i = 0; i < n; ++i)
             b[start[(a[i] >> shift) & 0xff]++] = a[i];
         std::swap(a, b);
     }
@@ -118,7 +124,10 @@ template <int T> struct LineWork {
     bool radix(std::uint64_t n)
     {
         using K = KeyOf<B>;
-        std::uint64_t m = 0, nans = 0;
+        if (n > 0xffffffffu) // the digit counts are 32-bit
+            return false;
+        DigitCounts<K> counts {};
+        std::uint32_t m = 0, nans = 0;
         K nanBits = 0;
         bool plusZero = false, minusZero = false;
         for (std::uint64_t i = 0; i < n; ++i) {
@@ -135,12 +144,14 @@ template <int T> struct LineWork {
                 if (v == B(0))
                     (std::signbit(v) ? minusZero : plusZero) = true;
             }
-            keys[m++] = keyOf(v);
+            const K k = keyOf(v);
+            counts.add(k);
+            keys[m++] = k;
         }
         if (plusZero && minusZero)
             return false;
-        const K* sorted = m ? radixSort(keys.data(), spare.data(), m) : keys.data();
-        for (std::uint64_t i = 0; i < m; ++i)
+        const K* sorted = m ? radixSort(keys.data(), spare.data(), m, counts) : keys.data();
+        for (std::uint32_t i = 0; i < m; ++i)
             line[i].part[0] = valueOf<B>(sorted[i]);
         for (std::uint64_t i = m; i < n; ++i)
             std::memcpy(&line[i].part[0], &nanBits, sizeof(B));
