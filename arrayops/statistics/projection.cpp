@@ -10,10 +10,20 @@
 #include "core/type_convert.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
 using qv::AxisView;
+
+// d += x over a run of the result type; IEEE sums round alike in every instruction set, so the
+// clone for wider vectors gives the same values.
+template <class R>
+__attribute__((target_clones("avx2", "default"))) void addRun(R* d, const R* x, std::uint64_t n)
+{
+    for (std::uint64_t c = 0; c < n; ++c)
+        d[c] = d[c] + x[c];
+}
 
 // Sum along the axis in the result type R, slab after slab in index order. The rows are cut in
 // tiles of a few thousand sums that stay in cache while every slab is added, and the tiles
@@ -22,7 +32,7 @@ template <class S, class R>
 void projectTyped(R* dst, const S* src, const AxisView& v, std::uint64_t comps)
 {
     const std::uint64_t w = v.inner * comps;
-    const std::uint64_t tile = std::min<std::uint64_t>(w, 4096);
+    const std::uint64_t tile = std::min<std::uint64_t>(w, 16384);
     const std::uint64_t tilesPerRow = (w + tile - 1) / tile;
     auto piece = [&](std::uint64_t begin, std::uint64_t end) {
         for (std::uint64_t item = begin; item < end; ++item) {
@@ -34,6 +44,10 @@ void projectTyped(R* dst, const S* src, const AxisView& v, std::uint64_t comps)
                 d[c] = qv::ConvertValue<R>(s[c]);
             for (std::uint64_t j = 1; j < v.n; ++j) {
                 const S* x = s + j * w;
+                if constexpr (std::is_same_v<S, R>) {
+                    addRun(d + c0, x + c0, c1 - c0);
+                    continue;
+                }
                 for (std::uint64_t c = c0; c < c1; ++c)
                     d[c] = d[c] + qv::ConvertValue<R>(x[c]);
             }
