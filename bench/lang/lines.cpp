@@ -38,9 +38,10 @@ struct Workspace {
     }
 };
 
-void runLine(benchmark::State& state, const char* text)
+// Runs text through a fresh evaluator each time, over the arrays of a Space.
+template <class Space = Workspace> void runLine(benchmark::State& state, const char* text)
 {
-    Workspace w;
+    Space w;
     for (auto _ : state) {
         CEvalLines eval;
         COstData* result = nullptr;
@@ -97,36 +98,24 @@ struct VolumeSpace {
     }
 };
 
-void runVolumeLine(benchmark::State& state, const char* text)
-{
-    VolumeSpace w;
-    for (auto _ : state) {
-        CEvalLines eval;
-        COstData* result = nullptr;
-        if (eval.Run(&result, nullptr, text, nullptr) != 0)
-            state.SkipWithError(text);
-        benchmark::ClobberMemory();
-    }
-}
-
 void lineMag(benchmark::State& state)
 {
-    runVolumeLine(state, "a = mag(z)");
+    runLine<VolumeSpace>(state, "a = mag(z)");
 }
 
 void lineProj(benchmark::State& state)
 {
-    runVolumeLine(state, "a = proj(\"z\", b)");
+    runLine<VolumeSpace>(state, "a = proj(\"z\", b)");
 }
 
 void lineMedian(benchmark::State& state)
 {
-    runVolumeLine(state, "a = median(\"z\", b)");
+    runLine<VolumeSpace>(state, "a = median(\"z\", b)");
 }
 
 void lineSort(benchmark::State& state)
 {
-    runVolumeLine(state, "a = sort(\"x\", b)");
+    runLine<VolumeSpace>(state, "a = sort(\"x\", b)");
 }
 
 template <void (*Case)(benchmark::State&)> void oneThread(benchmark::State& state)
