@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace qv {
 namespace {
 
@@ -446,6 +450,30 @@ void ComponentExtractor::ApplyAdvance(char** dst, const char** src, std::uint64_
     *src += std::int64_t(count) * sourceStride;
 }
 
+namespace {
+
+// |z| of n single-precision complex elements, each as sqrt(re * re + im * im) in single
+// precision, four at a time: the same products, sum and root as one element at a time.
+void magnitudesR4(float* d, const float* s, std::uint64_t n)
+{
+    std::uint64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(s + 2 * i), b = _mm_loadu_ps(s + 2 * i + 4);
+        const __m128 aa = _mm_mul_ps(a, a), bb = _mm_mul_ps(b, b);
+        const __m128 re = _mm_shuffle_ps(aa, bb, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(aa, bb, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(d + i, _mm_sqrt_ps(_mm_add_ps(re, im)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const float r = s[2 * i], m = s[2 * i + 1];
+        d[i] = std::sqrt(r * r + m * m);
+    }
+}
+
+} // namespace
+
 void ComponentExtractor::ExtractArray(COstData& destination, const COstData& source, int kind)
 {
     destination.CopyTypeRes(source);
@@ -458,9 +486,16 @@ void ComponentExtractor::ExtractArray(COstData& destination, const COstData& sou
         destination.ToFloat();
     if (!destination.Allocate())
         throw "out of memory";
+    const std::uint64_t n = destination.GetCount();
+    if (kind == kComponentMagnitude && source.GetType() == kTypeComplexR4) {
+        const auto* s = static_cast<const float*>(source.GetBuffer());
+        auto* d = static_cast<float*>(destination.GetBuffer());
+        ParallelFor(n, kParallelGrain,
+            [&](std::uint64_t b, std::uint64_t e) { magnitudesR4(d + b, s + 2 * b, e - b); });
+        return;
+    }
     ComponentExtractor x;
     x.Init(destination.GetType(), source.GetType(), kind);
-    const std::uint64_t n = destination.GetCount();
     ParallelFor(n, kParallelGrain, [&](std::uint64_t b, std::uint64_t e) {
         x.Apply(static_cast<char*>(destination.GetBuffer()) + std::int64_t(b) * x.destinationStride,
             static_cast<const char*>(source.GetBuffer()) + std::int64_t(b) * x.sourceStride, e - b);

@@ -7,6 +7,7 @@
 #include "core/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <type_traits>
@@ -211,28 +212,49 @@ template <class B, int Parts> struct MedianItem {
     B part[Parts];
 };
 
+// Each line is copied whole, in index order, into a contiguous buffer and selected there. Lines
+// along a strided axis are copied a block of neighbours at a time, so the reads run along rows.
 template <class B, int Parts> void medianTyped(COstData& destination, const COstData& source)
 {
     using Item = MedianItem<B, Parts>;
     const std::uint64_t nx = source.GetRes(0), ny = source.GetRes(1), nz = source.GetRes(2);
-    std::vector<Item> work;
-    try {
-        work.resize(ny);
-    } catch (const std::bad_alloc&) {
-        throw "out of memory";
-    }
+    if (nx == 0 || nz == 0)
+        return;
+    const std::uint64_t block
+        = std::clamp<std::uint64_t>((std::uint64_t(1) << 14) / ny, 1, std::min<std::uint64_t>(nx, 64));
+    const std::uint64_t blocksPerPlane = (nx + block - 1) / block;
     const Item* src = static_cast<const Item*>(source.GetBuffer());
     Item* dst = static_cast<Item*>(destination.GetBuffer());
     const std::uint64_t mid = ny / 2;
     auto less = [](const Item& a, const Item& b) { return lessKey(a.part[0], b.part[0]); };
-    for (std::uint64_t z = 0; z < nz; ++z)
-        for (std::uint64_t x = 0; x < nx; ++x) {
-            const Item* line = src + z * nx * ny + x;
-            for (std::uint64_t y = 0; y < ny; ++y)
-                work[y] = line[y * nx];
-            std::nth_element(work.begin(), work.begin() + std::int64_t(mid), work.end(), less);
-            dst[z * nx + x] = work[mid];
+    std::atomic<bool> outOfMemory { false };
+    auto piece = [&](std::uint64_t begin, std::uint64_t end) {
+        std::vector<Item> work;
+        try {
+            work.resize(block * ny);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return;
         }
+        for (std::uint64_t item = begin; item < end; ++item) {
+            const std::uint64_t z = item / blocksPerPlane, x0 = (item % blocksPerPlane) * block;
+            const std::uint64_t width = std::min(block, nx - x0);
+            const Item* rows = src + z * nx * ny + x0;
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t i = 0; i < width; ++i)
+                    work[i * ny + y] = rows[y * nx + i];
+            for (std::uint64_t i = 0; i < width; ++i) {
+                const auto line = work.begin() + std::int64_t(i * ny);
+                std::nth_element(line, line + std::int64_t(mid), line + std::int64_t(ny), less);
+                dst[z * nx + x0 + i] = line[std::int64_t(mid)];
+            }
+        }
+    };
+    const std::uint64_t items = nz * blocksPerPlane;
+    qv::ParallelFor(
+        items, std::max<std::uint64_t>(1, (std::uint64_t(1) << 16) / (block * ny)), piece);
+    if (outOfMemory)
+        throw "out of memory";
 }
 
 void medianAlong(COstData& destination, const COstData& source, int axis)

@@ -6,11 +6,56 @@
 #include "arrayops/statistics/axis_reduce.h"
 #include "core/elementwise.h"
 #include "core/functors.h"
+#include "core/parallel.h"
 #include "core/type_convert.h"
+
+#include <algorithm>
+#include <type_traits>
 
 namespace {
 
 using qv::AxisView;
+
+// d += x over a run of the result type; IEEE sums round alike in every instruction set, so the
+// clone for wider vectors gives the same values.
+template <class R>
+__attribute__((target_clones("avx2", "default"))) void addRun(R* d, const R* x, std::uint64_t n)
+{
+    for (std::uint64_t c = 0; c < n; ++c)
+        d[c] = d[c] + x[c];
+}
+
+// Sum along the axis in the result type R, slab after slab in index order. The rows are cut in
+// tiles of a few thousand sums that stay in cache while every slab is added, and the tiles
+// are spread over the thread pool; each sum adds its terms in the same order whatever the split.
+template <class S, class R>
+void projectTyped(R* dst, const S* src, const AxisView& v, std::uint64_t comps)
+{
+    const std::uint64_t w = v.inner * comps;
+    const std::uint64_t tile = std::min<std::uint64_t>(w, 16384);
+    const std::uint64_t tilesPerRow = (w + tile - 1) / tile;
+    auto piece = [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t item = begin; item < end; ++item) {
+            const std::uint64_t row = item / tilesPerRow, c0 = (item % tilesPerRow) * tile;
+            const std::uint64_t c1 = std::min(w, c0 + tile);
+            R* d = dst + row * w;
+            const S* s = src + row * v.n * w;
+            for (std::uint64_t c = c0; c < c1; ++c)
+                d[c] = qv::ConvertValue<R>(s[c]);
+            for (std::uint64_t j = 1; j < v.n; ++j) {
+                const S* x = s + j * w;
+                if constexpr (std::is_same_v<S, R>) {
+                    addRun(d + c0, x + c0, c1 - c0);
+                    continue;
+                }
+                for (std::uint64_t c = c0; c < c1; ++c)
+                    d[c] = d[c] + qv::ConvertValue<R>(x[c]);
+            }
+        }
+    };
+    const std::uint64_t items = v.outer * tilesPerRow;
+    qv::ParallelFor(items, std::max<std::uint64_t>(1, qv::kParallelGrain / (tile * v.n)), piece);
+}
 
 void project(COstData& destination, const COstData& source, int axis)
 {
@@ -18,29 +63,15 @@ void project(COstData& destination, const COstData& source, int axis)
     qv::ShapeReduced(destination, source, axis);
     destination.ToFloat();
     destination.AllocateOrThrow();
-    const std::int64_t de = destination.GetElementSize(), se = source.GetElementSize();
-    const bool line = v.inner == 1;
-    TypeConverter convert;
-    convert.Init(destination.GetType(), source.GetType());
-    UnaryLoop add = SetupAccumulate(destination, source, line ? 0 : de, se);
-    if (!add)
-        throw kNoOperator;
-    char* d = static_cast<char*>(destination.GetBuffer());
-    char* s = static_cast<char*>(source.GetBuffer());
-    for (std::uint64_t o = 0; o < v.outer; ++o) {
-        char* block = d;
-        convert.Apply(d, s, v.inner);
-        d += std::int64_t(v.inner) * de;
-        s += std::int64_t(v.inner) * se;
-        if (line) {
-            add(&block, &s, v.n - 1);
-        } else {
-            for (std::uint64_t j = 1; j < v.n; ++j) {
-                char* slab = block;
-                add(&slab, &s, v.inner);
-            }
-        }
-    }
+    const std::uint64_t comps = std::uint64_t(source.GetComponents());
+    qv::DispatchBase(source.GetType(), [&](auto sb) {
+        using S = qv::BaseT<decltype(sb)::value>;
+        const S* src = static_cast<const S*>(source.GetBuffer());
+        if (destination.GetBaseType() == qv::kTypeR8)
+            projectTyped(static_cast<double*>(destination.GetBuffer()), src, v, comps);
+        else
+            projectTyped(static_cast<float*>(destination.GetBuffer()), src, v, comps);
+    });
 }
 
 void sumSquares(COstData& destination, const COstData& source, int axis)

@@ -1,8 +1,12 @@
 // Whole lines through the equation bar's interpreter (CEvalLines) over 32 M elements, each
 // against NumPy's same statement (peer_lang.py): c = a + b (r4), c = (r4) i (i2),
 // c = a > 0 ? a : b (np.where) and c = sin(a) * 2 (a built-in call inside an expression).
+// The line_* cases run typed lines over a 256 x 256 x 64 volume b (r4) and z (complex r4):
+// a = mag(z), a = proj("z", b), a = median("z", b), a = sort("x", b), each on one thread of
+// the pool (NAME_1t, the ratio per core against NumPy's single-threaded loops) and on all.
 
 #include "core/data_space.h"
+#include "core/parallel.h"
 #include "lang/grammars.h"
 
 #include <benchmark/benchmark.h>
@@ -34,9 +38,10 @@ struct Workspace {
     }
 };
 
-void runLine(benchmark::State& state, const char* text)
+// Runs text through a fresh evaluator each time, over the arrays of a Space.
+template <class Space = Workspace> void runLine(benchmark::State& state, const char* text)
 {
-    Workspace w;
+    Space w;
     for (auto _ : state) {
         CEvalLines eval;
         COstData* result = nullptr;
@@ -66,7 +71,70 @@ void langSinMul(benchmark::State& state)
     runLine(state, "c = sin(a) * 2");
 }
 
+constexpr std::uint64_t kNx = 256, kNy = 256, kNz = 64;
+
+// The volumes b (r4, uniform in [0, 1)) and z (complex r4) of the peer's line cases.
+struct VolumeSpace {
+    CDataSpace space;
+    qv::ScopedGlobalDataSpace scope{space};
+    VolumeSpace()
+    {
+        space.InitReservedData();
+        space.SetUniqueNames();
+        COstData* b = space.NewData(qv::kTypeR4, kNx, kNy, kNz, 1, 1, 1, "b");
+        COstData* z = space.NewData(qv::kTypeComplexR4, kNx, kNy, kNz, 1, 1, 1, "z");
+        auto* pb = static_cast<float*>(b->GetBuffer());
+        auto* pz = static_cast<float*>(z->GetBuffer());
+        std::uint64_t state = 0x9e3779b97f4a7c15u;
+        auto next = [&] {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            return float(state >> 40) * (1.0f / float(1 << 24));
+        };
+        for (std::uint64_t k = 0; k < kNx * kNy * kNz; ++k) {
+            pb[k] = next();
+            pz[2 * k] = next() - 0.5f;
+            pz[2 * k + 1] = next() - 0.5f;
+        }
+    }
+};
+
+void lineMag(benchmark::State& state)
+{
+    runLine<VolumeSpace>(state, "a = mag(z)");
+}
+
+void lineProj(benchmark::State& state)
+{
+    runLine<VolumeSpace>(state, "a = proj(\"z\", b)");
+}
+
+void lineMedian(benchmark::State& state)
+{
+    runLine<VolumeSpace>(state, "a = median(\"z\", b)");
+}
+
+void lineSort(benchmark::State& state)
+{
+    runLine<VolumeSpace>(state, "a = sort(\"x\", b)");
+}
+
+template <void (*Case)(benchmark::State&)> void oneThread(benchmark::State& state)
+{
+    qv::SetThreadCount(1);
+    Case(state);
+    qv::SetThreadCount(0);
+}
+
 } // namespace
+
+#define QV_LINE_CASE(fn, name)                                                                     \
+    BENCHMARK(oneThread<fn>)->Name(name "_1t")->UseRealTime()->Unit(benchmark::kMillisecond);    \
+    BENCHMARK(fn)->Name(name)->UseRealTime()->Unit(benchmark::kMillisecond);
+QV_LINE_CASE(lineMag, "line_mag")
+QV_LINE_CASE(lineProj, "line_proj")
+QV_LINE_CASE(lineMedian, "line_median")
+QV_LINE_CASE(lineSort, "line_sort")
+#undef QV_LINE_CASE
 
 BENCHMARK(langAdd)->Name("lang_add")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(langCast)->Name("lang_cast")->Unit(benchmark::kMillisecond)->UseRealTime();

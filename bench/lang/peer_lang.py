@@ -1,10 +1,13 @@
-"""NumPy's statements of the language benchmark over 32 M elements."""
+"""NumPy's statements of the language benchmark: over 32 M elements, and the line_* cases over a
+256 x 256 x 64 volume (NumPy's loops run on one thread, so NAME_1t has the same peer)."""
 import sys
 import os
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 import numpy as np
-from peer_timing import report
+import json
+
+from peer_timing import median_time
 
 n = 32 << 20
 k = np.arange(n)
@@ -30,4 +33,38 @@ def sin_mul():
     ws["c"] = np.sin(a) * 2
 
 
-report({"lang_add": add, "lang_cast": cast, "lang_ternary": ternary, "lang_sin_mul": sin_mul})
+rng = np.random.default_rng(1)
+vb = rng.random((64, 256, 256), dtype=np.float32)
+vz = (rng.random((64, 256, 256), dtype=np.float32) - 0.5) + 1j * (
+    rng.random((64, 256, 256), dtype=np.float32) - 0.5
+)
+vz = vz.astype(np.complex64)
+
+
+def line_mag():
+    ws["a"] = np.abs(vz)
+
+
+def line_proj():
+    ws["a"] = vb.sum(axis=0)
+
+
+def line_median():
+    ws["a"] = np.median(vb, axis=0)
+
+
+def line_sort():
+    ws["a"] = np.sort(vb, axis=-1)
+
+
+lines = {
+    "line_mag": line_mag,
+    "line_proj": line_proj,
+    "line_median": line_median,
+    "line_sort": line_sort,
+}
+cases = {"lang_add": add, "lang_cast": cast, "lang_ternary": ternary, "lang_sin_mul": sin_mul}
+cases.update(lines)
+times = {name: median_time(fn) for name, fn in cases.items()}
+times.update({name + "_1t": times[name] for name in lines})
+print(json.dumps(times))

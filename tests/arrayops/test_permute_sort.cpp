@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace qv::test;
@@ -123,4 +125,74 @@ TEST(SortLines, NaNsGoLastWithoutBreakingTheSort)
         }
     }
     EXPECT_EQ(nans, 29);
+}
+
+// Sorts one line of raw values of type T along y (stride nx) and returns the line's bits.
+template <class V>
+std::vector<V> sortedLine(ElementType type, const std::vector<V>& line, std::uint64_t nx = 1)
+{
+    const std::uint64_t ny = line.size();
+    COstData s, d;
+    Fill(s, type, { nx, ny, 1, 1, 1, 1 });
+    V* in = static_cast<V*>(s.GetBuffer());
+    for (std::uint64_t y = 0; y < ny; ++y)
+        for (std::uint64_t x = 0; x < nx; ++x)
+            in[y * nx + x] = x == nx - 1 ? line[y] : V(0);
+    d.CopyTypeRes(s);
+    d.AllocateOrThrow();
+    SortLines(d, s);
+    std::vector<V> out(ny);
+    for (std::uint64_t y = 0; y < ny; ++y)
+        out[y] = static_cast<const V*>(d.GetBuffer())[y * nx + nx - 1];
+    return out;
+}
+
+template <class V> bool sameBits(const std::vector<V>& a, const std::vector<V>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(V)) == 0;
+}
+
+TEST(SortLines, SignedZerosInfinitiesAndExtremesKeepTheirBits)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    struct Case {
+        std::vector<float> in, out;
+    };
+    const Case cases[] = {
+        { { 2.5f }, { 2.5f } },
+        { { -0.0f, 3.0f, -2.0f }, { -2.0f, -0.0f, 3.0f } },
+        { { 0.0f, -tiny, tiny }, { -tiny, 0.0f, tiny } },
+        { { inf, nan, -inf, -1e30f, 1e30f }, { -inf, -1e30f, 1e30f, inf, nan } },
+        { { -nan, 1.0f, -nan }, { 1.0f, -nan, -nan } },
+    };
+    for (const Case& c : cases)
+        for (std::uint64_t nx : { 1, 3 }) // contiguous lines and lines along a strided axis
+            EXPECT_TRUE(sameBits(sortedLine(qv::kTypeR4, c.in, nx), c.out))
+                << "case " << &c - cases << " nx " << nx;
+    const double dinf = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(sameBits(sortedLine(qv::kTypeR8, std::vector<double> { 1.0, -0.0, -dinf, -1e300 }),
+        std::vector<double> { -dinf, -1e300, -0.0, 1.0 }));
+    using L = std::numeric_limits<std::int64_t>;
+    EXPECT_EQ(sortedLine(qv::kTypeI8, std::vector<std::int64_t> { L::max(), -1, L::min(), 0 }),
+        (std::vector<std::int64_t> { L::min(), -1, 0, L::max() }));
+    EXPECT_EQ(sortedLine(qv::kTypeN2, std::vector<std::uint16_t> { 65535, 256, 255, 0 }),
+        (std::vector<std::uint16_t> { 0, 255, 256, 65535 }));
+}
+
+// Lines whose equal values differ in their bits (+0 beside -0, NaNs of both signs) keep the
+// order of a comparison sort on the same line.
+TEST(SortLines, TiesOfDifferentBitsSortAsTheComparisonSortDoes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> line;
+    for (int k = 0; k < 300; ++k) {
+        const float pool[] = { 0.0f, -0.0f, nan, -nan, float(k % 13) - 6.0f };
+        line.push_back(pool[(k * 7) % 5]);
+    }
+    std::vector<float> expected = line;
+    std::sort(expected.begin(), expected.end(),
+        [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
+    EXPECT_TRUE(sameBits(sortedLine(qv::kTypeR4, line), expected));
 }

@@ -202,6 +202,32 @@ TEST(ReduceAlongAxis, MedianAlongTAndZKeepsEveryOtherPosition)
     EXPECT_EQ(Values(z), (std::vector<double> { 1, 4, 7, 10 }));
 }
 
+// Lines along y beside more neighbours than one copied block holds, NaNs among them: each
+// column keeps its own line, NaN ordered after every number.
+TEST(ReduceAlongAxis, MedianOfStridedLinesWithNaNsPerColumn)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::uint64_t nx = 70, ny = 3;
+    std::vector<double> v(nx * ny * 2);
+    for (std::uint64_t z = 0; z < 2; ++z)
+        for (std::uint64_t x = 0; x < nx; ++x) {
+            const double line[2][3] = { { x + 2.0, double(x), x + 1.0 }, { nan, x + 5.0 * z, nan } };
+            for (std::uint64_t y = 0; y < ny; ++y)
+                v[(z * ny + y) * nx + x] = line[x % 2][y];
+        }
+    COstData a, m;
+    Fill(a, qv::kTypeR4, { nx, ny, 2, 1, 1, 1 }, v);
+    MedianY(m, a);
+    const std::vector<double> got = Values(m);
+    ASSERT_EQ(got.size(), nx * 2);
+    for (std::uint64_t k = 0; k < got.size(); ++k) {
+        if (k % 2)
+            EXPECT_TRUE(std::isnan(got[k])) << k;
+        else
+            EXPECT_EQ(got[k], double(k % nx) + 1) << k;
+    }
+}
+
 TEST(ReduceAlongAxis, ExtremeWorkedValues)
 {
     COstData i2 = Line(qv::kTypeI2, { 3, -5, 7, 7 });
@@ -259,6 +285,26 @@ TEST(ReduceAlongAxis, ExtremeWorkedValues)
     MaxY(xy, x);
     EXPECT_EQ(ShapeOf(xy), (Shape { 1, 1, 2, 1, 1, 1 }));
     EXPECT_EQ(Values(xy), (std::vector<double> { 11, 23 }));
+}
+
+// Sums along y over rows wider than the tiles they are cut in: every column adds its terms in
+// index order, which single precision shows (1e8 + 1 rounds back to 1e8).
+TEST(ReduceAlongAxis, ProjectionAddsInIndexOrderAcrossTiles)
+{
+    const std::uint64_t nx = 5000, ny = 3, nz = 2;
+    const double lines[2][3] = { { 1e8, -1e8, 1 }, { 1e8, 1, -1e8 } };
+    std::vector<double> v(nx * ny * nz);
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                v[(z * ny + y) * nx + x] = lines[(x + z) % 2][y];
+    COstData a, p;
+    Fill(a, qv::kTypeR4, { nx, ny, nz, 1, 1, 1 }, v);
+    ProjectY(p, a);
+    const std::vector<double> got = Values(p);
+    ASSERT_EQ(got.size(), nx * nz);
+    for (std::uint64_t k = 0; k < got.size(); ++k)
+        ASSERT_EQ(got[k], (k % nx + k / nx) % 2 ? 0.0 : 1.0) << k;
 }
 
 TEST(ReduceAlongAxis, SumWorkedValuesAndTypes)

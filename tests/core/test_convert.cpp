@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -295,6 +296,49 @@ TEST(Convert, ExtractArrayKindsAndResultTypes)
     x.Init(kTypeI2, kTypeComplexR4, kComponentMagnitude);
     x.Apply(&out, c, 1);
     EXPECT_EQ(out, 1);
+}
+
+// Magnitudes of single-precision complex runs of every length around the vector width, with
+// the edges of sqrt(re * re + im * im) in single precision: signed zeros, infinities, NaN,
+// squares that overflow or underflow.
+TEST(Convert, ComplexR4MagnitudeRunsAndEdges)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::pair<std::complex<float>, float>> table = {
+        { { 3, 4 }, 5 },
+        { { -0.0f, -0.0f }, 0 },
+        { { inf, nan }, nan },
+        { { -inf, 1 }, inf },
+        { { 1e20f, 1e20f }, inf },
+        { { 5, -12 }, 13 },
+        { { 1e-30f, 0 }, 0 },
+        { { 0, -7 }, 7 },
+        { { 8, 15 }, 17 },
+    };
+    for (std::size_t n = 1; n <= table.size(); ++n) {
+        COstData src;
+        src.SetTypeRes(kTypeComplexR4, n, 1, 1, 1, 1, 1);
+        src.AllocateOrThrow();
+        auto* z = static_cast<std::complex<float>*>(src.GetBuffer());
+        for (std::size_t i = 0; i < n; ++i)
+            z[i] = table[i].first;
+        COstData dst;
+        ComponentExtractor::ExtractArray(dst, src, kComponentMagnitude);
+        ASSERT_EQ(dst.GetType(), kTypeR4);
+        const auto* got = static_cast<const float*>(dst.GetBuffer());
+        for (std::size_t i = 0; i < n; ++i) {
+            const float want = table[i].second;
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(got[i])) << n << " " << i;
+            } else {
+                EXPECT_EQ(got[i], want) << n << " " << i;
+                EXPECT_FALSE(std::signbit(got[i])) << n << " " << i;
+            }
+        }
+        dst.FreeData();
+        src.FreeData();
+    }
 }
 
 TEST(Convert, SingleValuesAndPolarTable)
