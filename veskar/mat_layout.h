@@ -25,6 +25,21 @@ struct MatLayoutReport {
     // stream is corrupt, fails its checksum or does not end exactly at the element's end).
     // Empty for the other versions, whose variables are all sound once the layout is.
     std::vector<bool> sound;
+    // Filled by a walk that leaves streams to the read (checkStreams false): for each level 5
+    // variable in file order, where its compressed stream lies (bytes 0 for a plain one), and
+    // whether the file is big-endian. Such a variable's sound flag covers its structure only;
+    // its stream is checked by readCompressedVariable.
+    struct Stream {
+        uint64_t offset = 0;
+        uint64_t bytes = 0;
+    };
+    std::vector<Stream> streams;
+    bool swapped = false;
+
+    const Stream* deferredStream(std::size_t index) const
+    {
+        return index < streams.size() && streams[index].bytes != 0 ? &streams[index] : nullptr;
+    }
 
     bool variableSound(std::size_t index) const
     {
@@ -32,8 +47,25 @@ struct MatLayoutReport {
     }
 };
 
-// The whole walk.
-MatLayoutReport walkMatFile(const char* path);
+// The whole walk. With checkStreams false, compressed streams are inflated only as far as
+// their structure needs, and each is checked when its variable is read.
+MatLayoutReport walkMatFile(const char* path, bool checkStreams = true);
+
+// Where the numeric data of a compressed variable goes: count elements of the class's storage
+// type (a level 5 data type code) into real and, for complex data, imag. With real null the
+// stream is only checked.
+struct CompressedTarget {
+    uint32_t type = 0;
+    uint64_t count = 0;
+    void* real = nullptr;
+    void* imag = nullptr;
+};
+
+// Inflates the compressed variable of stream once, converting its data parts into target as
+// they come, and checks the stream to its end: false when the stream is corrupt, fails its
+// checksum, does not end exactly at its element's end, or its parts do not hold the data.
+bool readCompressedVariable(const char* path, const MatLayoutReport::Stream& stream, bool swapped,
+    const CompressedTarget& target);
 
 // The layout alone.
 MatLayout checkMatLayout(const char* path);

@@ -207,6 +207,20 @@ std::vector<HostileCase> hostileCases()
     Bytes mid = compressed(numeric("x", { 3, 4 }, { { 9, doubles({}, 12) } }));
     mid[8 + mid.size() / 2 - 4] ^= 0x10; // a byte inside the deflate stream
 
+    // Storage narrower than the class and a complex array, each inflated straight into the
+    // array's class; a character array, whose stream is checked though its data is not read.
+    Bytes counting(12), shorts;
+    for (int i = 0; i < 12; ++i) {
+        counting[i] = static_cast<unsigned char>(i + 1);
+        shorts.push_back(static_cast<unsigned char>(20 - i));
+        shorts.push_back(static_cast<unsigned char>(i == 5 ? 0xff : 0));
+    }
+    Bytes longer = doubles({}, 13); // more stored than the array holds
+    Bytes complexNarrow = compressed(numeric("z", { 3, 4 }, { { 2, counting }, { 3, shorts } }, true));
+    Bytes text = compressed(matrix(4, false, { 1, 3 }, "t", { element(4, Bytes { 'a', 0, 'b', 0, 'c', 0 }) }));
+    Bytes brokenText = text;
+    brokenText[brokenText.size() - 1] ^= 0x01;
+
     // A cell declaring 1 x 200,000,000 entries and holding one.
     Bytes giantCell = matrix(1, false, { 1, 200000000 }, "giant", { matrix(6, false, { 0, 0 }, "", {}) });
     // A double declaring 1 x 200,000,000 elements and holding twelve.
@@ -246,6 +260,12 @@ std::vector<HostileCase> hostileCases()
         { "64 nested cells", file({ nested(64), good("y") }), Expect::Variables, { true, true } },
         { "not a variable at the top level", file({ element(9, doubles({}, 2)), good("y") }),
             Expect::FileRefused },
+        { "compressed narrow, complex, longer and text variables",
+            file({ compressed(numeric("n", { 3, 4 }, { { 2, counting } })), complexNarrow,
+                compressed(numeric("l", { 3, 4 }, { { 9, longer } })), text }),
+            Expect::Variables, { true, true, true, true } },
+        { "checksum broken in a text variable", file({ brokenText, compressed(good("y")) }),
+            Expect::Variables, { false, true } },
         { "sound compressed and plain variables", file({ compressed(good("x")), good("y") }),
             Expect::Variables, { true, true } },
     };
@@ -299,11 +319,16 @@ TEST_P(HostileMat, NothingIsHandedOutThatWasNotRead)
             uint64_t n = 1;
             for (int64_t d = 0; d < r.dimensionCount; ++d)
                 n *= static_cast<uint64_t>(r.sizes[d]);
-            bytes += static_cast<int64_t>(n * 8);
+            bytes += static_cast<int64_t>(n * (r.complexFlag ? 16 : 8));
             ASSERT_NE(r.realData, nullptr);
             const auto* v = static_cast<const double*>(r.realData);
             for (uint64_t k = 0; k < n; ++k)
                 ASSERT_EQ(v[k], 1.0 + double(k)) << k;
+            // The one complex array of the table stores 20 - k as int16, -241 at k = 5.
+            ASSERT_EQ(r.complexFlag != 0, r.imagData != nullptr);
+            const auto* im = static_cast<const double*>(r.imagData);
+            for (uint64_t k = 0; im && k < n; ++k)
+                ASSERT_EQ(im[k], k == 5 ? -241.0 : 20.0 - double(k)) << k;
         }
         EXPECT_EQ(api.CloseArray(), 0);
     }
