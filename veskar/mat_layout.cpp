@@ -330,8 +330,8 @@ public:
             sound.push_back(dataSound);
             if (streams)
                 streams->push_back(tag.type == kMiCompressed
-                        ? MatLayoutReport::Stream { tag.data, tag.bytes }
-                        : MatLayoutReport::Stream {});
+                        ? MatLayoutReport::Stream { tag.data, tag.bytes, true }
+                        : MatLayoutReport::Stream { offset, tag.end - offset, false });
             offset = tag.type == kMiCompressed ? tag.data + tag.bytes : tag.end;
         }
         return offset == size_;
@@ -344,38 +344,48 @@ public:
         return swap_ ? swap32(v) : v;
     }
 
-    // The data of the compressed variable of stream inflated once into target, then the rest
-    // of the stream checked (see readCompressedVariable).
-    bool readCompressed(const MatLayoutReport::Stream& stream, const CompressedTarget& target)
+    // The data of the variable of stream read once into target; a compressed stream is
+    // inflated once and then checked to its end (see readVariableData).
+    bool readVariable(const MatLayoutReport::Stream& stream, const VariableTarget& target)
     {
-        InflatedSource inflated(f_, stream.offset, stream.bytes, kReadChunk);
-        const uint64_t cap = (stream.bytes + 1) * kMaxDeflateRatio;
-        Tag inner, flags, dims, name;
-        if (!readTag(inflated, 0, cap, inner) || inner.type != kMiMatrix)
-            return false;
-        const uint64_t limit = inner.data + inner.bytes;
-        if (target.real && target.count > 0) {
-            if (!readTag(inflated, inner.data, limit, flags) || !readTag(inflated, flags.end, limit, dims)
-                || !readTag(inflated, dims.end, limit, name))
-                return false;
-            uint64_t offset = name.end;
-            for (void* out : { target.real, target.imag }) {
-                if (!out)
-                    break;
-                Tag part;
-                if (!readTag(inflated, offset, limit, part) || !readPart(inflated, part, target, out))
-                    return false;
-                offset = part.end;
-            }
+        if (!stream.compressed) {
+            FileSource file(f_);
+            return readElement(file, stream.offset, stream.offset + stream.bytes, target);
         }
-        return inflated.finish();
+        InflatedSource inflated(f_, stream.offset, stream.bytes, kReadChunk);
+        return readElement(inflated, 0, (stream.bytes + 1) * kMaxDeflateRatio, target)
+            && inflated.finish();
     }
 
 private:
     static constexpr std::size_t kReadChunk = std::size_t(1) << 18;
 
+    // The miMATRIX element at offset (ending by limit): its data parts into target.
+    bool readElement(Source& src, uint64_t offset, uint64_t limit, const VariableTarget& target)
+    {
+        Tag inner, flags, dims, name;
+        if (!readTag(src, offset, limit, inner) || inner.type != kMiMatrix)
+            return false;
+        limit = inner.data + inner.bytes;
+        if (target.real && target.count > 0) {
+            if (!readTag(src, inner.data, limit, flags) || !readTag(src, flags.end, limit, dims)
+                || !readTag(src, dims.end, limit, name))
+                return false;
+            offset = name.end;
+            for (void* out : { target.real, target.imag }) {
+                if (!out)
+                    break;
+                Tag part;
+                if (!readTag(src, offset, limit, part) || !readPart(src, part, target, out))
+                    return false;
+                offset = part.end;
+            }
+        }
+        return true;
+    }
+
     // One data part into out, converted from its stored type to the target's.
-    bool readPart(Source& src, const Tag& part, const CompressedTarget& target, void* out) const
+    bool readPart(Source& src, const Tag& part, const VariableTarget& target, void* out) const
     {
         const uint64_t stored = storedBytes(part.type);
         const uint64_t each = storedBytes(target.type);
@@ -597,8 +607,8 @@ MatLayout level4Layout(std::FILE* f, uint64_t size)
 
 } // namespace
 
-bool readCompressedVariable(const char* path, const MatLayoutReport::Stream& stream, bool swapped,
-    const CompressedTarget& target)
+bool readVariableData(const char* path, const MatLayoutReport::Stream& stream, bool swapped,
+    const VariableTarget& target)
 {
     File f(std::fopen(path, "rb"));
     struct stat st { };
@@ -608,7 +618,7 @@ bool readCompressedVariable(const char* path, const MatLayoutReport::Stream& str
     if (stream.offset > size || stream.bytes > size - stream.offset)
         return false;
     std::setvbuf(f.get(), nullptr, _IONBF, 0);
-    return Level5Walk(f.get(), size, swapped).readCompressed(stream, target);
+    return Level5Walk(f.get(), size, swapped).readVariable(stream, target);
 }
 
 MatLayoutReport walkMatFile(const char* path, bool checkStreams)

@@ -237,23 +237,23 @@ int countArrays(MatCountRecord* record)
 
 // ---- ReadNextArrays -------------------------------------------------------------------------
 
-// Inflates the compressed stream of a usable variable once into newly allocated data of its
-// class, as matio would have filled it.
-bool readCompressedData(matvar_t& var, const ClassInfo& info, uint64_t n,
+// Reads a usable variable's data once (inflating a compressed stream once) into newly
+// allocated data of its class, as matio would have filled it.
+bool readVariableInto(matvar_t& var, const ClassInfo& info, uint64_t n,
     const MatLayoutReport::Stream& stream)
 {
     uint64_t bytes = 0;
     if (__builtin_mul_overflow(n, info.elementBytes, &bytes) || bytes > SIZE_MAX)
         return false;
     if (n == 0)
-        return readCompressedVariable(state.path.c_str(), stream, state.layout.swapped, {});
+        return readVariableData(state.path.c_str(), stream, state.layout.swapped, {});
     Buffer real(std::malloc(static_cast<size_t>(bytes)));
     Buffer imag(var.isComplex ? std::malloc(static_cast<size_t>(bytes)) : nullptr);
     Buffer split(var.isComplex ? std::malloc(sizeof(mat_complex_split_t)) : nullptr);
     if (!real || (var.isComplex && (!imag || !split)))
         return false;
-    const CompressedTarget target { static_cast<uint32_t>(info.matType), n, real.get(), imag.get() };
-    if (!readCompressedVariable(state.path.c_str(), stream, state.layout.swapped, target))
+    const VariableTarget target { static_cast<uint32_t>(info.matType), n, real.get(), imag.get() };
+    if (!readVariableData(state.path.c_str(), stream, state.layout.swapped, target))
         return false;
     if (var.isComplex) {
         auto* parts = static_cast<mat_complex_split_t*>(split.get());
@@ -270,8 +270,8 @@ bool readCompressedData(matvar_t& var, const ClassInfo& info, uint64_t n,
 }
 
 // Reads the element data of a usable variable whose header is in var; false when the data is
-// missing, corrupt or not of the variable's class. stream: where its compressed stream lies,
-// for a compressed variable.
+// missing, corrupt or not of the variable's class. stream: where the variable lies in a level
+// 5 file.
 bool readUsableData(matvar_t& var, const ClassInfo& info, const MatLayoutReport::Stream* stream)
 {
     const auto n = elementCount(var.dims, var.rank);
@@ -287,7 +287,7 @@ bool readUsableData(matvar_t& var, const ClassInfo& info, const MatLayoutReport:
     if (stream) {
         if (var.data)
             return false;
-        if (!readCompressedData(var, info, *n, *stream))
+        if (!readVariableInto(var, info, *n, *stream))
             return false;
     } else if (Mat_VarReadDataAll(state.file, &var) != 0) {
         return false;
@@ -326,7 +326,7 @@ int readNextArray(MatArrayRecord* record)
         return fail();
     const bool usable = var->rank <= kMaxDims && usableClassInfo(classIdOf(*var)).has_value();
     // The stream of a compressed variable whose data is not read is still checked whole.
-    if (stream && !usable && !readCompressedVariable(state.path.c_str(), *stream, state.layout.swapped, {}))
+    if (stream && stream->compressed && !usable && !readVariableData(state.path.c_str(), *stream, state.layout.swapped, {}))
         return fail();
 
     copyText(record->name, kNameCopyBytes, var->name ? var->name : "");
