@@ -15,6 +15,7 @@ if not os.path.exists(path):
     nibabel.save(img, path)
 
 report({
-    "nifti_read": lambda: np.asarray(nibabel.load(path).dataobj),
+    # mmap=False: by default nibabel maps the file, and the array would read nothing yet.
+    "nifti_read": lambda: np.asarray(nibabel.load(path, mmap=False).dataobj),
 })
 os.remove(path)
