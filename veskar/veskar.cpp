@@ -3,6 +3,7 @@
 
 #include "veskar/veskar.h"
 
+#include "core/ready_pages.h"
 #include "veskar/mat_layout.h"
 #include "veskar/mat_support.h"
 
@@ -252,6 +253,8 @@ bool readVariableInto(matvar_t& var, const ClassInfo& info, uint64_t n,
     Buffer split(var.isComplex ? std::malloc(sizeof(mat_complex_split_t)) : nullptr);
     if (!real || (var.isComplex && (!imag || !split)))
         return false;
+    qv::readyPages(real.get(), bytes);
+    qv::readyPages(imag.get(), bytes);
     const VariableTarget target { static_cast<uint32_t>(info.matType), n, real.get(), imag.get() };
     if (!readVariableData(state.path.c_str(), stream, state.layout.swapped, target))
         return false;

@@ -1,6 +1,7 @@
 #include "fileio/formats/nifti_pipe.h"
 
 #include "core/host.h"
+#include "core/ready_pages.h"
 
 #include <bit>
 #include <cerrno>
@@ -14,7 +15,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,28 +72,6 @@ bool WriteAllNoSignal(int fd, const void* from, std::size_t n)
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return ok;
-}
-
-// Makes the pages of a large reply's destination ready in one go (large pages where the
-// system gives them on request), instead of one fault per page as the reply arrives. The
-// contents stay as they are; where the system can't, the reading faults them in as before.
-void PrepareDestination(void* buffer, std::uint64_t bytes)
-{
-    constexpr std::uint64_t kLarge = std::uint64_t(4) << 20;
-    constexpr std::uint64_t kHuge = std::uint64_t(2) << 20;
-    if (bytes < kLarge)
-        return;
-    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<std::uintptr_t>(buffer);
-    const std::uint64_t to = from + bytes;
-    const std::uint64_t hugeFrom = (from + kHuge - 1) / kHuge * kHuge, hugeTo = to / kHuge * kHuge;
-    if (hugeTo > hugeFrom)
-        madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    const std::uint64_t pageFrom = (from + page - 1) / page * page, pageTo = to / page * page;
-    if (pageTo > pageFrom)
-        madvise(reinterpret_cast<void*>(pageFrom), pageTo - pageFrom, MADV_POPULATE_WRITE);
-#endif
 }
 
 } // namespace
@@ -382,7 +360,7 @@ int NiftiPipeReader::ReadData(NiftiPipeHeader& record, void* buffer, std::uint64
         readExactly(&magic, sizeof magic, "read error");
         if (magic != kNiftiDataMagic)
             throw NiftiPipeError("pipe magic number error");
-        PrepareDestination(buffer, bufferBytes);
+        readyPages(buffer, bufferBytes);
         readExactly(buffer, static_cast<std::size_t>(bufferBytes), "read error");
         return 0;
     } catch (const NiftiPipeError& e) {
