@@ -304,6 +304,20 @@ bool NiftiSource::Streams() const
     return !header_.error && !plan_->compressed;
 }
 
+bool NiftiSource::RawSpan(std::string& path, std::uint64_t& offset, std::uint64_t& bytes) const
+{
+    const Plan& p = *plan_;
+    if (header_.error || failed_ || !p.fp || p.compressed || p.scaled || p.done != 0 || !p.nim)
+        return false;
+    const nifti_image& nim = *p.nim;
+    if (nim.byteorder != nifti_short_order() && p.info.componentBytes > 1)
+        return false;
+    path = nim.iname;
+    offset = static_cast<std::uint64_t>(nim.iname_offset);
+    bytes = p.elements * p.inElementBytes;
+    return true;
+}
+
 bool NiftiSource::Next(std::vector<unsigned char>& piece)
 {
     Plan& p = *plan_;

@@ -37,6 +37,10 @@ public:
     // The next piece of the payload (whole elements, a few MiB at most); false when it is
     // complete or the file failed.
     bool Next(std::vector<unsigned char>& piece);
+    // When the payload is the file's bytes as they lie (a plain file, neither scaled nor
+    // swapped) and nothing of it was sent yet: the image file's path and where the payload
+    // lies in it, so that it can be sent without passing through this program.
+    bool RawSpan(std::string& path, std::uint64_t& offset, std::uint64_t& bytes) const;
     bool Failed() const { return failed_; }
     const std::string& Why() const { return why_; }
 

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace tessmar {
 namespace {
@@ -42,6 +47,40 @@ bool WriteAll(int fd, const void* from, std::size_t n)
         n -= static_cast<std::size_t>(put);
     }
     return true;
+}
+
+// Moves bytes bytes of the file at path from offset into out, a pipe, without copying them
+// through this program. Nothing: out is not a pipe or the system can't splice (nothing was
+// sent); false: the file failed part way.
+std::optional<bool> SpliceFile(int out, const std::string& path, std::uint64_t offset, std::uint64_t bytes)
+{
+    struct stat st { };
+    if (fstat(out, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return std::nullopt;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    auto at = static_cast<loff_t>(offset);
+    bool ok = true;
+    bool sent = false;
+    while (bytes) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::uint64_t(1) << 30));
+        const ssize_t moved = splice(fd, &at, out, nullptr, n, SPLICE_F_MOVE | SPLICE_F_MORE);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0 && !sent && (errno == EINVAL || errno == ENOSYS)) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (moved <= 0) {
+            ok = false;
+            break;
+        }
+        sent = true;
+        bytes -= static_cast<std::uint64_t>(moved);
+    }
+    close(fd);
+    return ok;
 }
 
 bool SendHeader(int out, const HeaderReply& reply)
@@ -104,6 +143,15 @@ int ServeRequests(int in, int out)
             // reply any more, so it ends the program.
             if (!SendHeader(out, source.header()) || !WriteAll(out, magic, 4))
                 return 1;
+            std::string rawPath;
+            std::uint64_t rawOffset = 0, rawBytes = 0;
+            if (source.RawSpan(rawPath, rawOffset, rawBytes)) {
+                if (const auto spliced = SpliceFile(out, rawPath, rawOffset, rawBytes)) {
+                    if (!*spliced)
+                        return 1;
+                    continue;
+                }
+            }
             std::vector<unsigned char> piece;
             std::size_t sent = 0;
             while (source.Next(piece)) {

@@ -101,11 +101,12 @@ bool inflateWhole(std::FILE* f, uint64_t offset, uint64_t bytes, uint64_t& produ
 // stop at limit (what the first inflation gave).
 class InflatedSource : public Source {
 public:
-    InflatedSource(std::FILE* f, uint64_t offset, uint64_t bytes)
+    InflatedSource(std::FILE* f, uint64_t offset, uint64_t bytes, std::size_t chunk = kChunk)
         : f_(f)
         , offset_(offset)
         , bytes_(bytes)
-        , in_(new unsigned char[kChunk])
+        , chunk_(chunk)
+        , in_(new unsigned char[chunk])
     {
         ok_ = inflateInit(&zs_) == Z_OK;
     }
@@ -131,31 +132,52 @@ public:
         return produce(static_cast<unsigned char*>(out), n);
     }
 
+    // Inflates the rest of the stream, keeping nothing: whether it is sound, that is ends with
+    // a good checksum exactly at the element's end without giving more than the deflate bound
+    // of its size.
+    bool finish()
+    {
+        const uint64_t cap = (bytes_ + 1) * kMaxDeflateRatio;
+        unsigned char scratch[4096];
+        while (ok_ && !ended_ && pos_ <= cap) {
+            const auto k = static_cast<std::size_t>(std::min<uint64_t>(sizeof scratch, cap + 1 - pos_));
+            zs_.next_out = scratch;
+            zs_.avail_out = static_cast<uInt>(k);
+            inflateSome();
+            pos_ += k - zs_.avail_out;
+        }
+        return ok_ && ended_ && pos_ <= cap && zs_.avail_in == 0 && consumed_ == bytes_;
+    }
+
 private:
+    // One step of inflation into the output set in zs_, reading input as needed.
+    void inflateSome()
+    {
+        if (zs_.avail_in == 0 && consumed_ < bytes_) {
+            const auto k = static_cast<std::size_t>(std::min<uint64_t>(chunk_, bytes_ - consumed_));
+            if (!readAt(f_, offset_ + consumed_, in_.get(), k)) {
+                ok_ = false;
+                return;
+            }
+            consumed_ += k;
+            zs_.next_in = in_.get();
+            zs_.avail_in = static_cast<uInt>(k);
+        }
+        const int status = inflate(&zs_, Z_NO_FLUSH);
+        if (status == Z_STREAM_END)
+            ended_ = true;
+        else if (status != Z_OK)
+            ok_ = false;
+    }
+
     bool produce(unsigned char* out, std::size_t n)
     {
         zs_.next_out = out;
         zs_.avail_out = static_cast<uInt>(n);
-        while (ok_ && zs_.avail_out > 0) {
-            if (zs_.avail_in == 0 && consumed_ < bytes_) {
-                const auto k
-                    = static_cast<std::size_t>(std::min<uint64_t>(kChunk, bytes_ - consumed_));
-                if (!readAt(f_, offset_ + consumed_, in_.get(), k)) {
-                    ok_ = false;
-                    break;
-                }
-                consumed_ += k;
-                zs_.next_in = in_.get();
-                zs_.avail_in = static_cast<uInt>(k);
-            }
-            const int status = inflate(&zs_, Z_NO_FLUSH);
-            if (status == Z_STREAM_END) {
-                ok_ = zs_.avail_out == 0;
-                break;
-            }
-            if (status != Z_OK)
-                ok_ = false;
-        }
+        while (ok_ && !ended_ && zs_.avail_out > 0)
+            inflateSome();
+        if (zs_.avail_out != 0)
+            ok_ = false;
         if (!ok_)
             return false;
         pos_ += n;
@@ -173,9 +195,11 @@ private:
     uint64_t offset_;
     uint64_t bytes_;
     uint64_t consumed_ = 0;
+    std::size_t chunk_;
     uint64_t pos_ = 0;
     z_stream zs_ {};
     bool ok_ = false;
+    bool ended_ = false;
     std::unique_ptr<unsigned char[]> in_;
     unsigned char window_[16] = {};
 };
@@ -223,16 +247,68 @@ uint64_t storedBytes(uint32_t type)
     }
 }
 
+void swapElements(unsigned char* p, uint64_t count, uint64_t size)
+{
+    for (uint64_t i = 0; i < count; ++i, p += size)
+        std::reverse(p, p + size);
+}
+
+template <class To, class From> void convertFrom(const unsigned char* in, To* out, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i) {
+        From v;
+        std::memcpy(&v, in + i * sizeof(From), sizeof(From));
+        out[i] = static_cast<To>(v);
+    }
+}
+
+template <class To> void convertTo(uint32_t from, const unsigned char* in, void* out, uint64_t count)
+{
+    auto* o = static_cast<To*>(out);
+    switch (from) {
+    case 1: return convertFrom<To, int8_t>(in, o, count);
+    case 2: return convertFrom<To, uint8_t>(in, o, count);
+    case 3: return convertFrom<To, int16_t>(in, o, count);
+    case 4: return convertFrom<To, uint16_t>(in, o, count);
+    case 5: return convertFrom<To, int32_t>(in, o, count);
+    case 6: return convertFrom<To, uint32_t>(in, o, count);
+    case 7: return convertFrom<To, float>(in, o, count);
+    case 9: return convertFrom<To, double>(in, o, count);
+    case 12: return convertFrom<To, int64_t>(in, o, count);
+    case 13: return convertFrom<To, uint64_t>(in, o, count);
+    default: return;
+    }
+}
+
+// count stored elements of type from into out as type to, each cast as a C cast does.
+void convertElements(uint32_t from, const unsigned char* in, uint32_t to, void* out, uint64_t count)
+{
+    switch (to) {
+    case 1: return convertTo<int8_t>(from, in, out, count);
+    case 2: return convertTo<uint8_t>(from, in, out, count);
+    case 3: return convertTo<int16_t>(from, in, out, count);
+    case 4: return convertTo<uint16_t>(from, in, out, count);
+    case 5: return convertTo<int32_t>(from, in, out, count);
+    case 6: return convertTo<uint32_t>(from, in, out, count);
+    case 7: return convertTo<float>(from, in, out, count);
+    case 9: return convertTo<double>(from, in, out, count);
+    case 12: return convertTo<int64_t>(from, in, out, count);
+    case 13: return convertTo<uint64_t>(from, in, out, count);
+    default: return;
+    }
+}
+
 class Level5Walk {
 public:
-    Level5Walk(std::FILE* f, uint64_t size, bool swap)
+    Level5Walk(std::FILE* f, uint64_t size, bool swap, bool checkStreams = true)
         : f_(f)
         , size_(size)
         , swap_(swap)
+        , checkStreams_(checkStreams)
     {
     }
 
-    bool complete(std::vector<bool>& sound)
+    bool complete(std::vector<bool>& sound, std::vector<MatLayoutReport::Stream>* streams)
     {
         FileSource file(f_);
         uint64_t offset = 128;
@@ -252,12 +328,15 @@ public:
                 return false; // the top level holds variables only
             }
             sound.push_back(dataSound);
+            if (streams)
+                streams->push_back(tag.type == kMiCompressed
+                        ? MatLayoutReport::Stream { tag.data, tag.bytes, true }
+                        : MatLayoutReport::Stream { offset, tag.end - offset, false });
             offset = tag.type == kMiCompressed ? tag.data + tag.bytes : tag.end;
         }
         return offset == size_;
     }
 
-private:
     uint32_t word(const unsigned char* p) const
     {
         uint32_t v;
@@ -265,13 +344,88 @@ private:
         return swap_ ? swap32(v) : v;
     }
 
+    // The data of the variable of stream read once into target; a compressed stream is
+    // inflated once and then checked to its end (see readVariableData).
+    bool readVariable(const MatLayoutReport::Stream& stream, const VariableTarget& target)
+    {
+        if (!stream.compressed) {
+            FileSource file(f_);
+            return readElement(file, stream.offset, stream.offset + stream.bytes, target);
+        }
+        InflatedSource inflated(f_, stream.offset, stream.bytes, kReadChunk);
+        return readElement(inflated, 0, (stream.bytes + 1) * kMaxDeflateRatio, target)
+            && inflated.finish();
+    }
+
+private:
+    static constexpr std::size_t kReadChunk = std::size_t(1) << 18;
+
+    // The miMATRIX element at offset (ending by limit): its data parts into target.
+    bool readElement(Source& src, uint64_t offset, uint64_t limit, const VariableTarget& target)
+    {
+        Tag inner, flags, dims, name;
+        if (!readTag(src, offset, limit, inner) || inner.type != kMiMatrix)
+            return false;
+        limit = inner.data + inner.bytes;
+        if (target.real && target.count > 0) {
+            if (!readTag(src, inner.data, limit, flags) || !readTag(src, flags.end, limit, dims)
+                || !readTag(src, dims.end, limit, name))
+                return false;
+            offset = name.end;
+            for (void* out : { target.real, target.imag }) {
+                if (!out)
+                    break;
+                Tag part;
+                if (!readTag(src, offset, limit, part) || !readPart(src, part, target, out))
+                    return false;
+                offset = part.end;
+            }
+        }
+        return true;
+    }
+
+    // One data part into out, converted from its stored type to the target's.
+    bool readPart(Source& src, const Tag& part, const VariableTarget& target, void* out) const
+    {
+        const uint64_t stored = storedBytes(part.type);
+        const uint64_t each = storedBytes(target.type);
+        uint64_t needed = 0;
+        if (stored == 0 || each == 0 || __builtin_mul_overflow(target.count, stored, &needed)
+            || part.bytes < needed)
+            return false;
+        auto* dst = static_cast<unsigned char*>(out);
+        if (part.type == target.type && (!swap_ || stored == 1)) {
+            // Stored as read: inflated straight into place.
+            for (uint64_t done = 0; done < needed;) {
+                const auto k = static_cast<std::size_t>(std::min<uint64_t>(needed - done, 1u << 26));
+                if (!src.read(part.data + done, dst + done, k))
+                    return false;
+                done += k;
+            }
+            return true;
+        }
+        std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadChunk]);
+        const uint64_t perChunk = kReadChunk / stored;
+        for (uint64_t done = 0; done < target.count;) {
+            const uint64_t k = std::min(perChunk, target.count - done);
+            if (!src.read(part.data + done * stored, buffer.get(), static_cast<std::size_t>(k * stored)))
+                return false;
+            if (swap_)
+                swapElements(buffer.get(), k, stored);
+            convertElements(part.type, buffer.get(), target.type, dst + done * each, k);
+            done += k;
+        }
+        return true;
+    }
+
     // A compressed variable: its stream is inflated whole once (nothing kept), then the
     // element inside is walked as it inflates again. A corrupt stream makes the variable's
-    // data unsound; what it gave must still be a sound structure.
+    // data unsound; what it gave must still be a sound structure. When streams are left to
+    // the read, only what the structure needs is inflated, up to the deflate bound.
     bool compressed(const Tag& tag, bool& dataSound)
     {
-        uint64_t produced = 0;
-        const bool streamSound = inflateWhole(f_, tag.data, tag.bytes, produced);
+        uint64_t produced = (tag.bytes + 1) * kMaxDeflateRatio;
+        const bool streamSound = !checkStreams_ || inflateWhole(f_, tag.data, tag.bytes, produced);
         InflatedSource inflated(f_, tag.data, tag.bytes);
         Tag inner;
         if (!readTag(inflated, 0, produced, inner) || inner.type != kMiMatrix
@@ -404,6 +558,7 @@ private:
     std::FILE* f_;
     uint64_t size_;
     bool swap_;
+    bool checkStreams_;
     uint64_t entries_ = 0;
 };
 
@@ -452,7 +607,21 @@ MatLayout level4Layout(std::FILE* f, uint64_t size)
 
 } // namespace
 
-MatLayoutReport walkMatFile(const char* path)
+bool readVariableData(const char* path, const MatLayoutReport::Stream& stream, bool swapped,
+    const VariableTarget& target)
+{
+    File f(std::fopen(path, "rb"));
+    struct stat st { };
+    if (!f || fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+        return false;
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (stream.offset > size || stream.bytes > size - stream.offset)
+        return false;
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    return Level5Walk(f.get(), size, swapped).readVariable(stream, target);
+}
+
+MatLayoutReport walkMatFile(const char* path, bool checkStreams)
 {
     MatLayoutReport report;
     File f(std::fopen(path, "rb"));
@@ -475,10 +644,14 @@ MatLayoutReport walkMatFile(const char* path)
                 return report;
             }
             if (version == 0x0100) {
-                const bool complete = Level5Walk(f.get(), size, big).complete(report.sound);
+                const bool complete = Level5Walk(f.get(), size, big, checkStreams)
+                                          .complete(report.sound, checkStreams ? nullptr : &report.streams);
                 report.layout = complete ? MatLayout::Complete : MatLayout::Incomplete;
-                if (!complete)
+                report.swapped = big;
+                if (!complete) {
                     report.sound.clear();
+                    report.streams.clear();
+                }
                 return report;
             }
         }

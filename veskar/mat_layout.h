@@ -25,6 +25,22 @@ struct MatLayoutReport {
     // stream is corrupt, fails its checksum or does not end exactly at the element's end).
     // Empty for the other versions, whose variables are all sound once the layout is.
     std::vector<bool> sound;
+    // Filled by a walk that leaves streams to the read (checkStreams false): for each level 5
+    // variable in file order, where it lies (a compressed one's stream, a plain one's whole
+    // element), and whether the file is big-endian. A compressed variable's sound flag then
+    // covers its structure only; its stream is checked by readVariableData.
+    struct Stream {
+        uint64_t offset = 0;
+        uint64_t bytes = 0;
+        bool compressed = false;
+    };
+    std::vector<Stream> streams;
+    bool swapped = false;
+
+    const Stream* deferredStream(std::size_t index) const
+    {
+        return index < streams.size() ? &streams[index] : nullptr;
+    }
 
     bool variableSound(std::size_t index) const
     {
@@ -32,10 +48,25 @@ struct MatLayoutReport {
     }
 };
 
-// The whole walk.
-MatLayoutReport walkMatFile(const char* path);
+// The whole walk. With checkStreams false, compressed streams are inflated only as far as
+// their structure needs, and each is checked when its variable is read.
+MatLayoutReport walkMatFile(const char* path, bool checkStreams = true);
 
-// The layout alone.
-MatLayout checkMatLayout(const char* path);
+// Where the numeric data of a variable goes: count elements of the class's storage type (a
+// level 5 data type code) into real and, for complex data, imag. With real null a compressed
+// stream is only checked.
+struct VariableTarget {
+    uint32_t type = 0;
+    uint64_t count = 0;
+    void* real = nullptr;
+    void* imag = nullptr;
+};
+
+// Reads the variable of stream once, converting its data parts into target as they come; a
+// compressed stream is inflated once and checked to its end. False when the stream is
+// corrupt, fails its checksum, does not end exactly at its element's end, or the parts do not
+// hold the data.
+bool readVariableData(const char* path, const MatLayoutReport::Stream& stream, bool swapped,
+    const VariableTarget& target);
 
 } // namespace qv::veskar

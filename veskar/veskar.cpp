@@ -3,6 +3,7 @@
 
 #include "veskar/veskar.h"
 
+#include "core/ready_pages.h"
 #include "veskar/mat_layout.h"
 #include "veskar/mat_support.h"
 
@@ -42,6 +43,7 @@ struct ModuleState {
     // index of the variable the next read gives.
     MatLayoutReport layout;
     std::size_t nextVariable = 0;
+    std::string path;
     std::unique_ptr<CurrentArray> array;
     MatArrayRecord* record = nullptr;
 };
@@ -56,6 +58,7 @@ void closeCurrentFile()
     state.version = MAT_FT_UNDEFINED;
     state.layout = {};
     state.nextVariable = 0;
+    state.path.clear();
 }
 
 void releaseAll()
@@ -134,7 +137,8 @@ int openFile(MatOpenRecord* record)
         return 0;
     }
 
-    MatLayoutReport report = walkMatFile(record->path);
+    // Compressed streams are checked as their variables are read, so each is inflated once.
+    MatLayoutReport report = walkMatFile(record->path, false);
     const MatLayout layout = report.layout;
     if (layout == MatLayout::NotMat)
         return openFailed();
@@ -164,6 +168,7 @@ int openFile(MatOpenRecord* record)
     }
     state.version = Mat_GetVersion(state.file);
     state.fileBytes = fileBytes(record->path);
+    state.path = record->path;
     state.layout = std::move(report);
     state.nextVariable = 0;
     return 0;
@@ -233,9 +238,44 @@ int countArrays(MatCountRecord* record)
 
 // ---- ReadNextArrays -------------------------------------------------------------------------
 
+// Reads a usable variable's data once (inflating a compressed stream once) into newly
+// allocated data of its class, as matio would have filled it.
+bool readVariableInto(matvar_t& var, const ClassInfo& info, uint64_t n,
+    const MatLayoutReport::Stream& stream)
+{
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(n, info.elementBytes, &bytes) || bytes > SIZE_MAX)
+        return false;
+    if (n == 0)
+        return readVariableData(state.path.c_str(), stream, state.layout.swapped, {});
+    Buffer real(std::malloc(static_cast<size_t>(bytes)));
+    Buffer imag(var.isComplex ? std::malloc(static_cast<size_t>(bytes)) : nullptr);
+    Buffer split(var.isComplex ? std::malloc(sizeof(mat_complex_split_t)) : nullptr);
+    if (!real || (var.isComplex && (!imag || !split)))
+        return false;
+    qv::readyPages(real.get(), bytes);
+    qv::readyPages(imag.get(), bytes);
+    const VariableTarget target { static_cast<uint32_t>(info.matType), n, real.get(), imag.get() };
+    if (!readVariableData(state.path.c_str(), stream, state.layout.swapped, target))
+        return false;
+    if (var.isComplex) {
+        auto* parts = static_cast<mat_complex_split_t*>(split.get());
+        parts->Re = real.release();
+        parts->Im = imag.release();
+        var.data = split.release();
+    } else {
+        var.data = real.release();
+    }
+    var.data_type = info.matType;
+    var.data_size = static_cast<int>(info.elementBytes);
+    var.nbytes = static_cast<size_t>(bytes);
+    return true;
+}
+
 // Reads the element data of a usable variable whose header is in var; false when the data is
-// missing, corrupt or not of the variable's class.
-bool readUsableData(matvar_t& var, const ClassInfo& info)
+// missing, corrupt or not of the variable's class. stream: where the variable lies in a level
+// 5 file.
+bool readUsableData(matvar_t& var, const ClassInfo& info, const MatLayoutReport::Stream* stream)
 {
     const auto n = elementCount(var.dims, var.rank);
     if (!n)
@@ -247,8 +287,14 @@ bool readUsableData(matvar_t& var, const ClassInfo& info)
             || __builtin_mul_overflow(*n, var.isComplex ? 2u : 1u, &stored) || stored > limit)
             return false;
     }
-    if (Mat_VarReadDataAll(state.file, &var) != 0)
+    if (stream) {
+        if (var.data)
+            return false;
+        if (!readVariableInto(var, info, *n, *stream))
+            return false;
+    } else if (Mat_VarReadDataAll(state.file, &var) != 0) {
         return false;
+    }
     if (*n == 0)
         return true;
     uint64_t bytes = 0;
@@ -273,11 +319,17 @@ int readNextArray(MatArrayRecord* record)
     state.array.reset();
     if (!state.file)
         return fail();
-    const bool sound = state.layout.variableSound(state.nextVariable++);
+    const std::size_t index = state.nextVariable++;
+    const bool sound = state.layout.variableSound(index);
+    const MatLayoutReport::Stream* stream = state.layout.deferredStream(index);
     MatVar var(Mat_VarReadNextInfo(state.file));
     // A variable whose data cannot be trusted is passed over (its header was read, so the
     // next read gives the next variable) and refused.
     if (!var || !sound || var->rank < 0 || (var->rank > 0 && !var->dims))
+        return fail();
+    const bool usable = var->rank <= kMaxDims && usableClassInfo(classIdOf(*var)).has_value();
+    // The stream of a compressed variable whose data is not read is still checked whole.
+    if (stream && stream->compressed && !usable && !readVariableData(state.path.c_str(), *stream, state.layout.swapped, {}))
         return fail();
 
     copyText(record->name, kNameCopyBytes, var->name ? var->name : "");
@@ -306,7 +358,7 @@ int readNextArray(MatArrayRecord* record)
     record->complexFlag = var->isComplex ? 1 : 0;
 
     if (const auto info = usableClassInfo(record->classId)) {
-        if (!readUsableData(*var, *info))
+        if (!readUsableData(*var, *info, stream))
             return fail();
         if (var->isComplex) {
             const auto* split = static_cast<const mat_complex_split_t*>(var->data);

@@ -7,14 +7,15 @@ import numpy as np
 import nibabel
 from peer_timing import report
 
-# The file the benchmark program made (a 256 MiB float32 NIfTI-1 file).
+# The file the benchmark program made (a 128 MiB float32 NIfTI-1 file, 256 x 256 x 64 x 8).
 path = os.path.join(tempfile.gettempdir(), "qv_bench_fileio_r4.nii")
 if not os.path.exists(path):
-    img = nibabel.Nifti1Image((np.arange(512 * 512 * 256) % 10007 * 0.5).astype('<f4').reshape(
-        (512, 512, 256), order='F'), np.eye(4))
+    img = nibabel.Nifti1Image((np.arange(256 * 256 * 64 * 8) % 10007 * 0.5).astype('<f4').reshape(
+        (256, 256, 64, 8), order='F'), np.eye(4))
     nibabel.save(img, path)
 
 report({
-    "nifti_read": lambda: np.array(nibabel.load(path).dataobj),
+    # mmap=False: by default nibabel maps the file, and the array would read nothing yet.
+    "nifti_read": lambda: np.asarray(nibabel.load(path, mmap=False).dataobj),
 })
 os.remove(path)

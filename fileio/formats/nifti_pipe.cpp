@@ -1,6 +1,7 @@
 #include "fileio/formats/nifti_pipe.h"
 
 #include "core/host.h"
+#include "core/ready_pages.h"
 
 #include <bit>
 #include <cerrno>
@@ -359,6 +360,7 @@ int NiftiPipeReader::ReadData(NiftiPipeHeader& record, void* buffer, std::uint64
         readExactly(&magic, sizeof magic, "read error");
         if (magic != kNiftiDataMagic)
             throw NiftiPipeError("pipe magic number error");
+        readyPages(buffer, bufferBytes);
         readExactly(buffer, static_cast<std::size_t>(bufferBytes), "read error");
         return 0;
     } catch (const NiftiPipeError& e) {

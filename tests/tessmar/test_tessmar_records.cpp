@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -66,27 +68,47 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs tessmar with the requests as its standard input.
-ProgramRun RunTessmar(const TempDir& dir, const std::string& requests)
+// Runs tessmar with the requests as its standard input; its standard output is a file, or a
+// pipe (as the program gives it) read here to its end.
+ProgramRun RunTessmar(const TempDir& dir, const std::string& requests, bool pipeOut = false)
 {
     writeFileBytes(dir / "in", requests.data(), requests.size());
     const std::string in = (dir / "in").string(), out = (dir / "out").string(), err = (dir / "err").string();
+    int replies[2] = { -1, -1 };
+    if (pipeOut && pipe2(replies, O_CLOEXEC) != 0)
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (pipeOut)
+        posix_spawn_file_actions_adddup2(&actions, replies[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::string program = QV_TESSMAR_PROGRAM;
     char* argv[] = { program.data(), nullptr };
     pid_t pid = -1;
     ProgramRun run;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) {
+    const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipeOut) {
+        close(replies[1]);
+        char bytes[4096];
+        for (ssize_t got; started && (got = read(replies[0], bytes, sizeof bytes)) != 0;) {
+            if (got > 0)
+                run.out.insert(run.out.end(), bytes, bytes + got);
+            else if (errno != EINTR)
+                break;
+        }
+        close(replies[0]);
+    }
+    if (started) {
         int status = 0;
         waitpid(pid, &status, 0);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = readFileBytes(dir / "out");
+    if (!pipeOut)
+        run.out = readFileBytes(dir / "out");
     const std::vector<char> e = readFileBytes(dir / "err");
     run.err.assign(e.begin(), e.end());
     return run;
@@ -139,6 +161,20 @@ TEST_F(TessmarRecords, HeaderAndDataReplyBytes)
                 std::memcpy(&v, run.out.data() + 332 + 2 * (x + 4 * y + 12 * z), 2);
                 EXPECT_EQ(v, Value(x, y, z)) << x << "," << y << "," << z;
             }
+}
+
+// Into a pipe a plain file's data goes from the file to the pipe without passing through the
+// program: the replies must be the bytes the program writes itself into a file, for every
+// mode.
+TEST_F(TessmarRecords, RepliesIntoAPipeAreTheSame)
+{
+    const std::string requests = Request(1, 2, file) + Request(1, 1, file) + Request(1, 0, file) + Stop();
+    const ProgramRun written = RunTessmar(dir, requests);
+    const ProgramRun piped = RunTessmar(dir, requests, true);
+    EXPECT_EQ(written.exitCode, 0);
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.out.size(), 2 * (328u + 4) + 48 + 24 + 328); // data, first plane, header
+    EXPECT_EQ(piped.out, written.out);
 }
 
 TEST_F(TessmarRecords, ModesFailuresAndTheNextRequest)

@@ -178,6 +178,53 @@ Bytes nested(int depth)
     return b;
 }
 
+// A big-endian file holding the complex 3 x 4 double "z" (real 1 .. 12 as doubles, imaginary
+// 20 - k as int16, -241 at k = 5), deflated and plain.
+Bytes bigEndianFile()
+{
+    auto be32 = [](Bytes& b, uint32_t v) {
+        for (int i = 3; i >= 0; --i)
+            b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    Bytes body;
+    for (uint32_t v : { 6u, 8u, 6u | 0x0800u, 0u, 5u, 8u, 3u, 4u, 1u, 1u })
+        be32(body, v);
+    body.push_back('z');
+    body.resize(body.size() + 7, 0);
+    be32(body, 9);
+    be32(body, 96);
+    for (int k = 0; k < 12; ++k) {
+        const double v = 1.0 + k;
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        be32(body, static_cast<uint32_t>(bits >> 32));
+        be32(body, static_cast<uint32_t>(bits));
+    }
+    be32(body, 3);
+    be32(body, 24);
+    for (int k = 0; k < 12; ++k) {
+        const auto v = static_cast<uint16_t>(k == 5 ? -241 : 20 - k);
+        body.push_back(static_cast<unsigned char>(v >> 8));
+        body.push_back(static_cast<unsigned char>(v));
+    }
+    Bytes element;
+    be32(element, 14);
+    be32(element, static_cast<uint32_t>(body.size()));
+    element.insert(element.end(), body.begin(), body.end());
+    const Bytes stream = deflate(element);
+
+    Bytes b = header();
+    b[124] = 0x01;
+    b[125] = 0x00;
+    b[126] = 'M';
+    b[127] = 'I';
+    be32(b, 15);
+    be32(b, static_cast<uint32_t>(stream.size()));
+    b.insert(b.end(), stream.begin(), stream.end());
+    b.insert(b.end(), element.begin(), element.end());
+    return b;
+}
+
 enum class Expect {
     FileRefused, // open and count refuse the file: its structure cannot be trusted
     Variables, // the file opens; each variable reads or is refused as listed
@@ -206,6 +253,21 @@ std::vector<HostileCase> hostileCases()
     corrupt[corrupt.size() - 2] ^= 0x40; // the stream's checksum
     Bytes mid = compressed(numeric("x", { 3, 4 }, { { 9, doubles({}, 12) } }));
     mid[8 + mid.size() / 2 - 4] ^= 0x10; // a byte inside the deflate stream
+
+    // Storage narrower than the class and a complex array, each inflated straight into the
+    // array's class; a character array, whose stream is checked though its data is not read.
+    Bytes counting(12), shorts;
+    for (int i = 0; i < 12; ++i) {
+        counting[i] = static_cast<unsigned char>(i + 1);
+        shorts.push_back(static_cast<unsigned char>(20 - i));
+        shorts.push_back(static_cast<unsigned char>(i == 5 ? 0xff : 0));
+    }
+    Bytes longer = doubles({}, 13); // more stored than the array holds
+    Bytes plainComplexNarrow = numeric("z", { 3, 4 }, { { 2, counting }, { 3, shorts } }, true);
+    Bytes complexNarrow = compressed(plainComplexNarrow);
+    Bytes text = compressed(matrix(4, false, { 1, 3 }, "t", { element(4, Bytes { 'a', 0, 'b', 0, 'c', 0 }) }));
+    Bytes brokenText = text;
+    brokenText[brokenText.size() - 1] ^= 0x01;
 
     // A cell declaring 1 x 200,000,000 entries and holding one.
     Bytes giantCell = matrix(1, false, { 1, 200000000 }, "giant", { matrix(6, false, { 0, 0 }, "", {}) });
@@ -246,6 +308,16 @@ std::vector<HostileCase> hostileCases()
         { "64 nested cells", file({ nested(64), good("y") }), Expect::Variables, { true, true } },
         { "not a variable at the top level", file({ element(9, doubles({}, 2)), good("y") }),
             Expect::FileRefused },
+        { "narrow, complex, longer and text variables, compressed and plain",
+            file({ compressed(numeric("n", { 3, 4 }, { { 2, counting } })), complexNarrow,
+                compressed(numeric("l", { 3, 4 }, { { 9, longer } })), text,
+                numeric("n", { 3, 4 }, { { 2, counting } }), plainComplexNarrow,
+                numeric("l", { 3, 4 }, { { 9, longer } }) }),
+            Expect::Variables, { true, true, true, true, true, true, true } },
+        { "big-endian complex variable, compressed and plain", bigEndianFile(), Expect::Variables,
+            { true, true } },
+        { "checksum broken in a text variable", file({ brokenText, compressed(good("y")) }),
+            Expect::Variables, { false, true } },
         { "sound compressed and plain variables", file({ compressed(good("x")), good("y") }),
             Expect::Variables, { true, true } },
     };
@@ -299,11 +371,16 @@ TEST_P(HostileMat, NothingIsHandedOutThatWasNotRead)
             uint64_t n = 1;
             for (int64_t d = 0; d < r.dimensionCount; ++d)
                 n *= static_cast<uint64_t>(r.sizes[d]);
-            bytes += static_cast<int64_t>(n * 8);
+            bytes += static_cast<int64_t>(n * (r.complexFlag ? 16 : 8));
             ASSERT_NE(r.realData, nullptr);
             const auto* v = static_cast<const double*>(r.realData);
             for (uint64_t k = 0; k < n; ++k)
                 ASSERT_EQ(v[k], 1.0 + double(k)) << k;
+            // The one complex array of the table stores 20 - k as int16, -241 at k = 5.
+            ASSERT_EQ(r.complexFlag != 0, r.imagData != nullptr);
+            const auto* im = static_cast<const double*>(r.imagData);
+            for (uint64_t k = 0; im && k < n; ++k)
+                ASSERT_EQ(im[k], k == 5 ? -241.0 : 20.0 - double(k)) << k;
         }
         EXPECT_EQ(api.CloseArray(), 0);
     }

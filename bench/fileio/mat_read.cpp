@@ -1,0 +1,109 @@
+// Benchmarks of MAT reading through the bridge library: one single-precision variable, 32 MiB
+// deflated in a level 5 file and 128 MiB stored plain, opened and read whole from the page
+// cache. The files are written once through the library and shared with the peer script
+// (scipy.io.loadmat).
+
+#include "veskar/veskar.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The library's exports, bound by name as the program binds them.
+struct Veskar {
+    void* handle = dlopen(QV_VESKAR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    template <class Fn> Fn bind(const char* name) const
+    {
+        return handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+    }
+    qv::veskar::InitFn init = bind<qv::veskar::InitFn>("Init");
+    qv::veskar::MatlabOpenFileFn open = bind<qv::veskar::MatlabOpenFileFn>("MatlabOpenFile");
+    qv::veskar::NewArrayFn newArray = bind<qv::veskar::NewArrayFn>("NewArray");
+    qv::veskar::SaveArrayFn saveArray = bind<qv::veskar::SaveArrayFn>("SaveArray");
+    qv::veskar::ReadNextArraysFn readNext = bind<qv::veskar::ReadNextArraysFn>("ReadNextArrays");
+    qv::veskar::CloseArrayFn closeArray = bind<qv::veskar::CloseArrayFn>("CloseArray");
+    qv::veskar::MatlabCloseFileFn closeFile = bind<qv::veskar::MatlabCloseFileFn>("MatlabCloseFile");
+
+    bool loaded() const
+    {
+        return init && open && newArray && saveArray && readNext && closeArray && closeFile
+            && init() == 0;
+    }
+};
+
+// A level 5 file holding the single-precision rows x cols variable "v", written through the
+// library deflated (mode "w") or plain ("wL"). The values are smooth with noise in their low
+// bits, so that deflate packs them about as it packs measured data.
+std::string MatBenchFile(const Veskar& lib, const char* name, std::int64_t rows, std::int64_t cols,
+    bool compressed)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    if (std::filesystem::exists(path))
+        return path;
+    MatOpenRecord open {};
+    open.write = 1;
+    std::snprintf(open.mode, sizeof open.mode, "%s", compressed ? "w" : "wL");
+    std::snprintf(open.path, sizeof open.path, "%s", path.c_str());
+    if (lib.open(&open) != 0)
+        return path;
+    MatArrayRecord array {};
+    array.sizes[0] = rows;
+    array.sizes[1] = cols;
+    array.dimensionCount = 2;
+    array.classId = qv::veskar::kClassSingle;
+    std::snprintf(array.name, sizeof array.name, "v");
+    if (lib.newArray(&array) == 0 && array.realData) {
+        auto* values = static_cast<float*>(array.realData);
+        std::uint32_t noise = 12345;
+        for (std::int64_t i = 0; i < rows * cols; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            values[i] = float(i % 4099) * 0.25f + float(noise >> 24) * 1e-3f;
+        }
+        lib.saveArray();
+    }
+    lib.closeFile();
+    return path;
+}
+
+void ReadMat(benchmark::State& state, const char* name, std::int64_t rows, std::int64_t cols,
+    bool compressed)
+{
+    static const Veskar lib;
+    if (!lib.loaded()) {
+        state.SkipWithError("bridge library not loaded");
+        return;
+    }
+    const std::string path = MatBenchFile(lib, name, rows, cols, compressed);
+    for (auto _ : state) {
+        MatOpenRecord open {};
+        std::snprintf(open.path, sizeof open.path, "%s", path.c_str());
+        MatArrayRecord array {};
+        if (lib.open(&open) != 0 || open.variableCount != 1 || lib.readNext(&array) != 0
+            || !array.realData) {
+            state.SkipWithError("read failed");
+            lib.closeFile();
+            break;
+        }
+        benchmark::DoNotOptimize(array.realData);
+        lib.closeArray();
+        lib.closeFile();
+    }
+}
+
+// 2048 x 4096 r4 (32 MiB) deflated; 4096 x 8192 r4 (128 MiB) plain.
+BENCHMARK_CAPTURE(ReadMat, mat_read_compressed_32MiB, "qv_bench_fileio_z32.mat", 2048, 4096, true)
+    ->Name("mat_read_compressed_32MiB")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadMat, mat_read_plain_128MiB, "qv_bench_fileio_p128.mat", 4096, 8192, false)
+    ->Name("mat_read_plain_128MiB")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
