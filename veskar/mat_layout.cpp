@@ -500,7 +500,8 @@ private:
             return false;
         uint64_t offset = name.end;
 
-        constexpr uint32_t kCell = 1, kStruct = 2, kObject = 3;
+        // A function handle is read like a cell: one record per entry, made before any data.
+        constexpr uint32_t kCell = 1, kStruct = 2, kObject = 3, kFunction = 16;
         constexpr uint32_t kFirstNumeric = 6, kLastNumeric = 15;
         if (matClass == kStruct || matClass == kObject) {
             Tag className, nameLength, fieldNames;
@@ -517,7 +518,7 @@ private:
             if (__builtin_mul_overflow(entries, fields, &entries))
                 return false;
             offset = fieldNames.end;
-        } else if (matClass != kCell) {
+        } else if (matClass != kCell && matClass != kFunction) {
             // Numeric, character, logical and sparse data: every part must fit; the parts of
             // a numeric array at the top level must hold all its elements.
             const bool numeric

@@ -271,6 +271,9 @@ std::vector<HostileCase> hostileCases()
 
     // A cell declaring 1 x 200,000,000 entries and holding one.
     Bytes giantCell = matrix(1, false, { 1, 200000000 }, "giant", { matrix(6, false, { 0, 0 }, "", {}) });
+    // A function handle is read like a cell: 2^31 + 3 declared entries, one stored.
+    Bytes giantHandle
+        = matrix(16, false, { 1, 0x80000003u }, "giant", { matrix(6, false, { 0, 0 }, "", {}) });
     // A double declaring 1 x 200,000,000 elements and holding twelve.
     Bytes giantDouble = numeric("giant", { 1, 200000000 }, { { 9, doubles({}, 12) } });
 
@@ -303,6 +306,9 @@ std::vector<HostileCase> hostileCases()
             { false } },
         { "declared giant cell, compressed", file({ compressed(giantCell) }), Expect::FileRefused },
         { "declared giant cell", file({ giantCell }), Expect::FileRefused },
+        { "declared giant function handle", file({ giantHandle }), Expect::FileRefused },
+        { "declared giant function handle, compressed", file({ compressed(giantHandle) }),
+            Expect::FileRefused },
         { "8000 nested cells, compressed", file({ compressed(nested(8000)) }), Expect::FileRefused },
         { "66 nested cells", file({ nested(66) }), Expect::FileRefused },
         { "64 nested cells", file({ nested(64), good("y") }), Expect::Variables, { true, true } },
