@@ -165,13 +165,6 @@ TEST_F(UnwrapPageTest, MethodsReturnTheTruthUpToWholeCyclesAsThePeerDoes)
             ASSERT_EQ(page.Validate(), 0) << page.Message();
             auto out = result("quilvar.unwrap");
             ASSERT_EQ(out.size(), n);
-            // The corners join the plane through edges of weight 0: a cut there costs
-            // nothing, so they only move by whole cycles.
-            for (const size_t c : { size_t(0), size_t(f.nx - 1), n - size_t(f.nx), n - 1 }) {
-                const double k = (out[c] - wrapped[c]) / kTwoPi;
-                EXPECT_NEAR(k, std::round(k), 1e-3);
-                out[c] = float(truth[c] + std::round((out[1] - truth[1]) / kTwoPi) * kTwoPi);
-            }
             EXPECT_LT(offWholeCycles(out, truth, cycles), 2e-3);
             // The peer's result up to whole cycles.
             EXPECT_LT(offWholeCycles(out, std::vector<double>(skimage.begin(), skimage.end()), cycles),
