@@ -208,8 +208,10 @@ int CEval::Lex()
         std::int64_t value = 0;
         for (int i = 0; i < integer; ++i) {
             value = value * 10 + (s[i] - '0');
+            // A larger number would be changed without a word; a point or an exponent
+            // writes it as a real value.
             if (value > 2147483647)
-                value = 2147483647;
+                return Fail("Lex()", "integer too large"), -1;
         }
         COstData* array = m_temporaries->NewData(qv::kTypeN4, 1, 1, 1, 1, 1, 1, "");
         if (!array)

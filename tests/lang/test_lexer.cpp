@@ -167,7 +167,7 @@ TEST_F(LexerTest, LiteralsBecomeOneElementArrays)
         std::vector<double> values;
     } cases[] = {
         {"12", tok::INT, kTypeN4, 1, {12}},
-        {"3000000000", tok::INT, kTypeN4, 1, {2147483647}},
+        {"2147483647", tok::INT, kTypeN4, 1, {2147483647}},
         {"12.", tok::FLOAT, kTypeR4, 1, {12}},
         {"1e3", tok::FLOAT, kTypeR4, 1, {1000}},
         {".5", tok::FLOAT, kTypeR4, 1, {0.5}},
@@ -187,6 +187,18 @@ TEST_F(LexerTest, LiteralsBecomeOneElementArrays)
         EXPECT_EQ(v->GetCount(), c.nx) << c.text;
         EXPECT_EQ(ValuesOf(*v), c.values) << c.text;
         EXPECT_EQ(eval_.Lex(), tok::END) << c.text;
+    }
+}
+
+TEST_F(LexerTest, AnIntegerBeyond32BitsIsRefusedNotChanged)
+{
+    for (const char* text : {"2147483648", "3000000000", "100000000000"}) {
+        eval_err_file.clear();
+        eval_err_message.clear();
+        eval_.StartText(text);
+        EXPECT_EQ(eval_.Lex(), -1) << text;
+        EXPECT_EQ(eval_err_function, "Lex()") << text;
+        EXPECT_EQ(eval_err_message, "integer too large") << text;
     }
 }
 

@@ -142,7 +142,8 @@ TEST_F(Operators, Failures)
         {"", "([0]) r", "", "Tile() returned 'x res <1'"},
         {"", "([2][3][0]) r", "", "Tile() returned 'z res <1'"},
         {"", "([1:2]) r", "", "Tile() returned 'invalid data type'"},
-        {"", "([3000000000][3000000000][3000000000]) r", "", "Tile() returned 'out of memory'"},
+        {"", "([2000000000][2000000000][2000000000]) r", "", "Tile() returned 'out of memory'"},
+        {"", "([3000000000]) r", "", "Lex() returned 'integer too large' at: '3000000000]) r'"},
     });
 }
 
