@@ -4,7 +4,7 @@
 // the arrays a (r4, 64 x 48 x 4) and b (r4, 64 x 48), and r, g, b planes for an RGB window,
 // opens a window of KIND (none, 1d, 2d, rgb, xy, edit, desktop, history) and makes it active.
 // It then prints one line per item of the menus shown (the main menu or the window's), of
-// the window's popup menu and of the toolbar:
+// the window's popup menu, of the toolbar and of the keys of the resource shown:
 //
 //     item ID enabled|disabled handler|none "TEXT"
 //
@@ -197,6 +197,10 @@ std::vector<Item> listItems(QMdiSubWindow* window)
         for (QAction* a : bar->actions())
             if (!a->isSeparator() && a->data().toInt() > 0)
                 items.push_back({ a->data().toInt(), "toolbar", a });
+    // The keys of the resource shown.
+    for (QAction* a : frame.actions())
+        if (a->data().toInt() > 0 && !a->shortcut().isEmpty())
+            items.push_back({ a->data().toInt(), "key " + a->shortcut().toString(), a });
     return items;
 }
 

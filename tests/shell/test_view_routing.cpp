@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,24 @@ TEST_F(ViewRoutingTest, PopupWindowLevelSetsTheModeAndOpensTheTool)
     const qv::CommandState s = frame().CommandStateOf(qv::CmdToolWindow);
     EXPECT_TRUE(s.checkable && s.checked);
     EXPECT_FALSE(frame().CommandStateOf(qv::CmdPointer).checked);
+}
+
+TEST_F(ViewRoutingTest, CtrlAInATwoDWindowSelectsItsWholeImage)
+{
+    ASSERT_TRUE(started);
+    COstData* a = nullptr;
+    CView2d* view = openImage(a);
+    ASSERT_TRUE(view);
+    frame().show();
+    frame().activateWindow();
+    QApplication::setActiveWindow(&frame());
+    view->setFocus();
+    QApplication::processEvents();
+    // The 2-D kind's keys replace the main frame's: ctrl+A is its "select all", not the
+    // main frame's selection of every window.
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(frame().LastRunCommand(), 25430);
 }
 
 } // namespace
