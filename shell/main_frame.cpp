@@ -152,6 +152,17 @@ qv::CommandState CMainFrame::CommandStateOf(int id) const
     return qv::CommandState { false, false, false };
 }
 
+// The first target along the route that gives a state for id (its state in state), or the
+// route's end when none does.
+size_t CMainFrame::decidingTarget(const std::vector<qv::CommandTarget*>& targets, int id,
+    std::optional<qv::CommandState>& state)
+{
+    for (size_t k = 0; k < targets.size(); ++k)
+        if ((state = targets[k]->state(id)))
+            return k;
+    return targets.size();
+}
+
 bool CMainFrame::RunCommand(int id)
 {
     // The first target that gives a state decides whether the command runs; it and the
@@ -159,15 +170,11 @@ bool CMainFrame::RunCommand(int id)
     bool done = false;
     lastRun_ = 0;
     const std::vector<qv::CommandTarget*> targets = routeTargets();
-    for (size_t k = 0; k < targets.size(); ++k) {
-        const std::optional<qv::CommandState> s = targets[k]->state(id);
-        if (!s)
-            continue;
-        if (s->enabled) {
-            for (size_t j = k; j < targets.size() && !done; ++j)
-                done = targets[j]->handle(id);
-        }
-        break;
+    std::optional<qv::CommandState> s;
+    const size_t first = decidingTarget(targets, id, s);
+    if (s && s->enabled) {
+        for (size_t j = first; j < targets.size() && !done; ++j)
+            done = targets[j]->handle(id);
     }
     if (done)
         lastRun_ = id;
@@ -178,14 +185,10 @@ bool CMainFrame::RunCommand(int id)
 bool CMainFrame::CommandRuns(int id) const
 {
     const std::vector<qv::CommandTarget*> targets = routeTargets();
-    for (size_t k = 0; k < targets.size(); ++k) {
-        if (!targets[k]->state(id))
-            continue;
-        for (size_t j = k; j < targets.size(); ++j)
-            if (targets[j]->runs(id))
-                return true;
-        return false;
-    }
+    std::optional<qv::CommandState> s;
+    for (size_t j = decidingTarget(targets, id, s); j < targets.size(); ++j)
+        if (targets[j]->runs(id))
+            return true;
     return false;
 }
 

@@ -209,6 +209,8 @@ private:
     void addDataCommands();
     void installRouting();
     std::vector<qv::CommandTarget*> routeTargets() const;
+    static size_t decidingTarget(const std::vector<qv::CommandTarget*>& targets, int id,
+        std::optional<qv::CommandState>& state);
     std::vector<QAction*> currentActions() const;
     QMdiSubWindow* frameOf(const CMdiView* view) const;
     void alignSelected(bool row);
