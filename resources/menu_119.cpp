@@ -11,25 +11,13 @@ const MenuResourceTable& RgbResource()
         // Menu.
         JoinMenus({
             MainMenu("&file"),
-            {
-                { "&edit/&undo\tctrl z", CmdEditUndo },
-                { "&edit/", 0 },
-                { "&edit/&copy\tctrl c", CmdEditCopy },
-                { "&edit/&paste\tctrl v", CmdEditPaste },
-                { "&edit/duplicate\tctrl d", 25018 },
-            },
+            MainMenu("&edit"),
+            { { "&edit/duplicate\tctrl d", 25018 } },
             MainMenu("&view"),
             MainMenu("&data"),
+            // The main frame's functions without the pipe; its window item comes last.
+            MainMenu("f&unctions", { CmdToolPipe, CmdToolWindow }),
             {
-                { "f&unctions/axis...", CmdToolAxis },
-                { "f&unctions/filter...", CmdToolFilter },
-                { "f&unctions/format...", CmdToolFormat },
-                { "f&unctions/lines...", CmdToolLines },
-                { "f&unctions/resolution...", CmdToolResolution },
-                { "f&unctions/shift...", CmdToolShift },
-                { "f&unctions/scroll...", CmdToolScroll },
-                { "f&unctions/zoom...", CmdToolZoom },
-                { "f&unctions/units...", CmdToolUnits },
                 { "&rgb functions/caption...", CmdToolCaption },
                 { "&rgb functions/window...\tctrl l", 25079 },
                 { "&rgb functions/pan", 25052 },

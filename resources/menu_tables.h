@@ -47,10 +47,19 @@ void SetMenuResource(int id, const MenuResourceTable* table);
 int EffectiveMenuResource(int id);
 
 // The entries of one top menu of the main frame's table ("&file", "&view", ...), for the
-// windows whose menus repeat the main frame's menus around their own.
-std::vector<MenuEntry> MainMenu(const char* top);
+// windows whose menus repeat the main frame's menus around their own; the entries giving
+// one of the commands `leaving` are left out.
+std::vector<MenuEntry> MainMenu(const char* top, std::initializer_list<int> leaving = {});
 // The parts one after the other.
 std::vector<MenuEntry> JoinMenus(std::initializer_list<std::vector<MenuEntry>> parts);
+
+// The main frame's keys with a window's own laid over them: a key of `own` the main frame has
+// gives the command of `own` in its place; the other keys of `own` follow at the end.
+std::vector<KeyEntry> MainKeys(std::initializer_list<KeyEntry> own);
+// `keys` with `inserted` placed right after the key `after` (at the end when `after` is
+// missing).
+std::vector<KeyEntry> InsertKeys(
+    std::vector<KeyEntry> keys, const char* after, std::initializer_list<KeyEntry> inserted);
 
 // The owners' tables (one file each).
 const MenuResourceTable& MainFrameResource(); // 102
