@@ -212,12 +212,8 @@ int EvalStrip(COstData** result, CDataSpace* temporaries, COstData** arguments, 
         return StripR(r, d0, i, j, fill);
     if (IsSpherical(direction))
         return StripS(r, d0, i, j, fill);
-    for (int axis = 0; axis < kAxisCount; ++axis)
-        if (IsAxis(direction, axis))
-            return kStrip[axis](r, d0, i, j, fill);
-    HistoryCheck("eval_strip", 10096);
-    SetText(eval_err_message, "invalid direction");
-    return 1;
+    const int axis = FirstSelectedAxis(direction, { "eval_strip", 10096 });
+    return axis < 0 ? 1 : kStrip[axis](r, d0, i, j, fill);
 }
 
 int EvalFillR(COstData** r, CDataSpace* t, COstData** a, int n)

@@ -123,20 +123,6 @@ QV_STEP_TABLE(kLineSteps, lineOnly)
 QV_STEP_TABLE(kRampSteps, rampOnly)
 #undef QV_STEP_TABLE
 
-// One-axis dispatch with the built-in's history line when no axis is selected.
-int oneAxis(const char* display, const EvalHandler steps[kAxisCount], const char* where,
-    int number, COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
-{
-    SetFunction(display);
-    const COstData* direction = arguments[count - 1];
-    for (int axis = 0; axis < kAxisCount; ++axis)
-        if (IsAxis(direction, axis))
-            return steps[axis](result, temporaries, arguments, count - 1);
-    HistoryCheck(where, number);
-    SetText(eval_err_message, "invalid direction");
-    return 1;
-}
-
 using WindowWorker = void (*)(COstData&);
 
 // Kernel generators: arguments [lo, n, cut, direction]. where is null for bart, which only
@@ -180,22 +166,22 @@ int kernel(const char* display, WindowWorker window, const char* where, int belo
 
 int EvalDelta(COstData** r, CDataSpace* t, COstData** a, int n)
 {
-    return oneAxis("delta", kDeltaSteps, "eval_delta", 4637, r, t, a, n);
+    return DispatchOneAxis("delta", kDeltaSteps, r, t, a, n, { "eval_delta", 4637 });
 }
 
 int EvalStep(COstData** r, CDataSpace* t, COstData** a, int n)
 {
-    return oneAxis("step()", kStepSteps, "eval_step", 9875, r, t, a, n);
+    return DispatchOneAxis("step()", kStepSteps, r, t, a, n, { "eval_step", 9875 });
 }
 
 int EvalLine(COstData** r, CDataSpace* t, COstData** a, int n)
 {
-    return oneAxis("line", kLineSteps, "eval_line", 6455, r, t, a, n);
+    return DispatchOneAxis("line", kLineSteps, r, t, a, n, { "eval_line", 6455 });
 }
 
 int EvalRamp(COstData** r, CDataSpace* t, COstData** a, int n)
 {
-    return oneAxis("ramp()", kRampSteps, "EvalRamp", 9008, r, t, a, n);
+    return DispatchOneAxis("ramp()", kRampSteps, r, t, a, n, { "EvalRamp", 9008 });
 }
 
 int EvalBart(COstData** r, CDataSpace* t, COstData** a, int)

@@ -63,12 +63,6 @@ int EvalInterp(COstData** result, CDataSpace* temporaries, COstData** arguments,
 
 int EvalWrap1d(COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
 {
-    SetFunction("wrap1d()");
-    const COstData* direction = arguments[count - 1];
-    for (int axis = 0; axis < kAxisCount; ++axis)
-        if (IsAxis(direction, axis))
-            return kUnwrapSteps[axis](result, temporaries, arguments, count - 1);
-    HistoryCheck("EvalWrap1d", 10994);
-    SetText(eval_err_message, "invalid direction");
-    return 1;
+    return DispatchOneAxis("wrap1d()", kUnwrapSteps, result, temporaries, arguments, count,
+        { "EvalWrap1d", 10994 });
 }

@@ -72,20 +72,6 @@ constexpr EvalHandler kMedianSteps[kAxisCount] = { medianStep<0>, medianStep<1>,
 constexpr EvalHandler kSortSteps[kAxisCount]
     = { sortStep<0>, sortStep<1>, sortStep<2>, sortStep<3>, sortStep<4>, sortStep<5> };
 
-// One axis, the first selected; none: the check line and "invalid direction".
-int oneAxis(const char* display, const char* where, int number, const EvalHandler steps[],
-    COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
-{
-    SetFunction(display);
-    const COstData* direction = arguments[count - 1];
-    for (int axis = 0; axis < kAxisCount; ++axis)
-        if (IsAxis(direction, axis))
-            return steps[axis](result, temporaries, arguments, count - 1);
-    HistoryCheck(where, number);
-    SetText(eval_err_message, "invalid direction");
-    return 1;
-}
-
 // The first element of an array as a 32-bit integer; throws "invalid value" without one.
 std::int32_t firstInt32(const COstData& a)
 {
@@ -100,13 +86,14 @@ std::int32_t firstInt32(const COstData& a)
 
 int EvalMedian(COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
 {
-    return oneAxis(
-        "median()", "EvalMedian", 6667, kMedianSteps, result, temporaries, arguments, count);
+    return DispatchOneAxis("median()", kMedianSteps, result, temporaries, arguments, count,
+        { "EvalMedian", 6667 });
 }
 
 int EvalSort(COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
 {
-    return oneAxis("sort()", "EvalSort", 9262, kSortSteps, result, temporaries, arguments, count);
+    return DispatchOneAxis(
+        "sort()", kSortSteps, result, temporaries, arguments, count, { "EvalSort", 9262 });
 }
 
 // cmedian(d0, options, res): arguments [res, options, d0]. Box sizes below 1 are refused by

@@ -209,14 +209,8 @@ int EvalTile(COstData** result, CDataSpace* temporaries, COstData** arguments, i
 // One axis, the first selected in the order x .. v.
 int EvalStuff1d(COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
 {
-    SetFunction("stuff1d()");
-    const COstData* direction = arguments[count - 1];
-    for (int axis = 0; axis < kAxisCount; ++axis)
-        if (IsAxis(direction, axis))
-            return kStuffSteps[axis](result, temporaries, arguments, count - 1);
-    HistoryCheck("EvalStuff1d", 10270);
-    SetText(eval_err_message, "invalid direction");
-    return 1;
+    return DispatchOneAxis("stuff1d()", kStuffSteps, result, temporaries, arguments, count,
+        { "EvalStuff1d", 10270 });
 }
 
 #define QV_PAD_ROWS(Ax, AXIS)                                                                      \

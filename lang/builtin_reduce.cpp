@@ -99,16 +99,13 @@ int firstAxis(const char* display, const char* where, int check,
     COstData** arguments)
 {
     SetFunction(display);
-    const COstData* direction = arguments[1];
-    for (int axis = 0; axis < kAxisCount; ++axis)
-        if (IsAxis(direction, axis))
-            return MessageStyle([&] {
-                COstData& r = *NewResult(result, temporaries);
-                return workers[axis](r, *arguments[0]);
-            });
-    HistoryCheck(where, check);
-    SetText(eval_err_message, "invalid direction");
-    return 1;
+    const int axis = FirstSelectedAxis(arguments[1], { where, check });
+    if (axis < 0)
+        return 1;
+    return MessageStyle([&] {
+        COstData& r = *NewResult(result, temporaries);
+        return workers[axis](r, *arguments[0]);
+    });
 }
 
 #define QV_REDUCE_STEPS(Ax, ax, AXIS)                                                              \

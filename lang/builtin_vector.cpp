@@ -85,25 +85,14 @@ const PairWorkers* choosePair(const COstData* direction)
 
 int EvalDot(COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
 {
-    SetFunction("dot()");
-    const COstData* direction = arguments[count - 1];
-    for (int axis = 0; axis < kAxisCount; ++axis)
-        if (IsAxis(direction, axis))
-            return kDotSteps[axis](result, temporaries, arguments, count - 1);
-    HistoryCheck("eval_dot", 4806);
-    SetText(eval_err_message, "invalid direction");
-    return 1;
+    return DispatchOneAxis(
+        "dot()", kDotSteps, result, temporaries, arguments, count, { "eval_dot", 4806 });
 }
 
 int EvalCross(COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
 {
-    SetFunction("cross");
-    const COstData* direction = arguments[count - 1];
-    for (int axis = 0; axis < kAxisCount; ++axis)
-        if (IsAxis(direction, axis))
-            return kCrossSteps[axis](result, temporaries, arguments, count - 1);
-    SetText(eval_err_message, "direction invalid");
-    return 1;
+    return DispatchOneAxis("cross", kCrossSteps, result, temporaries, arguments, count,
+        { .message = "direction invalid" });
 }
 
 // Arguments [d0, direction].

@@ -111,12 +111,24 @@ template <class F> int Unguarded(F&& body)
 // bad argument itself writes it.
 void HistoryCheck(const char* where, int number);
 
+// What a one-axis built-in writes when its direction selects no axis: the check line of
+// where and number on the history (none when where is null), then the message.
+struct NoAxisReport {
+    const char* where = nullptr;
+    int number = 0;
+    const char* message = "invalid direction";
+};
+
+// The first axis (x, y, z, t, u, v) the direction selects; none: writes the report and
+// answers -1.
+int FirstSelectedAxis(const COstData* direction, const NoAxisReport& none);
+
 // One-axis dispatch: copies display into eval_err_function and runs the step of the first
-// selected axis (x, y, z, t, u, v) with the built-in's arguments less the direction (the
-// direction is the first argument, so the last element of the reversed list). No axis:
-// "invalid direction".
+// selected axis with the built-in's arguments less the direction (the direction is the first
+// argument, so the last element of the reversed list). No axis: the report, by default
+// "invalid direction" alone.
 int DispatchOneAxis(const char* display, const EvalHandler steps[kAxisCount], COstData** result,
-    CDataSpace* temporaries, COstData** arguments, int count);
+    CDataSpace* temporaries, COstData** arguments, int count, const NoAxisReport& none = {});
 
 // Chained dispatch: runs the step of every selected axis in turn, the data argument (the
 // first after the direction) replaced by the previous step's result. The first failing step

@@ -115,16 +115,23 @@ void HistoryCheck(const char* where, int number)
     qv::HistoryPrint(std::to_string(number).c_str(), true);
 }
 
-int DispatchOneAxis(const char* display, const EvalHandler steps[kAxisCount], COstData** result,
-    CDataSpace* temporaries, COstData** arguments, int count)
+int FirstSelectedAxis(const COstData* direction, const NoAxisReport& none)
 {
-    SetFunction(display);
-    const COstData* direction = arguments[count - 1];
     for (int axis = 0; axis < kAxisCount; ++axis)
         if (IsAxis(direction, axis))
-            return steps[axis](result, temporaries, arguments, count - 1);
-    SetText(eval_err_message, "invalid direction");
-    return 1;
+            return axis;
+    if (none.where)
+        HistoryCheck(none.where, none.number);
+    SetText(eval_err_message, none.message);
+    return -1;
+}
+
+int DispatchOneAxis(const char* display, const EvalHandler steps[kAxisCount], COstData** result,
+    CDataSpace* temporaries, COstData** arguments, int count, const NoAxisReport& none)
+{
+    SetFunction(display);
+    const int axis = FirstSelectedAxis(arguments[count - 1], none);
+    return axis < 0 ? 1 : steps[axis](result, temporaries, arguments, count - 1);
 }
 
 int DispatchChained(const EvalHandler steps[kAxisCount], COstData** result, CDataSpace* temporaries,
