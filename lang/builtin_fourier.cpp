@@ -66,29 +66,6 @@ COstData& complexResult(COstData** result, CDataSpace* temporaries, const COstDa
     return r;
 }
 
-// Element k along axis times (-1)^k, in place on a complex r4 array. The engine's own chop
-// negates from the first slab on, which for odd lengths runs across the lines; the
-// built-ins keep the plain alternating sign.
-void chopAlong(COstData& array, int axis)
-{
-    const qv::Sizes s = qv::SizesOf(array);
-    std::uint64_t inner = 1, outer = 1;
-    for (int a = 0; a < axis; ++a)
-        inner *= s[a];
-    for (int a = axis + 1; a < kAxisCount; ++a)
-        outer *= s[a];
-    const std::uint64_t n = s[axis];
-    float* data = static_cast<float*>(array.GetBuffer());
-    if (!data)
-        return;
-    for (std::uint64_t o = 0; o < outer; ++o)
-        for (std::uint64_t k = 1; k < n; k += 2) {
-            float* slab = data + 2 * inner * (o * n + k);
-            for (std::uint64_t i = 0; i < 2 * inner; ++i)
-                slab[i] = -slab[i];
-        }
-}
-
 // ft and mrft steps: arguments [chopa, inv, chopb, d0].
 template <int A, bool Pow2> int transformStep(
     COstData** result, CDataSpace* temporaries, COstData** arguments, int)
@@ -115,11 +92,7 @@ template <int A, bool Pow2> int transformStep(
         }
         COstData& r = complexResult(result, temporaries, d0, A, length);
         CopyCentred(r, d0);
-        // The chops are done here, around the engine's transform.
-        const bool chopBefore = o.chopBefore != 0, chopAfter = o.chopAfter != 0;
-        o.chopBefore = o.chopAfter = 0;
-        if (chopBefore)
-            chopAlong(r, A);
+        // The engine chops before and after its transform.
         if (Pow2) {
             // The engine writes its own history line; the step fails instead of handing on
             // an untransformed array.
@@ -128,8 +101,6 @@ template <int A, bool Pow2> int transformStep(
         } else {
             (theFt().*kMrFt[A])(r, o);
         }
-        if (chopAfter)
-            chopAlong(r, A);
         return 0;
     });
 }
