@@ -1,5 +1,6 @@
 #include "inversion/model/page_wrap.h"
 
+#include "arrayops/unwrap/cycle_shift.h"
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_3d.h"
 #include "arrayops/unwrap/min_discontinuity.h"
@@ -166,19 +167,7 @@ void MuWrapPage::RescaleOutput(const std::uint8_t* mask, float* values, uint64_t
     const double lo = form_.set.phase_range[0], hi = form_.set.phase_range[1];
     const float mid = float((lo + hi) * 0.5);
     const bool masked = applyMask && mask;
-    double sum = 0;
-    uint64_t count = 0;
-    for (uint64_t i = 0; i < n; ++i)
-        if (!masked || mask[i]) {
-            sum += double(values[i]) - 0.5;
-            ++count;
-        }
-    const double m = count ? sum / double(count) : 0.0;
-    double k = 0;
-    if (m > 0.5)
-        k = -std::trunc(m + 0.5);
-    else if (m < -0.5)
-        k = std::trunc(0.5 - m);
+    const double k = unwrap::WholeCycleShift(values, masked ? mask : nullptr, n);
     for (uint64_t i = 0; i < n; ++i)
         values[i] = !masked || mask[i] ? float((double(values[i]) + k) * (hi - lo) + lo) : mid;
 }

@@ -8,6 +8,7 @@
 #include "tests/inversion/model/inversion_fixture.h"
 #include "tests/support/peer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 
@@ -189,6 +190,19 @@ TEST_F(UnwrapPageTest, ResultShiftsByWholeCyclesTowardsTheMiddleOfTheRange)
         std::vector<float> v(12, c.value);
         page.RescaleOutput(nullptr, v.data(), v.size());
         EXPECT_NEAR(v[5], c.expected, 0.05) << c.value;
+    }
+    // With the mask applied only the pixels inside count for the shift (the wild ones outside
+    // would pull the mean 50 cycles up) and those outside take the middle of the range.
+    {
+        std::vector<float> v = { 2.25f, 60.0f, 2.75f, 60.0f, 2.5f, 60.0f };
+        const std::uint8_t mask[] = { 1, 0, 1, 0, 1, 0 };
+        page.applyMask = 1;
+        page.RescaleOutput(mask, v.data(), v.size());
+        page.applyMask = 0;
+        const float expected[] = { 0.25f * 4095, 2047.5f, 0.75f * 4095, 2047.5f, 0.5f * 4095,
+            2047.5f };
+        for (size_t i = 0; i < v.size(); ++i)
+            EXPECT_NEAR(v[i], expected[i], 0.05) << "masked, pixel " << i;
     }
     // Equal bounds: nothing to divide by, the run refuses.
     form.set.phase_range[1] = 0.0f;

@@ -1,5 +1,6 @@
 #include "tools/processing/model/unwrap_model.h"
 
+#include "arrayops/unwrap/cycle_shift.h"
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_3d.h"
 #include "arrayops/unwrap/mask_smooth.h"
@@ -156,21 +157,7 @@ void RestorePhase(const float* phase, const float* unwrapped, const std::uint8_t
     float* out)
 {
     const float d = maximum - minimum, mid = (minimum + maximum) / 2;
-    double k = 0;
-    if (!roi) {
-        double sum = 0;
-        std::uint64_t count = 0;
-        for (std::uint64_t i = 0; i < n; ++i)
-            if (mask[i]) {
-                sum += double(unwrapped[i]) - 0.5;
-                ++count;
-            }
-        const double m = count ? sum / double(count) : 0.0;
-        if (m > 0.5)
-            k = -std::trunc(m + 0.5);
-        else if (m < -0.5)
-            k = std::trunc(0.5 - m);
-    }
+    const double k = roi ? 0.0 : unwrap::WholeCycleShift(unwrapped, mask, n);
     for (std::uint64_t i = 0; i < n; ++i) {
         if (roi && !roi[i])
             out[i] = phase[i];
