@@ -4,6 +4,7 @@
 #include "core/ost_data.h"
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/dicom_reader.h"
+#include "fileio/formats/format_bytes.h"
 #include "fileio/formats/load_session.h"
 
 #include <algorithm>
@@ -35,11 +36,6 @@ std::string recordText(const char (&field)[qv::dorvex::kTextBytes])
     return std::string(field, strnlen(field, qv::dorvex::kTextBytes));
 }
 
-bool mul(std::uint64_t a, std::uint64_t b, std::uint64_t& out)
-{
-    return !__builtin_mul_overflow(a, b, &out);
-}
-
 // The element type of the samples: n1/n2/n4, signed i1/i2/i4; -1 for other sample sizes.
 int sampleType(const DicomInfoRecord& r)
 {
@@ -62,8 +58,10 @@ std::uint64_t imageBytes(const DicomInfoRecord& r, std::uint64_t frames)
         fail("no image in file");
     std::uint64_t n = 0;
     const std::uint64_t e = r.rgb ? 3 : static_cast<std::uint64_t>(std::max(r.sampleBytes, 0));
-    if (e == 0 || !mul(static_cast<std::uint64_t>(r.x) * static_cast<std::uint64_t>(r.y), frames, n)
-        || !mul(n, e, n))
+    if (e == 0
+        || !MultiplyChecked(
+            static_cast<std::uint64_t>(r.x) * static_cast<std::uint64_t>(r.y), frames, &n)
+        || !MultiplyChecked(n, e, &n))
         fail(kDicomSizeMismatch);
     if (r.requestedBytes < 0 || static_cast<std::uint64_t>(r.requestedBytes) != n)
         fail(kDicomSizeMismatch);
@@ -82,18 +80,9 @@ void readImage(DicomReaderDll& dll, DicomInfoRecord& r, std::vector<unsigned cha
 std::uint64_t placeIn(const COstData& target, const OpenFileInfo& record, std::uint64_t x,
     std::uint64_t y, std::uint64_t count)
 {
-    if (!target.GetBuffer() || target.GetRes(0) != x || target.GetRes(1) != y)
-        fail(kReadFailed);
-    const std::int64_t at[4] = { record.at_z, record.at_t, record.at_u, record.at_v };
-    std::uint64_t stride = target.GetResXy();
     std::uint64_t index = 0;
-    for (int a = 0; a < 4; ++a) {
-        if (at[a] < 0 || static_cast<std::uint64_t>(at[a]) >= target.GetRes(a + 2))
-            fail(kReadFailed);
-        index += static_cast<std::uint64_t>(at[a]) * stride;
-        stride *= target.GetRes(a + 2);
-    }
-    if (index > target.GetCount() || count > target.GetCount() - index)
+    if (!target.GetBuffer() || target.GetRes(0) != x || target.GetRes(1) != y
+        || !fmt::StackStart(target, record, count, index))
         fail(kReadFailed);
     return index;
 }
