@@ -77,14 +77,23 @@ std::string MatBenchFile(const Veskar& lib, const char* name, std::int64_t rows,
     return path;
 }
 
+// The library bound once for the whole program; null (the case skipped) when it can't be.
+const Veskar* Library(benchmark::State& state)
+{
+    static const Veskar lib;
+    static const bool loaded = lib.loaded();
+    if (!loaded)
+        state.SkipWithError("bridge library not loaded");
+    return loaded ? &lib : nullptr;
+}
+
 void ReadMat(benchmark::State& state, const char* name, std::int64_t rows, std::int64_t cols,
     bool compressed)
 {
-    static const Veskar lib;
-    if (!lib.loaded()) {
-        state.SkipWithError("bridge library not loaded");
+    const Veskar* bound = Library(state);
+    if (!bound)
         return;
-    }
+    const Veskar& lib = *bound;
     const std::string path = MatBenchFile(lib, name, rows, cols, compressed);
     for (auto _ : state) {
         MatOpenRecord open {};
@@ -107,12 +116,10 @@ void ReadMat(benchmark::State& state, const char* name, std::int64_t rows, std::
 void OpenMat(benchmark::State& state, const char* name, std::int64_t rows, std::int64_t cols,
     bool compressed)
 {
-    static const Veskar lib;
-    if (!lib.loaded()) {
-        state.SkipWithError("bridge library not loaded");
+    const Veskar* lib = Library(state);
+    if (!lib)
         return;
-    }
-    const std::string path = MatBenchFile(lib, name, rows, cols, compressed);
+    const std::string path = MatBenchFile(*lib, name, rows, cols, compressed);
     CDataSpace space;
     qv::ScopedGlobalDataSpace scope(space);
     const COpen options;
