@@ -1,8 +1,8 @@
 // Hostile level 5 files built byte by byte: data elements shorter than their arrays, declared
 // giants, deep nesting and corrupt compressed streams. Nothing may be handed out that was not
 // read, a structure that cannot be trusted is refused before matio allocates by it, and
-// CountArrays counts what ReadNextArrays hands out, and besides only the variables whose
-// compressed stream is found corrupt as they are read (the count does not inflate them).
+// CountArrays counts what ReadNextArrays hands out, and besides only compressed variables
+// whose stream or data are found wanting as they are read (the count inflates no data).
 
 #include "tests/support/peer.h"
 #include "tests/veskar/veskar_test_util.h"
@@ -235,7 +235,8 @@ enum class Expect {
 enum Variable {
     Read, // handed out
     Refused, // refused when read, and not counted
-    StreamRefused, // counted, then refused when read: its compressed stream is corrupt
+    CountedThenRefused, // compressed: its stream or its data after the first part's tag are
+                        // wanting, which only the read finds
 };
 
 struct HostileCase {
@@ -243,6 +244,7 @@ struct HostileCase {
     Bytes bytes;
     Expect expect;
     std::vector<Variable> variables = {};
+    int64_t countedThenRefusedBytes = 0;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os)
@@ -304,12 +306,21 @@ std::vector<HostileCase> hostileCases()
             file({ compressed(numeric("x", { 3, 4 }, { { 9, doubles({}, 11) } })), compressed(good("y")) }),
             Expect::Variables, { Refused, Read } },
         { "checksum of the stream broken", file({ corrupt, compressed(good("y")) }), Expect::Variables,
-            { StreamRefused, Read } },
-        { "a byte of the stream changed", file({ mid }), Expect::Variables, { StreamRefused } },
+            { CountedThenRefused, Read }, 96 },
+        { "a byte of the stream changed", file({ mid }), Expect::Variables, { CountedThenRefused },
+            96 },
         { "bytes after the stream inside the element", file({ compressed(sound, trailing) }),
-            Expect::Variables, { StreamRefused } },
+            Expect::Variables, { CountedThenRefused }, 96 },
         { "stream running past its element", file({ compressed(sound, {}, 3) }), Expect::Variables,
-            { StreamRefused } },
+            { CountedThenRefused }, 96 },
+        // The count inflates no data, so a complex array's second part is seen by the read only.
+        { "imaginary part shorter than the array, compressed",
+            file({ compressed(numeric("x", { 3, 4 }, { { 9, doubles({}, 12) }, { 9, cutImag } }, true)),
+                compressed(good("y")) }),
+            Expect::Variables, { CountedThenRefused, Read }, 192 },
+        { "imaginary part missing, compressed",
+            file({ compressed(numeric("x", { 3, 4 }, { { 9, doubles({}, 12) } }, true)) }),
+            Expect::Variables, { CountedThenRefused }, 192 },
         { "declared giant double, compressed", file({ compressed(giantDouble) }), Expect::Variables,
             { Refused } },
         { "declared giant cell, compressed", file({ compressed(giantCell) }), Expect::FileRefused },
@@ -377,11 +388,8 @@ TEST_P(HostileMat, NothingIsHandedOutThatWasNotRead)
         if (c.variables[i] != Read) {
             EXPECT_EQ(read, 1);
             EXPECT_STREQ(r.message, "Error reading array");
-            // Every such variable of the table is a 3 x 4 double.
-            if (c.variables[i] == StreamRefused) {
+            if (c.variables[i] == CountedThenRefused)
                 ++counted;
-                bytes += 96;
-            }
             continue;
         }
         ASSERT_EQ(read, 0) << r.message;
@@ -405,7 +413,7 @@ TEST_P(HostileMat, NothingIsHandedOutThatWasNotRead)
     }
     EXPECT_EQ(api.MatlabCloseFile(), 0);
     EXPECT_EQ(count.usableCount, counted);
-    EXPECT_EQ(count.usableBytes, bytes);
+    EXPECT_EQ(count.usableBytes, bytes + c.countedThenRefusedBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileMat, ::testing::ValuesIn(hostileCases()),
