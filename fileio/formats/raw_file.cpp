@@ -101,7 +101,8 @@ bool RawFileReader::FillRecord(const RawRevision& rev, const std::vector<std::ui
     default: break;
     }
     std::uint64_t tableBytes = 0;
-    if (!MultiplyChecked(slices, entry, &tableBytes) || table > pool.size() || tableBytes > pool.size() - table) {
+    if (!MultiplyChecked(slices, entry, &tableBytes) || table > pool.size()
+        || tableBytes > pool.size() - table) {
         status = kBadSizes;
         return false;
     }

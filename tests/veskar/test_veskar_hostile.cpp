@@ -315,7 +315,8 @@ std::vector<HostileCase> hostileCases()
             { CountedThenRefused }, 96 },
         // The count inflates no data, so a complex array's second part is seen by the read only.
         { "imaginary part shorter than the array, compressed",
-            file({ compressed(numeric("x", { 3, 4 }, { { 9, doubles({}, 12) }, { 9, cutImag } }, true)),
+            file({ compressed(
+                       numeric("x", { 3, 4 }, { { 9, doubles({}, 12) }, { 9, cutImag } }, true)),
                 compressed(good("y")) }),
             Expect::Variables, { CountedThenRefused, Read }, 192 },
         { "imaginary part missing, compressed",

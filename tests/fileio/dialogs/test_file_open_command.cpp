@@ -118,7 +118,8 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
                     "data = bytearray(open(sys.argv[3], 'rb').read())\n"
                     "data[-2] ^= 0x40\n"
                     "open(sys.argv[3], 'wb').write(data)",
-            { (dir / "m.mat").string(), (dir / "four.mat").string(), (dir / "broken.mat").string() });
+            { (dir / "m.mat").string(), (dir / "four.mat").string(),
+                (dir / "broken.mat").string() });
     ASSERT_EQ(made.exitCode, 0) << made.err;
     // Half of a MAT file of four arrays: the library opens it but can't read its directory.
     const std::string half = (dir / "half.mat").string();
