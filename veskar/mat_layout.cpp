@@ -421,15 +421,19 @@ private:
     // A compressed variable: its stream is inflated whole once (nothing kept), then the
     // element inside is walked as it inflates again. A corrupt stream makes the variable's
     // data unsound; what it gave must still be a sound structure. When streams are left to
-    // the read, only what the structure needs is inflated, up to the deflate bound.
+    // the read, only what the structure needs is inflated, up to the deflate bound: a numeric
+    // array's header and the tag of its first data part (the read checks the rest).
     bool compressed(const Tag& tag, bool& dataSound)
     {
         uint64_t produced = (tag.bytes + 1) * kMaxDeflateRatio;
         const bool streamSound = !checkStreams_ || inflateWhole(f_, tag.data, tag.bytes, produced);
         InflatedSource inflated(f_, tag.data, tag.bytes);
         Tag inner;
-        if (!readTag(inflated, 0, produced, inner) || inner.type != kMiMatrix
-            || !matrix(inflated, inner, 0, &dataSound))
+        firstPartOnly_ = !checkStreams_;
+        const bool walked = readTag(inflated, 0, produced, inner) && inner.type == kMiMatrix
+            && matrix(inflated, inner, 0, &dataSound);
+        firstPartOnly_ = false;
+        if (!walked)
             return false;
         dataSound = dataSound && streamSound;
         return true;
@@ -537,6 +541,9 @@ private:
                 }
                 ++parts;
                 offset = part.end;
+                // Reaching the next part would inflate this one's data before the read does.
+                if (numeric && firstPartOnly_)
+                    return true;
             }
             if (numeric && parts < (complex ? 2 : 1))
                 *dataSound = false;
@@ -560,6 +567,7 @@ private:
     uint64_t size_;
     bool swap_;
     bool checkStreams_;
+    bool firstPartOnly_ = false; // walking a top-level stream whose data the read checks
     uint64_t entries_ = 0;
 };
 

@@ -28,7 +28,8 @@ struct MatLayoutReport {
     // Filled by a walk that leaves streams to the read (checkStreams false): for each level 5
     // variable in file order, where it lies (a compressed one's stream, a plain one's whole
     // element), and whether the file is big-endian. A compressed variable's sound flag then
-    // covers its structure only; its stream is checked by readVariableData.
+    // covers its header and first data part only; its stream and the rest of its data are
+    // checked by readVariableData.
     struct Stream {
         uint64_t offset = 0;
         uint64_t bytes = 0;

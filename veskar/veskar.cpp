@@ -188,7 +188,9 @@ int countArrays(MatCountRecord* record)
     if (!boundedLength(record->path, kCountPathBytes))
         return fail("Error opening file");
 
-    const MatLayoutReport report = walkMatFile(record->path);
+    // Only the structure is walked: a compressed stream is inflated once, when its variable
+    // is read, and a corrupt one is refused there (ReadNextArrays).
+    const MatLayoutReport report = walkMatFile(record->path, false);
     const MatLayout layout = report.layout;
     if (layout == MatLayout::NotMat)
         return fail("Error opening file");
@@ -215,7 +217,7 @@ int countArrays(MatCountRecord* record)
             return fail("Error reading header");
         if (header->rank < 0 || (header->rank > 0 && !header->dims))
             return fail("Error reading header");
-        // What ReadNextArrays refuses is not counted.
+        // What ReadNextArrays refuses for its header or structure is not counted.
         if (header->rank > kMaxDims || !report.variableSound(i))
             continue;
         const auto info = usableClassInfo(classIdOf(*header));

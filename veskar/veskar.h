@@ -9,7 +9,9 @@
 //
 // Calling order:
 //   Init once after loading;
-//   counting a file: one CountArrays call (it uses a handle of its own);
+//   counting a file: one CountArrays call (it uses a handle of its own; it walks the headers
+//            and the structure, so a compressed variable whose stream turns out corrupt is
+//            counted, and refused when ReadNextArrays reads it);
 //   reading: MatlabOpenFile (write flag 0), then per variable ReadNextArrays + CloseArray,
 //            then MatlabCloseFile;
 //   writing: MatlabOpenFile (write flag set, mode), then per array NewArray, fill the element

@@ -1,8 +1,14 @@
 // Benchmarks of MAT reading through the bridge library: one single-precision variable, 32 MiB
 // deflated in a level 5 file and 128 MiB stored plain, opened and read whole from the page
-// cache. The files are written once through the library and shared with the peer script
-// (scipy.io.loadmat).
+// cache; and the open dialog's whole path for the deflated one (its header step, which counts
+// the arrays, then its data step into the data space). The files are written once through the
+// library and shared with the peer script (scipy.io.loadmat).
 
+#include "core/data_space.h"
+#include "fileio/formats/binary_text.h"
+#include "fileio/formats/matlab_files.h"
+#include "fileio/formats/open_file_info.h"
+#include "fileio/formats/open_options.h"
 #include "veskar/veskar.h"
 
 #include <benchmark/benchmark.h>
@@ -71,14 +77,23 @@ std::string MatBenchFile(const Veskar& lib, const char* name, std::int64_t rows,
     return path;
 }
 
+// The library bound once for the whole program; null (the case skipped) when it can't be.
+const Veskar* Library(benchmark::State& state)
+{
+    static const Veskar lib;
+    static const bool loaded = lib.loaded();
+    if (!loaded)
+        state.SkipWithError("bridge library not loaded");
+    return loaded ? &lib : nullptr;
+}
+
 void ReadMat(benchmark::State& state, const char* name, std::int64_t rows, std::int64_t cols,
     bool compressed)
 {
-    static const Veskar lib;
-    if (!lib.loaded()) {
-        state.SkipWithError("bridge library not loaded");
+    const Veskar* bound = Library(state);
+    if (!bound)
         return;
-    }
+    const Veskar& lib = *bound;
     const std::string path = MatBenchFile(lib, name, rows, cols, compressed);
     for (auto _ : state) {
         MatOpenRecord open {};
@@ -96,9 +111,43 @@ void ReadMat(benchmark::State& state, const char* name, std::int64_t rows, std::
     }
 }
 
+// File > Open of the file: the header step and the data step as the open dialog runs them,
+// each binding the library from files/matlab/ beside the program.
+void OpenMat(benchmark::State& state, const char* name, std::int64_t rows, std::int64_t cols,
+    bool compressed)
+{
+    const Veskar* lib = Library(state);
+    if (!lib)
+        return;
+    const std::string path = MatBenchFile(*lib, name, rows, cols, compressed);
+    CDataSpace space;
+    qv::ScopedGlobalDataSpace scope(space);
+    const COpen options;
+    for (auto _ : state) {
+        OpenFileInfo record;
+        record.path = path;
+        record.name = name;
+        qv::HeaderContext context { options, 5, {}, nullptr };
+        std::string status;
+        COstData* v = nullptr;
+        if (!qv::MatlabFiles::OpenInfo(context, record)
+            || qv::MatlabFiles::ReadSelected(status, &record, 1, 0, {}) != 0
+            || !(v = space.FindData("v"))) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        benchmark::DoNotOptimize(v->GetBuffer());
+        space.DelData(v);
+    }
+}
+
 // 2048 x 4096 r4 (32 MiB) deflated; 4096 x 8192 r4 (128 MiB) plain.
 BENCHMARK_CAPTURE(ReadMat, mat_read_compressed_32MiB, "qv_bench_fileio_z32.mat", 2048, 4096, true)
     ->Name("mat_read_compressed_32MiB")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenMat, mat_open_compressed_32MiB, "qv_bench_fileio_z32.mat", 2048, 4096, true)
+    ->Name("mat_open_compressed_32MiB")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadMat, mat_read_plain_128MiB, "qv_bench_fileio_p128.mat", 4096, 8192, false)

@@ -13,6 +13,8 @@ paths = {name: os.path.join(tempfile.gettempdir(), name)
 
 report({
     "mat_read_compressed_32MiB": lambda: sio.loadmat(paths["qv_bench_fileio_z32.mat"])["v"],
+    # The open dialog's whole path reads the same variable: loadmat is the same peer.
+    "mat_open_compressed_32MiB": lambda: sio.loadmat(paths["qv_bench_fileio_z32.mat"])["v"],
     "mat_read_plain_128MiB": lambda: sio.loadmat(paths["qv_bench_fileio_p128.mat"])["v"],
 })
 for path in paths.values():

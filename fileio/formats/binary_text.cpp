@@ -5,6 +5,7 @@
 #include "core/host.h"
 #include "core/ost_data.h"
 #include "core/value_convert.h"
+#include "fileio/formats/format_bytes.h"
 #include "fileio/formats/load_session.h"
 
 #include <sys/types.h>
@@ -17,14 +18,8 @@
 namespace qv {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const
-    {
-        if (f)
-            std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using fmt::FileLength;
+using fmt::FilePtr;
 
 // Relative and absolute seeks in 64 bits.
 bool SeekBy(std::FILE* f, std::int64_t amount)
@@ -42,21 +37,7 @@ bool ReadBytes(std::FILE* f, void* to, std::uint64_t bytes)
     return std::fread(to, 1, bytes, f) == bytes;
 }
 
-std::int64_t FileLength(std::FILE* f)
-{
-    const off_t here = ftello(f);
-    if (fseeko(f, 0, SEEK_END) != 0)
-        return -1;
-    const off_t end = ftello(f);
-    fseeko(f, here, SEEK_SET);
-    return end;
-}
-
-// a * b and a + b within 64 bits.
-bool Mul(std::uint64_t a, std::uint64_t b, std::uint64_t& out)
-{
-    return !__builtin_mul_overflow(a, b, &out);
-}
+// a + b within 64 bits.
 bool Add(std::uint64_t a, std::uint64_t b, std::uint64_t& out)
 {
     return !__builtin_add_overflow(a, b, &out);
@@ -163,7 +144,8 @@ void ReadBinaryPreview(HeaderContext& context, OpenFileInfo& record, std::FILE* 
         return failRead();
     // The rest of a row beyond the preview: (nx - w) elements with their skips.
     std::uint64_t rest = 0;
-    if (!Mul(nx - w, e + static_cast<std::uint64_t>(record.skip_x), rest) || rest > INT64_MAX)
+    if (!MultiplyChecked(nx - w, e + static_cast<std::uint64_t>(record.skip_x), &rest)
+        || rest > INT64_MAX)
         return failRead();
     if (!SeekTo(file, record.offset))
         return failRead();
@@ -209,7 +191,7 @@ BinaryLayout ComputeBinaryLayout(const OpenFileInfo& record)
     for (int a = 0; a < 6; ++a) {
         std::uint64_t unit = 0;
         if (!Add(inner, static_cast<std::uint64_t>(record.Skip(a)), unit)
-            || !Mul(d.GetRes(a), unit, *levels[a]))
+            || !MultiplyChecked(d.GetRes(a), unit, levels[a]))
             return L;
         inner = *levels[a];
     }
@@ -324,21 +306,6 @@ bool ReadBinaryBody(std::FILE* f, const OpenFileInfo& r, char* to)
     return true;
 }
 
-// Element index of (0, 0, z, t, u, v) in an array.
-bool StackStart(const COstData& target, const OpenFileInfo& r, std::uint64_t& index)
-{
-    const std::int64_t at[4] = { r.at_z, r.at_t, r.at_u, r.at_v };
-    std::uint64_t stride = target.GetResXy();
-    index = 0;
-    for (int a = 0; a < 4; ++a) {
-        if (at[a] < 0 || static_cast<std::uint64_t>(at[a]) >= target.GetRes(a + 2))
-            return false;
-        index += static_cast<std::uint64_t>(at[a]) * stride;
-        stride *= target.GetRes(a + 2);
-    }
-    return true;
-}
-
 } // namespace
 
 int ReadBinaryData(LoadSession& session, OpenFileInfo& record)
@@ -373,8 +340,7 @@ int ReadBinaryData(LoadSession& session, OpenFileInfo& record)
         std::uint64_t start = 0;
         ok = target->GetType() == record.desc.GetType() && target->GetBuffer()
             && target->GetRes(0) == record.desc.GetRes(0) && target->GetRes(1) == record.desc.GetRes(1)
-            && StackStart(*target, record, start) && start <= target->GetCount()
-            && record.desc.GetCount() <= target->GetCount() - start;
+            && fmt::StackStart(*target, record, record.desc.GetCount(), start);
         if (ok) {
             char* to = static_cast<char*>(target->GetBuffer())
                 + start * static_cast<std::uint64_t>(target->GetElementSize());

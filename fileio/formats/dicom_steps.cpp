@@ -4,6 +4,7 @@
 #include "core/ost_data.h"
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/dicom_reader.h"
+#include "fileio/formats/format_bytes.h"
 #include "fileio/formats/load_session.h"
 
 #include <algorithm>
@@ -35,11 +36,6 @@ std::string recordText(const char (&field)[qv::dorvex::kTextBytes])
     return std::string(field, strnlen(field, qv::dorvex::kTextBytes));
 }
 
-bool mul(std::uint64_t a, std::uint64_t b, std::uint64_t& out)
-{
-    return !__builtin_mul_overflow(a, b, &out);
-}
-
 // The element type of the samples: n1/n2/n4, signed i1/i2/i4; -1 for other sample sizes.
 int sampleType(const DicomInfoRecord& r)
 {
@@ -62,8 +58,10 @@ std::uint64_t imageBytes(const DicomInfoRecord& r, std::uint64_t frames)
         fail("no image in file");
     std::uint64_t n = 0;
     const std::uint64_t e = r.rgb ? 3 : static_cast<std::uint64_t>(std::max(r.sampleBytes, 0));
-    if (e == 0 || !mul(static_cast<std::uint64_t>(r.x) * static_cast<std::uint64_t>(r.y), frames, n)
-        || !mul(n, e, n))
+    if (e == 0
+        || !MultiplyChecked(
+            static_cast<std::uint64_t>(r.x) * static_cast<std::uint64_t>(r.y), frames, &n)
+        || !MultiplyChecked(n, e, &n))
         fail(kDicomSizeMismatch);
     if (r.requestedBytes < 0 || static_cast<std::uint64_t>(r.requestedBytes) != n)
         fail(kDicomSizeMismatch);
@@ -82,18 +80,9 @@ void readImage(DicomReaderDll& dll, DicomInfoRecord& r, std::vector<unsigned cha
 std::uint64_t placeIn(const COstData& target, const OpenFileInfo& record, std::uint64_t x,
     std::uint64_t y, std::uint64_t count)
 {
-    if (!target.GetBuffer() || target.GetRes(0) != x || target.GetRes(1) != y)
-        fail(kReadFailed);
-    const std::int64_t at[4] = { record.at_z, record.at_t, record.at_u, record.at_v };
-    std::uint64_t stride = target.GetResXy();
     std::uint64_t index = 0;
-    for (int a = 0; a < 4; ++a) {
-        if (at[a] < 0 || static_cast<std::uint64_t>(at[a]) >= target.GetRes(a + 2))
-            fail(kReadFailed);
-        index += static_cast<std::uint64_t>(at[a]) * stride;
-        stride *= target.GetRes(a + 2);
-    }
-    if (index > target.GetCount() || count > target.GetCount() - index)
+    if (!target.GetBuffer() || target.GetRes(0) != x || target.GetRes(1) != y
+        || !fmt::StackStart(target, record, count, index))
         fail(kReadFailed);
     return index;
 }
@@ -198,94 +187,148 @@ int ReadDicomHeader(HeaderContext& context, OpenFileInfo& record)
 
 // ---------------------------------------------------------------- data step
 
+namespace {
+
+// The image a data step reads: the library's record and the sizes it gives.
+struct DataImage {
+    DicomInfoRecord info {};
+    std::uint64_t x = 0, y = 0, z = 0;
+    std::uint64_t bytes = 0; // of the whole image as the library hands it over
+    std::uint64_t count = 0; // elements (pixels of every frame)
+    float slope = 1, intercept = 0; // DICOM scaling, as the info call gave them
+};
+
+// Asks the library for the data of the record's file; the image must still have the x, y, z
+// and colour the header step saw, since the arrays were sized from them.
+DataImage dataImage(DicomReaderDll& dll, const OpenFileInfo& record)
+{
+    DataImage image;
+    DicomInfoRecord& r = image.info;
+    r.request = qv::dorvex::kRequestData;
+    if (dll.ReadDicomInfo(record.path, r) != 0 || r.error)
+        fail(recordMessage(r));
+    image.slope = r.slope;
+    image.intercept = r.intercept;
+    if (r.z < 1)
+        fail("no image in file");
+    image.x = static_cast<std::uint64_t>(std::max(r.x, 0));
+    image.y = static_cast<std::uint64_t>(std::max(r.y, 0));
+    image.z = static_cast<std::uint64_t>(r.z);
+    image.bytes = imageBytes(r, image.z);
+    image.count = image.bytes / (r.rgb ? 3 : static_cast<std::uint64_t>(r.sampleBytes));
+    const COstData& d = record.desc;
+    if (d.GetRes(0) != image.x || d.GetRes(1) != image.y || d.GetRes(2) != image.z
+        || (r.rgb != 0) != (record.rgb != 0))
+        fail(kReadFailed);
+    return image;
+}
+
+// The array called name: a new one from make(name), noted in created, or in stack mode the
+// existing one.
+template <class Make>
+COstData* dataArray(const LoadSession& session, const std::string& name,
+    std::vector<COstData*>& created, Make make)
+{
+    if (!session.new_array)
+        return globalDataSpace().FindData(name.c_str());
+    COstData* a = make(name.c_str());
+    if (a)
+        created.push_back(a);
+    return a;
+}
+
+// Colour: the n1 arrays "<name>.r", ".g", ".b" take byte 0, 1 and 2 of each pixel.
+void readColour(DicomReaderDll& dll, DataImage& image, LoadSession& session,
+    const OpenFileInfo& record, std::vector<COstData*>& created)
+{
+    const COstData& d = record.desc;
+    const auto make = [&](const char* name) {
+        return globalDataSpace().NewData(
+            kTypeN1, image.x, image.y, image.z, d.GetRes(3), d.GetRes(4), d.GetRes(5), name);
+    };
+    const char* suffix[3] = { ".r", ".g", ".b" };
+    COstData* planes[3] = { nullptr, nullptr, nullptr };
+    for (int c = 0; c < 3; ++c) {
+        planes[c] = dataArray(session, session.data_name + suffix[c], created, make);
+        if (!planes[c] || planes[c]->GetType() != kTypeN1)
+            fail(kAllocFailed);
+    }
+    std::uint64_t start[3];
+    for (int c = 0; c < 3; ++c)
+        start[c] = placeIn(*planes[c], record, image.x, image.y, image.count);
+    std::vector<unsigned char> pixels;
+    readImage(dll, image.info, pixels);
+    for (int c = 0; c < 3; ++c) {
+        unsigned char* to = static_cast<unsigned char*>(planes[c]->GetBuffer()) + start[c];
+        for (std::uint64_t i = 0; i < image.count; ++i)
+            to[i] = pixels[3 * i + static_cast<std::uint64_t>(c)];
+    }
+    session.red = planes[0];
+    session.green = planes[1];
+    session.blue = planes[2];
+}
+
+// The image's grey samples as float sample * slope + intercept.
+void storeScaled(float* to, const unsigned char* samples, const DataImage& image)
+{
+    const DicomInfoRecord& r = image.info;
+    const std::size_t e = static_cast<std::size_t>(r.sampleBytes);
+    for (std::uint64_t i = 0; i < image.count; ++i)
+        to[i] = sampleValue(samples + i * e, r.sampleBytes, r.isSigned != 0) * image.slope
+            + image.intercept;
+}
+
+// Grey: one array of the sample type, or r4 with DICOM scaling.
+void readGrey(DicomReaderDll& dll, DataImage& image, LoadSession& session, OpenFileInfo& record,
+    std::vector<COstData*>& created)
+{
+    const int type = sampleType(image.info);
+    if (type < 0)
+        fail("unsupported sample size");
+    if (session.new_array && record.dicom_scale)
+        record.desc.ToFloat();
+    COstData* target = dataArray(session, session.data_name, created,
+        [&](const char* name) { return globalDataSpace().NewData(&record.desc, name); });
+    if (!target)
+        fail(kAllocFailed);
+    if (target->GetType() != (record.dicom_scale ? kTypeR4 : type))
+        fail(kReadFailed);
+    const std::uint64_t start = placeIn(*target, record, image.x, image.y, image.count);
+    std::vector<unsigned char> samples;
+    readImage(dll, image.info, samples);
+    if (record.dicom_scale)
+        storeScaled(static_cast<float*>(target->GetBuffer()) + start, samples.data(), image);
+    else
+        std::memcpy(static_cast<unsigned char*>(target->GetBuffer())
+                + start * static_cast<std::uint64_t>(target->GetElementSize()),
+            samples.data(), image.bytes);
+    target->CopySpacing(record.desc);
+    session.target = target;
+}
+
+// A failed data step leaves none of the arrays it made.
+void discardArrays(LoadSession& session, const std::vector<COstData*>& created)
+{
+    for (COstData* c : created)
+        globalDataSpace().DelData(c);
+    if (!created.empty()) {
+        session.target = nullptr;
+        session.red = session.green = session.blue = nullptr;
+    }
+}
+
+} // namespace
+
 int ReadDicomData(LoadSession& session, OpenFileInfo& record)
 {
-    CDataSpace& space = globalDataSpace();
     std::vector<COstData*> created;
     try {
         DicomReaderDll dll;
-        DicomInfoRecord r {};
-        r.request = qv::dorvex::kRequestData;
-        if (dll.ReadDicomInfo(record.path, r) != 0 || r.error)
-            fail(recordMessage(r));
-        const float slope = r.slope;
-        const float intercept = r.intercept;
-        if (r.z < 1)
-            fail("no image in file");
-        const std::uint64_t x = static_cast<std::uint64_t>(std::max(r.x, 0));
-        const std::uint64_t y = static_cast<std::uint64_t>(std::max(r.y, 0));
-        const std::uint64_t z = static_cast<std::uint64_t>(r.z);
-        const std::uint64_t bytes = imageBytes(r, z);
-        const std::uint64_t count = bytes / (r.rgb ? 3 : static_cast<std::uint64_t>(r.sampleBytes));
-        // The arrays were sized from the file's header: it must not have changed since.
-        const COstData& d = record.desc;
-        if (d.GetRes(0) != x || d.GetRes(1) != y || d.GetRes(2) != z || (r.rgb != 0) != (record.rgb != 0))
-            fail(kReadFailed);
-        std::vector<unsigned char> image;
-
-        if (record.rgb) {
-            const char* suffix[3] = { ".r", ".g", ".b" };
-            COstData* planes[3] = { nullptr, nullptr, nullptr };
-            for (int c = 0; c < 3; ++c) {
-                const std::string name = session.data_name + suffix[c];
-                if (session.new_array) {
-                    planes[c] = space.NewData(kTypeN1, x, y, z, d.GetRes(3), d.GetRes(4),
-                        d.GetRes(5), name.c_str());
-                    if (planes[c])
-                        created.push_back(planes[c]);
-                } else {
-                    planes[c] = space.FindData(name.c_str());
-                }
-                if (!planes[c] || planes[c]->GetType() != kTypeN1)
-                    fail(kAllocFailed);
-            }
-            std::uint64_t start[3];
-            for (int c = 0; c < 3; ++c)
-                start[c] = placeIn(*planes[c], record, x, y, count);
-            readImage(dll, r, image);
-            for (int c = 0; c < 3; ++c) {
-                unsigned char* to = static_cast<unsigned char*>(planes[c]->GetBuffer()) + start[c];
-                for (std::uint64_t i = 0; i < count; ++i)
-                    to[i] = image[3 * i + static_cast<std::uint64_t>(c)];
-            }
-            session.red = planes[0];
-            session.green = planes[1];
-            session.blue = planes[2];
-        } else {
-            const int type = sampleType(r);
-            if (type < 0)
-                fail("unsupported sample size");
-            COstData* target = nullptr;
-            if (session.new_array) {
-                if (record.dicom_scale)
-                    record.desc.ToFloat();
-                target = space.NewData(&record.desc, session.data_name.c_str());
-                if (target)
-                    created.push_back(target);
-            } else {
-                target = space.FindData(session.data_name.c_str());
-            }
-            if (!target)
-                fail(kAllocFailed);
-            const int wanted = record.dicom_scale ? kTypeR4 : type;
-            if (target->GetType() != wanted)
-                fail(kReadFailed);
-            const std::uint64_t start = placeIn(*target, record, x, y, count);
-            readImage(dll, r, image);
-            if (record.dicom_scale) {
-                float* to = static_cast<float*>(target->GetBuffer()) + start;
-                const std::size_t e = static_cast<std::size_t>(r.sampleBytes);
-                for (std::uint64_t i = 0; i < count; ++i)
-                    to[i] = sampleValue(image.data() + i * e, r.sampleBytes, r.isSigned != 0) * slope
-                        + intercept;
-            } else {
-                std::memcpy(static_cast<unsigned char*>(target->GetBuffer())
-                        + start * static_cast<std::uint64_t>(target->GetElementSize()),
-                    image.data(), bytes);
-            }
-            target->CopySpacing(record.desc);
-            session.target = target;
-        }
+        DataImage image = dataImage(dll, record);
+        if (record.rgb)
+            readColour(dll, image, session, record, created);
+        else
+            readGrey(dll, image, session, record, created);
         record.status = kReadComplete;
         return 1;
     } catch (const StepError& e) {
@@ -295,12 +338,7 @@ int ReadDicomData(LoadSession& session, OpenFileInfo& record)
     } catch (...) {
         record.status = kAllocFailed;
     }
-    for (COstData* c : created)
-        space.DelData(c);
-    if (!created.empty()) {
-        session.target = nullptr;
-        session.red = session.green = session.blue = nullptr;
-    }
+    discardArrays(session, created);
     record.failed = 1;
     return 0;
 }

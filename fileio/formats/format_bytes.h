@@ -1,9 +1,11 @@
 #pragma once
-// Small helpers of the scanner and waveform readers: a file that closes itself, reads at an
-// offset that must lie wholly inside the file, and big- and little-endian field decoding
-// from byte buffers whose bounds the caller has checked.
+// Small helpers of the file readers and writers: a file that closes itself, its length, reads
+// at an offset that must lie wholly inside the file, big- and little-endian field decoding
+// from byte buffers whose bounds the caller has checked, and where a file's planes go in an
+// array (overflow-checked products: MultiplyChecked in core/ost_data.h).
 
 #include "core/ost_data.h"
+#include "fileio/formats/open_file_info.h"
 
 #include <sys/types.h>
 
@@ -26,11 +28,14 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// The file's length in bytes (-1 when it can't be told); the read position is kept.
 inline std::int64_t FileLength(std::FILE* f)
 {
-    if (fseeko(f, 0, SEEK_END) != 0)
+    const off_t here = ftello(f);
+    if (here < 0 || fseeko(f, 0, SEEK_END) != 0)
         return -1;
     const off_t end = ftello(f);
+    fseeko(f, here, SEEK_SET);
     return end < 0 ? -1 : static_cast<std::int64_t>(end);
 }
 
@@ -88,6 +93,16 @@ inline bool PlaneStart(const COstData& target, std::int64_t z, std::int64_t t, s
         stride *= target.GetRes(a + 2);
     }
     return true;
+}
+
+// The element index of a record's (0, 0, at_z, at_t, at_u, at_v) in target, when that plane
+// exists and count elements from there lie inside target (stack mode: the file's data go
+// there contiguously).
+inline bool StackStart(const COstData& target, const OpenFileInfo& record, std::uint64_t count,
+    std::uint64_t& index)
+{
+    return PlaneStart(target, record.at_z, record.at_t, record.at_u, record.at_v, index)
+        && index <= target.GetCount() && count <= target.GetCount() - index;
 }
 
 } // namespace qv::fmt

@@ -42,6 +42,74 @@ std::string fieldText(const char* field, std::size_t size)
     return std::string(field, strnlen(field, size));
 }
 
+// A variable the reader can take: its element type and its sizes in the file's order (first
+// dimension first, missing ones 1).
+struct VariableShape {
+    ElementType base = 0; // the class's real element type
+    ElementType type = 0; // base, or its complex form
+    std::uint64_t sizes[6] = { 1, 1, 1, 1, 1, 1 };
+    std::uint64_t count = 1; // elements
+};
+
+// False for a variable that is passed over: more than six dimensions, a class outside double
+// .. uint32, data missing, or sizes whose elements or bytes overflow.
+bool convertibleShape(const MatArrayRecord& array, VariableShape& shape)
+{
+    const std::int64_t n = array.dimensionCount;
+    if (n < 0 || n > 6 || !veskar::isUsableClass(array.classId) || !array.realData
+        || (array.complexFlag && !array.imagData))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        if (array.sizes[i] < 0)
+            return false;
+        shape.sizes[i] = static_cast<std::uint64_t>(array.sizes[i]);
+        if (!MultiplyChecked(shape.count, shape.sizes[i], &shape.count))
+            return false;
+    }
+    shape.base = kClassTypes[array.classId - veskar::kClassDouble];
+    shape.type = array.complexFlag ? shape.base + 10 : shape.base;
+    std::uint64_t bytes = 0;
+    return MultiplyChecked(
+        shape.count, static_cast<std::uint64_t>(GetElementSizeOf(shape.type)), &bytes);
+}
+
+// The new array of the data space for a variable: x and y from the file's first two
+// dimensions (swapped with xySwap). Null when it can't be made.
+COstData* newArrayFor(const VariableShape& shape, bool xySwap, const std::string& name)
+{
+    const std::uint64_t* d = shape.sizes;
+    COstData* out = globalDataSpace().NewData(shape.type, xySwap ? d[1] : d[0],
+        xySwap ? d[0] : d[1], d[2], d[3], d[4], d[5], name.c_str());
+    if (out && shape.count > 0 && !out->GetBuffer())
+        return nullptr;
+    return out;
+}
+
+// Copies the library's real and imaginary parts into the array's components: in the file's
+// order, or with xySwap with the file's first dimension along y, plane after plane.
+void copyVariable(
+    const MatArrayRecord& array, const VariableShape& shape, bool xySwap, COstData& out)
+{
+    const std::int64_t cs = GetComponentSizeOf(shape.type);
+    const std::int64_t es = GetElementSizeOf(shape.type);
+    const ConvertRun copy = ConvertRunFor(shape.base, shape.base);
+    const std::uint64_t nx = out.GetRes(0), ny = out.GetRes(1);
+    char* dst = static_cast<char*>(out.GetBuffer());
+    const int components = array.complexFlag ? 2 : 1;
+    for (int c = 0; c < components && shape.count; ++c) {
+        const char* src = static_cast<const char*>(c ? array.imagData : array.realData);
+        if (!xySwap) {
+            copy(dst + c * cs, src, es, cs, shape.count);
+            continue;
+        }
+        const std::uint64_t planes = shape.count / (nx * ny);
+        for (std::uint64_t p = 0; p < planes; ++p)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                copy(dst + ((p * ny + y) * nx) * es + c * cs, src + (p * nx * ny + y) * cs, es,
+                    static_cast<std::int64_t>(ny) * cs, nx);
+    }
+}
+
 } // namespace
 
 std::string MatlabDll::DefaultPath()
@@ -170,7 +238,6 @@ int MatlabFiles::ReadFile(int xySwap)
             dll_.MatlabCloseFile();
             return 1;
         }
-        CDataSpace& space = globalDataSpace();
         for (int v = 0; v < open.variableCount; ++v) {
             MatArrayRecord array {};
             if (dll_.ReadNextArrays(&array)) {
@@ -180,55 +247,19 @@ int MatlabFiles::ReadFile(int xySwap)
             }
             const std::string name = fieldText(array.name, sizeof array.name);
             message_ = name;
-            const std::int64_t n = array.dimensionCount;
-            if (n < 0 || n > 6 || !veskar::isUsableClass(array.classId) || !array.realData
-                || (array.complexFlag && !array.imagData)) {
+            VariableShape shape;
+            if (!convertibleShape(array, shape)) {
                 dll_.CloseArray();
                 continue;
             }
-            std::uint64_t d[6] = { 1, 1, 1, 1, 1, 1 };
-            bool sound = true;
-            std::uint64_t count = 1;
-            for (int i = 0; i < n; ++i) {
-                sound = sound && array.sizes[i] >= 0;
-                d[i] = static_cast<std::uint64_t>(array.sizes[i]);
-                sound = sound && MultiplyChecked(count, d[i], &count);
-            }
-            const ElementType base = kClassTypes[array.classId - veskar::kClassDouble];
-            const ElementType type = array.complexFlag ? base + 10 : base;
-            std::uint64_t bytes = 0;
-            if (!sound
-                || !MultiplyChecked(
-                    count, static_cast<std::uint64_t>(GetElementSizeOf(type)), &bytes)) {
-                dll_.CloseArray(); // sizes that overflow can't be converted
-                continue;
-            }
-            const std::uint64_t nx = xySwap ? d[1] : d[0];
-            const std::uint64_t ny = xySwap ? d[0] : d[1];
-            COstData* out = space.NewData(type, nx, ny, d[2], d[3], d[4], d[5], name.c_str());
-            if (!out || (bytes && !out->GetBuffer())) {
+            COstData* out = newArrayFor(shape, xySwap != 0, name);
+            if (!out) {
                 dll_.CloseArray();
                 dll_.MatlabCloseFile();
                 message_ = "alloc failed";
                 return 1;
             }
-            const std::int64_t cs = GetComponentSizeOf(type);
-            const std::int64_t es = GetElementSizeOf(type);
-            const ConvertRun copy = ConvertRunFor(base, base);
-            char* dst = static_cast<char*>(out->GetBuffer());
-            const int components = array.complexFlag ? 2 : 1;
-            for (int c = 0; c < components && count; ++c) {
-                const char* src = static_cast<const char*>(c ? array.imagData : array.realData);
-                if (!xySwap) {
-                    copy(dst + c * cs, src, es, cs, count);
-                    continue;
-                }
-                const std::uint64_t planes = count / (nx * ny);
-                for (std::uint64_t p = 0; p < planes; ++p)
-                    for (std::uint64_t y = 0; y < ny; ++y)
-                        copy(dst + ((p * ny + y) * nx) * es + c * cs, src + (p * nx * ny + y) * cs,
-                            es, static_cast<std::int64_t>(ny) * cs, nx);
-            }
+            copyVariable(array, shape, xySwap != 0, *out);
             dll_.CloseArray();
         }
         if (dll_.MatlabCloseFile() != 0) {

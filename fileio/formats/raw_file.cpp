@@ -46,16 +46,15 @@ struct Reader {
     float f32(std::size_t at) const { return fmt::F32(&p[at], big); }
 };
 
-bool Mul(std::uint64_t a, std::uint64_t b, std::uint64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
-
 // The bytes of the data a record describes (false on overflow).
 bool DataBytes(const OpenFileInfo& r, std::uint64_t& bytes)
 {
     const std::uint64_t point = r.desc.GetType() == kTypeComplexI2 ? 2 : 4;
     const std::uint64_t views = r.desc.GetRes(1) + (r.baseline_count >= 0 ? 1 : 0);
-    return Mul(r.desc.GetRes(0), 2 * point, bytes) && Mul(bytes, views, bytes)
-        && Mul(bytes, r.desc.GetRes(2), bytes) && Mul(bytes, r.desc.GetRes(3), bytes)
-        && Mul(bytes, r.desc.GetRes(4), bytes);
+    return MultiplyChecked(r.desc.GetRes(0), 2 * point, &bytes)
+        && MultiplyChecked(bytes, views, &bytes) && MultiplyChecked(bytes, r.desc.GetRes(2), &bytes)
+        && MultiplyChecked(bytes, r.desc.GetRes(3), &bytes)
+        && MultiplyChecked(bytes, r.desc.GetRes(4), &bytes);
 }
 
 } // namespace
@@ -102,7 +101,8 @@ bool RawFileReader::FillRecord(const RawRevision& rev, const std::vector<std::ui
     default: break;
     }
     std::uint64_t tableBytes = 0;
-    if (!Mul(slices, entry, tableBytes) || table > pool.size() || tableBytes > pool.size() - table) {
+    if (!MultiplyChecked(slices, entry, &tableBytes) || table > pool.size()
+        || tableBytes > pool.size() - table) {
         status = kBadSizes;
         return false;
     }

@@ -7,6 +7,7 @@
 #include "core/host.h"
 #include "core/ost_data.h"
 #include "core/type_convert.h"
+#include "fileio/formats/format_bytes.h"
 #include "fileio/formats/save_options.h"
 
 #include <cctype>
@@ -38,10 +39,7 @@ std::string UnescapeText(std::string_view source)
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = fmt::FilePtr;
 
 COstData* findTyped(const std::string& name)
 {

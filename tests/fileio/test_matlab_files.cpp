@@ -425,6 +425,55 @@ TEST_F(MatlabTest, HeaderAndDataStepsOfTheOpenDialog)
     EXPECT_EQ(status.rfind("Error opening file", 0), 0u);
 }
 
+TEST_F(MatlabTest, CorruptStreamIsCountedThenRefusedByTheDataStep)
+{
+    // Compressed files whose last variable "b" has its stream's checksum broken (the
+    // compressed element ends the file, the checksum is its last four bytes).
+    python(R"(
+import sys, numpy as np, scipy.io as sio
+d = sys.argv[1]
+sio.savemat(d + '/only.mat', {'b': np.arange(40000.0)}, do_compression=True)
+sio.savemat(d + '/after.mat', {'a': np.arange(6.0).reshape(2, 3), 'b': np.arange(40000.0)},
+            do_compression=True)
+for name in ('only.mat', 'after.mat'):
+    data = bytearray(open(d + '/' + name, 'rb').read())
+    data[-2] ^= 0x40
+    open(d + '/' + name, 'wb').write(data)
+)");
+    struct Case {
+        const char* name;
+        const char* counted; // the header step's status: the count walks no stream
+    } cases[] = {
+        { "only.mat", "320000 bytes in 1 out of 1 compatible array(s)" },
+        { "after.mat", "320048 bytes in 2 out of 2 compatible array(s)" },
+    };
+    COpen options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFileInfo record;
+        record.path = file(c.name);
+        record.name = c.name;
+        HeaderContext context { options, 5, {}, nullptr };
+        EXPECT_EQ(MatlabFiles::OpenInfo(context, record), 1);
+        EXPECT_EQ(context.status, c.counted);
+        EXPECT_EQ(record.failed, 0);
+        const int arrays = space.GetCount();
+        std::string status;
+        EXPECT_EQ(MatlabFiles::ReadSelected(status, &record, 1, 0, {}), 1);
+        EXPECT_EQ(status, "Error reading array");
+        EXPECT_EQ(record.status, status);
+        EXPECT_EQ(space.FindData("b"), nullptr);
+        EXPECT_EQ(space.GetCount(), arrays + (c.name == std::string("after.mat") ? 1 : 0));
+    }
+    // The variable read before the corrupt one is whole.
+    const COstData* a = space.FindData("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->GetRes(0), 2u);
+    ASSERT_EQ(a->GetRes(1), 3u);
+    for (std::uint64_t k = 0; k < 6; ++k)
+        EXPECT_EQ(value(*a, k, 0), double(k % 2 * 3 + k / 2)) << k;
+}
+
 TEST(MatlabNames, WrittenNames)
 {
     struct Case {

@@ -1,7 +1,8 @@
 // Hostile level 5 files built byte by byte: data elements shorter than their arrays, declared
 // giants, deep nesting and corrupt compressed streams. Nothing may be handed out that was not
 // read, a structure that cannot be trusted is refused before matio allocates by it, and
-// CountArrays counts exactly what ReadNextArrays hands out.
+// CountArrays counts what ReadNextArrays hands out, and besides only compressed variables
+// whose stream or data are found wanting as they are read (the count inflates no data).
 
 #include "tests/support/peer.h"
 #include "tests/veskar/veskar_test_util.h"
@@ -230,11 +231,20 @@ enum class Expect {
     Variables, // the file opens; each variable reads or is refused as listed
 };
 
+// Per variable, for Expect::Variables.
+enum Variable {
+    Read, // handed out
+    Refused, // refused when read, and not counted
+    CountedThenRefused, // compressed: its stream or its data after the first part's tag are
+                        // wanting, which only the read finds
+};
+
 struct HostileCase {
     const char* what;
     Bytes bytes;
     Expect expect;
-    std::vector<bool> readable = {}; // per variable, for Expect::Variables
+    std::vector<Variable> variables = {};
+    int64_t countedThenRefusedBytes = 0;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os)
@@ -279,31 +289,41 @@ std::vector<HostileCase> hostileCases()
 
     return {
         { "real part shorter than the array", file({ numeric("x", { 3, 4 }, { { 9, doubles({}, 11) } }) }),
-            Expect::Variables, { false } },
+            Expect::Variables, { Refused } },
         { "imaginary part shorter than the array",
             file({ numeric("x", { 3, 4 }, { { 9, doubles({}, 12) }, { 9, cutImag } }, true) }),
-            Expect::Variables, { false } },
+            Expect::Variables, { Refused } },
         { "imaginary part missing", file({ numeric("x", { 3, 4 }, { { 9, doubles({}, 12) } }, true) }),
-            Expect::Variables, { false } },
+            Expect::Variables, { Refused } },
         { "narrow storage shorter than the array", file({ numeric("x", { 3, 4 }, { { 2, narrow } }) }),
-            Expect::Variables, { false } },
+            Expect::Variables, { Refused } },
         { "unknown storage type", file({ numeric("x", { 3, 4 }, { { 11, doubles({}, 12) } }) }),
-            Expect::Variables, { false } },
+            Expect::Variables, { Refused } },
         { "short element, then a sound one",
             file({ numeric("x", { 3, 4 }, { { 9, doubles({}, 11) } }), good("y") }),
-            Expect::Variables, { false, true } },
+            Expect::Variables, { Refused, Read } },
         { "short element inside a compressed one",
             file({ compressed(numeric("x", { 3, 4 }, { { 9, doubles({}, 11) } })), compressed(good("y")) }),
-            Expect::Variables, { false, true } },
+            Expect::Variables, { Refused, Read } },
         { "checksum of the stream broken", file({ corrupt, compressed(good("y")) }), Expect::Variables,
-            { false, true } },
-        { "a byte of the stream changed", file({ mid }), Expect::Variables, { false } },
+            { CountedThenRefused, Read }, 96 },
+        { "a byte of the stream changed", file({ mid }), Expect::Variables, { CountedThenRefused },
+            96 },
         { "bytes after the stream inside the element", file({ compressed(sound, trailing) }),
-            Expect::Variables, { false } },
+            Expect::Variables, { CountedThenRefused }, 96 },
         { "stream running past its element", file({ compressed(sound, {}, 3) }), Expect::Variables,
-            { false } },
+            { CountedThenRefused }, 96 },
+        // The count inflates no data, so a complex array's second part is seen by the read only.
+        { "imaginary part shorter than the array, compressed",
+            file({ compressed(
+                       numeric("x", { 3, 4 }, { { 9, doubles({}, 12) }, { 9, cutImag } }, true)),
+                compressed(good("y")) }),
+            Expect::Variables, { CountedThenRefused, Read }, 192 },
+        { "imaginary part missing, compressed",
+            file({ compressed(numeric("x", { 3, 4 }, { { 9, doubles({}, 12) } }, true)) }),
+            Expect::Variables, { CountedThenRefused }, 192 },
         { "declared giant double, compressed", file({ compressed(giantDouble) }), Expect::Variables,
-            { false } },
+            { Refused } },
         { "declared giant cell, compressed", file({ compressed(giantCell) }), Expect::FileRefused },
         { "declared giant cell", file({ giantCell }), Expect::FileRefused },
         { "declared giant function handle", file({ giantHandle }), Expect::FileRefused },
@@ -311,7 +331,7 @@ std::vector<HostileCase> hostileCases()
             Expect::FileRefused },
         { "8000 nested cells, compressed", file({ compressed(nested(8000)) }), Expect::FileRefused },
         { "66 nested cells", file({ nested(66) }), Expect::FileRefused },
-        { "64 nested cells", file({ nested(64), good("y") }), Expect::Variables, { true, true } },
+        { "64 nested cells", file({ nested(64), good("y") }), Expect::Variables, { Read, Read } },
         { "not a variable at the top level", file({ element(9, doubles({}, 2)), good("y") }),
             Expect::FileRefused },
         { "narrow, complex, longer and text variables, compressed and plain",
@@ -319,13 +339,13 @@ std::vector<HostileCase> hostileCases()
                 compressed(numeric("l", { 3, 4 }, { { 9, longer } })), text,
                 numeric("n", { 3, 4 }, { { 2, counting } }), plainComplexNarrow,
                 numeric("l", { 3, 4 }, { { 9, longer } }) }),
-            Expect::Variables, { true, true, true, true, true, true, true } },
+            Expect::Variables, { Read, Read, Read, Read, Read, Read, Read } },
         { "big-endian complex variable, compressed and plain", bigEndianFile(), Expect::Variables,
-            { true, true } },
+            { Read, Read } },
         { "checksum broken in a text variable", file({ brokenText, compressed(good("y")) }),
-            Expect::Variables, { false, true } },
+            Expect::Variables, { Refused, Read } },
         { "sound compressed and plain variables", file({ compressed(good("x")), good("y") }),
-            Expect::Variables, { true, true } },
+            Expect::Variables, { Read, Read } },
     };
 }
 
@@ -356,24 +376,26 @@ TEST_P(HostileMat, NothingIsHandedOutThatWasNotRead)
         return;
     }
     ASSERT_EQ(api.CountArrays(&count), 0) << count.message;
-    EXPECT_EQ(count.variableCount, static_cast<int32_t>(c.readable.size()));
+    EXPECT_EQ(count.variableCount, static_cast<int32_t>(c.variables.size()));
     ASSERT_EQ(api.MatlabOpenFile(&open), 0) << open.message;
-    ASSERT_EQ(open.variableCount, static_cast<int32_t>(c.readable.size()));
-    int32_t handedOut = 0;
+    ASSERT_EQ(open.variableCount, static_cast<int32_t>(c.variables.size()));
+    int32_t counted = 0;
     int64_t bytes = 0;
-    for (std::size_t i = 0; i < c.readable.size(); ++i) {
+    for (std::size_t i = 0; i < c.variables.size(); ++i) {
         SCOPED_TRACE(i);
         MatArrayRecord r;
         std::memset(&r, 0, sizeof r);
         const int read = api.ReadNextArrays(&r);
-        if (!c.readable[i]) {
+        if (c.variables[i] != Read) {
             EXPECT_EQ(read, 1);
             EXPECT_STREQ(r.message, "Error reading array");
+            if (c.variables[i] == CountedThenRefused)
+                ++counted;
             continue;
         }
         ASSERT_EQ(read, 0) << r.message;
         if (r.classId == 6 && r.dimensionCount <= 6) {
-            ++handedOut;
+            ++counted;
             uint64_t n = 1;
             for (int64_t d = 0; d < r.dimensionCount; ++d)
                 n *= static_cast<uint64_t>(r.sizes[d]);
@@ -391,8 +413,8 @@ TEST_P(HostileMat, NothingIsHandedOutThatWasNotRead)
         EXPECT_EQ(api.CloseArray(), 0);
     }
     EXPECT_EQ(api.MatlabCloseFile(), 0);
-    EXPECT_EQ(count.usableCount, handedOut);
-    EXPECT_EQ(count.usableBytes, bytes);
+    EXPECT_EQ(count.usableCount, counted);
+    EXPECT_EQ(count.usableBytes, bytes + c.countedThenRefusedBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileMat, ::testing::ValuesIn(hostileCases()),

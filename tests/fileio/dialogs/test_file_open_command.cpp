@@ -112,8 +112,14 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
     const PeerResult made
         = runPython("import sys, numpy as np, scipy.io as sio\n"
                     "sio.savemat(sys.argv[1], {'m': np.arange(6.0).reshape(2, 3)})\n"
-                    "sio.savemat(sys.argv[2], {k: np.arange(300.0) for k in 'abcd'})",
-            { (dir / "m.mat").string(), (dir / "four.mat").string() });
+                    "sio.savemat(sys.argv[2], {k: np.arange(300.0) for k in 'abcd'})\n"
+                    // Its one variable's compressed stream ends the file: the checksum broken.
+                    "sio.savemat(sys.argv[3], {'b': np.arange(300.0)}, do_compression=True)\n"
+                    "data = bytearray(open(sys.argv[3], 'rb').read())\n"
+                    "data[-2] ^= 0x40\n"
+                    "open(sys.argv[3], 'wb').write(data)",
+            { (dir / "m.mat").string(), (dir / "four.mat").string(),
+                (dir / "broken.mat").string() });
     ASSERT_EQ(made.exitCode, 0) << made.err;
     // Half of a MAT file of four arrays: the library opens it but can't read its directory.
     const std::string half = (dir / "half.mat").string();
@@ -141,6 +147,9 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
             open->OnFileNameOK({ QString::fromStdString(half) });
             if (auto* status = open->findChild<QLabel*>("status"))
                 statuses.push_back(status->text().toStdString());
+            open->OnFileNameOK({ QString::fromStdString((dir / "broken.mat").string()) });
+            if (auto* status = open->findChild<QLabel*>("status"))
+                statuses.push_back(status->text().toStdString());
         }
         return int(QDialog::Rejected);
     };
@@ -161,8 +170,10 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
         ASSERT_NE(space.FindData("fromfile"), nullptr);
         EXPECT_EQ(statuses,
             std::vector<std::string>(
-                { "read success", "Error reading directory of file: " + half }));
+                { "read success", "Error reading directory of file: " + half,
+                    "Error reading array" }));
         EXPECT_EQ(space.FindData("a"), nullptr);
+        EXPECT_EQ(space.FindData("b"), nullptr);
         COstData* m = space.FindData("m");
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->GetRes(0), 2u);
