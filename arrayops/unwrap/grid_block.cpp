@@ -1,7 +1,6 @@
 #include "arrayops/unwrap/grid_block.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 namespace qv::unwrap {
@@ -19,16 +18,21 @@ std::size_t GridBlock::reserve(std::uint64_t bytes)
 void GridBlock::allocate()
 {
     release();
+    // calloc hands over fresh pages of a large block without writing them (they read as
+    // zero and are only mapped when first touched), so arrays a graph never writes cost
+    // nothing; the 64 bytes more let the block start on a 64-byte boundary.
     const std::size_t bytes = static_cast<std::size_t>(size_ == 0 ? 64 : size_);
-    base_ = static_cast<unsigned char*>(std::aligned_alloc(64, bytes));
-    if (!base_)
+    raw_ = std::calloc(1, bytes + 64);
+    if (!raw_)
         throw BadAllocation();
-    std::memset(base_, 0, bytes);
+    const auto at = reinterpret_cast<std::uintptr_t>(raw_);
+    base_ = static_cast<unsigned char*>(raw_) + ((64 - at % 64) % 64);
 }
 
 void GridBlock::release()
 {
-    std::free(base_);
+    std::free(raw_);
+    raw_ = nullptr;
     base_ = nullptr;
 }
 

@@ -38,7 +38,8 @@ public:
 
 private:
     std::uint64_t size_ = 0;
-    unsigned char* base_ = nullptr;
+    void* raw_ = nullptr; // as allocated
+    unsigned char* base_ = nullptr; // raw_ rounded up to 64 bytes
 };
 
 } // namespace qv::unwrap

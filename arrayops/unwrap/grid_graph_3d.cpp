@@ -32,7 +32,7 @@ GridGraph3d::GridGraph3d(std::int64_t nx, std::int64_t ny, std::int64_t nz)
     yb_ = static_cast<std::int32_t>(Y / 4);
     stepY_ = 64 * xb_ - 12;
     stepZ_ = 64 * xb_ * yb_ - 48;
-    allocate(X * Y * Z, &dist_, &side_);
+    allocate(X * Y * Z, &dist_, &side_, false);
 }
 
 inline void GridGraph3d::lower(std::int32_t i, int d, float f)
