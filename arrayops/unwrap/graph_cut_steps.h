@@ -82,6 +82,9 @@ inline void addCliqueEnergies(const float* values, float* clique, float* source,
 // pass over its links and the voxels keep no terminal capacity, which leaves a maximum flow
 // little to do. The pair's two sides are given the same amount (half the difference of
 // the two sums, which differ by rounding only), so nothing is left where all was sent.
+// Each pair sets its two links (every link belongs to one pair, so `forward` and `backward`
+// need no clearing; entries with no pair are left as they are) and adds to the terminal
+// capacities.
 inline void addSentPairs(const float* values, float* forward, float* backward, float* source,
     float* sink, std::int64_t w, std::int64_t h, std::int64_t d, int dx, int dy, int dz, float step)
 {
@@ -102,8 +105,8 @@ inline void addSentPairs(const float* values, float* forward, float* backward, f
         }
         const float excess = 0.5f * (toP - toQ);
         const float f = std::clamp(excess, -back, ahead);
-        forward[p] += ahead - f;
-        backward[q] += back + f;
+        forward[p] = ahead - f;
+        backward[q] = back + f;
         const float rest = excess - f;
         if (rest > 0.0f) {
             source[p] += rest;
