@@ -39,6 +39,7 @@ public:
 private:
     std::uint64_t size_ = 0;
     void* raw_ = nullptr; // as allocated
+    std::size_t mapped_ = 0; // bytes mapped at raw_ when mapped on its own, else 0
     unsigned char* base_ = nullptr; // raw_ rounded up to 64 bytes
 };
 
