@@ -3,6 +3,7 @@
 // UnwrapGraphCut3d) share: their arrays, the clique capacities of one neighbour direction
 // and the shift of the values by a cut. A plane is a volume of one slice here.
 
+#include "arrayops/unwrap/grid_block.h"
 #include "arrayops/unwrap/pairwise_energy.h"
 #include "arrayops/unwrap/unwrap_sizes.h"
 
@@ -21,25 +22,32 @@ inline std::size_t cutArrayCount(std::uint64_t n, int directions, const char* wh
     return checkedBytes(n, bytes, what) / bytes;
 }
 
-// Releases the four arrays of a record R (members source, sink, clique, cut) and nulls them.
+// Releases the four arrays of a record R (members source, sink, clique, cut, all in its
+// block `arrays`) and nulls them.
 template <class R> void freeCutArrays(R& r)
 {
-    delete[] r.source;
-    delete[] r.sink;
-    delete[] r.clique;
-    delete[] r.cut;
+    r.arrays.clear();
     r.source = r.sink = r.clique = nullptr;
     r.cut = nullptr;
 }
 
-// Allocates them for `count` points; on failure frees what it got and rethrows.
+// Allocates them, zero-filled, for `count` points in one block (a large one offered huge
+// pages, which the sweeps over the volume fault in far fewer steps); on failure leaves them
+// released and rethrows.
 template <class R> void allocateCutArrays(R& r, std::size_t count, int directions)
 {
+    freeCutArrays(r);
     try {
-        r.source = new float[count + 1];
-        r.sink = new float[count + 1];
-        r.clique = new float[std::size_t(directions) * count + 1];
-        r.cut = new std::int32_t[count + 1];
+        const std::uint64_t n = std::uint64_t(count) + 1;
+        const std::size_t oSource = r.arrays.reserve(4 * n);
+        const std::size_t oSink = r.arrays.reserve(4 * n);
+        const std::size_t oClique = r.arrays.reserve(4 * (std::uint64_t(directions) * count + 1));
+        const std::size_t oCut = r.arrays.reserve(4 * n);
+        r.arrays.allocate();
+        r.source = r.arrays.template at<float>(oSource);
+        r.sink = r.arrays.template at<float>(oSink);
+        r.clique = r.arrays.template at<float>(oClique);
+        r.cut = r.arrays.template at<std::int32_t>(oCut);
     } catch (...) {
         freeCutArrays(r);
         throw;

@@ -34,6 +34,12 @@ public:
         return reinterpret_cast<T*>(base_ + offset);
     }
     void release();
+    // Releases the block and forgets its reservations.
+    void clear()
+    {
+        release();
+        size_ = 0;
+    }
     bool empty() const { return base_ == nullptr; }
 
 private:
