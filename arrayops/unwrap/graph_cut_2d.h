@@ -4,6 +4,8 @@
 // one minimum cut, the pixels whose shift by one step lowers it most; the sign of the step
 // alternates from one iteration to the next. Phase is in cycles (one wrap = 1.0).
 
+#include "arrayops/unwrap/grid_block.h"
+
 #include <cstdint>
 
 class GridGraph2d;
@@ -18,6 +20,7 @@ struct UnwrapGraphCut {
     float* sink = nullptr; // nx * ny terminal capacities to the sink
     float* clique = nullptr; // four planes of nx * ny: left, right, up, down
     std::int32_t* cut = nullptr; // 1 where the last cut shifts the pixel
+    qv::unwrap::GridBlock arrays; // holds source, sink, clique and cut
     float step = 1.0f;
 
     UnwrapGraphCut() = default;

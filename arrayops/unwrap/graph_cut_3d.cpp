@@ -69,10 +69,10 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
     for (int i = 1; i < kIterationLimit && changed; ++i) {
         std::fill(source, source + n, 0.0f);
         std::fill(sink, sink + n, 0.0f);
-        std::fill(clique, clique + 6 * n, 0.0f);
         // The graph of EdgeWeights over the six directions, with each pair's terms sent over
         // its own links where they carry them: the same cut, far fewer voxels left with
-        // capacity to a terminal.
+        // capacity to a terminal. Every link inside the volume is set afresh; those toward
+        // the outside are never read.
         for (int k = 0; k < 3; ++k)
             qv::unwrap::addSentPairs(out, clique + (2 * k + 1) * n, clique + 2 * k * n, source,
                 sink, w, h, d, kDirections[2 * k + 1][0], kDirections[2 * k + 1][1],

@@ -3,6 +3,8 @@
 // six neighbours per voxel on GridGraph3d, reporting one progress line per iteration.
 // Phase is in cycles (one wrap = 1.0).
 
+#include "arrayops/unwrap/grid_block.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,6 +25,7 @@ struct UnwrapGraphCut3d {
     float* sink = nullptr;
     float* clique = nullptr; // six volumes: -x, +x, -y, +y, -z, +z
     std::int32_t* cut = nullptr;
+    qv::unwrap::GridBlock arrays; // holds source, sink, clique and cut
     float step = 1.0f;
     Progress progress; // empty after Init
 

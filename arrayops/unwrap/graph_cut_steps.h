@@ -3,6 +3,7 @@
 // UnwrapGraphCut3d) share: their arrays, the clique capacities of one neighbour direction
 // and the shift of the values by a cut. A plane is a volume of one slice here.
 
+#include "arrayops/unwrap/grid_block.h"
 #include "arrayops/unwrap/pairwise_energy.h"
 #include "arrayops/unwrap/unwrap_sizes.h"
 
@@ -21,25 +22,32 @@ inline std::size_t cutArrayCount(std::uint64_t n, int directions, const char* wh
     return checkedBytes(n, bytes, what) / bytes;
 }
 
-// Releases the four arrays of a record R (members source, sink, clique, cut) and nulls them.
+// Releases the four arrays of a record R (members source, sink, clique, cut, all in its
+// block `arrays`) and nulls them.
 template <class R> void freeCutArrays(R& r)
 {
-    delete[] r.source;
-    delete[] r.sink;
-    delete[] r.clique;
-    delete[] r.cut;
+    r.arrays.clear();
     r.source = r.sink = r.clique = nullptr;
     r.cut = nullptr;
 }
 
-// Allocates them for `count` points; on failure frees what it got and rethrows.
+// Allocates them, zero-filled, for `count` points in one block (a large one offered huge
+// pages, which the sweeps over the volume fault in far fewer steps); on failure leaves them
+// released and rethrows.
 template <class R> void allocateCutArrays(R& r, std::size_t count, int directions)
 {
+    freeCutArrays(r);
     try {
-        r.source = new float[count + 1];
-        r.sink = new float[count + 1];
-        r.clique = new float[std::size_t(directions) * count + 1];
-        r.cut = new std::int32_t[count + 1];
+        const std::uint64_t n = std::uint64_t(count) + 1;
+        const std::size_t oSource = r.arrays.reserve(4 * n);
+        const std::size_t oSink = r.arrays.reserve(4 * n);
+        const std::size_t oClique = r.arrays.reserve(4 * (std::uint64_t(directions) * count + 1));
+        const std::size_t oCut = r.arrays.reserve(4 * n);
+        r.arrays.allocate();
+        r.source = r.arrays.template at<float>(oSource);
+        r.sink = r.arrays.template at<float>(oSink);
+        r.clique = r.arrays.template at<float>(oClique);
+        r.cut = r.arrays.template at<std::int32_t>(oCut);
     } catch (...) {
         freeCutArrays(r);
         throw;
@@ -82,6 +90,9 @@ inline void addCliqueEnergies(const float* values, float* clique, float* source,
 // pass over its links and the voxels keep no terminal capacity, which leaves a maximum flow
 // little to do. The pair's two sides are given the same amount (half the difference of
 // the two sums, which differ by rounding only), so nothing is left where all was sent.
+// Each pair sets its two links (every link belongs to one pair, so `forward` and `backward`
+// need no clearing; entries with no pair are left as they are) and adds to the terminal
+// capacities.
 inline void addSentPairs(const float* values, float* forward, float* backward, float* source,
     float* sink, std::int64_t w, std::int64_t h, std::int64_t d, int dx, int dy, int dz, float step)
 {
@@ -102,8 +113,8 @@ inline void addSentPairs(const float* values, float* forward, float* backward, f
         }
         const float excess = 0.5f * (toP - toQ);
         const float f = std::clamp(excess, -back, ahead);
-        forward[p] += ahead - f;
-        backward[q] += back + f;
+        forward[p] = ahead - f;
+        backward[q] = back + f;
         const float rest = excess - f;
         if (rest > 0.0f) {
             source[p] += rest;

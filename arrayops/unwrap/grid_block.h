@@ -34,11 +34,19 @@ public:
         return reinterpret_cast<T*>(base_ + offset);
     }
     void release();
+    // Releases the block and forgets its reservations.
+    void clear()
+    {
+        release();
+        size_ = 0;
+    }
     bool empty() const { return base_ == nullptr; }
 
 private:
     std::uint64_t size_ = 0;
-    unsigned char* base_ = nullptr;
+    void* raw_ = nullptr; // as allocated
+    std::size_t mapped_ = 0; // bytes mapped at raw_ when mapped on its own, else 0
+    unsigned char* base_ = nullptr; // raw_ rounded up to 64 bytes
 };
 
 } // namespace qv::unwrap

@@ -59,9 +59,10 @@ protected:
 
     // Places the arrays of n nodes (and `extra` and `extraBytes`, when given, as one more
     // array of n 32-bit integers and of n bytes) in the block and leaves every node without a
-    // parent; throws BadAllocation.
-    void allocate(
-        std::uint64_t n, std::int32_t** extra = nullptr, std::uint8_t** extraBytes = nullptr)
+    // parent; throws BadAllocation. A graph with its own MaxFlow passes lists = false and
+    // gets no stamps, active links or orphan lists.
+    void allocate(std::uint64_t n, std::int32_t** extra = nullptr,
+        std::uint8_t** extraBytes = nullptr, bool lists = true)
     {
         nodes_ = static_cast<std::int32_t>(n);
         const std::size_t oLabel = block_.reserve(n);
@@ -71,11 +72,12 @@ protected:
         const std::size_t oBytes = extraBytes ? block_.reserve(n) : 0;
         const std::size_t oRes = block_.reserve(4 * D * n);
         const std::size_t oTerm = block_.reserve(4 * n);
-        const std::size_t oStamp = block_.reserve(4 * n);
-        const std::size_t oNext = block_.reserve(4 * n);
-        const std::size_t oStack = block_.reserve(4 * (n + 16));
-        const std::size_t oQueue = block_.reserve(4 * (n + 16));
-        const std::size_t oFreed = block_.reserve(4 * (n + 16));
+        const std::uint64_t l = lists ? n : 0;
+        const std::size_t oStamp = block_.reserve(4 * l);
+        const std::size_t oNext = block_.reserve(4 * l);
+        const std::size_t oStack = block_.reserve(4 * (l + 16));
+        const std::size_t oQueue = block_.reserve(4 * (l + 16));
+        const std::size_t oFreed = block_.reserve(4 * (l + 16));
         block_.allocate();
         label_ = block_.at<std::uint8_t>(oLabel);
         parentDir_ = block_.at<std::uint8_t>(oDir);

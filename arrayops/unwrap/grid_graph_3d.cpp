@@ -32,7 +32,7 @@ GridGraph3d::GridGraph3d(std::int64_t nx, std::int64_t ny, std::int64_t nz)
     yb_ = static_cast<std::int32_t>(Y / 4);
     stepY_ = 64 * xb_ - 12;
     stepZ_ = 64 * xb_ * yb_ - 48;
-    allocate(X * Y * Z, &dist_, &side_);
+    allocate(X * Y * Z, &dist_, &side_, false);
 }
 
 inline void GridGraph3d::lower(std::int32_t i, int d, float f)
@@ -306,22 +306,30 @@ void GridGraph3d::Adopt()
 
 void GridGraph3d::settle(std::int32_t v)
 {
-    const std::uint8_t lv = label_[v];
-    const std::uint8_t t = lv & 3;
+    if ((label_[v] & 3) == 1)
+        settleIn<1>(v);
+    else
+        settleIn<2>(v);
+}
+
+template <int T> void GridGraph3d::settleIn(std::int32_t v)
+{
+    const unsigned lv = label_[v];
     const std::int32_t dv = dist_[v];
     int best = -1;
     std::int32_t bestDist = 0;
     unsigned children = 0;
     // Looks at the neighbour along D: notes a child, takes a possible parent; true when it
-    // is one level above v.
+    // is one level above v. (The tree is known when compiling, so the residual bit tested
+    // is a fixed one of u's label or of v's.)
     auto look = [&]<int D>(std::integral_constant<int, D>) {
         const std::int32_t u = step<D>(v);
-        const std::uint8_t lu = label_[u];
-        if ((lu & 3) != t)
+        const unsigned lu = label_[u];
+        if ((lu & 3u) != unsigned(T))
             return false;
         if (parentDir_[u] == (D ^ 1))
             children |= 1u << D;
-        const bool valid = t == 1 ? ((lu >> (2 + (D ^ 1))) & 1) : ((lv >> (2 + D)) & 1);
+        const unsigned valid = T == 1 ? (lu >> (2 + (D ^ 1))) & 1u : (lv >> (2 + D)) & 1u;
         if (!valid)
             return false;
         const std::int32_t du = dist_[u];
@@ -336,6 +344,7 @@ void GridGraph3d::settle(std::int32_t v)
         || look(std::integral_constant<int, 1>()) || look(std::integral_constant<int, 2>())
         || look(std::integral_constant<int, 3>()) || look(std::integral_constant<int, 4>())
         || look(std::integral_constant<int, 5>());
+    constexpr std::uint8_t t = T;
     if (adopted) {
         parentDir_[v] = static_cast<std::uint8_t>(best);
         parent_[v] = neighbour(v, best);

@@ -128,5 +128,6 @@ private:
     void Adopt();
     // One orphan: adopted, relabelled or freed.
     void settle(std::int32_t v);
+    template <int T> void settleIn(std::int32_t v); // settle() in tree T
     void markSinkSide();
 };

@@ -102,6 +102,11 @@ TEST(GridGraph3d, CutOfEveryRandomGridHasTheCapacityOfTheFlow)
                         << nx << "x" << ny << "x" << nz << " seed " << seed;
                 }
             }
+    // A grid of several MiB, whose block is mapped on its own rather than taken from the heap.
+    const GridCase large = randomGrid(50, 45, 42, true, 7);
+    const Solved s = solve3d(large);
+    EXPECT_GT(s.flow, 0.0);
+    EXPECT_EQ(cutCapacity(large, s.side), s.flow);
 }
 
 TEST(GridGraph3d, SinglePlaneMatchesTheTwoDimensionalSolver)
