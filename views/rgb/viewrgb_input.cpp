@@ -338,12 +338,7 @@ bool CViewRgb::commandRgb(int id)
     case qv::CmdDrawRoi:
     case qv::CmdDefineAngle:
         qv::Guarded("CViewRgb::OnRoi", [&] {
-            const int mode = id == 25436 ? 2
-                : id == 25437            ? 3
-                : id == 25429            ? 4
-                : id == 25414            ? 5
-                : id == 25413            ? 6
-                                         : 11;
+            const int mode = qv::views::DefineModeOf(id);
             if (mode != 11)
                 qv::roiModel().ClearComposite();
             beginRoi(mode);
