@@ -47,11 +47,12 @@ QMdiArea* MdiArea();
 QMdiArea* SetMdiArea(QMdiArea* area);
 
 // Opens a data window of a kind in the MDI area: a new window entry, the kind's template, a
-// frame with its document and a view, shown. attach(entry, frame, document) hands the frame
-// the document and gives both their data; the entry leaves the window space again when a step
-// before the view's initial update fails. The frame and its view, or nulls (no area, no entry).
+// frame holding the entry, the first array and a new document, and a view, shown. attach(entry,
+// frame, document) gives the document its data (and the frame any further arrays); the entry
+// leaves the window space again when a step before the view's initial update fails. The frame
+// and its view, or nulls (no area, no entry).
 template <class Frame, class Doc, class View, class Attach>
-std::pair<Frame*, View*> OpenDataWindow(CMdi& record, Attach&& attach)
+std::pair<Frame*, View*> OpenDataWindow(CMdi& record, COstData* first, Attach&& attach)
 {
     QMdiArea* area = MdiArea();
     if (!area)
@@ -73,7 +74,8 @@ std::pair<Frame*, View*> OpenDataWindow(CMdi& record, Attach&& attach)
     auto* frame = new Frame;
     auto doc = std::make_unique<Doc>();
     Doc* d = doc.get();
-    std::forward<Attach>(attach)(item, *frame, std::move(doc));
+    frame->AttachData(item, first, std::move(doc));
+    std::forward<Attach>(attach)(item, *frame, *d);
     auto* view = new View;
     frame->setWidget(view);
     area->addSubWindow(frame);

@@ -111,18 +111,12 @@ void CDoc1d::AttachData(CFrame1d* frame, WindowItem* item, COstData* array,
 {
     if (item && array)
         qv::CopyName(item->name, array->GetName());
-    m_title = std::string(item ? item->name : "") + " " + suffix;
-    if (frame)
-        frame->setWindowTitle(QString::fromStdString(m_title));
     if (item) {
         item->width = std::max(1, CNew1d::Instance().plotWidth);
         item->height = std::max(1, CNew1d::Instance().plotHeight);
     }
-    m_frame = frame;
+    Attach(frame, item, array, std::move(look), std::string(item ? item->name : "") + " " + suffix);
     m_suffix = suffix;
-    m_item = item;
-    m_data[0] = array;
-    m_look = std::move(look);
 }
 
 std::unique_ptr<CLook> C1d::NewLook(const COstData& array, int component, int overlay)
@@ -161,12 +155,8 @@ CFrame1d* C1d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look, const
     return qv::Guarded("C1d::DisplayWindow", static_cast<CFrame1d*>(nullptr), [&]() -> CFrame1d* {
         if (!array)
             return nullptr;
-        auto [frame, view] = qv::views::OpenDataWindow<CFrame1d, CDoc1d, CView1d>(C1dRecord(),
-            [&](WindowItem* item, CFrame1d& f, std::unique_ptr<CDoc1d> doc) {
-                CDoc1d* d = doc.get();
-                f.AttachData(item, array, std::move(doc));
-                d->AttachData(&f, item, array, std::move(look), suffix);
-            });
+        auto [frame, view] = qv::views::OpenDataWindow<CFrame1d, CDoc1d, CView1d>(C1dRecord(), array,
+            [&](WindowItem* item, CFrame1d& f, CDoc1d& d) { d.AttachData(&f, item, array, std::move(look), suffix); });
         if (view)
             view->SizeFrame();
         return frame;

@@ -58,22 +58,8 @@ void CDocRgb::AttachData(CFrameRgb* frame, WindowItem* item, COstData* red, COst
 {
     if (item)
         qv::CopyName(item->name, name.c_str());
-    m_title = item ? std::string(item->name) : name;
+    Attach(frame, item, red, std::move(look), item ? std::string(item->name) : name);
     m_suffix = m_title;
-    if (frame)
-        frame->setWindowTitle(QString::fromStdString(m_title));
-    m_frame = frame;
-    m_item = item;
-    m_data[0] = red;
-    m_data[1] = green;
-    m_data[2] = blue;
-    m_look = std::move(look);
-}
-
-void CFrameRgb::AttachData(WindowItem* item, COstData* red, COstData* green, COstData* blue,
-    std::unique_ptr<CMdiDoc> document)
-{
-    CMdiFrame::AttachData(item, red, std::move(document));
     m_data[1] = green;
     m_data[2] = blue;
 }
@@ -160,11 +146,11 @@ CFrameRgb* CRgb::DisplayWindow(COstData* red, COstData* green, COstData* blue,
         "CRgb::DisplayWindow", static_cast<CFrameRgb*>(nullptr), [&]() -> CFrameRgb* {
             if ((!red && !green && !blue) || !look)
                 return nullptr;
-            auto [frame, view] = qv::views::OpenDataWindow<CFrameRgb, CDocRgb, CViewRgb>(CRgbRecord(),
-                [&](WindowItem* item, CFrameRgb& f, std::unique_ptr<CDocRgb> doc) {
-                    CDocRgb* d = doc.get();
-                    f.AttachData(item, red, green, blue, std::move(doc));
-                    d->AttachData(&f, item, red, green, blue, std::move(look), name);
+            auto [frame, view] = qv::views::OpenDataWindow<CFrameRgb, CDocRgb, CViewRgb>(CRgbRecord(), red,
+                [&](WindowItem* item, CFrameRgb& f, CDocRgb& d) {
+                    f.m_data[1] = green;
+                    f.m_data[2] = blue;
+                    d.AttachData(&f, item, red, green, blue, std::move(look), name);
                 });
             if (view)
                 view->SizeFrame();

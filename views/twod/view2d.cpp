@@ -65,14 +65,8 @@ void CDoc2d::AttachData(CFrame2d* frame, WindowItem* item, COstData* array,
 {
     if (item && !item->name[0] && array)
         qv::CopyName(item->name, array->GetName());
-    m_title = std::string(item ? item->name : "") + " " + suffix;
-    if (frame)
-        frame->setWindowTitle(QString::fromStdString(m_title));
-    m_frame = frame;
+    Attach(frame, item, array, std::move(look), std::string(item ? item->name : "") + " " + suffix);
     m_suffix = suffix;
-    m_item = item;
-    m_data[0] = array;
-    m_look = std::move(look);
     m_stackFlag = stackFlag;
 }
 
@@ -92,12 +86,10 @@ CFrame2d* C2d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look,
     return qv::Guarded("C2d::DisplayWindow", static_cast<CFrame2d*>(nullptr), [&]() -> CFrame2d* {
         if (!array)
             return nullptr;
-        auto [frame, view] = qv::views::OpenDataWindow<CFrame2d, CDoc2d, CView2d>(C2dRecord(),
-            [&](WindowItem* item, CFrame2d& f, std::unique_ptr<CDoc2d> doc) {
+        auto [frame, view] = qv::views::OpenDataWindow<CFrame2d, CDoc2d, CView2d>(C2dRecord(), array,
+            [&](WindowItem* item, CFrame2d& f, CDoc2d& d) {
                 qv::CopyName(item->name, entryName.c_str());
-                CDoc2d* d = doc.get();
-                f.AttachData(item, array, std::move(doc));
-                d->AttachData(&f, item, array, std::move(look), suffix, stackFlag);
+                d.AttachData(&f, item, array, std::move(look), suffix, stackFlag);
             });
         if (view)
             view->SizeFrame();

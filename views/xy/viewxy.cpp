@@ -59,19 +59,13 @@ void CDocXy::AttachData(CFrameXy* frame, WindowItem* item, COstData* x, COstData
 {
     if (item)
         qv::CopyName(item->name, name.c_str());
-    m_title = name;
-    if (frame)
-        frame->setWindowTitle(QString::fromStdString(m_title));
     if (item) {
         item->width = std::max(1, CNewXy::Instance().plotWidth);
         item->height = std::max(1, CNewXy::Instance().plotHeight);
     }
-    m_frame = frame;
+    Attach(frame, item, x, std::move(look), name);
     m_suffix = name;
-    m_item = item;
-    m_data[0] = x;
     m_data[1] = y;
-    m_look = std::move(look);
 }
 
 std::unique_ptr<CLook> CXy::NewLook(const COstData& x, const COstData& y)
@@ -107,12 +101,8 @@ CFrameXy* CXy::DisplayWindow(
     return qv::Guarded("CXy::DisplayWindow", static_cast<CFrameXy*>(nullptr), [&]() -> CFrameXy* {
         if (!x || !y || !look)
             return nullptr;
-        auto [frame, view] = qv::views::OpenDataWindow<CFrameXy, CDocXy, CViewXy>(CXyRecord(),
-            [&](WindowItem* item, CFrameXy& f, std::unique_ptr<CDocXy> doc) {
-                CDocXy* d = doc.get();
-                f.AttachData(item, x, std::move(doc));
-                d->AttachData(&f, item, x, y, std::move(look), name);
-            });
+        auto [frame, view] = qv::views::OpenDataWindow<CFrameXy, CDocXy, CViewXy>(CXyRecord(), x,
+            [&](WindowItem* item, CFrameXy& f, CDocXy& d) { d.AttachData(&f, item, x, y, std::move(look), name); });
         if (view)
             view->SizeFrame();
         return frame;
