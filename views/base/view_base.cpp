@@ -481,6 +481,47 @@ bool CViewBase::runs(int id) const
     return qv::CommandRowRuns(CommandRows(), id);
 }
 
+std::string CViewBase::Location(const char* method) const
+{
+    return std::string(KindName()) + "::" + method;
+}
+
+bool CViewBase::RunToolOutput(int id)
+{
+    auto& hooks = qv::views::toolHooks();
+    switch (id) {
+    case qv::CmdFilePrint:
+        if (hooks.printWindow)
+            hooks.printWindow(m_item);
+        return true;
+    case qv::CmdEditCopy:
+        qv::Guarded(Location("OnCopy").c_str(), [&] {
+            if (hooks.copyView)
+                hooks.copyView(*this);
+        });
+        return true;
+    case qv::CmdFileSave:
+        qv::Guarded(Location("OnFileSave").c_str(), [&] {
+            if (hooks.saveView)
+                hooks.saveView(*this);
+        });
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<qv::CommandState> CViewBase::ToolOutputState(int id)
+{
+    const auto& hooks = qv::views::toolHooks();
+    const bool tool = id == qv::CmdFilePrint ? static_cast<bool>(hooks.printWindow)
+        : id == qv::CmdEditCopy              ? static_cast<bool>(hooks.copyView)
+                                             : static_cast<bool>(hooks.saveView);
+    if (!tool)
+        return std::nullopt;
+    return qv::CommandState {};
+}
+
 void CViewBase::RunPopupCommand(int id)
 {
     CMainFrame* frame = CMainFrame::Instance();

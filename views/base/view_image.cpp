@@ -73,11 +73,6 @@ void CViewImage::UpdateViewsAndTools()
         hooks.updateAll();
 }
 
-std::string CViewImage::Location(const char* method) const
-{
-    return std::string(KindName()) + "::" + method;
-}
-
 ImagePixel CViewImage::PixelAt(const QPoint& client) const
 {
     qv::views::PixelMapping m;
@@ -439,11 +434,7 @@ bool CViewImage::HandleImageCommand(int id, bool& answer)
         OverlayInfo(MouseMode(true), true);
         return true;
     case qv::CmdFileSave:
-        qv::Guarded(Location("OnFileSave").c_str(), [&] {
-            if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
-                hooks.saveView(*this);
-        });
-        return true;
+        return RunToolOutput(id);
     default:
         break;
     }

@@ -75,8 +75,6 @@ public:
     }
 
 protected:
-    // The kind's name in the guarded methods' location texts ("CView2d").
-    virtual const char* KindName() const = 0;
     // The plane whose zoom and pan place the picture; null without a look.
     virtual const CLookPlane* ZoomPlane() const = 0;
     CLookPlane* ZoomPlane() { return const_cast<CLookPlane*>(std::as_const(*this).ZoomPlane()); }
@@ -106,8 +104,6 @@ protected:
 
     // Every view redraws and the tools hear of the change.
     static void UpdateViewsAndTools();
-    // "<kind>::<method>" for a guarded method's location.
-    std::string Location(const char* method) const;
     // The command an arrow key stands for (with Ctrl: the ROI nudges); 0 for other keys.
     static int ArrowKeyCommand(const QKeyEvent& event);
     // The commands both kinds answer alike: the cursor sync, the arrows, pan and window/level

@@ -198,15 +198,8 @@ bool CView2d::HandleCommand2d(int id)
         });
         return true;
     case qv::CmdFilePrint:
-        if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
-            hooks.printWindow(m_item);
-        return true;
     case qv::CmdEditCopy:
-        qv::Guarded("CView2d::OnCopy", [&] {
-            if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
-                hooks.copyView(*this);
-        });
-        return true;
+        return RunToolOutput(id);
     case qv::CmdRoiColorChanged:
         qv::Guarded("CView2d::OnRoiColor", [&] {
             if (m_look)
