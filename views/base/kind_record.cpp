@@ -1,6 +1,7 @@
 #include "views/base/kind_record.h"
 
 #include "core/diagnostics.h"
+#include "shell/app.h"
 #include "shell/main_frame.h"
 
 #include <QMdiArea>
@@ -63,6 +64,13 @@ QPointer<QMdiArea>& installedArea()
     return area;
 }
 } // namespace
+
+void RegisterKind(COstrelApp& app, CMdi& record, PrefComponent block, PreferencesRegistry::Reader scan,
+    PreferencesRegistry::Writer print)
+{
+    app.templates.provide(record.m_owner, [&record] { return record.NewTemplate(); });
+    app.preferences.set(block, std::move(scan), std::move(print));
+}
 
 QMdiArea* MdiArea()
 {

@@ -6,12 +6,15 @@
 
 #include "core/window_space.h"
 #include "shell/doc_templates.h"
+#include "shell/preferences.h"
 
 #include <QMdiArea>
 
 #include <memory>
 #include <string>
 #include <utility>
+
+class COstrelApp;
 
 class CMdi {
 public:
@@ -40,6 +43,11 @@ CMdi& CRgbRecord();
 CMdi& CMdiEditRecord();
 
 namespace qv::views {
+
+// Registers a view kind with the application: its record makes the kind's template, and the
+// kind's preference block is read and written by the given steps.
+void RegisterKind(COstrelApp& app, CMdi& record, PrefComponent block, PreferencesRegistry::Reader scan,
+    PreferencesRegistry::Writer print);
 
 // The MDI area new data windows open in: the installed one, else the main frame's.
 QMdiArea* MdiArea();

@@ -197,10 +197,7 @@ void CRgb::PrintfOptions(std::FILE*)
 
 void qv::views::RegisterRgbKind(COstrelApp& app)
 {
-    app.templates.provide("CRgb", [] { return CRgbRecord().NewTemplate(); });
-    app.preferences.set(
-        qv::PrefComponent::KindRgb, [](OptionReader& r) { CRgb::ScanfOptions(r); },
-        [](std::FILE* f) { CRgb::PrintfOptions(f); });
+    RegisterKind(app, CRgbRecord(), qv::PrefComponent::KindRgb, &CRgb::ScanfOptions, &CRgb::PrintfOptions);
 }
 
 // ---------------------------------------------------------------------------------------

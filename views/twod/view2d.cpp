@@ -141,10 +141,7 @@ void C2d::ScanfOptions(OptionReader& reader)
 
 void qv::views::RegisterViewKinds(COstrelApp& app)
 {
-    app.templates.provide("C2d", [] { return C2dRecord().NewTemplate(); });
-    app.preferences.set(
-        qv::PrefComponent::Kind2d, [](OptionReader& r) { C2d::ScanfOptions(r); },
-        [](std::FILE* f) { C2d::PrintfOptions(f); });
+    RegisterKind(app, C2dRecord(), qv::PrefComponent::Kind2d, &C2d::ScanfOptions, &C2d::PrintfOptions);
 }
 
 // ---------------------------------------------------------------------------------------

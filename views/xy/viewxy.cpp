@@ -146,10 +146,7 @@ void CXy::ScanfOptions(OptionReader& reader)
 
 void qv::views::RegisterXyKind(COstrelApp& app)
 {
-    app.templates.provide("CXy", [] { return CXyRecord().NewTemplate(); });
-    app.preferences.set(
-        qv::PrefComponent::KindXy, [](OptionReader& r) { CXy::ScanfOptions(r); },
-        [](std::FILE* f) { CXy::PrintfOptions(f); });
+    RegisterKind(app, CXyRecord(), qv::PrefComponent::KindXy, &CXy::ScanfOptions, &CXy::PrintfOptions);
     toolHooks().openXy = [](COstData* x, COstData* y, const std::string& name) {
         return CXy::DisplayWindow(x, y, 0, name) != nullptr;
     };
