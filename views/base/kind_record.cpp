@@ -72,6 +72,14 @@ void RegisterKind(COstrelApp& app, CMdi& record, PrefComponent block, Preference
     app.preferences.set(block, std::move(scan), std::move(print));
 }
 
+bool ChooseKindColor(const char* location, std::uint32_t& colour, QWidget* parent)
+{
+    return qv::Guarded(location, false, [&] {
+        CMainFrame* frame = CMainFrame::Instance();
+        return frame && frame->ChooseColor(colour, parent, false);
+    });
+}
+
 QMdiArea* MdiArea()
 {
     if (QMdiArea* a = installedArea())

@@ -10,6 +10,7 @@
 
 #include <QMdiArea>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,6 +49,10 @@ namespace qv::views {
 // kind's preference block is read and written by the given steps.
 void RegisterKind(COstrelApp& app, CMdi& record, PrefComponent block, PreferencesRegistry::Reader scan,
     PreferencesRegistry::Writer print);
+
+// The main frame's colour dialog on one of a kind's colours (location: the calling step's
+// name); true when a colour was chosen, false without a main frame.
+bool ChooseKindColor(const char* location, std::uint32_t& colour, QWidget* parent);
 
 // The MDI area new data windows open in: the installed one, else the main frame's.
 QMdiArea* MdiArea();

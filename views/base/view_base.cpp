@@ -6,6 +6,7 @@
 #include "core/diagnostics.h"
 #include "core/host.h"
 #include "core/number_text.h"
+#include "core/ost_data.h"
 #include "core/window_space.h"
 #include "shell/main_frame.h"
 #include "shell/paint_scope.h"
@@ -240,6 +241,18 @@ void CViewBase::Reorient()
         qv::views::ComputeAxisMapping(m_orientation, a->GetRes(0), a->GetRes(1), a->GetRes(2),
             a->GetRes(3), a->GetRes(4), a->GetRes(5), m_map);
     ResizeDrawKind();
+}
+
+void CViewBase::TakeStackExtent(const COstData& array)
+{
+    if (!m_item)
+        return;
+    ResClamped r;
+    array.GetResClamped(r);
+    m_item->nz = r.z;
+    m_item->nt = r.t;
+    m_item->nu = r.u;
+    m_item->nv = r.v;
 }
 
 void CViewBase::RenameData(const char* name)

@@ -57,6 +57,8 @@ public:
     void Reorient();
     const qv::views::AxisMapping& Mapping() const { return m_map; }
     void RenameData(const char* name);
+    // The window entry's stack extent (z, t, u, v) from an array's sizes.
+    void TakeStackExtent(const COstData& array);
     std::string DescribeWindow() const;
     // A command's result: the text under the image and in the status bar's first pane, kept
     // there until the next user action in a view.

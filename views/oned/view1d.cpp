@@ -185,18 +185,12 @@ void C1d::SetActive(int mode)
 
 bool C1d::SelectBgColor(QWidget* parent)
 {
-    return qv::Guarded("C1d::SelectBgColor", false, [&] {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame && frame->ChooseColor(oneD().bgColor, parent, false);
-    });
+    return qv::views::ChooseKindColor("C1d::SelectBgColor", oneD().bgColor, parent);
 }
 
 bool C1d::SelectRoiColor(QWidget* parent)
 {
-    return qv::Guarded("C1d::SelectRoiColor", false, [&] {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame && frame->ChooseColor(oneD().roiColor, parent, false);
-    });
+    return qv::views::ChooseKindColor("C1d::SelectRoiColor", oneD().roiColor, parent);
 }
 
 void C1d::PrintfOptions(std::FILE* file)
@@ -259,12 +253,7 @@ void CView1d::OnInitialUpdate(CMdiDoc& document)
         COstData* a = m_data[0];
         if (!a || !m_item)
             return;
-        ResClamped r;
-        a->GetResClamped(r);
-        m_item->nz = r.z;
-        m_item->nt = r.t;
-        m_item->nu = r.u;
-        m_item->nv = r.v;
+        TakeStackExtent(*a);
         FindMaxmin();
         SizeFrame();
         SetStatus(" min,max= " + formatted(*a, m_dataY[0]) + ", " + formatted(*a, m_dataY[1]));

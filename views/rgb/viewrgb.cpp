@@ -179,10 +179,7 @@ void CRgb::SetOverlay(int mode)
 
 bool CRgb::SelectRoiColor(QWidget* parent)
 {
-    return qv::Guarded("CRgb::SelectRoiColor", false, [&] {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame && frame->ChooseColor(rgbState().roiColor, parent, false);
-    });
+    return qv::views::ChooseKindColor("CRgb::SelectRoiColor", rgbState().roiColor, parent);
 }
 
 void CRgb::ScanfOptions(OptionReader& reader)

@@ -113,10 +113,7 @@ void C2d::SetOverlay(int mode)
 
 bool C2d::SelectRoiColor(QWidget* parent)
 {
-    return qv::Guarded("C2d::SelectRoiColor", false, [&] {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame && frame->ChooseColor(twoD().roiColor, parent, false);
-    });
+    return qv::views::ChooseKindColor("C2d::SelectRoiColor", twoD().roiColor, parent);
 }
 
 int C2d::GetOverlay(bool check)
@@ -171,10 +168,7 @@ void CView2d::OnInitialUpdate(CMdiDoc& document)
         a->GetResClamped(r);
         m_item->width = r.x;
         m_item->height = r.y;
-        m_item->nz = r.z;
-        m_item->nt = r.t;
-        m_item->nu = r.u;
-        m_item->nv = r.v;
+        TakeStackExtent(*a);
         qv::CopyName(m_item->name, a->GetName());
         auto* d = static_cast<CDoc2d*>(m_document);
         autoWindowLevel(d->m_stackFlag != 0);

@@ -128,10 +128,7 @@ void CXy::SetActive(int mode)
 
 bool CXy::SelectRoiColor(QWidget* parent)
 {
-    return qv::Guarded("CXy::SelectRoiColor", false, [&] {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame && frame->ChooseColor(xyState().roiColor, parent, false);
-    });
+    return qv::views::ChooseKindColor("CXy::SelectRoiColor", xyState().roiColor, parent);
 }
 
 void CXy::PrintfOptions(std::FILE* file)
