@@ -246,7 +246,7 @@ void CMainFrame::addMainCommands()
             id,
             [this, kind] {
                 for (WindowItem* item : qv::SelectAllOfKind(kind)) {
-                    if (QMdiSubWindow* frame = frameOf(item->view))
+                    if (QMdiSubWindow* frame = FrameOf(item->view))
                         frame->update(); // the caption shows the selection
                 }
                 UpdateViews();
@@ -311,11 +311,10 @@ void CMainFrame::addDataCommands()
 
 // ---------------------------------------------------------------- lining windows up
 
-QMdiSubWindow* CMainFrame::frameOf(const CMdiView* view) const
+QMdiSubWindow* CMainFrame::FrameOf(const CMdiView* view) const
 {
     if (!view)
         return nullptr;
-    // The frame the view recorded as its window, else the frame that holds the view.
     const QList<QMdiSubWindow*> subs = mdi_->subWindowList();
     for (QMdiSubWindow* sub : subs)
         if (static_cast<void*>(sub) == view->m_window)
@@ -338,7 +337,7 @@ void CMainFrame::alignSelected(bool row)
             const WindowItem* item = windows.GetData(i);
             if (!item || !(item->selection & 2))
                 continue;
-            QMdiSubWindow* frame = frameOf(item->view);
+            QMdiSubWindow* frame = FrameOf(item->view);
             if (!frame)
                 continue;
             const QRect g = frame->geometry();

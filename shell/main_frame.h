@@ -49,6 +49,9 @@ public:
     // Builds the menu, toolbar and status bar (the frame's creation); false on failure.
     bool LoadFrame();
     QMdiArea* MdiArea() const { return mdi_; }
+    // The frame that shows a view: the one the view recorded as its window, else the one that
+    // holds it; null when none.
+    QMdiSubWindow* FrameOf(const CMdiView* view) const;
 
     // Status bar. Pane 0 holds a result (SetStatusText) until the next user action in a
     // view (ReleaseStatus); a read-out of the pointer or the overlay (SetReadoutText) shows
@@ -212,7 +215,6 @@ private:
     static size_t decidingTarget(const std::vector<qv::CommandTarget*>& targets, int id,
         std::optional<qv::CommandState>& state);
     std::vector<QAction*> currentActions() const;
-    QMdiSubWindow* frameOf(const CMdiView* view) const;
     void alignSelected(bool row);
     void onSubWindowActivated(QMdiSubWindow* window);
     void arrange(bool tile);

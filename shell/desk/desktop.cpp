@@ -105,22 +105,6 @@ const QIcon& RowIcon(int index)
 
 namespace qv {
 
-QMdiSubWindow* FrameOfView(const CMdiView* view)
-{
-    CMainFrame* main = mainFrame();
-    if (!view || !main)
-        return nullptr;
-    const QList<QMdiSubWindow*> subs = main->MdiArea()->subWindowList();
-    for (QMdiSubWindow* sub : subs)
-        if (static_cast<void*>(sub) == view->m_window)
-            return sub;
-    for (QMdiSubWindow* sub : subs)
-        if (dynamic_cast<const CMdiView*>(sub->widget()) == view
-            || dynamic_cast<const CMdiView*>(sub) == view)
-            return sub;
-    return nullptr;
-}
-
 CDesktop& desktop()
 {
     static CDesktop object;
@@ -356,11 +340,11 @@ void CFormDesktop::OnDblClick()
         if (!a)
             return;
         if (CMdiView* view = qv::globalWindowSpace().FindView(a, 0xE00000)) {
-            if (QMdiSubWindow* frame = qv::FrameOfView(view)) {
+            CMainFrame* main = mainFrame();
+            if (QMdiSubWindow* frame = main ? main->FrameOf(view) : nullptr) {
                 if (frame->isMinimized())
                     frame->showNormal();
-                if (CMainFrame* main = mainFrame())
-                    main->MdiArea()->setActiveSubWindow(frame);
+                main->MdiArea()->setActiveSubWindow(frame);
             }
             return;
         }

@@ -127,6 +127,4 @@ const QIcon& RowIcon(int index);
 
 namespace qv {
 CDesktop& desktop();
-// Finds the frame that shows a view (null when none).
-QMdiSubWindow* FrameOfView(const CMdiView* view);
 } // namespace qv

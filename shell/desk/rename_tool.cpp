@@ -18,7 +18,8 @@ namespace {
 // A frame title starting with the old name takes the new one and keeps the rest.
 void retitle(CMdiView* view, const std::string& oldName, const std::string& newName)
 {
-    QMdiSubWindow* frame = qv::FrameOfView(view);
+    CMainFrame* main = CMainFrame::Instance();
+    QMdiSubWindow* frame = main ? main->FrameOf(view) : nullptr;
     if (!frame)
         return;
     QString title = frame->windowTitle();

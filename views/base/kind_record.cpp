@@ -1,6 +1,7 @@
 #include "views/base/kind_record.h"
 
 #include "core/diagnostics.h"
+#include "shell/app.h"
 #include "shell/main_frame.h"
 
 #include <QMdiArea>
@@ -63,6 +64,21 @@ QPointer<QMdiArea>& installedArea()
     return area;
 }
 } // namespace
+
+void RegisterKind(COstrelApp& app, CMdi& record, PrefComponent block, PreferencesRegistry::Reader scan,
+    PreferencesRegistry::Writer print)
+{
+    app.templates.provide(record.m_owner, [&record] { return record.NewTemplate(); });
+    app.preferences.set(block, std::move(scan), std::move(print));
+}
+
+bool ChooseKindColor(const char* location, std::uint32_t& colour, QWidget* parent)
+{
+    return qv::Guarded(location, false, [&] {
+        CMainFrame* frame = CMainFrame::Instance();
+        return frame && frame->ChooseColor(colour, parent, false);
+    });
+}
 
 QMdiArea* MdiArea()
 {

@@ -6,12 +6,16 @@
 
 #include "core/window_space.h"
 #include "shell/doc_templates.h"
+#include "shell/preferences.h"
 
 #include <QMdiArea>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
+
+class COstrelApp;
 
 class CMdi {
 public:
@@ -41,17 +45,27 @@ CMdi& CMdiEditRecord();
 
 namespace qv::views {
 
+// Registers a view kind with the application: its record makes the kind's template, and the
+// kind's preference block is read and written by the given steps.
+void RegisterKind(COstrelApp& app, CMdi& record, PrefComponent block, PreferencesRegistry::Reader scan,
+    PreferencesRegistry::Writer print);
+
+// The main frame's colour dialog on one of a kind's colours (location: the calling step's
+// name); true when a colour was chosen, false without a main frame.
+bool ChooseKindColor(const char* location, std::uint32_t& colour, QWidget* parent);
+
 // The MDI area new data windows open in: the installed one, else the main frame's.
 QMdiArea* MdiArea();
 // Installs an area (tests); null goes back to the main frame's. Answers the previous one.
 QMdiArea* SetMdiArea(QMdiArea* area);
 
 // Opens a data window of a kind in the MDI area: a new window entry, the kind's template, a
-// frame with its document and a view, shown. attach(entry, frame, document) hands the frame
-// the document and gives both their data; the entry leaves the window space again when a step
-// before the view's initial update fails. The frame and its view, or nulls (no area, no entry).
+// frame holding the entry, the first array and a new document, and a view, shown. attach(entry,
+// frame, document) gives the document its data (and the frame any further arrays); the entry
+// leaves the window space again when a step before the view's initial update fails. The frame
+// and its view, or nulls (no area, no entry).
 template <class Frame, class Doc, class View, class Attach>
-std::pair<Frame*, View*> OpenDataWindow(CMdi& record, Attach&& attach)
+std::pair<Frame*, View*> OpenDataWindow(CMdi& record, COstData* first, Attach&& attach)
 {
     QMdiArea* area = MdiArea();
     if (!area)
@@ -73,7 +87,8 @@ std::pair<Frame*, View*> OpenDataWindow(CMdi& record, Attach&& attach)
     auto* frame = new Frame;
     auto doc = std::make_unique<Doc>();
     Doc* d = doc.get();
-    std::forward<Attach>(attach)(item, *frame, std::move(doc));
+    frame->AttachData(item, first, std::move(doc));
+    std::forward<Attach>(attach)(item, *frame, *d);
     auto* view = new View;
     frame->setWidget(view);
     area->addSubWindow(frame);

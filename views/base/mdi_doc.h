@@ -22,6 +22,11 @@ public:
     CMdiDoc& operator=(const CMdiDoc&) = delete;
     virtual ~CMdiDoc() = default;
 
+    // Gives the document its frame (which takes the title), its window entry, its first array
+    // and its look.
+    void Attach(CMdiFrame* frame, WindowItem* item, COstData* first, std::unique_ptr<CLook> look,
+        const std::string& title);
+
     WindowItem* m_item = nullptr;
     COstData* m_data[3] = { nullptr, nullptr, nullptr };
     std::string m_suffix;

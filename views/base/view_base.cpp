@@ -6,6 +6,7 @@
 #include "core/diagnostics.h"
 #include "core/host.h"
 #include "core/number_text.h"
+#include "core/ost_data.h"
 #include "core/window_space.h"
 #include "shell/main_frame.h"
 #include "shell/paint_scope.h"
@@ -240,6 +241,18 @@ void CViewBase::Reorient()
         qv::views::ComputeAxisMapping(m_orientation, a->GetRes(0), a->GetRes(1), a->GetRes(2),
             a->GetRes(3), a->GetRes(4), a->GetRes(5), m_map);
     ResizeDrawKind();
+}
+
+void CViewBase::TakeStackExtent(const COstData& array)
+{
+    if (!m_item)
+        return;
+    ResClamped r;
+    array.GetResClamped(r);
+    m_item->nz = r.z;
+    m_item->nt = r.t;
+    m_item->nu = r.u;
+    m_item->nv = r.v;
 }
 
 void CViewBase::RenameData(const char* name)
@@ -479,6 +492,47 @@ std::optional<qv::CommandState> CViewBase::state(int id) const
 bool CViewBase::runs(int id) const
 {
     return qv::CommandRowRuns(CommandRows(), id);
+}
+
+std::string CViewBase::Location(const char* method) const
+{
+    return std::string(KindName()) + "::" + method;
+}
+
+bool CViewBase::RunToolOutput(int id)
+{
+    auto& hooks = qv::views::toolHooks();
+    switch (id) {
+    case qv::CmdFilePrint:
+        if (hooks.printWindow)
+            hooks.printWindow(m_item);
+        return true;
+    case qv::CmdEditCopy:
+        qv::Guarded(Location("OnCopy").c_str(), [&] {
+            if (hooks.copyView)
+                hooks.copyView(*this);
+        });
+        return true;
+    case qv::CmdFileSave:
+        qv::Guarded(Location("OnFileSave").c_str(), [&] {
+            if (hooks.saveView)
+                hooks.saveView(*this);
+        });
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<qv::CommandState> CViewBase::ToolOutputState(int id)
+{
+    const auto& hooks = qv::views::toolHooks();
+    const bool tool = id == qv::CmdFilePrint ? static_cast<bool>(hooks.printWindow)
+        : id == qv::CmdEditCopy              ? static_cast<bool>(hooks.copyView)
+                                             : static_cast<bool>(hooks.saveView);
+    if (!tool)
+        return std::nullopt;
+    return qv::CommandState {};
 }
 
 void CViewBase::RunPopupCommand(int id)

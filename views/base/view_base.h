@@ -57,6 +57,8 @@ public:
     void Reorient();
     const qv::views::AxisMapping& Mapping() const { return m_map; }
     void RenameData(const char* name);
+    // The window entry's stack extent (z, t, u, v) from an array's sizes.
+    void TakeStackExtent(const COstData& array);
     std::string DescribeWindow() const;
     // A command's result: the text under the image and in the status bar's first pane, kept
     // there until the next user action in a view.
@@ -101,6 +103,15 @@ protected:
     void Redraw(bool relayout, bool rescale) override;
     void CloseWindow() override;
     void OnTimer();
+    // The kind's name in the guarded methods' location texts ("CView2d"), and
+    // "<kind>::<method>" for a guarded method's location.
+    virtual const char* KindName() const { return "CViewBase"; }
+    std::string Location(const char* method) const;
+    // Print, copy and save through the tools that do them (the print composer, the copy and
+    // the save tools): true when id was one of these commands. Their state: none without the
+    // tool (the main frame's command runs), else enabled.
+    bool RunToolOutput(int id);
+    static std::optional<qv::CommandState> ToolOutputState(int id);
 
     QLabel* m_statusLabel = nullptr;
     std::unique_ptr<CLook> m_look;

@@ -5,6 +5,7 @@
 #include "resources/command_ids.h"
 
 #include "arrayops/roi/roi_model.h"
+#include "core/data_space.h"
 #include "core/diagnostics.h"
 #include "core/host.h"
 #include "core/window_space.h"
@@ -22,6 +23,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -68,11 +71,6 @@ void CViewImage::UpdateViewsAndTools()
     qv::host().updateViews();
     if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
         hooks.updateAll();
-}
-
-std::string CViewImage::Location(const char* method) const
-{
-    return std::string(KindName()) + "::" + method;
 }
 
 ImagePixel CViewImage::PixelAt(const QPoint& client) const
@@ -179,6 +177,77 @@ void CViewImage::PlaceFrame(CMdiFrame& frame, int w, int h, int borderW, int bor
         g.translate(-std::max(0, std::min(overRight, g.left())), -std::max(0, std::min(overBottom, g.top())));
     }
     frame.setGeometry(g);
+}
+
+void CViewImage::FitFrameAround(CMdiFrame& frame, int& fitMode, CLookPlane& p, std::uint64_t nx,
+    std::uint64_t ny, const FrameFitter& fit)
+{
+    const int strip = StripHeight();
+    if (fitMode != 0) {
+        qv::views::FitZoom(fitMode, m_item->width, m_item->height, nx, ny, p.zoomX, p.zoomY);
+    } else {
+        m_redraw = 1;
+        QSize client;
+        int borderW = 0, borderH = 0;
+        FrameMetrics(frame, client, borderW, borderH);
+        const qv::views::FrameFit f = fit(strip, client.width(), client.height(), borderW, borderH);
+        p.zoomX = f.zx;
+        p.zoomY = f.zy;
+        const int w = qv::views::ClampInt(f.clientW), h = qv::views::ClampInt(f.clientH);
+        m_item->width = std::max(0, w - 4);
+        m_item->height = std::max(0, h - 4 - strip);
+        PlaceFrame(frame, w, h, borderW, borderH, client);
+    }
+    if (auto& hooks = qv::views::toolHooks(); hooks.refreshZoomTool)
+        hooks.refreshZoomTool();
+    SizeTools();
+    // The frame's own resize asks for no refit.
+    fitMode = 0;
+}
+
+qv::views::MapCompanions CViewImage::Companions() const
+{
+    qv::views::MapCompanions companions;
+    if (m_item) {
+        CDataSpace& space = qv::globalDataSpace();
+        companions.window = space.FindWindowData(m_item);
+        companions.level = space.FindLevelData(m_item);
+    }
+    return companions;
+}
+
+void CViewImage::PaintShapes(
+    QPainter& painter, std::span<const qv::views::OverlayShape> shapes, const QColor& colour)
+{
+    using Shape = qv::views::OverlayShape;
+    for (const Shape& s : shapes) {
+        const auto& v = s.xy;
+        switch (s.kind) {
+        case Shape::Line:
+            painter.drawLine(v[0], v[1], v[2], v[3]);
+            break;
+        case Shape::Rect:
+            painter.drawRect(QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
+            break;
+        case Shape::Ellipse:
+            painter.drawEllipse(QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
+            break;
+        case Shape::Polyline: {
+            QPolygon poly;
+            for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+                poly << QPoint(v[i], v[i + 1]);
+            if (s.closed)
+                painter.drawPolygon(poly);
+            else
+                painter.drawPolyline(poly);
+            break;
+        }
+        case Shape::Pixels:
+            for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+                painter.fillRect(v[i], v[i + 1], 1, 1, colour);
+            break;
+        }
+    }
 }
 
 void CViewImage::mousePressEvent(QMouseEvent* event)
@@ -365,11 +434,7 @@ bool CViewImage::HandleImageCommand(int id, bool& answer)
         OverlayInfo(MouseMode(true), true);
         return true;
     case qv::CmdFileSave:
-        qv::Guarded(Location("OnFileSave").c_str(), [&] {
-            if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
-                hooks.saveView(*this);
-        });
-        return true;
+        return RunToolOutput(id);
     default:
         break;
     }

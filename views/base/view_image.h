@@ -9,6 +9,8 @@
 // is its own and what its press and release do.
 
 #include "views/base/view_base.h"
+#include "views/model/pixel_map.h"
+#include "views/model/twod_model.h"
 #include "views/model/twod_mouse.h"
 
 #include <QImage>
@@ -16,12 +18,14 @@
 #include <QSize>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
 
 class CMdiFrame;
 class QKeyEvent;
+class QPainter;
 class QToolBar;
 
 class CViewImage : public CViewBase {
@@ -71,8 +75,6 @@ public:
     }
 
 protected:
-    // The kind's name in the guarded methods' location texts ("CView2d").
-    virtual const char* KindName() const = 0;
     // The plane whose zoom and pan place the picture; null without a look.
     virtual const CLookPlane* ZoomPlane() const = 0;
     CLookPlane* ZoomPlane() { return const_cast<CLookPlane*>(std::as_const(*this).ZoomPlane()); }
@@ -102,8 +104,6 @@ protected:
 
     // Every view redraws and the tools hear of the change.
     static void UpdateViewsAndTools();
-    // "<kind>::<method>" for a guarded method's location.
-    std::string Location(const char* method) const;
     // The command an arrow key stands for (with Ctrl: the ROI nudges); 0 for other keys.
     static int ArrowKeyCommand(const QKeyEvent& event);
     // The commands both kinds answer alike: the cursor sync, the arrows, pan and window/level
@@ -132,6 +132,18 @@ protected:
     // past its top or left edge.
     void FrameMetrics(const CMdiFrame& frame, QSize& client, int& borderW, int& borderH) const;
     void PlaceFrame(CMdiFrame& frame, int w, int h, int borderW, int borderH, const QSize& client);
+    // The frame around the picture of nx x ny at plane p's zoom: with a fit mode pending
+    // (fitMode not 0) the zoom is refitted to the image area instead; else fit(strip, MDI
+    // client width and height, borders) answers the client size and zoom the frame takes.
+    // Then the zoom tool hears of it and the strip is placed; fitMode ends at 0.
+    using FrameFitter = std::function<qv::views::FrameFit(int, int, int, int, int)>;
+    void FitFrameAround(CMdiFrame& frame, int& fitMode, CLookPlane& p, std::uint64_t nx,
+        std::uint64_t ny, const FrameFitter& fit);
+    // The window and level companions of the view's window entry for the pixel mapping.
+    qv::views::MapCompanions Companions() const;
+    // Draws overlay shapes with the painter's pen; the pixel shapes are filled in colour.
+    static void PaintShapes(
+        QPainter& painter, std::span<const qv::views::OverlayShape> shapes, const QColor& colour);
 
     QImage m_image;
     QToolBar* m_toolbar = nullptr;

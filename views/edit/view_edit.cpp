@@ -171,13 +171,7 @@ void CDocEdit::AttachData(CFrameEdit* frame, WindowItem* item, COstData* array, 
 {
     if (item && array)
         qv::CopyName(item->name, array->GetName());
-    m_look = std::move(look);
-    m_frame = frame;
-    m_item = item;
-    m_data[0] = array;
-    m_title = item ? item->name : "";
-    if (frame)
-        frame->setWindowTitle(QString::fromUtf8(m_title.c_str()));
+    Attach(frame, item, array, std::move(look), item ? item->name : "");
 }
 
 CFrameEdit::CFrameEdit()
@@ -193,10 +187,8 @@ CFrameEdit* CMdiEdit::DisplayWindow(COstData* array)
         if (!array)
             return nullptr;
         auto [frame, view] = qv::views::OpenDataWindow<CFrameEdit, CDocEdit, CViewEdit>(CMdiEditRecord(),
-            [&](WindowItem* item, CFrameEdit& f, std::unique_ptr<CDocEdit> doc) {
-                CDocEdit* d = doc.get();
-                f.AttachData(item, array, std::move(doc));
-                d->AttachData(&f, item, array, std::make_unique<CLook>(CMdiView::kKindEdit));
+            array, [&](WindowItem* item, CFrameEdit& f, CDocEdit& d) {
+                d.AttachData(&f, item, array, std::make_unique<CLook>(CMdiView::kKindEdit));
             });
         if (view) {
             view->DrawNow();

@@ -319,10 +319,10 @@ std::string BeginRoiRgb(int mode)
     return s.prompt;
 }
 
-RgbFrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int mdiW,
+FrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int mdiW,
     int mdiH, int borderW, int borderH)
 {
-    RgbFrameFit f;
+    FrameFit f;
     f.zx = zx;
     f.zy = zy;
     f.clientW = DisplayedSize(nx, zx) + 4;

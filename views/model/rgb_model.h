@@ -7,6 +7,7 @@
 #include "core/option_reader.h"
 #include "views/model/look.h"
 #include "views/model/pixel_map.h"
+#include "views/model/twod_model.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,13 +70,7 @@ std::string BeginRoiRgb(int mode);
 // The client size an RGB frame asks for around the zoomed nx x ny picture and the strip;
 // when the frame (with its borders) would not fit the MDI area, both zooms shrink by one
 // factor so that it does.
-struct RgbFrameFit {
-    std::int64_t clientW = 0;
-    std::int64_t clientH = 0;
-    float zx = 100.0f;
-    float zy = 100.0f;
-};
-RgbFrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int mdiW,
+FrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int mdiW,
     int mdiH, int borderW, int borderH);
 
 // Zoom steps of the three planes: zoom in doubles zoom and pan; zoom out halves them (the zoom

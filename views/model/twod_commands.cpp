@@ -40,6 +40,28 @@ int ReselectMode(int id, const char** message)
     return r.mode;
 }
 
+int DefineModeOf(int id)
+{
+    switch (id) {
+    case 25436:
+        return 2;
+    case 25437:
+        return 3;
+    case 25429:
+        return 4;
+    case 25414:
+        return 5;
+    case 25413:
+        return 6;
+    case 25060:
+        return 10;
+    case 25000:
+        return 11;
+    default:
+        return 0;
+    }
+}
+
 int LockBitOf(int id)
 {
     static const int kBits[] = { 0x80, 0x10, 0x08, 0x40, 0x04, 0x01, 0x02 };

@@ -17,6 +17,9 @@ float FitZoomTo(int area, std::uint64_t n);
 
 // Reselect commands 25110-25118: the mode and status message; 0 for another id.
 int ReselectMode(int id, const char** message);
+// ROI and mark definition commands (x, y, rectangle, ellipse, draw, profile, angle): the
+// mouse mode they start (2-6, 10, 11); 0 for another id.
+int DefineModeOf(int id);
 // Lock commands 25216-25222: the lock bit; 0 for another id.
 int LockBitOf(int id);
 // Profile-width commands 25103-25108: the width; 0 for another id.

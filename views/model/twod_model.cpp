@@ -436,6 +436,11 @@ void FitZoom(int fitMode, int areaW, int areaH, std::uint64_t nx, std::uint64_t 
     }
 }
 
+int ClampInt(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN / 2, INT_MAX / 2));
+}
+
 std::int64_t DisplayedSize(std::uint64_t n, float zoom)
 {
     const double v = std::trunc(static_cast<double>(n) * static_cast<double>(zoom) / 100.0 + 0.5);

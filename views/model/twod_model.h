@@ -79,6 +79,8 @@ OverlayShape CompositeShape(std::uint64_t nx, std::uint64_t ny, float sx, float 
 void FitZoom(int fitMode, int areaW, int areaH, std::uint64_t nx, std::uint64_t ny, float& zx, float& zy);
 // Displayed size of n pixels at a zoom in percent (64 bits).
 std::int64_t DisplayedSize(std::uint64_t n, float zoom);
+// A window coordinate kept within half the int range (sums of two stay ints).
+int ClampInt(std::int64_t v);
 // The client size a frame asks for, shrinking the zoom when the frame does not fit.
 struct FrameFit {
     std::int64_t clientW = 0;

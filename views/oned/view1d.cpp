@@ -111,18 +111,12 @@ void CDoc1d::AttachData(CFrame1d* frame, WindowItem* item, COstData* array,
 {
     if (item && array)
         qv::CopyName(item->name, array->GetName());
-    m_title = std::string(item ? item->name : "") + " " + suffix;
-    if (frame)
-        frame->setWindowTitle(QString::fromStdString(m_title));
     if (item) {
         item->width = std::max(1, CNew1d::Instance().plotWidth);
         item->height = std::max(1, CNew1d::Instance().plotHeight);
     }
-    m_frame = frame;
+    Attach(frame, item, array, std::move(look), std::string(item ? item->name : "") + " " + suffix);
     m_suffix = suffix;
-    m_item = item;
-    m_data[0] = array;
-    m_look = std::move(look);
 }
 
 std::unique_ptr<CLook> C1d::NewLook(const COstData& array, int component, int overlay)
@@ -161,12 +155,8 @@ CFrame1d* C1d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look, const
     return qv::Guarded("C1d::DisplayWindow", static_cast<CFrame1d*>(nullptr), [&]() -> CFrame1d* {
         if (!array)
             return nullptr;
-        auto [frame, view] = qv::views::OpenDataWindow<CFrame1d, CDoc1d, CView1d>(C1dRecord(),
-            [&](WindowItem* item, CFrame1d& f, std::unique_ptr<CDoc1d> doc) {
-                CDoc1d* d = doc.get();
-                f.AttachData(item, array, std::move(doc));
-                d->AttachData(&f, item, array, std::move(look), suffix);
-            });
+        auto [frame, view] = qv::views::OpenDataWindow<CFrame1d, CDoc1d, CView1d>(C1dRecord(), array,
+            [&](WindowItem* item, CFrame1d& f, CDoc1d& d) { d.AttachData(&f, item, array, std::move(look), suffix); });
         if (view)
             view->SizeFrame();
         return frame;
@@ -189,24 +179,18 @@ void C1d::SetActive(int mode)
         if (button)
             qv::views::CheckToolButton(button, true);
         if (CView1d* v = ActiveView())
-            v->DrawNow1d();
+            v->DrawNow();
     });
 }
 
 bool C1d::SelectBgColor(QWidget* parent)
 {
-    return qv::Guarded("C1d::SelectBgColor", false, [&] {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame && frame->ChooseColor(oneD().bgColor, parent, false);
-    });
+    return qv::views::ChooseKindColor("C1d::SelectBgColor", oneD().bgColor, parent);
 }
 
 bool C1d::SelectRoiColor(QWidget* parent)
 {
-    return qv::Guarded("C1d::SelectRoiColor", false, [&] {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame && frame->ChooseColor(oneD().roiColor, parent, false);
-    });
+    return qv::views::ChooseKindColor("C1d::SelectRoiColor", oneD().roiColor, parent);
 }
 
 void C1d::PrintfOptions(std::FILE* file)
@@ -250,13 +234,8 @@ void qv::views::Register1dKind(COstrelApp& app)
 // The view
 
 CView1d::CView1d(QWidget* parent)
-    : CViewBase(kKind1d, parent)
+    : CViewPlot(kKind1d, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
-    m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
-    m_statusLabel = new QLabel(this);
 }
 
 CView1d::~CView1d()
@@ -267,11 +246,6 @@ CView1d::~CView1d()
     });
 }
 
-int CView1d::StripHeight() const
-{
-    return qv::views::StripHeight(m_toolbar, m_statusLabel);
-}
-
 void CView1d::OnInitialUpdate(CMdiDoc& document)
 {
     qv::Guarded("CView1d::OnInitialUpdate", [&] {
@@ -279,44 +253,11 @@ void CView1d::OnInitialUpdate(CMdiDoc& document)
         COstData* a = m_data[0];
         if (!a || !m_item)
             return;
-        ResClamped r;
-        a->GetResClamped(r);
-        m_item->nz = r.z;
-        m_item->nt = r.t;
-        m_item->nu = r.u;
-        m_item->nv = r.v;
+        TakeStackExtent(*a);
         FindMaxmin();
         SizeFrame();
         SetStatus(" min,max= " + formatted(*a, m_dataY[0]) + ", " + formatted(*a, m_dataY[1]));
     });
-}
-
-void CView1d::SizeFrame()
-{
-    qv::Guarded("CView1d::SizeFrame", [&] {
-        if (!m_item)
-            return;
-        qv::views::FitFrame(this, Frame(), m_item->width, m_item->height, StripHeight());
-        SizeTools();
-        m_redraw = 1;
-        update();
-    });
-}
-
-void CView1d::SizeTools()
-{
-    if (m_item)
-        qv::views::PlaceStrip(m_toolbar, m_statusLabel, m_item->width, m_item->height);
-}
-
-void CView1d::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (!m_item)
-        return;
-    qv::views::PlotSizeOfClient(width(), height(), StripHeight(), m_item->width, m_item->height);
-    SizeTools();
-    m_redraw = 1;
 }
 
 void CView1d::focusInEvent(QFocusEvent* event)
@@ -360,36 +301,6 @@ void CView1d::MouseModeChanged()
 // ---------------------------------------------------------------------------------------
 // Drawing
 
-void CView1d::SetPlotSize(int width, int height, float scale)
-{
-    if (width < 0 || height < 0) {
-        const int w = m_item ? m_item->width : 1, h = m_item ? m_item->height : 1;
-        m_W = qv::views::PixelRound(float(w) * scale);
-        m_H = qv::views::PixelRound(float(h) * scale);
-    } else {
-        m_W = width;
-        m_H = height;
-    }
-    m_scale = scale;
-}
-
-void CView1d::setMapping()
-{
-    const qv::views::Margins m = qv::views::SizeBorder(*m_look, m_scale, qv::views::AxisTextMeasure());
-    m_look->screen.marginLeft = m.left;
-    m_look->screen.marginRight = m.right;
-    m_look->screen.marginTop = m.top;
-    m_look->screen.marginBottom = m.bottom;
-    const std::uint64_t ny = m_data[0] ? m_data[0]->GetRes(1) : 1;
-    m_map.Set(*m_look, m_W, m_H, m, qv::views::OverlayMax(*m_look, ny));
-    m_clip[0] = 0;
-    m_clip[1] = m_W;
-    m_clip[2] = 0;
-    m_clip[3] = m_H;
-    m_look->screen.pixWidth = m_map.AW;
-    m_look->screen.pixHeight = m_map.AH;
-}
-
 void CView1d::RenderPlot()
 {
     qv::Guarded("CView1d::OnDraw", [&] {
@@ -406,23 +317,16 @@ void CView1d::RenderPlot()
     });
 }
 
-void CView1d::RepaintPlot(QPainter& p)
+float CView1d::OverlayMax() const
 {
-    qv::Guarded("CView1d::RepaintPlot", [&] {
-        if (!m_look)
-            return;
-        p.save();
-        setMapping();
-        // A print cell: everything drawn moves to the cell's origin on the page.
-        int ox = 0, oy = 0;
-        qv::printState().ToCellPoint(ox, oy);
-        p.fillRect(QRect(ox, oy, m_W, m_H), qv::views::ColorOf(m_look->screen.background));
-        p.translate(m_map.L + ox, m_map.T + oy);
-        repaintGrid(p);
-        repaintAxis(p);
-        repaintLines(p);
-        p.restore();
-    });
+    return qv::views::OverlayMax(*m_look, m_data[0] ? m_data[0]->GetRes(1) : 1);
+}
+
+void CView1d::PaintPlot(QPainter& p)
+{
+    repaintGrid(p);
+    repaintAxis(p);
+    repaintLines(p);
 }
 
 void CView1d::repaintGrid(QPainter& p)
@@ -562,19 +466,14 @@ void CView1d::DrawOverlay(QPainter& p, int mode)
     });
 }
 
-void CView1d::paintEvent(QPaintEvent*)
+void CView1d::PaintOverlay(QPainter& painter)
 {
-    const qv::PaintScope painting;
-    QPainter painter(this);
-    qv::Guarded("CView1d::OnDraw", [&] {
-        painter.fillRect(rect(), palette().color(QPalette::Window));
-        if (!m_item || !m_look)
-            return;
-        if (m_redraw || m_image.isNull() || m_image.width() != m_item->width || m_image.height() != m_item->height)
-            RenderPlot();
-        painter.drawImage(QPoint(0, 0), m_image);
-        DrawOverlay(painter, mode1d());
-    });
+    DrawOverlay(painter, mode1d());
+}
+
+void CView1d::OutputOverlay(QPainter& painter)
+{
+    DrawOverlay(painter, mode1d());
 }
 
 void CView1d::InitBitmap(QImage& bitmap)
@@ -587,47 +486,12 @@ void CView1d::InitBitmap(QImage& bitmap)
     });
 }
 
-void CView1d::DrawBitmap(QImage& bitmap)
-{
-    qv::Guarded("CView1d::DrawBitmap", [&] {
-        if (bitmap.isNull() || !m_look)
-            return;
-        QPainter p(&bitmap);
-        RepaintPlot(p);
-        DrawOverlay(p, mode1d());
-    });
-}
-
-void CView1d::PrintPlot(QPainter& p, int width, int height, float scale)
-{
-    qv::Guarded("CView1d::PrintPlot", [&] {
-        if (!m_look)
-            return;
-        SetPlotSize(width, height, scale);
-        RepaintPlot(p);
-        DrawOverlay(p, mode1d());
-    });
-    // The window paints its own plot at its own size again (after the page: the cell origin
-    // still holds while the page is drawn).
-    if (m_item)
-        SetPlotSize(m_item->width, m_item->height, 1.0f);
-    m_redraw = 1;
-    update();
-}
-
-void CView1d::DrawNow1d()
-{
-    m_redraw = 1;
-    RenderPlot();
-    update();
-}
-
 void CView1d::DrawKind(bool newValues)
 {
     if (newValues)
         ResizeYDraw();
     else
-        DrawNow1d();
+        DrawNow();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -702,7 +566,7 @@ void CView1d::ResizeDraw1d()
         }
         placeLegend();
         qv::views::WrapPosition(*this);
-        DrawNow1d();
+        DrawNow();
     });
 }
 
@@ -712,7 +576,7 @@ void CView1d::ResizeYDraw()
         FindMaxmin();
         updateAxis(false);
         qv::views::PlaceLegendAndCrossings(*m_look, m_dataY[0], m_dataY[1], false);
-        DrawNow1d();
+        DrawNow();
     });
 }
 
@@ -721,14 +585,14 @@ void CView1d::DrawNewAxis1d()
     qv::Guarded("CView1d::DrawNewAxis", [&] {
         FindMaxmin();
         qv::views::DrawNewAxis(*m_look, m_dataX[1], m_dataY[0], m_dataY[1]);
-        DrawNow1d();
+        DrawNow();
     });
 }
 
 void CView1d::ShowPosition()
 {
     qv::views::WrapPosition(*this);
-    DrawNow1d();
+    DrawNow();
     SetStatus(qv::views::PositionText(*this, false));
 }
 
@@ -975,6 +839,6 @@ void CView1d::ApplyZoom()
             return;
         }
         m_zoomed = 1;
-        DrawNow1d();
+        DrawNow();
     });
 }

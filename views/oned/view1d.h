@@ -7,8 +7,8 @@
 #include "views/base/kind_record.h"
 #include "views/base/mdi_doc.h"
 #include "views/base/mdi_frame.h"
-#include "views/base/view_base.h"
 #include "views/model/oned_model.h"
+#include "views/oned/view_plot.h"
 
 #include <QImage>
 
@@ -57,30 +57,21 @@ void ScanfOptions(OptionReader& reader);
 CView1d*& ActiveView();
 } // namespace C1d
 
-class CView1d : public CViewBase {
+class CView1d : public CViewPlot {
     Q_OBJECT
 public:
     explicit CView1d(QWidget* parent = nullptr);
     ~CView1d() override;
 
     void OnInitialUpdate(CMdiDoc& document) override;
-    void SizeFrame();
-    void SizeTools();
 
-    // Drawing: the whole plot into a painter on an image of the plot size at plot scale s.
-    void SetPlotSize(int width, int height, float scale);
-    void RepaintPlot(QPainter& painter);
-    void RenderPlot(); // the back buffer at the entry's size
+    // Drawing: the back buffer at the entry's size; the overlay of a mode (snapshots and prints
+    // keep the overlay).
+    void RenderPlot() override;
     void DrawOverlay(QPainter& painter, int mode);
-    void DrawNow1d();
-    // Printing: the plot of width x height at plot scale s with its overlay, placed at the print
-    // state's cell origin; the window repaints its own plot at its next paint.
-    void PrintPlot(QPainter& painter, int width, int height, float scale);
     // Snapshots: a 24-bit bitmap of the current plot size (left empty when no bitmap of that
-    // size can be made), and the plot with its overlay drawn into it.
+    // size can be made).
     void InitBitmap(QImage& bitmap);
-    void DrawBitmap(QImage& bitmap);
-    float PlotScale() const { return m_scale; }
     // Data ranges and axis fitting.
     void FindMaxmin();
     void FindScale();
@@ -95,15 +86,10 @@ public:
     // Rebuilds the "concatenate" submenu of the "&1d functions" popup.
     void UpdateMenu(QMenu* popup);
 
-    const QImage& Image() const { return m_image; }
-    const qv::views::PlotMap& Map() const { return m_map; }
     float DataYMin() const { return m_dataY[0]; }
     float DataYMax() const { return m_dataY[1]; }
-    int ZoomState() const { return m_zoomState; }
-    int Zoomed() const { return m_zoomed; }
     std::uint64_t CursorIndex() const { return m_cursor; }
     int GrabbedEdge() const { return m_grabbed; }
-    int StripHeight() const;
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
@@ -112,8 +98,11 @@ public:
     void MouseModeChanged() override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    const char* KindName() const override { return "CView1d"; }
+    void PaintPlot(QPainter& painter) override;
+    float OverlayMax() const override;
+    void PaintOverlay(QPainter& painter) override;
+    void OutputOverlay(QPainter& painter) override;
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -132,7 +121,6 @@ private:
     void repaintGrid(QPainter& p);
     void repaintAxis(QPainter& p);
     void repaintLines(QPainter& p);
-    void setMapping();
     void updateAxis(bool x);
     void moveRoi(int dx);
     void shiftRoi(int step);
@@ -145,24 +133,9 @@ private:
     void selectAllRoi();
     void placeLegend();
 
-    QImage m_image;
-    QToolBar* m_toolbar = nullptr;
-    int m_W = 0, m_H = 0;
-    float m_dataX[2] = { 0, 0 };
-    float m_dataY[2] = { 0, 0 };
-    int m_clip[4] = { 0, 0, 0, 0 }; // left, right, top, bottom
-    qv::views::PlotMap m_map;
-    QPoint m_mouse;
     std::uint64_t m_cursor = 0;
-    int m_keyboardCursor = 0;
     float m_xOffset = 0, m_yOffset = 0, m_xScale = 1, m_yScale = 1;
-    float m_scale = 1;
-    int m_buttonDown = 0;
-    QPoint m_anchor;
     int m_grabbed = -1;
-    float m_zoom[4] = { 0, 0, 0, 0 };
-    int m_zoomState = 0;
-    int m_zoomed = 0;
 };
 
 namespace qv::views {

@@ -56,28 +56,24 @@ std::span<const Row> CView1d::CommandRows()
         // Edit, file and window.
         { CmdEditUndo, 0, nullptr, &CView1d::StateRule }, // the main frame undoes
         { CmdEditPaste, 0, &CView1d::Run, &CView1d::StateRule },
-        { CmdEditCopy, 0, &CView1d::Run, &CView1d::StateRule },
-        { CmdFileSave, 0, &CView1d::Run, &CView1d::StateRule },
-        { CmdFilePrint, 0, &CView1d::Run, &CView1d::StateRule },
         { CmdDuplicate, 0, &CView1d::Run, nullptr },
-        { CmdWindowRefresh, 0, &CView1d::Run, nullptr },
     };
     return kRows;
 }
 
 bool CView1d::handle(int id)
 {
-    return HandleByRows(CommandRows(), *this, id, [&] { return CViewBase::handle(id); });
+    return HandleByRows(CommandRows(), *this, id, [&] { return CViewPlot::handle(id); });
 }
 
 std::optional<CommandState> CView1d::state(int id) const
 {
-    return StateByRows(CommandRows(), *this, id, [&] { return CViewBase::state(id); });
+    return StateByRows(CommandRows(), *this, id, [&] { return CViewPlot::state(id); });
 }
 
 bool CView1d::runs(int id) const
 {
-    return RunsByRows(CommandRows(), id, [&] { return CViewBase::runs(id); });
+    return RunsByRows(CommandRows(), id, [&] { return CViewPlot::runs(id); });
 }
 
 std::optional<CommandState> CView1d::ModeState(int id) const

@@ -446,7 +446,7 @@ bool CView1d::Run(int id)
     case qv::CmdBackgroundChanged:
         qv::Guarded("CView1d::OnBackground", [&] {
             m_look->screen.background = st.bgColor;
-            DrawNow1d();
+            DrawNow();
         });
         return true;
     case qv::CmdRoiColorChanged:
@@ -504,22 +504,6 @@ bool CView1d::Run(int id)
             SetStatus("transpose complete");
         });
         return true;
-    case qv::CmdFilePrint:
-        if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
-            hooks.printWindow(m_item);
-        return true;
-    case qv::CmdEditCopy:
-        qv::Guarded("CView1d::OnCopy", [&] {
-            if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
-                hooks.copyView(*this);
-        });
-        return true;
-    case qv::CmdFileSave:
-        qv::Guarded("CView1d::OnFileSave", [&] {
-            if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
-                hooks.saveView(*this);
-        });
-        return true;
     case qv::CmdDuplicate:
         duplicate();
         return true;
@@ -530,13 +514,6 @@ bool CView1d::Run(int id)
         // An edit grid on the x range (the 2-D view's "edit/x roi" does the same).
         if (COstData* r = qv::globalDataSpace().FindData("roi_x"); r && qv::views::toolHooks().editData)
             qv::views::toolHooks().editData(r);
-        return true;
-    case qv::CmdWindowRefresh:
-        qv::Guarded("CView1d::OnRefresh", [&] {
-            m_redraw = 1;
-            SizeFrame();
-            DrawNow1d();
-        });
         return true;
     default:
         return false;
@@ -583,17 +560,6 @@ std::optional<qv::CommandState> CView1d::StateRule(int id) const
         return s;
     case qv::CmdRezoom:
         s.enabled = m_zoomState == 2 && m_zoomed == 0;
-        return s;
-    case qv::CmdFilePrint:
-        // Without the print composer the main frame's command runs.
-        if (!qv::views::toolHooks().printWindow)
-            return std::nullopt;
-        return s;
-    case qv::CmdEditCopy:
-    case qv::CmdFileSave:
-        // Without the copy or save tool the main frame's command runs.
-        if (!(id == 57634 ? qv::views::toolHooks().copyView : qv::views::toolHooks().saveView))
-            return std::nullopt;
         return s;
     default:
         return s;

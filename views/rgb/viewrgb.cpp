@@ -45,11 +45,6 @@ QColor fromColorRef(std::uint32_t c)
     return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
 }
 
-int clampInt(std::int64_t v)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN / 2, INT_MAX / 2));
-}
-
 // Byte of a channel in a Format_RGB888 pixel.
 constexpr int kByteOf[3] = { 0, 1, 2 };
 
@@ -63,22 +58,8 @@ void CDocRgb::AttachData(CFrameRgb* frame, WindowItem* item, COstData* red, COst
 {
     if (item)
         qv::CopyName(item->name, name.c_str());
-    m_title = item ? std::string(item->name) : name;
+    Attach(frame, item, red, std::move(look), item ? std::string(item->name) : name);
     m_suffix = m_title;
-    if (frame)
-        frame->setWindowTitle(QString::fromStdString(m_title));
-    m_frame = frame;
-    m_item = item;
-    m_data[0] = red;
-    m_data[1] = green;
-    m_data[2] = blue;
-    m_look = std::move(look);
-}
-
-void CFrameRgb::AttachData(WindowItem* item, COstData* red, COstData* green, COstData* blue,
-    std::unique_ptr<CMdiDoc> document)
-{
-    CMdiFrame::AttachData(item, red, std::move(document));
     m_data[1] = green;
     m_data[2] = blue;
 }
@@ -165,11 +146,11 @@ CFrameRgb* CRgb::DisplayWindow(COstData* red, COstData* green, COstData* blue,
         "CRgb::DisplayWindow", static_cast<CFrameRgb*>(nullptr), [&]() -> CFrameRgb* {
             if ((!red && !green && !blue) || !look)
                 return nullptr;
-            auto [frame, view] = qv::views::OpenDataWindow<CFrameRgb, CDocRgb, CViewRgb>(CRgbRecord(),
-                [&](WindowItem* item, CFrameRgb& f, std::unique_ptr<CDocRgb> doc) {
-                    CDocRgb* d = doc.get();
-                    f.AttachData(item, red, green, blue, std::move(doc));
-                    d->AttachData(&f, item, red, green, blue, std::move(look), name);
+            auto [frame, view] = qv::views::OpenDataWindow<CFrameRgb, CDocRgb, CViewRgb>(CRgbRecord(), red,
+                [&](WindowItem* item, CFrameRgb& f, CDocRgb& d) {
+                    f.m_data[1] = green;
+                    f.m_data[2] = blue;
+                    d.AttachData(&f, item, red, green, blue, std::move(look), name);
                 });
             if (view)
                 view->SizeFrame();
@@ -198,10 +179,7 @@ void CRgb::SetOverlay(int mode)
 
 bool CRgb::SelectRoiColor(QWidget* parent)
 {
-    return qv::Guarded("CRgb::SelectRoiColor", false, [&] {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame && frame->ChooseColor(rgbState().roiColor, parent, false);
-    });
+    return qv::views::ChooseKindColor("CRgb::SelectRoiColor", rgbState().roiColor, parent);
 }
 
 void CRgb::ScanfOptions(OptionReader& reader)
@@ -216,10 +194,7 @@ void CRgb::PrintfOptions(std::FILE*)
 
 void qv::views::RegisterRgbKind(COstrelApp& app)
 {
-    app.templates.provide("CRgb", [] { return CRgbRecord().NewTemplate(); });
-    app.preferences.set(
-        qv::PrefComponent::KindRgb, [](OptionReader& r) { CRgb::ScanfOptions(r); },
-        [](std::FILE* f) { CRgb::PrintfOptions(f); });
+    RegisterKind(app, CRgbRecord(), qv::PrefComponent::KindRgb, &CRgb::ScanfOptions, &CRgb::PrintfOptions);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -291,8 +266,8 @@ void CViewRgb::OnInitialUpdate(CMdiDoc& document)
         CViewBase::OnInitialUpdate(document);
         if (!m_item)
             return;
-        m_item->width = clampInt(std::int64_t(std::min<std::uint64_t>(SizeX(), INT_MAX)));
-        m_item->height = clampInt(std::int64_t(std::min<std::uint64_t>(SizeY(), INT_MAX)));
+        m_item->width = qv::views::ClampInt(std::int64_t(std::min<std::uint64_t>(SizeX(), INT_MAX)));
+        m_item->height = qv::views::ClampInt(std::int64_t(std::min<std::uint64_t>(SizeY(), INT_MAX)));
         for (int c = 0; c < 3; ++c)
             autoWindowLevel(c, true);
         SizeFrame();
@@ -326,30 +301,11 @@ void CViewRgb::SizeFrame()
         const std::uint64_t nx = SizeX(), ny = SizeY();
         if (!m_item || !frame || !d || !m_look || !nx || !ny)
             return;
-        CLookPlane& p = Plane(0);
-        const int strip = StripHeight();
-        if (d->m_fitMode != 0) {
-            qv::views::FitZoom(
-                d->m_fitMode, m_item->width, m_item->height, nx, ny, p.zoomX, p.zoomY);
-            d->m_fitMode = 0;
-        } else {
-            m_redraw = 1;
-            QSize client;
-            int borderW = 0, borderH = 0;
-            FrameMetrics(*frame, client, borderW, borderH);
-            const qv::views::RgbFrameFit fit = qv::views::FitFrameRgb(
-                nx, ny, p.zoomX, p.zoomY, strip, client.width(), client.height(), borderW, borderH);
-            p.zoomX = fit.zx;
-            p.zoomY = fit.zy;
-            const int w = clampInt(fit.clientW), h = clampInt(fit.clientH);
-            m_item->width = std::max(0, w - 4);
-            m_item->height = std::max(0, h - 4 - strip);
-            PlaceFrame(*frame, w, h, borderW, borderH, client);
-            d->m_fitMode = 0; // the frame's own resize asks for no refit
-        }
-        if (auto& hooks = qv::views::toolHooks(); hooks.refreshZoomTool)
-            hooks.refreshZoomTool();
-        SizeTools();
+        FitFrameAround(*frame, d->m_fitMode, Plane(0), nx, ny,
+            [&](int strip, int clientW, int clientH, int borderW, int borderH) {
+                return qv::views::FitFrameRgb(
+                    nx, ny, Plane(0).zoomX, Plane(0).zoomY, strip, clientW, clientH, borderW, borderH);
+            });
     });
 }
 
@@ -437,16 +393,10 @@ void CViewRgb::ImageBits(const COstData* a, int channel, const CLookPlane& plane
         if (!a || !a->GetBuffer() || a->GetType() < 0 || bitmap.isNull() || channel < 0
             || channel > 2)
             return;
-        qv::views::MapCompanions companions;
-        CDataSpace& space = qv::globalDataSpace();
-        if (m_item) {
-            companions.window = space.FindWindowData(m_item);
-            companions.level = space.FindLevelData(m_item);
-        }
         qv::views::ComposeChannel(CurrentPlane(a), a->GetType(), plane.component, a->GetRes(0),
             a->GetRes(1), plane.wl, bitmap.bits(), static_cast<std::size_t>(bitmap.bytesPerLine()),
             std::uint64_t(bitmap.width()), std::uint64_t(bitmap.height()), kByteOf[channel],
-            companions);
+            Companions());
     });
 }
 
@@ -504,10 +454,10 @@ void CViewRgb::paintEvent(QPaintEvent*)
         const std::int64_t iw = qv::views::DisplayedSize(nx, p.zoomX),
                            ih = qv::views::DisplayedSize(ny, p.zoomY);
         const int W = m_item->width, H = m_item->height;
-        m_originX = clampInt((W - iw) / 2);
-        m_originY = clampInt((H - ih) / 2);
-        const int ex = clampInt(std::int64_t(m_originX) - p.panX),
-                  ey = clampInt(std::int64_t(m_originY) - p.panY);
+        m_originX = qv::views::ClampInt((W - iw) / 2);
+        m_originY = qv::views::ClampInt((H - ih) / 2);
+        const int ex = qv::views::ClampInt(std::int64_t(m_originX) - p.panX),
+                  ey = qv::views::ClampInt(std::int64_t(m_originY) - p.panY);
         if (m_redraw) {
             if (!InitBitmap(m_image))
                 return;
@@ -518,7 +468,7 @@ void CViewRgb::paintEvent(QPaintEvent*)
         if (!m_image.isNull() && iw > 0 && ih > 0) {
             painter.save();
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.drawImage(QRect(ex, ey, clampInt(iw), clampInt(ih)), m_image);
+            painter.drawImage(QRect(ex, ey, qv::views::ClampInt(iw), qv::views::ClampInt(ih)), m_image);
             painter.restore();
         }
         painter.translate(ex, ey);
@@ -551,36 +501,7 @@ void CViewRgb::DrawOverlay(QPainter& painter, float sx, float sy)
         else if (mode >= 2 && mode <= 11)
             shapes = qv::views::OverlayShapesOf(
                 mode, 0, rgbState().defineKind, SizeX(), SizeY(), sx, sy);
-        for (const Shape& s : shapes) {
-            const auto& v = s.xy;
-            switch (s.kind) {
-            case Shape::Line:
-                painter.drawLine(v[0], v[1], v[2], v[3]);
-                break;
-            case Shape::Rect:
-                painter.drawRect(
-                    QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
-                break;
-            case Shape::Ellipse:
-                painter.drawEllipse(
-                    QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
-                break;
-            case Shape::Polyline: {
-                QPolygon poly;
-                for (std::size_t i = 0; i + 1 < v.size(); i += 2)
-                    poly << QPoint(v[i], v[i + 1]);
-                if (s.closed)
-                    painter.drawPolygon(poly);
-                else
-                    painter.drawPolyline(poly);
-                break;
-            }
-            case Shape::Pixels:
-                for (std::size_t i = 0; i + 1 < v.size(); i += 2)
-                    painter.fillRect(v[i], v[i + 1], 1, 1, pen.color());
-                break;
-            }
-        }
+        PaintShapes(painter, shapes, pen.color());
         painter.restore();
     });
 }
@@ -590,10 +511,8 @@ void CViewRgb::OverlayComposite(QPainter& painter, float sx, float sy)
     qv::Guarded("CViewRgb::OverlayComposite", [&] {
         if (!m_look)
             return;
-        const QColor c = fromColorRef(m_look->roiColor);
         const qv::views::OverlayShape s = qv::views::CompositeShape(SizeX(), SizeY(), sx, sy);
-        for (std::size_t i = 0; i + 1 < s.xy.size(); i += 2)
-            painter.fillRect(s.xy[i], s.xy[i + 1], 1, 1, c);
+        PaintShapes(painter, { &s, 1 }, fromColorRef(m_look->roiColor));
     });
 }
 

@@ -44,8 +44,6 @@ class CFrameRgb : public CMdiFrame {
     Q_OBJECT
 public:
     CFrameRgb() = default;
-    void AttachData(WindowItem* item, COstData* red, COstData* green, COstData* blue,
-        std::unique_ptr<CMdiDoc> document);
 
 protected:
     // A resize asks the view for a refit at its next paint: keeping the aspect while the main

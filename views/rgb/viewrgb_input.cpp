@@ -338,12 +338,7 @@ bool CViewRgb::commandRgb(int id)
     case qv::CmdDrawRoi:
     case qv::CmdDefineAngle:
         qv::Guarded("CViewRgb::OnRoi", [&] {
-            const int mode = id == 25436 ? 2
-                : id == 25437            ? 3
-                : id == 25429            ? 4
-                : id == 25414            ? 5
-                : id == 25413            ? 6
-                                         : 11;
+            const int mode = qv::views::DefineModeOf(id);
             if (mode != 11)
                 qv::roiModel().ClearComposite();
             beginRoi(mode);
@@ -469,9 +464,7 @@ bool CViewRgb::commandRgb(int id)
         SizeFrame();
         return true;
     case qv::CmdFilePrint:
-        if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
-            hooks.printWindow(m_item);
-        return true;
+        return RunToolOutput(id);
     case qv::CmdEditCopy:
         qv::Guarded("CViewRgb::OnCopy", [&] { Bitmap24ToClipboard(); });
         return true;
@@ -560,17 +553,10 @@ std::optional<qv::CommandState> CViewRgb::StateRule(int id) const
         s.checked = (id == 25522 ? rgbState().lockWindowLevel : rgbState().stackWindowLevel) != 0;
         return s;
     case qv::CmdFilePrint:
-        // Without the print composer the main frame's command runs.
-        if (!qv::views::toolHooks().printWindow)
-            return std::nullopt;
-        return s;
+    case qv::CmdFileSave:
+        return ToolOutputState(id);
     case qv::CmdEditCopy:
         return s; // the composite goes to the clipboard
-    case qv::CmdFileSave:
-        // Without the save tool the main frame's command runs.
-        if (!qv::views::toolHooks().saveView)
-            return std::nullopt;
-        return s;
     default:
         break;
     }

@@ -44,11 +44,6 @@ QColor fromColorRef(std::uint32_t c)
     return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
 }
 
-int clampInt(std::int64_t v)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN / 2, INT_MAX / 2));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -70,14 +65,8 @@ void CDoc2d::AttachData(CFrame2d* frame, WindowItem* item, COstData* array,
 {
     if (item && !item->name[0] && array)
         qv::CopyName(item->name, array->GetName());
-    m_title = std::string(item ? item->name : "") + " " + suffix;
-    if (frame)
-        frame->setWindowTitle(QString::fromStdString(m_title));
-    m_frame = frame;
+    Attach(frame, item, array, std::move(look), std::string(item ? item->name : "") + " " + suffix);
     m_suffix = suffix;
-    m_item = item;
-    m_data[0] = array;
-    m_look = std::move(look);
     m_stackFlag = stackFlag;
 }
 
@@ -97,12 +86,10 @@ CFrame2d* C2d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look,
     return qv::Guarded("C2d::DisplayWindow", static_cast<CFrame2d*>(nullptr), [&]() -> CFrame2d* {
         if (!array)
             return nullptr;
-        auto [frame, view] = qv::views::OpenDataWindow<CFrame2d, CDoc2d, CView2d>(C2dRecord(),
-            [&](WindowItem* item, CFrame2d& f, std::unique_ptr<CDoc2d> doc) {
+        auto [frame, view] = qv::views::OpenDataWindow<CFrame2d, CDoc2d, CView2d>(C2dRecord(), array,
+            [&](WindowItem* item, CFrame2d& f, CDoc2d& d) {
                 qv::CopyName(item->name, entryName.c_str());
-                CDoc2d* d = doc.get();
-                f.AttachData(item, array, std::move(doc));
-                d->AttachData(&f, item, array, std::move(look), suffix, stackFlag);
+                d.AttachData(&f, item, array, std::move(look), suffix, stackFlag);
             });
         if (view)
             view->SizeFrame();
@@ -126,10 +113,7 @@ void C2d::SetOverlay(int mode)
 
 bool C2d::SelectRoiColor(QWidget* parent)
 {
-    return qv::Guarded("C2d::SelectRoiColor", false, [&] {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame && frame->ChooseColor(twoD().roiColor, parent, false);
-    });
+    return qv::views::ChooseKindColor("C2d::SelectRoiColor", twoD().roiColor, parent);
 }
 
 int C2d::GetOverlay(bool check)
@@ -154,10 +138,7 @@ void C2d::ScanfOptions(OptionReader& reader)
 
 void qv::views::RegisterViewKinds(COstrelApp& app)
 {
-    app.templates.provide("C2d", [] { return C2dRecord().NewTemplate(); });
-    app.preferences.set(
-        qv::PrefComponent::Kind2d, [](OptionReader& r) { C2d::ScanfOptions(r); },
-        [](std::FILE* f) { C2d::PrintfOptions(f); });
+    RegisterKind(app, C2dRecord(), qv::PrefComponent::Kind2d, &C2d::ScanfOptions, &C2d::PrintfOptions);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -187,10 +168,7 @@ void CView2d::OnInitialUpdate(CMdiDoc& document)
         a->GetResClamped(r);
         m_item->width = r.x;
         m_item->height = r.y;
-        m_item->nz = r.z;
-        m_item->nt = r.t;
-        m_item->nu = r.u;
-        m_item->nv = r.v;
+        TakeStackExtent(*a);
         qv::CopyName(m_item->name, a->GetName());
         auto* d = static_cast<CDoc2d*>(m_document);
         autoWindowLevel(d->m_stackFlag != 0);
@@ -235,33 +213,16 @@ void CView2d::SizeFrame()
         auto* d = static_cast<CDoc2d*>(m_document);
         if (!a || !m_item || !frame || !d)
             return;
-        CLookPlane& p = m_look->PalPlane();
         const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
-        const int strip = StripHeight();
-        if (d->m_fitMode != 0) {
-            qv::views::FitZoom(d->m_fitMode, m_item->width, m_item->height, nx, ny, p.zoomX, p.zoomY);
-            d->m_fitMode = 0;
-        } else {
-            m_redraw = 1;
-            int minWidth = kMinFrameWidth;
-            if (twoD().fullTitle)
-                minWidth += QFontMetrics(frame->font()).horizontalAdvance(QString::fromUtf8(a->GetName()));
-            QSize client;
-            int borderW = 0, borderH = 0;
-            FrameMetrics(*frame, client, borderW, borderH);
-            const qv::views::FrameFit fit = qv::views::FitFrame(nx, ny, p.zoomX, p.zoomY, strip,
-                minWidth, client.width(), client.height(), borderW, borderH);
-            p.zoomX = fit.zx;
-            p.zoomY = fit.zy;
-            const int w = clampInt(fit.clientW), h = clampInt(fit.clientH);
-            m_item->width = std::max(0, w - 4);
-            m_item->height = std::max(0, h - 4 - strip);
-            PlaceFrame(*frame, w, h, borderW, borderH, client);
-        }
-        if (auto& hooks = qv::views::toolHooks(); hooks.refreshZoomTool)
-            hooks.refreshZoomTool();
-        SizeTools();
-        d->m_fitMode = 0;
+        FitFrameAround(*frame, d->m_fitMode, m_look->PalPlane(), nx, ny,
+            [&](int strip, int clientW, int clientH, int borderW, int borderH) {
+                int minWidth = kMinFrameWidth;
+                if (twoD().fullTitle)
+                    minWidth += QFontMetrics(frame->font()).horizontalAdvance(QString::fromUtf8(a->GetName()));
+                const CLookPlane& p = m_look->PalPlane();
+                return qv::views::FitFrame(
+                    nx, ny, p.zoomX, p.zoomY, strip, minWidth, clientW, clientH, borderW, borderH);
+            });
     });
 }
 
@@ -344,12 +305,7 @@ bool CView2d::ImageBits(const CLookPlane& plane, QImage& image)
         }
         CPal grey;
         image.setColorTable(qv::views::ColorTable(plane.palette ? *plane.palette : grey));
-        qv::views::MapCompanions companions;
-        CDataSpace& space = qv::globalDataSpace();
-        if (m_item) {
-            companions.window = space.FindWindowData(m_item);
-            companions.level = space.FindLevelData(m_item);
-        }
+        qv::views::MapCompanions companions = Companions();
         companions.z = m_position[0];
         qv::views::MapPlane(CurrentPlane(a), a->GetType(), plane.component, nx, ny, plane.wl,
             image.bits(), static_cast<std::size_t>(image.bytesPerLine()), companions);
@@ -379,8 +335,8 @@ void CView2d::paintImage(QPainter& painter)
     const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
     const std::int64_t dw = qv::views::DisplayedSize(nx, p.zoomX), dh = qv::views::DisplayedSize(ny, p.zoomY);
     const int W = m_item->width, H = m_item->height;
-    m_originX = clampInt((W - dw) / 2);
-    m_originY = clampInt((H - dh) / 2);
+    m_originX = qv::views::ClampInt((W - dw) / 2);
+    m_originY = qv::views::ClampInt((H - dh) / 2);
     const std::int64_t ex = std::int64_t(m_originX) - p.panX, ey = std::int64_t(m_originY) - p.panY;
     const std::int64_t r = std::clamp<std::int64_t>(ex + dw, 0, W), b = std::clamp<std::int64_t>(ey + dh, 0, H);
     const std::int64_t l = std::clamp<std::int64_t>(ex, 0, W), t = std::clamp<std::int64_t>(ey, 0, H);
@@ -413,7 +369,7 @@ void CView2d::paintImage(QPainter& painter)
         painter.drawImage(QPoint(int(l), int(t)), visible);
     }
     painter.setClipRect(QRect(0, 0, W, H));
-    paintOverlay(painter, clampInt(ex), clampInt(ey), p.zoomX / 100.0f, p.zoomY / 100.0f);
+    paintOverlay(painter, qv::views::ClampInt(ex), qv::views::ClampInt(ey), p.zoomX / 100.0f, p.zoomY / 100.0f);
     const int mode = qv::views::GetOverlay2d(true);
     if (mode != 0)
         OverlayInfo(mode, false);
@@ -440,42 +396,14 @@ void CView2d::paintOverlay(QPainter& painter, int ex, int ey, float sx, float sy
             for (Shape& s : qv::views::OverlayShapesOf(15, 0, 0, a->GetRes(0), a->GetRes(1), sx, sy))
                 shapes.push_back(std::move(s));
         m_wavePointPending = false;
-        for (const Shape& s : shapes) {
-            const auto& v = s.xy;
-            switch (s.kind) {
-            case Shape::Line:
-                painter.drawLine(v[0], v[1], v[2], v[3]);
-                break;
-            case Shape::Rect:
-                painter.drawRect(QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
-                break;
-            case Shape::Ellipse:
-                painter.drawEllipse(QRect(v[0], v[1], std::max(0, v[2] - v[0] - 1), std::max(0, v[3] - v[1] - 1)));
-                break;
-            case Shape::Polyline: {
-                QPolygon poly;
-                for (std::size_t i = 0; i + 1 < v.size(); i += 2)
-                    poly << QPoint(v[i], v[i + 1]);
-                if (s.closed)
-                    painter.drawPolygon(poly);
-                else
-                    painter.drawPolyline(poly);
-                break;
-            }
-            case Shape::Pixels:
-                for (std::size_t i = 0; i + 1 < v.size(); i += 2)
-                    painter.fillRect(v[i], v[i + 1], 1, 1, pen.color());
-                break;
-            }
-        }
+        PaintShapes(painter, shapes, pen.color());
         if (qv::views::GetOverlay2d(false) == 14)
             if (auto& hooks = qv::views::toolHooks(); hooks.waveDirOverlay)
                 hooks.waveDirOverlay(painter, a, sx, sy);
         if (m_compositePending) {
             m_compositePending = false;
             const Shape c = qv::views::CompositeShape(a->GetRes(0), a->GetRes(1), sx, sy);
-            for (std::size_t i = 0; i + 1 < c.xy.size(); i += 2)
-                painter.fillRect(c.xy[i], c.xy[i + 1], 1, 1, pen.color());
+            PaintShapes(painter, { &c, 1 }, pen.color());
         }
         painter.restore();
     });

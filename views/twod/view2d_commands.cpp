@@ -53,13 +53,7 @@ bool CView2d::HandleCommand2d(int id)
     case qv::CmdDefineProfile:
     case qv::CmdDefineAngle:
         qv::Guarded("CView2d::OnRoi", [&] {
-            const int mode = id == 25436 ? 2
-                : id == 25437            ? 3
-                : id == 25429            ? 4
-                : id == 25414            ? 5
-                : id == 25413            ? 6
-                : id == 25060            ? 10
-                                         : 11;
+            const int mode = qv::views::DefineModeOf(id);
             if (mode != 10 && mode != 11)
                 qv::roiModel().ClearComposite();
             const std::string prompt = qv::views::BeginRoi(mode);
@@ -204,15 +198,8 @@ bool CView2d::HandleCommand2d(int id)
         });
         return true;
     case qv::CmdFilePrint:
-        if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
-            hooks.printWindow(m_item);
-        return true;
     case qv::CmdEditCopy:
-        qv::Guarded("CView2d::OnCopy", [&] {
-            if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
-                hooks.copyView(*this);
-        });
-        return true;
+        return RunToolOutput(id);
     case qv::CmdRoiColorChanged:
         qv::Guarded("CView2d::OnRoiColor", [&] {
             if (m_look)

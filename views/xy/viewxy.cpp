@@ -59,19 +59,13 @@ void CDocXy::AttachData(CFrameXy* frame, WindowItem* item, COstData* x, COstData
 {
     if (item)
         qv::CopyName(item->name, name.c_str());
-    m_title = name;
-    if (frame)
-        frame->setWindowTitle(QString::fromStdString(m_title));
     if (item) {
         item->width = std::max(1, CNewXy::Instance().plotWidth);
         item->height = std::max(1, CNewXy::Instance().plotHeight);
     }
-    m_frame = frame;
+    Attach(frame, item, x, std::move(look), name);
     m_suffix = name;
-    m_item = item;
-    m_data[0] = x;
     m_data[1] = y;
-    m_look = std::move(look);
 }
 
 std::unique_ptr<CLook> CXy::NewLook(const COstData& x, const COstData& y)
@@ -107,12 +101,8 @@ CFrameXy* CXy::DisplayWindow(
     return qv::Guarded("CXy::DisplayWindow", static_cast<CFrameXy*>(nullptr), [&]() -> CFrameXy* {
         if (!x || !y || !look)
             return nullptr;
-        auto [frame, view] = qv::views::OpenDataWindow<CFrameXy, CDocXy, CViewXy>(CXyRecord(),
-            [&](WindowItem* item, CFrameXy& f, std::unique_ptr<CDocXy> doc) {
-                CDocXy* d = doc.get();
-                f.AttachData(item, x, std::move(doc));
-                d->AttachData(&f, item, x, y, std::move(look), name);
-            });
+        auto [frame, view] = qv::views::OpenDataWindow<CFrameXy, CDocXy, CViewXy>(CXyRecord(), x,
+            [&](WindowItem* item, CFrameXy& f, CDocXy& d) { d.AttachData(&f, item, x, y, std::move(look), name); });
         if (view)
             view->SizeFrame();
         return frame;
@@ -138,10 +128,7 @@ void CXy::SetActive(int mode)
 
 bool CXy::SelectRoiColor(QWidget* parent)
 {
-    return qv::Guarded("CXy::SelectRoiColor", false, [&] {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame && frame->ChooseColor(xyState().roiColor, parent, false);
-    });
+    return qv::views::ChooseKindColor("CXy::SelectRoiColor", xyState().roiColor, parent);
 }
 
 void CXy::PrintfOptions(std::FILE* file)
@@ -156,10 +143,7 @@ void CXy::ScanfOptions(OptionReader& reader)
 
 void qv::views::RegisterXyKind(COstrelApp& app)
 {
-    app.templates.provide("CXy", [] { return CXyRecord().NewTemplate(); });
-    app.preferences.set(
-        qv::PrefComponent::KindXy, [](OptionReader& r) { CXy::ScanfOptions(r); },
-        [](std::FILE* f) { CXy::PrintfOptions(f); });
+    RegisterKind(app, CXyRecord(), qv::PrefComponent::KindXy, &CXy::ScanfOptions, &CXy::PrintfOptions);
     toolHooks().openXy = [](COstData* x, COstData* y, const std::string& name) {
         return CXy::DisplayWindow(x, y, 0, name) != nullptr;
     };
@@ -169,15 +153,8 @@ void qv::views::RegisterXyKind(COstrelApp& app)
 // The view: set-up, focus, closing
 
 CViewXy::CViewXy(QWidget* parent)
-    : CViewBase(kKindXy, parent)
+    : CViewPlot(kKindXy, parent)
 {
-    qv::Guarded("CViewXy::CViewXy", [&] {
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setMouseTracking(true);
-        m_toolbar = qv::views::MakeCloseToolBar(this, [this](int id) { handle(id); });
-        m_statusLabel = new QLabel(this);
-    });
 }
 
 CViewXy::~CViewXy()
@@ -219,11 +196,6 @@ void CViewXy::dropArrays()
     m_data[0] = m_data[1] = nullptr;
 }
 
-int CViewXy::StripHeight() const
-{
-    return qv::views::StripHeight(m_toolbar, m_statusLabel);
-}
-
 void CViewXy::OnInitialUpdate(CMdiDoc& document)
 {
     qv::Guarded("CViewXy::OnInitialUpdate", [&] {
@@ -248,32 +220,11 @@ void CViewXy::OnInitialUpdate(CMdiDoc& document)
 
 void CViewXy::SizeFrame()
 {
-    qv::Guarded("CViewXy::SizeFrame", [&] {
-        if (!m_item)
-            return;
+    if (m_item) {
         m_mouse.setX(std::clamp(m_mouse.x(), 0, std::max(0, m_item->width - 1)));
         m_mouse.setY(std::clamp(m_mouse.y(), 0, std::max(0, m_item->height - 1)));
-        qv::views::FitFrame(this, Frame(), m_item->width, m_item->height, StripHeight());
-        sizeTools();
-        m_redraw = 1;
-        update();
-    });
-}
-
-void CViewXy::sizeTools()
-{
-    if (m_item)
-        qv::views::PlaceStrip(m_toolbar, m_statusLabel, m_item->width, m_item->height);
-}
-
-void CViewXy::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (!m_item)
-        return;
-    qv::views::PlotSizeOfClient(width(), height(), StripHeight(), m_item->width, m_item->height);
-    sizeTools();
-    m_redraw = 1;
+    }
+    CViewPlot::SizeFrame();
 }
 
 void CViewXy::focusInEvent(QFocusEvent* event)
@@ -299,19 +250,6 @@ void CViewXy::focusInEvent(QFocusEvent* event)
 // ---------------------------------------------------------------------------------------
 // Drawing
 
-void CViewXy::SetPlotSize(int width, int height, float scale)
-{
-    if (width < 0 || height < 0) {
-        const int w = m_item ? m_item->width : 1, h = m_item ? m_item->height : 1;
-        m_W = qv::views::PixelRound(float(w) * scale);
-        m_H = qv::views::PixelRound(float(h) * scale);
-    } else {
-        m_W = width;
-        m_H = height;
-    }
-    m_scale = scale;
-}
-
 void CViewXy::InitBitmap(QImage& bitmap)
 {
     // The steps are kept for the crash report.
@@ -335,24 +273,6 @@ void CViewXy::InitBitmap(QImage& bitmap)
     }
 }
 
-void CViewXy::setMapping()
-{
-    const qv::views::Margins m
-        = qv::views::SizeBorder(*m_look, m_scale, qv::views::AxisTextMeasure());
-    m_look->screen.marginLeft = m.left;
-    m_look->screen.marginRight = m.right;
-    m_look->screen.marginTop = m.top;
-    m_look->screen.marginBottom = m.bottom;
-    // One band: the 1-D mapping with no overlay is the x-y plot's.
-    m_map.Set(*m_look, m_W, m_H, m, 0.0f);
-    m_clip[0] = 0;
-    m_clip[1] = m_W;
-    m_clip[2] = 0;
-    m_clip[3] = m_H;
-    m_look->screen.pixWidth = m_map.AW;
-    m_look->screen.pixHeight = m_map.AH;
-}
-
 void CViewXy::RenderPlot()
 {
     qv::Guarded("CViewXy::OnDraw", [&] {
@@ -373,39 +293,16 @@ void CViewXy::RenderPlot()
     });
 }
 
-void CViewXy::DrawBitmap(QImage& bitmap)
-{
-    qv::Guarded("CViewXy::DrawBitmap", [&] {
-        if (bitmap.isNull() || !m_look)
-            return;
-        QPainter p(&bitmap);
-        RepaintPlot(p);
-    });
-}
-
 std::unique_ptr<BitmapInfoHeader> CViewXy::GetBitmapInfo(bool scaled) const
 {
     const int s = scaled ? std::max(1, int(m_scale)) : 1;
     return NewBitmapInfo24(m_W / s, m_H / s);
 }
 
-void CViewXy::RepaintPlot(QPainter& p)
+void CViewXy::PaintPlot(QPainter& p)
 {
-    qv::Guarded("CViewXy::RepaintPlot", [&] {
-        if (!m_look)
-            return;
-        p.save();
-        setMapping();
-        // A print cell: everything drawn moves to the cell's origin on the page.
-        int ox = 0, oy = 0;
-        qv::printState().ToCellPoint(ox, oy);
-        p.fillRect(QRect(ox, oy, m_W, m_H), qv::views::ColorOf(m_look->screen.background));
-        p.translate(m_map.L + ox, m_map.T + oy);
-        qv::Guarded("CViewXy::RepaintAxis",
-            [&] { qv::views::PaintAxes(p, *m_look, m_map, m_scale, m_clip); });
-        repaintLines(p);
-        p.restore();
-    });
+    qv::Guarded("CViewXy::RepaintAxis", [&] { qv::views::PaintAxes(p, *m_look, m_map, m_scale, m_clip); });
+    repaintLines(p);
 }
 
 void CViewXy::lineValues(std::uint64_t row, std::vector<float>& xs, std::vector<float>& ys) const
@@ -493,7 +390,7 @@ void CViewXy::repaintLines(QPainter& p)
     });
 }
 
-void CViewXy::drawOverlay(QPainter& p)
+void CViewXy::PaintOverlay(QPainter& p)
 {
     qv::Guarded("CViewXy::OverlayDraw", [&] {
         if (!m_look || xyState().mouseMode != 9 || m_zoomState != 2)
@@ -517,51 +414,12 @@ void CViewXy::drawOverlay(QPainter& p)
     });
 }
 
-void CViewXy::paintEvent(QPaintEvent*)
-{
-    const qv::PaintScope painting;
-    QPainter painter(this);
-    qv::Guarded("CViewXy::OnDraw", [&] {
-        painter.fillRect(rect(), palette().color(QPalette::Window));
-        if (!m_item || !m_look)
-            return;
-        if (m_redraw || m_image.isNull() || m_image.width() != m_item->width
-            || m_image.height() != m_item->height)
-            RenderPlot();
-        painter.drawImage(QPoint(0, 0), m_image);
-        drawOverlay(painter);
-    });
-}
-
-void CViewXy::PrintPlot(QPainter& p, int width, int height, float scale)
-{
-    qv::Guarded("CViewXy::PrintPlot", [&] {
-        if (!m_look)
-            return;
-        SetPlotSize(width, height, scale);
-        RepaintPlot(p);
-    });
-    // The window paints its own plot at its own size again (after the page: the cell origin
-    // still holds while the page is drawn).
-    if (m_item)
-        SetPlotSize(m_item->width, m_item->height, 1.0f);
-    m_redraw = 1;
-    update();
-}
-
-void CViewXy::DrawNowXy()
-{
-    m_redraw = 1;
-    RenderPlot();
-    update();
-}
-
 void CViewXy::DrawKind(bool newValues)
 {
     if (newValues)
         ResizeDrawXy();
     else
-        DrawNowXy();
+        DrawNow();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -610,7 +468,7 @@ void CViewXy::ResizeDrawXy()
             FindYMaxmin();
         }
         m_look->screen.background = bg;
-        DrawNowXy();
+        DrawNow();
     });
 }
 
@@ -623,7 +481,7 @@ void CViewXy::ResizeXDraw()
                 [&] { qv::views::UpdateAxis(*m_look, true, m_dataX[0], m_dataX[1]); });
             qv::views::PlaceLegendAndCrossings(*m_look, m_dataY[0], m_dataY[1], true);
         }
-        DrawNowXy();
+        DrawNow();
     });
 }
 
@@ -636,7 +494,7 @@ void CViewXy::ResizeYDraw()
                 [&] { qv::views::UpdateAxis(*m_look, false, m_dataY[0], m_dataY[1]); });
             qv::views::PlaceLegendAndCrossings(*m_look, m_dataY[0], m_dataY[1], true);
         }
-        DrawNowXy();
+        DrawNow();
     });
 }
 
@@ -646,6 +504,6 @@ void CViewXy::DrawNewAxisXy()
         FindXMaxmin();
         FindYMaxmin();
         qv::views::DrawNewAxis(*m_look, m_dataX, m_dataY);
-        DrawNowXy();
+        DrawNow();
     });
 }

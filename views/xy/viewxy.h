@@ -7,9 +7,9 @@
 
 #include "views/base/mdi_doc.h"
 #include "views/base/mdi_frame.h"
-#include "views/base/view_base.h"
 #include "views/model/oned_model.h"
 #include "views/model/xy_model.h"
+#include "views/oned/view_plot.h"
 
 #include <QImage>
 
@@ -61,36 +61,22 @@ void ScanfOptions(OptionReader& reader);
 CViewXy*& ActiveView();
 } // namespace CXy
 
-class CViewXy : public CViewBase {
+class CViewXy : public CViewPlot {
     Q_OBJECT
 public:
     explicit CViewXy(QWidget* parent = nullptr);
     ~CViewXy() override;
 
     void OnInitialUpdate(CMdiDoc& document) override;
-    void SizeFrame();
-    int StripHeight() const;
+    // The read-out point stays inside the plot; then the frame fits around it.
+    void SizeFrame() override;
 
-    // Drawing. The plot size: width and height when not negative, else the window entry's
-    // plot size times scale; pens, fonts and margins scale with it (snapshots, printing).
-    void SetPlotSize(int width, int height, float scale);
-    int PlotWidth() const { return m_W; }
-    int PlotHeight() const { return m_H; }
-    float PlotScale() const { return m_scale; }
-    // The whole plot into a painter at the current plot size.
-    void RepaintPlot(QPainter& painter);
     // Snapshots and the back buffer: a 24-bit bitmap of the plot size (left empty when none
-    // can be made), and the plot drawn into it.
+    // can be made).
     void InitBitmap(QImage& bitmap);
-    void DrawBitmap(QImage& bitmap);
     // A 24-bit header of the plot size, divided by the plot scale when scaled; null when none.
     std::unique_ptr<BitmapInfoHeader> GetBitmapInfo(bool scaled) const;
-    // The back buffer at the entry's size.
-    void RenderPlot();
-    void DrawNowXy();
-    // Printing: the plot of width x height at plot scale s, placed at the print state's cell
-    // origin; the window repaints its own plot at its next paint.
-    void PrintPlot(QPainter& painter, int width, int height, float scale);
+    void RenderPlot() override;
 
     // Data ranges and fits.
     void FindXMaxmin();
@@ -106,14 +92,10 @@ public:
     void ApplyZoom();
     void ShowCursor();
 
-    const QImage& Image() const { return m_image; }
-    const qv::views::PlotMap& Map() const { return m_map; }
     const float* DataX() const { return m_dataX; }
     const float* DataY() const { return m_dataY; }
     const float* Cursor() const { return m_cursor; }
     const float* ZoomRect() const { return m_zoom; }
-    int ZoomState() const { return m_zoomState; }
-    int Zoomed() const { return m_zoomed; }
     QPoint MousePoint() const { return m_mouse; }
     // The items of the pop-up menu (command ids) in their order.
     std::vector<int> PopupItems() const;
@@ -124,8 +106,9 @@ public:
     int MenuResource() const override { return 120; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    const char* KindName() const override { return "CViewXy"; }
+    void PaintPlot(QPainter& painter) override;
+    void PaintOverlay(QPainter& painter) override;
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -139,10 +122,7 @@ private:
     static std::span<const qv::CommandRow<CViewXy>> CommandRows();
     bool Run(int id);
     std::optional<qv::CommandState> StateRule(int id) const;
-    void sizeTools();
-    void setMapping();
     void repaintLines(QPainter& p);
-    void drawOverlay(QPainter& p);
     void lineValues(std::uint64_t row, std::vector<float>& xs, std::vector<float>& ys) const;
     void pointerAt(QPoint p, bool buttonDown, bool leftHeld);
     void arrowKey(int dx, int dy);
@@ -153,23 +133,8 @@ private:
     void zoomOut();
     void dropArrays();
 
-    QImage m_image;
-    QToolBar* m_toolbar = nullptr;
-    int m_W = 0, m_H = 0;
-    float m_scale = 1.0f;
-    float m_dataX[2] = { 0, 0 };
-    float m_dataY[2] = { 0, 0 };
-    int m_clip[4] = { 0, 0, 0, 0 }; // left, right, top, bottom
-    qv::views::PlotMap m_map;
-    QPoint m_mouse;
     float m_cursor[2] = { 0, 0 };
-    int m_keyboardCursor = 0;
     qv::views::XyScale m_axisScale;
-    int m_buttonDown = 0;
-    QPoint m_anchor;
-    float m_zoom[4] = { 0, 0, 0, 0 };
-    int m_zoomState = 0;
-    int m_zoomed = 0;
 };
 
 namespace qv::views {

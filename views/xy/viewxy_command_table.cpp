@@ -42,11 +42,7 @@ std::span<const Row> CViewXy::CommandRows()
         { CmdCtrlLeft, CmdCtrlRight, &CViewXy::Run, nullptr },
         { CmdEditDataFirst, 25197, &CViewXy::Run, nullptr },
         // Edit, file and window.
-        { CmdEditCopy, 0, &CViewXy::Run, &CViewXy::StateRule },
-        { CmdFileSave, 0, &CViewXy::Run, &CViewXy::StateRule },
-        { CmdFilePrint, 0, &CViewXy::Run, &CViewXy::StateRule },
         { CmdDuplicate, 0, &CViewXy::Run, nullptr },
-        { CmdWindowRefresh, 0, &CViewXy::Run, nullptr },
         { CmdCloseKeepData, 0, &CViewXy::Run, nullptr },
     };
     return kRows;
@@ -54,15 +50,15 @@ std::span<const Row> CViewXy::CommandRows()
 
 bool CViewXy::handle(int id)
 {
-    return HandleByRows(CommandRows(), *this, id, [&] { return CViewBase::handle(id); });
+    return HandleByRows(CommandRows(), *this, id, [&] { return CViewPlot::handle(id); });
 }
 
 std::optional<CommandState> CViewXy::state(int id) const
 {
-    return StateByRows(CommandRows(), *this, id, [&] { return CViewBase::state(id); });
+    return StateByRows(CommandRows(), *this, id, [&] { return CViewPlot::state(id); });
 }
 
 bool CViewXy::runs(int id) const
 {
-    return RunsByRows(CommandRows(), id, [&] { return CViewBase::runs(id); });
+    return RunsByRows(CommandRows(), id, [&] { return CViewPlot::runs(id); });
 }

@@ -232,7 +232,7 @@ void CViewXy::ApplyZoom()
             return;
         }
         m_zoomed = 1;
-        DrawNowXy();
+        DrawNow();
     });
 }
 
@@ -466,22 +466,6 @@ bool CViewXy::Run(int id)
     case qv::CmdDuplicate:
         duplicate();
         return true;
-    case qv::CmdFilePrint:
-        if (auto& hooks = qv::views::toolHooks(); hooks.printWindow)
-            hooks.printWindow(m_item);
-        return true;
-    case qv::CmdEditCopy:
-        qv::Guarded("CViewXy::OnCopy", [&] {
-            if (auto& hooks = qv::views::toolHooks(); hooks.copyView)
-                hooks.copyView(*this);
-        });
-        return true;
-    case qv::CmdFileSave:
-        qv::Guarded("CViewXy::OnFileSave", [&] {
-            if (auto& hooks = qv::views::toolHooks(); hooks.saveView)
-                hooks.saveView(*this);
-        });
-        return true;
     case qv::CmdViewBackground:
         qv::Guarded("CViewXy::OnBackground", [&] {
             if (CMainFrame* frame = CMainFrame::Instance()) {
@@ -489,7 +473,7 @@ bool CViewXy::Run(int id)
                 if (frame->ChooseColor(c, this, false))
                     m_look->screen.background = c;
             }
-            DrawNowXy();
+            DrawNow();
         });
         return true;
     case qv::CmdBackgroundChanged:
@@ -497,7 +481,7 @@ bool CViewXy::Run(int id)
             // The 1-D kind's background colour, chosen by the main window's command.
             st.bgColor = qv::views::oneD().bgColor;
             m_look->screen.background = st.bgColor;
-            DrawNowXy();
+            DrawNow();
         });
         return true;
     case qv::CmdSelectRoiColor:
@@ -514,13 +498,6 @@ bool CViewXy::Run(int id)
             st.roiColor = qv::views::oneD().roiColor;
             m_look->roiColor = st.roiColor;
             update();
-        });
-        return true;
-    case qv::CmdWindowRefresh:
-        qv::Guarded("CViewXy::OnRefresh", [&] {
-            m_redraw = 1;
-            SizeFrame();
-            DrawNowXy();
         });
         return true;
     case qv::CmdCloseKeepData:
@@ -555,17 +532,6 @@ std::optional<qv::CommandState> CViewXy::StateRule(int id) const
         return s;
     case qv::CmdRezoom:
         s.enabled = m_zoomState == 2 && m_zoomed == 0;
-        return s;
-    case qv::CmdFilePrint:
-        // Without the print composer the main frame's command runs.
-        if (!qv::views::toolHooks().printWindow)
-            return std::nullopt;
-        return s;
-    case qv::CmdEditCopy:
-    case qv::CmdFileSave:
-        // Without the copy or save tool the main frame's command runs.
-        if (!(id == 57634 ? qv::views::toolHooks().copyView : qv::views::toolHooks().saveView))
-            return std::nullopt;
         return s;
     default:
         return s;

@@ -79,7 +79,7 @@ protected:
             l.thick = 1;
             l.symbol = 0;
         }
-        v->DrawNowXy();
+        v->DrawNow();
     }
     static void move(QWidget* w, QPoint p, Qt::MouseButtons buttons)
     {
@@ -171,7 +171,7 @@ TEST_F(ViewXyTest, ShorterArrayRepeatsAndSymbolsWithoutLines)
     v->Look()->lines[0].thick = 0;
     v->Look()->lines[0].symbol = 3;
     v->Look()->lines[0].symsize = 3;
-    v->DrawNowXy();
+    v->DrawNow();
     EXPECT_TRUE(at(1, 1));
     EXPECT_TRUE(at(2, 6));
     EXPECT_FALSE(at(1.5f, 3.5f));
