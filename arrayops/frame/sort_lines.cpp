@@ -1,11 +1,13 @@
 // Sorting the lines along y of an (nx, ny, nz) view, typed per element type.
 //
-// Real lines sort as unsigned keys that order like the values (a radix sort); every line whose
+// Short r4 lines sort in the vector registers where the processor has AVX-512; other real
+// lines sort as unsigned keys that order like the values (a radix sort); every line whose
 // equal values are not all the same bits (+0 beside -0, NaNs of different bits) and every
 // complex line takes the comparison sort instead, so the order of such ties stays the one the
 // comparison sort gives.
 
 #include "arrayops/frame/permute_sort.h"
+#include "arrayops/frame/sort_short.h"
 #include "core/parallel.h"
 #include "core/value_convert.h"
 
@@ -95,6 +97,16 @@ template <class K> K* radixSort(K* a, K* b, std::uint32_t n, const DigitCounts<K
     return a;
 }
 
+bool hasShortSort()
+{
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+#else
+    return false;
+#endif
+}
+
 // One thread's buffers: a line of elements and two of keys.
 template <int T> struct LineWork {
     using E = Element<T>;
@@ -113,6 +125,12 @@ template <int T> struct LineWork {
     void sort()
     {
         const std::uint64_t n = line.size();
+        if constexpr (std::is_same_v<B, float> && T <= 9) {
+            static_assert(sizeof(E) == sizeof(float));
+            if (n <= qv::kShortSortMax && hasShortSort()
+                && qv::SortShortR4(reinterpret_cast<float*>(line.data()), std::uint32_t(n)))
+                return;
+        }
         if constexpr (T <= 9) {
             if (radix(n))
                 return;
