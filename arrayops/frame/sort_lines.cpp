@@ -107,6 +107,22 @@ bool hasShortSort()
 #endif
 }
 
+// Sorts a line of n values of element type T from in to out where the short-line sort takes it.
+template <int T> bool shortSort(void* out, const void* in, std::uint64_t n)
+{
+    if constexpr (T == int(qv::kTypeR4)) {
+        static_assert(sizeof(Element<T>) == sizeof(float));
+        return n <= qv::kShortSortMax && hasShortSort()
+            && qv::SortShortR4(static_cast<float*>(out), static_cast<const float*>(in),
+                std::uint32_t(n));
+    } else {
+        (void)out;
+        (void)in;
+        (void)n;
+        return false;
+    }
+}
+
 // One thread's buffers: a line of elements and two of keys.
 template <int T> struct LineWork {
     using E = Element<T>;
@@ -125,12 +141,8 @@ template <int T> struct LineWork {
     void sort()
     {
         const std::uint64_t n = line.size();
-        if constexpr (std::is_same_v<B, float> && T <= 9) {
-            static_assert(sizeof(E) == sizeof(float));
-            if (n <= qv::kShortSortMax && hasShortSort()
-                && qv::SortShortR4(reinterpret_cast<float*>(line.data()), std::uint32_t(n)))
-                return;
-        }
+        if (shortSort<T>(line.data(), line.data(), n))
+            return;
         if constexpr (T <= 9) {
             if (radix(n))
                 return;
@@ -193,6 +205,8 @@ template <int T> void sortTyped(COstData& d, const COstData& s)
             for (std::uint64_t l = begin; l < end; ++l) {
                 const std::uint64_t z = l / nx, x = l % nx;
                 const std::uint64_t base = (z * ny * nx + x) * sizeof(E);
+                if (nx == 1 && shortSort<T>(dst + base, src + base, ny))
+                    continue;
                 if (nx == 1) {
                     std::memcpy(work.line.data(), src + base, ny * sizeof(E));
                 } else {

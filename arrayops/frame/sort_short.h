@@ -9,9 +9,9 @@ namespace qv {
 // The longest line SortShortR4 takes.
 inline constexpr std::uint32_t kShortSortMax = 256;
 
-// Sorts line[0, n) ascending in place and answers true; answers false, the line unchanged, when
-// n is 0 or above kShortSortMax or the line holds a NaN or both +0 and -0 (lines whose order of
-// ties is the comparison sort's to decide).
-bool SortShortR4(float* line, std::uint32_t n);
+// Writes in[0, n) sorted ascending to out[0, n) (out may be in) and answers true; answers
+// false, out unchanged, when n is 0 or above kShortSortMax or the line holds a NaN or both +0
+// and -0 (lines whose order of ties is the comparison sort's to decide).
+bool SortShortR4(float* out, const float* in, std::uint32_t n);
 
 } // namespace qv

@@ -82,7 +82,7 @@ inline __mmask16 lanesOf(std::uint32_t n, int r)
 
 } // namespace
 
-bool SortShortR4(float* line, std::uint32_t n)
+bool SortShortR4(float* out, const float* in, std::uint32_t n)
 {
     if (n == 0 || n > kShortSortMax)
         return false;
@@ -96,7 +96,7 @@ bool SortShortR4(float* line, std::uint32_t n)
     __mmask16 nans = 0, plusZeros = 0, minusZeros = 0;
     for (int r = 0; r < regs; ++r) {
         const __mmask16 m = lanesOf(n, r);
-        const __m512i bits = _mm512_maskz_loadu_epi32(m, line + 16 * r);
+        const __m512i bits = _mm512_maskz_loadu_epi32(m, in + 16 * r);
         nans |= _mm512_mask_cmpgt_epu32_mask(m, _mm512_and_si512(bits, magnitude), infinity);
         plusZeros |= _mm512_mask_cmpeq_epi32_mask(m, bits, _mm512_setzero_si512());
         minusZeros |= _mm512_mask_cmpeq_epi32_mask(m, bits, minusZero);
@@ -112,7 +112,7 @@ bool SortShortR4(float* line, std::uint32_t n)
     default: bitonic<16>(v); break;
     }
     for (int r = 0; r < regs; ++r)
-        _mm512_mask_storeu_epi32(line + 16 * r, lanesOf(n, r), flipNegative(v[r]));
+        _mm512_mask_storeu_epi32(out + 16 * r, lanesOf(n, r), flipNegative(v[r]));
     return true;
 }
 
