@@ -106,72 +106,36 @@ struct VolumeSpace {
     }
 };
 
-void lineSinExpr(benchmark::State& state)
+// One typed line over the volumes, on all threads of the pool or on one.
+void line(benchmark::State& state, const char* text)
 {
-    runLine<VolumeSpace>(state, "a = sin(b)*c + 2");
+    runLine<VolumeSpace>(state, text);
 }
 
-void lineAdd(benchmark::State& state)
-{
-    runLine<VolumeSpace>(state, "a = b + c");
-}
-
-void lineCast(benchmark::State& state)
-{
-    runLine<VolumeSpace>(state, "a = (r4) w");
-}
-
-void lineTernary(benchmark::State& state)
-{
-    runLine<VolumeSpace>(state, "a = b > 0.5 ? b : c");
-}
-
-void lineMax(benchmark::State& state)
-{
-    runLine<VolumeSpace>(state, "a = max(\"x\", b)");
-}
-
-void lineMag(benchmark::State& state)
-{
-    runLine<VolumeSpace>(state, "a = mag(z)");
-}
-
-void lineProj(benchmark::State& state)
-{
-    runLine<VolumeSpace>(state, "a = proj(\"z\", b)");
-}
-
-void lineMedian(benchmark::State& state)
-{
-    runLine<VolumeSpace>(state, "a = median(\"z\", b)");
-}
-
-void lineSort(benchmark::State& state)
-{
-    runLine<VolumeSpace>(state, "a = sort(\"x\", b)");
-}
-
-template <void (*Case)(benchmark::State&)> void oneThread(benchmark::State& state)
+void lineOneThread(benchmark::State& state, const char* text)
 {
     qv::SetThreadCount(1);
-    Case(state);
+    line(state, text);
     qv::SetThreadCount(0);
 }
 
 } // namespace
 
-#define QV_LINE_CASE(fn, name)                                                                     \
-    BENCHMARK(oneThread<fn>)->Name(name "_1t")->UseRealTime()->Unit(benchmark::kMillisecond);    \
-    BENCHMARK(fn)->Name(name)->UseRealTime()->Unit(benchmark::kMillisecond);
-QV_LINE_CASE(lineSinExpr, "line_sin_expr")
-QV_LINE_CASE(lineAdd, "line_add")
-QV_LINE_CASE(lineMag, "line_mag")
-QV_LINE_CASE(lineProj, "line_proj")
-QV_LINE_CASE(lineCast, "line_cast")
-QV_LINE_CASE(lineTernary, "line_ternary")
-QV_LINE_CASE(lineMedian, "line_median")
-QV_LINE_CASE(lineSort, "line_sort")
-QV_LINE_CASE(lineMax, "line_max")
+#define QV_LINE_CASE(name, text)                                                                   \
+    BENCHMARK_CAPTURE(lineOneThread, name, text)                                                   \
+        ->Name(#name "_1t")                                                                        \
+        ->UseRealTime()                                                                            \
+        ->Unit(benchmark::kMillisecond);                                                           \
+    BENCHMARK_CAPTURE(line, name, text)->Name(#name)->UseRealTime()->Unit(benchmark::kMillisecond);
+QV_LINE_CASE(line_sin_expr, "a = sin(b)*c + 2")
+QV_LINE_CASE(line_add, "a = b + c")
+QV_LINE_CASE(line_mag, "a = mag(z)")
+QV_LINE_CASE(line_proj, "a = proj(\"z\", b)")
+QV_LINE_CASE(line_cast, "a = (r4) w")
+QV_LINE_CASE(line_ternary, "a = b > 0.5 ? b : c")
+QV_LINE_CASE(line_median, "a = median(\"z\", b)")
+QV_LINE_CASE(line_sort, "a = sort(\"x\", b)")
+QV_LINE_CASE(line_max, "a = max(\"x\", b)")
 #undef QV_LINE_CASE
 
 BENCHMARK(langAdd)->Name("lang_add")->Unit(benchmark::kMillisecond)->UseRealTime();
