@@ -1,7 +1,11 @@
 // Setups of the operators & | ^ % << >>, the comparisons, && || ! ~, unary minus and ?:.
 
 #include "core/arith_kernels.h"
+#include "core/cpu_clones.h"
 #include "core/elementwise_engine.h"
+
+#include <cstring>
+#include <type_traits>
 
 using namespace qv;
 using namespace qv::ew;
@@ -238,7 +242,12 @@ const K* ternaryPart(K* tmp, const char* src, std::int64_t step, bool direct, Co
     return tmp;
 }
 
-template <class K> void ternaryLoop(char** pd, char** pc, char** pa, char** pb, std::uint64_t n)
+template <std::size_t N>
+using UnsignedOfSize = std::conditional_t<N == 1, std::uint8_t,
+    std::conditional_t<N == 2, std::uint16_t, std::conditional_t<N == 4, std::uint32_t, std::uint64_t>>>;
+
+template <class K>
+QV_CPU_CLONES void ternaryLoop(char** pd, char** pc, char** pa, char** pb, std::uint64_t n)
 {
     const TernaryState& s = gTernary;
     char* d = *pd;
@@ -276,8 +285,17 @@ template <class K> void ternaryLoop(char** pd, char** pc, char** pa, char** pb, 
             // A contiguous real result is written in place, not through the block.
             const bool inPlace = !s.cxD && s.sd == std::int64_t(sizeof(K));
             K* o = inPlace ? reinterpret_cast<K*>(d) : out;
-            for (std::uint64_t i = 0; i < m; ++i)
-                o[i] = t[i] ? xa[i] : xb[i];
+            // The choice is made on the bits with a mask, not with a jump the processor has to
+            // guess (random conditions would mispredict half the time).
+            using U = UnsignedOfSize<sizeof(K)>;
+            for (std::uint64_t i = 0; i < m; ++i) {
+                U ua, ub;
+                std::memcpy(&ua, &xa[i], sizeof(K));
+                std::memcpy(&ub, &xb[i], sizeof(K));
+                const U mask = U(U(0) - U(t[i] != 0));
+                const U uo = U((ua & mask) | (ub & U(~mask)));
+                std::memcpy(&o[i], &uo, sizeof(K));
+            }
             if (!inPlace)
                 storePart<K>(d + part * s.cd, s.sd, out, m);
         }

@@ -341,6 +341,15 @@ void COstData::FreeData()
 // Releases the undo buffer when this record owns it. When the undo slot holds the very
 // storage that is also the current content, that storage is kept and its ownership passes to
 // the content, so it is released exactly once later.
+void COstData::TakeBufferOf(COstData& source)
+{
+    FreeData();
+    m_buffer = source.m_buffer;
+    m_ownsBuffer = source.m_ownsBuffer;
+    source.m_buffer = nullptr;
+    source.m_ownsBuffer = false;
+}
+
 void COstData::dropUndoSlot()
 {
     if (m_undoBuffer && m_ownsUndo) {

@@ -167,6 +167,9 @@ public:
     bool OwnsBuffer() const { return m_ownsBuffer; }
     // Takes ownership of the current buffer, which must come from AllocateArrayBuffer.
     void AdoptBuffer() { m_ownsBuffer = m_buffer != nullptr; }
+    // Takes over the buffer that source owns (this record shows none and has no undo step yet);
+    // source is left without a buffer.
+    void TakeBufferOf(COstData& source);
     char* GetAddress(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t t,
         std::uint64_t u, std::uint64_t v) const;
     char* GetAddressXyz(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;

@@ -16,6 +16,10 @@ namespace qv {
 
 // A result of at least this many bytes is written past the caches.
 inline constexpr std::uint64_t kStreamBytes = std::uint64_t(64) << 20;
+// The same for a conversion that widens its elements (i2 to r4 writes twice the bytes it
+// reads): its result streams from a smaller size on, where the destination's reads would be
+// most of the traffic.
+inline constexpr std::uint64_t kStreamWideningBytes = std::uint64_t(8) << 20;
 
 // How far ahead of the streamed stores the destination's pages are touched.
 inline constexpr std::uint64_t kStreamTouchAhead = 16384;

@@ -222,8 +222,9 @@ void ConvertRunParallel(ElementType source, ElementType destination, void* dst, 
     // the source (or is the source exactly, element for element).
     const std::int64_t de = TypeElementSize[destination], se = TypeElementSize[source];
     const std::uint64_t bytes = count * std::uint64_t(de);
+    const std::uint64_t from = de > se ? kStreamWideningBytes : kStreamBytes;
     if (kStreamRuns[source * 20 + destination] && dstStride == de && srcStride == se
-        && bytes >= kStreamBytes && reinterpret_cast<std::uintptr_t>(dst) % de == 0
+        && bytes >= from && reinterpret_cast<std::uintptr_t>(dst) % de == 0
         && StreamSourceApart(static_cast<const char*>(src), srcStride, count,
             static_cast<const char*>(dst), dstStride, bytes)
         && HasStreamStores())

@@ -58,7 +58,8 @@ ElementType booleanType(ElementType arithmetic)
 }
 
 // Shapes, types and allocates r for a two-operand operator.
-void shapeBinary(COstData& r, const COstData& a, const COstData& b, TypeRule rule)
+void shapeBinary(
+    COstData& r, const COstData& a, const COstData& b, TypeRule rule, bool allocate = true)
 {
     checkTyped(&a);
     checkTyped(&b);
@@ -77,7 +78,39 @@ void shapeBinary(COstData& r, const COstData& a, const COstData& b, TypeRule rul
         break;
     }
     r.CheckType();
-    r.AllocateOrThrow();
+    if (allocate)
+        r.AllocateOrThrow();
+}
+
+// Results from this size on may be written over an operand.
+constexpr std::uint64_t kOverwriteBytes = std::uint64_t(1) << 20;
+
+// Gives the typed, shaped result r its buffer. An operand that is a temporary of this line,
+// owns its buffer, has no undo step and has r's type and sizes is read for the last time by
+// this operator (the stack has let go of it, and a literal is never that large): r takes its
+// buffer and stands in for it as the operand, so the step writes over the elements it reads
+// instead of into fresh memory. Otherwise r gets a buffer of its own.
+void placeResult(
+    COstData& r, CDataSpace* temporaries, const COstData*& a, const COstData*& b)
+{
+    auto fits = [&](const COstData* x, const COstData* other) {
+        if (x == other || !temporaries || !temporaries->IsDataValid(x) || !x->OwnsBuffer()
+            || !x->GetBuffer() || x->HasUndo() || x->GetType() != r.GetType()
+            || r.GetBytes() < kOverwriteBytes)
+            return false;
+        for (int axis = 0; axis < 6; ++axis)
+            if (x->GetRes(axis) != r.GetRes(axis))
+                return false;
+        return true;
+    };
+    const COstData*& over = fits(a, b) ? a : b;
+    if (!fits(over, over == a ? b : a)) {
+        r.AllocateOrThrow();
+        return;
+    }
+    // The temporaries space holds the operand as a changeable record.
+    r.TakeBufferOf(*const_cast<COstData*>(over));
+    over = &r;
 }
 
 // Runs an engine loop over n elements in pieces on the worker threads. The loops keep their
@@ -126,8 +159,11 @@ int functorBinary(const char* display, COstData** result, CDataSpace* temporarie
     setText(eval_err_function, display);
     return guarded([&] {
         COstData& r = *newResult(result, temporaries);
-        shapeBinary(r, *a, *b, TypeRule::Arithmetic);
-        ArithmeticInto(r, *a, *b, op);
+        shapeBinary(r, *a, *b, TypeRule::Arithmetic, false);
+        const COstData* left = a;
+        const COstData* right = b;
+        placeResult(r, temporaries, left, right);
+        ArithmeticInto(r, *left, *right, op);
     });
 }
 
@@ -179,15 +215,18 @@ void ArithmeticInto(COstData& r, const COstData& a, const COstData& b, Arithmeti
     });
 }
 
-void MultiplyOperands(COstData& destination, const COstData& a, const COstData& b)
+void MultiplyOperands(
+    COstData& destination, const COstData& a, const COstData& b, CDataSpace* temporaries)
 {
     if (!qv::IsValidType(a.GetType()) || !qv::IsValidType(b.GetType()))
         throw "invalid data type";
     COstData product;
     product.SetResultTypeRes(a, b);
     product.CheckType();
-    product.AllocateOrThrow();
-    ArithmeticInto(product, a, b, ArithmeticOp::Multiply);
+    const COstData* left = &a;
+    const COstData* right = &b;
+    placeResult(product, temporaries, left, right);
+    ArithmeticInto(product, *left, *right, ArithmeticOp::Multiply);
     destination.NewUndo("multiply", &product);
 }
 
@@ -234,7 +273,7 @@ int OpMultiply(COstData** result, CDataSpace* temporaries, COstData* a, COstData
         COstData& r = *newResult(result, temporaries);
         checkTyped(a);
         checkTyped(b);
-        MultiplyOperands(r, *a, *b);
+        MultiplyOperands(r, *a, *b, temporaries);
     });
 }
 

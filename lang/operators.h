@@ -29,8 +29,10 @@ inline constexpr const char* kNoKernelForTypes = "invalid data type";
 void ArithmeticInto(COstData& r, const COstData& a, const COstData& b, ArithmeticOp op);
 void EngineInto(COstData& r, const COstData& a, const COstData& b, BinarySetup setup);
 // destination := a * b in the arithmetic result type, handed over with the undo label
-// "multiply" (the broadcasting multiply's rules).
-void MultiplyOperands(COstData& destination, const COstData& a, const COstData& b);
+// "multiply" (the broadcasting multiply's rules). With the temporaries space of the line, a
+// temporary operand of the product's type and sizes may be written over.
+void MultiplyOperands(COstData& destination, const COstData& a, const COstData& b,
+    CDataSpace* temporaries = nullptr);
 
 int OpAdd(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);
 int OpSubtract(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b);

@@ -1,11 +1,13 @@
 // Sorting the lines along y of an (nx, ny, nz) view, typed per element type.
 //
-// Real lines sort as unsigned keys that order like the values (a radix sort); every line whose
+// Short r4 lines sort in the vector registers where the processor has AVX-512; other real
+// lines sort as unsigned keys that order like the values (a radix sort); every line whose
 // equal values are not all the same bits (+0 beside -0, NaNs of different bits) and every
 // complex line takes the comparison sort instead, so the order of such ties stays the one the
 // comparison sort gives.
 
 #include "arrayops/frame/permute_sort.h"
+#include "arrayops/frame/sort_short.h"
 #include "core/parallel.h"
 #include "core/value_convert.h"
 
@@ -95,6 +97,32 @@ template <class K> K* radixSort(K* a, K* b, std::uint32_t n, const DigitCounts<K
     return a;
 }
 
+bool hasShortSort()
+{
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+#else
+    return false;
+#endif
+}
+
+// Sorts a line of n values of element type T from in to out where the short-line sort takes it.
+template <int T> bool shortSort(void* out, const void* in, std::uint64_t n)
+{
+    if constexpr (T == int(qv::kTypeR4)) {
+        static_assert(sizeof(Element<T>) == sizeof(float));
+        return n <= qv::kShortSortMax && hasShortSort()
+            && qv::SortShortR4(static_cast<float*>(out), static_cast<const float*>(in),
+                std::uint32_t(n));
+    } else {
+        (void)out;
+        (void)in;
+        (void)n;
+        return false;
+    }
+}
+
 // One thread's buffers: a line of elements and two of keys.
 template <int T> struct LineWork {
     using E = Element<T>;
@@ -113,6 +141,8 @@ template <int T> struct LineWork {
     void sort()
     {
         const std::uint64_t n = line.size();
+        if (shortSort<T>(line.data(), line.data(), n))
+            return;
         if constexpr (T <= 9) {
             if (radix(n))
                 return;
@@ -175,6 +205,8 @@ template <int T> void sortTyped(COstData& d, const COstData& s)
             for (std::uint64_t l = begin; l < end; ++l) {
                 const std::uint64_t z = l / nx, x = l % nx;
                 const std::uint64_t base = (z * ny * nx + x) * sizeof(E);
+                if (nx == 1 && shortSort<T>(dst + base, src + base, ny))
+                    continue;
                 if (nx == 1) {
                     std::memcpy(work.line.data(), src + base, ny * sizeof(E));
                 } else {

@@ -1,9 +1,11 @@
 // Whole lines through the equation bar's interpreter (CEvalLines) over 32 M elements, each
 // against NumPy's same statement (peer_lang.py): c = a + b (r4), c = (r4) i (i2),
 // c = a > 0 ? a : b (np.where) and c = sin(a) * 2 (a built-in call inside an expression).
-// The line_* cases run typed lines over a 256 x 256 x 64 volume b (r4) and z (complex r4):
-// a = mag(z), a = proj("z", b), a = median("z", b), a = sort("x", b), each on one thread of
-// the pool (NAME_1t, the ratio per core against NumPy's single-threaded loops) and on all.
+// The line_* cases run typed lines over 256 x 256 x 64 volumes b, c (r4), z (complex r4) and
+// w (i2): a = sin(b)*c + 2, a = b + c, a = mag(z), a = proj("z", b), a = (r4) w,
+// a = b > 0.5 ? b : c, a = median("z", b), a = sort("x", b), a = max("x", b), each on one
+// thread of the pool (NAME_1t, the ratio per core against NumPy's single-threaded loops) and
+// on all.
 
 #include "core/data_space.h"
 #include "core/parallel.h"
@@ -73,7 +75,7 @@ void langSinMul(benchmark::State& state)
 
 constexpr std::uint64_t kNx = 256, kNy = 256, kNz = 64;
 
-// The volumes b (r4, uniform in [0, 1)) and z (complex r4) of the peer's line cases.
+// The volumes b, c (r4, uniform in [0, 1)), z (complex r4) and w (i2) of the peer's line cases.
 struct VolumeSpace {
     CDataSpace space;
     qv::ScopedGlobalDataSpace scope{space};
@@ -82,9 +84,13 @@ struct VolumeSpace {
         space.InitReservedData();
         space.SetUniqueNames();
         COstData* b = space.NewData(qv::kTypeR4, kNx, kNy, kNz, 1, 1, 1, "b");
+        COstData* c = space.NewData(qv::kTypeR4, kNx, kNy, kNz, 1, 1, 1, "c");
         COstData* z = space.NewData(qv::kTypeComplexR4, kNx, kNy, kNz, 1, 1, 1, "z");
+        COstData* w = space.NewData(qv::kTypeI2, kNx, kNy, kNz, 1, 1, 1, "w");
         auto* pb = static_cast<float*>(b->GetBuffer());
+        auto* pc = static_cast<float*>(c->GetBuffer());
         auto* pz = static_cast<float*>(z->GetBuffer());
+        auto* pw = static_cast<std::int16_t*>(w->GetBuffer());
         std::uint64_t state = 0x9e3779b97f4a7c15u;
         auto next = [&] {
             state = state * 6364136223846793005u + 1442695040888963407u;
@@ -94,46 +100,42 @@ struct VolumeSpace {
             pb[k] = next();
             pz[2 * k] = next() - 0.5f;
             pz[2 * k + 1] = next() - 0.5f;
+            pc[k] = next();
+            pw[k] = static_cast<std::int16_t>(next() * 60000.0f - 30000.0f);
         }
     }
 };
 
-void lineMag(benchmark::State& state)
+// One typed line over the volumes, on all threads of the pool or on one.
+void line(benchmark::State& state, const char* text)
 {
-    runLine<VolumeSpace>(state, "a = mag(z)");
+    runLine<VolumeSpace>(state, text);
 }
 
-void lineProj(benchmark::State& state)
-{
-    runLine<VolumeSpace>(state, "a = proj(\"z\", b)");
-}
-
-void lineMedian(benchmark::State& state)
-{
-    runLine<VolumeSpace>(state, "a = median(\"z\", b)");
-}
-
-void lineSort(benchmark::State& state)
-{
-    runLine<VolumeSpace>(state, "a = sort(\"x\", b)");
-}
-
-template <void (*Case)(benchmark::State&)> void oneThread(benchmark::State& state)
+void lineOneThread(benchmark::State& state, const char* text)
 {
     qv::SetThreadCount(1);
-    Case(state);
+    line(state, text);
     qv::SetThreadCount(0);
 }
 
 } // namespace
 
-#define QV_LINE_CASE(fn, name)                                                                     \
-    BENCHMARK(oneThread<fn>)->Name(name "_1t")->UseRealTime()->Unit(benchmark::kMillisecond);    \
-    BENCHMARK(fn)->Name(name)->UseRealTime()->Unit(benchmark::kMillisecond);
-QV_LINE_CASE(lineMag, "line_mag")
-QV_LINE_CASE(lineProj, "line_proj")
-QV_LINE_CASE(lineMedian, "line_median")
-QV_LINE_CASE(lineSort, "line_sort")
+#define QV_LINE_CASE(name, text)                                                                   \
+    BENCHMARK_CAPTURE(lineOneThread, name, text)                                                   \
+        ->Name(#name "_1t")                                                                        \
+        ->UseRealTime()                                                                            \
+        ->Unit(benchmark::kMillisecond);                                                           \
+    BENCHMARK_CAPTURE(line, name, text)->Name(#name)->UseRealTime()->Unit(benchmark::kMillisecond);
+QV_LINE_CASE(line_sin_expr, "a = sin(b)*c + 2")
+QV_LINE_CASE(line_add, "a = b + c")
+QV_LINE_CASE(line_mag, "a = mag(z)")
+QV_LINE_CASE(line_proj, "a = proj(\"z\", b)")
+QV_LINE_CASE(line_cast, "a = (r4) w")
+QV_LINE_CASE(line_ternary, "a = b > 0.5 ? b : c")
+QV_LINE_CASE(line_median, "a = median(\"z\", b)")
+QV_LINE_CASE(line_sort, "a = sort(\"x\", b)")
+QV_LINE_CASE(line_max, "a = max(\"x\", b)")
 #undef QV_LINE_CASE
 
 BENCHMARK(langAdd)->Name("lang_add")->Unit(benchmark::kMillisecond)->UseRealTime();

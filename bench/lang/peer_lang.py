@@ -39,6 +39,16 @@ vz = (rng.random((64, 256, 256), dtype=np.float32) - 0.5) + 1j * (
     rng.random((64, 256, 256), dtype=np.float32) - 0.5
 )
 vz = vz.astype(np.complex64)
+vc = rng.random((64, 256, 256), dtype=np.float32)
+vw = (rng.random((64, 256, 256), dtype=np.float32) * 60000 - 30000).astype(np.int16)
+
+
+def line_sin_expr():
+    ws["a"] = np.sin(vb) * vc + 2
+
+
+def line_add():
+    ws["a"] = vb + vc
 
 
 def line_mag():
@@ -49,6 +59,14 @@ def line_proj():
     ws["a"] = vb.sum(axis=0)
 
 
+def line_cast():
+    ws["a"] = vw.astype(np.float32)
+
+
+def line_ternary():
+    ws["a"] = np.where(vb > 0.5, vb, vc)
+
+
 def line_median():
     ws["a"] = np.median(vb, axis=0)
 
@@ -57,11 +75,20 @@ def line_sort():
     ws["a"] = np.sort(vb, axis=-1)
 
 
+def line_max():
+    ws["a"] = vb.max(axis=-1)
+
+
 lines = {
+    "line_sin_expr": line_sin_expr,
+    "line_add": line_add,
     "line_mag": line_mag,
     "line_proj": line_proj,
+    "line_cast": line_cast,
+    "line_ternary": line_ternary,
     "line_median": line_median,
     "line_sort": line_sort,
+    "line_max": line_max,
 }
 cases = {"lang_add": add, "lang_cast": cast, "lang_ternary": ternary, "lang_sin_mul": sin_mul}
 cases.update(lines)

@@ -196,3 +196,28 @@ TEST(SortLines, TiesOfDifferentBitsSortAsTheComparisonSortDoes)
         [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
     EXPECT_TRUE(sameBits(sortedLine(qv::kTypeR4, line), expected));
 }
+
+// Lines of every length around the register widths of the short-line sort and past its limit,
+// with repeated values, both signs, infinities and one +0 (no -0): the bits std::sort gives.
+TEST(SortLines, LinesOfEveryShortLengthSortLikeTheComparisonSort)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::uint32_t state = 12345;
+    for (std::size_t n : { 1, 2, 15, 16, 17, 31, 33, 64, 100, 128, 129, 255, 256, 257, 300 }) {
+        std::vector<float> line(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            state = state * 1664525u + 1013904223u;
+            line[k] = float(int(state >> 22) - 512) * 0.37f;
+        }
+        line[n / 2] = 0.0f;
+        if (n > 2) {
+            line[0] = inf;
+            line[n - 1] = -inf;
+        }
+        std::vector<float> expected = line;
+        std::sort(expected.begin(), expected.end());
+        for (std::uint64_t nx : { 1, 2 })
+            EXPECT_TRUE(sameBits(sortedLine(qv::kTypeR4, line, nx), expected))
+                << "n " << n << " nx " << nx;
+    }
+}

@@ -19,6 +19,8 @@ save('z', np.float32([np.nan, 0, 2, np.nan]))
 save('e', np.float32([[1, 2, 3], [4, 5, 6]]))
 save('g', (np.arange(1500) % 97 - 40).astype(np.float32))
 save('k', (np.arange(1500) % 13 - 6).astype(np.int16))
+save('vol', ((np.arange(600 * 512) % 1013) * 0.25 - 100).astype(np.float32).reshape(600, 512))
+save('row', (np.arange(512) % 7 - 3).astype(np.float32))
 )";
 
 class Operators : public ::testing::Test {
@@ -26,7 +28,8 @@ protected:
     // Expected values spelled in NumPy: f = float32, the operand arrays by load.
     const std::string L = "i = load('i'); j = load('j'); n = load('n'); rr = load('r'); "
                           "c = load('c'); p = load('p'); q = load('q'); z = load('z'); "
-                          "e = load('e'); g = load('g'); k = load('k'); f = np.float32\n        ";
+                          "e = load('e'); g = load('g'); k = load('k'); vol = load('vol'); row = load('row'); "
+                          "f = np.float32\n        ";
     std::string check(const std::string& expected) const { return L + "same(r, " + expected + ")"; }
     std::string pair(const std::string& re, const std::string& im) const
     {
@@ -105,6 +108,27 @@ TEST_F(Operators, LongOperandsWithOneElementOperands)
         {"", "sin(g) * 2",
             L + "assert r.dtype == np.float32; "
                 "assert np.allclose(r, np.sin(g) * f(2), rtol=1e-6, atol=1e-6)"},
+    });
+}
+
+// Steps whose result (over a megabyte) is written over a temporary operand of the same type
+// and sizes, left or right, with the other operand tiled or of another type; the named
+// operands keep their values.
+TEST_F(Operators, LargeResultsOverTemporaryOperands)
+{
+    const std::string vol
+        = "((np.arange(600 * 512) % 1013) * 0.25 - 100).astype(f).reshape(600, 512)";
+    const std::string kept
+        = "; same(load('vol'), " + vol + "); same(load('row'), f(np.arange(512) % 7 - 3))";
+    RunProbeBatch(kInputs, {
+        {"", "(vol + 1) * (vol - 1)", check("(vol + f(1)) * (vol - f(1))") + kept},
+        {"", "2 * (vol / 3) - vol", check("f(2) * (vol / f(3)) - vol") + kept},
+        {"", "row - (vol * vol) / (vol + 1)", check("row - (vol * vol) / (vol + f(1))") + kept},
+        {"", "(vol + 1) * row", check("(vol + f(1)) * row") + kept},
+        {"", "(vol + 1) / (r8) 3", check("np.float64(vol + f(1)) / np.float64(3)") + kept},
+        {"", "sin(vol) * vol + 2",
+            L + "assert r.dtype == np.float32; "
+                "assert np.allclose(r, np.sin(vol) * vol + f(2), rtol=1e-5, atol=1e-3)" + kept},
     });
 }
 
