@@ -5,6 +5,7 @@
 #include "core/ost_data.h"
 #include "core/window_space.h"
 #include "shell/app.h"
+#include "shell/color_ref.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
@@ -31,11 +32,6 @@ namespace {
 // The preview menu's "+max lines" and "-max lines".
 constexpr int kMoreLines = 1026;
 constexpr int kFewerLines = 1027;
-
-QColor qColor(std::uint32_t c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 CLook* lookOf(WindowItem* item)
 {
@@ -246,7 +242,7 @@ void CFormLines::OnDraw()
         yChannel->SetChannel(working.iqmpy);
         symbolList->setCurrentIndex(std::clamp(working.symbol, 0, PlotSymbol::Count() - 1));
         colorButton->setStyleSheet(
-            QString("background-color: %1").arg(qColor(working.color).name()));
+            QString("background-color: %1").arg(qv::ColorOf(working.color).name()));
         std::string count, first, second;
         tool->DescribeWindowData(count, first, second);
         countLabel->setText(QString::fromStdString(count));
@@ -286,7 +282,7 @@ void CFormLines::DrawPreview()
         return;
     preview->setMinimumHeight(height + 2);
     QImage& image = preview->GetMemDC();
-    image.fill(qColor(background));
+    image.fill(qv::ColorOf(background));
     QPainter p(&image);
     std::vector<int> textWidth(static_cast<std::size_t>(cols), 0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -301,10 +297,10 @@ void CFormLines::DrawPreview()
         const CLookLine& l = look->lines[i];
         const int y = rowHeight / 2 + rowHeight * k + 10;
         const int x0 = colWidth * c + textWidth[static_cast<std::size_t>(c)] + 20;
-        p.setPen(qColor(l.color));
+        p.setPen(qv::ColorOf(l.color));
         p.drawLine(x0, y, x0 + 40, y);
         if (l.symbol != 0) {
-            const QBrush brush(qColor(l.color));
+            const QBrush brush(qv::ColorOf(l.color));
             PlotSymbol sym(&p, l.symbol, 4, l.color, &brush);
             sym.Draw(x0, y);
             sym.Draw(x0 + 40, y);

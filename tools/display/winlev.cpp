@@ -5,6 +5,7 @@
 #include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/app.h"
+#include "shell/color_ref.h"
 #include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
@@ -723,11 +724,6 @@ void CFormWL::OnPasteWindowLevel()
 
 namespace {
 
-QColor colorOf(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
-
 // The labels an axis record draws, as the plot control makes them (the two ends only when
 // its step would give more labels than any plot has pixels).
 std::vector<QString> axisLabels(const CLookAxis& axis)
@@ -950,18 +946,18 @@ void CFormWL::drawRampPlot(CStaticPlot& plot)
     p.setFont(qv::controls::FontFromRecord(plot.m_axisFont));
     const int legend = p.fontMetrics().height();
     PlotFrame f = drawPlotAxes(p, area, PlotAxis::Nice(0.0f, n - 1.0f), PlotAxis::Nice(lo, hi),
-        area.top() + legend + 2, colorOf(plot.m_axisColor));
+        area.top() + legend + 2, qv::ColorOf(plot.m_axisColor));
     const int x0 = f.X(0.0), x1 = f.X(n - 1.0f);
-    p.setPen(colorOf(plot.m_lineColor));
+    p.setPen(qv::ColorOf(plot.m_lineColor));
     p.drawLine(x0, f.Y(s.startLevel + std::fabs(s.startWindow) / 2), x1,
         f.Y(s.endLevel + std::fabs(s.endWindow) / 2));
     p.drawLine(x0, f.Y(s.startLevel - std::fabs(s.startWindow) / 2), x1,
         f.Y(s.endLevel - std::fabs(s.endWindow) / 2));
-    p.setPen(QPen(colorOf(plot.m_fourthColor), 1, Qt::DashLine));
+    p.setPen(QPen(qv::ColorOf(plot.m_fourthColor), 1, Qt::DashLine));
     p.drawLine(x0, f.Y(s.startLevel), x1, f.Y(s.endLevel));
     // Legend at the top centre: "window" in the 1-D views' line colour, "level" in red.
     const int centre = area.center().x();
-    p.setPen(colorOf(CNew1d::Instance().linecolor));
+    p.setPen(qv::ColorOf(CNew1d::Instance().linecolor));
     p.drawText(QRect(area.left(), area.top(), centre - 4 - area.left(), legend),
         Qt::AlignRight | Qt::AlignTop, "window");
     p.setPen(QColor(255, 0, 0));
@@ -982,8 +978,8 @@ void CFormWL::drawLutPlot(CStaticPlot& plot)
     yAxis.step = 128.0f;
     const float first = wl.level - wl.window / 2, last = wl.level + wl.window / 2;
     PlotFrame f = drawPlotAxes(p, area, PlotAxis::Nice(first, last), yAxis,
-        area.top() + p.fontMetrics().height() / 2, colorOf(plot.m_axisColor));
-    p.setPen(colorOf(plot.m_lineColor));
+        area.top() + p.fontMetrics().height() / 2, qv::ColorOf(plot.m_axisColor));
+    p.setPen(qv::ColorOf(plot.m_lineColor));
     if (wl.wscale == 0) {
         p.drawLine(f.X(first), f.Y(0.0), f.X(last), f.Y(255.0));
         return;

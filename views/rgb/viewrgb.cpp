@@ -12,6 +12,7 @@
 #include "core/ost_data.h"
 #include "core/window_space.h"
 #include "shell/app.h"
+#include "shell/color_ref.h"
 #include "shell/main_frame.h"
 #include "shell/paint_scope.h"
 #include "views/base/view_strip.h"
@@ -39,11 +40,6 @@
 using qv::views::rgbState;
 
 namespace {
-
-QColor fromColorRef(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 int clampInt(std::int64_t v)
 {
@@ -539,7 +535,7 @@ void CViewRgb::DrawOverlay(QPainter& painter, float sx, float sy)
             return;
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
-        QPen pen(fromColorRef(m_look->roiColor));
+        QPen pen(qv::ColorOf(m_look->roiColor));
         pen.setWidth(1);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -590,7 +586,7 @@ void CViewRgb::OverlayComposite(QPainter& painter, float sx, float sy)
     qv::Guarded("CViewRgb::OverlayComposite", [&] {
         if (!m_look)
             return;
-        const QColor c = fromColorRef(m_look->roiColor);
+        const QColor c = qv::ColorOf(m_look->roiColor);
         const qv::views::OverlayShape s = qv::views::CompositeShape(SizeX(), SizeY(), sx, sy);
         for (std::size_t i = 0; i + 1 < s.xy.size(); i += 2)
             painter.fillRect(s.xy[i], s.xy[i + 1], 1, 1, c);

@@ -399,7 +399,7 @@ void CViewXy::RepaintPlot(QPainter& p)
         // A print cell: everything drawn moves to the cell's origin on the page.
         int ox = 0, oy = 0;
         qv::printState().ToCellPoint(ox, oy);
-        p.fillRect(QRect(ox, oy, m_W, m_H), qv::views::ColorOf(m_look->screen.background));
+        p.fillRect(QRect(ox, oy, m_W, m_H), qv::ColorOf(m_look->screen.background));
         p.translate(m_map.L + ox, m_map.T + oy);
         qv::Guarded("CViewXy::RepaintAxis",
             [&] { qv::views::PaintAxes(p, *m_look, m_map, m_scale, m_clip); });
@@ -456,7 +456,7 @@ void CViewXy::repaintLines(QPainter& p)
         for (std::uint64_t i = 0; i < rows; ++i) {
             const CLookLine& l = m_look->lines[i % m_look->lines.size()];
             lineValues(i, xs, ys);
-            const QColor color = qv::views::ColorOf(l.color);
+            const QColor color = qv::ColorOf(l.color);
             QPen pen(color);
             pen.setWidth(qv::views::PixelTrunc(float(l.thick) * m_scale));
             const QBrush brush(color);
@@ -499,7 +499,7 @@ void CViewXy::drawOverlay(QPainter& p)
         if (!m_look || xyState().mouseMode != 9 || m_zoomState != 2)
             return;
         p.save();
-        p.setPen(QPen(qv::views::ColorOf(m_look->roiColor), 1));
+        p.setPen(QPen(qv::ColorOf(m_look->roiColor), 1));
         p.setBrush(Qt::NoBrush);
         const qv::views::PlotMap& m = m_map;
         auto xo = [&](float v) {
