@@ -10,6 +10,7 @@
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
 #include "shell/model/tool_slots.h"
+#include "tools/display/window_look.h"
 #include "views/base/view_base.h"
 #include "views/oned/plot_symbol.h"
 
@@ -33,15 +34,9 @@ namespace {
 constexpr int kMoreLines = 1026;
 constexpr int kFewerLines = 1027;
 
-CLook* lookOf(WindowItem* item)
-{
-    auto* view = item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
-    return view ? view->Look() : nullptr;
-}
-
 std::uint64_t linesOf(WindowItem* item)
 {
-    auto* view = item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
+    CViewBase* view = ViewOf(item);
     return view && view->GetData() ? view->GetData()->GetRes(1) : 0;
 }
 
@@ -190,13 +185,12 @@ CFormLines::CFormLines(CLines* owner, QWidget* parent)
 
 CViewBase* CFormLines::currentView() const
 {
-    return currentWindow ? dynamic_cast<CViewBase*>(currentWindow->view) : nullptr;
+    return ViewOf(currentWindow);
 }
 
 CLook* CFormLines::currentLook() const
 {
-    CViewBase* v = currentView();
-    return v ? v->Look() : nullptr;
+    return LookOf(currentWindow);
 }
 
 std::uint64_t CFormLines::viewLines() const
@@ -318,7 +312,7 @@ void CFormLines::ApplyLineProperty(LineProperty property)
     const int n = tool->GetWindowCount();
     for (int i = 0; i < n; ++i) {
         WindowItem* item = tool->GetWindow(i);
-        CLook* look = lookOf(item);
+        CLook* look = LookOf(item);
         if (!look)
             continue;
         qv::display::ApplyLineProperty(*look, property, working, locked, currentLine);
@@ -474,7 +468,7 @@ void CFormLines::OnLock()
             const int n = tool->GetWindowCount();
             for (int i = 0; i < n; ++i) {
                 WindowItem* item = tool->GetWindow(i);
-                CLook* look = lookOf(item);
+                CLook* look = LookOf(item);
                 const std::uint64_t m = linesOf(item);
                 if (look && look->lines.size() < m && m <= 4096)
                     look->SetLineCount(int(m));
@@ -504,7 +498,7 @@ void CFormLines::OnPaste()
     const int n = tool->GetWindowCount();
     for (int i = 0; i < n; ++i) {
         WindowItem* item = tool->GetWindow(i);
-        if (CLook* look = lookOf(item)) {
+        if (CLook* look = LookOf(item)) {
             PasteLines(*look, lt().copied);
             item->view->Redraw(false, false);
         }
@@ -514,7 +508,7 @@ void CFormLines::OnPaste()
 
 void CFormLines::DeleteLine(WindowItem* item)
 {
-    auto* view = item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
+    CViewBase* view = ViewOf(item);
     if (!view || !view->Look() || !view->GetData())
         return;
     if (DeleteLineRow(*view->GetData(), *view->Look(), currentLine))

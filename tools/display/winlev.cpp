@@ -14,6 +14,7 @@
 #include "shell/model/tool_slots.h"
 #include "tools/display/axis.h"
 #include "tools/display/model/axis_model.h"
+#include "tools/display/window_look.h"
 #include "views/base/palette_menu.h"
 #include "views/base/view_base.h"
 #include "views/model/display_options.h"
@@ -48,11 +49,6 @@ bool g_refreshWindow = true;
 bool g_refreshLevel = true;
 bool g_refreshExponent = true;
 
-CViewBase* viewOf(WindowItem* item)
-{
-    return item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
-}
-
 std::string formatted(float value)
 {
     std::string text;
@@ -72,7 +68,7 @@ GWinLev::GWinLev()
     , state(*this)
 {
     state.host.look = [](WindowItem* item) -> CLook* {
-        CViewBase* v = viewOf(item);
+        CViewBase* v = ViewOf(item);
         return v ? v->Look() : nullptr;
     };
     state.host.redraw = [](WindowItem* item) {
@@ -85,7 +81,7 @@ GWinLev::GWinLev()
     };
     state.host.isActive = [](WindowItem* item) {
         CMainFrame* frame = CMainFrame::Instance();
-        CViewBase* v = viewOf(item);
+        CViewBase* v = ViewOf(item);
         if (!frame || !v)
             return false;
         QMdiSubWindow* active = frame->MdiArea()->activeSubWindow();
@@ -251,7 +247,7 @@ CFormWL::CFormWL(GWinLev* owner, QWidget* parent)
     grid->addWidget(paletteButton, 9, 3);
     grid->addWidget(paletteLabel, 9, 4);
     connect(paletteButton, &QPushButton::clicked, this, [this] {
-        CViewBase* view = viewOf(st().Current());
+        CViewBase* view = ViewOf(st().Current());
         if (!view || !(st().Current()->kind & CMdiView::kKind2d))
             return;
         paletteButton->ResetMenu();
@@ -348,7 +344,7 @@ void CFormWL::OnDraw()
         nameLabel->setText(QString::fromStdString(text));
         if (item->kind & CMdiView::kKindRgb)
             s.options.rampMode = 0;
-        CViewBase* view = viewOf(item);
+        CViewBase* view = ViewOf(item);
         if ((item->kind & CMdiView::kKind2d) && view && view->Look()
             && view->Look()->PalPlane().palette) {
             const CPal& pal = *view->Look()->PalPlane().palette;
@@ -419,7 +415,7 @@ void CFormWL::OnDraw()
         b->setVisible(item != nullptr);
         b->setEnabled(active);
     }
-    CViewBase* currentView = viewOf(item);
+    CViewBase* currentView = ViewOf(item);
     paletteButton->setVisible(item && (item->kind & CMdiView::kKind2d) && currentView
         && currentView->Look() && currentView->Look()->PalPlane().palette);
     for (int c = 0; c < 3; ++c) {
@@ -624,7 +620,7 @@ void CFormWL::applyPalette()
     int n = tool->GetWindowCount();
     for (int i = 0; i < n; ++i) {
         WindowItem* item = tool->GetWindow(i);
-        CViewBase* view = viewOf(item);
+        CViewBase* view = ViewOf(item);
         if (!view || !(item->kind & CMdiView::kKind2d) || !view->Look()
             || !view->Look()->PalPlane().palette)
             continue;
@@ -637,7 +633,7 @@ void CFormWL::applyPalette()
 
 void CFormWL::OnPaletteMenu(int id)
 {
-    CViewBase* view = viewOf(st().Current());
+    CViewBase* view = ViewOf(st().Current());
     if (id < 1031 || id > 19000 || !view || !view->Look() || !view->Look()->PalPlane().palette)
         return;
     QString text;
@@ -667,7 +663,7 @@ void CFormWL::OnChannel(int bit)
     for (int c = 0; c < 3; ++c)
         channelButtons[c]->setChecked((s.planeMask & (1 << c)) != 0);
     if (item->kind & CMdiView::kKind2d) {
-        CViewBase* view = viewOf(item);
+        CViewBase* view = ViewOf(item);
         if (view && view->Look() && view->Look()->PalPlane().palette)
             view->Look()->PalPlane().palette->m_channelMask = s.planeMask;
         applyPalette();
@@ -679,7 +675,7 @@ void CFormWL::OnChannel(int bit)
 void CFormWL::OnCopyWindowLevel()
 {
     qv::display::WinLevTool& s = st();
-    CViewBase* view = viewOf(s.Current());
+    CViewBase* view = ViewOf(s.Current());
     if (!view)
         return;
     m_dirty = true;
@@ -706,7 +702,7 @@ void CFormWL::OnPasteWindowLevel()
     int n = tool->GetWindowCount();
     for (int i = 0; i < n; ++i) {
         WindowItem* item = tool->GetWindow(i);
-        CViewBase* view = viewOf(item);
+        CViewBase* view = ViewOf(item);
         CLook* look = view ? view->Look() : nullptr;
         if (look) {
             // The window/level always; the palette only when one was copied.
@@ -997,7 +993,7 @@ void CFormWL::drawLutPlot(CStaticPlot& plot)
 void CFormWL::drawBarLines(QPainter& p, const CLookAxis& axis, bool vertical)
 {
     const WindowLevel& wl = st().wl;
-    CViewBase* view = viewOf(st().Current());
+    CViewBase* view = ViewOf(st().Current());
     CLook* look = view ? view->Look() : nullptr;
     if (!look || !look->PalPlane().palette)
         return;
