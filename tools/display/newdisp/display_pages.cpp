@@ -404,7 +404,8 @@ CPage2dDpy::CPage2dDpy(QWidget* parent)
         connect(b, &CButtonMenu::commandSent, this, [this](int id) { OnMenu(id); });
 }
 
-void CPage2dDpy::SetOptions(CNew2d* record, int viewKind)
+template <class Record>
+void CPage2dDpy::SetOptions(Record* record, int viewKind)
 {
     kind = viewKind;
     options = { record->nameformat, &record->counter, &record->roicolor, &record->scrollTime,
@@ -412,13 +413,8 @@ void CPage2dDpy::SetOptions(CNew2d* record, int viewKind)
     bindControls();
 }
 
-void CPage2dDpy::SetOptions(CNewRgb* record, int viewKind)
-{
-    kind = viewKind;
-    options = { record->nameformat, &record->counter, &record->roicolor, &record->scrollTime,
-        &record->radians, &record->units };
-    bindControls();
-}
+template void CPage2dDpy::SetOptions(CNew2d* record, int viewKind);
+template void CPage2dDpy::SetOptions(CNewRgb* record, int viewKind);
 
 void CPage2dDpy::bindControls()
 {
