@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <tuple>
+
 using namespace qv::proc;
 
 namespace {
@@ -39,13 +41,10 @@ CTArrive& tarriveTool()
 CFormTArrive::CFormTArrive(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    PlaceLabel(this, "input", 8, 8, 50);
-    inputButton = PlaceMenuButton(this, 60, 8);
-    inputLabel = PlaceLabel(this, "inactive", 82, 8, 300);
-    PlaceLabel(this, "output to", 8, 34, 60);
-    outputButton = PlaceMenuButton(this, 70, 34);
-    outputEdit = PlaceEdit(this, 92, 32, 110);
-    outputLabel = PlaceLabel(this, "", 208, 34, 180);
+    const ChoiceRow in = PlaceInputRow(this, "input", 8, 50, "inactive", 300);
+    const ChoiceRow out = PlaceOutputRow(this, "output to", 34, 60, 110, 208, 180);
+    std::tie(inputButton, inputLabel) = std::tie(in.button, in.info);
+    std::tie(outputButton, outputEdit, outputLabel) = std::tie(out.button, out.edit, out.info);
     PlaceLabel(this, "start", 8, 62, 40);
     startEdit = PlaceEdit(this, 50, 60, 70);
     PlaceLabel(this, "interval", 130, 62, 50);

@@ -77,14 +77,10 @@ void CWaveDir::SetCursorPoint(const COstData* array, std::uint64_t x, std::uint6
 CFormWaveDir::CFormWaveDir(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    PlaceLabel(this, "phase", 8, 8, 40);
-    phaseButton = PlaceMenuButton(this, 50, 8);
-    phaseBar = PlaceChannelBar(this, 72, 4, 0);
-    phaseLabel = PlaceLabel(this, "inactive", 176, 8, 260);
-    PlaceLabel(this, "mag", 8, 36, 40);
-    magnitudeButton = PlaceMenuButton(this, 50, 36);
-    maskBar = PlaceChannelBar(this, 72, 32, 0);
-    magnitudeLabel = PlaceLabel(this, "", 176, 36, 260);
+    const ChoiceRow phase = PlaceChannelRow(this, "phase", 8, 0, "inactive", 370);
+    const ChoiceRow mag = PlaceChannelRow(this, "mag", 36, 0, "", 370);
+    std::tie(phaseButton, phaseBar, phaseLabel) = std::tie(phase.button, phase.bar, phase.info);
+    std::tie(magnitudeButton, maskBar, magnitudeLabel) = std::tie(mag.button, mag.bar, mag.info);
     typeCombo = new QComboBox(this);
     typeCombo->setGeometry(8, 64, 150, 24);
     typeCombo->addItem("time series");
@@ -137,24 +133,11 @@ CFormWaveDir::CFormWaveDir(CMfi* owner, QWidget* parent)
     copyButton->setGeometry(8, 550, 90, 26);
     auto* close = new QPushButton("close", this);
     close->setGeometry(282, 550, 80, 26);
-    for (auto [bar, button, label] : { std::tuple { phaseBar, phaseButton, phaseLabel },
-             std::tuple { maskBar, magnitudeButton, magnitudeLabel } }) {
-        bar->PlaceBetween(button, label);
-        label->resize(std::max(40, 370 - 8 - label->x()), label->height());
-    }
     setMinimumSize(370, 584);
     resize(370, 584);
 
-    connect(phaseButton, &QPushButton::clicked, this, [this] {
-        phaseButton->ResetMenu();
-        CWindowSpace& windows = qv::globalWindowSpace();
-        int id = kFirstPhaseId;
-        for (int i = 0; i < windows.GetCount(); ++i)
-            if (WindowItem* w = windows.GetData(i); w && (w->kind & CMdiView::kKind2d))
-                phaseButton->AppendMenu(id++, QString::fromUtf8(w->name));
-        if (id > kFirstPhaseId)
-            phaseButton->ShowMenu();
-    });
+    connect(phaseButton, &QPushButton::clicked, this,
+        [this] { FillWindowMenu(phaseButton, kFirstPhaseId, CMdiView::kKind2d); });
     connect(phaseButton, &CButtonMenu::commandSent, this, [this](int id) { OnPhaseChoice(id); });
     connect(magnitudeButton, &QPushButton::clicked, this, [this] {
         if (!input)
