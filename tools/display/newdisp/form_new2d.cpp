@@ -22,13 +22,6 @@ namespace qv::display {
 
 namespace {
 
-std::string nameOf(const char* templ, const COstData* source, std::int64_t number)
-{
-    std::string text;
-    ExpandNameTemplate(text, templ, source ? source->GetName() : "", int(number));
-    return text;
-}
-
 NewArraySpec imageSpec(const SliceSelection& sel, const COstData& src, const SliceCounts& c)
 {
     const AxisSpanLayout l = LayoutOf(src, sel, {});
@@ -52,27 +45,16 @@ CFormNew2d::CFormNew2d(QWidget* parent)
     CNew2d& o = CNew2d::Instance();
     auto* grid = new QGridLayout(this);
     caption = addCaption(grid);
-    channel = new CIqmpTool(this);
-    channel->Create(this, o.iqmp);
-    grid->addWidget(new QLabel("channel", this), 1, 0);
-    grid->addWidget(channel, 1, 1);
-    appendZ = new CButtonMenu(this);
-    grid->addWidget(new QLabel("append in z to", this), 1, 2);
-    grid->addWidget(appendZ, 1, 3);
+    channel = addChannel(grid, 1, "channel", o.iqmp);
+    appendZ = addAppend(grid, 1, 2, "append in z to", [this] { OnGenMenu(); },
+        [this](const QString& target) { OnAppend(target); });
     dataPage = new CPage2d(this);
     displayPage = new CPage2dDpy(this);
     dataPage->SetSource(commandSink(), 8);
     displayPage->SetOptions(&o, CMdiView::kKind2d);
-    sheet->addTab(dataPage, "xy data");
-    sheet->addTab(displayPage, "display");
-    pageNumbers = { 0, 3 };
+    addPage(dataPage, "xy data", 0);
+    addPage(displayPage, "display", 3);
     placeSheet(grid, 2, "view new");
-    connect(appendZ, &QPushButton::clicked, this, [this] { OnGenMenu(); });
-    connect(appendZ, &CButtonMenu::commandSent, this, [this](int id) {
-        QString text;
-        if (appendZ->GetMenuString(id, text))
-            OnAppend(text);
-    });
 }
 
 void CFormNew2d::get_2d_values()
@@ -162,23 +144,8 @@ void CFormNew2d::OnGenMenu()
         }
         const AxisSpanLayout l = LayoutOf(*sources[0], sel, {});
         const std::uint64_t a = PlotLength(l), b = RowLength(l);
-        appendZ->ResetMenu();
-        int n = 0;
-        CWindowSpace& windows = globalWindowSpace();
-        for (int i = 0; i < windows.GetCount(); ++i) {
-            WindowItem* item = windows.GetData(i);
-            if (!item || !(item->kind & CMdiView::kKind2d) || !item->view)
-                continue;
-            const COstData* d = item->view->m_data[0];
-            if (d && d->GetRes(0) == a && d->GetRes(1) == b)
-                appendZ->AppendMenu(1024 + n++, d->GetName());
-        }
-        if (n == 0) {
-            SetStatus(NoImagesFound(a, b));
-            return;
-        }
-        SetStatus("");
-        appendZ->ShowMenu();
+        offerTargets(appendZ, 1024, [&](const COstData& d) { return d.GetRes(0) == a && d.GetRes(1) == b; },
+            NoImagesFound(a, b));
     });
 }
 
@@ -207,20 +174,8 @@ void CFormNew2d::OnAppend(const QString& targetName)
             qv::warningBox(this, kAllocFailed);
             return;
         }
-        try {
-            SetStatus("loading...");
-            FillSlices(single, sources, c, {}, { &added });
-        } catch (const char* text) {
-            SetStatus(text);
+        if (!appendSlices(single, sources, c, added, *target, 2))
             return;
-        }
-        SetStatus("ft...");
-        if (!AppendToTarget(*target, added, 2)) {
-            qv::warningBox(this, kAllocFailed);
-            SetStatus("");
-            return;
-        }
-        SetStatus("");
         if (CMainFrame* main = CMainFrame::Instance())
             main->UpdateViews();
     });
@@ -237,20 +192,15 @@ CFormNewRgb::CFormNewRgb(QWidget* parent)
     const char* res[3] = { "r resolution", "g resolution", "b resolution" };
     const char* tabs[3] = { "r", "g", "b" };
     for (int k = 0; k < 3; ++k) {
-        channel[k] = new CIqmpTool(this);
-        channel[k]->Create(this, o.iqmp[k]);
-        resolution[k] = new QLabel(res[k], this);
-        grid->addWidget(new QLabel(axes[k], this), k, 0);
-        grid->addWidget(channel[k], k, 1);
-        grid->addWidget(resolution[k], k, 2, 1, 2);
+        channel[k] = addChannel(grid, k, axes[k], o.iqmp[k]);
+        resolution[k] = addResolution(grid, k, res[k]);
         dataPage[k] = new CPage2d(this);
         dataPage[k]->SetSource(commandSink(), 64u << k);
-        sheet->addTab(dataPage[k], tabs[k]);
+        addPage(dataPage[k], tabs[k], k);
     }
     displayPage = new CPage2dDpy(this);
     displayPage->SetOptions(&o, CMdiView::kKindRgb);
-    sheet->addTab(displayPage, "display");
-    pageNumbers = { 0, 1, 2, 3 };
+    addPage(displayPage, "display", 3);
     placeSheet(grid, 3, "view");
 }
 
