@@ -66,21 +66,13 @@ void CFormNew1d::get_1d_values()
     CNew1d::Instance().iqmp = channel->GetChannel();
 }
 
-bool CFormNew1d::check(bool agreement, std::vector<const COstData*>& sources)
-{
-    return checkPage(sel, {}, agreement, sources, counts);
-}
-
 void CFormNew1d::UpdateStatus()
 {
     qv::Guarded("CFormNew1d::UpdateStatus", [&] {
         get_1d_values();
         std::vector<const COstData*> sources;
-        if (sel.count <= 0 || !check(true, sources)) {
-            if (sel.count <= 0)
-                SetStatus("");
+        if (!checkForStatus(sel, sources, counts))
             return;
-        }
         const AxisSpanLayout l = LayoutOf(*sources[0], sel, {});
         SetStatus(Status1d(nameOf(CNew1d::Instance().nameformat, sources[0], CNew1d::Instance().counter),
             PlotLength(l), counts));
@@ -92,10 +84,9 @@ void CFormNew1d::OnViewNew()
     qv::Guarded("CFormNew1d::OnViewNew", [&] {
         get_1d_values();
         std::vector<const COstData*> sources;
-        if (!check(true, sources) || !confirmWindows(counts.windows, true))
+        if (!checkPage(sel, {}, true, sources, counts) || !confirmWindows(counts.windows, true))
             return;
         CNew1d& o = CNew1d::Instance();
-        CDataSpace& space = globalDataSpace();
         std::vector<NewArraySpec> specs;
         for (std::uint64_t w = 0; w < counts.windows; ++w) {
             const COstData* src = SourceOfWindow(sources, counts, w);
@@ -108,30 +99,20 @@ void CFormNew1d::OnViewNew()
             s.spacing[0] = src->GetSpacing(sel.names[0]);
             specs.push_back(s);
         }
-        Run run(*this, space);
-        if (!run.Make(specs))
-            return;
-        const std::vector<COstData*>& made = run.made;
-        try {
-            SetStatus("loading...");
-            FillSlices(sel, sources, counts, {}, made);
-        } catch (const char* text) {
-            return run.Fail(text);
-        }
-        SetStatus("display...");
         const std::string captionText = caption->text().toStdString();
-        for (std::uint64_t w = 0; w < made.size(); ++w) {
-            std::unique_ptr<CLook> look = C1d::NewLook(*made[w], -1, -1);
-            if (!look || (runHooks().failWindow && runHooks().failWindow(w)))
-                return run.Fail(kAllocFailed);
-            look->FitAxes1d(*made[w]);
-            const COstData* src = SourceOfWindow(sources, counts, w);
-            CFrame1d* frame = C1d::DisplayWindow(made[w], std::move(look),
-                nameOf(captionText.c_str(), src, o.counter + std::int64_t(w)));
-            if (!run.Keep(frame))
-                return;
-        }
-        o.counter += std::int32_t(made.size());
+        const bool opened = runWindows(specs, sel, sources, counts, "display...",
+            [&](std::uint64_t w, COstData& array) -> QWidget* {
+                std::unique_ptr<CLook> look = C1d::NewLook(array, -1, -1);
+                if (!look)
+                    return nullptr;
+                look->FitAxes1d(array);
+                const COstData* src = SourceOfWindow(sources, counts, w);
+                return C1d::DisplayWindow(&array, std::move(look),
+                    nameOf(captionText.c_str(), src, o.counter + std::int64_t(w)));
+            });
+        if (!opened)
+            return;
+        o.counter += std::int32_t(specs.size());
         displayPage->RefreshControls();
         axisPage->RefreshControls();
         SetStatus("");
@@ -144,12 +125,8 @@ void CFormNew1d::OnGenMenu(bool alongY)
     qv::Guarded(alongY ? "CFormNew1d::OnGenMenuy" : "CFormNew1d::OnGenMenuz", [&] {
         get_1d_values();
         std::vector<const COstData*> sources;
-        if (!check(false, sources))
+        if (!checkForAppend(sel, sources, counts))
             return;
-        if (counts.windows > 1) {
-            SetStatus(kMultipleAppend);
-            return;
-        }
         const std::uint64_t a = PlotLength(LayoutOf(*sources[0], sel, {}));
         const std::uint64_t b = alongY ? counts.planes : counts.lines;
         offerTargets(alongY ? appendY : appendZ, alongY ? 1024 : 10012,
@@ -163,7 +140,7 @@ void CFormNew1d::OnAppend(bool alongY, const QString& targetName)
     qv::Guarded(alongY ? "CFormNew1d::OnAppendy" : "CFormNew1d::OnAppendz", [&] {
         get_1d_values();
         std::vector<const COstData*> sources;
-        if (!check(true, sources))
+        if (!checkPage(sel, {}, true, sources, counts))
             return;
         CDataSpace& space = globalDataSpace();
         COstData* target = space.FindData(targetName.toStdString().c_str());

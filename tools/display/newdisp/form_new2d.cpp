@@ -64,21 +64,13 @@ void CFormNew2d::get_2d_values()
     CNew2d::Instance().iqmp = channel->GetChannel();
 }
 
-bool CFormNew2d::check(bool agreement, std::vector<const COstData*>& sources)
-{
-    return checkPage(sel, {}, agreement, sources, counts);
-}
-
 void CFormNew2d::UpdateStatus()
 {
     qv::Guarded("CFormNew2d::UpdateStatus", [&] {
         get_2d_values();
         std::vector<const COstData*> sources;
-        if (sel.count <= 0 || !check(true, sources)) {
-            if (sel.count <= 0)
-                SetStatus("");
+        if (!checkForStatus(sel, sources, counts))
             return;
-        }
         const AxisSpanLayout l = LayoutOf(*sources[0], sel, {});
         const CNew2d& o = CNew2d::Instance();
         SetStatus(Status2d(nameOf(o.nameformat, sources[0], o.counter), PlotLength(l), RowLength(l), counts));
@@ -90,10 +82,9 @@ void CFormNew2d::OnViewNew()
     qv::Guarded("CFormNew2d::OnViewNew", [&] {
         get_2d_values();
         std::vector<const COstData*> sources;
-        if (!check(true, sources) || !confirmWindows(counts.windows, false))
+        if (!checkPage(sel, {}, true, sources, counts) || !confirmWindows(counts.windows, false))
             return;
         CNew2d& o = CNew2d::Instance();
-        CDataSpace& space = globalDataSpace();
         std::vector<NewArraySpec> specs;
         for (std::uint64_t w = 0; w < counts.windows; ++w) {
             const COstData* src = SourceOfWindow(sources, counts, w);
@@ -101,29 +92,17 @@ void CFormNew2d::OnViewNew()
             s.name = nameOf(o.nameformat, src, o.counter + std::int64_t(w));
             specs.push_back(s);
         }
-        Run run(*this, space);
-        if (!run.Make(specs))
-            return;
-        const std::vector<COstData*>& made = run.made;
-        try {
-            SetStatus("loading...");
-            FillSlices(sel, sources, counts, {}, made);
-        } catch (const char* text) {
-            return run.Fail(text);
-        }
         const std::string captionText = caption->text().toStdString();
-        for (std::uint64_t w = 0; w < made.size(); ++w) {
-            if (runHooks().failWindow && runHooks().failWindow(w))
-                return run.Fail(kAllocFailed);
-            auto look = std::make_unique<CLook>(CMdiView::kKind2d);
-            const COstData* src = SourceOfWindow(sources, counts, w);
-            const std::int64_t number = o.counter + std::int64_t(w);
-            CFrame2d* frame = C2d::DisplayWindow(made[w], std::move(look), made[w]->GetName(),
-                nameOf(captionText.c_str(), src, number), 1);
-            if (!run.Keep(frame))
-                return;
-        }
-        o.counter += std::int32_t(made.size());
+        const bool opened = runWindows(specs, sel, sources, counts, nullptr,
+            [&](std::uint64_t w, COstData& array) -> QWidget* {
+                const COstData* src = SourceOfWindow(sources, counts, w);
+                const std::int64_t number = o.counter + std::int64_t(w);
+                return C2d::DisplayWindow(&array, std::make_unique<CLook>(CMdiView::kKind2d), array.GetName(),
+                    nameOf(captionText.c_str(), src, number), 1);
+            });
+        if (!opened)
+            return;
+        o.counter += std::int32_t(specs.size());
         displayPage->RefreshControls();
         SetStatus("");
         if (CMainFrame* main = CMainFrame::Instance())
@@ -136,12 +115,8 @@ void CFormNew2d::OnGenMenu()
     qv::Guarded("CFormNew2d::OnGenMenuz", [&] {
         get_2d_values();
         std::vector<const COstData*> sources;
-        if (!check(false, sources))
+        if (!checkForAppend(sel, sources, counts))
             return;
-        if (counts.windows > 1) {
-            SetStatus(kMultipleAppend);
-            return;
-        }
         const AxisSpanLayout l = LayoutOf(*sources[0], sel, {});
         const std::uint64_t a = PlotLength(l), b = RowLength(l);
         offerTargets(appendZ, 1024, [&](const COstData& d) { return d.GetRes(0) == a && d.GetRes(1) == b; },
@@ -154,7 +129,7 @@ void CFormNew2d::OnAppend(const QString& targetName)
     qv::Guarded("CFormNew2d::OnAppendz", [&] {
         get_2d_values();
         std::vector<const COstData*> sources;
-        if (!check(true, sources))
+        if (!checkPage(sel, {}, true, sources, counts))
             return;
         COstData* target = globalDataSpace().FindData(targetName.toStdString().c_str());
         if (!target)

@@ -130,6 +130,17 @@ protected:
     // is shown. True when the check passed.
     bool checkPage(const SliceSelection& sel, PageTransforms ft, bool agreement,
         std::vector<const COstData*>& sources, SliceCounts& counts);
+    // The checks of a one-page form (1-D, 2-D) before its status line and before it offers
+    // windows to append to (one window only); false when they fail, with the status shown
+    // (cleared when the page selects nothing).
+    bool checkForStatus(const SliceSelection& sel, std::vector<const COstData*>& sources, SliceCounts& counts);
+    bool checkForAppend(const SliceSelection& sel, std::vector<const COstData*>& sources, SliceCounts& counts);
+    // One run of a one-page form: makes the arrays of specs, fills them with the page's slices,
+    // shows displayStatus (when given) and opens a window on each array; open gives window w's
+    // frame, null when it cannot be made. False, after the failure is shown, when a step fails.
+    bool runWindows(const std::vector<NewArraySpec>& specs, const SliceSelection& sel,
+        const std::vector<const COstData*>& sources, const SliceCounts& counts, const char* displayStatus,
+        const std::function<QWidget*(std::uint64_t w, COstData& array)>& open);
     // The "caption" field across the grid's first row.
     QLineEdit* addCaption(QGridLayout* grid);
     // A channel bar showing channel in a row of the grid, its label left of it.
@@ -168,8 +179,6 @@ public:
     SliceSelection sel;
     SliceCounts counts;
 
-private:
-    bool check(bool agreement, std::vector<const COstData*>& sources);
 };
 
 class CFormNewXy : public CFormNew {
@@ -213,8 +222,6 @@ public:
     SliceSelection sel;
     SliceCounts counts;
 
-private:
-    bool check(bool agreement, std::vector<const COstData*>& sources);
 };
 
 class CFormNewRgb : public CFormNew {

@@ -212,6 +212,53 @@ QLineEdit* CFormNew::addCaption(QGridLayout* grid)
     return field;
 }
 
+bool CFormNew::checkForStatus(const SliceSelection& sel, std::vector<const COstData*>& sources, SliceCounts& counts)
+{
+    if (sel.count > 0 && checkPage(sel, {}, true, sources, counts))
+        return true;
+    if (sel.count <= 0)
+        SetStatus("");
+    return false;
+}
+
+bool CFormNew::checkForAppend(const SliceSelection& sel, std::vector<const COstData*>& sources, SliceCounts& counts)
+{
+    if (!checkPage(sel, {}, false, sources, counts))
+        return false;
+    if (counts.windows > 1) {
+        SetStatus(kMultipleAppend);
+        return false;
+    }
+    return true;
+}
+
+bool CFormNew::runWindows(const std::vector<NewArraySpec>& specs, const SliceSelection& sel,
+    const std::vector<const COstData*>& sources, const SliceCounts& counts, const char* displayStatus,
+    const std::function<QWidget*(std::uint64_t w, COstData& array)>& open)
+{
+    Run run(*this, globalDataSpace());
+    if (!run.Make(specs))
+        return false;
+    try {
+        SetStatus("loading...");
+        FillSlices(sel, sources, counts, {}, run.made);
+    } catch (const char* text) {
+        run.Fail(text);
+        return false;
+    }
+    if (displayStatus)
+        SetStatus(displayStatus);
+    for (std::uint64_t w = 0; w < run.made.size(); ++w) {
+        if (runHooks().failWindow && runHooks().failWindow(w)) {
+            run.Fail(kAllocFailed);
+            return false;
+        }
+        if (!run.Keep(open(w, *run.made[w])))
+            return false;
+    }
+    return true;
+}
+
 std::string CFormNew::nameOf(const char* templ, const COstData* source, std::int64_t number)
 {
     std::string text;
