@@ -71,6 +71,18 @@ ChoiceRow PlaceOutputRow(QWidget* form, const char* text, int y, int labelW, int
     return row;
 }
 
+void PlaceInputOutputRows(QWidget* form, const char* outputText, int labelW, int infoX, int infoW,
+    const InputOutputRows& rows)
+{
+    const ChoiceRow in = PlaceInputRow(form, "input", 8, 50, "inactive", 300);
+    const ChoiceRow out = PlaceOutputRow(form, outputText, 34, labelW, 110, infoX, infoW);
+    rows.inputButton = in.button;
+    rows.inputLabel = in.info;
+    rows.outputButton = out.button;
+    rows.outputEdit = out.edit;
+    rows.outputLabel = out.info;
+}
+
 ChoiceRow PlaceChannelRow(QWidget* form, const char* text, int y, int channel, const char* info, int formWidth)
 {
     PlaceLabel(form, text, 8, y, 40);

@@ -43,6 +43,18 @@ ChoiceRow PlaceInputRow(QWidget* form, const char* text, int y, int labelW, cons
 // The button, the name edit editW wide right of it, and the info label at infoX.
 ChoiceRow PlaceOutputRow(QWidget* form, const char* text, int y, int labelW, int editW, int infoX, int infoW,
     const char* info = "");
+// The two rows of a tool that writes an output array from an input one: "input" (its info
+// "inactive" at first) at the top and under it the output row, its label labelW wide and its
+// info label at infoX.
+struct InputOutputRows {
+    CButtonMenu*& inputButton;
+    QLabel*& inputLabel;
+    CButtonMenu*& outputButton;
+    QLineEdit*& outputEdit;
+    QLabel*& outputLabel;
+};
+void PlaceInputOutputRows(QWidget* form, const char* outputText, int labelW, int infoX, int infoW,
+    const InputOutputRows& rows);
 // The button, a bar showing channel as wide as its buttons (a narrower bar hides "phase" in its
 // overflow menu) and the info label from the bar to the right edge of a form formWidth wide.
 ChoiceRow PlaceChannelRow(QWidget* form, const char* text, int y, int channel, const char* info, int formWidth);

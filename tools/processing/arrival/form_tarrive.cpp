@@ -14,8 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <tuple>
-
 using namespace qv::proc;
 
 namespace {
@@ -41,10 +39,8 @@ CTArrive& tarriveTool()
 CFormTArrive::CFormTArrive(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    const ChoiceRow in = PlaceInputRow(this, "input", 8, 50, "inactive", 300);
-    const ChoiceRow out = PlaceOutputRow(this, "output to", 34, 60, 110, 208, 180);
-    std::tie(inputButton, inputLabel) = std::tie(in.button, in.info);
-    std::tie(outputButton, outputEdit, outputLabel) = std::tie(out.button, out.edit, out.info);
+    PlaceInputOutputRows(this, "output to", 60, 208, 180,
+        { inputButton, inputLabel, outputButton, outputEdit, outputLabel });
     PlaceLabel(this, "start", 8, 62, 40);
     startEdit = PlaceEdit(this, 50, 60, 70);
     PlaceLabel(this, "interval", 130, 62, 50);

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -66,10 +65,8 @@ CSpin& spinTool()
 CFormSpin::CFormSpin(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    const ChoiceRow in = PlaceInputRow(this, "input", 8, 50, "inactive", 300);
-    const ChoiceRow out = PlaceOutputRow(this, "spin to", 34, 50, 110, 200, 190);
-    std::tie(inputButton, inputLabel) = std::tie(in.button, in.info);
-    std::tie(outputButton, outputEdit, outputLabel) = std::tie(out.button, out.edit, out.info);
+    PlaceInputOutputRows(this, "spin to", 50, 200, 190,
+        { inputButton, inputLabel, outputButton, outputEdit, outputLabel });
     PlaceLabel(this, "spin about", 8, 62, 70);
     axisButton = PlaceMenuButton(this, 80, 62);
     axisLabel = PlaceLabel(this, "y", 104, 62, 30);
