@@ -4,6 +4,7 @@
 #include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/app.h"
+#include "shell/color_ref.h"
 #include "shell/controls/command_icon.h"
 #include "shell/frame_layout.h"
 #include "shell/help_opener.h"
@@ -653,26 +654,20 @@ void CMainFrame::RestorePlacement()
 
 bool CMainFrame::ChooseColor(std::uint32_t& color, QWidget* button, bool repaint)
 {
-    // Colours are stored with red in the low byte.
-    auto toQ = [](std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
-    auto fromQ = [](const QColor& q) {
-        return std::uint32_t(q.red()) | (std::uint32_t(q.green()) << 8)
-            | (std::uint32_t(q.blue()) << 16);
-    };
     for (int i = 0; i < 16; ++i)
-        QColorDialog::setCustomColor(i, toQ(customColors[static_cast<size_t>(i)]));
+        QColorDialog::setCustomColor(i, qv::ColorOf(customColors[static_cast<size_t>(i)]));
     QColorDialog dialog(this);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     const int result = qv::execModal(dialog);
     for (int i = 0; i < 16; ++i)
-        customColors[static_cast<size_t>(i)] = fromQ(QColorDialog::customColor(i));
+        customColors[static_cast<size_t>(i)] = qv::ColorRefOf(QColorDialog::customColor(i));
     if (result != QDialog::Accepted)
         return false;
-    color = fromQ(dialog.currentColor());
+    color = qv::ColorRefOf(dialog.currentColor());
     if (repaint && button) {
         QPalette pal = button->palette();
-        pal.setColor(QPalette::Button, toQ(color));
-        pal.setColor(QPalette::Window, toQ(color));
+        pal.setColor(QPalette::Button, qv::ColorOf(color));
+        pal.setColor(QPalette::Window, qv::ColorOf(color));
         button->setAutoFillBackground(true);
         button->setPalette(pal);
         button->update();

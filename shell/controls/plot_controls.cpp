@@ -2,6 +2,7 @@
 
 #include "core/host.h"
 #include "core/number_text.h"
+#include "shell/color_ref.h"
 #include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
@@ -66,11 +67,6 @@ bool ChooseFontRecord(QWidget* parent, FontRecord& f)
 namespace {
 
 enum PlotCommand { kAxis = 25406, kBackground = 25407, kCopy = 25408, kRefresh = 25410 };
-
-QColor colorOf(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 // A 24-bit back buffer, or a null image when the size is refused or cannot be had.
 QImage newBuffer(int width, int height)
@@ -156,7 +152,7 @@ int CStaticPlot::CreateBitmap(int width, int height)
     m_width = width;
     m_height = std::abs(height);
     m_image = std::move(image);
-    m_image.fill(colorOf(m_background));
+    m_image.fill(qv::ColorOf(m_background));
     return 1;
 }
 
@@ -165,7 +161,7 @@ void CStaticPlot::FillBackground(const QRect& rect)
     if (m_image.isNull())
         return;
     QPainter p(&m_image);
-    p.fillRect(rect, colorOf(m_background));
+    p.fillRect(rect, qv::ColorOf(m_background));
 }
 
 void CStaticPlot::StretchBitmap(int width, int height)
@@ -260,7 +256,7 @@ void CStaticPlot::mousePressEvent(QMouseEvent* event)
 
 void CStaticPlot::DrawXAxis(QPainter& p, int x0, int x1, int y, float min, float max, float step)
 {
-    p.setPen(colorOf(m_axisColor));
+    p.setPen(qv::ColorOf(m_axisColor));
     p.setFont(qv::controls::FontFromRecord(m_axisFont));
     const int h = p.fontMetrics().height();
     p.drawLine(x0, y, x1, y);
@@ -272,7 +268,7 @@ void CStaticPlot::DrawXAxis(QPainter& p, int x0, int x1, int y, float min, float
 
 void CStaticPlot::DrawYAxis(QPainter& p, int x, int y0, int y1, float min, float max, float step)
 {
-    p.setPen(colorOf(m_axisColor));
+    p.setPen(qv::ColorOf(m_axisColor));
     p.setFont(qv::controls::FontFromRecord(m_axisFont));
     const int h = p.fontMetrics().height();
     p.drawLine(x, y0, x, y1);
@@ -287,7 +283,7 @@ namespace {
 // The axis record's colour, font and line thicknesses.
 QPen recordPen(const CLookAxis& axis, std::int32_t thick)
 {
-    return QPen(colorOf(axis.color), std::max(thick, 0));
+    return QPen(qv::ColorOf(axis.color), std::max(thick, 0));
 }
 
 // The ticks of a record's step, none when they would lie closer than a pixel apart (a step
@@ -324,7 +320,7 @@ void CStaticPlot::DrawXAxisFormat(QPainter& p, const CLookAxis& axis, int x0, in
             p.drawLine(t.pos, y - axis.ticklen[0], t.pos, y + axis.ticklen[1]);
     }
     if (axis.label) {
-        p.setPen(colorOf(axis.color));
+        p.setPen(qv::ColorOf(axis.color));
         const int top = y + axis.ticklen[1] + 2;
         for (const auto& t : ticks)
             p.drawText(QRect(t.pos - 200, top, 400, h), Qt::AlignHCenter | Qt::AlignTop,
@@ -354,7 +350,7 @@ void CStaticPlot::DrawYAxisFormat(QPainter& p, const CLookAxis& axis, int x, int
             p.drawLine(x - axis.ticklen[1], t.pos, x + axis.ticklen[0], t.pos);
     }
     if (axis.label) {
-        p.setPen(colorOf(axis.color));
+        p.setPen(qv::ColorOf(axis.color));
         for (const auto& t : ticks)
             p.drawText(QRect(x + axis.ticklen[0], t.pos - h / 2, 400, h), Qt::AlignLeft | Qt::AlignTop,
                 axisText(t.value, max - min, axis.tick, axis.tickformat));
@@ -392,7 +388,7 @@ void CStaticBitmap::FillSolid(const QRect& rect, std::uint32_t color)
     if (m_image.isNull())
         return;
     QPainter p(&m_image);
-    p.fillRect(rect, colorOf(color));
+    p.fillRect(rect, qv::ColorOf(color));
 }
 
 int CStaticBitmap::CopyBitmap()

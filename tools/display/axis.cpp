@@ -11,6 +11,7 @@
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 #include "shell/model/tool_slots.h"
+#include "tools/display/window_look.h"
 #include "tools/processing/ft/form_ft.h"
 #include "views/base/view_base.h"
 #include "views/oned/view1d.h"
@@ -33,12 +34,6 @@ namespace {
 
 constexpr int kPlotRefresh = 25410;
 constexpr int kAxisKinds = CMdiView::kKind1d | CMdiView::kKindXy;
-
-CLook* lookOf(WindowItem* item)
-{
-    auto* view = item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
-    return view ? view->Look() : nullptr;
-}
 
 QString numberText(float value)
 {
@@ -221,7 +216,7 @@ void CPageAxis::showEvent(QShowEvent* event)
 
 CLookAxis* CPageAxis::sourceAxis() const
 {
-    CLook* look = sourcePlot ? sourcePlot->Look() : lookOf(sourceWindow);
+    CLook* look = sourcePlot ? sourcePlot->Look() : LookOf(sourceWindow);
     return look ? AxisOf(*look, side) : nullptr;
 }
 
@@ -314,7 +309,7 @@ void CPageAxis::ApplyChange(AxisField field)
         const int n = tool.GetWindowCount();
         for (int i = 0; i < n; ++i) {
             WindowItem* item = tool.GetWindow(i);
-            if (CLook* look = lookOf(item)) {
+            if (CLook* look = LookOf(item)) {
                 change(*look);
                 DrawNewAxisOf(item);
             }
@@ -336,7 +331,7 @@ void CPageAxis::ApplyStep(AxisStep step, bool up)
         const int n = tool.GetWindowCount();
         for (int i = 0; i < n; ++i) {
             WindowItem* item = tool.GetWindow(i);
-            CLook* look = lookOf(item);
+            CLook* look = LookOf(item);
             CLookAxis* a = look ? AxisOf(*look, side) : nullptr;
             if (!a)
                 continue;
@@ -521,7 +516,7 @@ bool CPageAxis::PasteAxis()
         WindowItem* item = tool.GetWindow(i);
         if (!item || !(item->kind & kAxisKinds))
             continue;
-        CLook* look = lookOf(item);
+        CLook* look = LookOf(item);
         CLookAxis* a = look ? AxisOf(*look, side) : nullptr;
         if (!a)
             continue;
@@ -648,7 +643,7 @@ void CFormAxis::OnAxisCopy1()
 void CFormAxis::OnAxisCopyAll()
 {
     qv::Guarded("CFormAxis::OnAxisCopyAll", [&] {
-        CLook* look = lookOf(at().FindCurrentWindow());
+        CLook* look = LookOf(at().FindCurrentWindow());
         if (!look)
             return;
         AxisClipboards& c = axisClipboards();
@@ -673,7 +668,7 @@ void CFormAxis::OnAxisPaste1()
 void CFormAxis::AxisPasteAll(WindowItem* item)
 {
     qv::Guarded("CFormAxis::AxisPasteAll", [&] {
-        CLook* look = lookOf(item);
+        CLook* look = LookOf(item);
         if (!look)
             return;
         AxisClipboards& c = axisClipboards();

@@ -5,10 +5,12 @@
 #include "core/ost_data.h"
 #include "core/window_space.h"
 #include "shell/app.h"
+#include "shell/color_ref.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
 #include "shell/model/tool_slots.h"
+#include "tools/display/window_look.h"
 #include "views/base/view_base.h"
 #include "views/oned/plot_symbol.h"
 
@@ -32,20 +34,9 @@ namespace {
 constexpr int kMoreLines = 1026;
 constexpr int kFewerLines = 1027;
 
-QColor qColor(std::uint32_t c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-CLook* lookOf(WindowItem* item)
-{
-    auto* view = item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
-    return view ? view->Look() : nullptr;
-}
-
 std::uint64_t linesOf(WindowItem* item)
 {
-    auto* view = item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
+    CViewBase* view = ViewOf(item);
     return view && view->GetData() ? view->GetData()->GetRes(1) : 0;
 }
 
@@ -194,13 +185,12 @@ CFormLines::CFormLines(CLines* owner, QWidget* parent)
 
 CViewBase* CFormLines::currentView() const
 {
-    return currentWindow ? dynamic_cast<CViewBase*>(currentWindow->view) : nullptr;
+    return ViewOf(currentWindow);
 }
 
 CLook* CFormLines::currentLook() const
 {
-    CViewBase* v = currentView();
-    return v ? v->Look() : nullptr;
+    return LookOf(currentWindow);
 }
 
 std::uint64_t CFormLines::viewLines() const
@@ -246,7 +236,7 @@ void CFormLines::OnDraw()
         yChannel->SetChannel(working.iqmpy);
         symbolList->setCurrentIndex(std::clamp(working.symbol, 0, PlotSymbol::Count() - 1));
         colorButton->setStyleSheet(
-            QString("background-color: %1").arg(qColor(working.color).name()));
+            QString("background-color: %1").arg(qv::ColorOf(working.color).name()));
         std::string count, first, second;
         tool->DescribeWindowData(count, first, second);
         countLabel->setText(QString::fromStdString(count));
@@ -286,7 +276,7 @@ void CFormLines::DrawPreview()
         return;
     preview->setMinimumHeight(height + 2);
     QImage& image = preview->GetMemDC();
-    image.fill(qColor(background));
+    image.fill(qv::ColorOf(background));
     QPainter p(&image);
     std::vector<int> textWidth(static_cast<std::size_t>(cols), 0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -301,10 +291,10 @@ void CFormLines::DrawPreview()
         const CLookLine& l = look->lines[i];
         const int y = rowHeight / 2 + rowHeight * k + 10;
         const int x0 = colWidth * c + textWidth[static_cast<std::size_t>(c)] + 20;
-        p.setPen(qColor(l.color));
+        p.setPen(qv::ColorOf(l.color));
         p.drawLine(x0, y, x0 + 40, y);
         if (l.symbol != 0) {
-            const QBrush brush(qColor(l.color));
+            const QBrush brush(qv::ColorOf(l.color));
             PlotSymbol sym(&p, l.symbol, 4, l.color, &brush);
             sym.Draw(x0, y);
             sym.Draw(x0 + 40, y);
@@ -322,7 +312,7 @@ void CFormLines::ApplyLineProperty(LineProperty property)
     const int n = tool->GetWindowCount();
     for (int i = 0; i < n; ++i) {
         WindowItem* item = tool->GetWindow(i);
-        CLook* look = lookOf(item);
+        CLook* look = LookOf(item);
         if (!look)
             continue;
         qv::display::ApplyLineProperty(*look, property, working, locked, currentLine);
@@ -478,7 +468,7 @@ void CFormLines::OnLock()
             const int n = tool->GetWindowCount();
             for (int i = 0; i < n; ++i) {
                 WindowItem* item = tool->GetWindow(i);
-                CLook* look = lookOf(item);
+                CLook* look = LookOf(item);
                 const std::uint64_t m = linesOf(item);
                 if (look && look->lines.size() < m && m <= 4096)
                     look->SetLineCount(int(m));
@@ -508,7 +498,7 @@ void CFormLines::OnPaste()
     const int n = tool->GetWindowCount();
     for (int i = 0; i < n; ++i) {
         WindowItem* item = tool->GetWindow(i);
-        if (CLook* look = lookOf(item)) {
+        if (CLook* look = LookOf(item)) {
             PasteLines(*look, lt().copied);
             item->view->Redraw(false, false);
         }
@@ -518,7 +508,7 @@ void CFormLines::OnPaste()
 
 void CFormLines::DeleteLine(WindowItem* item)
 {
-    auto* view = item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
+    CViewBase* view = ViewOf(item);
     if (!view || !view->Look() || !view->GetData())
         return;
     if (DeleteLineRow(*view->GetData(), *view->Look(), currentLine))

@@ -5,6 +5,7 @@
 #include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/app.h"
+#include "shell/color_ref.h"
 #include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
@@ -13,6 +14,7 @@
 #include "shell/model/tool_slots.h"
 #include "tools/display/axis.h"
 #include "tools/display/model/axis_model.h"
+#include "tools/display/window_look.h"
 #include "views/base/palette_menu.h"
 #include "views/base/view_base.h"
 #include "views/model/display_options.h"
@@ -42,16 +44,6 @@ using namespace qv::display;
 
 namespace {
 
-// Edit-refresh flags: an edit's own text is skipped by the refresh that the edit causes.
-bool g_refreshWindow = true;
-bool g_refreshLevel = true;
-bool g_refreshExponent = true;
-
-CViewBase* viewOf(WindowItem* item)
-{
-    return item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
-}
-
 std::string formatted(float value)
 {
     std::string text;
@@ -70,10 +62,7 @@ GWinLev::GWinLev()
     : CMfiTool(0xa0000, "window/level", "GWinLev")
     , state(*this)
 {
-    state.host.look = [](WindowItem* item) -> CLook* {
-        CViewBase* v = viewOf(item);
-        return v ? v->Look() : nullptr;
-    };
+    state.host.look = [](WindowItem* item) -> CLook* { return LookOf(item); };
     state.host.redraw = [](WindowItem* item) {
         if (item && item->view)
             item->view->Redraw(false, false);
@@ -84,7 +73,7 @@ GWinLev::GWinLev()
     };
     state.host.isActive = [](WindowItem* item) {
         CMainFrame* frame = CMainFrame::Instance();
-        CViewBase* v = viewOf(item);
+        CViewBase* v = ViewOf(item);
         if (!frame || !v)
             return false;
         QMdiSubWindow* active = frame->MdiArea()->activeSubWindow();
@@ -250,7 +239,7 @@ CFormWL::CFormWL(GWinLev* owner, QWidget* parent)
     grid->addWidget(paletteButton, 9, 3);
     grid->addWidget(paletteLabel, 9, 4);
     connect(paletteButton, &QPushButton::clicked, this, [this] {
-        CViewBase* view = viewOf(st().Current());
+        CViewBase* view = ViewOf(st().Current());
         if (!view || !(st().Current()->kind & CMdiView::kKind2d))
             return;
         paletteButton->ResetMenu();
@@ -337,7 +326,7 @@ void CFormWL::OnDraw()
     bool active = false;
     if (item) {
         if (item != m_lastLoaded) {
-            g_refreshWindow = g_refreshLevel = g_refreshExponent = true;
+            owner().editRefresh = {};
             m_dirty = true;
         }
         m_lastLoaded = item;
@@ -347,7 +336,7 @@ void CFormWL::OnDraw()
         nameLabel->setText(QString::fromStdString(text));
         if (item->kind & CMdiView::kKindRgb)
             s.options.rampMode = 0;
-        CViewBase* view = viewOf(item);
+        CViewBase* view = ViewOf(item);
         if ((item->kind & CMdiView::kKind2d) && view && view->Look()
             && view->Look()->PalPlane().palette) {
             const CPal& pal = *view->Look()->PalPlane().palette;
@@ -367,9 +356,9 @@ void CFormWL::OnDraw()
     // Number texts and slider positions (a zero data range counts as 1).
     windowSlider->setValue(WindowSliderPosition(wl.window, wl.datamax, wl.datamin));
     levelSlider->setValue(LevelSliderPosition(wl.level, wl.datamax, wl.datamin));
-    setEditText(windowEdit, wl.window, g_refreshWindow);
-    setEditText(levelEdit, wl.level, g_refreshLevel);
-    setEditText(exponentEdit, wl.nonlin, g_refreshExponent);
+    setEditText(windowEdit, wl.window, owner().editRefresh.window);
+    setEditText(levelEdit, wl.level, owner().editRefresh.level);
+    setEditText(exponentEdit, wl.nonlin, owner().editRefresh.exponent);
     if (cyclesEdit->text() != QString::number(wl.wlcycles))
         cyclesEdit->setText(QString::number(wl.wlcycles));
     bool nonlinear = wl.wscale == 1 || wl.wscale == 2;
@@ -418,14 +407,14 @@ void CFormWL::OnDraw()
         b->setVisible(item != nullptr);
         b->setEnabled(active);
     }
-    CViewBase* currentView = viewOf(item);
+    CViewBase* currentView = ViewOf(item);
     paletteButton->setVisible(item && (item->kind & CMdiView::kKind2d) && currentView
         && currentView->Look() && currentView->Look()->PalPlane().palette);
     for (int c = 0; c < 3; ++c) {
         channelButtons[c]->setVisible(active);
         channelButtons[c]->setChecked((s.planeMask & (1 << c)) != 0);
     }
-    g_refreshWindow = g_refreshLevel = g_refreshExponent = true;
+    owner().editRefresh = {};
     m_inRefresh = false;
 }
 
@@ -436,7 +425,7 @@ void CFormWL::OnWindowEdit()
     float value = 0.0f;
     if (!readFloat(windowEdit->text(), value))
         return;
-    g_refreshWindow = false;
+    owner().editRefresh.window = false;
     st().SetWindow(value);
     apply();
     setStatus("");
@@ -451,7 +440,7 @@ void CFormWL::OnLevelEdit()
     float value = 0.0f;
     if (!readFloat(levelEdit->text(), value))
         return;
-    g_refreshLevel = false;
+    owner().editRefresh.level = false;
     st().SetLevel(value);
     apply();
     setStatus("");
@@ -466,7 +455,7 @@ void CFormWL::OnExponentEdit()
     float value = 0.0f;
     if (!readFloat(exponentEdit->text(), value))
         return;
-    g_refreshExponent = false;
+    owner().editRefresh.exponent = false;
     WindowLevel& wl = st().wl;
     wl.nonlin = ClampExponent(wl.wscale, value, wl.nonlin);
     apply();
@@ -623,7 +612,7 @@ void CFormWL::applyPalette()
     int n = tool->GetWindowCount();
     for (int i = 0; i < n; ++i) {
         WindowItem* item = tool->GetWindow(i);
-        CViewBase* view = viewOf(item);
+        CViewBase* view = ViewOf(item);
         if (!view || !(item->kind & CMdiView::kKind2d) || !view->Look()
             || !view->Look()->PalPlane().palette)
             continue;
@@ -636,7 +625,7 @@ void CFormWL::applyPalette()
 
 void CFormWL::OnPaletteMenu(int id)
 {
-    CViewBase* view = viewOf(st().Current());
+    CViewBase* view = ViewOf(st().Current());
     if (id < 1031 || id > 19000 || !view || !view->Look() || !view->Look()->PalPlane().palette)
         return;
     QString text;
@@ -666,7 +655,7 @@ void CFormWL::OnChannel(int bit)
     for (int c = 0; c < 3; ++c)
         channelButtons[c]->setChecked((s.planeMask & (1 << c)) != 0);
     if (item->kind & CMdiView::kKind2d) {
-        CViewBase* view = viewOf(item);
+        CViewBase* view = ViewOf(item);
         if (view && view->Look() && view->Look()->PalPlane().palette)
             view->Look()->PalPlane().palette->m_channelMask = s.planeMask;
         applyPalette();
@@ -678,7 +667,7 @@ void CFormWL::OnChannel(int bit)
 void CFormWL::OnCopyWindowLevel()
 {
     qv::display::WinLevTool& s = st();
-    CViewBase* view = viewOf(s.Current());
+    CViewBase* view = ViewOf(s.Current());
     if (!view)
         return;
     m_dirty = true;
@@ -705,7 +694,7 @@ void CFormWL::OnPasteWindowLevel()
     int n = tool->GetWindowCount();
     for (int i = 0; i < n; ++i) {
         WindowItem* item = tool->GetWindow(i);
-        CViewBase* view = viewOf(item);
+        CViewBase* view = ViewOf(item);
         CLook* look = view ? view->Look() : nullptr;
         if (look) {
             // The window/level always; the palette only when one was copied.
@@ -717,357 +706,6 @@ void CFormWL::OnPasteWindowLevel()
         refresh();
         setStatus("paste complete");
     }
-}
-
-// ---------------------------------------------------------------- plots
-
-namespace {
-
-QColor colorOf(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
-
-// The labels an axis record draws, as the plot control makes them (the two ends only when
-// its step would give more labels than any plot has pixels).
-std::vector<QString> axisLabels(const CLookAxis& axis)
-{
-    std::vector<QString> labels;
-    const float min = axis.range[0], max = axis.range[1];
-    const auto text = [&](float v) {
-        std::string t;
-        FormatAxisValue(t, v, max - min, axis.tick, axis.tickformat);
-        return QString::fromStdString(t);
-    };
-    const double n = (double(max) - min) / axis.tick;
-    if (axis.tick > 0.0f && !(std::fabs(n) <= 10000.0))
-        return { text(min), text(max) };
-    for (const auto& t : qv::controls::WalkAxis(0, 1, min, max, axis.tick))
-        labels.push_back(text(t.value));
-    return labels;
-}
-
-// The axis of a colour bar spans the window (a nice range around it), in the axis's label
-// units (label = data x tickscale + tickoff), so a relabelled axis still frames the window.
-void autoRangeBarAxis(CLookAxis& axis, const WindowLevel& wl)
-{
-    const double scale = axis.tickscale == 0.0f ? 1.0 : double(axis.tickscale);
-    double a = (double(wl.level) - double(wl.window) / 2.0) * scale + axis.tickoff;
-    double b = (double(wl.level) + double(wl.window) / 2.0) * scale + axis.tickoff;
-    double lo = std::min(a, b), hi = std::max(a, b);
-    if (!std::isfinite(lo) || !std::isfinite(hi) || std::fabs(lo) > 1e30 || std::fabs(hi) > 1e30)
-        return;
-    if (!(hi > lo)) {
-        // No window: an axis of unit width around the level (the bar stays empty).
-        lo -= 0.5;
-        hi += 0.5;
-    }
-    axis.AutoRange(float(lo), float(hi));
-}
-
-} // namespace
-
-CLookAxis* CFormWL::barAxis(bool vertical) const
-{
-    CStaticPlot* plot = vertical ? plotAreaV : plotArea;
-    return plot->Look() ? AxisOf(*plot->Look(), vertical ? kSideRight : kSideBottom) : nullptr;
-}
-
-const QImage& CFormWL::PlotImage() const
-{
-    static const QImage none;
-    return m_plotShown ? m_plotShown->GetMemDC() : none;
-}
-
-void CFormWL::relayout()
-{
-    qv::display::WinLevTool& s = st();
-    WindowItem* item = s.Current();
-    bool twoD = item && (item->kind & CMdiView::kKind2d);
-    bool rgb = item && (item->kind & CMdiView::kKindRgb);
-    m_frameWidth = m_frameHeight = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    // The colour bar's axis spans the window, unless the axis tool is editing it; its labels
-    // size the bar.
-    int labelWidth = 0, labelHeight = 0;
-    const int kind = s.options.plotKind;
-    if (twoD && (kind == 3 || kind == 4)) {
-        const bool vertical = kind == 4;
-        if (CLookAxis* axis = barAxis(vertical)) {
-            if (axisTool().Plot() != (vertical ? plotAreaV : plotArea))
-                autoRangeBarAxis(*axis, s.wl);
-            const QFontMetrics fm(qv::controls::FontFromRecord(axis->font));
-            labelHeight = fm.height();
-            for (const QString& label : axisLabels(*axis))
-                labelWidth = std::max(labelWidth, fm.horizontalAdvance(label));
-        }
-    }
-    qv::display::WinLevLayout layout = qv::display::WinLevPlotLayout(kind, twoD, rgb,
-        m_templateWidth, m_templateHeight, labelWidth, labelHeight, m_frameWidth, m_frameHeight);
-    plotArea->setVisible(layout.control == 1);
-    plotAreaV->setVisible(layout.control == 2);
-    if (layout.control == 1)
-        plotArea->setFixedSize(layout.width, layout.height);
-    else if (layout.control == 2)
-        plotAreaV->setFixedSize(layout.width, layout.height);
-    FitFrame();
-}
-
-void CFormWL::drawPlot()
-{
-    m_plotShown = nullptr;
-    qv::display::WinLevTool& s = st();
-    WindowItem* item = s.Current();
-    int kind = s.options.plotKind;
-    bool rgb = item && (item->kind & CMdiView::kKindRgb);
-    if (!item || kind < 1 || kind > 4 || (rgb && kind != 2))
-        return;
-    CStaticPlot* plot = kind == 4 ? plotAreaV : plotArea;
-    // The bitmap fills the control inside its one-pixel border.
-    const int w = plot->width() - 2, h = plot->height() - 2;
-    if (!plot->CreateBitmap(w, h))
-        return;
-    plot->FillBackground(QRect(0, 0, w, h));
-    m_plotShown = plot;
-    if (kind == 1)
-        drawRampPlot(*plot);
-    else if (kind == 2)
-        drawLutPlot(*plot);
-    else if (kind == 3)
-        drawHorizontalColorBar();
-    else
-        drawVerticalColorBar();
-    plot->ShowBitmap();
-}
-
-namespace {
-
-// One plot axis: its range widened outward to whole tick steps.
-struct PlotAxis {
-    float lo = 0.0f, hi = 1.0f, step = 1.0f;
-
-    static PlotAxis Nice(float a, float b)
-    {
-        PlotAxis axis;
-        float lo = std::min(a, b), hi = std::max(a, b);
-        if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) {
-            if (!std::isfinite(lo))
-                lo = 0.0f;
-            hi = lo + 1.0f;
-        }
-        NiceRange(lo, hi, &axis.lo, &axis.hi, &axis.step);
-        if (!(axis.hi > axis.lo) || !(axis.step > 0.0f)) {
-            axis.lo = lo;
-            axis.hi = hi;
-            axis.step = hi - lo;
-        }
-        return axis;
-    }
-    QString Label(float v) const
-    {
-        std::string text;
-        FormatAxisValue(text, v, std::max(std::fabs(lo), std::fabs(hi)), step, "default");
-        return QString::fromStdString(text);
-    }
-    // The tick values (at most a few hundred, whatever the step).
-    std::vector<float> Ticks() const
-    {
-        std::vector<float> ticks;
-        for (int k = 0; k <= 400; ++k) {
-            float v = lo + float(k) * step;
-            if (v > hi + step * 1e-3f)
-                break;
-            ticks.push_back(v);
-        }
-        return ticks;
-    }
-};
-
-// The plot frame of two axes inside an area: the inner rectangle and the value-to-pixel maps.
-struct PlotFrame {
-    QRect inner;
-    PlotAxis x, y;
-
-    int X(double v) const
-    {
-        return inner.left() + int(std::lround((v - x.lo) / (x.hi - x.lo) * inner.width()));
-    }
-    int Y(double v) const
-    {
-        return inner.bottom() - int(std::lround((v - y.lo) / (y.hi - y.lo) * inner.height()));
-    }
-};
-
-// Draws the bottom and left axes with their labels inside area in colour; top leaves room
-// for a legend.
-PlotFrame drawPlotAxes(QPainter& p, const QRect& area, const PlotAxis& x, const PlotAxis& y,
-    int top, const QColor& color)
-{
-    const QFontMetrics fm = p.fontMetrics();
-    int labelWidth = 0;
-    for (float v : y.Ticks())
-        labelWidth = std::max(labelWidth, fm.horizontalAdvance(y.Label(v)));
-    const int xEnd = fm.horizontalAdvance(x.Label(x.hi)) / 2;
-    PlotFrame frame { QRect(QPoint(area.left() + labelWidth + 6, top),
-                          QPoint(area.right() - xEnd, area.bottom() - fm.height() - 4)),
-        x, y };
-    p.setPen(color);
-    p.drawLine(frame.inner.bottomLeft(), frame.inner.bottomRight());
-    p.drawLine(frame.inner.bottomLeft(), frame.inner.topLeft());
-    for (float v : x.Ticks()) {
-        int px = frame.X(v);
-        p.drawLine(px, frame.inner.bottom(), px, frame.inner.bottom() - 4);
-        p.drawText(QRect(px - 100, frame.inner.bottom() + 4, 200, fm.height()),
-            Qt::AlignHCenter | Qt::AlignTop, x.Label(v));
-    }
-    for (float v : y.Ticks()) {
-        int py = frame.Y(v);
-        p.drawLine(frame.inner.left(), py, frame.inner.left() + 4, py);
-        p.drawText(QRect(frame.inner.left() - 6 - 200, py - fm.height() / 2, 200, fm.height()),
-            Qt::AlignRight | Qt::AlignVCenter, y.Label(v));
-    }
-    return frame;
-}
-
-// The area the plots draw in: the bitmap inset by the dialog frame and 3 pixels.
-QRect innerArea(const QImage& image, int frameWidth, int frameHeight)
-{
-    return QRect(0, 0, image.width(), image.height())
-        .adjusted(frameWidth + 3, frameHeight + 3, -(frameWidth + 3), -(frameHeight + 3));
-}
-
-} // namespace
-
-void CFormWL::drawRampPlot(CStaticPlot& plot)
-{
-    qv::display::WinLevTool& s = st();
-    int axis = std::clamp(s.rampAxis, 0, 3);
-    float n = float(std::max<std::uint64_t>(s.rampSize[axis], 1));
-    float lo = 0.0f, hi = 0.0f;
-    RampPlotBounds(s.startWindow, s.endWindow, s.startLevel, s.endLevel, lo, hi);
-    QImage& image = plot.GetMemDC();
-    const QRect area = innerArea(image, m_frameWidth, m_frameHeight);
-    QPainter p(&image);
-    p.setFont(qv::controls::FontFromRecord(plot.m_axisFont));
-    const int legend = p.fontMetrics().height();
-    PlotFrame f = drawPlotAxes(p, area, PlotAxis::Nice(0.0f, n - 1.0f), PlotAxis::Nice(lo, hi),
-        area.top() + legend + 2, colorOf(plot.m_axisColor));
-    const int x0 = f.X(0.0), x1 = f.X(n - 1.0f);
-    p.setPen(colorOf(plot.m_lineColor));
-    p.drawLine(x0, f.Y(s.startLevel + std::fabs(s.startWindow) / 2), x1,
-        f.Y(s.endLevel + std::fabs(s.endWindow) / 2));
-    p.drawLine(x0, f.Y(s.startLevel - std::fabs(s.startWindow) / 2), x1,
-        f.Y(s.endLevel - std::fabs(s.endWindow) / 2));
-    p.setPen(QPen(colorOf(plot.m_fourthColor), 1, Qt::DashLine));
-    p.drawLine(x0, f.Y(s.startLevel), x1, f.Y(s.endLevel));
-    // Legend at the top centre: "window" in the 1-D views' line colour, "level" in red.
-    const int centre = area.center().x();
-    p.setPen(colorOf(CNew1d::Instance().linecolor));
-    p.drawText(QRect(area.left(), area.top(), centre - 4 - area.left(), legend),
-        Qt::AlignRight | Qt::AlignTop, "window");
-    p.setPen(QColor(255, 0, 0));
-    p.drawText(QRect(centre + 4, area.top(), area.right() - centre - 4, legend),
-        Qt::AlignLeft | Qt::AlignTop, "level");
-}
-
-void CFormWL::drawLutPlot(CStaticPlot& plot)
-{
-    const WindowLevel& wl = st().wl;
-    QImage& image = plot.GetMemDC();
-    const QRect area = innerArea(image, m_frameWidth, m_frameHeight);
-    QPainter p(&image);
-    p.setFont(qv::controls::FontFromRecord(plot.m_axisFont));
-    PlotAxis yAxis;
-    yAxis.lo = 0.0f;
-    yAxis.hi = 256.0f;
-    yAxis.step = 128.0f;
-    const float first = wl.level - wl.window / 2, last = wl.level + wl.window / 2;
-    PlotFrame f = drawPlotAxes(p, area, PlotAxis::Nice(first, last), yAxis,
-        area.top() + p.fontMetrics().height() / 2, colorOf(plot.m_axisColor));
-    p.setPen(colorOf(plot.m_lineColor));
-    if (wl.wscale == 0) {
-        p.drawLine(f.X(first), f.Y(0.0), f.X(last), f.Y(255.0));
-        return;
-    }
-    QPoint previous;
-    for (int i = 0; i < 256; ++i) {
-        double x = double(first) + double(i) * double(wl.window) / 255.0;
-        QPoint point(f.X(x), f.Y(LutIndex(wl.wscale, wl.nonlin, i)));
-        if (i > 0)
-            p.drawLine(previous, point);
-        previous = point;
-    }
-}
-
-void CFormWL::drawBarLines(QPainter& p, const CLookAxis& axis, bool vertical)
-{
-    const WindowLevel& wl = st().wl;
-    CViewBase* view = viewOf(st().Current());
-    CLook* look = view ? view->Look() : nullptr;
-    if (!look || !look->PalPlane().palette)
-        return;
-    const auto& entries = look->PalPlane().palette->Entries();
-    const int step = m_bar.last >= m_bar.first ? 1 : -1;
-    for (int pos = m_bar.first;; pos += step) {
-        // Pixel to axis value to data value to palette index (empty outside the window).
-        const double a = AxisValueAt(pos, m_bar.first, m_bar.last, axis.range[0], axis.range[1]);
-        const int idx = BarIndex(
-            AxisToData(a, axis.tickoff, axis.tickscale), wl.window, wl.level, wl.wlcycles, wl.inv);
-        if (idx >= 0 && static_cast<std::size_t>(idx) < entries.size()) {
-            const auto& e = entries[static_cast<std::size_t>(idx)];
-            p.setPen(QColor(e.red, e.green, e.blue));
-            if (vertical)
-                p.drawLine(m_bar.from, pos, m_bar.to, pos);
-            else
-                p.drawLine(pos, m_bar.from, pos, m_bar.to);
-        }
-        if (pos == m_bar.last)
-            break;
-    }
-}
-
-void CFormWL::drawHorizontalColorBar()
-{
-    m_bar = BarGeometry();
-    CLookAxis* axis = barAxis(false);
-    QImage& image = plotArea->GetMemDC();
-    if (!axis || image.isNull())
-        return;
-    const QRect area = innerArea(image, m_frameWidth, m_frameHeight);
-    const QFontMetrics fm(qv::controls::FontFromRecord(axis->font));
-    const std::vector<QString> labels = axisLabels(*axis);
-    // min under the first label's centre, max under the last one's; the labels take the
-    // bottom row, the axis line is above them and the bar ends 12 pixels above the row.
-    const int labelTop = area.bottom() + 1 - fm.height();
-    m_bar.first = area.left() + fm.horizontalAdvance(labels.front()) / 2;
-    m_bar.last = std::max(area.right() - fm.horizontalAdvance(labels.back()) / 2, m_bar.first);
-    m_bar.axisLine = labelTop - axis->ticklen[1] - 2;
-    m_bar.from = area.top();
-    m_bar.to = std::max(labelTop - 12, area.top());
-    QPainter p(&image);
-    plotArea->DrawXAxisFormat(p, *axis, m_bar.first, m_bar.last, m_bar.axisLine);
-    drawBarLines(p, *axis, false);
-}
-
-void CFormWL::drawVerticalColorBar()
-{
-    m_bar = BarGeometry();
-    CLookAxis* axis = barAxis(true);
-    QImage& image = plotAreaV->GetMemDC();
-    if (!axis || image.isNull())
-        return;
-    const QRect area = innerArea(image, m_frameWidth, m_frameHeight);
-    const int half = QFontMetrics(qv::controls::FontFromRecord(axis->font)).height() / 2;
-    // The axis at 42 pixels plus the frame from the left, labels to its right; min half a
-    // label above the bottom, max half a label below the top; the bar ends 8 pixels before
-    // the axis.
-    m_bar.axisLine = 42 + m_frameWidth;
-    m_bar.first = area.bottom() - half;
-    m_bar.last = std::min(area.top() + half, m_bar.first);
-    m_bar.from = area.left();
-    m_bar.to = std::max(m_bar.axisLine - 8, area.left());
-    QPainter p(&image);
-    plotAreaV->DrawYAxisFormat(p, *axis, m_bar.axisLine, m_bar.first, m_bar.last);
-    drawBarLines(p, *axis, true);
 }
 
 // ---------------------------------------------------------------- registration

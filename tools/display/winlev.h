@@ -36,6 +36,13 @@ public:
     }
 
     qv::display::WinLevTool state;
+    // Which edits the form's next refresh writes: an edit's own text is skipped by the refresh
+    // that the edit causes.
+    struct EditRefresh {
+        bool window = true;
+        bool level = true;
+        bool exponent = true;
+    } editRefresh;
 
 protected:
     CMfiForm* CreateForm() override;
@@ -120,15 +127,16 @@ public:
     QPushButton* channelButtons[3] = {};
 
 private:
-    qv::display::WinLevTool& st() { return static_cast<GWinLev*>(tool)->state; }
+    GWinLev& owner() { return *static_cast<GWinLev*>(tool); }
+    qv::display::WinLevTool& st() { return owner().state; }
     void apply();
     void refresh();
     void setStatus(const char* text);
     void relayout();
     void drawPlot();
     void drawLutPlot(CStaticPlot& plot);
-    void drawHorizontalColorBar();
-    void drawVerticalColorBar();
+    // The horizontal colour bar (bottom axis) or the vertical one (right axis).
+    void drawColorBar(bool vertical);
     void drawRampPlot(CStaticPlot& plot);
     // The colour bar's axis (bottom of the horizontal control, right of the vertical one).
     CLookAxis* barAxis(bool vertical) const;

@@ -2,11 +2,16 @@
 
 #include "core/data_space.h"
 #include "core/ost_data.h"
+#include "core/window_space.h"
 #include "shell/controls/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace qv::proc {
 
@@ -46,6 +51,93 @@ CIqmpTool* PlaceChannelBar(QWidget* form, int x, int y, int channel)
     return bar;
 }
 
+ChoiceRow PlaceInputRow(QWidget* form, const char* text, int y, int labelW, const char* info, int infoW)
+{
+    PlaceLabel(form, text, 8, y, labelW);
+    ChoiceRow row;
+    row.button = PlaceMenuButton(form, 10 + labelW, y);
+    row.info = PlaceLabel(form, info, row.button->x() + 22, y, infoW);
+    return row;
+}
+
+ChoiceRow PlaceOutputRow(QWidget* form, const char* text, int y, int labelW, int editW, int infoX, int infoW,
+    const char* info)
+{
+    PlaceLabel(form, text, 8, y, labelW);
+    ChoiceRow row;
+    row.button = PlaceMenuButton(form, 10 + labelW, y);
+    row.edit = PlaceEdit(form, row.button->x() + 22, y - 2, editW);
+    row.info = PlaceLabel(form, info, infoX, y, infoW);
+    return row;
+}
+
+void PlaceInputOutputRows(QWidget* form, const char* outputText, int labelW, int infoX, int infoW,
+    const InputOutputRows& rows)
+{
+    const ChoiceRow in = PlaceInputRow(form, "input", 8, 50, "inactive", 300);
+    const ChoiceRow out = PlaceOutputRow(form, outputText, 34, labelW, 110, infoX, infoW);
+    rows.inputButton = in.button;
+    rows.inputLabel = in.info;
+    rows.outputButton = out.button;
+    rows.outputEdit = out.edit;
+    rows.outputLabel = out.info;
+}
+
+ChoiceRow PlaceChannelRow(QWidget* form, const char* text, int y, int channel, const char* info, int formWidth)
+{
+    PlaceLabel(form, text, 8, y, 40);
+    ChoiceRow row;
+    row.button = PlaceMenuButton(form, 50, y);
+    row.bar = PlaceChannelBar(form, 72, y - 4, channel);
+    row.info = PlaceLabel(form, info, 176, y, std::max(40, formWidth - 8 - 176));
+    row.bar->PlaceBetween(row.button, row.info);
+    row.info->resize(std::max(40, formWidth - 8 - row.info->x()), row.info->height());
+    return row;
+}
+
+CancelOnlyFilter::CancelOnlyFilter(QWidget* cancel, Blocked blocked)
+    : cancel_(cancel)
+    , blocked_(blocked)
+{
+}
+
+void CancelOnlyFilter::Poll()
+{
+    qApp->installEventFilter(this);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(this);
+}
+
+bool CancelOnlyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+        if (watched == cancel_)
+            return false;
+        if (blocked_ == kHold)
+            held_.emplace_back(QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()));
+        return true;
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+        return watched != cancel_;
+    default:
+        return false;
+    }
+}
+
+void CancelOnlyFilter::Requeue()
+{
+    for (auto& [target, event] : held_)
+        if (target)
+            QCoreApplication::postEvent(target, event.release());
+    held_.clear();
+}
+
 std::string Declaration(const COstData* a)
 {
     std::string text;
@@ -62,6 +154,18 @@ void FillArrayMenu(CButtonMenu* button, int firstId)
     for (int i = 0; i < space.GetCount(); ++i)
         if (COstData* a = space.GetData(i); a && IsUserDataName(a->GetName()))
             button->AppendMenu(id++, QString::fromUtf8(a->GetName()));
+    if (id > firstId)
+        button->ShowMenu();
+}
+
+void FillWindowMenu(CButtonMenu* button, int firstId, int kind)
+{
+    button->ResetMenu();
+    CWindowSpace& windows = qv::globalWindowSpace();
+    int id = firstId;
+    for (int i = 0; i < windows.GetCount(); ++i)
+        if (WindowItem* w = windows.GetData(i); w && (w->kind & kind))
+            button->AppendMenu(id++, QString::fromUtf8(w->name));
     if (id > firstId)
         button->ShowMenu();
 }

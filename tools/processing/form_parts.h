@@ -3,9 +3,16 @@
 // menu buttons and channel bars at their places in a form, the menu of the user's arrays, the
 // declaration text of an array and a number read from a field.
 
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CButtonMenu;
+class QEvent;
 class CIqmpTool;
 class COstData;
 class QCheckBox;
@@ -23,10 +30,59 @@ QCheckBox* PlaceCheck(QWidget* form, const char* text, int x, int y, int w);
 CButtonMenu* PlaceMenuButton(QWidget* form, int x, int y);
 CIqmpTool* PlaceChannelBar(QWidget* form, int x, int y, int channel);
 
+// A row of a form that chooses an array: at (8, y) its label labelW wide, right of it the menu
+// button, then what the row holds and last the label that tells the choice.
+struct ChoiceRow {
+    CButtonMenu* button = nullptr;
+    QLineEdit* edit = nullptr; // the name of the output (output rows)
+    CIqmpTool* bar = nullptr; // the channel shown (channel rows)
+    QLabel* info = nullptr;
+};
+// The button and right of it the info label infoW wide.
+ChoiceRow PlaceInputRow(QWidget* form, const char* text, int y, int labelW, const char* info, int infoW);
+// The button, the name edit editW wide right of it, and the info label at infoX.
+ChoiceRow PlaceOutputRow(QWidget* form, const char* text, int y, int labelW, int editW, int infoX, int infoW,
+    const char* info = "");
+// The two rows of a tool that writes an output array from an input one: "input" (its info
+// "inactive" at first) at the top and under it the output row, its label labelW wide and its
+// info label at infoX.
+struct InputOutputRows {
+    CButtonMenu*& inputButton;
+    QLabel*& inputLabel;
+    CButtonMenu*& outputButton;
+    QLineEdit*& outputEdit;
+    QLabel*& outputLabel;
+};
+void PlaceInputOutputRows(QWidget* form, const char* outputText, int labelW, int infoX, int infoW,
+    const InputOutputRows& rows);
+// The button, a bar showing channel as wide as its buttons (a narrower bar hides "phase" in its
+// overflow menu) and the info label from the bar to the right edge of a form formWidth wide.
+ChoiceRow PlaceChannelRow(QWidget* form, const char* text, int y, int channel, const char* info, int formWidth);
+
+// While a run polls for its "cancel" button, user input reaches that button only; input for
+// any other widget is dropped, or held back and queued again by Requeue when the run ends.
+class CancelOnlyFilter : public QObject {
+public:
+    enum Blocked { kDrop, kHold };
+    CancelOnlyFilter(QWidget* cancel, Blocked blocked);
+    // Serves the queued events through the filter.
+    void Poll();
+    void Requeue();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* cancel_;
+    Blocked blocked_;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
+};
+
 // The declaration text of an array ("" for none).
 std::string Declaration(const COstData* a);
 // Fills a menu button with the user's arrays (ids from firstId on) and shows it when any.
 void FillArrayMenu(CButtonMenu* button, int firstId);
+// Fills a menu button with the names of the windows of a view kind (ids from firstId on) and
+// shows it when any.
+void FillWindowMenu(CButtonMenu* button, int firstId, int kind);
 // The number in a field into value; a field that holds none leaves value as it was.
 void ReadFloat(const QLineEdit* e, float& value);
 

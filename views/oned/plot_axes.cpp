@@ -14,11 +14,6 @@
 
 namespace qv::views {
 
-QColor ColorOf(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
-
 QFont AxisFont(const qv::FontRecord& f, float scale)
 {
     QFont font(QString::fromLatin1(f.faceName[0] ? f.faceName : "Sans"));

@@ -3,6 +3,7 @@
 // tick values, and the axes of a look (lines, major ticks with their labels, minor ticks).
 
 #include "core/option_reader.h"
+#include "shell/color_ref.h"
 #include "views/model/oned_model.h"
 
 #include <QColor>
@@ -17,8 +18,6 @@ class QPainter;
 
 namespace qv::views {
 
-// A 0x00BBGGRR colour word as a Qt colour.
-QColor ColorOf(std::uint32_t colorRef);
 // A font record as a Qt font at a plot scale; heights are pixel sizes (negative: the
 // character height).
 QFont AxisFont(const qv::FontRecord& font, float scale);

@@ -358,7 +358,7 @@ void CView1d::repaintGrid(QPainter& p)
             if (!slot || !slot->show || !slot->grid)
                 continue;
             const CLookAxis& a = *slot;
-            QPen pen(qv::views::ColorOf(qv::views::GridColor(a.color, m_look->screen.background)));
+            QPen pen(qv::ColorOf(qv::views::GridColor(a.color, m_look->screen.background)));
             pen.setWidth(qv::views::PixelTrunc(float(a.axThick) * m_scale));
             p.setPen(pen);
             if (!(a.tick > 0.0f))
@@ -414,7 +414,7 @@ void CView1d::repaintLines(QPainter& p)
                 p.setClipRect(QRect(m_clip[0], qv::views::PixelRound(float(m_clip[2]) + o * m.B),
                     m_clip[1] - m_clip[0], m_clip[3] - m_clip[2]));
             }
-            const QColor color = qv::views::ColorOf(l.color);
+            const QColor color = qv::ColorOf(l.color);
             QPen pen(color);
             pen.setWidth(qv::views::PixelTrunc(float(l.thick) * m_scale));
             const QBrush brush(color);
@@ -444,7 +444,7 @@ void CView1d::DrawOverlay(QPainter& p, int mode)
         int ox = 0, oy = 0;
         qv::printState().ToCellPoint(ox, oy);
         p.translate(ox, oy);
-        p.setPen(QPen(qv::views::ColorOf(m_look->roiColor), 1));
+        p.setPen(QPen(qv::ColorOf(m_look->roiColor), 1));
         p.setBrush(Qt::NoBrush);
         const qv::views::PlotMap& m = m_map;
         if (mode == 2) {

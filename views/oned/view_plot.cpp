@@ -100,7 +100,7 @@ void CViewPlot::RepaintPlot(QPainter& p)
         // A print cell: everything drawn moves to the cell's origin on the page.
         int ox = 0, oy = 0;
         qv::printState().ToCellPoint(ox, oy);
-        p.fillRect(QRect(ox, oy, m_W, m_H), qv::views::ColorOf(m_look->screen.background));
+        p.fillRect(QRect(ox, oy, m_W, m_H), qv::ColorOf(m_look->screen.background));
         p.translate(m_map.L + ox, m_map.T + oy);
         PaintPlot(p);
         p.restore();

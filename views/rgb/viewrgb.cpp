@@ -12,6 +12,7 @@
 #include "core/ost_data.h"
 #include "core/window_space.h"
 #include "shell/app.h"
+#include "shell/color_ref.h"
 #include "shell/main_frame.h"
 #include "shell/paint_scope.h"
 #include "views/base/view_strip.h"
@@ -39,11 +40,6 @@
 using qv::views::rgbState;
 
 namespace {
-
-QColor fromColorRef(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 // Byte of a channel in a Format_RGB888 pixel.
 constexpr int kByteOf[3] = { 0, 1, 2 };
@@ -489,7 +485,7 @@ void CViewRgb::DrawOverlay(QPainter& painter, float sx, float sy)
             return;
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
-        QPen pen(fromColorRef(m_look->roiColor));
+        QPen pen(qv::ColorOf(m_look->roiColor));
         pen.setWidth(1);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -512,7 +508,7 @@ void CViewRgb::OverlayComposite(QPainter& painter, float sx, float sy)
         if (!m_look)
             return;
         const qv::views::OverlayShape s = qv::views::CompositeShape(SizeX(), SizeY(), sx, sy);
-        PaintShapes(painter, { &s, 1 }, fromColorRef(m_look->roiColor));
+        PaintShapes(painter, { &s, 1 }, qv::ColorOf(m_look->roiColor));
     });
 }
 

@@ -10,6 +10,7 @@
 #include "core/host.h"
 #include "core/window_space.h"
 #include "shell/app.h"
+#include "shell/color_ref.h"
 #include "shell/main_frame.h"
 #include "shell/paint_scope.h"
 #include "views/base/palette_menu.h"
@@ -38,11 +39,6 @@ using qv::views::twoD;
 namespace {
 
 constexpr int kMinFrameWidth = 120; // the narrowest frame, before the title's width
-
-QColor fromColorRef(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 } // namespace
 
@@ -383,7 +379,7 @@ void CView2d::paintOverlay(QPainter& painter, int ex, int ey, float sx, float sy
             return;
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
-        QPen pen(fromColorRef(m_look->roiColor));
+        QPen pen(qv::ColorOf(m_look->roiColor));
         pen.setWidth(std::clamp(twoD().profileWidth, 1, 10));
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);

@@ -353,7 +353,7 @@ void CViewXy::repaintLines(QPainter& p)
         for (std::uint64_t i = 0; i < rows; ++i) {
             const CLookLine& l = m_look->lines[i % m_look->lines.size()];
             lineValues(i, xs, ys);
-            const QColor color = qv::views::ColorOf(l.color);
+            const QColor color = qv::ColorOf(l.color);
             QPen pen(color);
             pen.setWidth(qv::views::PixelTrunc(float(l.thick) * m_scale));
             const QBrush brush(color);
@@ -396,7 +396,7 @@ void CViewXy::PaintOverlay(QPainter& p)
         if (!m_look || xyState().mouseMode != 9 || m_zoomState != 2)
             return;
         p.save();
-        p.setPen(QPen(qv::views::ColorOf(m_look->roiColor), 1));
+        p.setPen(QPen(qv::ColorOf(m_look->roiColor), 1));
         p.setBrush(Qt::NoBrush);
         const qv::views::PlotMap& m = m_map;
         auto xo = [&](float v) {

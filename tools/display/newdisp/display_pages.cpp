@@ -1,6 +1,7 @@
 #include "tools/display/newdisp/display_pages.h"
 
 #include "core/mdi_view.h"
+#include "shell/color_ref.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
@@ -28,11 +29,6 @@
 namespace qv::display {
 
 namespace {
-
-QColor toQ(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 // An integer edit read into its field; text that is no number, or outside 1..limit when a
 // limit is given, keeps the field.
@@ -70,7 +66,7 @@ void CDisplayPage::keyPressEvent(QKeyEvent* event)
 void CDisplayPage::paintBox(QPushButton* box, std::uint32_t color)
 {
     QPalette pal = box->palette();
-    const QColor fill = toQ(color);
+    const QColor fill = qv::ColorOf(color);
     pal.setColor(QPalette::Button, fill);
     // The box's own text stays readable on any colour.
     pal.setColor(QPalette::ButtonText, fill.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
@@ -182,9 +178,9 @@ CSymbolCombo::CSymbolCombo(QWidget* parent)
 QImage CSymbolCombo::DrawSymbolItem(int n, const CNew1d& o, bool selected, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
-    image.fill(toQ(o.backcolor));
+    image.fill(qv::ColorOf(o.backcolor));
     QPainter p(&image);
-    const QColor line = toQ(o.linecolor);
+    const QColor line = qv::ColorOf(o.linecolor);
     if (n == 0) {
         p.setPen(line);
         p.drawText(image.rect(), Qt::AlignCenter, "no symbol");
@@ -408,7 +404,8 @@ CPage2dDpy::CPage2dDpy(QWidget* parent)
         connect(b, &CButtonMenu::commandSent, this, [this](int id) { OnMenu(id); });
 }
 
-void CPage2dDpy::SetOptions(CNew2d* record, int viewKind)
+template <class Record>
+void CPage2dDpy::SetOptions(Record* record, int viewKind)
 {
     kind = viewKind;
     options = { record->nameformat, &record->counter, &record->roicolor, &record->scrollTime,
@@ -416,13 +413,8 @@ void CPage2dDpy::SetOptions(CNew2d* record, int viewKind)
     bindControls();
 }
 
-void CPage2dDpy::SetOptions(CNewRgb* record, int viewKind)
-{
-    kind = viewKind;
-    options = { record->nameformat, &record->counter, &record->roicolor, &record->scrollTime,
-        &record->radians, &record->units };
-    bindControls();
-}
+template void CPage2dDpy::SetOptions(CNew2d* record, int viewKind);
+template void CPage2dDpy::SetOptions(CNewRgb* record, int viewKind);
 
 void CPage2dDpy::bindControls()
 {

@@ -109,9 +109,9 @@ class CPage2dDpy : public CDisplayPage {
     Q_OBJECT
 public:
     explicit CPage2dDpy(QWidget* parent = nullptr);
-    // The 2-D (0x20000) or RGB (0x80000) owner.
-    void SetOptions(CNew2d* record, int kind);
-    void SetOptions(CNewRgb* record, int kind);
+    // The 2-D (0x20000) or RGB (0x80000) owner: a CNew2d or a CNewRgb record.
+    template <class Record>
+    void SetOptions(Record* record, int kind);
     void ReadControls();
     void RefreshControls();
     void OnMenu(int id);

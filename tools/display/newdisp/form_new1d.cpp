@@ -31,13 +31,6 @@ void updateAll()
         main->UpdateAll();
 }
 
-std::string nameOf(const char* templ, const COstData* source, std::int64_t number)
-{
-    std::string text;
-    ExpandNameTemplate(text, templ, source ? source->GetName() : "", int(number));
-    return text;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- CFormNew1d
@@ -48,39 +41,21 @@ CFormNew1d::CFormNew1d(QWidget* parent)
     CNew1d& o = CNew1d::Instance();
     auto* grid = new QGridLayout(this);
     caption = addCaption(grid);
-    auto* channelLabel = new QLabel("channel", this);
-    channel = new CIqmpTool(this);
-    channel->Create(this, o.iqmp);
-    grid->addWidget(channelLabel, 1, 0);
-    grid->addWidget(channel, 1, 1);
-    appendY = new CButtonMenu(this);
-    appendZ = new CButtonMenu(this);
-    grid->addWidget(new QLabel("append in y to", this), 2, 0);
-    grid->addWidget(appendY, 2, 1);
-    grid->addWidget(new QLabel("append in z to", this), 2, 2);
-    grid->addWidget(appendZ, 2, 3);
+    channel = addChannel(grid, 1, "channel", o.iqmp);
+    appendY = addAppend(grid, 2, 0, "append in y to", [this] { OnGenMenu(true); },
+        [this](const QString& target) { OnAppend(true, target); });
+    appendZ = addAppend(grid, 2, 2, "append in z to", [this] { OnGenMenu(false); },
+        [this](const QString& target) { OnAppend(false, target); });
     dataPage = new CPage1d(this);
     displayPage = new CPage1dDpy(this);
     axisPage = new CPage1dEtc(this);
     dataPage->SetSource(commandSink(), 4);
     displayPage->SetOwner(&o);
     axisPage->SetOptions(CMdiView::kKind1d, &o);
-    sheet->addTab(dataPage, "x axis");
-    sheet->addTab(displayPage, "display");
-    sheet->addTab(axisPage, "axis && lines");
-    pageNumbers = { 0, 2, 3 };
+    addPage(dataPage, "x axis", 0);
+    addPage(displayPage, "display", 2);
+    addPage(axisPage, "axis && lines", 3);
     placeSheet(grid, 3, "view new");
-    connect(appendY, &QPushButton::clicked, this, [this] { OnGenMenu(true); });
-    connect(appendZ, &QPushButton::clicked, this, [this] { OnGenMenu(false); });
-    auto chosen = [this](CButtonMenu* menu, bool alongY) {
-        connect(menu, &CButtonMenu::commandSent, this, [this, menu, alongY](int id) {
-            QString text;
-            if (menu->GetMenuString(id, text))
-                OnAppend(alongY, text);
-        });
-    };
-    chosen(appendY, true);
-    chosen(appendZ, false);
 }
 
 void CFormNew1d::get_1d_values()
@@ -91,21 +66,13 @@ void CFormNew1d::get_1d_values()
     CNew1d::Instance().iqmp = channel->GetChannel();
 }
 
-bool CFormNew1d::check(bool agreement, std::vector<const COstData*>& sources)
-{
-    return checkPage(sel, {}, agreement, sources, counts);
-}
-
 void CFormNew1d::UpdateStatus()
 {
     qv::Guarded("CFormNew1d::UpdateStatus", [&] {
         get_1d_values();
         std::vector<const COstData*> sources;
-        if (sel.count <= 0 || !check(true, sources)) {
-            if (sel.count <= 0)
-                SetStatus("");
+        if (!checkForStatus(sel, sources, counts))
             return;
-        }
         const AxisSpanLayout l = LayoutOf(*sources[0], sel, {});
         SetStatus(Status1d(nameOf(CNew1d::Instance().nameformat, sources[0], CNew1d::Instance().counter),
             PlotLength(l), counts));
@@ -117,10 +84,9 @@ void CFormNew1d::OnViewNew()
     qv::Guarded("CFormNew1d::OnViewNew", [&] {
         get_1d_values();
         std::vector<const COstData*> sources;
-        if (!check(true, sources) || !confirmWindows(counts.windows, true))
+        if (!checkPage(sel, {}, true, sources, counts) || !confirmWindows(counts.windows, true))
             return;
         CNew1d& o = CNew1d::Instance();
-        CDataSpace& space = globalDataSpace();
         std::vector<NewArraySpec> specs;
         for (std::uint64_t w = 0; w < counts.windows; ++w) {
             const COstData* src = SourceOfWindow(sources, counts, w);
@@ -133,30 +99,20 @@ void CFormNew1d::OnViewNew()
             s.spacing[0] = src->GetSpacing(sel.names[0]);
             specs.push_back(s);
         }
-        Run run(*this, space);
-        if (!run.Make(specs))
-            return;
-        const std::vector<COstData*>& made = run.made;
-        try {
-            SetStatus("loading...");
-            FillSlices(sel, sources, counts, {}, made);
-        } catch (const char* text) {
-            return run.Fail(text);
-        }
-        SetStatus("display...");
         const std::string captionText = caption->text().toStdString();
-        for (std::uint64_t w = 0; w < made.size(); ++w) {
-            std::unique_ptr<CLook> look = C1d::NewLook(*made[w], -1, -1);
-            if (!look || (runHooks().failWindow && runHooks().failWindow(w)))
-                return run.Fail(kAllocFailed);
-            look->FitAxes1d(*made[w]);
-            const COstData* src = SourceOfWindow(sources, counts, w);
-            CFrame1d* frame = C1d::DisplayWindow(made[w], std::move(look),
-                nameOf(captionText.c_str(), src, o.counter + std::int64_t(w)));
-            if (!run.Keep(frame))
-                return;
-        }
-        o.counter += std::int32_t(made.size());
+        const bool opened = runWindows(specs, sel, sources, counts, "display...",
+            [&](std::uint64_t w, COstData& array) -> QWidget* {
+                std::unique_ptr<CLook> look = C1d::NewLook(array, -1, -1);
+                if (!look)
+                    return nullptr;
+                look->FitAxes1d(array);
+                const COstData* src = SourceOfWindow(sources, counts, w);
+                return C1d::DisplayWindow(&array, std::move(look),
+                    nameOf(captionText.c_str(), src, o.counter + std::int64_t(w)));
+            });
+        if (!opened)
+            return;
+        o.counter += std::int32_t(specs.size());
         displayPage->RefreshControls();
         axisPage->RefreshControls();
         SetStatus("");
@@ -169,32 +125,13 @@ void CFormNew1d::OnGenMenu(bool alongY)
     qv::Guarded(alongY ? "CFormNew1d::OnGenMenuy" : "CFormNew1d::OnGenMenuz", [&] {
         get_1d_values();
         std::vector<const COstData*> sources;
-        if (!check(false, sources))
+        if (!checkForAppend(sel, sources, counts))
             return;
-        if (counts.windows > 1) {
-            SetStatus(kMultipleAppend);
-            return;
-        }
         const std::uint64_t a = PlotLength(LayoutOf(*sources[0], sel, {}));
         const std::uint64_t b = alongY ? counts.planes : counts.lines;
-        CButtonMenu* menu = alongY ? appendY : appendZ;
-        menu->ResetMenu();
-        int n = 0;
-        CWindowSpace& windows = globalWindowSpace();
-        for (int i = 0; i < windows.GetCount(); ++i) {
-            WindowItem* item = windows.GetData(i);
-            if (!item || !(item->kind & CMdiView::kKind1d) || !item->view)
-                continue;
-            const COstData* d = item->view->m_data[0];
-            if (d && d->GetRes(0) == a && (alongY ? d->GetRes(2) : d->GetRes(1)) == b)
-                menu->AppendMenu((alongY ? 1024 : 10012) + n++, d->GetName());
-        }
-        if (n == 0) {
-            SetStatus(NoPlotsFound(alongY, a, b));
-            return;
-        }
-        SetStatus("");
-        menu->ShowMenu();
+        offerTargets(alongY ? appendY : appendZ, alongY ? 1024 : 10012,
+            [&](const COstData& d) { return d.GetRes(0) == a && (alongY ? d.GetRes(2) : d.GetRes(1)) == b; },
+            NoPlotsFound(alongY, a, b));
     });
 }
 
@@ -203,7 +140,7 @@ void CFormNew1d::OnAppend(bool alongY, const QString& targetName)
     qv::Guarded(alongY ? "CFormNew1d::OnAppendy" : "CFormNew1d::OnAppendz", [&] {
         get_1d_values();
         std::vector<const COstData*> sources;
-        if (!check(true, sources))
+        if (!checkPage(sel, {}, true, sources, counts))
             return;
         CDataSpace& space = globalDataSpace();
         COstData* target = space.FindData(targetName.toStdString().c_str());
@@ -226,20 +163,8 @@ void CFormNew1d::OnAppend(bool alongY, const QString& targetName)
             qv::warningBox(this, kAllocFailed);
             return;
         }
-        try {
-            SetStatus("loading...");
-            FillSlices(sel, sources, counts, {}, { &added });
-        } catch (const char* text) {
-            SetStatus(text);
+        if (!appendSlices(sel, sources, counts, added, *target, alongY ? 1 : 2))
             return;
-        }
-        SetStatus("ft...");
-        if (!AppendToTarget(*target, added, alongY ? 1 : 2)) {
-            qv::warningBox(this, kAllocFailed);
-            SetStatus("");
-            return;
-        }
-        SetStatus("");
         if (CMainFrame* main = CMainFrame::Instance()) {
             if (alongY)
                 main->UpdateAll();
@@ -259,12 +184,8 @@ CFormNewXy::CFormNewXy(QWidget* parent)
     const char* axes[2] = { "x axis", "y axis" };
     const int channels[2] = { o.iqmp, o.iqmpY };
     for (int k = 0; k < 2; ++k) {
-        channel[k] = new CIqmpTool(this);
-        channel[k]->Create(this, channels[k]);
-        resolution[k] = new QLabel(k == 0 ? "x resolution" : "y resolution", this);
-        grid->addWidget(new QLabel(axes[k], this), k, 0);
-        grid->addWidget(channel[k], k, 1);
-        grid->addWidget(resolution[k], k, 2, 1, 2);
+        channel[k] = addChannel(grid, k, axes[k], channels[k]);
+        resolution[k] = addResolution(grid, k, k == 0 ? "x resolution" : "y resolution");
         dataPage[k] = new CPage1d(this);
         dataPage[k]->SetSource(commandSink(), k == 0 ? 16 : 32);
         ftPage[k] = new CPageFt(this);
@@ -274,13 +195,12 @@ CFormNewXy::CFormNewXy(QWidget* parent)
     axisPage = new CPage1dEtc(this);
     displayPage->SetOwner(&o);
     axisPage->SetOptions(CMdiView::kKindXy, &o);
-    sheet->addTab(dataPage[0], "x axis");
-    sheet->addTab(dataPage[1], "y axis");
-    sheet->addTab(ftPage[0], "x ft off");
-    sheet->addTab(ftPage[1], "y ft off");
-    sheet->addTab(displayPage, "display");
-    sheet->addTab(axisPage, "axis && lines");
-    pageNumbers = { 0, 1, 2, 3, 4, 5 };
+    addPage(dataPage[0], "x axis", 0);
+    addPage(dataPage[1], "y axis", 1);
+    addPage(ftPage[0], "x ft off", 2);
+    addPage(ftPage[1], "y ft off", 3);
+    addPage(displayPage, "display", 4);
+    addPage(axisPage, "axis && lines", 5);
     placeSheet(grid, 2, "view");
     FtOnOff();
 }

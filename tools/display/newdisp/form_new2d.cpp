@@ -22,13 +22,6 @@ namespace qv::display {
 
 namespace {
 
-std::string nameOf(const char* templ, const COstData* source, std::int64_t number)
-{
-    std::string text;
-    ExpandNameTemplate(text, templ, source ? source->GetName() : "", int(number));
-    return text;
-}
-
 NewArraySpec imageSpec(const SliceSelection& sel, const COstData& src, const SliceCounts& c)
 {
     const AxisSpanLayout l = LayoutOf(src, sel, {});
@@ -52,27 +45,16 @@ CFormNew2d::CFormNew2d(QWidget* parent)
     CNew2d& o = CNew2d::Instance();
     auto* grid = new QGridLayout(this);
     caption = addCaption(grid);
-    channel = new CIqmpTool(this);
-    channel->Create(this, o.iqmp);
-    grid->addWidget(new QLabel("channel", this), 1, 0);
-    grid->addWidget(channel, 1, 1);
-    appendZ = new CButtonMenu(this);
-    grid->addWidget(new QLabel("append in z to", this), 1, 2);
-    grid->addWidget(appendZ, 1, 3);
+    channel = addChannel(grid, 1, "channel", o.iqmp);
+    appendZ = addAppend(grid, 1, 2, "append in z to", [this] { OnGenMenu(); },
+        [this](const QString& target) { OnAppend(target); });
     dataPage = new CPage2d(this);
     displayPage = new CPage2dDpy(this);
     dataPage->SetSource(commandSink(), 8);
     displayPage->SetOptions(&o, CMdiView::kKind2d);
-    sheet->addTab(dataPage, "xy data");
-    sheet->addTab(displayPage, "display");
-    pageNumbers = { 0, 3 };
+    addPage(dataPage, "xy data", 0);
+    addPage(displayPage, "display", 3);
     placeSheet(grid, 2, "view new");
-    connect(appendZ, &QPushButton::clicked, this, [this] { OnGenMenu(); });
-    connect(appendZ, &CButtonMenu::commandSent, this, [this](int id) {
-        QString text;
-        if (appendZ->GetMenuString(id, text))
-            OnAppend(text);
-    });
 }
 
 void CFormNew2d::get_2d_values()
@@ -82,21 +64,13 @@ void CFormNew2d::get_2d_values()
     CNew2d::Instance().iqmp = channel->GetChannel();
 }
 
-bool CFormNew2d::check(bool agreement, std::vector<const COstData*>& sources)
-{
-    return checkPage(sel, {}, agreement, sources, counts);
-}
-
 void CFormNew2d::UpdateStatus()
 {
     qv::Guarded("CFormNew2d::UpdateStatus", [&] {
         get_2d_values();
         std::vector<const COstData*> sources;
-        if (sel.count <= 0 || !check(true, sources)) {
-            if (sel.count <= 0)
-                SetStatus("");
+        if (!checkForStatus(sel, sources, counts))
             return;
-        }
         const AxisSpanLayout l = LayoutOf(*sources[0], sel, {});
         const CNew2d& o = CNew2d::Instance();
         SetStatus(Status2d(nameOf(o.nameformat, sources[0], o.counter), PlotLength(l), RowLength(l), counts));
@@ -108,10 +82,9 @@ void CFormNew2d::OnViewNew()
     qv::Guarded("CFormNew2d::OnViewNew", [&] {
         get_2d_values();
         std::vector<const COstData*> sources;
-        if (!check(true, sources) || !confirmWindows(counts.windows, false))
+        if (!checkPage(sel, {}, true, sources, counts) || !confirmWindows(counts.windows, false))
             return;
         CNew2d& o = CNew2d::Instance();
-        CDataSpace& space = globalDataSpace();
         std::vector<NewArraySpec> specs;
         for (std::uint64_t w = 0; w < counts.windows; ++w) {
             const COstData* src = SourceOfWindow(sources, counts, w);
@@ -119,29 +92,17 @@ void CFormNew2d::OnViewNew()
             s.name = nameOf(o.nameformat, src, o.counter + std::int64_t(w));
             specs.push_back(s);
         }
-        Run run(*this, space);
-        if (!run.Make(specs))
-            return;
-        const std::vector<COstData*>& made = run.made;
-        try {
-            SetStatus("loading...");
-            FillSlices(sel, sources, counts, {}, made);
-        } catch (const char* text) {
-            return run.Fail(text);
-        }
         const std::string captionText = caption->text().toStdString();
-        for (std::uint64_t w = 0; w < made.size(); ++w) {
-            if (runHooks().failWindow && runHooks().failWindow(w))
-                return run.Fail(kAllocFailed);
-            auto look = std::make_unique<CLook>(CMdiView::kKind2d);
-            const COstData* src = SourceOfWindow(sources, counts, w);
-            const std::int64_t number = o.counter + std::int64_t(w);
-            CFrame2d* frame = C2d::DisplayWindow(made[w], std::move(look), made[w]->GetName(),
-                nameOf(captionText.c_str(), src, number), 1);
-            if (!run.Keep(frame))
-                return;
-        }
-        o.counter += std::int32_t(made.size());
+        const bool opened = runWindows(specs, sel, sources, counts, nullptr,
+            [&](std::uint64_t w, COstData& array) -> QWidget* {
+                const COstData* src = SourceOfWindow(sources, counts, w);
+                const std::int64_t number = o.counter + std::int64_t(w);
+                return C2d::DisplayWindow(&array, std::make_unique<CLook>(CMdiView::kKind2d), array.GetName(),
+                    nameOf(captionText.c_str(), src, number), 1);
+            });
+        if (!opened)
+            return;
+        o.counter += std::int32_t(specs.size());
         displayPage->RefreshControls();
         SetStatus("");
         if (CMainFrame* main = CMainFrame::Instance())
@@ -154,31 +115,12 @@ void CFormNew2d::OnGenMenu()
     qv::Guarded("CFormNew2d::OnGenMenuz", [&] {
         get_2d_values();
         std::vector<const COstData*> sources;
-        if (!check(false, sources))
+        if (!checkForAppend(sel, sources, counts))
             return;
-        if (counts.windows > 1) {
-            SetStatus(kMultipleAppend);
-            return;
-        }
         const AxisSpanLayout l = LayoutOf(*sources[0], sel, {});
         const std::uint64_t a = PlotLength(l), b = RowLength(l);
-        appendZ->ResetMenu();
-        int n = 0;
-        CWindowSpace& windows = globalWindowSpace();
-        for (int i = 0; i < windows.GetCount(); ++i) {
-            WindowItem* item = windows.GetData(i);
-            if (!item || !(item->kind & CMdiView::kKind2d) || !item->view)
-                continue;
-            const COstData* d = item->view->m_data[0];
-            if (d && d->GetRes(0) == a && d->GetRes(1) == b)
-                appendZ->AppendMenu(1024 + n++, d->GetName());
-        }
-        if (n == 0) {
-            SetStatus(NoImagesFound(a, b));
-            return;
-        }
-        SetStatus("");
-        appendZ->ShowMenu();
+        offerTargets(appendZ, 1024, [&](const COstData& d) { return d.GetRes(0) == a && d.GetRes(1) == b; },
+            NoImagesFound(a, b));
     });
 }
 
@@ -187,7 +129,7 @@ void CFormNew2d::OnAppend(const QString& targetName)
     qv::Guarded("CFormNew2d::OnAppendz", [&] {
         get_2d_values();
         std::vector<const COstData*> sources;
-        if (!check(true, sources))
+        if (!checkPage(sel, {}, true, sources, counts))
             return;
         COstData* target = globalDataSpace().FindData(targetName.toStdString().c_str());
         if (!target)
@@ -207,20 +149,8 @@ void CFormNew2d::OnAppend(const QString& targetName)
             qv::warningBox(this, kAllocFailed);
             return;
         }
-        try {
-            SetStatus("loading...");
-            FillSlices(single, sources, c, {}, { &added });
-        } catch (const char* text) {
-            SetStatus(text);
+        if (!appendSlices(single, sources, c, added, *target, 2))
             return;
-        }
-        SetStatus("ft...");
-        if (!AppendToTarget(*target, added, 2)) {
-            qv::warningBox(this, kAllocFailed);
-            SetStatus("");
-            return;
-        }
-        SetStatus("");
         if (CMainFrame* main = CMainFrame::Instance())
             main->UpdateViews();
     });
@@ -237,20 +167,15 @@ CFormNewRgb::CFormNewRgb(QWidget* parent)
     const char* res[3] = { "r resolution", "g resolution", "b resolution" };
     const char* tabs[3] = { "r", "g", "b" };
     for (int k = 0; k < 3; ++k) {
-        channel[k] = new CIqmpTool(this);
-        channel[k]->Create(this, o.iqmp[k]);
-        resolution[k] = new QLabel(res[k], this);
-        grid->addWidget(new QLabel(axes[k], this), k, 0);
-        grid->addWidget(channel[k], k, 1);
-        grid->addWidget(resolution[k], k, 2, 1, 2);
+        channel[k] = addChannel(grid, k, axes[k], o.iqmp[k]);
+        resolution[k] = addResolution(grid, k, res[k]);
         dataPage[k] = new CPage2d(this);
         dataPage[k]->SetSource(commandSink(), 64u << k);
-        sheet->addTab(dataPage[k], tabs[k]);
+        addPage(dataPage[k], tabs[k], k);
     }
     displayPage = new CPage2dDpy(this);
     displayPage->SetOptions(&o, CMdiView::kKindRgb);
-    sheet->addTab(displayPage, "display");
-    pageNumbers = { 0, 1, 2, 3 };
+    addPage(displayPage, "display", 3);
     placeSheet(grid, 3, "view");
 }
 

@@ -110,6 +110,16 @@ protected:
         std::vector<QPointer<QWidget>> frames_;
     };
 
+    // The name a template gives the window or array of a source with a number.
+    static std::string nameOf(const char* templ, const COstData* source, std::int64_t number);
+    // Fills menu with the names of the form kind's windows whose array fits (ids from firstId
+    // on) and shows it; without any, shows none in the status line.
+    void offerTargets(CButtonMenu* menu, int firstId, const std::function<bool(const COstData&)>& fits,
+        const std::string& none);
+    // Fills added with the slices of the sources and appends it to target along axis (1 rows,
+    // 2 planes); false, after the failure is shown, when that cannot be done.
+    bool appendSlices(const SliceSelection& sel, const std::vector<const COstData*>& sources,
+        const SliceCounts& counts, COstData& added, COstData& target, int axis);
     // Page notifications go through the form's commands.
     std::function<void(int)> commandSink();
     // Asks before a run of more than two windows.
@@ -120,8 +130,29 @@ protected:
     // is shown. True when the check passed.
     bool checkPage(const SliceSelection& sel, PageTransforms ft, bool agreement,
         std::vector<const COstData*>& sources, SliceCounts& counts);
+    // The checks of a one-page form (1-D, 2-D) before its status line and before it offers
+    // windows to append to (one window only); false when they fail, with the status shown
+    // (cleared when the page selects nothing).
+    bool checkForStatus(const SliceSelection& sel, std::vector<const COstData*>& sources, SliceCounts& counts);
+    bool checkForAppend(const SliceSelection& sel, std::vector<const COstData*>& sources, SliceCounts& counts);
+    // One run of a one-page form: makes the arrays of specs, fills them with the page's slices,
+    // shows displayStatus (when given) and opens a window on each array; open gives window w's
+    // frame, null when it cannot be made. False, after the failure is shown, when a step fails.
+    bool runWindows(const std::vector<NewArraySpec>& specs, const SliceSelection& sel,
+        const std::vector<const COstData*>& sources, const SliceCounts& counts, const char* displayStatus,
+        const std::function<QWidget*(std::uint64_t w, COstData& array)>& open);
     // The "caption" field across the grid's first row.
     QLineEdit* addCaption(QGridLayout* grid);
+    // A channel bar showing channel in a row of the grid, its label left of it.
+    CIqmpTool* addChannel(QGridLayout* grid, int row, const char* label, int channel);
+    // The label right of a channel bar that shows the resolution of its slices.
+    QLabel* addResolution(QGridLayout* grid, int row, const char* text);
+    // An "append to" menu button at (row, column + 1) of the grid, its label left of it: a
+    // click runs offer (which fills and shows the menu), a choice runs append with its text.
+    CButtonMenu* addAppend(QGridLayout* grid, int row, int column, const char* label,
+        std::function<void()> offer, std::function<void(const QString&)> append);
+    // A page of the sheet with its tab text and the number it carries.
+    void addPage(QWidget* page, const char* tab, int number);
     // The sheet across a row of the grid, and under it the view button (running OnViewNew)
     // and the status line.
     void placeSheet(QGridLayout* grid, int row, const char* buttonText);
@@ -148,8 +179,6 @@ public:
     SliceSelection sel;
     SliceCounts counts;
 
-private:
-    bool check(bool agreement, std::vector<const COstData*>& sources);
 };
 
 class CFormNewXy : public CFormNew {
@@ -193,8 +222,6 @@ public:
     SliceSelection sel;
     SliceCounts counts;
 
-private:
-    bool check(bool agreement, std::vector<const COstData*>& sources);
 };
 
 class CFormNewRgb : public CFormNew {

@@ -3,7 +3,10 @@
 #include "core/data_space.h"
 #include "core/diagnostics.h"
 #include "core/mdi_view.h"
+#include "core/number_text.h"
+#include "core/window_space.h"
 #include "shell/app.h"
+#include "shell/controls/controls.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 #include "shell/preferences.h"
@@ -207,6 +210,139 @@ QLineEdit* CFormNew::addCaption(QGridLayout* grid)
     grid->addWidget(new QLabel("caption", this), 0, 0);
     grid->addWidget(field, 0, 1, 1, 3);
     return field;
+}
+
+bool CFormNew::checkForStatus(const SliceSelection& sel, std::vector<const COstData*>& sources, SliceCounts& counts)
+{
+    if (sel.count > 0 && checkPage(sel, {}, true, sources, counts))
+        return true;
+    if (sel.count <= 0)
+        SetStatus("");
+    return false;
+}
+
+bool CFormNew::checkForAppend(const SliceSelection& sel, std::vector<const COstData*>& sources, SliceCounts& counts)
+{
+    if (!checkPage(sel, {}, false, sources, counts))
+        return false;
+    if (counts.windows > 1) {
+        SetStatus(kMultipleAppend);
+        return false;
+    }
+    return true;
+}
+
+bool CFormNew::runWindows(const std::vector<NewArraySpec>& specs, const SliceSelection& sel,
+    const std::vector<const COstData*>& sources, const SliceCounts& counts, const char* displayStatus,
+    const std::function<QWidget*(std::uint64_t w, COstData& array)>& open)
+{
+    Run run(*this, globalDataSpace());
+    if (!run.Make(specs))
+        return false;
+    try {
+        SetStatus("loading...");
+        FillSlices(sel, sources, counts, {}, run.made);
+    } catch (const char* text) {
+        run.Fail(text);
+        return false;
+    }
+    if (displayStatus)
+        SetStatus(displayStatus);
+    for (std::uint64_t w = 0; w < run.made.size(); ++w) {
+        if (runHooks().failWindow && runHooks().failWindow(w)) {
+            run.Fail(kAllocFailed);
+            return false;
+        }
+        if (!run.Keep(open(w, *run.made[w])))
+            return false;
+    }
+    return true;
+}
+
+std::string CFormNew::nameOf(const char* templ, const COstData* source, std::int64_t number)
+{
+    std::string text;
+    ExpandNameTemplate(text, templ, source ? source->GetName() : "", int(number));
+    return text;
+}
+
+void CFormNew::offerTargets(CButtonMenu* menu, int firstId, const std::function<bool(const COstData&)>& fits,
+    const std::string& none)
+{
+    menu->ResetMenu();
+    int n = 0;
+    CWindowSpace& windows = globalWindowSpace();
+    for (int i = 0; i < windows.GetCount(); ++i) {
+        WindowItem* item = windows.GetData(i);
+        if (!item || !(item->kind & kind) || !item->view)
+            continue;
+        const COstData* d = item->view->m_data[0];
+        if (d && fits(*d))
+            menu->AppendMenu(firstId + n++, d->GetName());
+    }
+    if (n == 0) {
+        SetStatus(none);
+        return;
+    }
+    SetStatus("");
+    menu->ShowMenu();
+}
+
+bool CFormNew::appendSlices(const SliceSelection& sel, const std::vector<const COstData*>& sources,
+    const SliceCounts& counts, COstData& added, COstData& target, int axis)
+{
+    try {
+        SetStatus("loading...");
+        FillSlices(sel, sources, counts, {}, { &added });
+    } catch (const char* text) {
+        SetStatus(text);
+        return false;
+    }
+    SetStatus("ft...");
+    if (!AppendToTarget(target, added, axis)) {
+        qv::warningBox(this, kAllocFailed);
+        SetStatus("");
+        return false;
+    }
+    SetStatus("");
+    return true;
+}
+
+CIqmpTool* CFormNew::addChannel(QGridLayout* grid, int row, const char* label, int channel)
+{
+    auto* bar = new CIqmpTool(this);
+    bar->Create(this, channel);
+    grid->addWidget(new QLabel(label, this), row, 0);
+    grid->addWidget(bar, row, 1);
+    return bar;
+}
+
+QLabel* CFormNew::addResolution(QGridLayout* grid, int row, const char* text)
+{
+    auto* label = new QLabel(text, this);
+    grid->addWidget(label, row, 2, 1, 2);
+    return label;
+}
+
+CButtonMenu* CFormNew::addAppend(QGridLayout* grid, int row, int column, const char* label,
+    std::function<void()> offer, std::function<void(const QString&)> append)
+{
+    auto* menu = new CButtonMenu(this);
+    grid->addWidget(new QLabel(label, this), row, column);
+    grid->addWidget(menu, row, column + 1);
+    connect(menu, &QPushButton::clicked, this, std::move(offer));
+    connect(menu, &CButtonMenu::commandSent, this, [menu, append = std::move(append)](int id) {
+        QString text;
+        if (menu->GetMenuString(id, text))
+            append(text);
+    });
+    return menu;
+}
+
+void CFormNew::addPage(QWidget* page, const char* tab, int number)
+{
+    sheet->addTab(page, tab);
+    pageNumbers.push_back(number);
 }
 
 void CFormNew::placeSheet(QGridLayout* grid, int row, const char* buttonText)

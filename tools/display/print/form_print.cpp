@@ -4,6 +4,7 @@
 #include "core/mdi_view.h"
 #include "core/window_space.h"
 #include "resources/command_ids.h"
+#include "shell/color_ref.h"
 #include "shell/controls/command_icon.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
@@ -68,11 +69,6 @@ enum : int {
 constexpr int kPitch = 20; // cell buttons: 18 x 18 every 20 pixels
 constexpr int kCellSize = 18;
 constexpr int kGridLeft = 20;
-
-QColor toColor(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 // The kind a toolbar kind button stands for.
 int kindOfButton(int id)
@@ -175,7 +171,7 @@ void PrintColorBox::paintEvent(QPaintEvent*)
     const QRect r = rect().adjusted(0, 0, -1, -1);
     p.setPen(palette().color(QPalette::Shadow));
     p.drawRect(r);
-    p.fillRect(r.adjusted(2, 2, -1, -1), toColor(color_));
+    p.fillRect(r.adjusted(2, 2, -1, -1), qv::ColorOf(color_));
 }
 
 } // namespace qv::display

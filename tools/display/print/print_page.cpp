@@ -4,6 +4,7 @@
 #include "core/diagnostics.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
+#include "shell/color_ref.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/modal.h"
 #include "shell/model/print_state.h"
@@ -28,11 +29,6 @@ namespace {
 QRect toQRect(const PrintRect& r)
 {
     return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-}
-
-QColor colorOf(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
 }
 
 void drawCaption(QPainter& p, const PrintRect& box, const std::string& caption)
@@ -90,7 +86,7 @@ void print2d(QPainter& p, CView2d& view, const PrintCell& cell, const PageGrid& 
         const std::string text = WindowLevelText(
             space.FindWindowData(cell.window), space.FindLevelData(cell.window), cell.palettePlane.wl);
         p.setBackgroundMode(Qt::TransparentMode);
-        p.setPen(colorOf(cell.wlColor));
+        p.setPen(qv::ColorOf(cell.wlColor));
         p.drawText(toQRect(WindowLevelBox(g, *fit)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
             QString::fromStdString(text));
     }

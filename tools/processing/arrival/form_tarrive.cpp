@@ -39,13 +39,8 @@ CTArrive& tarriveTool()
 CFormTArrive::CFormTArrive(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    PlaceLabel(this, "input", 8, 8, 50);
-    inputButton = PlaceMenuButton(this, 60, 8);
-    inputLabel = PlaceLabel(this, "inactive", 82, 8, 300);
-    PlaceLabel(this, "output to", 8, 34, 60);
-    outputButton = PlaceMenuButton(this, 70, 34);
-    outputEdit = PlaceEdit(this, 92, 32, 110);
-    outputLabel = PlaceLabel(this, "", 208, 34, 180);
+    PlaceInputOutputRows(this, "output to", 60, 208, 180,
+        { inputButton, inputLabel, outputButton, outputEdit, outputLabel });
     PlaceLabel(this, "start", 8, 62, 40);
     startEdit = PlaceEdit(this, 50, 60, 70);
     PlaceLabel(this, "interval", 130, 62, 50);

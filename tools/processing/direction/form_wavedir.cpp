@@ -4,6 +4,7 @@
 #include "core/data_space.h"
 #include "core/mdi_view.h"
 #include "core/window_space.h"
+#include "shell/color_ref.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
@@ -34,11 +35,6 @@ constexpr int kFirstPhaseId = 1028;
 constexpr int kFirstMagnitudeId = 10014;
 const char* const kViewModes[4] = { "no view", "view filter", "view cursor", "view overlay" };
 const char* const kResultName = "quilvar.wave_dir";
-
-QColor ColourOf(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 bool Fits31(std::uint64_t v) { return v > 0 && v <= std::uint64_t(INT_MAX); }
 
@@ -81,14 +77,10 @@ void CWaveDir::SetCursorPoint(const COstData* array, std::uint64_t x, std::uint6
 CFormWaveDir::CFormWaveDir(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    PlaceLabel(this, "phase", 8, 8, 40);
-    phaseButton = PlaceMenuButton(this, 50, 8);
-    phaseBar = PlaceChannelBar(this, 72, 4, 0);
-    phaseLabel = PlaceLabel(this, "inactive", 176, 8, 260);
-    PlaceLabel(this, "mag", 8, 36, 40);
-    magnitudeButton = PlaceMenuButton(this, 50, 36);
-    maskBar = PlaceChannelBar(this, 72, 32, 0);
-    magnitudeLabel = PlaceLabel(this, "", 176, 36, 260);
+    const ChoiceRow phase = PlaceChannelRow(this, "phase", 8, 0, "inactive", 370);
+    const ChoiceRow mag = PlaceChannelRow(this, "mag", 36, 0, "", 370);
+    std::tie(phaseButton, phaseBar, phaseLabel) = std::tie(phase.button, phase.bar, phase.info);
+    std::tie(magnitudeButton, maskBar, magnitudeLabel) = std::tie(mag.button, mag.bar, mag.info);
     typeCombo = new QComboBox(this);
     typeCombo->setGeometry(8, 64, 150, 24);
     typeCombo->addItem("time series");
@@ -141,24 +133,11 @@ CFormWaveDir::CFormWaveDir(CMfi* owner, QWidget* parent)
     copyButton->setGeometry(8, 550, 90, 26);
     auto* close = new QPushButton("close", this);
     close->setGeometry(282, 550, 80, 26);
-    for (auto [bar, button, label] : { std::tuple { phaseBar, phaseButton, phaseLabel },
-             std::tuple { maskBar, magnitudeButton, magnitudeLabel } }) {
-        bar->PlaceBetween(button, label);
-        label->resize(std::max(40, 370 - 8 - label->x()), label->height());
-    }
     setMinimumSize(370, 584);
     resize(370, 584);
 
-    connect(phaseButton, &QPushButton::clicked, this, [this] {
-        phaseButton->ResetMenu();
-        CWindowSpace& windows = qv::globalWindowSpace();
-        int id = kFirstPhaseId;
-        for (int i = 0; i < windows.GetCount(); ++i)
-            if (WindowItem* w = windows.GetData(i); w && (w->kind & CMdiView::kKind2d))
-                phaseButton->AppendMenu(id++, QString::fromUtf8(w->name));
-        if (id > kFirstPhaseId)
-            phaseButton->ShowMenu();
-    });
+    connect(phaseButton, &QPushButton::clicked, this,
+        [this] { FillWindowMenu(phaseButton, kFirstPhaseId, CMdiView::kKind2d); });
     connect(phaseButton, &CButtonMenu::commandSent, this, [this](int id) { OnPhaseChoice(id); });
     connect(magnitudeButton, &QPushButton::clicked, this, [this] {
         if (!input)
@@ -388,7 +367,7 @@ void CFormWaveDir::UpdateControls()
     for (std::size_t i = 0; i < 4; ++i) {
         const std::uint32_t c[4] = { o.axisColour, o.backColour, o.lineColour, o.fillColour };
         colourButtons[i]->setStyleSheet(
-            e ? QString("background-color: %1").arg(ColourOf(c[i]).name()) : QString());
+            e ? QString("background-color: %1").arg(qv::ColorOf(c[i]).name()) : QString());
     }
     toControls();
 }
@@ -475,7 +454,7 @@ void CFormWaveDir::DrawGlyph(QPainter& painter, const COstData& result, std::uin
     const WaveDirOptions& o = options();
     const float s = o.globalScale ? globalScaleValue : PixelScale(result, x, y);
     if (o.showAxis) {
-        painter.setPen(QPen(ColourOf(o.axisColour), 1));
+        painter.setPen(QPen(qv::ColorOf(o.axisColour), 1));
         painter.drawLine(RoundAway(left + 0.95 * w), RoundAway(top + 0.5 * h),
             RoundAway(left + 0.05 * w), RoundAway(top + 0.5 * h));
         painter.drawLine(RoundAway(left + 0.5 * w), RoundAway(top + 0.95 * h),
@@ -484,7 +463,7 @@ void CFormWaveDir::DrawGlyph(QPainter& painter, const COstData& result, std::uin
     const std::vector<GlyphPoint> pts = GlyphPolyline(result, x, y, o, s, left, top, w, h);
     if (pts.size() < 2)
         return;
-    painter.setPen(QPen(ColourOf(o.lineColour), 1));
+    painter.setPen(QPen(qv::ColorOf(o.lineColour), 1));
     QPolygon poly;
     for (const GlyphPoint& p : pts)
         poly << QPoint(p.x, p.y);
@@ -554,7 +533,7 @@ bool CFormWaveDir::showCursorGlyph(int w, int h)
     status = text;
     statusLabel->setText(QString::fromStdString(status));
     QImage& image = plot->GetMemDC();
-    image.fill(ColourOf(o.backColour));
+    image.fill(qv::ColorOf(o.backColour));
     if (o.globalScale)
         UpdateGlobalScale();
     QPainter painter(&image);
@@ -581,7 +560,7 @@ bool CFormWaveDir::showOverlay(int, int)
     std::vector<unsigned char> rgb(row * std::size_t(ny), 0);
     view->CopyPalToRgb(rgb.data());
     QImage& image = plot->GetMemDC();
-    const QColor fill = ColourOf(o.fillColour);
+    const QColor fill = qv::ColorOf(o.fillColour);
     for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x) {
             if (o.maskOn && !mask[std::size_t(y) * std::size_t(nx) + std::size_t(x)]) {
@@ -612,7 +591,7 @@ void CFormWaveDir::RedrawPlot()
         return;
     }
     if (plot->CreateBitmap(w, h))
-        plot->GetMemDC().fill(ColourOf(options().backColour));
+        plot->GetMemDC().fill(qv::ColorOf(options().backColour));
     plot->ShowBitmap();
 }
 

@@ -5,6 +5,7 @@
 #include "core/mdi_view.h"
 #include "core/type_convert.h"
 #include "core/window_space.h"
+#include "shell/color_ref.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
@@ -27,11 +28,6 @@ using namespace qv::proc;
 namespace {
 
 const char* const kAxisNames[6] = { "x", "y", "z", "t", "u", "v" };
-
-QColor colorOf(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 // The plane of the array shown by the first view that shows it; false when none does.
 bool ShownPlane(const COstData& array, std::uint64_t& plane)
@@ -461,7 +457,7 @@ void CFormFilter::DrawResponse()
             &metrics, metrics.height(), QFontMetrics(bold).horizontalAdvance("k-max"));
     const int th = metrics.height();
     const int len = axes.tickLength;
-    painter.setPen(colorOf(plot->m_axisColor));
+    painter.setPen(qv::ColorOf(plot->m_axisColor));
     if (p.method == kApodize) {
         painter.drawLine(axes.left, axes.bottom, axes.left, axes.top);
         for (const AxisTick& t : axes.yTicks) {
@@ -471,7 +467,7 @@ void CFormFilter::DrawResponse()
         }
     } else {
         plot->DrawYAxis(painter, axes.left, axes.bottom, axes.top, axes.lo, axes.hi, axes.step);
-        painter.setPen(colorOf(plot->m_axisColor));
+        painter.setPen(qv::ColorOf(plot->m_axisColor));
     }
     painter.drawLine(axes.left, axes.bottom, axes.right, axes.bottom);
     for (const AxisTick& t : axes.xTicks) {
@@ -483,7 +479,7 @@ void CFormFilter::DrawResponse()
         painter.drawText(box, (t.rightAligned ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignTop,
             QString::fromStdString(t.label));
     }
-    painter.setPen(colorOf(plot->m_lineColor));
+    painter.setPen(qv::ColorOf(plot->m_lineColor));
     const std::vector<PlotPixel> px = CurvePixels(values, axes.intervals, axes.left, axes.right,
         axes.curveTop, axes.curveBottom, axes.curveLo, axes.curveHi);
     for (std::size_t k = 1; k < px.size(); ++k)

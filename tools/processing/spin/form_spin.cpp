@@ -33,47 +33,6 @@ constexpr int kFirstInputId = 10013;
 
 } // namespace
 
-// While a spin polls, user input reaches the "cancel" button only; input for any other
-// widget is held back and queued again when the spin ends.
-class CancelOnlyFilter : public QObject {
-public:
-    explicit CancelOnlyFilter(QWidget* cancel)
-        : cancel_(cancel)
-    {
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-            if (watched == cancel_)
-                return false;
-            held_.emplace_back(QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()));
-            return true;
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-            return watched != cancel_;
-        default:
-            return false;
-        }
-    }
-    void Requeue()
-    {
-        for (auto& [target, event] : held_)
-            if (target)
-                QCoreApplication::postEvent(target, event.release());
-        held_.clear();
-    }
-
-private:
-    QWidget* cancel_;
-    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
-};
-
 namespace {
 
 // "%f" with the zeros after the last non-zero decimal removed (1.5 -> "1.5", 2 -> "2.").
@@ -106,13 +65,8 @@ CSpin& spinTool()
 CFormSpin::CFormSpin(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    PlaceLabel(this, "input", 8, 8, 50);
-    inputButton = PlaceMenuButton(this, 60, 8);
-    inputLabel = PlaceLabel(this, "inactive", 82, 8, 300);
-    PlaceLabel(this, "spin to", 8, 34, 50);
-    outputButton = PlaceMenuButton(this, 60, 34);
-    outputEdit = PlaceEdit(this, 82, 32, 110);
-    outputLabel = PlaceLabel(this, "", 200, 34, 190);
+    PlaceInputOutputRows(this, "spin to", 50, 200, 190,
+        { inputButton, inputLabel, outputButton, outputEdit, outputLabel });
     PlaceLabel(this, "spin about", 8, 62, 70);
     axisButton = PlaceMenuButton(this, 80, 62);
     axisLabel = PlaceLabel(this, "y", 104, 62, 30);
@@ -333,11 +287,8 @@ void CFormSpin::OnSpacingChanged()
 bool CFormSpin::PollCancel()
 {
     cancelClicked_ = false;
-    if (!filter_)
-        return false;
-    qApp->installEventFilter(filter_.get());
-    QCoreApplication::processEvents();
-    qApp->removeEventFilter(filter_.get());
+    if (filter_)
+        filter_->Poll();
     return cancelClicked_;
 }
 
@@ -372,7 +323,7 @@ void CFormSpin::OnSpin()
     toControls();
     repaint();
     COstData result;
-    filter_ = std::make_unique<CancelOnlyFilter>(cancelButton);
+    filter_ = std::make_unique<CancelOnlyFilter>(cancelButton, CancelOnlyFilter::kHold);
     const std::string failure = SpinVolume(*input, params, result,
         [this](int s) {
             if (stepHook)

@@ -12,12 +12,14 @@
 #include <string>
 
 class CButtonMenu;
-class CancelOnlyFilter;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+namespace qv::proc {
+class CancelOnlyFilter;
+} // namespace qv::proc
 
 class CSpin : public CMfiTool {
 public:
@@ -87,6 +89,6 @@ private:
     void enableControls();
     void describeOutput();
     bool cancelClicked_ = false;
-    std::unique_ptr<CancelOnlyFilter> filter_;
+    std::unique_ptr<qv::proc::CancelOnlyFilter> filter_;
     bool writing_ = false;
 };

@@ -37,34 +37,6 @@ const char* const kInplace = "\"inplace\"";
 
 } // namespace
 
-// While a run polls, user input reaches the "cancel" button only; the rest is dropped.
-class UnwrapCancelFilter : public QObject {
-public:
-    explicit UnwrapCancelFilter(QWidget* cancel)
-        : cancel_(cancel)
-    {
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-            return watched != cancel_;
-        default:
-            return false;
-        }
-    }
-
-private:
-    QWidget* cancel_;
-};
-
 CUnwrap::CUnwrap()
     : CMfiTool(0x20000, "unwrap", "CUnwrap")
 {
@@ -86,18 +58,12 @@ CFormUnwrap::CFormUnwrap(CMfi* owner, QWidget* parent)
         connect(c, &QCheckBox::clicked, this, [this] { OnOptionChange(); });
         return c;
     };
-    PlaceLabel(this, "phase", 8, 8, 40);
-    phaseButton = PlaceMenuButton(this, 50, 8);
-    phaseBar = PlaceChannelBar(this, 72, 4, 0);
-    phaseLabel = PlaceLabel(this, "inactive", 176, 8, 240);
-    PlaceLabel(this, "mag", 8, 36, 40);
-    magnitudeButton = PlaceMenuButton(this, 50, 36);
-    magnitudeBar = PlaceChannelBar(this, 72, 32, 2);
-    magnitudeLabel = PlaceLabel(this, kUniform, 176, 36, 240);
-    PlaceLabel(this, "output", 8, 64, 40);
-    outputButton = PlaceMenuButton(this, 50, 64);
-    outputEdit = PlaceEdit(this, 72, 62, 100);
-    outputInfo = PlaceLabel(this, kInplace, 176, 64, 240);
+    const ChoiceRow phase = PlaceChannelRow(this, "phase", 8, 0, "inactive", 396);
+    const ChoiceRow mag = PlaceChannelRow(this, "mag", 36, 2, kUniform, 396);
+    const ChoiceRow out = PlaceOutputRow(this, "output", 64, 40, 100, 176, 240, kInplace);
+    std::tie(phaseButton, phaseBar, phaseLabel) = std::tie(phase.button, phase.bar, phase.info);
+    std::tie(magnitudeButton, magnitudeBar, magnitudeLabel) = std::tie(mag.button, mag.bar, mag.info);
+    std::tie(outputButton, outputEdit, outputInfo) = std::tie(out.button, out.edit, out.info);
     methodCombo = new QComboBox(this);
     methodCombo->setGeometry(8, 92, 170, 24);
     for (const char* m : { "quality guided", "minimum discontinuity", "graph cut" })
@@ -129,13 +95,6 @@ CFormUnwrap::CFormUnwrap(CMfi* owner, QWidget* parent)
     undoButton->setGeometry(180, 230, 80, 26);
     closeButton = new QPushButton("close", this);
     closeButton->setGeometry(308, 230, 80, 26);
-    // The channel bars as wide as their four buttons (a narrower bar hides "phase" in its
-    // overflow menu); the names right of them, inside the form.
-    for (auto [bar, button, label] : { std::tuple { phaseBar, phaseButton, phaseLabel },
-             std::tuple { magnitudeBar, magnitudeButton, magnitudeLabel } }) {
-        bar->PlaceBetween(button, label);
-        label->resize(std::max(40, 396 - 8 - label->x()), label->height());
-    }
     setMinimumSize(396, 264);
     resize(396, 264);
 
@@ -153,16 +112,8 @@ CFormUnwrap::CFormUnwrap(CMfi* owner, QWidget* parent)
         connect(r, &QRadioButton::clicked, this, [this] { OnOptionChange(); });
     for (CIqmpTool* bar : { phaseBar, magnitudeBar })
         connect(bar, &CIqmpTool::commandSent, this, [this](int) { OnOptionChange(); });
-    connect(phaseButton, &QPushButton::clicked, this, [this] {
-        phaseButton->ResetMenu();
-        CWindowSpace& windows = qv::globalWindowSpace();
-        int id = kFirstPhaseId;
-        for (int i = 0; i < windows.GetCount(); ++i)
-            if (WindowItem* w = windows.GetData(i); w && (w->kind & CMdiView::kKind2d))
-                phaseButton->AppendMenu(id++, QString::fromUtf8(w->name));
-        if (id > kFirstPhaseId)
-            phaseButton->ShowMenu();
-    });
+    connect(phaseButton, &QPushButton::clicked, this,
+        [this] { FillWindowMenu(phaseButton, kFirstPhaseId, CMdiView::kKind2d); });
     connect(phaseButton, &CButtonMenu::commandSent, this, [this](int id) { OnPhaseChoice(id); });
     // The magnitude and output menus offer only arrays of the input's x and y sizes.
     auto arrays = [this](CButtonMenu* button, int fixedId, const char* fixed, int firstId) {
@@ -372,11 +323,8 @@ void CFormUnwrap::OnOutputChoice(int id)
 bool CFormUnwrap::PollCancel()
 {
     cancelClicked_ = false;
-    if (!filter_)
-        return false;
-    qApp->installEventFilter(filter_.get());
-    QCoreApplication::processEvents();
-    qApp->removeEventFilter(filter_.get());
+    if (filter_)
+        filter_->Poll();
     return cancelClicked_;
 }
 
@@ -415,7 +363,7 @@ void CFormUnwrap::OnUnwrap()
     status = input->GetName();
     OnDraw();
     repaint();
-    filter_ = std::make_unique<UnwrapCancelFilter>(cancelButton);
+    filter_ = std::make_unique<CancelOnlyFilter>(cancelButton, CancelOnlyFilter::kDrop);
     COstData result;
     const std::string failure = RunUnwrap(in, s, output != nullptr, result,
         [this](const std::string& text) {

@@ -19,7 +19,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class UnwrapCancelFilter;
+namespace qv::proc {
+class CancelOnlyFilter;
+} // namespace qv::proc
 
 class CUnwrap : public CMfiTool {
 public:
@@ -95,5 +97,5 @@ private:
     qv::proc::UnwrapSettings& settings();
     bool cancelClicked_ = false;
     bool writing_ = false;
-    std::unique_ptr<UnwrapCancelFilter> filter_;
+    std::unique_ptr<qv::proc::CancelOnlyFilter> filter_;
 };
