@@ -57,6 +57,55 @@ function(qv_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK} PRIVATE ${ARG_PRIVATE_LINK})
   qv_target_defaults(${name})
   qv_automoc_if_needed(${name})
+  set_property(GLOBAL APPEND PROPERTY QV_LIBRARIES ${name})
+endfunction()
+
+# Sets out to ON when target links a Qt library, directly or through the libraries it links.
+function(_qv_links_qt target out)
+  set(queue ${target})
+  set(seen)
+  while(queue)
+    list(POP_FRONT queue t)
+    if(t IN_LIST seen OR t MATCHES "[$]<")
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t MATCHES "^Qt6::")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET ${t})
+      get_target_property(imported ${t} IMPORTED)
+      get_target_property(type ${t} TYPE)
+      if(NOT imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${t} LINK_LIBRARIES)
+        if(links)
+          list(APPEND queue ${links})
+        endif()
+      endif()
+    endif()
+  endwhile()
+  set(${out} OFF PARENT_SCOPE)
+endfunction()
+
+# Called once after every folder is declared: the libraries that link Qt share one
+# precompiled header of the widget headers (cmake/qt_widgets_pch.h), compiled once.
+function(qv_share_qt_pch)
+  if(NOT QV_BUILD_GUI)
+    return()
+  endif()
+  add_library(qv_qt_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/pch_host.cpp")
+  target_link_libraries(qv_qt_pch PRIVATE Qt6::Widgets)
+  qv_target_defaults(qv_qt_pch)
+  set_target_properties(qv_qt_pch PROPERTIES AUTOMOC OFF)
+  target_precompile_headers(qv_qt_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/qt_widgets_pch.h")
+  get_property(libraries GLOBAL PROPERTY QV_LIBRARIES)
+  foreach(library IN LISTS libraries)
+    _qv_links_qt(${library} qt)
+    if(qt)
+      target_precompile_headers(${library} REUSE_FROM qv_qt_pch)
+    endif()
+  endforeach()
 endfunction()
 
 # The folder of the calling CMakeLists below tests/, first component only.
@@ -64,6 +113,40 @@ function(_qv_test_folder out)
   file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REGEX REPLACE "/.*" "" first "${rel}")
   set(${out} "${first}" PARENT_SCOPE)
+endfunction()
+
+# Compile options of all test code. The libraries under test keep their optimisation; the
+# test code itself is compiled with less of it (none and line tables only in the sanitizer
+# build), which makes the builds much quicker while stack traces still name files and lines.
+# Every test is compiled position-independent like the Qt tests, so that all of them can
+# share one precompiled header of the same options (see tests/support).
+function(qv_test_code_defaults target)
+  qv_target_defaults(${target})
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_compile_options(${target} PRIVATE -fPIC)
+  if(QV_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0 -g1)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${QV_TEST_OPTIMIZE}>)
+  endif()
+endfunction()
+
+# Sets out to ON when one of the sources (or the header beside it) includes a Qt header.
+function(_qv_sources_include_qt out)
+  set(found OFF)
+  foreach(src IN LISTS ARGN)
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src "${CMAKE_CURRENT_SOURCE_DIR}/${src}")
+    endif()
+    if(EXISTS "${src}")
+      file(STRINGS "${src}" hits REGEX "^#include <Q" LIMIT_COUNT 1)
+      if(hits)
+        set(found ON)
+        break()
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 function(qv_add_test name)
@@ -81,13 +164,13 @@ function(qv_add_test name)
   target_compile_definitions(${name} PRIVATE
     QV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QV_TEST_TOOLS_DIR="${PROJECT_SOURCE_DIR}/tests/tools")
-  qv_target_defaults(${name})
+  qv_test_code_defaults(${name})
   qv_automoc_if_needed(${name})
-  if(QV_SANITIZE)
-    # The libraries under test keep their optimisation; the test code itself is compiled
-    # without it and with line tables only, which makes the sanitizer build several times
-    # quicker to compile while stack traces still name files and lines.
-    target_compile_options(${name} PRIVATE -O0 -g1)
+  _qv_sources_include_qt(has_qt ${ARG_SOURCES})
+  if(has_qt AND TARGET qv_test_pch_qt)
+    target_precompile_headers(${name} REUSE_FROM qv_test_pch_qt)
+  else()
+    target_precompile_headers(${name} REUSE_FROM qv_test_pch)
   endif()
   # BLAS starts a thread per core in every process that loads it, the peers' NumPy too; the
   # tests run many processes side by side, so each keeps to one BLAS thread.
