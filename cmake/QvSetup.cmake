@@ -13,9 +13,23 @@ endif()
 
 find_program(QV_CCACHE ccache)
 if(QV_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER "${QV_CCACHE}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${QV_CCACHE}")
+  # Without this sloppiness ccache compiles every source that uses a precompiled header
+  # (all tests, the Qt libraries) afresh instead of caching it.
+  set(QV_CCACHE_LAUNCHER "${CMAKE_COMMAND}" -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+      "${QV_CCACHE}")
+  set(CMAKE_C_COMPILER_LAUNCHER ${QV_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QV_CCACHE_LAUNCHER})
 endif()
+
+# The LLVM linker, where installed, links the many test programs several times quicker.
+find_program(QV_LLD ld.lld)
+if(QV_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Optimisation of the test code itself in the optimised build (the code under test keeps
+# the build type's); see qv_test_code_defaults.
+set(QV_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation of test code in the Release build")
 
 # Warnings apply to our own targets only (qv_target_defaults), never to imported code.
 set(QV_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual

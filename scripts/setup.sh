@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev byacc
+  build-essential cmake ninja-build ccache lld pkg-config clang libclang-rt-14-dev byacc
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6opengl6-dev libgl-dev libxcb1-dev
   libfftw3-dev liblapacke-dev libopenblas-dev libsleef-dev

@@ -1,0 +1,1 @@
+// Compiles a shared precompiled header once; the targets that use it reuse it.
