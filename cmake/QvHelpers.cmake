@@ -135,10 +135,12 @@ function(qv_test_code_defaults target)
   if(QV_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 -g1)
   else()
-    # At -O1 GCC 12 reports bounds and overflow errors inside std::string copies that
-    # cannot happen; the sanitizer build checks the test code's bounds when it runs.
+    # At -O1 GCC 12 reports bounds, overflow, over-read and overlap errors inside
+    # std::string copies that cannot happen; the sanitizer build checks the test code's
+    # bounds when it runs.
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${QV_TEST_OPTIMIZE}>
-      $<$<CONFIG:Release>:-Wno-array-bounds> $<$<CONFIG:Release>:-Wno-stringop-overflow>)
+      $<$<CONFIG:Release>:-Wno-array-bounds> $<$<CONFIG:Release>:-Wno-stringop-overflow>
+      $<$<CONFIG:Release>:-Wno-stringop-overread> $<$<CONFIG:Release>:-Wno-restrict>)
   endif()
 endfunction()
 
