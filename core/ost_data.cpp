@@ -338,9 +338,6 @@ void COstData::FreeData()
     m_ownsUndo = false;
 }
 
-// Releases the undo buffer when this record owns it. When the undo slot holds the very
-// storage that is also the current content, that storage is kept and its ownership passes to
-// the content, so it is released exactly once later.
 void COstData::TakeBufferOf(COstData& source)
 {
     FreeData();
@@ -350,6 +347,9 @@ void COstData::TakeBufferOf(COstData& source)
     source.m_ownsBuffer = false;
 }
 
+// Releases the undo buffer when this record owns it. When the undo slot holds the very
+// storage that is also the current content, that storage is kept and its ownership passes to
+// the content, so it is released exactly once later.
 void COstData::dropUndoSlot()
 {
     if (m_undoBuffer && m_ownsUndo) {
