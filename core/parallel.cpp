@@ -287,6 +287,10 @@ void ParallelFor(std::uint64_t count, std::uint64_t grain,
     const std::uint64_t threads = p.size();
     std::uint64_t pieces = grain ? count / grain : threads;
     pieces = std::min(pieces, grain ? threads * kPiecesPerThread : threads);
+    // Pieces start at multiples of 64, so a short loop may be left with a single one.
+    std::uint64_t per = pieces ? (count + pieces - 1) / pieces : count;
+    per = (per + 63) & ~std::uint64_t(63);
+    pieces = (count + per - 1) / per;
     std::unique_lock<std::mutex> hold(p.lock(), std::try_to_lock);
     if (pieces < 2 || threads < 2 || !hold.owns_lock()) {
         tInsidePiece = true;
@@ -299,9 +303,6 @@ void ParallelFor(std::uint64_t count, std::uint64_t grain,
         tInsidePiece = false;
         return;
     }
-    std::uint64_t per = (count + pieces - 1) / pieces;
-    per = (per + 63) & ~std::uint64_t(63);
-    pieces = (count + per - 1) / per;
     tInsidePiece = true;
     try {
         p.run(count, per, pieces, body);

@@ -25,36 +25,39 @@ __attribute__((target_clones("avx2", "default"))) void addRun(R* d, const R* x, 
         d[c] = d[c] + x[c];
 }
 
-// Sum along the axis in the result type R, slab after slab in index order. The rows are cut in
-// tiles of a few thousand sums that stay in cache while every slab is added, and the tiles
-// are spread over the thread pool; each sum adds its terms in the same order whatever the split.
+// Sum along the axis in the result type R, slab after slab in index order. The sums of all
+// rows are spread over the thread pool in runs of consecutive columns; each run is cut in tiles
+// of a few thousand sums that stay in cache while every slab is added. Each sum adds its terms
+// in the same order whatever the split.
 template <class S, class R>
 void projectTyped(R* dst, const S* src, const AxisView& v, std::uint64_t comps)
 {
     const std::uint64_t w = v.inner * comps;
-    const std::uint64_t tile = std::min<std::uint64_t>(w, 16384);
-    const std::uint64_t tilesPerRow = (w + tile - 1) / tile;
-    auto piece = [&](std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t item = begin; item < end; ++item) {
-            const std::uint64_t row = item / tilesPerRow, c0 = (item % tilesPerRow) * tile;
-            const std::uint64_t c1 = std::min(w, c0 + tile);
-            R* d = dst + row * w;
-            const S* s = src + row * v.n * w;
-            for (std::uint64_t c = c0; c < c1; ++c)
-                d[c] = qv::ConvertValue<R>(s[c]);
-            for (std::uint64_t j = 1; j < v.n; ++j) {
-                const S* x = s + j * w;
-                if constexpr (std::is_same_v<S, R>) {
-                    addRun(d + c0, x + c0, c1 - c0);
-                    continue;
-                }
-                for (std::uint64_t c = c0; c < c1; ++c)
-                    d[c] = d[c] + qv::ConvertValue<R>(x[c]);
+    constexpr std::uint64_t kTile = 16384;
+    auto tile = [&](std::uint64_t row, std::uint64_t c0, std::uint64_t c1) {
+        R* d = dst + row * w;
+        const S* s = src + row * v.n * w;
+        for (std::uint64_t c = c0; c < c1; ++c)
+            d[c] = qv::ConvertValue<R>(s[c]);
+        for (std::uint64_t j = 1; j < v.n; ++j) {
+            const S* x = s + j * w;
+            if constexpr (std::is_same_v<S, R>) {
+                addRun(d + c0, x + c0, c1 - c0);
+                continue;
             }
+            for (std::uint64_t c = c0; c < c1; ++c)
+                d[c] = d[c] + qv::ConvertValue<R>(x[c]);
         }
     };
-    const std::uint64_t items = v.outer * tilesPerRow;
-    qv::ParallelFor(items, std::max<std::uint64_t>(1, qv::kParallelGrain / (tile * v.n)), piece);
+    auto piece = [&](std::uint64_t begin, std::uint64_t end) {
+        while (begin < end) {
+            const std::uint64_t row = begin / w, c0 = begin % w;
+            const std::uint64_t c1 = std::min({ w, c0 + kTile, c0 + (end - begin) });
+            tile(row, c0, c1);
+            begin += c1 - c0;
+        }
+    };
+    qv::ParallelFor(v.outer * w, std::max<std::uint64_t>(64, qv::kParallelGrain / v.n), piece);
 }
 
 void project(COstData& destination, const COstData& source, int axis)

@@ -6,6 +6,7 @@
 #include "arrayops/statistics/extremes.h"
 #include "arrayops/statistics/mean_sd_median.h"
 #include "arrayops/statistics/projection.h"
+#include "core/parallel.h"
 #include "stats_test_util.h"
 #include "tests/support/recording_host.h"
 
@@ -305,6 +306,34 @@ TEST(ReduceAlongAxis, ProjectionAddsInIndexOrderAcrossTiles)
     ASSERT_EQ(got.size(), nx * nz);
     for (std::uint64_t k = 0; k < got.size(); ++k)
         ASSERT_EQ(got[k], (k % nx + k / nx) % 2 ? 0.0 : 1.0) << k;
+}
+
+// Rows of 70 sums (not a multiple of the pool's 64-element piece starts) over 40 outer blocks:
+// the pieces cross rows, and every sum must still add its 1024 terms in index order, in float,
+// on one thread or four.
+TEST(ReduceAlongAxis, ProjectionPiecesAcrossRowsAddInIndexOrderOnAnyThreadCount)
+{
+    const std::uint64_t nx = 70, ny = 1024, nz = 40;
+    std::vector<double> v(nx * ny * nz);
+    for (std::uint64_t k = 0; k < v.size(); ++k)
+        v[k] = double(float((k * 2654435761u) % 1000003) * 1e-3f - 500.0f);
+    std::vector<double> want(nx * nz);
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t x = 0; x < nx; ++x) {
+            float sum = 0;
+            for (std::uint64_t y = 0; y < ny; ++y)
+                sum += float(v[(z * ny + y) * nx + x]);
+            want[z * nx + x] = sum;
+        }
+    COstData a;
+    Fill(a, qv::kTypeR4, { nx, ny, nz, 1, 1, 1 }, v);
+    for (unsigned threads : { 1u, 4u }) {
+        qv::SetThreadCount(threads);
+        COstData p;
+        ProjectY(p, a);
+        EXPECT_EQ(Values(p), want) << threads << " threads";
+    }
+    qv::SetThreadCount(0);
 }
 
 TEST(ReduceAlongAxis, SumWorkedValuesAndTypes)
