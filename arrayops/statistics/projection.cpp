@@ -19,10 +19,22 @@ using qv::AxisView;
 // d += x over a run of the result type; IEEE sums round alike in every instruction set, so the
 // clone for wider vectors gives the same values.
 template <class R>
-__attribute__((target_clones("avx2", "default"))) void addRun(R* d, const R* x, std::uint64_t n)
+__attribute__((target_clones("avx2", "default"))) void addRun(
+    R* __restrict d, const R* __restrict x, std::uint64_t n)
 {
     for (std::uint64_t c = 0; c < n; ++c)
         d[c] = d[c] + x[c];
+}
+
+// d += x0, then x1, x2 and x3, in that order, in one pass: the same sums as four addRun calls
+// with a quarter of the passes over d and four slabs streaming at once.
+template <class R>
+__attribute__((target_clones("avx2", "default"))) void addFourRuns(R* __restrict d,
+    const R* __restrict x0, const R* __restrict x1, const R* __restrict x2,
+    const R* __restrict x3, std::uint64_t n)
+{
+    for (std::uint64_t c = 0; c < n; ++c)
+        d[c] = (((d[c] + x0[c]) + x1[c]) + x2[c]) + x3[c];
 }
 
 // Sum along the axis in the result type R, slab after slab in index order. The sums of all
@@ -39,12 +51,17 @@ void projectTyped(R* dst, const S* src, const AxisView& v, std::uint64_t comps)
         const S* s = src + row * v.n * w;
         for (std::uint64_t c = c0; c < c1; ++c)
             d[c] = qv::ConvertValue<R>(s[c]);
-        for (std::uint64_t j = 1; j < v.n; ++j) {
-            const S* x = s + j * w;
-            if constexpr (std::is_same_v<S, R>) {
-                addRun(d + c0, x + c0, c1 - c0);
-                continue;
+        std::uint64_t j = 1;
+        if constexpr (std::is_same_v<S, R>) {
+            for (; j + 4 <= v.n; j += 4) {
+                const S* x = s + j * w + c0;
+                addFourRuns(d + c0, x, x + w, x + 2 * w, x + 3 * w, c1 - c0);
             }
+            for (; j < v.n; ++j)
+                addRun(d + c0, s + j * w + c0, c1 - c0);
+        }
+        for (; j < v.n; ++j) {
+            const S* x = s + j * w;
             for (std::uint64_t c = c0; c < c1; ++c)
                 d[c] = d[c] + qv::ConvertValue<R>(x[c]);
         }
