@@ -160,6 +160,17 @@ function(qv_add_test name)
     QV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QV_TEST_TOOLS_DIR="${PROJECT_SOURCE_DIR}/tests/tools")
   qv_test_code_defaults(${name})
+  # A test program's sources are compiled QV_TEST_UNITY_BATCH at a time in one unity file: the
+  # framework's and the libraries' inline code and templates are then compiled once per batch
+  # instead of once per file, which is most of a test file's compile time. The sources of one
+  # program therefore share their file-local names.
+  if(QV_TEST_UNITY)
+    # GCC takes a fixture in an unnamed namespace as coming from a header once its file is
+    # included into the unity file, and warns that the test classes derived from it do not.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${QV_TEST_UNITY_BATCH})
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   qv_automoc_if_needed(${name})
   _qv_sources_match(has_qt "^#include <Q" SOURCES ${ARG_SOURCES})
   if(has_qt AND TARGET qv_test_pch_qt)

@@ -11,6 +11,7 @@
 #include "shell/controls/controls.h"
 #include "shell/desk/dialog_dir.h"
 #include "shell/modal.h"
+#include "tests/inversion/pages/page_children.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/recording_host.h"
 
@@ -36,11 +37,6 @@ COstData* addArray(CDataSpace& space, const char* name, uint64_t x, uint64_t y, 
     for (uint64_t i = 0; i < a->GetCount(); ++i)
         v[i] = value(i % x, (i / x) % y);
     return a;
-}
-
-template <class T> T* child(QWidget* w, int id)
-{
-    return w->findChild<T*>(QString::number(id));
 }
 
 void typeName(CPageMuData* page, int row, const char* name)

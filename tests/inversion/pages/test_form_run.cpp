@@ -12,6 +12,7 @@
 #include "shell/app_paths.h"
 #include "shell/help_opener.h"
 #include "shell/modal.h"
+#include "tests/inversion/pages/page_children.h"
 #include "tests/mrelib/phantoms.h"
 #include "tests/support/recording_host.h"
 
@@ -73,11 +74,6 @@ public:
         windows.push_back({ array->GetName(), std::string(palette), v });
     }
 };
-
-template <class T> T* child(QWidget* w, int id)
-{
-    return w->findChild<T*>(QString::number(id));
-}
 
 void type(QLineEdit* e, const char* text)
 {

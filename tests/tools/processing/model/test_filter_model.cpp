@@ -4,6 +4,7 @@
 #include "arrayops/roi/roi_model.h"
 #include "core/type_convert.h"
 #include "tests/support/peer.h"
+#include "tests/tools/processing/model/model_arrays.h"
 #include "tools/processing/model/filter_model.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,6 @@ using namespace qv::proc;
 using namespace qv::test;
 
 namespace {
-
-std::vector<float> Floats(const COstData& a)
-{
-    const float* p = static_cast<const float*>(a.GetBuffer());
-    return std::vector<float>(p, p + a.GetCount() * std::uint64_t(a.GetComponents()));
-}
 
 void Random(COstData& a, std::int32_t type, std::uint64_t nx, std::uint64_t ny, unsigned seed)
 {

@@ -3,6 +3,7 @@
 // by (-1)^k).
 
 #include "tests/support/peer.h"
+#include "tests/tools/processing/model/model_arrays.h"
 #include "tools/processing/model/ft_model.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,6 @@ using namespace qv::proc;
 using namespace qv::test;
 
 namespace {
-
-std::vector<float> Floats(const COstData& a)
-{
-    const float* p = static_cast<const float*>(a.GetBuffer());
-    return std::vector<float>(p, p + a.GetCount() * std::uint64_t(a.GetComponents()));
-}
 
 std::array<CFtOptions, 6> Options(const PageFtValues& x, const PageFtValues& y)
 {

@@ -2,6 +2,7 @@
 // their types and undo steps (Fourier resampling against scipy.signal.resample, linear
 // against numpy.interp) and circular shifts against numpy.roll.
 
+#include "tests/tools/processing/model/model_arrays.h"
 #include "tools/processing/model/res_model.h"
 #include "tools/processing/model/shift_model.h"
 #include "tests/support/peer.h"
@@ -17,12 +18,6 @@ using namespace qv::proc;
 using namespace qv::test;
 
 namespace {
-
-std::vector<float> Floats(const COstData& a)
-{
-    const float* p = static_cast<const float*>(a.GetBuffer());
-    return std::vector<float>(p, p + a.GetCount() * std::uint64_t(a.GetComponents()));
-}
 
 void MakeR4(COstData& a, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz = 1,
     std::uint64_t nt = 1)

@@ -18,7 +18,7 @@ using namespace qv::test;
 
 namespace {
 
-float* MakeR4(COstData& a, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
+float* MakeZeroR4(COstData& a, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
 {
     a.SetTypeRes(qv::kTypeR4, nx, ny, nz, 1, 1, 1);
     a.AllocateOrThrow();
@@ -40,7 +40,7 @@ TEST(Spin, QuarterTurnsAboutYMatchRot90Maxima)
     // 32^3 with a zero border, so that the edge a turned sample may reach holds nothing.
     const std::uint64_t n = 32;
     COstData in;
-    float* f = MakeR4(in, n, n, n);
+    float* f = MakeZeroR4(in, n, n, n);
     std::mt19937 gen(3);
     std::uniform_real_distribution<float> d(0.5f, 10.0f);
     for (std::uint64_t z = 1; z + 1 < n; ++z)
@@ -93,7 +93,7 @@ TEST(Spin, FirstStepOfEachAxisIsTheMaximumWithinTheSampledEdge)
 {
     const std::uint64_t n[3] = { 6, 5, 4 };
     COstData in;
-    float* f = MakeR4(in, n[0], n[1], n[2]);
+    float* f = MakeZeroR4(in, n[0], n[1], n[2]);
     for (std::uint64_t i = 0; i < in.GetCount(); ++i)
         f[i] = float((i * 37) % 23) + 1;
     auto value = [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
@@ -136,7 +136,7 @@ TEST(Spin, FirstStepOfEachAxisIsTheMaximumWithinTheSampledEdge)
 TEST(Spin, BrightVoxelFollowsTheMapWithAnisotropicSpacing)
 {
     COstData in;
-    float* f = MakeR4(in, 21, 3, 9);
+    float* f = MakeZeroR4(in, 21, 3, 9);
     in.SetSpacing(1, 1, 3, 1, 1, 1);
     // A short bar along x peaking at x 15, y 1, z 6 (a single voxel can fall between the
     // samples of a turned line when z is coarser than x).
@@ -186,7 +186,7 @@ TEST(Spin, MagnitudeOfComplexNegativesAsZeroAndRefusals)
     EXPECT_EQ(At(out, 1, 0, 0), 1.0f);
 
     COstData neg;
-    float* f = MakeR4(neg, 4, 2, 3);
+    float* f = MakeZeroR4(neg, 4, 2, 3);
     std::fill_n(f, neg.GetCount(), -2.0f);
     ASSERT_EQ(SpinVolume(neg, params, out, nullptr, nullptr), "");
     for (std::uint64_t i = 0; i < out.GetCount(); ++i)
@@ -216,7 +216,7 @@ TEST(Spin, MagnitudeOfComplexNegativesAsZeroAndRefusals)
 TEST(Spin, CancelAfterAStepEndsTheSpin)
 {
     COstData in;
-    MakeR4(in, 8, 4, 6);
+    MakeZeroR4(in, 8, 4, 6);
     SpinParams params;
     bool pressed = false;
     int ran = 0;

@@ -41,7 +41,7 @@ void MakeWrapped(COstData& a, std::uint64_t nx, std::uint64_t ny, std::uint64_t 
                 p[(k * ny + y) * nx + x] = Wrap(f(double(x), double(y), double(k)));
 }
 
-const float* Floats(const COstData& a) { return static_cast<const float*>(a.GetBuffer()); }
+const float* FloatData(const COstData& a) { return static_cast<const float*>(a.GetBuffer()); }
 
 // The result minus truth is one and the same whole number of cycles at every pixel.
 void ExpectWholeCycles(
@@ -77,10 +77,10 @@ TEST(Unwrap, WrappedRampReturnsByEveryMethod)
             SCOPED_TRACE(std::to_string(nx) + " x " + std::to_string(ny) + ", method "
                 + std::to_string(method));
             ASSERT_EQ(RunUnwrap(in, s, false, out, nullptr, nullptr), "");
-            ExpectWholeCycles(Floats(out), truth, kTwoPi, "ramp");
+            ExpectWholeCycles(FloatData(out), truth, kTwoPi, "ramp");
             double mean = 0;
             for (std::uint64_t i = 0; i < nx * ny; ++i)
-                mean += (Floats(out)[i] + M_PI) / kTwoPi;
+                mean += (FloatData(out)[i] + M_PI) / kTwoPi;
             EXPECT_LE(std::fabs(mean / double(nx * ny) - 0.5), 0.5);
         }
     }
@@ -117,7 +117,7 @@ TEST(Unwrap, HillMatchesScikitImageUpToWholeCycles)
         COstData out;
         ASSERT_EQ(RunUnwrap(in, s, true, out, nullptr, nullptr), "");
         SCOPED_TRACE(method);
-        ExpectWholeCycles(Floats(out), peer, kTwoPi, "hill");
+        ExpectWholeCycles(FloatData(out), peer, kTwoPi, "hill");
     }
 }
 
@@ -154,7 +154,7 @@ TEST(Unwrap, MaskedPixelsRoiAndShownPlane)
     ASSERT_EQ(RunUnwrap(in, s, false, out, nullptr, nullptr), "");
     for (std::uint64_t k = 0; k < 3; ++k)
         for (std::uint64_t i = 0; i < nx * ny; ++i) {
-            const float got = Floats(out)[k * nx * ny + i];
+            const float got = FloatData(out)[k * nx * ny + i];
             if (i % nx < 3)
                 EXPECT_EQ(got, 2047.5f) << i;
             else
@@ -163,7 +163,7 @@ TEST(Unwrap, MaskedPixelsRoiAndShownPlane)
     // "blend" keeps the input outside the mask.
     s.outside = 1;
     ASSERT_EQ(RunUnwrap(in, s, false, out, nullptr, nullptr), "");
-    EXPECT_EQ(Floats(out)[1], p[1]);
+    EXPECT_EQ(FloatData(out)[1], p[1]);
 
     // A magnitude of other x and y sizes is not read: uniform quality, every pixel masked in.
     COstData wrongMag;
@@ -173,7 +173,7 @@ TEST(Unwrap, MaskedPixelsRoiAndShownPlane)
     in.magnitude = &wrongMag;
     s.outside = 0;
     ASSERT_EQ(RunUnwrap(in, s, false, out, nullptr, nullptr), "");
-    EXPECT_NE(Floats(out)[0], 2047.5f);
+    EXPECT_NE(FloatData(out)[0], 2047.5f);
 
     // A ROI over columns 4 .. 7 without a magnitude: outside it the input stays.
     std::vector<std::uint8_t> roi(nx * ny, 0);
@@ -184,7 +184,7 @@ TEST(Unwrap, MaskedPixelsRoiAndShownPlane)
     ASSERT_EQ(RunUnwrap(in, s, false, out, nullptr, nullptr), "");
     for (std::uint64_t i = 0; i < nx * ny; ++i) {
         if (!roi[i]) {
-            EXPECT_EQ(Floats(out)[i], p[i]) << i;
+            EXPECT_EQ(FloatData(out)[i], p[i]) << i;
         }
     }
 
@@ -197,9 +197,9 @@ TEST(Unwrap, MaskedPixelsRoiAndShownPlane)
     int changed = 0;
     for (std::uint64_t i = 0; i < out.GetCount(); ++i) {
         if (i / (nx * ny) != 1)
-            EXPECT_EQ(Floats(out)[i], p[i]) << i;
+            EXPECT_EQ(FloatData(out)[i], p[i]) << i;
         else
-            changed += Floats(out)[i] != p[i];
+            changed += FloatData(out)[i] != p[i];
     }
     EXPECT_GT(changed, 0);
     // Into an output: one plane.
@@ -228,7 +228,7 @@ TEST(Unwrap, VolumesByTheGraphCutInThreeDimensions)
     ASSERT_EQ(RunUnwrap(in, s, true, out, [&](const std::string&) { ++steps; }, nullptr), "");
     ASSERT_EQ(out.GetRes(2), nz);
     EXPECT_GE(steps, 1);
-    ExpectWholeCycles(Floats(out), truth, kTwoPi, "volume");
+    ExpectWholeCycles(FloatData(out), truth, kTwoPi, "volume");
 }
 
 TEST(Unwrap, CancelAndRefusedRange)
