@@ -54,6 +54,20 @@ function(qv_automoc_if_needed target)
   endif()
 endfunction()
 
+# The sources of a library or test program are compiled QV_UNITY_BATCH at a time in one unity
+# file: the headers, inline code and templates they share (the test framework's above all) are
+# then compiled once per batch instead of once per file. The sources of one target therefore
+# share their file-local names. A source with options of its own is compiled alone.
+function(qv_unity_build target)
+  if(NOT QV_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
+  # GCC takes a type in an unnamed namespace as coming from a header once its file is included
+  # into the unity file, and warns that the classes using it (a test fixture's tests) do not.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 function(qv_add_library name)
   cmake_parse_arguments(ARG "SHARED;QT" "" "SOURCES;PUBLIC_LINK;PRIVATE_LINK" ${ARGN})
   if(ARG_SHARED)
@@ -64,6 +78,7 @@ function(qv_add_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK} PRIVATE ${ARG_PRIVATE_LINK})
   qv_target_defaults(${name})
+  qv_unity_build(${name})
   qv_automoc_if_needed(${name})
   set_property(GLOBAL APPEND PROPERTY QV_LIBRARIES ${name})
 endfunction()
@@ -160,17 +175,7 @@ function(qv_add_test name)
     QV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QV_TEST_TOOLS_DIR="${PROJECT_SOURCE_DIR}/tests/tools")
   qv_test_code_defaults(${name})
-  # A test program's sources are compiled QV_TEST_UNITY_BATCH at a time in one unity file: the
-  # framework's and the libraries' inline code and templates are then compiled once per batch
-  # instead of once per file, which is most of a test file's compile time. The sources of one
-  # program therefore share their file-local names.
-  if(QV_TEST_UNITY)
-    # GCC takes a fixture in an unnamed namespace as coming from a header once its file is
-    # included into the unity file, and warns that the test classes derived from it do not.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${QV_TEST_UNITY_BATCH})
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-  endif()
+  qv_unity_build(${name})
   qv_automoc_if_needed(${name})
   _qv_sources_match(has_qt "^#include <Q" SOURCES ${ARG_SOURCES})
   if(has_qt AND TARGET qv_test_pch_qt)

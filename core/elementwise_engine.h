@@ -19,6 +19,12 @@ namespace qv::ew {
 
 inline constexpr std::uint64_t kBlock = 256;
 
+// An array whose element type is set (an operand the engine can work on).
+inline bool typed(const COstData& a)
+{
+    return a.GetType() >= 0;
+}
+
 // The static state of one operation (its Tag).
 struct BinaryState {
     std::int64_t sd = 0, sa = 0, sb = 0; // byte steps

@@ -133,7 +133,7 @@ struct MakeRunRow {
         return MakeTable<ArithRun, 20, MakeArithRun<I / 20>>()[I % 20];
     }
 };
-constexpr auto kRuns = MakeTable<ArithRun, 120, MakeRunRow>();
+constexpr auto kArithRuns = MakeTable<ArithRun, 120, MakeRunRow>();
 
 template <int B> void cexpKernel(void* dst, const void* src)
 {
@@ -249,7 +249,7 @@ void BinaryOpFunctor::Apply(void* dst, const void* a, const void* b, std::uint64
     const ElementType d = m_types[0];
     const ArithRunArgs g { m_types[1], m_types[2], destinationStride, aStride, bStride,
         ConvertRunFor(m_types[1], d), ConvertRunFor(m_types[2], d) };
-    kRuns[m_op * 20 + d](g, static_cast<char*>(dst), static_cast<const char*>(a),
+    kArithRuns[m_op * 20 + d](g, static_cast<char*>(dst), static_cast<const char*>(a),
         static_cast<const char*>(b), count);
 }
 
@@ -275,7 +275,7 @@ void BinaryOpFunctor::ApplyInPlace(void* dst, const void* src, std::uint64_t cou
     const ElementType d = m_types[0];
     const ArithRunArgs g { d, m_types[1], destinationStride, destinationStride, aStride,
         ConvertRunFor(d, d), ConvertRunFor(m_types[1], d) };
-    kRuns[m_op * 20 + d](g, static_cast<char*>(dst), static_cast<const char*>(dst),
+    kArithRuns[m_op * 20 + d](g, static_cast<char*>(dst), static_cast<const char*>(dst),
         static_cast<const char*>(src), count);
 }
 
@@ -296,7 +296,7 @@ void BinaryOpFunctor::arrays(int op, COstData& d, const COstData& a, const COstD
         return StreamSourceApart(p, step, n, pd, destinationStride, bytes);
     };
     g.stream = bytes >= kStreamBytes && apart(pa, aStride) && apart(pb, bStride);
-    const ArithRun run = kRuns[m_op * 20 + t];
+    const ArithRun run = kArithRuns[m_op * 20 + t];
     ParallelFor(d.GetCount(), kParallelGrain, [&](std::uint64_t s, std::uint64_t e) {
         run(g, pd + std::int64_t(s) * destinationStride, pa + std::int64_t(s) * aStride,
             pb + std::int64_t(s) * bStride, e - s);

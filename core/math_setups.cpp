@@ -36,11 +36,6 @@ void qv::ResetMathErrors()
 
 namespace {
 
-bool typed(const COstData& a)
-{
-    return a.GetType() >= 0;
-}
-
 enum Precision { kSingle, kDouble, kRatio };
 
 // Stores a computed value into the component type K by the class's rule.

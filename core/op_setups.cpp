@@ -12,11 +12,6 @@ using namespace qv::ew;
 
 namespace {
 
-bool typed(const COstData& a)
-{
-    return a.GetType() >= 0;
-}
-
 template <class K, class Out_, class F, Missing MA, Missing MB> struct SameOp {
     using KA = K;
     using KB = K;

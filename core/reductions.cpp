@@ -15,11 +15,6 @@ using namespace qv::ew;
 
 namespace {
 
-bool typed(const COstData& a)
-{
-    return a.GetType() >= 0;
-}
-
 // Copy and zero fill ---------------------------------------------------------------------
 
 struct CopyState {

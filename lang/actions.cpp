@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kPairs[30] = {"XY", "XZ", "XT", "XU", "XV", "YX", "YZ", "YT", "YU", "YV", "ZX",
+const char* const kPairTokens[30] = {"XY", "XZ", "XT", "XU", "XV", "YX", "YZ", "YT", "YU", "YV", "ZX",
     "ZY", "ZT", "ZU", "ZV", "TX", "TY", "TZ", "TU", "TV", "UX", "UY", "UZ", "UT", "UV", "VX", "VY",
     "VZ", "VT", "VU"};
 const char* const kTypes[10] = {"I1", "I2", "I4", "I8", "N1", "N2", "N4", "N8", "R4", "R8"};
@@ -87,8 +87,8 @@ void addExpression(Builder& b)
             tok::OPEN_ILEAVE_X + a);
     }
     for (int p = 0; p < 30; ++p) {
-        b.add(std::string("matrix_mul : STAR_") + kPairs[p], K::PushNumber, tok::STAR_XY + p);
-        b.add(std::string("matrix_div : DIV_") + kPairs[p], K::PushNumber, tok::DIV_XY + p);
+        b.add(std::string("matrix_mul : STAR_") + kPairTokens[p], K::PushNumber, tok::STAR_XY + p);
+        b.add(std::string("matrix_div : DIV_") + kPairTokens[p], K::PushNumber, tok::DIV_XY + p);
     }
     std::string list = "array_list : array";
     for (int n = 1; n <= 6; ++n, list += " array")

@@ -5,33 +5,19 @@
 #include "core/functors.h"
 #include "core/parallel.h"
 #include "core/type_convert.h"
+#include "lang/builtins.h"
 #include "lang/operators.h"
 #include "lang/tokens.h"
 
 #include <algorithm>
 #include <cstring>
 
+using qv::lang::MessageStyleStep;
+using qv::lang::SetText;
+
 namespace {
 
 constexpr const char* kUndoLabel = "equation";
-
-[[gnu::noinline]] void setText(std::string& target, const char* text)
-{
-    target = text ? text : "";
-}
-
-template <class F> int guarded(F&& body)
-{
-    try {
-        body();
-        return 0;
-    } catch (const char* text) {
-        setText(eval_err_message, text);
-    } catch (...) {
-        setText(eval_err_message, "unknown error");
-    }
-    return 1;
-}
 
 // What a kernel computes per element.
 enum class Kind { Equal, Add, Subtract, Multiply, Divide, Setup };
@@ -97,8 +83,8 @@ void copyBytes(void* destination, const void* source, std::uint64_t bytes)
 int assignWhole(const char* display, COstData* target, COstData* value, Kind kind,
     AssignSetup setup = nullptr, int rule = 1)
 {
-    setText(eval_err_function, display);
-    return guarded([&] {
+    SetText(eval_err_function, display);
+    return MessageStyleStep([&] {
         COstData fresh;
         if (kind == Kind::Equal) {
             fresh.CopyTypeRes(*value);
@@ -138,8 +124,8 @@ const char* const kOutOfRange[6] = {"x index out of range", "y index out of rang
 int assignBlock(const char* display, COstData* target, COstData* value, Kind kind,
     AssignSetup setup, int rule, const std::uint64_t starts[6])
 {
-    setText(eval_err_function, display);
-    return guarded([&] {
+    SetText(eval_err_function, display);
+    return MessageStyleStep([&] {
         std::uint64_t n[6];
         for (int a = 0; a < 6; ++a) {
             n[a] = value->GetRes(a);
@@ -323,7 +309,7 @@ int CEval::Assignment()
             // A temporary of this run hands over its buffer; a named value is copied.
             if (value != target && m_temporaries->IsDataValid(value) && value->OwnsBuffer()
                 && value->GetBuffer() && !value->HasUndo()) {
-                setText(eval_err_function, "=");
+                SetText(eval_err_function, "=");
                 target->NewUndo("equation", value);
                 status = 0;
             } else {

@@ -35,7 +35,7 @@ constexpr MrFtMember kMrFt[kAxisCount]
 constexpr FtMember kHomodyne[kAxisCount] = { &CFt::HomodyneX, &CFt::HomodyneY, &CFt::HomodyneZ,
     &CFt::HomodyneT, &CFt::HomodyneU, &CFt::HomodyneV };
 using PadWorker = void (*)(COstData&, const COstData&, std::uint64_t, std::uint64_t);
-constexpr PadWorker kPad[kAxisCount] = { PadX, PadY, PadZ, PadT, PadU, PadV };
+constexpr PadWorker kPadAlong[kAxisCount] = { PadX, PadY, PadZ, PadT, PadU, PadV };
 
 // The options of one step, cleared when the step ends, also on failure.
 struct StepOptions {
@@ -139,7 +139,7 @@ template <int A> int pnftStep(COstData** result, CDataSpace* temporaries, COstDa
         cd.AllocateOrThrow();
         CopyCentred(cd, d0);
         COstData& r = complexResult(result, temporaries, d0, A, length);
-        kPad[A](r, cd, half - uc, half + uc - n);
+        kPadAlong[A](r, cd, half - uc, half + uc - n);
         // The engine logs its failure in the history; the step fails instead of handing on a
         // partial result.
         if ((theFt().*kHomodyne[A])(r, o) != 0)

@@ -71,6 +71,15 @@ template <class F> int MessageStyle(F&& body)
     return 1;
 }
 
+// Message style for a step that gives no value: 0 once it returns.
+template <class F> int MessageStyleStep(F&& body)
+{
+    return MessageStyle([&] {
+        body();
+        return 0;
+    });
+}
+
 // History style: a thrown text is appended to the history on a line of its own, anything
 // else the line "<failureName>() failed"; the message is left as it is; 1.
 template <class F> int HistoryStyle(const char* failureName, F&& body)

@@ -14,7 +14,7 @@ namespace {
 using MatrixWorker = void (*)(COstData& result, const COstData& d0, const COstData& d1);
 
 // ORDER: the pair order of the tokens STAR_XY .. STAR_VU and DIV_XY .. DIV_VU.
-const char* const kPairs[30] = {"xy", "xz", "xt", "xu", "xv", "yx", "yz", "yt", "yu", "yv", "zx",
+const char* const kPairNames[30] = {"xy", "xz", "xt", "xu", "xv", "yx", "yz", "yt", "yu", "yv", "zx",
     "zy", "zt", "zu", "zv", "tx", "ty", "tz", "tu", "tv", "ux", "uy", "uz", "ut", "uv", "vx", "vy",
     "vz", "vt", "vu"};
 const MatrixWorker kMul[30] = {MatrixMulXy, MatrixMulXz, MatrixMulXt, MatrixMulXu, MatrixMulXv,
@@ -53,7 +53,7 @@ int MatrixOp(CEval* eval, bool divide)
     const MatrixWorker worker = (divide ? kDiv : kMul)[pair];
     if (!worker) {
         // No worker computes a reversed pair: fail rather than hand on an untyped value.
-        setText(eval_err_function, std::string(divide ? "/" : "*") + kPairs[pair]);
+        setText(eval_err_function, std::string(divide ? "/" : "*") + kPairNames[pair]);
         setText(eval_err_message, "invalid direction");
         return 1;
     }

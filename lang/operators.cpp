@@ -7,34 +7,17 @@
 #include "core/functors.h"
 #include "core/parallel.h"
 #include "core/type_convert.h"
+#include "lang/builtins.h"
 #include "lang/tokens.h"
 
 #include <cstring>
 
+using qv::lang::MessageStyleStep;
+using qv::lang::SetText;
+
 namespace {
 
-// Out of line, so the optimiser does not reason about the text's length at each call.
-[[gnu::noinline]] void setText(std::string& target, const char* text)
-{
-    target = text ? text : "";
-}
-
 enum class TypeRule { Arithmetic, Integer, Left, Boolean };
-
-// The steps every callback shares: a thrown text becomes the message, anything else
-// "unknown error".
-template <class F> int guarded(F&& body)
-{
-    try {
-        body();
-        return 0;
-    } catch (const char* text) {
-        setText(eval_err_message, text);
-    } catch (...) {
-        setText(eval_err_message, "unknown error");
-    }
-    return 1;
-}
 
 // An empty result in the temporaries space, handed out at once.
 COstData* newResult(COstData** result, CDataSpace* temporaries)
@@ -145,8 +128,8 @@ const COstData& operandFor(
 int engineBinary(const char* display, COstData** result, CDataSpace* temporaries, COstData* a,
     COstData* b, TypeRule rule, BinarySetup setup)
 {
-    setText(eval_err_function, display);
-    return guarded([&] {
+    SetText(eval_err_function, display);
+    return MessageStyleStep([&] {
         COstData& r = *newResult(result, temporaries);
         shapeBinary(r, *a, *b, rule);
         EngineInto(r, *a, *b, setup);
@@ -156,8 +139,8 @@ int engineBinary(const char* display, COstData** result, CDataSpace* temporaries
 int functorBinary(const char* display, COstData** result, CDataSpace* temporaries, COstData* a,
     COstData* b, ArithmeticOp op)
 {
-    setText(eval_err_function, display);
-    return guarded([&] {
+    SetText(eval_err_function, display);
+    return MessageStyleStep([&] {
         COstData& r = *newResult(result, temporaries);
         shapeBinary(r, *a, *b, TypeRule::Arithmetic, false);
         const COstData* left = a;
@@ -268,8 +251,8 @@ int OpDivide(COstData** result, CDataSpace* temporaries, COstData* a, COstData* 
 
 int OpMultiply(COstData** result, CDataSpace* temporaries, COstData* a, COstData* b)
 {
-    setText(eval_err_function, "*");
-    return guarded([&] {
+    SetText(eval_err_function, "*");
+    return MessageStyleStep([&] {
         COstData& r = *newResult(result, temporaries);
         checkTyped(a);
         checkTyped(b);
@@ -285,8 +268,8 @@ using UnarySetup = UnaryLoop (*)(const COstData& d, const COstData& a, std::int6
 int engineUnary(const char* display, COstData** result, CDataSpace* temporaries, COstData* a,
     ElementType (*typeOf)(ElementType), UnarySetup setup)
 {
-    setText(eval_err_function, display);
-    return guarded([&] {
+    SetText(eval_err_function, display);
+    return MessageStyleStep([&] {
         COstData& r = *newResult(result, temporaries);
         checkTyped(a);
         r.CopyTypeRes(*a);
@@ -327,8 +310,8 @@ ElementType negateType(ElementType t)
 
 int step(const char* display, CDataSpace* temporaries, COstData* a, std::int32_t by)
 {
-    setText(eval_err_function, display);
-    return guarded([&] {
+    SetText(eval_err_function, display);
+    return MessageStyleStep([&] {
         checkTyped(a);
         COstData* one = temporaries->NewData(qv::kTypeI4, 1, 1, 1, 1, 1, 1, "");
         if (!one || !one->GetBuffer())
@@ -369,8 +352,8 @@ int OpDecrement(CDataSpace* temporaries, COstData* a)
 int TernarySelect(
     COstData** result, CDataSpace* temporaries, COstData* c, COstData* a, COstData* b)
 {
-    setText(eval_err_function, "()?():()");
-    return guarded([&] {
+    SetText(eval_err_function, "()?():()");
+    return MessageStyleStep([&] {
         COstData& r = *newResult(result, temporaries);
         checkTyped(c);
         checkTyped(a);
@@ -411,7 +394,7 @@ int TernarySelect(
 
 int CastToType(COstData** result, CDataSpace* temporaries, ElementType type, COstData* source)
 {
-    return guarded([&] {
+    return MessageStyleStep([&] {
         COstData& r = *newResult(result, temporaries);
         checkTyped(source);
         if (!qv::IsValidType(type))

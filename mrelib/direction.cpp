@@ -17,7 +17,7 @@
 
 namespace {
 
-int64_t extent(int n)
+int64_t axisExtent(int n)
 {
     return n < 0 ? -int64_t(n) : int64_t(n);
 }
@@ -34,7 +34,7 @@ void bandPass(float* out, int w, int h, float fovX, float fovY, float lower, flo
 float* directionWeight(
     int sx, int sy, float fovX, float fovY, float angle, const float* band, float ntheta)
 {
-    const int w = int(extent(sx)), h = int(extent(sy));
+    const int w = int(axisExtent(sx)), h = int(axisExtent(sy));
     const int64_t n = int64_t(w) * h;
     float* weight = nullptr;
     if (ntheta >= 1.0f) {
@@ -57,7 +57,7 @@ void flatten_skipped_axes(float* w, int sx, int sy)
 {
     if (!w)
         return;
-    const int64_t cols = extent(sx), rows = extent(sy);
+    const int64_t cols = axisExtent(sx), rows = axisExtent(sy);
     if (sx > 1 && sy > 1)
         return;
     if (sx > 1) {
@@ -74,10 +74,10 @@ void direction_filter_harmonic(float* re, int sx, int sy, int nz, float fov_x, f
 {
     if (!re || sx == 0 || sy == 0 || nz <= 0)
         return;
-    const int64_t n = extent(sx) * extent(sy);
+    const int64_t n = axisExtent(sx) * axisExtent(sy);
     float* band = nullptr;
     mem_allocate(&band, n);
-    bandPass(band, int(extent(sx)), int(extent(sy)), fov_x, fov_y, lower, upper, order);
+    bandPass(band, int(axisExtent(sx)), int(axisExtent(sy)), fov_x, fov_y, lower, upper, order);
     float* weight = directionWeight(sx, sy, fov_x, fov_y, -angle, band, ntheta);
     qv::mem_adopt(&weight);
     mem_free(&band, 0);
@@ -112,11 +112,11 @@ void direction_filter_time_series(float* images, int sx, int sy, int nt, float f
 {
     if (!images || sx == 0 || sy == 0 || nt <= 0)
         return;
-    const int64_t n = extent(sx) * extent(sy);
+    const int64_t n = axisExtent(sx) * axisExtent(sy);
     host_status_text(".");
     float* band = nullptr;
     mem_allocate(&band, n);
-    bandPass(band, int(extent(sx)), int(extent(sy)), fov_x, fov_y, lower, upper, order);
+    bandPass(band, int(axisExtent(sx)), int(axisExtent(sy)), fov_x, fov_y, lower, upper, order);
     float* w1 = directionWeight(sx, sy, fov_x, fov_y, -angle, band, ntheta);
     qv::mem_adopt(&w1);
     float* w2 = directionWeight(sx, sy, fov_x, fov_y, 180.0f - angle, band, ntheta);

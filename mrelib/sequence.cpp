@@ -8,26 +8,26 @@
 
 namespace {
 
-constexpr int kTableStep = 16;
+constexpr int kSumTableStep = 16;
 
-wsum_rec* g_table = nullptr;
-int g_capacity = 0;
-int g_count = 0;
+wsum_rec* g_sums = nullptr;
+int g_sumCapacity = 0;
+int g_sumCount = 0;
 
 // The tool's end-of-run mem_free_all(1) releases the table behind this module's back;
 // the sequences are then gone.
 void forgetReleasedTable()
 {
-    if (!g_table) {
-        g_count = 0;
-        g_capacity = 0;
+    if (!g_sums) {
+        g_sumCount = 0;
+        g_sumCapacity = 0;
     }
 }
 
 wsum_rec* recordOf(int number)
 {
     const int pos = find_sequence(number);
-    return pos ? &g_table[pos - 1] : nullptr;
+    return pos ? &g_sums[pos - 1] : nullptr;
 }
 
 // The output block: a new kept block when *out is null.
@@ -43,8 +43,8 @@ float* outputOf(float** out, int64_t n)
 int find_sequence(int number)
 {
     forgetReleasedTable();
-    for (int i = 0; i < g_count; ++i)
-        if (g_table[i].number == number)
+    for (int i = 0; i < g_sumCount; ++i)
+        if (g_sums[i].number == number)
             return i + 1;
     return 0;
 }
@@ -67,27 +67,27 @@ const char* allocate_sequence(int number, int vol_size)
 {
     if (find_sequence(number))
         return "allocate_sequence: Duplicate sequence number.";
-    if (g_count == g_capacity) {
-        wsum_rec* old = g_table;
+    if (g_sumCount == g_sumCapacity) {
+        wsum_rec* old = g_sums;
         try {
-            mem_allocate(&g_table, g_capacity + kTableStep, 1);
+            mem_allocate(&g_sums, g_sumCapacity + kSumTableStep, 1);
         } catch (...) {
-            g_table = old;
+            g_sums = old;
             throw;
         }
         if (old) {
-            std::memcpy(g_table, old, sizeof(wsum_rec) * size_t(g_count));
+            std::memcpy(g_sums, old, sizeof(wsum_rec) * size_t(g_sumCount));
             qv::mem_free_block(old, 1);
         }
-        g_capacity += kTableStep;
+        g_sumCapacity += kSumTableStep;
     }
-    wsum_rec& r = g_table[g_count];
+    wsum_rec& r = g_sums[g_sumCount];
     r = wsum_rec { number, nullptr, vol_size, 0 };
     mem_allocate(&r.sum, vol_size, 1);
     // The records move with the table, and a forced mem_free_all may free the table
     // before the sums: the table entries are not registered as owners.
     qv::mem_rebind(r.sum, nullptr);
-    ++g_count;
+    ++g_sumCount;
     return nullptr;
 }
 
@@ -98,13 +98,13 @@ const char* free_sequence(int* number)
     const int pos = find_sequence(*number);
     if (!pos)
         return "free_sequence: Invalid sequence number.";
-    float* sum = g_table[pos - 1].sum;
+    float* sum = g_sums[pos - 1].sum;
     mem_free(&sum, 1);
-    std::memmove(g_table + pos - 1, g_table + pos, sizeof(wsum_rec) * size_t(g_count - pos));
-    --g_count;
-    if (g_count == 0) {
-        mem_free(&g_table, 1);
-        g_capacity = 0;
+    std::memmove(g_sums + pos - 1, g_sums + pos, sizeof(wsum_rec) * size_t(g_sumCount - pos));
+    --g_sumCount;
+    if (g_sumCount == 0) {
+        mem_free(&g_sums, 1);
+        g_sumCapacity = 0;
     }
     *number = 0;
     return nullptr;
@@ -351,13 +351,13 @@ namespace qv {
 int sequence_table_capacity()
 {
     forgetReleasedTable();
-    return g_capacity;
+    return g_sumCapacity;
 }
 
 int sequence_count()
 {
     forgetReleasedTable();
-    return g_count;
+    return g_sumCount;
 }
 
 } // namespace qv

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 class COstData;
 class CMdiView;
@@ -47,5 +49,14 @@ struct ToolHooks {
 
 // The one table; tools fill their entries at start-up.
 ToolHooks& toolHooks();
+
+// Sends a pipe record with its numbers, when a tool takes them.
+inline void pipeRecord(const char* record, std::initializer_list<double> values)
+{
+    if (auto& hooks = toolHooks(); hooks.pipe) {
+        std::vector<double> v(values);
+        hooks.pipe(record, v.data(), int(v.size()));
+    }
+}
 
 } // namespace qv::views

@@ -45,7 +45,7 @@ bool isDataViewKind(int kind)
     return kind == 0x10000 || kind == 0x20000 || kind == 0x40000 || kind == 0x80000;
 }
 
-QIcon PinIcon(bool pushed)
+QIcon SavePinIcon(bool pushed)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -245,7 +245,7 @@ void CDialogSaveAs::buildPanel()
     bottom->addWidget(statusLine_, 1);
     pin_ = new QToolButton(panel);
     pin_->setObjectName("pin");
-    pin_->setIcon(PinIcon(options_.stay != 0));
+    pin_->setIcon(SavePinIcon(options_.stay != 0));
     connect(pin_, &QToolButton::clicked, this, [this] { OnStay(); });
     bottom->addWidget(pin_);
     grid->addLayout(bottom);
@@ -466,7 +466,7 @@ void CDialogSaveAs::OnChannelClick()
 void CDialogSaveAs::OnStay()
 {
     options_.stay = options_.stay ? 0 : 1;
-    pin_->setIcon(PinIcon(options_.stay != 0));
+    pin_->setIcon(SavePinIcon(options_.stay != 0));
 }
 
 int CDialogSaveAs::OnFileNameOK(const QString& path)

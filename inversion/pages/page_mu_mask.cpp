@@ -1,6 +1,7 @@
 #include "inversion/pages/page_mu_mask.h"
 
 #include "inversion/pages/form_mu.h"
+#include "inversion/pages/page_fields.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,13 +16,6 @@
 namespace {
 constexpr int kPreviewSize = 194; // 129 dialog units
 
-void readInt(const QLineEdit* e, int& v)
-{
-    bool ok = false;
-    const int i = e->text().trimmed().toInt(&ok);
-    if (ok)
-        v = i;
-}
 void showInt(QLineEdit* e, int v)
 {
     bool ok = false;
@@ -111,12 +105,12 @@ void CPageMuMask::ReadValues()
     mask_.useMask = use_->isChecked() ? 1 : 0;
     mask_.smooth = smooth_->isChecked() ? 1 : 0;
     mask_.twoD = twoD_->isChecked() ? 1 : 0;
-    readInt(threshold_, mask_.magThreshold);
-    readInt(amp_, mask_.ampThreshold);
+    qv::inversion::readInt(threshold_, mask_.magThreshold);
+    qv::inversion::readInt(amp_, mask_.ampThreshold);
     mask_.limitRegions = regions_->isChecked() ? 1 : 0;
-    readInt(regionCount_, mask_.regionCount);
+    qv::inversion::readInt(regionCount_, mask_.regionCount);
     mask_.limitVoids = voids_->isChecked() ? 1 : 0;
-    readInt(voidCount_, mask_.voidCount);
+    qv::inversion::readInt(voidCount_, mask_.voidCount);
     mask_.save = save_->isChecked() ? 1 : 0;
     mask_.pattern = pattern_->text().toStdString();
 }

@@ -1,6 +1,7 @@
 #include "inversion/pages/page_mu_params.h"
 
 #include "inversion/pages/form_mu.h"
+#include "inversion/pages/page_fields.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,13 +19,6 @@ void readFloat(const QLineEdit* e, float& v)
     const float f = e->text().trimmed().toFloat(&ok);
     if (ok)
         v = f;
-}
-void readInt(const QLineEdit* e, int& v)
-{
-    bool ok = false;
-    const int i = e->text().trimmed().toInt(&ok);
-    if (ok)
-        v = i;
 }
 QString number(float v)
 {
@@ -95,11 +89,11 @@ void CPageMuParams::ReadValues()
     readFloat(freq_, params_.mechFreq);
     for (int i = 0; i < 3; ++i)
         readFloat(fov_[i], params_.fov[i]);
-    readInt(harmonic_, params_.harmonicNumber);
+    qv::inversion::readInt(harmonic_, params_.harmonicNumber);
     params_.rangeChoice = range_->currentIndex();
     readFloat(lower_, params_.lower);
     readFloat(upper_, params_.upper);
-    readInt(offsets_, params_.phaseOffsets);
+    qv::inversion::readInt(offsets_, params_.phaseOffsets);
     readFloat(menc_, params_.menc);
 }
 

@@ -53,7 +53,7 @@ void SetRgbMode(int mode)
 
 namespace {
 
-const COstData* findRoi(const char* name)
+const COstData* findRgbRoi(const char* name)
 {
     const COstData* a = qv::globalDataSpace().FindData(name);
     return a && a->GetBuffer() ? a : nullptr;
@@ -64,19 +64,19 @@ bool roiComplete(int mode)
     const COstData* a = nullptr;
     switch (mode) {
     case 2:
-        return (a = findRoi("roi_x")) && a->GetRes(0) == 2;
+        return (a = findRgbRoi("roi_x")) && a->GetRes(0) == 2;
     case 3:
-        return (a = findRoi("roi_y")) && a->GetRes(1) == 2;
+        return (a = findRgbRoi("roi_y")) && a->GetRes(1) == 2;
     case 4:
-        return (a = findRoi("roi_rect")) && a->GetRes(0) == 2;
+        return (a = findRgbRoi("roi_rect")) && a->GetRes(0) == 2;
     case 5:
-        return (a = findRoi("roi_ellip")) && a->GetRes(0) == 2;
+        return (a = findRgbRoi("roi_ellip")) && a->GetRes(0) == 2;
     case 6:
-        return (a = findRoi("roi_draw")) && a->GetRes(0) >= 2;
+        return (a = findRgbRoi("roi_draw")) && a->GetRes(0) >= 2;
     case 8:
         return qv::globalDataSpace().FindData("roi_binary") != nullptr;
     case 11:
-        return (a = findRoi("ost_angle")) && a->GetRes(0) == 3;
+        return (a = findRgbRoi("ost_angle")) && a->GetRes(0) == 3;
     default:
         return false;
     }

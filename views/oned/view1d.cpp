@@ -51,11 +51,6 @@ using qv::views::oneD;
 
 namespace {
 
-int mode1d()
-{
-    return CMdiView::MouseMode(CMdiView::kKind1d);
-}
-
 COstData* findRoiX()
 {
     COstData* a = qv::globalDataSpace().FindData("roi_x");
@@ -85,14 +80,6 @@ std::string formatted(const COstData& a, float v)
     std::string t;
     a.FormatValue(t, v);
     return t;
-}
-
-void pipe(const char* record, std::initializer_list<double> values)
-{
-    if (auto& hooks = qv::views::toolHooks(); hooks.pipe) {
-        std::vector<double> v(values);
-        hooks.pipe(record, v.data(), int(v.size()));
-    }
 }
 
 } // namespace
@@ -165,7 +152,7 @@ CFrame1d* C1d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look, const
 
 int C1d::GetOverlay()
 {
-    if (mode1d() != 2)
+    if (CMdiView::MouseMode(CMdiView::kKind1d) != 2)
         return 0;
     const COstData* a = findRoiX();
     return a && a->GetRes(0) == 2 ? 2 : 0;
@@ -266,7 +253,7 @@ void CView1d::focusInEvent(QFocusEvent* event)
     qv::Guarded("CView1d::OnSetFocus", [&] {
         C1d::ActiveView() = this;
         static const int kGroup[4] = { 25526, 25438, 25052, 25017 };
-        const int mode = mode1d();
+        const int mode = CMdiView::MouseMode(CMdiView::kKind1d);
         for (int id : kGroup)
             qv::views::CheckToolButton(id, (id == 25526 && mode == 2) || (id == 25438 && mode == 9)
                     || (id == 25052 && mode == 13) || (id == 25017 && mode == 0));
@@ -468,12 +455,12 @@ void CView1d::DrawOverlay(QPainter& p, int mode)
 
 void CView1d::PaintOverlay(QPainter& painter)
 {
-    DrawOverlay(painter, mode1d());
+    DrawOverlay(painter, CMdiView::MouseMode(CMdiView::kKind1d));
 }
 
 void CView1d::OutputOverlay(QPainter& painter)
 {
-    DrawOverlay(painter, mode1d());
+    DrawOverlay(painter, CMdiView::MouseMode(CMdiView::kKind1d));
 }
 
 void CView1d::InitBitmap(QImage& bitmap)
@@ -600,11 +587,11 @@ void CView1d::ShowCursor()
 {
     qv::Guarded("CView1d::ShowCursor", [&] {
         Qt::CursorShape shape = Qt::ArrowCursor;
-        if (mode1d() == 2)
+        if (CMdiView::MouseMode(CMdiView::kKind1d) == 2)
             shape = Qt::SplitHCursor;
         else if (oneD().defineKind == 9)
             shape = Qt::CrossCursor;
-        else if (mode1d() == 13)
+        else if (CMdiView::MouseMode(CMdiView::kKind1d) == 13)
             shape = Qt::OpenHandCursor;
         setCursor(shape);
     });
@@ -636,7 +623,7 @@ void CView1d::OverlayInfo(int mode, bool withPipe)
                 comps.push_back(c);
                 values.push_back(formatted(*a, v));
                 if (withPipe)
-                    pipe("Pipe1dPoints", { xvalue, double(r) * m_yScale, v });
+                    qv::views::pipeRecord("Pipe1dPoints", { xvalue, double(r) * m_yScale, v });
             }
             text = qv::views::ReadoutPoint(xv, ny, qv::views::PositionText(*this, false), comps, values);
         } else if (mode == 2) {
@@ -647,7 +634,7 @@ void CView1d::OverlayInfo(int mode, bool withPipe)
                     qv::views::PositionText(*this, m_look->units != 0), &w);
                 if (withPipe) {
                     const float f = m_look->units ? a->GetSpacingOf(0) : 1.0f;
-                    pipe("Pipe1dXRange", { ra * f, rb * f, w });
+                    qv::views::pipeRecord("Pipe1dXRange", { ra * f, rb * f, w });
                 }
             }
         } else if (mode == 9) {
@@ -675,7 +662,7 @@ void CView1d::mousePressEvent(QMouseEvent* event)
             RenderPlot();
         const QPoint pt = event->position().toPoint();
         const std::uint64_t i = m_map.IndexAt(pt.x(), a->GetRes(0));
-        const int mode = mode1d();
+        const int mode = CMdiView::MouseMode(CMdiView::kKind1d);
         qv::views::OneDState& st = oneD();
         if (st.defineKind == 0) {
             if (mode == 13) {
@@ -766,11 +753,11 @@ void CView1d::mouseMoveEvent(QMouseEvent* event)
             m_zoom[2] = float(i);
             m_zoom[3] = m_map.ValueAt(pt.y());
             update();
-        } else if (mode1d() == 13) {
+        } else if (CMdiView::MouseMode(CMdiView::kKind1d) == 13) {
             qv::views::PanZoom(m_zoom, m_anchor.x() - pt.x(), m_anchor.y() - pt.y());
             m_anchor = pt;
             ApplyZoom();
-        } else if (mode1d() == 2) {
+        } else if (CMdiView::MouseMode(CMdiView::kKind1d) == 2) {
             COstData* r = findRoiX();
             if (r && r->GetRes(0) == 2) {
                 moveRoi(pt.x() - m_anchor.x());
@@ -789,7 +776,7 @@ void CView1d::mouseReleaseEvent(QMouseEvent* event)
     }
     qv::Guarded("CView1d::OnLButtonUp", [&] {
         m_buttonDown = 0;
-        const int mode = mode1d();
+        const int mode = CMdiView::MouseMode(CMdiView::kKind1d);
         if (mode == 2) {
             if (COstData* r = findRoiX()) {
                 r->SetModified(1);

@@ -35,11 +35,6 @@ using qv::views::oneD;
 
 namespace {
 
-int mode1d()
-{
-    return CMdiView::MouseMode(CMdiView::kKind1d);
-}
-
 void updateAll()
 {
     if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
@@ -52,14 +47,6 @@ std::string fmt(const COstData& a, float v)
     std::string t;
     a.FormatValue(t, v);
     return t;
-}
-
-void pipe(const char* record, std::initializer_list<double> values)
-{
-    if (auto& hooks = qv::views::toolHooks(); hooks.pipe) {
-        std::vector<double> v(values);
-        hooks.pipe(record, v.data(), int(v.size()));
-    }
 }
 
 // A fresh "roi_x" buffer of two i4 values handed over with the label "roi" (the previous ROI
@@ -177,9 +164,9 @@ void CView1d::statistics(int id)
                 std::snprintf(buffer, sizeof buffer, ", %" PRId64 "\r\n", n);
                 line += pos + " " + s1 + ", " + s2 + buffer;
                 if (perRow)
-                    pipe("Pipe1dMinMaxLine", { double(r), r1, r2, double(n) });
+                    qv::views::pipeRecord("Pipe1dMinMaxLine", { double(r), r1, r2, double(n) });
                 else
-                    pipe("Pipe1dMinMaxPlane", { r1, r2, double(n) });
+                    qv::views::pipeRecord("Pipe1dMinMaxPlane", { r1, r2, double(n) });
                 std::snprintf(buffer, sizeof buffer, "%" PRId64, n);
                 status = " min=" + s1 + "; max=" + s2 + "; n=" + buffer;
             } else {
@@ -189,9 +176,9 @@ void CView1d::statistics(int id)
                 // The current-plane form has a comma after the position.
                 line += pos + (id == 25020 || id == 25431 ? ", " : " ") + s1 + ", " + s2 + ", " + s3 + buffer;
                 if (perRow)
-                    pipe("Pipe1dMeanSdLine", { double(r), r1, r2, snr, double(n) });
+                    qv::views::pipeRecord("Pipe1dMeanSdLine", { double(r), r1, r2, snr, double(n) });
                 else
-                    pipe("Pipe1dMeanSdPlane", { r1, r2, snr, double(n) });
+                    qv::views::pipeRecord("Pipe1dMeanSdPlane", { r1, r2, snr, double(n) });
                 status = " mean=" + s1 + "; sd=" + s2 + "; snr=" + s3 + ";" + "n=" + fmt(*a, float(n));
                 if ((id == 25020 || id == 25431) && m_look->units)
                     status += "; area=" + fmt(*a, float(n) * a->GetSpacingOf(0) * a->GetSpacingOf(1)) + " mm";
@@ -408,7 +395,7 @@ bool CView1d::Run(int id)
         OverlayInfo(0, false);
         return true;
     case qv::CmdOverlayInfo:
-        qv::Guarded("CView1d::OnPipeNow", [&] { OverlayInfo(m_buttonDown ? mode1d() : 0, true); });
+        qv::Guarded("CView1d::OnPipeNow", [&] { OverlayInfo(m_buttonDown ? CMdiView::MouseMode(CMdiView::kKind1d) : 0, true); });
         return true;
     case qv::CmdMinMaxPlane:
     case qv::CmdMinMaxVolume:

@@ -20,6 +20,7 @@
 #include "views/oned/plot_frame.h"
 #include "views/oned/plot_symbol.h"
 #include "views/tool_hooks.h"
+#include "views/xy/viewxy_format.h"
 
 #include <QAction>
 #include <QLabel>
@@ -33,17 +34,6 @@
 
 using qv::views::xyState;
 
-namespace {
-
-std::string formatted(const COstData* a, float v)
-{
-    std::string t;
-    if (a)
-        a->FormatValue(t, v);
-    return t;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Kind record, document, opening windows
@@ -214,7 +204,7 @@ void CViewXy::OnInitialUpdate(CMdiDoc& document)
         FindXMaxmin();
         FindYMaxmin();
         SizeFrame();
-        SetStatus(" min,max= " + formatted(y, m_dataY[0]) + ", " + formatted(y, m_dataY[1]));
+        SetStatus(" min,max= " + qv::views::formatted(y, m_dataY[0]) + ", " + qv::views::formatted(y, m_dataY[1]));
     });
 }
 
@@ -408,8 +398,8 @@ void CViewXy::PaintOverlay(QPainter& p)
         p.drawRect(QRect(QPoint(xo(m_zoom[0]), yo(m_zoom[1])), QPoint(xo(m_zoom[2]), yo(m_zoom[3])))
                        .normalized());
         SetStatus(
-            qv::views::XyZoomText(formatted(m_data[0], m_zoom[0]), formatted(m_data[1], m_zoom[1]),
-                formatted(m_data[0], m_zoom[2]), formatted(m_data[1], m_zoom[3])));
+            qv::views::XyZoomText(qv::views::formatted(m_data[0], m_zoom[0]), qv::views::formatted(m_data[1], m_zoom[1]),
+                qv::views::formatted(m_data[0], m_zoom[2]), qv::views::formatted(m_data[1], m_zoom[3])));
         p.restore();
     });
 }

@@ -16,6 +16,7 @@
 #include "views/model/stack_scroll.h"
 #include "views/oned/plot_frame.h"
 #include "views/tool_hooks.h"
+#include "views/xy/viewxy_format.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -28,17 +29,6 @@
 
 using qv::views::xyState;
 
-namespace {
-
-std::string formatted(const COstData* a, float v)
-{
-    std::string t;
-    if (a)
-        a->FormatValue(t, v);
-    return t;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Read-out
@@ -72,7 +62,7 @@ void CViewXy::OverlayInfo()
         const CLookLine& last
             = m_look->lines[(std::max<std::uint64_t>(sizes.Rows(), 1) - 1) % m_look->lines.size()];
         ShowReadout(qv::views::XyReadout(last.iqmp, last.iqmpy, sizes.nyX, n.column, n.row,
-            qv::views::PositionText(*this, false), formatted(xa, n.x), formatted(ya, n.y)));
+            qv::views::PositionText(*this, false), qv::views::formatted(xa, n.x), qv::views::formatted(ya, n.y)));
     });
 }
 

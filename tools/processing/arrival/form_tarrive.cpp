@@ -18,7 +18,7 @@ using namespace qv::proc;
 
 namespace {
 
-constexpr int kFirstOutputId = 1024;
+constexpr int kArrivalFirstOutputId = 1024;
 constexpr int kFirstInputId = 10013;
 
 } // namespace
@@ -77,7 +77,7 @@ CFormTArrive::CFormTArrive(CMfi* owner, QWidget* parent)
         [this] { FillArrayMenu(inputButton, kFirstInputId); });
     connect(inputButton, &CButtonMenu::commandSent, this, [this](int id) { OnInputChoice(id); });
     connect(outputButton, &QPushButton::clicked, this,
-        [this] { FillArrayMenu(outputButton, kFirstOutputId); });
+        [this] { FillArrayMenu(outputButton, kArrivalFirstOutputId); });
     connect(outputButton, &CButtonMenu::commandSent, this, [this](int id) { OnOutputChoice(id); });
     connect(outputEdit, &QLineEdit::textEdited, this, [this] { OnOutputNameChanged(); });
     connect(applyButton, &QPushButton::clicked, this, [this] { MapArrivalTimes(); });

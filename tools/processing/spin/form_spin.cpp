@@ -28,7 +28,7 @@ using namespace qv::proc;
 namespace {
 
 constexpr int kFirstAxisId = 1024;
-constexpr int kFirstOutputId = 1027;
+constexpr int kSpinFirstOutputId = 1027;
 constexpr int kFirstInputId = 10013;
 
 } // namespace
@@ -108,7 +108,7 @@ CFormSpin::CFormSpin(CMfi* owner, QWidget* parent)
     connect(inputButton, &CButtonMenu::commandSent, this, [this](int id) { OnInputChoice(id); });
     connect(outputButton, &QPushButton::clicked, this, [this] {
         lastEdited = 0;
-        FillArrayMenu(outputButton, kFirstOutputId);
+        FillArrayMenu(outputButton, kSpinFirstOutputId);
     });
     connect(outputButton, &CButtonMenu::commandSent, this, [this](int id) { OnOutputChoice(id); });
     connect(axisButton, &QPushButton::clicked, this, [this] {

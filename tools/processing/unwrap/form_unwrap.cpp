@@ -30,7 +30,7 @@ constexpr int kFirstPhaseId = 1024;
 constexpr int kUniformId = 7016;
 constexpr int kFirstMagnitudeId = 7017;
 constexpr int kInplaceId = 13008;
-constexpr int kFirstOutputId = 13009;
+constexpr int kUnwrapFirstOutputId = 13009;
 constexpr int kCmdUnwrap = 21056;
 const char* const kUniform = "\"uniform quality\"";
 const char* const kInplace = "\"inplace\"";
@@ -136,7 +136,7 @@ CFormUnwrap::CFormUnwrap(CMfi* owner, QWidget* parent)
     connect(magnitudeButton, &CButtonMenu::commandSent, this,
         [this](int id) { OnMagnitudeChoice(id); });
     connect(outputButton, &QPushButton::clicked, this,
-        [this, arrays] { arrays(outputButton, kInplaceId, kInplace, kFirstOutputId); });
+        [this, arrays] { arrays(outputButton, kInplaceId, kInplace, kUnwrapFirstOutputId); });
     connect(outputButton, &CButtonMenu::commandSent, this, [this](int id) { OnOutputChoice(id); });
     connect(unwrapButton, &QPushButton::clicked, this, [this] { OnUnwrap(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancelClicked_ = true; });
