@@ -57,6 +57,9 @@ inline Shape ShapeOf(const COstData& a)
 }
 
 // 0, 1, 2, ... count - 1.
+// The axis letters as the workers' names spell them, by axis index.
+inline constexpr char kAxisLetters[] = "XYZTUV";
+
 inline std::vector<double> Iota(std::uint64_t count, double start = 0)
 {
     std::vector<double> v(count);

@@ -17,6 +17,22 @@
 
 namespace qv::test {
 
+// An array of the given type and shape holding the values (pairs for a complex type).
+inline COstData Array(ElementType type, Shape s, const std::vector<double>& v)
+{
+    COstData a;
+    Fill(a, type, s, v);
+    return a;
+}
+
+// A line along one axis holding the values (pairs for a complex type).
+inline COstData Line(ElementType type, const std::vector<double>& values, int axis = 0)
+{
+    Shape s { 1, 1, 1, 1, 1, 1 };
+    s[axis] = (type > 9 ? values.size() / 2 : values.size());
+    return Array(type, s, values);
+}
+
 // Values uniform in [lo, hi), rounded to a quarter when quarters is set (small exact values
 // make ties and exact sums).
 inline std::vector<double> RandomValues(

@@ -17,13 +17,6 @@ namespace {
 using Filter = void (*)(COstData&, const COstData&, std::int32_t, std::int32_t, std::int32_t,
     std::int32_t, std::int32_t, std::int32_t, std::int32_t);
 
-COstData Line(ElementType type, std::vector<double> values)
-{
-    COstData a;
-    Fill(a, type, { type > 9 ? values.size() / 2 : values.size(), 1, 1, 1, 1, 1 }, values);
-    return a;
-}
-
 std::vector<double> Filtered(
     Filter f, const COstData& a, std::int32_t bx, std::int32_t selector = 0)
 {

@@ -15,13 +15,6 @@ using Worker = void (*)(COstData&, const COstData&, const COstData&);
 const Worker kCCorr1d[6] = { CCorr1dX, CCorr1dY, CCorr1dZ, CCorr1dT, CCorr1dU, CCorr1dV };
 const Worker kCorr1d[6] = { Corr1dX, Corr1dY, Corr1dZ, Corr1dT, Corr1dU, Corr1dV };
 
-COstData Array(ElementType type, Shape s, std::vector<double> v)
-{
-    COstData a;
-    Fill(a, type, s, v);
-    return a;
-}
-
 std::uint64_t Count(const Shape& s)
 {
     return s[0] * s[1] * s[2] * s[3] * s[4] * s[5];

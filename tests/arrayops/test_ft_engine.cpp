@@ -46,7 +46,6 @@ const MrFn kMrFt[6]
     = { &CFt::MrFtX, &CFt::MrFtY, &CFt::MrFtZ, &CFt::MrFtT, &CFt::MrFtU, &CFt::MrFtV };
 const FtFn kHomodyne[6] = { &CFt::HomodyneX, &CFt::HomodyneY, &CFt::HomodyneZ, &CFt::HomodyneT,
     &CFt::HomodyneU, &CFt::HomodyneV };
-const char kLetters[] = "XYZTUV";
 
 void ExpectClose(const std::vector<cf>& got, const cf* want, std::size_t count, const char* what)
 {
@@ -108,7 +107,7 @@ for k in range(6):
                     o.chopBefore = chopping & 1;
                     o.chopAfter = (chopping & 2) != 0;
                     ASSERT_EQ((ft.*kFt[k])(b, o), 0);
-                    const std::string what = std::string("Ft") + kLetters[k] + " inv "
+                    const std::string what = std::string("Ft") + kAxisLetters[k] + " inv "
                         + std::to_string(inv) + " scale " + std::to_string(scale) + " chop "
                         + std::to_string(chopping);
                     ExpectClose(Complex(b), want.data() + c * count, count, what.c_str());
@@ -147,7 +146,7 @@ TEST(FtEngine, ChopsOnEvenLengthsAreTheCentringShifts)
             o.chopAfter = after;
             ASSERT_EQ((ft.*kFt[k])(b, o), 0);
             const std::string what
-                = std::string("Ft") + kLetters[k] + (after ? " chop after" : " chop before");
+                = std::string("Ft") + kAxisLetters[k] + (after ? " chop after" : " chop before");
             ExpectClose(Complex(b), want.data() + (2 * k + after) * count, count, what.c_str());
         }
 }
@@ -363,7 +362,7 @@ for ax, w, inv, scale, chopping, weights in cases:
         Random(b, shape, 3);
         ASSERT_EQ((ft.*kHomodyne[cases[i].axis])(b, options[i]), 0);
         EXPECT_FALSE(ft.HasHomodyne());
-        const std::string what = std::string("Homodyne") + kLetters[cases[i].axis];
+        const std::string what = std::string("Homodyne") + kAxisLetters[cases[i].axis];
         ExpectClose(Complex(b), want.data() + i * a.GetCount(), a.GetCount(), what.c_str());
     }
 }

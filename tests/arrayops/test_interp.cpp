@@ -19,7 +19,6 @@ namespace {
 
 using InterpFn = void (*)(COstData&, const COstData&, std::uint64_t);
 const InterpFn kInterp[6] = { InterpX, InterpY, InterpZ, InterpT, InterpU, InterpV };
-const char kLetters[] = "XYZTUV";
 
 std::vector<double> Pseudo(std::uint64_t count, unsigned seed)
 {
@@ -96,7 +95,8 @@ TEST(Interp, EveryAxisMatchesNumpyInterp)
             const std::vector<double> got = Values(d);
             ASSERT_LE(at + got.size(), want.size());
             for (std::size_t i = 0; i < got.size(); ++i)
-                ASSERT_NEAR(got[i], want[at + i], 2e-3) << "Interp" << kLetters[k] << " m " << m;
+                ASSERT_NEAR(got[i], want[at + i], 2e-3)
+                    << "Interp" << kAxisLetters[k] << " m " << m;
             at += got.size();
         }
     EXPECT_EQ(at, want.size());

@@ -15,13 +15,6 @@ using Worker = void (*)(COstData&, const COstData&, const COstData&);
 const Worker kSsd[6] = { SsdX, SsdY, SsdZ, SsdT, SsdU, SsdV };
 const Worker kCssd[6] = { CssdX, CssdY, CssdZ, CssdT, CssdU, CssdV };
 
-COstData Array(ElementType type, Shape s, std::vector<double> v)
-{
-    COstData a;
-    Fill(a, type, s, v);
-    return a;
-}
-
 COstData Line(std::vector<double> v)
 {
     return Array(qv::kTypeR4, { v.size(), 1, 1, 1, 1, 1 }, v);

@@ -19,33 +19,26 @@ using namespace qv::test;
 
 namespace {
 
-using Worker = void (*)(COstData&, const COstData&);
+using AxisWorker = void (*)(COstData&, const COstData&);
 using StatusWorker = int (*)(COstData&, const COstData&);
 
 // ORDER: x, y, z, t, u, v (the axis index).
 const StatusWorker kMean[6] = { MeanX, MeanY, MeanZ, MeanT, MeanU, MeanV };
 const StatusWorker kSd[6] = { SdX, SdY, SdZ, SdT, SdU, SdV };
-const Worker kMedian[6] = { MedianX, MedianY, MedianZ, MedianT, MedianU, MedianV };
+const AxisWorker kMedian[6] = { MedianX, MedianY, MedianZ, MedianT, MedianU, MedianV };
 const StatusWorker kMax[6] = { MaxX, MaxY, MaxZ, MaxT, MaxU, MaxV };
 const StatusWorker kMin[6] = { MinX, MinY, MinZ, MinT, MinU, MinV };
-const Worker kMaxIndex[6] = { MaxIndexX, MaxIndexY, MaxIndexZ, MaxIndexT, MaxIndexU, MaxIndexV };
-const Worker kMinIndex[6] = { MinIndexX, MinIndexY, MinIndexZ, MinIndexT, MinIndexU, MinIndexV };
-const Worker kMip[6] = { MipX, MipY, MipZ, MipT, MipU, MipV };
-const Worker kProject[6] = { ProjectX, ProjectY, ProjectZ, ProjectT, ProjectU, ProjectV };
-const Worker kIntegrate[6]
+const AxisWorker kMaxIndex[6]
+    = { MaxIndexX, MaxIndexY, MaxIndexZ, MaxIndexT, MaxIndexU, MaxIndexV };
+const AxisWorker kMinIndex[6]
+    = { MinIndexX, MinIndexY, MinIndexZ, MinIndexT, MinIndexU, MinIndexV };
+const AxisWorker kMip[6] = { MipX, MipY, MipZ, MipT, MipU, MipV };
+const AxisWorker kProject[6] = { ProjectX, ProjectY, ProjectZ, ProjectT, ProjectU, ProjectV };
+const AxisWorker kIntegrate[6]
     = { IntegrateX, IntegrateY, IntegrateZ, IntegrateT, IntegrateU, IntegrateV };
-const Worker kSumSqr[6] = { SumSqrX, SumSqrY, SumSqrZ, SumSqrT, SumSqrU, SumSqrV };
+const AxisWorker kSumSqr[6] = { SumSqrX, SumSqrY, SumSqrZ, SumSqrT, SumSqrU, SumSqrV };
 
 const char* const kAxisName = "xyztuv";
-
-COstData Line(ElementType type, std::vector<double> values, int axis = 0)
-{
-    Shape s { 1, 1, 1, 1, 1, 1 };
-    s[axis] = (type > 9 ? values.size() / 2 : values.size());
-    COstData a;
-    Fill(a, type, s, values);
-    return a;
-}
 
 // A 6-D "r4" array with every axis longer than 1 (an odd and an even length among them).
 COstData Volume(unsigned seed, bool quarters = false)
@@ -212,7 +205,8 @@ TEST(ReduceAlongAxis, MedianOfStridedLinesWithNaNsPerColumn)
     std::vector<double> v(nx * ny * 2);
     for (std::uint64_t z = 0; z < 2; ++z)
         for (std::uint64_t x = 0; x < nx; ++x) {
-            const double line[2][3] = { { x + 2.0, double(x), x + 1.0 }, { nan, x + 5.0 * z, nan } };
+            const double line[2][3]
+                = { { x + 2.0, double(x), x + 1.0 }, { nan, x + 5.0 * z, nan } };
             for (std::uint64_t y = 0; y < ny; ++y)
                 v[(z * ny + y) * nx + x] = line[x % 2][y];
         }
@@ -374,7 +368,7 @@ TEST(ReduceAlongAxis, EmptyAxisAndUntypedSourceFailInOrder)
         EXPECT_EQ(MeanT(d, *src), 1);
         EXPECT_EQ(eval_err_message, want);
         EXPECT_EQ(SdT(d, *src), 1);
-        for (Worker w : { MedianT, MaxIndexT, MinIndexT, MipT, ProjectT, IntegrateT }) {
+        for (AxisWorker w : { MedianT, MaxIndexT, MinIndexT, MipT, ProjectT, IntegrateT }) {
             COstData out;
             try {
                 w(out, *src);

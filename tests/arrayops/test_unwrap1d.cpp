@@ -18,7 +18,6 @@ namespace {
 
 using Fn = void (*)(COstData&, const COstData&);
 const Fn kUnwrap[6] = { Unwrap1dX, Unwrap1dY, Unwrap1dZ, Unwrap1dT, Unwrap1dU, Unwrap1dV };
-const char kLetters[] = "XYZTUV";
 
 // Values in (-1.45 pi, 1.45 pi): neighbours along any axis differ by less than 2.9 pi, and
 // often by more than pi or 2 pi.
@@ -75,7 +74,7 @@ TEST(Unwrap1d, EveryAxisMatchesNumpyUnwrap)
         for (std::size_t i = 0; i < count; ++i) {
             const double w = want[k * count + i];
             ASSERT_NEAR(got[i], w, 2e-4 * (1 + std::fabs(w)))
-                << "Unwrap1d" << kLetters[k] << " at " << i;
+                << "Unwrap1d" << kAxisLetters[k] << " at " << i;
         }
     }
 }

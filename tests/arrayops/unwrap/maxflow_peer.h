@@ -14,6 +14,12 @@ struct GridCase {
     std::vector<std::vector<float>> edges;
 };
 
+// A solved grid: its maximum flow and, per node, the side of the cut (as the graph reports it).
+struct Solved {
+    double flow;
+    std::vector<int> side;
+};
+
 // Offsets (dx, dy, dz) of the directions in the order above.
 const std::vector<std::vector<int>>& directions(bool volume);
 

@@ -14,11 +14,6 @@ namespace {
 
 using namespace qv::test::unwrap;
 
-struct Solved {
-    double flow;
-    std::vector<int> side;
-};
-
 Solved solve(const GridCase& c)
 {
     GridGraph2d g(c.nx, c.ny);

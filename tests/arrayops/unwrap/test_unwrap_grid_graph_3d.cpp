@@ -13,11 +13,6 @@ namespace {
 
 using namespace qv::test::unwrap;
 
-struct Solved {
-    double flow;
-    std::vector<int> side;
-};
-
 Solved solve3d(const GridCase& c)
 {
     GridGraph3d g(c.nx, c.ny, c.nz);

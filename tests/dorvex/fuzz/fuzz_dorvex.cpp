@@ -10,7 +10,7 @@
 //   build-fuzz/bin/fuzz_dorvex -max_total_time=300 -timeout=10 -rss_limit_mb=2048 \
 //     /tmp/dorvex-corpus tests/data/fuzz/dorvex
 // A crashing input is written to crash-<hash> in the current folder; after the fix, commit it
-// to tests/data/fuzz/dorvex/, where test_dorvex_fuzz_corpus replays every file.
+// to tests/data/fuzz/dorvex/, where test_dorvex replays every file.
 
 #include "tests/dorvex/fuzz/fuzz_body.h"
 

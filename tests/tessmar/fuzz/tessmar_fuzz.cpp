@@ -8,7 +8,7 @@
 //   build-fuzz/bin/fuzz_tessmar -max_total_time=60 -max_len=65536 -rss_limit_mb=4096 \
 //     /tmp/tessmar_corpus tests/data/fuzz/tessmar
 // A crashing input is written as crash-<hash>; copy it into tests/data/fuzz/tessmar/ so that
-// test_tessmar_fuzz_corpus runs it from then on.
+// test_tessmar runs it from then on.
 
 #include "tests/tessmar/fuzz/tessmar_input.h"
 

@@ -13,7 +13,7 @@
 // check those sizes before matio does without an inflater of its own, so such allocations are
 // not counted as failures. Plain files are walked by the library before matio sees them.
 // A crashing input is written to crash-<hash> in the current folder; after the fix, commit it
-// to tests/data/fuzz/veskar/, where test_veskar_fuzz_corpus replays every file.
+// to tests/data/fuzz/veskar/, where test_veskar replays every file.
 
 #include "tests/veskar/fuzz/fuzz_body.h"
 
