@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
+// Huge requests answer null rather than abort under the address sanitizer (asan_options.cpp).
 
 using qv::test::OptionText;
 

@@ -10,11 +10,7 @@
 #include <new>
 #include <string>
 
-// Huge requests must answer null rather than abort under the address sanitizer.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
+// Huge requests answer null rather than abort under the address sanitizer (asan_options.cpp).
 
 namespace {
 

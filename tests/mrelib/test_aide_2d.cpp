@@ -6,6 +6,7 @@
 #include "mrelib/alloc.h"
 #include "mrelib/savgol_filters.h"
 #include "tests/mrelib/memory_host.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv::test::kPi;
 
 class Aide2d : public ::testing::Test {
 protected:

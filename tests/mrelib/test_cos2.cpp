@@ -10,6 +10,7 @@
 #include "mrelib/progress.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/numpy_oracle.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@
 namespace {
 
 using Floats = std::vector<float>;
-constexpr double kPi = std::numbers::pi;
+using qv::test::kPi;
 
 class Cos2 : public ::testing::Test {
 protected:
@@ -37,13 +38,7 @@ protected:
     qv::test::MemoryHostScope host;
 };
 
-double maxDiff(const Floats& a, const Floats& b)
-{
-    double m = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        m = std::max(m, double(std::fabs(a[i] - b[i])));
-    return m;
-}
+using qv::test::maxDiff;
 
 // The weight with its zero frequency in the middle, then moved to index 0.
 const char* kCos2 = R"PY(

@@ -9,6 +9,7 @@
 #include "mrelib/savgol_filters.h"
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv::test::kPi;
 
 class DiDrivers : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "mrelib/direct_inversion_2d.h"
 #include "mrelib/savgol_filters.h"
 #include "tests/mrelib/memory_host.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv::test::kPi;
 
 struct Wave2d {
     int ny, nx;
@@ -38,8 +39,8 @@ Wave2d planeWave(int ny, int nx, const float* spacings, double kx, double ky, do
     return w;
 }
 
-struct Outputs {
-    explicit Outputs(size_t n)
+struct InversionOutputs {
+    explicit InversionOutputs(size_t n)
         : stiffness(n, 7.0f)
         , attenuation(n, 7.0f)
         , mod_re(n, 7.0f)
@@ -60,7 +61,7 @@ struct Settings {
     const unsigned char* weight = nullptr;
 };
 
-int run(const Wave2d& w, Outputs& o, Settings& s, const float* spacings, float f)
+int run(const Wave2d& w, InversionOutputs& o, Settings& s, const float* spacings, float f)
 {
     const int sizes[2] = { w.ny, w.nx };
     return direct_division2(w.re.data(), w.im.data(), o.stiffness.data(), o.attenuation.data(),
@@ -77,12 +78,12 @@ protected:
     const double omega = 2 * kPi * 60.0;
 };
 
-struct TypeCase {
+struct FilterType2d {
     const char* name;
     int type, sg_mode, window, order;
 };
 
-const TypeCase kTypes[] = {
+const FilterType2d kFilterTypes2d[] = {
     { "old SG separable", DI_FILTER_OLD_SG, 0, 7, 4 },
     { "old SG variant", DI_FILTER_OLD_SG, SG_VARIANT, 7, 4 },
     { "old SG non-separable", DI_FILTER_OLD_SG, SG_NONSEPARABLE, 7, 4 },
@@ -99,8 +100,8 @@ TEST_F(DirectInversion2d, PlaneShearWaveGivesSquaredSpeedForEveryType)
 {
     const double c = 3.0, k = omega / c, theta = 0.5;
     const auto w = planeWave(48, 64, spacings, k * std::cos(theta), k * std::sin(theta));
-    for (const auto& t : kTypes) {
-        Outputs o(w.re.size());
+    for (const auto& t : kFilterTypes2d) {
+        InversionOutputs o(w.re.size());
         Settings s;
         s.type = t.type;
         s.sg_mode = t.sg_mode;
@@ -127,8 +128,8 @@ TEST_F(DirectInversion2d, DampedWaveGivesItsAttenuation)
 {
     const double c = 3.0, k = omega / c, alpha = 0.15 * k;
     const auto w = planeWave(40, 64, spacings, -k, 0.0, alpha);
-    for (const auto& t : kTypes) {
-        Outputs o(w.re.size());
+    for (const auto& t : kFilterTypes2d) {
+        InversionOutputs o(w.re.size());
         Settings s;
         s.type = t.type;
         s.sg_mode = t.sg_mode;
@@ -148,7 +149,7 @@ TEST_F(DirectInversion2d, SettingsCorrectionsOfTheSavitzkyGolayPath)
 {
     const auto w = planeWave(20, 24, spacings, 100.0, 0.0);
     {
-        Outputs o(w.re.size());
+        InversionOutputs o(w.re.size());
         Settings s;
         s.window[0] = 4;
         s.window[1] = 6;
@@ -168,7 +169,7 @@ TEST_F(DirectInversion2d, SettingsCorrectionsOfTheSavitzkyGolayPath)
     }
     host->history.clear();
     {
-        Outputs o(w.re.size());
+        InversionOutputs o(w.re.size());
         Settings s;
         s.window[0] = 31;
         s.median[1] = 30;
@@ -186,7 +187,7 @@ TEST_F(DirectInversion2d, SettingsCorrectionsOfTheSavitzkyGolayPath)
             log.find("direct_division2: Median filter window cannot be bigger"), std::string::npos);
     }
     {
-        Outputs o(w.re.size());
+        InversionOutputs o(w.re.size());
         Settings s;
         s.window[0] = s.window[1] = 3;
         s.sg_mode = SG_NONSEPARABLE;
@@ -210,7 +211,7 @@ TEST_F(DirectInversion2d, NegativeRealPartIsClampedOnlyOnTheOldPath)
         for (int x = 0; x < nx; ++x)
             w.re[size_t(y * nx + x)] = float(std::exp(kappa * x * spacings[1]));
     for (int type : { DI_FILTER_OLD_SG, DI_FILTER_SG }) {
-        Outputs o(w.re.size());
+        InversionOutputs o(w.re.size());
         Settings s;
         s.type = type;
         ASSERT_EQ(run(w, o, s, spacings, f), 0);
@@ -237,7 +238,7 @@ TEST_F(DirectInversion2d, RegularisationUsesTheMarkedPixels)
         for (int x = 10; x < 38; ++x)
             weight[size_t(y * w.nx + x)] = 1;
     for (int type : { DI_FILTER_FARID, DI_FILTER_SG }) {
-        Outputs plain(w.re.size()), tiny(w.re.size()), reg(w.re.size());
+        InversionOutputs plain(w.re.size()), tiny(w.re.size()), reg(w.re.size());
         Settings s;
         s.type = type;
         ASSERT_EQ(run(w, plain, s, spacings, f), 0);
@@ -257,7 +258,7 @@ TEST_F(DirectInversion2d, RefusesUnknownTypesAndEvenTapWindows)
 {
     const auto w = planeWave(20, 24, spacings, 100.0, 0.0);
     for (int type : { -1, 4, 17 }) {
-        Outputs o(w.re.size());
+        InversionOutputs o(w.re.size());
         Settings s;
         s.type = type;
         s.window[0] = 31; // an unknown type changes nothing
@@ -267,7 +268,7 @@ TEST_F(DirectInversion2d, RefusesUnknownTypesAndEvenTapWindows)
     EXPECT_NE(host->historyLog().find("direct_inversion_2d: Unknown derivative filter type 4."),
         std::string::npos);
     for (int type : { DI_FILTER_FARID, DI_FILTER_ROMANO }) {
-        Outputs o(w.re.size());
+        InversionOutputs o(w.re.size());
         Settings s;
         s.type = type;
         s.window[0] = 6;
@@ -279,7 +280,7 @@ TEST_F(DirectInversion2d, RefusesUnknownTypesAndEvenTapWindows)
     // Farid sets exist for half sizes 1 to 6 only.
     for (int W : { 1, 15 }) {
         const auto big = planeWave(20, 24, spacings, 100.0, 0.0);
-        Outputs o(big.re.size());
+        InversionOutputs o(big.re.size());
         Settings s;
         s.type = DI_FILTER_FARID;
         s.window[0] = s.window[1] = W;
@@ -297,7 +298,7 @@ TEST_F(DirectInversion2d, RefusesUnknownTypesAndEvenTapWindows)
 TEST_F(DirectInversion2d, RomanoWithOnePixelWindowsHasNoLaplacian)
 {
     const auto w = planeWave(16, 20, spacings, 150.0, 40.0);
-    Outputs o(w.re.size());
+    InversionOutputs o(w.re.size());
     Settings s;
     s.type = DI_FILTER_ROMANO;
     s.window[0] = s.window[1] = 1;
@@ -310,7 +311,7 @@ TEST_F(DirectInversion2d, RomanoWithOnePixelWindowsHasNoLaplacian)
     }
     // With Wx = 1 only the y second difference runs: a wave along x alone has none.
     const auto along = planeWave(16, 20, spacings, 150.0, 0.0);
-    Outputs p(along.re.size());
+    InversionOutputs p(along.re.size());
     s.window[0] = 3;
     s.window[1] = 1;
     ASSERT_EQ(run(along, p, s, spacings, f), 0);

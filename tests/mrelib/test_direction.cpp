@@ -7,6 +7,7 @@
 #include "mrelib/direction.h"
 #include "mrelib/fft.h"
 #include "tests/mrelib/memory_host.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 namespace {
 
 using Floats = std::vector<float>;
-constexpr double kPi = std::numbers::pi;
+using qv::test::kPi;
 
 class Direction : public ::testing::Test {
 protected:
@@ -66,13 +67,7 @@ void addTravellingWave(Floats& images, int nx, int ny, int n, int cx, int cy, do
             }
 }
 
-double maxDiff(const Floats& a, const Floats& b)
-{
-    double m = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        m = std::max(m, double(std::fabs(a[i] - b[i])));
-    return m;
-}
+using qv::test::maxDiff;
 
 TEST_F(Direction, TimeSeriesKeepsTheSenseOfTravel)
 {

@@ -203,7 +203,7 @@ TEST_F(FreqFilters, LayoutAndEdgeValues)
     mem_free(&t, 1);
 }
 
-double maxDiff(const float* got, const std::vector<double>& ref)
+double maxDiffFromReference(const float* got, const std::vector<double>& ref)
 {
     double e = 0;
     for (size_t i = 0; i < ref.size(); ++i)
@@ -260,13 +260,13 @@ TEST_F(FreqFilters, AppliersAgainstNumpy)
             "s3.imag.ravel()]), r3]\n",
             inputs, { std::to_string(s.nx), std::to_string(s.ny), std::to_string(s.nz) });
         apply_filter_real_2d(images.data(), s.nx, s.ny, 2, hr2);
-        EXPECT_LT(maxDiff(images.data(), ref[0]), 2e-6);
+        EXPECT_LT(maxDiffFromReference(images.data(), ref[0]), 2e-6);
         apply_filter_complex_2d(cimg.data(), s.nx, s.ny, 1, hc2);
-        EXPECT_LT(maxDiff(cimg.data(), ref[1]), 2e-6);
+        EXPECT_LT(maxDiffFromReference(cimg.data(), ref[1]), 2e-6);
         apply_filter_split_3d(split.data(), s.nx, s.ny, s.nz, hc3);
-        EXPECT_LT(maxDiff(split.data(), ref[2]), 2e-6);
+        EXPECT_LT(maxDiffFromReference(split.data(), ref[2]), 2e-6);
         apply_filter_real_3d(vol.data(), s.nx, s.ny, s.nz, 1, hr3);
-        EXPECT_LT(maxDiff(vol.data(), ref[3]), 2e-6);
+        EXPECT_LT(maxDiffFromReference(vol.data(), ref[3]), 2e-6);
         for (float** p : { &hr2, &hc2, &hr3, &hc3 })
             mem_free(p, 0);
     }

@@ -9,6 +9,7 @@
 #include "mrelib/progress.h"
 #include "mrelib/savgol_filters.h"
 #include "tests/mrelib/memory_host.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv::test::kPi;
 
 class Inversion3d : public ::testing::Test {
 protected:
@@ -92,11 +93,11 @@ protected:
     }
 };
 
-struct TypeCase {
+struct FilterType3d {
     const char* name;
     int type, mode, W, O;
 };
-const TypeCase kTypes[] = {
+const FilterType3d kFilterTypes3d[] = {
     { "old SG separable", DI_FILTER_OLD_SG, 0, 7, 4 },
     { "old SG non-separable", DI_FILTER_OLD_SG, SG_NONSEPARABLE, 5, 4 },
     { "SG", DI_FILTER_SG, 0, 7, 4 },
@@ -112,7 +113,7 @@ TEST_F(Inversion3d, PlaneShearWaveAndDampedWaveForEveryType)
     wave(re.data(), im.data(), k * 0.8, k * 0.5, k * std::sqrt(1 - 0.64 - 0.25));
     const double alpha = 0.15 * k;
     wave(dre.data(), dim.data(), -k, 0, 0, alpha);
-    for (const auto& t : kTypes) {
+    for (const auto& t : kFilterTypes3d) {
         const Di d { t.type, t.mode, t.W, t.O, 1, 0.0f, 2 }; // a window longer along z
         const auto r = direct(re, im, d);
         ASSERT_EQ(r.result, 0) << t.name;

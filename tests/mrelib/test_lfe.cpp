@@ -12,6 +12,7 @@
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/phantoms.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,12 @@ protected:
 };
 
 // 128 x 128 pixels over 0.2 m: a 20-pixel wavelength is 31.25 mm, 32 waves per metre.
-constexpr int kN = 128;
+using qv::test::kN;
 constexpr float kFov = 0.2f;
-constexpr double kPixel = kFov / kN;
+// The pixel side from the single-precision field of view the estimator is given.
+constexpr double kFovPixel = kFov / kN;
 constexpr double kLambdaPx = 20.0;
-constexpr double kFreq = 1.0 / (kLambdaPx * kPixel);
+constexpr double kFreq = 1.0 / (kLambdaPx * kFovPixel);
 // Bands 4 .. 128 waves per metre.
 constexpr int kBands = 6;
 constexpr float kBase = 4.0f;
@@ -284,7 +286,7 @@ TEST_F(Lfe, PlaneWave2dWithinThreePercent)
     };
     for (const Dir d : { Dir { 1, 0 }, Dir { 0, 1 }, Dir { 1, 0.6 }, Dir { -0.5, 1 } }) {
         SCOPED_TRACE(testing::Message() << "direction " << d.dx << "," << d.dy);
-        const auto w = qv::test::planeWave(g, kLambdaPx * kPixel, d.dx, d.dy, 0, 0.3);
+        const auto w = qv::test::planeWave(g, kLambdaPx * kFovPixel, d.dx, d.dy, 0, 0.3);
         const auto pair = w.pair();
         // A real snapshot (directional bank) and the harmonic pair (complex bank), with
         // bands spaced by sqrt(2) (8 .. 45 waves/m) and by 2 (4 .. 128 waves/m).
@@ -313,7 +315,7 @@ TEST_F(Lfe, WrappingPlaneWaveIsExactInEveryBank)
     // Eight whole cycles across the field: its transform is one sample, every band pair
     // gives the frequency exactly and the certainty is 1 everywhere.
     PhantomGrid g;
-    const double lambda = 16 * kPixel;
+    const double lambda = 16 * kFovPixel;
     const auto w = qv::test::planeWave(g, lambda, 1, 0, 0, 0.7);
     const auto pair = w.pair();
     const int64_t len = g.size();
@@ -346,7 +348,7 @@ TEST_F(Lfe, WrappingPlaneWaveIsExactInEveryBank)
 TEST_F(Lfe, TwoRegionsShowBothFrequenciesAndAMonotonicStep)
 {
     PhantomGrid g;
-    const double l1 = 20 * kPixel, l2 = 14 * kPixel;
+    const double l1 = 20 * kFovPixel, l2 = 14 * kFovPixel;
     const auto w = qv::test::twoRegions(g, l1, l2, kN / 2);
     for (int complexFlag : { 0, 1 }) {
         SCOPED_TRACE(complexFlag);
@@ -378,10 +380,10 @@ TEST_F(Lfe, PlaneWave3dWithinThreePercent)
     g.nx = 64;
     g.ny = 64;
     g.nz = 48;
-    g.fov[0] = float(64 * kPixel);
-    g.fov[1] = float(64 * kPixel);
-    g.fov[2] = float(48 * kPixel);
-    const double lambda = 12 * kPixel;
+    g.fov[0] = float(64 * kFovPixel);
+    g.fov[1] = float(64 * kFovPixel);
+    g.fov[2] = float(48 * kFovPixel);
+    const double lambda = 12 * kFovPixel;
     const auto inside = qv::test::interiorMask(g, 12);
     for (const auto& d : { std::vector<double> { 0, 0, 1 }, std::vector<double> { 1, 0.5, 0.3 } }) {
         SCOPED_TRACE(testing::Message() << "direction " << d[0] << "," << d[1] << "," << d[2]);
@@ -407,7 +409,7 @@ TEST_F(Lfe, AveragesAreRootMeanSquareAndAmplitudeWeighted)
 {
     // Two wrapping waves of 8 and 4 cycles: exact single estimates f1 and f2.
     PhantomGrid g;
-    const double l1 = 16 * kPixel, l2 = 32 * kPixel;
+    const double l1 = 16 * kFovPixel, l2 = 32 * kFovPixel;
     const auto a = qv::test::planeWave(g, l1, 1, 0, 0, 0.2);
     const auto b = qv::test::planeWave(g, l2, 0, 1, 0, 0.9);
     const int64_t len = g.size();

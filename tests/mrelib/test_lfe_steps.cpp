@@ -10,6 +10,7 @@
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/phantoms.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,8 @@ protected:
     qv::test::OutputTargets targets;
 };
 
-constexpr int kN = 128;
-constexpr double kPixel = 0.2 / kN;
+using qv::test::kN;
+using qv::test::kPixel;
 
 void expectWithin(const std::vector<float>& v, const std::vector<unsigned char>& inside,
     double truth, double tolerance, const char* what)

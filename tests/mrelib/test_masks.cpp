@@ -6,6 +6,7 @@
 #include "mrelib/masks.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/numpy_oracle.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,7 @@ Bytes blobs(int nx, int ny, int nz, unsigned seed, double fill)
     return m;
 }
 
-std::vector<float> asFloats(const Bytes& b)
-{
-    return std::vector<float>(b.begin(), b.end());
-}
+using qv::test::asFloats;
 
 Bytes asBytes(const std::vector<double>& v)
 {

@@ -10,6 +10,7 @@
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/phantoms.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ protected:
     qv::test::MemoryHostScope host;
 };
 
-constexpr double kPixel = 0.2 / 128;
+using qv::test::kPixel;
 constexpr double kOmega = 2 * std::numbers::pi * 60.0;
 
 // The per-pixel estimate as stated: padded window mirrored at the borders, template
@@ -165,14 +166,14 @@ TEST_F(MatchedFilter, WindowPiecesMakeTheSameEstimate)
         }
 }
 
-struct Outputs {
+struct MatchedFilterOutputs {
     std::vector<float> s, a, mre, mim;
 };
 
-Outputs estimate(const qv::test::WaveField& w, const PhantomGrid& g, int win, float regular = 0)
+MatchedFilterOutputs estimate(const qv::test::WaveField& w, const PhantomGrid& g, int win, float regular = 0)
 {
     const size_t n = size_t(g.size());
-    Outputs o { std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
+    MatchedFilterOutputs o { std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
         std::vector<float>(n) };
     const int window[3] = { win, win, 1 };
     mf_estimate(w.re.data(), w.im.data(), o.s.data(), o.a.data(), o.mre.data(), o.mim.data(), g.nx,
@@ -191,7 +192,7 @@ TEST_F(MatchedFilter, PlaneAndDampedWavesGiveStiffnessAndAttenuation)
             SCOPED_TRACE(
                 testing::Message() << "alpha " << alpha << " direction " << d[0] << "," << d[1]);
             const auto w = qv::test::dampedWave(g, lambda, d[0], d[1], 0, alpha);
-            const Outputs o = estimate(w, g, 17);
+            const MatchedFilterOutputs o = estimate(w, g, 17);
             // Complex wavenumber k - i alpha: the phase speed omega/k and the attenuation.
             const auto s = qv::test::statsInside(o.s, inside, std::pow(kOmega / k, 2));
             EXPECT_LT(s.maxRelErr, 0.05) << s.mean;
@@ -211,8 +212,8 @@ TEST_F(MatchedFilter, PlaneAndDampedWavesGiveStiffnessAndAttenuation)
     }
     // Regularisation: M shrinks by 1 + mf_regular where every |k^2| is the same.
     const auto w = qv::test::planeWave(g, lambda, 1, 0, 0);
-    const Outputs plain = estimate(w, g, 17);
-    const Outputs reg = estimate(w, g, 17, 0.25f);
+    const MatchedFilterOutputs plain = estimate(w, g, 17);
+    const MatchedFilterOutputs reg = estimate(w, g, 17, 0.25f);
     const size_t c = size_t(40 * g.nx + 48);
     EXPECT_NEAR(reg.mre[c], plain.mre[c] / 1.25f, 1e-3 * plain.mre[c]);
 }
@@ -241,7 +242,7 @@ TEST_F(MatchedFilter, ObliqueWavesOnNonSquarePixelsAndWindows)
         const double kx = k * std::cos(a), ky = k * std::sin(a);
         const auto w = qv::test::planeWave(g, lambda, std::cos(a), std::sin(a), 0, 0.2);
         const size_t n = size_t(g.size());
-        Outputs o { std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
+        MatchedFilterOutputs o { std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
             std::vector<float>(n) };
         mf_estimate(w.re.data(), w.im.data(), o.s.data(), o.a.data(), o.mre.data(),
             o.mim.data(), g.nx, g.ny, g.fov[0], g.fov[1], 60.0f, c.win, 0.0f, nullptr, nullptr, 0,
@@ -275,7 +276,7 @@ TEST_F(MatchedFilter, WindowReachFollowsItsAxis)
         const double l1 = 12 * s, l2 = 7 * s;
         const auto w = qv::test::twoRegions(g, l1, l2, split, c.axis);
         const size_t n = size_t(g.size());
-        Outputs o { std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
+        MatchedFilterOutputs o { std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
             std::vector<float>(n) };
         mf_estimate(w.re.data(), w.im.data(), o.s.data(), o.a.data(), o.mre.data(),
             o.mim.data(), g.nx, g.ny, g.fov[0], g.fov[1], 60.0f, c.win, 0.0f, nullptr, nullptr, 0,
@@ -297,7 +298,7 @@ TEST_F(MatchedFilter, TwoRegionsAndDegenerateFields)
     PhantomGrid g { 128, 48, 1, { 0.2f, float(48 * kPixel), 1.0f } };
     const double l1 = 20 * kPixel, l2 = 14 * kPixel;
     const auto w = qv::test::twoRegions(g, l1, l2, 64);
-    const Outputs o = estimate(w, g, 17);
+    const MatchedFilterOutputs o = estimate(w, g, 17);
     const float* row = o.s.data() + size_t(24 * g.nx);
     const double s1 = std::pow(60 * l1, 2), s2 = std::pow(60 * l2, 2);
     for (int x = 20; x < 64 - 9; ++x)
@@ -311,13 +312,13 @@ TEST_F(MatchedFilter, TwoRegionsAndDegenerateFields)
     // speed and attenuation stay 0 while the modulus is written.
     PhantomGrid s { 24, 20, 1, { 0.024f, 0.02f, 1.0f } };
     qv::test::WaveField zero { std::vector<float>(480, 0.0f), std::vector<float>(480, 0.0f) };
-    const Outputs z = estimate(zero, s, 5);
+    const MatchedFilterOutputs z = estimate(zero, s, 5);
     for (size_t i = 0; i < 480; ++i)
         ASSERT_TRUE(z.s[i] == 0 && z.a[i] == 0 && z.mre[i] == 0 && z.mim[i] == 0) << i;
     qv::test::WaveField grow { std::vector<float>(480), std::vector<float>(480, 0.0f) };
     for (size_t i = 0; i < 480; ++i)
         grow.re[i] = float(std::exp(0.1 * double(i % 24)));
-    const Outputs e = estimate(grow, s, 5);
+    const MatchedFilterOutputs e = estimate(grow, s, 5);
     const size_t c = 10 * 24 + 12;
     EXPECT_EQ(e.s[c], 0.0f);
     EXPECT_EQ(e.a[c], 0.0f);

@@ -8,6 +8,7 @@
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/phantoms.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 using qv::test::PhantomGrid;
 
-constexpr double kPixel = 0.2 / 128;
+using qv::test::kPixel;
 
 class PgSteps : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/phantoms.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,10 @@ namespace {
 
 using qv::test::PhantomGrid;
 using qv::test::WaveField;
-constexpr double kPi = std::numbers::pi;
+using qv::test::kPi;
 
 // The tool's end-of-run clean-up.
-void endOfRun()
+void endOfRunAndResetState()
 {
     mem_free_all(1);
     cvfft_free_buffers();
@@ -45,7 +46,7 @@ class PipelineDrivers : public ::testing::Test {
 protected:
     ~PipelineDrivers() override
     {
-        endOfRun();
+        endOfRunAndResetState();
         qv::progress_reset();
         EXPECT_EQ(qv::sequence_count(), 0);
         EXPECT_EQ(qv::mem_table_count(), 0);
@@ -510,7 +511,7 @@ TEST_F(PipelineDrivers, AllocationFailureEndsThePassAndLeavesNothingBehind)
                 // clean-up and reset take the rest.
                 for (int i = 0; i < qv::mem_table_count(); ++i)
                     EXPECT_EQ(qv::mem_table_entry(i)->keep, 1);
-                endOfRun();
+                endOfRunAndResetState();
                 ResetInversionParams(&p);
                 EXPECT_EQ(qv::mem_table_count(), 0);
                 EXPECT_EQ(qv::sequence_count(), 0);

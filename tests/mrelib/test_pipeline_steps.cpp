@@ -23,7 +23,7 @@ namespace {
 
 using qv::test::randomValues;
 using Bytes = std::vector<unsigned char>;
-constexpr double kPi = std::numbers::pi;
+using qv::test::kPi;
 
 class PipelineSteps : public ::testing::Test {
 protected:

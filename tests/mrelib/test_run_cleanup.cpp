@@ -18,7 +18,7 @@
 namespace {
 
 // The tool's end of a run.
-void endOfRun(int* sequence)
+void endOfRunFreeingSequence(int* sequence)
 {
     free_sequence(sequence);
     mem_free_all(1);
@@ -68,7 +68,7 @@ TEST(RunCleanup, OutOfMemoryUnwindsAndEverythingIsReleased)
             EXPECT_EQ(qv::mem_table_entry(i)->keep, 1);
         EXPECT_NE(kept, nullptr);
         EXPECT_NE(sequence_sum(sequence), nullptr);
-        endOfRun(&sequence);
+        endOfRunFreeingSequence(&sequence);
         EXPECT_EQ(kept, nullptr);
         EXPECT_EQ(sequence, 0);
         EXPECT_EQ(qv::mem_table_count(), 0);

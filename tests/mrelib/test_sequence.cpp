@@ -5,6 +5,7 @@
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/numpy_oracle.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,7 @@ protected:
     qv::test::MemoryHostScope host;
 };
 
-std::vector<float> randomValues(size_t n, unsigned seed, float lo, float hi)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> u(lo, hi);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = u(gen);
-    return v;
-}
+using qv::test::randomValues;
 
 void expectNear(const float* got, const std::vector<double>& ref, double rel)
 {

@@ -7,6 +7,7 @@
 #include "mrelib/snr.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/numpy_oracle.h"
+#include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ protected:
     qv::test::MemoryHostScope host;
 };
 
-std::vector<float> asFloats(const Bytes& b)
-{
-    return std::vector<float>(b.begin(), b.end());
-}
+using qv::test::asFloats;
 
 // A disc of radius r around the centre of every slice.
 Bytes disc(int nx, int ny, int nz, double r)
