@@ -7,7 +7,7 @@
 namespace qv::test {
 namespace {
 
-const char* const kInputs = R"(
+const char* const kAssignmentInputs = R"(
 save('a', np.arange(10, dtype=np.int16))
 save('n', np.uint8([10, 20, 250, 40]))
 save('f', np.float32([1.5, -2, 3, 8]))
@@ -37,7 +37,7 @@ protected:
 
 TEST_F(Assignment, WholeTargets)
 {
-    RunProbeBatch(kInputs, {
+    RunProbeBatch(kAssignmentInputs, {
         {"", "w = f", check("w", "f")},
         {"", "a = a + 1", check("a", "F(a) + F(1)")},
         {"", "a += 1", check("a", "F(a) + F(1)")},
@@ -68,7 +68,7 @@ TEST_F(Assignment, WholeTargets)
 
 TEST_F(Assignment, BlockTargets)
 {
-    RunProbeBatch(kInputs, {
+    RunProbeBatch(kAssignmentInputs, {
         {"", "a[3] = 7", check("a", "np.where(np.arange(10) == 3, 7, a).astype(np.int16)")},
         {"", "m[2][5] = v", check("m", "np.concatenate([m[:5], np.hstack([m[5:, :2], v])])")},
         {"", "m[1][3] -= v", L + "e = m.copy(); e[3:5, 1:4] -= v; same(r, e)"},
@@ -84,7 +84,7 @@ TEST_F(Assignment, BlockTargets)
 
 TEST_F(Assignment, Failures)
 {
-    RunProbeBatch(kInputs, {
+    RunProbeBatch(kAssignmentInputs, {
         {"", "f ^= 1", "", "^= returned 'invalid data type'"},
         {"", "f <<= 1", "", "<<= returned 'invalid data type'"},
         {"", "f &= 1", "", "&= returned 'invalid data type'"},

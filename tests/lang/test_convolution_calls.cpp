@@ -14,7 +14,7 @@ namespace {
 
 // q4: the line 1..4; m: r4 (y 4, x 6); k: r4 kernel (y 2, x 3); w: i2 (y 3, x 7);
 // kc: complex kernel (y 1, x 2); t: template data for the squared differences.
-const char* kArrays = R"(
+const char* kConvolutionArrays = R"(
 rng = np.random.default_rng(5)
 import scipy.signal as ss
 save('q4', np.float32([1, 2, 3, 4]))
@@ -58,17 +58,17 @@ std::string withRolled(const std::string& check)
     return "exec('" + literal + "'); " + check;
 }
 
-void runChecked(std::vector<ProbeCase> cases)
+void runWithRolled(std::vector<ProbeCase> cases)
 {
     for (ProbeCase& c : cases)
         if (!c.check.empty() && c.check.rfind("exec(", 0) != 0)
             c.check = withRolled(c.check);
-    RunProbeBatch(kArrays, cases);
+    RunProbeBatch(kConvolutionArrays, cases);
 }
 
 TEST(ConvolutionCalls, WholeArrayAgainstPeers)
 {
-    runChecked(
+    runWithRolled(
         {
             { "", "cconv(q4, k100)", "same(r, np.float32([2, 3, 4, 1]))" },
             { "", "ccorr(q4, k100)", "same(r, np.float32([4, 1, 2, 3]))" },
@@ -96,7 +96,7 @@ TEST(ConvolutionCalls, WholeArrayAgainstPeers)
 
 TEST(ConvolutionCalls, PerAxisChainsAgainstPeers)
 {
-    runChecked(
+    runWithRolled(
         {
             { "", "ssdx(t, k3)", "same(r, np.float32([18, 0, 38]))" },
             { "", "ssd(\"x\", t, k3)", "same(r, np.float32([18, 0, 38]))" },

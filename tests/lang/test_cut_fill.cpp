@@ -12,7 +12,7 @@ namespace {
 
 // b: r4 (z 3, y 10, x 4); s: i2 over six axes of differing sizes; c: complex r4 plane 5 x 6;
 // e: an even 4 x 4 plane; v: r4 volume (z 5, y 4, x 7) over two t.
-const char* kArrays = R"(
+const char* kCutFillArrays = R"(
 rng = np.random.default_rng(5)
 save('b', rng.normal(0, 3, (3, 10, 4)).astype(np.float32))
 save('s', rng.integers(-9, 10, (2, 3, 7, 3, 4, 5)).astype(np.int16))
@@ -42,7 +42,7 @@ save('band_v2', band(volume_r((5, 4, 7), False), 1, 2).astype(np.uint8))
 
 TEST(CutFill, CutAndChopAgainstNumPy)
 {
-    RunProbeBatch(kArrays,
+    RunProbeBatch(kCutFillArrays,
         {
             // Swapped bounds keep rows 2 .. 7 in their order.
             { "", "cut(\"y\", b, 7, 2)", "same(r, load('b')[:, 2:8, :])" },
@@ -81,7 +81,7 @@ TEST(CutFill, CutAndChopAgainstNumPy)
 
 TEST(CutFill, FillAndStripAgainstNumPy)
 {
-    RunProbeBatch(kArrays,
+    RunProbeBatch(kCutFillArrays,
         {
             // Bounds 5 and 2 set t = 2 .. 5 of an array of 7 t planes.
             { "save('w', np.arange(7 * 3, dtype=np.float32).reshape(7, 1, 1, 3))",

@@ -11,7 +11,7 @@ namespace {
 
 // a: r4 line of 5; s6: line of 6; m: r4 (y 3, x 5); c: complex r8 (z 2, y 3, x 6);
 // k: complex r4 lines of 24 (y 3); kt: the same data with the lines along y (y 24, x 3).
-const char* kArrays = R"(
+const char* kFourierArrays = R"(
 rng = np.random.default_rng(42)
 save('a', np.float32([1, -2, 3, 4.5, 5]))
 save('s6', np.float32([3, 1, -4, 1, 5, -9]))
@@ -78,7 +78,7 @@ void runWithHelpers(std::vector<ProbeCase> cases)
     for (ProbeCase& c : cases)
         if (!c.check.empty())
             c.check = withHelpers(c.check);
-    RunProbeBatch(kArrays, cases);
+    RunProbeBatch(kFourierArrays, cases);
 }
 
 TEST(Fourier, TransformsAgainstNumPy)

@@ -27,7 +27,7 @@ std::string withSinc(const std::string& check)
     return "exec('" + literal + "'); " + check;
 }
 
-void runChecked(std::vector<ProbeCase> cases)
+void runWithSinc(std::vector<ProbeCase> cases)
 {
     for (ProbeCase& c : cases)
         if (!c.check.empty())
@@ -37,7 +37,7 @@ void runChecked(std::vector<ProbeCase> cases)
 
 TEST(Generators, AgainstNumPy)
 {
-    runChecked(
+    runWithSinc(
         {
             { "", "delta(\"x\", 32, 256)", "e = np.zeros(256, np.uint8); e[32] = 1; same(r, e)" },
             { "", "deltat(2, 4)", "same(r, np.uint8([0, 0, 1, 0]).reshape(4, 1, 1, 1))" },
@@ -124,7 +124,7 @@ TEST(RandomAndSelect, AgainstNumPy)
 TEST(Generators, HighPassKernelsAreWindowedAndCentred)
 {
     // The high-pass factor is left open; check the window and the symmetry around the centre.
-    runChecked(
+    runWithSinc(
         {
             { "", "hann(\"x\", 0.25, 15, 0)",
                 "assert r.dtype == np.float32 and r.shape == (15,);"

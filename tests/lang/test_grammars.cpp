@@ -77,7 +77,7 @@ struct AcceptCase {
 };
 
 // The one script name, an item of the script store (a call checks its item against it).
-int OneScript(const char* text, void** item)
+int MyScriptLookup(const char* text, void** item)
 {
     if (std::strncmp(text, "myscript", 8) != 0)
         return 0;
@@ -90,7 +90,7 @@ class AcceptanceTest : public LangTest {};
 
 TEST_F(AcceptanceTest, EachGrammarAcceptsItsForms)
 {
-    ScriptNameLookup previous = SetScriptNameLookup(OneScript);
+    ScriptNameLookup previous = SetScriptNameLookup(MyScriptLookup);
     Make("a", kTypeR4, {2}, {1, 2});
     Make("b", kTypeR4, {2}, {3, 4});
     const AcceptCase cases[] = {

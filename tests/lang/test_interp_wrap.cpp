@@ -13,7 +13,7 @@ namespace {
 // a: i2 (t 8, z 1, y 8, x 4); f: r4 (y 3, x 5); c: complex r4 (y 2, x 6); ph: wrapped phases
 // of a fast ramp (steps well inside (-2 pi, 2 pi), none equal to pi), r4 (z 3, y 4, x 40).
 // lin(a, axis, m): the expected resampling, positions in single precision.
-const char* kArrays = R"(
+const char* kInterpWrapArrays = R"(
 rng = np.random.default_rng(4)
 save('a', rng.integers(-50, 50, (8, 1, 8, 4)).astype(np.int16))
 save('f', rng.normal(0, 3, (3, 5)).astype(np.float32))
@@ -38,7 +38,7 @@ def lin(a, axis, m):
 
 TEST(InterpWrap, InterpAgainstNumPy)
 {
-    RunProbeBatch(kArrays,
+    RunProbeBatch(kInterpWrapArrays,
         {
             { "save('want', lin(lin(load('a'), -2, 16), -4, 16))", "interp(\"yt\", a, 16)",
                 "close(r, load('want'), 1e-5, 1e-5)" },
@@ -61,7 +61,7 @@ TEST(InterpWrap, InterpAgainstNumPy)
 
 TEST(InterpWrap, Wrap1dAgainstNumPy)
 {
-    RunProbeBatch(kArrays,
+    RunProbeBatch(kInterpWrapArrays,
         {
             { "save('l', np.float32([3, -3]))", "wrap1d(\"x\", l)",
                 "close(r, np.float32([3, -3 + 2 * np.pi]), 1e-6)" },

@@ -229,7 +229,7 @@ TEST_F(LexerTest, WordsBeyondAnArrayNameFail)
 }
 
 COstData* g_script = nullptr;
-int OneScript(const char* text, void** item)
+int RunTxtLookup(const char* text, void** item)
 {
     if (std::strncmp(text, "run.txt", 7) != 0)
         return 0;
@@ -241,7 +241,7 @@ TEST_F(LexerTest, ScriptsBeatArraysAndBuiltinsButNotKeywords)
 {
     COstData marker;
     g_script = &marker;
-    ScriptNameLookup previous = SetScriptNameLookup(OneScript);
+    ScriptNameLookup previous = SetScriptNameLookup(RunTxtLookup);
     Make("run.txt", kTypeR4, {1}, {1});
     eval_.StartText("run.txt(a)");
     EXPECT_EQ(eval_.Lex(), tok::SCRIPT_ID);

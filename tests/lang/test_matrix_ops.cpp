@@ -7,7 +7,7 @@ namespace qv::test {
 namespace {
 
 // NumPy shapes list the axes from the last (v) to x.
-const char* const kInputs = R"(
+const char* const kMatrixInputs = R"(
 rng = np.random.default_rng(5)
 save('a', np.float32([[1, 2, 3], [4, 5, 6]]))
 save('b', np.float32([[1, 0, 2, -1], [3, 1, 0, 2], [0, -2, 1, 1]]))
@@ -37,7 +37,7 @@ TEST(MatrixOps, AgainstNumpy)
                           "zc = load('zc')\n        ";
     // b, c: the planes of yb and yc (rows along t, columns along y).
     const std::string yt = "b = yb[:, 0, :, 0]; c = yc[:, 0, :, 0]\n        ";
-    RunProbeBatch(kInputs, {
+    RunProbeBatch(kMatrixInputs, {
         {"", "a *xy b", L + "same(r, a @ b)"},
         {"", "a5 *xy b", L + "same(r, np.matmul(a5, b))"},
         {"", "i *xy i", L + "same(r, np.float32(i) @ np.float32(i))"},

@@ -7,7 +7,7 @@ namespace qv::test {
 namespace {
 
 // The inputs every case sees (x is NumPy's last axis).
-const char* const kInputs = R"(
+const char* const kOperatorInputs = R"(
 save('i', np.int16([2, -3, 7, 100]))
 save('j', np.int32([3, 5, -2, 6]))
 save('n', np.uint8([100, 200, 0, 255]))
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(Operators, ArithmeticBitsAndShifts)
 {
-    RunProbeBatch(kInputs, {
+    RunProbeBatch(kOperatorInputs, {
         {"", "i + i", check("f(i) + f(i)")},
         {"", "i - j", check("f(i) - f(j)")},
         {"", "i * r", check("f(i) * rr")},
@@ -66,7 +66,7 @@ TEST_F(Operators, ArithmeticBitsAndShifts)
 
 TEST_F(Operators, ComparisonsLogicAndUnary)
 {
-    RunProbeBatch(kInputs, {
+    RunProbeBatch(kOperatorInputs, {
         {"", "r < i", check("(rr < f(i)).astype(np.uint8)")},
         {"", "i < 2.5", check("(i < np.int16(2)).astype(np.uint8)")},
         {"", "2.5 > i", check("(f(2.5) > f(i)).astype(np.uint8)")},
@@ -95,7 +95,7 @@ TEST_F(Operators, ComparisonsLogicAndUnary)
 // copied), in the operators and in «?:».
 TEST_F(Operators, LongOperandsWithOneElementOperands)
 {
-    RunProbeBatch(kInputs, {
+    RunProbeBatch(kOperatorInputs, {
         {"", "g * 2", check("g * f(2)")},
         {"", "3 * k", check("f(3) * f(k)")},
         {"", "1 - g / 4", check("f(1) - g / f(4)")},
@@ -120,7 +120,7 @@ TEST_F(Operators, LargeResultsOverTemporaryOperands)
         = "((np.arange(600 * 512) % 1013) * 0.25 - 100).astype(f).reshape(600, 512)";
     const std::string kept
         = "; same(load('vol'), " + vol + "); same(load('row'), f(np.arange(512) % 7 - 3))";
-    RunProbeBatch(kInputs, {
+    RunProbeBatch(kOperatorInputs, {
         {"", "(vol + 1) * (vol - 1)", check("(vol + f(1)) * (vol - f(1))") + kept},
         {"", "2 * (vol / 3) - vol", check("f(2) * (vol / f(3)) - vol") + kept},
         {"", "row - (vol * vol) / (vol + 1)", check("row - (vol * vol) / (vol + f(1))") + kept},
@@ -134,7 +134,7 @@ TEST_F(Operators, LargeResultsOverTemporaryOperands)
 
 TEST_F(Operators, CastsTilesAndInPlace)
 {
-    RunProbeBatch(kInputs, {
+    RunProbeBatch(kOperatorInputs, {
         {"", "(r4) i", check("f(i)")},
         {"", "(n1) 300.0", check("np.uint8([44])")},
         {"", "(i2) -2.7", check("np.int16([-2])")},
@@ -155,7 +155,7 @@ TEST_F(Operators, CastsTilesAndInPlace)
 
 TEST_F(Operators, Failures)
 {
-    RunProbeBatch(kInputs, {
+    RunProbeBatch(kOperatorInputs, {
         {"", "r & 1", "", "& returned 'invalid data type'"},
         {"", "~r", "", "~ returned 'invalid data type'"},
         {"", "r << 1", "", "<< returned 'invalid data type'"},

@@ -11,7 +11,7 @@ namespace qv::test {
 namespace {
 
 // s: i2 over six axes; f: r4 (z 4, y 7, x 9); c: complex r4 (y 3, x 5); p: r4 10 x 10.
-const char* kArrays = R"(
+const char* kOrderFilterArrays = R"(
 rng = np.random.default_rng(21)
 save('s', rng.integers(-99, 100, (2, 3, 4, 3, 5, 6)).astype(np.int16))
 save('f', rng.normal(0, 3, (4, 7, 9)).astype(np.float32))
@@ -49,13 +49,13 @@ TEST(OrderFilters, MedianAndSortAgainstNumPy)
         cases.push_back({ "", "sort" + dir,
             "same(r, np.sort(load('s'), axis=" + std::to_string(-(axis + 1)) + "))" });
     }
-    RunProbeBatch(kArrays, cases);
+    RunProbeBatch(kOrderFilterArrays, cases);
 }
 
 TEST(OrderFilters, BoxFiltersAgainstSciPy)
 {
     const std::string scipy = "from scipy import ndimage as nd; ";
-    RunProbeBatch(kArrays,
+    RunProbeBatch(kOrderFilterArrays,
         {
             { "", "cmedian(f, 0, {3, 5})",
                 scipy + "same(r, nd.median_filter(load('f'), size=(1, 5, 3), mode='wrap'))" },

@@ -12,7 +12,7 @@ namespace {
 
 // l: a line of 200; m: r4 (z 2, y 5, x 3); s: i2 over six axes; c: complex r4 (y 3, x 4);
 // w: two t planes of a 2 x 3 plane.
-const char* kArrays = R"(
+const char* kPadShiftArrays = R"(
 rng = np.random.default_rng(8)
 save('l', np.arange(1, 201, dtype=np.float32))
 save('m', rng.normal(0, 3, (2, 5, 3)).astype(np.float32))
@@ -24,7 +24,7 @@ save('q4', np.float32([1, 2, 3, 4]))
 
 TEST(PadShift, PadAndPadsimAgainstNumPy)
 {
-    RunProbeBatch(kArrays,
+    RunProbeBatch(kPadShiftArrays,
         {
             { "", "pad(\"x\", l, 256)", "same(r, np.pad(load('l'), (0, 56)))" },
             { "", "padsim(\"x\", l, 256)", "same(r, np.pad(load('l'), (28, 28)))" },
@@ -43,7 +43,7 @@ TEST(PadShift, PadAndPadsimAgainstNumPy)
 
 TEST(PadShift, ShiftFlipTileStuffAgainstNumPy)
 {
-    RunProbeBatch(kArrays,
+    RunProbeBatch(kPadShiftArrays,
         {
             { "", "shift(\"x\", q4, 1)", "same(r, np.float32([4, 1, 2, 3]))" },
             { "", "shiftx(q4, -1)", "same(r, np.float32([2, 3, 4, 1]))" },

@@ -13,7 +13,7 @@ namespace {
 
 // b: r4 (z 2, y 3, x 4) of distinct values; s: i2 over six axes; c: complex r4 (y 3, x 4);
 // g: r4 (y 5, x 4) for the index moves; e16: 16 rows of 3 for eflip, e8: 8 rows of 2.
-const char* kArrays = R"(
+const char* kReshapeArrays = R"(
 rng = np.random.default_rng(3)
 save('b', np.arange(24, dtype=np.float32).reshape(2, 3, 4) * 1.5 - 7)
 save('s', rng.integers(-99, 100, (2, 3, 2, 3, 4, 5)).astype(np.int16))
@@ -26,7 +26,7 @@ def flat(a): return a.reshape(-1)
 
 TEST(Reshape, ReshapeSqueezePermuteTransAgainstNumPy)
 {
-    RunProbeBatch(kArrays,
+    RunProbeBatch(kReshapeArrays,
         {
             // Storage order: x fastest, so NumPy's C order of the reversed sizes.
             { "", "reshape(b, 6, 2, 2)", "same(r, load('b').reshape(2, 2, 6))" },
@@ -71,7 +71,7 @@ TEST(Reshape, ReshapeSqueezePermuteTransAgainstNumPy)
 
 TEST(Reshape, RotationsIndexMovesAndEchoOrderAgainstNumPy)
 {
-    RunProbeBatch(kArrays,
+    RunProbeBatch(kReshapeArrays,
         {
             // rotxy puts (x, y) at (ny - 1 - y, x): a clockwise rot90 of NumPy's (y, x) plane.
             { "", "rotxy(b)", "same(r, np.rot90(load('b'), -1, axes=(1, 2)))" },

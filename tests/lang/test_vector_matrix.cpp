@@ -12,7 +12,7 @@ namespace {
 
 // b: r4 (t 3, z 1, y 1, x 2); c: i2 (t 3) tiled along x; v3: r4 3-vectors along x (y 4);
 // w3: complex 3-vectors along x (y 1); yt: (t 4, z 1, y 4, x 1); sq: an asymmetric 3 x 3.
-const char* kArrays = R"(
+const char* kVectorMatrixArrays = R"(
 rng = np.random.default_rng(11)
 save('b', rng.normal(size=(3, 1, 1, 2)).astype(np.float32))
 save('c', np.int16([2, -3, 5]).reshape(3, 1, 1, 1))
@@ -26,7 +26,7 @@ save('cs', (rng.normal(size=(2, 2)) + 1j * rng.normal(size=(2, 2))).astype(np.co
 
 TEST(VectorMatrix, AgainstNumPy)
 {
-    RunProbeBatch(kArrays,
+    RunProbeBatch(kVectorMatrixArrays,
         {
             // t: the second operand is tiled along x.
             { "", "dot(\"t\", b, c)",

@@ -12,7 +12,7 @@
 // tests/data/fuzz/raw_file, pulsegen and plotpulse. The raw-file header blocks are 39,940 to
 // 228,020 bytes long, so fuzz_raw_file needs -max_len=262144 to mutate past them; its seeds
 // (fixture_*) and the other fixture_* seeds are files that tests/tools/make_scanner_fixtures.py
-// makes. A crashing input goes into that folder so that fileio_scanner_corpus_test runs it
+// makes. A crashing input goes into that folder so that test_fileio runs it
 // from then on.
 
 #include "tests/fileio/fuzz/scanner_input.h"

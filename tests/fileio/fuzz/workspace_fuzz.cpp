@@ -8,7 +8,7 @@
 //   build-fuzz/bin/fuzz_workspace -max_total_time=60 -max_len=4096 \
 //     /tmp/workspace_corpus tests/data/fuzz/workspace
 // A crashing input is written as crash-<hash>; copy it into tests/data/fuzz/workspace/ so
-// that fileio_workspace_corpus_test runs it from then on.
+// that test_fileio runs it from then on.
 
 #include "tests/fileio/fuzz/workspace_input.h"
 

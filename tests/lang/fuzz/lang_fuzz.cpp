@@ -10,7 +10,7 @@
 //     -malloc_limit_mb=1024 -dict=tests/lang/fuzz/lang.dict /tmp/lang_corpus tests/data/fuzz/lang
 // Arrays over 512 MB are refused by the allocator, so the language's out-of-memory paths run
 // instead of the fuzzer's memory limit. A crashing input is written as crash-<hash>; copy it
-// into tests/data/fuzz/lang/ so that test_lang_fuzz_corpus runs it from then on.
+// into tests/data/fuzz/lang/ so that test_lang runs it from then on.
 
 #include "tests/lang/fuzz/lang_input.h"
 
