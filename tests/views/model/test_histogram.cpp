@@ -2,6 +2,7 @@
 // bins, masks, planes and columns, names and the bin commands.
 
 #include "tests/views/model/model_fixture.h"
+#include "tests/views/model/plain_view.h"
 
 #include "core/mdi_view.h"
 #include "core/ost_data.h"
@@ -16,14 +17,7 @@ namespace {
 
 using namespace qv::views;
 
-class PlainView : public CMdiView {
-public:
-    PlainView(int kind, COstData* a)
-        : CMdiView(kind)
-    {
-        m_data[0] = a;
-    }
-};
+using qv::test::PlainView;
 
 class HistogramTest : public qv::test::ViewsModelTest {
 protected:

@@ -2,6 +2,7 @@
 // map_coordinates), the plot names and the append messages.
 
 #include "tests/views/model/model_fixture.h"
+#include "tests/views/model/plain_view.h"
 
 #include "core/cursors.h"
 #include "core/mdi_view.h"
@@ -19,14 +20,7 @@ namespace {
 
 using namespace qv::views;
 
-class PlainView : public CMdiView {
-public:
-    explicit PlainView(COstData* a)
-        : CMdiView(kKind2d)
-    {
-        m_data[0] = a;
-    }
-};
+using qv::test::PlainView;
 
 class ProfileTest : public qv::test::ViewsModelTest {
 protected:

@@ -1,6 +1,7 @@
 // The 2-D view's read-out texts and ROI statistics (the statistics against NumPy).
 
 #include "tests/views/model/model_fixture.h"
+#include "tests/views/model/plain_view.h"
 
 #include "arrayops/roi/roi_model.h"
 #include "core/mdi_view.h"
@@ -17,14 +18,7 @@ namespace {
 
 using namespace qv::views;
 
-class PlainView : public CMdiView {
-public:
-    explicit PlainView(COstData* a)
-        : CMdiView(kKind2d)
-    {
-        m_data[0] = a;
-    }
-};
+using qv::test::PlainView;
 
 class TwoDReadoutTest : public qv::test::ViewsModelTest {
 protected:

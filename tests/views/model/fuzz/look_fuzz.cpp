@@ -7,7 +7,7 @@
 //   mkdir -p /tmp/look_corpus
 //   build-fuzz/bin/fuzz_look -max_total_time=60 -max_len=4096 /tmp/look_corpus tests/data/fuzz/look
 // A crashing input is written as crash-<hash>; copy it into tests/data/fuzz/look/ so that
-// test_views_look_corpus runs it from then on.
+// test_views_model runs it from then on.
 
 #include "tests/views/model/fuzz/look_input.h"
 
