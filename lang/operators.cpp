@@ -13,21 +13,12 @@
 #include <cstring>
 
 using qv::lang::MessageStyleStep;
+using qv::lang::NewResult;
 using qv::lang::SetText;
 
 namespace {
 
 enum class TypeRule { Arithmetic, Integer, Left, Boolean };
-
-// An empty result in the temporaries space, handed out at once.
-COstData* newResult(COstData** result, CDataSpace* temporaries)
-{
-    COstData* r = temporaries->NewData();
-    *result = r;
-    if (!r)
-        throw "out of memory";
-    return r;
-}
 
 void checkTyped(const COstData* a)
 {
@@ -130,7 +121,7 @@ int engineBinary(const char* display, COstData** result, CDataSpace* temporaries
 {
     SetText(eval_err_function, display);
     return MessageStyleStep([&] {
-        COstData& r = *newResult(result, temporaries);
+        COstData& r = *NewResult(result, temporaries);
         shapeBinary(r, *a, *b, rule);
         EngineInto(r, *a, *b, setup);
     });
@@ -141,7 +132,7 @@ int functorBinary(const char* display, COstData** result, CDataSpace* temporarie
 {
     SetText(eval_err_function, display);
     return MessageStyleStep([&] {
-        COstData& r = *newResult(result, temporaries);
+        COstData& r = *NewResult(result, temporaries);
         shapeBinary(r, *a, *b, TypeRule::Arithmetic, false);
         const COstData* left = a;
         const COstData* right = b;
@@ -253,7 +244,7 @@ int OpMultiply(COstData** result, CDataSpace* temporaries, COstData* a, COstData
 {
     SetText(eval_err_function, "*");
     return MessageStyleStep([&] {
-        COstData& r = *newResult(result, temporaries);
+        COstData& r = *NewResult(result, temporaries);
         checkTyped(a);
         checkTyped(b);
         MultiplyOperands(r, *a, *b, temporaries);
@@ -270,7 +261,7 @@ int engineUnary(const char* display, COstData** result, CDataSpace* temporaries,
 {
     SetText(eval_err_function, display);
     return MessageStyleStep([&] {
-        COstData& r = *newResult(result, temporaries);
+        COstData& r = *NewResult(result, temporaries);
         checkTyped(a);
         r.CopyTypeRes(*a);
         r.SetType(typeOf(a->GetType()));
@@ -354,7 +345,7 @@ int TernarySelect(
 {
     SetText(eval_err_function, "()?():()");
     return MessageStyleStep([&] {
-        COstData& r = *newResult(result, temporaries);
+        COstData& r = *NewResult(result, temporaries);
         checkTyped(c);
         checkTyped(a);
         checkTyped(b);
@@ -395,7 +386,7 @@ int TernarySelect(
 int CastToType(COstData** result, CDataSpace* temporaries, ElementType type, COstData* source)
 {
     return MessageStyleStep([&] {
-        COstData& r = *newResult(result, temporaries);
+        COstData& r = *NewResult(result, temporaries);
         checkTyped(source);
         if (!qv::IsValidType(type))
             throw "invalid data type";
