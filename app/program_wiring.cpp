@@ -20,7 +20,6 @@
 #include "views/oned/view1d.h"
 #include "views/rgb/viewrgb.h"
 #include "views/xy/viewxy.h"
-#include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
 #include "views/workspace/workspace_views_impl.h"
 
@@ -35,6 +34,7 @@ void WireProgram(AppGlobals& globals)
     qv::views::Register1dKind(globals.app);
     qv::views::RegisterXyKind(globals.app);
     qv::views::RegisterRgbKind(globals.app);
+    WireToolLink();
     qv::fileioHooks().displayRgb = [](COstData* red, COstData* green, COstData* blue,
                                        const std::string& caption) {
         return CRgb::DisplayWindow(red, green, blue, caption) != nullptr;
@@ -42,11 +42,6 @@ void WireProgram(AppGlobals& globals)
     // What the file steps open and measure: 1-D and 2-D views and the automatic window/level.
     qv::fileioHooks().display1d = [](COstData* array, int component, int overlay) {
         return C1d::DisplayWindow(array, component, overlay) != nullptr;
-    };
-    // Profiles and through-plane curves of the 2-D view open as 1-D plots.
-    qv::views::toolHooks().openPlot1d = [](COstData* array, int component) -> WindowItem* {
-        CFrame1d* frame = C1d::DisplayWindow(array, component, 1);
-        return frame ? frame->m_item : nullptr;
     };
     qv::fileioHooks().display2d = [](COstData* array, int component, int zoom) {
         return C2d::DisplayWindow(array, component, static_cast<float>(zoom), 0) != nullptr;

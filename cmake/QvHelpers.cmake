@@ -170,6 +170,8 @@ function(qv_add_test name)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # Libraries may add checks of their own to every test program that links them.
+  set_target_properties(${name} PROPERTIES QV_TEST_PROGRAM ON)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} qv_test_support GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     QV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"

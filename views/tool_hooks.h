@@ -1,9 +1,10 @@
 #pragma once
-// What the views call in the tools and the file dialogs. The tools are not all there yet: each
-// sets its entry when it lands, and until then an empty entry means the call does nothing.
+// What the views call in the tools, the main frame's broadcasts and the file dialogs: one
+// interface, installed once by the program's wiring at start-up (app/program_wiring). Every
+// entry must be answered; tests install a double, and a test that reaches a call with none
+// installed fails.
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -15,48 +16,68 @@ struct WindowItem;
 
 namespace qv::views {
 
-struct ToolHooks {
-    // The selected windows became the tools' source (source kind 2).
-    std::function<void()> setToolSource;
-    // A window or array goes away: the tools forget it.
-    std::function<void(WindowItem*)> forgetWindow;
-    std::function<void(COstData*)> forgetData;
-    // Every open tool refreshes (after a ROI change).
-    std::function<void()> updateAll;
+class ToolLink {
+public:
+    ToolLink() = default;
+    ToolLink(const ToolLink&) = delete;
+    ToolLink& operator=(const ToolLink&) = delete;
+    virtual ~ToolLink() = default;
+
+    // The broadcasts to every tool. The selected windows (or the desktop, or the script list)
+    // became the tools' source; a data view got the focus with its first array; a window or
+    // an array goes away; every open tool and view refreshes.
+    virtual void SetToolSource(int kind, int quiet) = 0;
+    virtual void SetToolData(COstData* array, int quiet) = 0;
+    virtual void ForgetWindow(WindowItem* item) = 0;
+    virtual void ForgetData(COstData* array) = 0;
+    virtual void UpdateAll() = 0;
+
     // The zoom tool shows the current zoom.
-    std::function<void()> refreshZoomTool;
+    virtual void RefreshZoomTool() = 0;
     // Pipe records of the read-outs and statistics: the record's name and its numbers.
-    std::function<void(const std::string& record, const double* values, int count)> pipe;
+    virtual void Pipe(const std::string& record, const double* values, int count) = 0;
     // The wave-direction tool: its overlay (mode 14) and the pixel under the cursor.
-    std::function<void(QPainter&, const COstData*, float sx, float sy)> waveDirOverlay;
-    std::function<void(const COstData*, std::uint64_t x, std::uint64_t y)> waveDirCursor;
+    virtual void WaveDirOverlay(QPainter& painter, const COstData* array, float sx, float sy) = 0;
+    virtual void WaveDirCursor(const COstData* array, std::uint64_t x, std::uint64_t y) = 0;
     // The window/level tool's mouse drag (window entry, dx, dy).
-    std::function<void(WindowItem*, int dx, int dy)> mouseWindowLevel;
+    virtual void MouseWindowLevel(WindowItem* item, int dx, int dy) = 0;
     // "&print...": opens the print composer with the view's window in its current cell.
-    std::function<void(WindowItem*)> printWindow;
+    virtual void PrintWindow(WindowItem* item) = 0;
     // Opens an array as a 1-D plot showing a component with the plot's overlay; the new
     // window's entry, or null when none opened.
-    std::function<WindowItem*(COstData* array, int component)> openPlot1d;
-    // Opens an x-y plot of y against x titled name (the x-y kind installs it); false when
-    // none opened.
-    std::function<bool(COstData* x, COstData* y, const std::string& name)> openXy;
+    virtual WindowItem* OpenPlot1d(COstData* array, int component) = 0;
+    // Opens an x-y plot of y against x titled name; false when none opened.
+    virtual bool OpenXy(COstData* x, COstData* y, const std::string& name) = 0;
     // Copying and saving what a view shows.
-    std::function<void(CMdiView&)> copyView;
-    std::function<void(CMdiView&)> saveView;
-    // "edit data": an edit grid on the array (the edit kind installs it).
-    std::function<void(COstData*)> editData;
+    virtual void CopyView(CMdiView& view) = 0;
+    virtual void SaveView(CMdiView& view) = 0;
+    // "edit data": an edit grid on the array.
+    virtual void EditData(COstData* array) = 0;
 };
 
-// The one table; tools fill their entries at start-up.
-ToolHooks& toolHooks();
+// The installed link. Before any is installed, calls go to one that does nothing (the test
+// programs replace that one by a link that fails the test).
+ToolLink& toolLink();
+// Installs a link (null: none); returns the one installed before, or null.
+ToolLink* SetToolLink(ToolLink* link);
 
-// Sends a pipe record with its numbers, when a tool takes them.
+// A link installed for one scope (tests), the previous one put back after.
+class ScopedToolLink {
+public:
+    explicit ScopedToolLink(ToolLink& link) : m_previous(SetToolLink(&link)) { }
+    ScopedToolLink(const ScopedToolLink&) = delete;
+    ScopedToolLink& operator=(const ScopedToolLink&) = delete;
+    ~ScopedToolLink() { SetToolLink(m_previous); }
+
+private:
+    ToolLink* m_previous;
+};
+
+// Sends a pipe record with its numbers.
 inline void pipeRecord(const char* record, std::initializer_list<double> values)
 {
-    if (auto& hooks = toolHooks(); hooks.pipe) {
-        std::vector<double> v(values);
-        hooks.pipe(record, v.data(), int(v.size()));
-    }
+    std::vector<double> v(values);
+    toolLink().Pipe(record, v.data(), int(v.size()));
 }
 
 } // namespace qv::views

@@ -72,16 +72,7 @@ void RegisterFileOpen(CMainFrame& frame)
         CDialogSaveAs dialog(nullptr);
         execModal(dialog);
     };
-    views::toolHooks().saveView = [](CMdiView& view) {
-        CDialogSaveAs dialog(view.m_item);
-        execModal(dialog);
-    };
     InstallViewPictures();
-    // The copy command of the 1-D, 2-D and x-y views.
-    views::toolHooks().copyView = [](CMdiView& view) {
-        CDialogCopy dialog(&view);
-        execModal(dialog);
-    };
     // File > Open first offers the crash workspace of a run that ended in a crash.
     if (!fileioHooks().recoverCrashFile)
         fileioHooks().recoverCrashFile = [] { WorkspaceFile().RecoverCrashFile(); };

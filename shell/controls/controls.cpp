@@ -584,6 +584,12 @@ void CSift::ButtonClicked(int id)
             if (item.id == chosen)
                 *m_kindMask = SiftPick(*m_kindMask, item.bit, m_exclusive != 0);
     }
+    // The form draws again: its tool's input is chosen under the new mask.
+    if (auto* form = qobject_cast<CMfiForm*>(m_parent)) {
+        if (form->tool)
+            form->tool->UpdateSelection();
+        form->OnDraw();
+    }
     if (m_parent)
         m_parent->update();
 }

@@ -310,6 +310,8 @@ void CMfi::OpenTool()
 
 void CMfi::ShowData(COstData* array)
 {
+    // The array comes from the active data window: the tool takes the selected windows.
+    m_sourceKind = kSourceWindows;
     if (!m_displayed)
         DisplayMfi();
     SetData(array, 0);

@@ -72,6 +72,8 @@ public:
 
     // Notifications.
     void OpenTool();
+    // Opens the tool on the array of the active data window; the source becomes the
+    // selected windows.
     void ShowData(COstData* array);
     void SetSource(int kind, int quiet);
     void SetData(COstData* array, int quiet);

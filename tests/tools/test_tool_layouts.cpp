@@ -3,6 +3,7 @@
 // inside its parent, no text is cut and no toolbar hides a button in its overflow), and the
 // window/level drag on an image.
 
+#include "app/program_wiring.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/tools/layout_check.h"
 
@@ -43,17 +44,9 @@ protected:
     void SetUp() override
     {
         globals = std::make_unique<AppGlobals>();
-        qv::views::RegisterViewKinds(globals->app);
-        qv::views::RegisterEditKind(globals->app);
-        qv::views::Register1dKind(globals->app);
-        qv::views::RegisterXyKind(globals->app);
-        qv::views::RegisterRgbKind(globals->app);
-        qv::RegisterInversion(globals->app);
-        qv::RegisterDisplayTools(globals->app);
-        qv::RegisterProcessingTools(globals->app);
-        qv::RegisterDesk(globals->app);
+        qv::WireProgram(*globals);
         ASSERT_EQ(globals->app.InitInstance(), 1);
-        qv::RegisterFileOpen(frame());
+        qv::WireAfterStart();
         frame().resize(1600, 1000);
         frame().show();
         QApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "core/data_space.h"
 #include "core/window_space.h"
 #include "tests/support/recording_host.h"
+#include "tests/views/tool_link_double.h"
 #include "views/base/kind_record.h"
 #include "views/model/twod_model.h"
 #include "views/twod/view2d.h"
@@ -24,6 +25,8 @@ protected:
     qv::ScopedGlobalDataSpace globalData { data };
     qv::ScopedGlobalWindowSpace globalWindows { windows };
     RecordingHostScope rec;
+    // What the views ask of the tools.
+    ToolLinkScope links;
     QMdiArea area;
     qv::views::TwoDState savedState = qv::views::twoD();
 

@@ -721,11 +721,6 @@ void RegisterWinLevTool(COstrelApp& app)
         PrefComponent::WinLev,
         [](OptionReader& reader) { ScanfWinLevOption(reader, winLevTool().state.options); },
         [](std::FILE* file) { PrintfWinLevOptions(file, winLevTool().state.options); });
-    views::toolHooks().mouseWindowLevel = [](WindowItem* item, int dx, int dy) {
-        winLevTool().MouseWindowLevel(item, static_cast<float>(dx), static_cast<float>(dy));
-        // The form shows the dragged window and level.
-        winLevTool().Refresh();
-    };
 }
 
 } // namespace qv

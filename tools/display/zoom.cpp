@@ -218,10 +218,6 @@ void RegisterZoomTool(COstrelApp& app)
         PrefComponent::Zoom,
         [](OptionReader& reader) { ScanfZoomOption(reader, zoomTool().options); },
         [](std::FILE* file) { PrintfZoomOptions(file, zoomTool().options); });
-    views::toolHooks().refreshZoomTool = [] {
-        if (zoomTool().IsDisplayed())
-            zoomTool().Document().UpdateAllViews();
-    };
 }
 
 } // namespace qv

@@ -71,9 +71,6 @@ void RegisterProcessingTools(COstrelApp& app)
     app.preferences.set(
         PrefComponent::Pipe,
         [](OptionReader& reader) { proc::ScanfPipeOption(reader, pipeTool().state); }, nullptr);
-    views::toolHooks().pipe = [](const std::string& writer, const double* values, int count) {
-        pipeTool().Write(writer, values, count);
-    };
     FillToolSlot("CRes", &resTool());
     app.templates.provide("CRes", [] { return resTool().NewTemplate(); });
     FillToolSlot("CShift", &shiftTool());
@@ -93,13 +90,6 @@ void RegisterProcessingTools(COstrelApp& app)
         PrefComponent::WaveDir,
         [](OptionReader& reader) { proc::ScanfWaveDirOption(reader, waveDirTool().options); },
         nullptr);
-    views::toolHooks().waveDirOverlay = [](QPainter& painter, const COstData* array, float sx,
-                                            float sy) {
-        waveDirTool().DrawOverlay(painter, array, sx, sy);
-    };
-    views::toolHooks().waveDirCursor = [](const COstData* array, std::uint64_t x, std::uint64_t y) {
-        waveDirTool().SetCursorPoint(array, x, y);
-    };
     FillToolSlot("CTArrive", &tarriveTool());
     app.templates.provide("CTArrive", [] { return tarriveTool().NewTemplate(); });
 }

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/window_space.h"
+#include "shell/model/mfi.h"
 #include "views/base/mdi_doc.h"
 #include "views/base/view_base.h"
 #include "views/model/twod_mouse.h"
@@ -32,8 +33,7 @@ CMdiFrame::~CMdiFrame()
     // The view goes first (it still reads the document), then the document.
     delete widget();
     m_document.reset();
-    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
-        hooks.updateAll();
+    qv::views::toolLink().UpdateAll();
 }
 
 void CMdiFrame::AttachData(WindowItem* item, COstData* data, std::unique_ptr<CMdiDoc> document)
@@ -87,8 +87,8 @@ void CMdiFrame::SetMDISelection(Qt::KeyboardModifiers modifiers)
                 if (QWidget* frame = view->Frame())
                     frame->update();
         update();
-        if (auto& hooks = qv::views::toolHooks(); hooks.setToolSource)
-            hooks.setToolSource();
+        // The tools that take windows of this kind follow the selection.
+        qv::views::toolLink().SetToolSource(CMfi::kSourceWindows, 1);
     });
 }
 

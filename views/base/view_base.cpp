@@ -77,11 +77,11 @@ CViewBase::~CViewBase()
 {
     qv::Guarded("CMdiView::~CMdiView", [&] {
         KillScrollTimer();
-        auto& hooks = qv::views::toolHooks();
-        if (hooks.forgetWindow && m_item)
-            hooks.forgetWindow(m_item);
-        if (hooks.forgetData && m_data[0])
-            hooks.forgetData(m_data[0]);
+        qv::views::ToolLink& link = qv::views::toolLink();
+        if (m_item)
+            link.ForgetWindow(m_item);
+        if (m_data[0])
+            link.ForgetData(m_data[0]);
         m_ownsData = m_ownsData && m_deleteDataOnClose;
         ReleaseFromSpaces();
     });
@@ -419,8 +419,7 @@ void CViewBase::CalcHistogram(int id)
         CMainFrame* frame = CMainFrame::Instance();
         std::string error = r.error;
         if (error.empty()) {
-            auto& open = qv::views::toolHooks().openXy;
-            if (!open || !open(r.bins, r.counts, r.base))
+            if (!qv::views::toolLink().OpenXy(r.bins, r.counts, r.base))
                 error = "display failed";
         }
         if (frame) {
@@ -501,37 +500,25 @@ std::string CViewBase::Location(const char* method) const
 
 bool CViewBase::RunToolOutput(int id)
 {
-    auto& hooks = qv::views::toolHooks();
+    qv::views::ToolLink& link = qv::views::toolLink();
     switch (id) {
     case qv::CmdFilePrint:
-        if (hooks.printWindow)
-            hooks.printWindow(m_item);
+        link.PrintWindow(m_item);
         return true;
     case qv::CmdEditCopy:
-        qv::Guarded(Location("OnCopy").c_str(), [&] {
-            if (hooks.copyView)
-                hooks.copyView(*this);
-        });
+        qv::Guarded(Location("OnCopy").c_str(), [&] { link.CopyView(*this); });
         return true;
     case qv::CmdFileSave:
-        qv::Guarded(Location("OnFileSave").c_str(), [&] {
-            if (hooks.saveView)
-                hooks.saveView(*this);
-        });
+        qv::Guarded(Location("OnFileSave").c_str(), [&] { link.SaveView(*this); });
         return true;
     default:
         return false;
     }
 }
 
-std::optional<qv::CommandState> CViewBase::ToolOutputState(int id)
+std::optional<qv::CommandState> CViewBase::ToolOutputState(int)
 {
-    const auto& hooks = qv::views::toolHooks();
-    const bool tool = id == qv::CmdFilePrint ? static_cast<bool>(hooks.printWindow)
-        : id == qv::CmdEditCopy              ? static_cast<bool>(hooks.copyView)
-                                             : static_cast<bool>(hooks.saveView);
-    if (!tool)
-        return std::nullopt;
+    // Print, copy and save are always there: the wiring installs the tools that do them.
     return qv::CommandState {};
 }
 

@@ -69,8 +69,7 @@ CViewImage::CViewImage(int kind, QWidget* parent)
 void CViewImage::UpdateViewsAndTools()
 {
     qv::host().updateViews();
-    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
-        hooks.updateAll();
+    qv::views::toolLink().UpdateAll();
 }
 
 ImagePixel CViewImage::PixelAt(const QPoint& client) const
@@ -198,8 +197,7 @@ void CViewImage::FitFrameAround(CMdiFrame& frame, int& fitMode, CLookPlane& p, s
         m_item->height = std::max(0, h - 4 - strip);
         PlaceFrame(frame, w, h, borderW, borderH, client);
     }
-    if (auto& hooks = qv::views::toolHooks(); hooks.refreshZoomTool)
-        hooks.refreshZoomTool();
+    qv::views::toolLink().RefreshZoomTool();
     SizeTools();
     // The frame's own resize asks for no refit.
     fitMode = 0;
@@ -302,8 +300,7 @@ void CViewImage::mouseMoved(const QPoint& client, bool leftHeld)
             const float dx = float(p.x - m_edit.anchor.x), dy = float(m_edit.anchor.y - p.y);
             m_edit.anchor = p;
             if (std::fabs(dx) + std::fabs(dy) < 50.0f) {
-                if (auto& hooks = qv::views::toolHooks(); hooks.mouseWindowLevel)
-                    hooks.mouseWindowLevel(m_item, int(dx), int(dy));
+                qv::views::toolLink().MouseWindowLevel(m_item, int(dx), int(dy));
                 WindowLevelDragged();
             }
         } else if (DragEdits(mode)) {

@@ -159,7 +159,6 @@ int& LastEnterDirection()
 void RegisterEditKind(COstrelApp& app)
 {
     app.templates.provide("CMdiEdit", [] { return CMdiEditRecord().NewTemplate(); });
-    toolHooks().editData = [](COstData* array) { CMdiEdit::DisplayWindow(array); };
 }
 
 } // namespace qv::views
@@ -580,7 +579,7 @@ void CViewEdit::focusInEvent(QFocusEvent* event)
     CViewBase::focusInEvent(event);
     qv::Guarded("CViewEdit::OnSetFocus", [&] {
         if (CMainFrame* frame = CMainFrame::Instance()) {
-            frame->SetToolData(m_data[0], 1);
+            qv::views::toolLink().SetToolData(m_data[0], 1);
             UpdateScrollStatus();
             frame->SetUndoText(m_data[0] ? m_data[0]->GetUndoText() : "");
         }

@@ -48,8 +48,42 @@ CNewRgb& CNewRgb::Instance()
 
 #include "views/tool_hooks.h"
 
-qv::views::ToolHooks& qv::views::toolHooks()
+namespace {
+
+// The link in place while none is installed: every call is dropped.
+class NoToolLink final : public qv::views::ToolLink {
+public:
+    void SetToolSource(int, int) override { }
+    void SetToolData(COstData*, int) override { }
+    void ForgetWindow(WindowItem*) override { }
+    void ForgetData(COstData*) override { }
+    void UpdateAll() override { }
+    void RefreshZoomTool() override { }
+    void Pipe(const std::string&, const double*, int) override { }
+    void WaveDirOverlay(QPainter&, const COstData*, float, float) override { }
+    void WaveDirCursor(const COstData*, std::uint64_t, std::uint64_t) override { }
+    void MouseWindowLevel(WindowItem*, int, int) override { }
+    void PrintWindow(WindowItem*) override { }
+    WindowItem* OpenPlot1d(COstData*, int) override { return nullptr; }
+    bool OpenXy(COstData*, COstData*, const std::string&) override { return false; }
+    void CopyView(CMdiView&) override { }
+    void SaveView(CMdiView&) override { }
+    void EditData(COstData*) override { }
+};
+
+qv::views::ToolLink* g_toolLink = nullptr;
+
+} // namespace
+
+qv::views::ToolLink& qv::views::toolLink()
 {
-    static ToolHooks hooks;
-    return hooks;
+    static NoToolLink none;
+    return g_toolLink ? *g_toolLink : none;
+}
+
+qv::views::ToolLink* qv::views::SetToolLink(ToolLink* link)
+{
+    ToolLink* previous = g_toolLink;
+    g_toolLink = link;
+    return previous;
 }

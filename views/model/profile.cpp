@@ -176,8 +176,7 @@ void history(const std::string& line)
 
 void showPlot(CMdiView& view, PlotOutcome& r, const std::string& line)
 {
-    auto& hooks = toolHooks();
-    r.window = hooks.openPlot1d ? hooks.openPlot1d(r.plot, view.GetIqmp(0)) : nullptr;
+    r.window = toolLink().OpenPlot1d(r.plot, view.GetIqmp(0));
     r.done = true;
     if (!r.window)
         return;

@@ -270,7 +270,7 @@ void CView1d::focusInEvent(QFocusEvent* event)
                     });
                 }
             if (m_data[0]) {
-                frame->SetToolData(m_data[0], 1);
+                qv::views::toolLink().SetToolData(m_data[0], 1);
                 frame->SetUndoText(m_data[0]->GetUndoText());
             }
         }

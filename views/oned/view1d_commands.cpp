@@ -37,8 +37,7 @@ namespace {
 
 void updateAll()
 {
-    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
-        hooks.updateAll();
+    qv::views::toolLink().UpdateAll();
     qv::host().updateViews();
 }
 
@@ -499,8 +498,8 @@ bool CView1d::Run(int id)
         return true;
     case qv::CmdEditXRange:
         // An edit grid on the x range (the 2-D view's "edit/x roi" does the same).
-        if (COstData* r = qv::globalDataSpace().FindData("roi_x"); r && qv::views::toolHooks().editData)
-            qv::views::toolHooks().editData(r);
+        if (COstData* r = qv::globalDataSpace().FindData("roi_x"))
+            qv::views::toolLink().EditData(r);
         return true;
     default:
         return false;

@@ -206,11 +206,11 @@ CViewRgb::~CViewRgb()
     qv::Guarded("CViewRgb::~CViewRgb", [&] {
         if (CRgb::ActiveView() == this)
             CRgb::ActiveView() = nullptr;
-        auto& hooks = qv::views::toolHooks();
+        qv::views::ToolLink& link = qv::views::toolLink();
         // Green and blue here; the base forgets the window entry and red.
         for (int s = 1; s < 3; ++s)
-            if (hooks.forgetData && m_data[s])
-                hooks.forgetData(m_data[s]);
+            if (m_data[s])
+                link.ForgetData(m_data[s]);
         if (!(m_ownsData && m_deleteDataOnClose))
             return;
         // The arrays go with the window (no undo keeps them). One array may show in two
@@ -227,8 +227,7 @@ CViewRgb::~CViewRgb()
                 data.DelData(a);
         }
         if (COstData* red = m_data[0]; red && data.IsDataValid(red)) {
-            if (hooks.forgetData)
-                hooks.forgetData(red);
+            link.ForgetData(red);
             const std::uint64_t serial = red->GetSerial();
             qv::globalWindowSpace().DelAllImages(red, kKindEdit);
             if (data.IsDataValid(red) && red->GetSerial() == serial)
@@ -323,7 +322,7 @@ void CViewRgb::focusInEvent(QFocusEvent* event)
                 }
             // The displayed tools recompute their selection on the red array.
             if (m_data[0])
-                frame->SetToolData(m_data[0], 1);
+                qv::views::toolLink().SetToolData(m_data[0], 1);
             for (COstData* a : m_data)
                 if (a) {
                     frame->SetUndoText(a->GetUndoText());

@@ -281,12 +281,9 @@ void CViewRgb::zoomAll(float zoom)
 
 void CViewRgb::editData(int channel)
 {
-    auto& hooks = qv::views::toolHooks();
-    if (!hooks.editData)
-        return;
     for (int c = 0; c < 3; ++c)
         if (m_data[c] && (channel < 0 || c == channel))
-            hooks.editData(m_data[c]);
+            qv::views::toolLink().EditData(m_data[c]);
 }
 
 bool CViewRgb::OnDuplicate()

@@ -235,6 +235,9 @@ void CView2d::focusInEvent(QFocusEvent* event)
                 a->setCheckable(true);
                 a->setChecked(true);
             }
+        // The displayed tools recompute their selection on the window's array.
+        if (m_data[0])
+            qv::views::toolLink().SetToolData(m_data[0], 1);
         DrawUpdate();
     });
     UpdateScrollStatus();
@@ -394,8 +397,7 @@ void CView2d::paintOverlay(QPainter& painter, int ex, int ey, float sx, float sy
         m_wavePointPending = false;
         PaintShapes(painter, shapes, pen.color());
         if (qv::views::GetOverlay2d(false) == 14)
-            if (auto& hooks = qv::views::toolHooks(); hooks.waveDirOverlay)
-                hooks.waveDirOverlay(painter, a, sx, sy);
+            qv::views::toolLink().WaveDirOverlay(painter, a, sx, sy);
         if (m_compositePending) {
             m_compositePending = false;
             const Shape c = qv::views::CompositeShape(a->GetRes(0), a->GetRes(1), sx, sy);
@@ -495,16 +497,15 @@ void CView2d::addToComposite(int mode)
     SetStatus(qv::views::BeginRoi(mode));
     m_compositePending = true;
     update();
-    if (auto& hooks = qv::views::toolHooks(); hooks.updateAll)
-        hooks.updateAll();
+    qv::views::toolLink().UpdateAll();
 }
 
 bool CView2d::Run(int id)
 {
     switch (id) {
     case 25195: // edit data
-        if (auto& hooks = qv::views::toolHooks(); hooks.editData && m_data[0])
-            hooks.editData(m_data[0]);
+        if (m_data[0])
+            qv::views::toolLink().EditData(m_data[0]);
         return true;
     case qv::CmdAddDraw:
         qv::Guarded("CView2d::OnAddDraw", [&] { addToComposite(6); });

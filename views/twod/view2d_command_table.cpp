@@ -110,13 +110,9 @@ std::optional<CommandState> CView2d::ModeState(int id) const
 
 std::optional<CommandState> CView2d::HookState(int id) const
 {
-    // Print, copy and save are the view's while their tools are installed; the main frame's
-    // otherwise.
-    const views::ToolHooks& hooks = views::toolHooks();
-    const bool hooked = id == CmdFilePrint ? static_cast<bool>(hooks.printWindow)
-        : id == CmdEditCopy               ? static_cast<bool>(hooks.copyView)
-                                          : static_cast<bool>(hooks.saveView);
-    return hooked ? std::optional<CommandState>(CommandState {}) : std::nullopt;
+    // Print, copy and save are the view's: the wiring installs the tools that do them.
+    (void)id;
+    return CommandState {};
 }
 
 bool CView2d::RunEditRoi(int id)
@@ -127,7 +123,7 @@ bool CView2d::RunEditRoi(int id)
     if (id < CmdEditRoiFirst || id > CmdEditRoiLast)
         return false;
     COstData* roi = globalDataSpace().FindData(kArrays[id - CmdEditRoiFirst]);
-    if (roi && views::toolHooks().editData)
-        views::toolHooks().editData(roi);
+    if (roi)
+        views::toolLink().EditData(roi);
     return true;
 }

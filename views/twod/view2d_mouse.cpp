@@ -30,11 +30,8 @@ namespace {
 
 void sendPipe(const std::vector<qv::views::PipeRecord>& records)
 {
-    auto& hooks = qv::views::toolHooks();
-    if (!hooks.pipe)
-        return;
     for (const auto& r : records)
-        hooks.pipe(r.name, r.values.data(), int(r.values.size()));
+        qv::views::toolLink().Pipe(r.name, r.values.data(), int(r.values.size()));
 }
 
 } // namespace
@@ -203,8 +200,7 @@ void CView2d::OverlayInfo(int mode, bool pipe)
         if (pipe)
             sendPipe(r.pipe);
         if (r.waveCursor)
-            if (auto& hooks = qv::views::toolHooks(); hooks.waveDirCursor)
-                hooks.waveDirCursor(a, r.x, r.y);
+            qv::views::toolLink().WaveDirCursor(a, r.x, r.y);
         ShowReadout(r.text);
     });
 }

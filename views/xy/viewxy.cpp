@@ -134,9 +134,6 @@ void CXy::ScanfOptions(OptionReader& reader)
 void qv::views::RegisterXyKind(COstrelApp& app)
 {
     RegisterKind(app, CXyRecord(), qv::PrefComponent::KindXy, &CXy::ScanfOptions, &CXy::PrintfOptions);
-    toolHooks().openXy = [](COstData* x, COstData* y, const std::string& name) {
-        return CXy::DisplayWindow(x, y, 0, name) != nullptr;
-    };
 }
 
 // ---------------------------------------------------------------------------------------
@@ -150,12 +147,12 @@ CViewXy::CViewXy(QWidget* parent)
 CViewXy::~CViewXy()
 {
     qv::Guarded("CViewXy::~CViewXy", [&] {
-        auto& hooks = qv::views::toolHooks();
-        if (hooks.forgetWindow && m_item)
-            hooks.forgetWindow(m_item);
+        qv::views::ToolLink& link = qv::views::toolLink();
+        if (m_item)
+            link.ForgetWindow(m_item);
         for (COstData* a : { m_data[0], m_data[1] })
-            if (hooks.forgetData && a)
-                hooks.forgetData(a);
+            if (a)
+                link.ForgetData(a);
         if (m_ownsData && m_deleteDataOnClose)
             dropArrays();
         // The base releases only the window entry from here on.
@@ -229,7 +226,7 @@ void CViewXy::focusInEvent(QFocusEvent* event)
         qv::views::CheckToolButton(25153, xyState().lockAxis != 0);
         if (CMainFrame* frame = CMainFrame::Instance())
             if (m_data[0]) {
-                frame->SetToolData(m_data[0], 1);
+                qv::views::toolLink().SetToolData(m_data[0], 1);
                 frame->SetUndoText(m_data[0]->GetUndoText());
             }
         UpdateScrollStatus();

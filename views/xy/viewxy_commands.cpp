@@ -351,15 +351,13 @@ void CViewXy::duplicate()
 
 void CViewXy::editData(bool x, bool y)
 {
-    auto& open = qv::views::toolHooks().editData;
-    if (!open)
-        return;
+    qv::views::ToolLink& link = qv::views::toolLink();
     COstData* xa = m_data[0];
     COstData* ya = m_data[1];
     if (x && xa)
-        open(xa);
+        link.EditData(xa);
     if (y && ya)
-        open(ya);
+        link.EditData(ya);
 }
 
 bool CViewXy::Run(int id)

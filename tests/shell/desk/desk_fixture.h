@@ -1,7 +1,7 @@
 #pragma once
 // The whole shell with the view kinds and the desktop registered, as the program starts it.
 
-#include "tests/shell/shell_fixture.h"
+#include "tests/shell/program_link.h"
 
 #include "core/data_space.h"
 #include "core/window_space.h"
@@ -11,7 +11,7 @@
 
 namespace qv::test {
 
-class DeskFixture : public ShellFixture {
+class DeskFixture : public ProgramShellFixture {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -10,6 +10,7 @@
 #include "shell/controls/controls.h"
 #include "shell/desk/dialog_dir.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/program_link.h"
 #include "tests/support/peer.h"
 #include "tools/processing/ft/form_ft.h"
 #include "views/base/mdi_frame.h"
@@ -39,7 +40,7 @@ namespace {
 
 using namespace qv::display;
 
-class NewDisplay : public ShellFixture {
+class NewDisplay : public ProgramShellFixture {
 protected:
     CNew1d saved1d = CNew1d::Instance();
     CNew2d saved2d = CNew2d::Instance();

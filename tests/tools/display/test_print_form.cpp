@@ -10,6 +10,8 @@
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/program_link.h"
+#include "tests/views/tool_link_double.h"
 #include "views/base/mdi_doc.h"
 #include "views/base/view_base.h"
 #include "views/oned/view1d.h"
@@ -37,7 +39,7 @@ namespace {
 
 using namespace qv::display;
 
-class PrintForm : public ShellFixture {
+class PrintForm : public ProgramShellFixture {
 protected:
     QString pickText;
     qv::controls::MenuRunner savedRunner;
@@ -70,7 +72,6 @@ protected:
         stop();
         printOwner().options = PrintOptions();
         printOwner().pendingWindow = nullptr;
-        views::toolHooks().printWindow = {};
         qv::controls::SetMenuRunner(savedRunner);
     }
     static void flush()
@@ -252,12 +253,17 @@ TEST_F(PrintForm, AcceptFillsCellsAndAClosedWindowsCellIsEmptyAfterRefresh)
     EXPECT_EQ(form->composer.cells[static_cast<std::size_t>(13 - bCell)].window, a->m_item);
     EXPECT_EQ(listed(form), QStringList { "a" });
 
-    // A list entry whose window went away before the accept.
+    // A list entry whose window went away before the accept (closed while no refresh
+    // reached the form, which would drop the entry).
     b = image("b2", 1);
     frame().UpdateViews();
     selectListed(form, "b2");
-    b->parentWidget()->close();
-    flush();
+    {
+        ToolLinkDouble quiet;
+        views::ScopedToolLink noRefresh(quiet);
+        b->parentWidget()->close();
+        flush();
+    }
     form->composer.SetCurrent(6);
     QTest::mouseClick(form->acceptButton, Qt::LeftButton);
     EXPECT_EQ(form->status->text(), "data not found:\n  b2");

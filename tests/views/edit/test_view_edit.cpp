@@ -23,7 +23,6 @@ protected:
     {
         qv::views::LastEnterDirection() = savedDirection;
         qv::controls::SetMenuRunner(nullptr);
-        qv::views::toolHooks().editData = nullptr;
         ViewsWidgetTest::TearDown();
     }
     static CViewEdit* editView(CFrameEdit* f) { return f ? static_cast<CViewEdit*>(f->widget()) : nullptr; }
@@ -249,7 +248,7 @@ TEST_F(ViewEditTest, GridLinesMixTheBorderAndTextColoursChannelByChannel)
 
 TEST_F(ViewEditTest, EditDataOfATwoDViewOpensAGridThatShowsTypedValuesInTheView)
 {
-    qv::views::toolHooks().editData = [](COstData* array) { CMdiEdit::DisplayWindow(array); };
+    links.link.editData = [](COstData* array) { CMdiEdit::DisplayWindow(array); };
     COstData* a = floats("img", 8, 6, 1, [](std::uint64_t i) { return float(i % 7); });
     CFrame2d* f2 = C2d::DisplayWindow(a, 0, 100.0f, 0);
     ASSERT_TRUE(f2);

@@ -4,6 +4,7 @@
 #include "core/data_space.h"
 #include "core/window_space.h"
 #include "tests/support/recording_host.h"
+#include "tests/views/tool_link_double.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ protected:
     qv::ScopedGlobalDataSpace globalData { data };
     qv::ScopedGlobalWindowSpace globalWindows { windows };
     RecordingHostScope rec;
+    // What the views ask of the tools.
+    ToolLinkScope links;
 
     void SetUp() override
     {

@@ -25,12 +25,11 @@ using qv::test::PlainView;
 class ProfileTest : public qv::test::ViewsModelTest {
 protected:
     TwoDState saved = twoD();
-    ToolHooks savedHooks = toolHooks();
     std::vector<COstData*> opened;
     void SetUp() override
     {
         ViewsModelTest::SetUp();
-        toolHooks().openPlot1d = [this](COstData* a, int) {
+        links.link.openPlot1d = [this](COstData* a, int) {
             opened.push_back(a);
             WindowItem* w = windows.NewData();
             return w;
@@ -40,7 +39,6 @@ protected:
     void TearDown() override
     {
         twoD() = saved;
-        toolHooks() = savedHooks;
         SetOverlayMode2d(0);
         LastPlotEntry() = nullptr;
     }

@@ -29,7 +29,6 @@ namespace {
 
 class ViewRgbTest : public qv::test::ViewsWidgetTest {
 protected:
-    qv::views::ToolHooks savedHooks = qv::views::toolHooks();
     std::vector<QString> boxes;
 
     void SetUp() override
@@ -45,7 +44,6 @@ protected:
     {
         ViewsWidgetTest::TearDown();
         qv::setModalHooks({});
-        qv::views::toolHooks() = savedHooks;
         qv::views::RgbDuplicateStep() = &qv::views::DuplicateArray;
         qv::views::SetRgbMode(0);
         qv::views::rgbState() = qv::views::RgbState();
@@ -327,7 +325,7 @@ TEST_F(ViewRgbTest, RoiDragsFollowThePointerBothWaysAndBigWindowLevelStepsAreDro
     EXPECT_EQ(v->StatusText().substr(v->StatusText().rfind("= ")), "= 11");
 
     std::vector<std::pair<int, int>> steps;
-    qv::views::toolHooks().mouseWindowLevel
+    links.link.mouseWindowLevel
         = [&](WindowItem*, int dx, int dy) { steps.emplace_back(dx, dy); };
     qv::views::SetRgbMode(1);
     QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, at(5, 20));

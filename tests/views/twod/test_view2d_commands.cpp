@@ -19,12 +19,6 @@ using namespace qv::views;
 
 class View2dCommandsTest : public qv::test::ViewsWidgetTest {
 protected:
-    ToolHooks savedHooks = toolHooks();
-    void TearDown() override
-    {
-        toolHooks() = savedHooks;
-        ViewsWidgetTest::TearDown();
-    }
     CView2d* open(COstData* a, float zoom = 100.0f)
     {
         CView2d* v = viewOf(C2d::DisplayWindow(a, 0, zoom, 0));
@@ -106,7 +100,7 @@ TEST_F(View2dCommandsTest, ProfileCommandsOpenOneDimensionalPlots)
     COstData* a = floats("a", 30, 20, 3, [](std::uint64_t i) { return float(i % 29); });
     CView2d* v = open(a);
     std::vector<COstData*> plots;
-    toolHooks().openPlot1d = [&](COstData* p, int) {
+    links.link.openPlot1d = [&](COstData* p, int) {
         plots.push_back(p);
         return windows.NewData();
     };
@@ -129,9 +123,8 @@ TEST_F(View2dCommandsTest, ProfileCommandsOpenOneDimensionalPlots)
 }
 
 // Copy and save as the main frame runs them (the first target offering a state runs the
-// command): every data view takes them while the copy and save tools are installed and hands
-// itself to them; without the tools it leaves them to the main frame. The RGB view's copy is
-// its own (the composite goes to the clipboard) and never reaches the copy tool.
+// command): every data view takes them and hands itself to the copy and save tools. The RGB
+// view's copy is its own (the composite goes to the clipboard) and never reaches the copy tool.
 TEST_F(View2dCommandsTest, CopyAndSaveReachTheToolsFromEveryKind)
 {
     COstData* a = floats("a", 6, 4, 2, [](std::uint64_t i) { return float(i % 7); });
@@ -156,14 +149,9 @@ TEST_F(View2dCommandsTest, CopyAndSaveReachTheToolsFromEveryKind)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.view) << c.kind;
-        toolHooks().copyView = nullptr;
-        toolHooks().saveView = nullptr;
-        EXPECT_EQ(c.view->state(57634).has_value(), c.ownCopy) << c.kind;
-        EXPECT_FALSE(c.view->state(25069).has_value()) << c.kind;
-
         std::vector<std::pair<int, CMdiView*>> calls;
-        toolHooks().copyView = [&](CMdiView& v) { calls.emplace_back(57634, &v); };
-        toolHooks().saveView = [&](CMdiView& v) { calls.emplace_back(25069, &v); };
+        links.link.copyView = [&](CMdiView& v) { calls.emplace_back(57634, &v); };
+        links.link.saveView = [&](CMdiView& v) { calls.emplace_back(25069, &v); };
         for (int id : { 25069, 57634 }) {
             const std::optional<qv::CommandState> s = c.view->state(id);
             ASSERT_TRUE(s && s->enabled) << c.kind << " " << id;
@@ -173,8 +161,6 @@ TEST_F(View2dCommandsTest, CopyAndSaveReachTheToolsFromEveryKind)
         if (!c.ownCopy)
             want.emplace_back(57634, c.view);
         EXPECT_EQ(calls, want) << c.kind;
-        toolHooks().copyView = nullptr;
-        toolHooks().saveView = nullptr;
     }
 }
 

@@ -17,12 +17,6 @@ using namespace qv::views;
 
 class View2dMouseTest : public qv::test::ViewsWidgetTest {
 protected:
-    ToolHooks savedHooks = toolHooks();
-    void TearDown() override
-    {
-        toolHooks() = savedHooks;
-        ViewsWidgetTest::TearDown();
-    }
     CView2d* open(COstData* a, float zoom)
     {
         CFrame2d* f = C2d::DisplayWindow(a, 0, zoom, 0);
@@ -114,7 +108,7 @@ TEST_F(View2dMouseTest, WindowLevelDropsLargeSteps)
     COstData* a = floats("img", 64, 48, 1, [](std::uint64_t i) { return float(i); });
     CView2d* v = open(a, 100.0f);
     std::vector<std::pair<int, int>> steps;
-    toolHooks().mouseWindowLevel = [&](WindowItem*, int dx, int dy) { steps.emplace_back(dx, dy); };
+    links.link.mouseWindowLevel = [&](WindowItem*, int dx, int dy) { steps.emplace_back(dx, dy); };
     SetOverlayMode2d(1);
     press(v, at(v, 10, 10));
     move(v, at(v, 40, 40), Qt::LeftButton); // |30| + |30| = 60: dropped

@@ -39,7 +39,6 @@ constexpr QRgb kRedRgb = 0xff0000;
 class ViewXyTest : public qv::test::ViewsWidgetTest {
 protected:
     CNewXy savedOptions = CNewXy::Instance();
-    qv::views::ToolHooks savedHooks = qv::views::toolHooks();
     qv::views::XyState savedState = qv::views::xyState();
 
     void SetUp() override
@@ -52,7 +51,6 @@ protected:
     {
         ViewsWidgetTest::TearDown();
         CNewXy::Instance() = savedOptions;
-        qv::views::toolHooks() = savedHooks;
         qv::views::xyState() = savedState;
     }
     static CViewXy* viewOf(CFrameXy* f) { return f ? static_cast<CViewXy*>(f->widget()) : nullptr; }
@@ -417,7 +415,7 @@ public:
 
 TEST_F(ViewXyTest, DuplicateThenCloseKeepingOrDroppingBothArrays)
 {
-    qv::views::toolHooks().editData = [](COstData* a) { CMdiEdit::DisplayWindow(a); };
+    links.link.editData = [](COstData* a) { CMdiEdit::DisplayWindow(a); };
     FakeCaption caption;
     qv::FillToolSlot("CCaption", &caption);
     COstData* x = floats("dx", 6, 2, 1, [](std::uint64_t i) { return float(i); });
@@ -479,7 +477,7 @@ TEST_F(ViewXyTest, FrameSmallerThanTheStripGivesPlotHeightOne)
 
 TEST_F(ViewXyTest, F11OnATwoDViewOpensItsHistogram)
 {
-    qv::views::toolHooks().openXy = [](COstData* bx, COstData* by, const std::string& name) {
+    links.link.openXy = [](COstData* bx, COstData* by, const std::string& name) {
         return CXy::DisplayWindow(bx, by, 0, name) != nullptr;
     };
     COstData* a = floats("a", 7, 5, 1, [](std::uint64_t i) { return 0.5f + float(i % 4); });

@@ -76,7 +76,6 @@ void RegisterPrintTool(COstrelApp& app)
         PrefComponent::Print,
         [](OptionReader& reader) { display::ScanfPrintOption(reader, printOwner().options); },
         [](std::FILE* file) { display::PrintfPrintOptions(file, printOwner().options); });
-    views::toolHooks().printWindow = [](WindowItem* window) { printOwner().DisplayWindow(window); };
 }
 
 } // namespace qv

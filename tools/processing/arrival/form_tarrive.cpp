@@ -145,8 +145,8 @@ void CFormTArrive::OnInputChoice(int id)
     if (COstData* a = qv::globalDataSpace().FindData(text.toUtf8().constData())) {
         input = a;
         inputText = Declaration(a);
-        update();
-        toControls();
+        // The form draws again: the controls that need an input are enabled.
+        OnDraw();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "shell/controls/plot_controls.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/program_link.h"
 #include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
@@ -29,7 +30,7 @@
 namespace qv::test {
 namespace {
 
-class WaveDirWindow : public ShellFixture {
+class WaveDirWindow : public ProgramShellFixture {
 protected:
     void SetUp() override
     {
@@ -45,9 +46,6 @@ protected:
         for (const char* slot : { "CFilter", "CFt", "CPipe", "CRes", "CShift", "CSpin",
                  "CTArrive", "CUnwrap", "CWaveDir" })
             FillToolSlot(slot, nullptr);
-        views::toolHooks().waveDirOverlay = nullptr;
-        views::toolHooks().waveDirCursor = nullptr;
-        views::toolHooks().pipe = nullptr;
         waveDirTool().options = proc::WaveDirOptions();
         C2d::SetOverlay(0);
     }
@@ -119,7 +117,7 @@ TEST_F(WaveDirWindow, CursorGlyphOverlayMaskAndCursorControls)
     EXPECT_EQ(form->cursorY, 1u);
     EXPECT_EQ(form->cursorX, 63u);
     // The views' cursor hook.
-    views::toolHooks().waveDirCursor(wave, 5, 7);
+    views::toolLink().WaveDirCursor(wave, 5, 7);
     EXPECT_EQ(form->cursorXEdit->text(), "5");
     EXPECT_EQ(form->cursorYEdit->text(), "7");
 

@@ -10,6 +10,7 @@
 #include "resources/command_ids.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/program_link.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
 
@@ -23,7 +24,7 @@
 namespace qv::test {
 namespace {
 
-class PipeWindow : public ShellFixture {
+class PipeWindow : public ProgramShellFixture {
 protected:
     void SetUp() override
     {
@@ -38,7 +39,6 @@ protected:
         QApplication::processEvents();
         for (const char* slot : { "CFilter", "CFt", "CPipe", "CRes", "CShift", "CSpin", "CTArrive" })
             FillToolSlot(slot, nullptr);
-        views::toolHooks().pipe = nullptr;
     }
     // A 2-D window on a small image, selected as the tools' source, and the pipe form.
     CFormPipe* openOnImage()
@@ -66,7 +66,7 @@ protected:
     static void write(const char* writer, std::initializer_list<double> values)
     {
         std::vector<double> v(values);
-        views::toolHooks().pipe(writer, v.data(), int(v.size()));
+        views::toolLink().Pipe(writer, v.data(), int(v.size()));
     }
 };
 

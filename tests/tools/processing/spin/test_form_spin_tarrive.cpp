@@ -11,6 +11,7 @@
 #include "shell/controls/controls.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/program_link.h"
 #include "views/twod/view2d.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@
 namespace qv::test {
 namespace {
 
-class SpinArrivalWindow : public ShellFixture {
+class SpinArrivalWindow : public ProgramShellFixture {
 protected:
     void SetUp() override
     {

@@ -10,6 +10,7 @@
 #include "resources/command_ids.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/program_link.h"
 #include "views/twod/view2d.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@
 namespace qv::test {
 namespace {
 
-class UnwrapWindow : public ShellFixture {
+class UnwrapWindow : public ProgramShellFixture {
 protected:
     void SetUp() override
     {
