@@ -114,10 +114,12 @@ void CFormZoom::OnDraw()
             zoomX = plane.zoomX;
             zoomY = plane.zoomY;
         }
-        std::string text;
-        z.DescribeWindows(text);
-        nameLabel->setText(QString::fromStdString(text));
     }
+    // The window's name, or none once the window has gone.
+    std::string text;
+    if (on)
+        z.DescribeWindows(text);
+    nameLabel->setText(QString::fromStdString(text));
     std::string x, y;
     FormatFloat(x, "default", zoomX);
     FormatFloat(y, "default", zoomY);

@@ -331,7 +331,9 @@ void CFormWaveDir::OnDraw()
 void CFormWaveDir::UpdateControls()
 {
     CDataSpace& space = qv::globalDataSpace();
-    if (!input && tool->FindCurrentData()) {
+    // The tool takes 2-D windows only, so its selection yields a window and never an array:
+    // without an input the form takes the first selected 2-D window's array.
+    if (!input) {
         if (WindowItem* w = tool->FindCurrentWindow(); w && w->view) {
             inputView = w->view;
             input = w->view->m_data[0];
