@@ -203,6 +203,23 @@ TEST_F(ToolFramework, NotificationsOfADisplayedTool)
     EXPECT_EQ(tool.CurrentData(), a);
 }
 
+// A tool opened on a data window's array (spin and time arrival from the 2-D window's menu)
+// takes the selected windows, whatever source it had: the desktop's selection holds
+// another array.
+TEST_F(ToolFramework, ShowDataTakesTheSelectedWindows)
+{
+    COstData* shown = floats("shown", 4, 3);
+    COstData* chosen = floats("chosen", 5, 2);
+    chosen->SetSelection(1);
+    window(CMdiView::kKind2d, "view", 2, { shown });
+    FakeTool tool(0x20000);
+    tool.SetSource(CMfi::kSourceDesktop, 1);
+    tool.ShowData(shown);
+    EXPECT_EQ(tool.opened, 1);
+    EXPECT_EQ(tool.SourceKind(), CMfi::kSourceWindows);
+    EXPECT_EQ(tool.CurrentWindow(), windows.GetData(0));
+}
+
 TEST_F(ToolFramework, BroadcastsVisitTheSlotsTheyReach)
 {
     COstData* a = floats("a", 4, 3);
