@@ -172,13 +172,22 @@ TEST_F(ToolRoutingTest, ToolsTakeTheClickedWindowWorkOnItsArrayAndForgetItWhenIt
         EXPECT_EQ(text.find("tibia"), std::string::npos) << c.name << ":\n" << text;
     }
 
-    // A click on the other window moves the tools that follow the selection to it and they
-    // draw again. Unwrap and wave direction hear no selection (they follow when opened again);
-    // spin and time arrival keep the input they were opened on.
+    // A click on the other window moves the tools that hear the selection to it. Unwrap and
+    // wave direction hear none (they follow when opened again); the forms of spin and time
+    // arrival keep the input they were opened on; window/level keeps its window itself.
     click(tibiaFrame);
     for (const ToolCase& c : kTools) {
         const std::string slot = c.slot;
-        if (slot == "CUnwrap" || slot == "CWaveDir" || slot == "CSpin" || slot == "CTArrive")
+        if (slot == "CUnwrap" || slot == "CWaveDir")
+            continue;
+        // A tool that takes windows holds the window, a tool that takes arrays its array.
+        CMfiTool* t = tool(c.slot);
+        if (!(t->KindMask() & CMfi::kWindowBits)) {
+            EXPECT_EQ(t->CurrentData(), tibia) << c.name;
+        } else if (slot != "GWinLev") {
+            EXPECT_EQ(t->CurrentWindow(), tibiaFrame->m_item) << c.name;
+        }
+        if (slot == "CSpin" || slot == "CTArrive")
             continue;
         const std::string text = shownText(form(c.slot));
         EXPECT_NE(text.find("tibia"), std::string::npos) << c.name << ":\n" << text;
