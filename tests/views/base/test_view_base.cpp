@@ -53,6 +53,31 @@ TEST_F(ViewBaseTest, ActivationSelectsWithShiftAndCtrl)
     EXPECT_FALSE(selected(c));
 }
 
+// What the tools hear: an activation that selects the window makes the selected windows their
+// source, the view that takes the focus shows its array, a closed window and its array are
+// forgotten.
+TEST_F(ViewBaseTest, ActivationFocusAndClosingReachTheTools)
+{
+    CFrame2d* a = open("a");
+    CFrame2d* b = open("b");
+    COstData* bData = b->m_data[0];
+    WindowItem* bItem = b->m_item;
+    click(a, Qt::NoModifier);
+    links.link.sourceKinds.clear();
+    links.link.dataShown.clear();
+    click(b, Qt::NoModifier);
+    flush();
+    EXPECT_EQ(links.link.sourceKinds, std::vector<int> { 2 });
+    ASSERT_FALSE(links.link.dataShown.empty());
+    EXPECT_EQ(links.link.dataShown.back(), bData);
+    const int updates = links.link.updates;
+    b->close();
+    flush();
+    EXPECT_EQ(links.link.windowsForgotten, std::vector<WindowItem*> { bItem });
+    EXPECT_EQ(links.link.dataForgotten, std::vector<COstData*> { bData });
+    EXPECT_GT(links.link.updates, updates);
+}
+
 TEST_F(ViewBaseTest, WindowsCannotBeMaximised)
 {
     CFrame2d* f = open("a");
