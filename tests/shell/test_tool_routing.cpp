@@ -2,7 +2,7 @@
 // becomes the input of every tool that takes 2-D windows, opened from the main frame's
 // menus; the filter works on that window's array only; a closed window is forgotten.
 
-#include "app/program_wiring.h"
+#include "tests/shell/program_fixture.h"
 #include "core/data_space.h"
 #include "core/element_type.h"
 #include "core/ost_data.h"
@@ -40,20 +40,10 @@
 
 namespace {
 
-class ToolRoutingTest : public ::testing::Test {
+class ToolRoutingTest : public qv::test::ProgramTest {
 protected:
     ToolRoutingTest()
     {
-        COstrelApp::SetDataFolderOverride((dir / "data").string());
-        qv::ModalHooks hooks;
-        hooks.dialog = [](QDialog&) { return 0; };
-        hooks.question = [](const QString&) { return false; };
-        hooks.message = [](const QString&) { };
-        qv::setModalHooks(hooks);
-        globals = std::make_unique<qv::AppGlobals>();
-        qv::WireProgram(*globals);
-        started = globals->app.InitInstance() == 1;
-        qv::WireAfterStart();
         if (started) {
             frame().resize(1400, 1000);
             frame().show();
@@ -62,16 +52,7 @@ protected:
             (void)QTest::qWaitForWindowActive(&frame());
         }
     }
-    ~ToolRoutingTest() override
-    {
-        qv::controls::SetMenuRunner(nullptr);
-        globals->app.ExitInstance();
-        globals.reset();
-        qv::setModalHooks({});
-        COstrelApp::SetDataFolderOverride("");
-    }
-
-    CMainFrame& frame() { return *CMainFrame::Instance(); }
+    ~ToolRoutingTest() override { qv::controls::SetMenuRunner(nullptr); }
 
     // A 2-D window on a new float array; the values differ between the arrays and along x
     // and y, so a filter changes them.
@@ -117,10 +98,25 @@ protected:
             all += c->currentText().toStdString() + "\n";
         return all;
     }
-
-    qv::test::TempDir dir;
-    std::unique_ptr<qv::AppGlobals> globals;
-    bool started = false;
+    // The user clicks the window and picks the tool's command; the tool's form.
+    template <class Form> Form* openFrom(CFrame2d* window, int command, const char* slot)
+    {
+        click(window);
+        if (!frame().RunCommand(command))
+            return nullptr;
+        QApplication::processEvents();
+        return qobject_cast<Form*>(form(slot));
+    }
+    // The next popup menu answers with its first item that has the text.
+    static void pickOnMenus(const QString& text)
+    {
+        qv::controls::SetMenuRunner([text](QMenu& menu, const QPoint&) -> QAction* {
+            for (QAction* a : menu.actions())
+                if (a->text() == text)
+                    return a;
+            return nullptr;
+        });
+    }
 };
 
 struct ToolCase {
@@ -230,19 +226,11 @@ TEST_F(ToolRoutingTest, DisplayTypeBarRedrawsTheScrollToolAtOnce)
     ASSERT_TRUE(started);
     CFrame2d* f2 = image("plane", 6, 4, 1.0f);
     ASSERT_TRUE(f2);
-    click(f2);
-    ASSERT_TRUE(frame().RunCommand(qv::CmdToolScroll));
-    QApplication::processEvents();
-    auto* scroll = qobject_cast<CFormScroll*>(form("CScroll"));
+    auto* scroll = openFrom<CFormScroll>(f2, qv::CmdToolScroll, "CScroll");
     ASSERT_TRUE(scroll && scroll->sift);
     EXPECT_TRUE(scroll->nameLabel->text().contains("plane"));
     // "select 1 display type", then "1d": the form at once stops showing the 2-D window.
-    qv::controls::SetMenuRunner([](QMenu& menu, const QPoint&) -> QAction* {
-        for (QAction* a : menu.actions())
-            if (qv::controls::ActionId(a) == 25147)
-                return a;
-        return nullptr;
-    });
+    pickOnMenus("1d");
     scroll->sift->ButtonClicked(qv::controls::kSiftOne);
     EXPECT_EQ(tool("CScroll")->KindMask(), 0x10000u);
     EXPECT_EQ(scroll->nameLabel->text(), "");
@@ -256,10 +244,7 @@ TEST_F(ToolRoutingTest, TimeArrivalFromTheWindowMenuTakesTheWindowAndAPickedInpu
     ASSERT_TRUE(started);
     CFrame2d* series = image("series", 5, 4, 1.0f);
     ASSERT_TRUE(series);
-    click(series);
-    ASSERT_TRUE(frame().RunCommand(qv::CmdTimeArrival));
-    QApplication::processEvents();
-    auto* arrive = qobject_cast<CFormTArrive*>(form("CTArrive"));
+    auto* arrive = openFrom<CFormTArrive>(series, qv::CmdTimeArrival, "CTArrive");
     ASSERT_TRUE(arrive);
     EXPECT_TRUE(arrive->outputEdit->isEnabled());
     EXPECT_TRUE(arrive->inputLabel->text().contains("series"));
@@ -272,12 +257,7 @@ TEST_F(ToolRoutingTest, TimeArrivalFromTheWindowMenuTakesTheWindowAndAPickedInpu
     EXPECT_FALSE(arrive->outputEdit->isEnabled());
     COstData* other = qv::globalDataSpace().NewData(qv::kTypeR4, 3, 3, 4, 1, 1, 1, "other");
     ASSERT_TRUE(other);
-    qv::controls::SetMenuRunner([](QMenu& menu, const QPoint&) -> QAction* {
-        for (QAction* a : menu.actions())
-            if (a->text() == "other")
-                return a;
-        return nullptr;
-    });
+    pickOnMenus("other");
     QTest::mouseClick(arrive->inputButton, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(arrive->inputLabel->text().contains("other"));

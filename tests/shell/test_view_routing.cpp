@@ -2,7 +2,7 @@
 // menu entry, key or popup item reaches the window's row and then the main frame as its
 // row says.
 
-#include "app/program_wiring.h"
+#include "tests/shell/program_fixture.h"
 #include "core/data_space.h"
 #include "core/element_type.h"
 #include "core/ost_data.h"
@@ -32,31 +32,8 @@
 
 namespace {
 
-class ViewRoutingTest : public ::testing::Test {
+class ViewRoutingTest : public qv::test::ProgramTest {
 protected:
-    ViewRoutingTest()
-    {
-        COstrelApp::SetDataFolderOverride((dir / "data").string());
-        qv::ModalHooks hooks;
-        hooks.dialog = [](QDialog&) { return 0; };
-        hooks.question = [](const QString&) { return false; };
-        hooks.message = [](const QString&) { };
-        qv::setModalHooks(hooks);
-        globals = std::make_unique<qv::AppGlobals>();
-        qv::WireProgram(*globals);
-        started = globals->app.InitInstance() == 1;
-        qv::WireAfterStart();
-    }
-    ~ViewRoutingTest() override
-    {
-        globals->app.ExitInstance();
-        globals.reset();
-        qv::setModalHooks({});
-        COstrelApp::SetDataFolderOverride("");
-    }
-
-    CMainFrame& frame() { return *CMainFrame::Instance(); }
-
     // A 4 x 3 array with values 0..11 in a 2-D window, made active.
     CView2d* openImage(COstData*& a)
     {
@@ -79,10 +56,6 @@ protected:
         const auto* p = static_cast<const float*>(a.GetBuffer());
         return std::vector<float>(p, p + a.GetCount());
     }
-
-    qv::test::TempDir dir;
-    std::unique_ptr<qv::AppGlobals> globals;
-    bool started = false;
 };
 
 TEST_F(ViewRoutingTest, UndoWithATwoDWindowActiveUndoesItsLastChange)
