@@ -230,12 +230,18 @@ TEST_F(ToolRoutingTest, DisplayTypeBarRedrawsTheScrollToolAtOnce)
     ASSERT_TRUE(scroll && scroll->sift);
     EXPECT_TRUE(scroll->nameLabel->text().contains("plane"));
     // "select 1 display type", then "1d": the form at once stops showing the 2-D window.
+    const auto press = [scroll](int id) {
+        QWidget* button = scroll->sift->widgetForAction(scroll->sift->Button(id));
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    };
     pickOnMenus("1d");
-    scroll->sift->ButtonClicked(qv::controls::kSiftOne);
+    press(qv::controls::kSiftOne);
     EXPECT_EQ(tool("CScroll")->KindMask(), 0x10000u);
     EXPECT_EQ(scroll->nameLabel->text(), "");
     // "select all display types" brings it back.
-    scroll->sift->ButtonClicked(qv::controls::kSiftAll);
+    press(qv::controls::kSiftAll);
     EXPECT_TRUE(scroll->nameLabel->text().contains("plane"));
 }
 
