@@ -59,7 +59,7 @@ TEST(MatOpen, FileWithFunctionHandlesShowsItsNumericVariables)
         CMainFrame& frame = *CMainFrame::Instance();
         RegisterFileOpen(frame);
         ASSERT_TRUE(frame.RunCommand(CmdFileOpen));
-        EXPECT_EQ(status, "reading complete");
+        EXPECT_EQ(status, "read success");
         CDataSpace& space = globalDataSpace();
         const char* names[3] = { "a", "b", "c" };
         for (int i = 0; i < 3; ++i) {
