@@ -62,6 +62,18 @@ std::optional<ClassInfo> usableClassInfo(int32_t classId)
     }
 }
 
+std::optional<ClassInfo> writableClassInfo(int32_t classId)
+{
+    switch (classId) {
+    case kClassInt64:
+        return ClassInfo { MAT_C_INT64, MAT_T_INT64, 8 };
+    case kClassUInt64:
+        return ClassInfo { MAT_C_UINT64, MAT_T_UINT64, 8 };
+    default:
+        return usableClassInfo(classId);
+    }
+}
+
 std::optional<uint64_t> elementCount(const size_t* dims, int rank)
 {
     if (rank < 0 || (rank > 0 && !dims))

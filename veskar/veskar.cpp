@@ -391,7 +391,7 @@ std::unique_ptr<CurrentArray> createArray(const MatArrayRecord& record)
 {
     if (!validName(record))
         return nullptr;
-    const auto info = usableClassInfo(record.classId);
+    const auto info = writableClassInfo(record.classId);
     if (!info || record.dimensionCount < 1 || record.dimensionCount > kMaxDims)
         return nullptr;
 

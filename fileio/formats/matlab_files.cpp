@@ -16,12 +16,13 @@
 namespace qv {
 namespace {
 
-// MAT class id and element type (real form), in class order 6 .. 13.
-constexpr ElementType kClassTypes[8] = { 9, 8, 0, 4, 1, 5, 2, 6 };
+// MAT class id and element type (real form), in class order 6 .. 15. The 64-bit integer
+// classes (14, 15) are written only: the library does not read them.
+constexpr ElementType kClassTypes[10] = { 9, 8, 0, 4, 1, 5, 2, 6, 3, 7 };
 
 int classOfType(ElementType base)
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 10; ++i)
         if (kClassTypes[i] == base)
             return veskar::kClassDouble + i;
     return -1;
@@ -297,7 +298,7 @@ int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
         const ElementType sourceBase = source % 10;
         const int classId = allDoubles ? veskar::kClassDouble : classOfType(sourceBase);
         if (classId < 0)
-            continue; // the 64-bit integer types have no MAT class
+            continue;
         const ElementType classBase = kClassTypes[classId - veskar::kClassDouble];
         const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
         MatArrayRecord array {};
@@ -316,7 +317,10 @@ int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
         const std::string name = MatlabArrayName(a->GetName());
         std::memcpy(array.name, name.c_str(), std::min(name.size(), sizeof array.name - 1));
         if (dll_.NewArray(&array) || !array.realData || (array.complexFlag && !array.imagData)) {
+            // An array the file can't hold (the 64-bit integers in a version 4 file, say):
+            // nothing of the file stays.
             dll_.MatlabCloseFile();
+            std::remove(path_.c_str());
             message_ = std::string("can not generate matlab array for: ") + a->GetName();
             return 0;
         }
