@@ -393,7 +393,7 @@ TEST_F(PictureSave, MoviesAlongTheScrollInAxis)
         writeFrames(file("all.bgr"), frames);
     }
     EXPECT_EQ(codecDialogs, 3);
-    EXPECT_EQ(std::filesystem::file_size(dir / "cancel.avi"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "cancel.avi")); // a cancelled movie leaves nothing
     const PeerResult r = runPython(R"(
 import json, subprocess, sys
 folder = sys.argv[1]
@@ -403,7 +403,8 @@ for movie, reference in [('z.avi', 'z.bgr'), ('ppt.avi', ''), ('all.avi', 'all.b
         '-show_packets', path], capture_output=True, check=True).stdout)
     s = info['streams'][0]
     filled = [int(p['pts']) for p in info['packets'] if int(p['size']) > 0]
-    line = [movie, s['codec_name'], str(s['width']), str(s['height']), s['r_frame_rate'], str(len(filled)), str(filled[-1])]
+    line = [movie, s['codec_name'], str(s['width']), str(s['height']), s['r_frame_rate'],
+            s['nb_frames'], str(len(filled)), str(filled[-1])]
     if reference:
         raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-f', 'rawvideo', '-pix_fmt',
             'bgr24', '-vsync', 'passthrough', '-'], capture_output=True, check=True).stdout
@@ -412,9 +413,10 @@ for movie, reference in [('z.avi', 'z.bgr'), ('ppt.avi', ''), ('all.avi', 'all.b
 )",
         { dir.path().string() });
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "z.avi rawvideo 7 5 4/1 12 11 same\n"
-                     "ppt.avi rawvideo 7 5 8/1 12 22\n"
-                     "all.avi rawvideo 7 5 4/1 12 11 same\n");
+    // The headers' length counts frames, not positions (23 with the presentation timing).
+    EXPECT_EQ(r.out, "z.avi rawvideo 7 5 4/1 12 12 11 same\n"
+                     "ppt.avi rawvideo 7 5 8/1 12 12 22\n"
+                     "all.avi rawvideo 7 5 4/1 12 12 11 same\n");
 }
 
 } // namespace
