@@ -3,6 +3,8 @@
 
 #include "veskar/veskar.h"
 
+#include "core/guarded_export.h"
+
 #include "core/ready_pages.h"
 #include "veskar/mat_layout.h"
 #include "veskar/mat_support.h"
@@ -66,20 +68,6 @@ void releaseAll()
     closeCurrentFile();
     state.array.reset();
     state.record = nullptr;
-}
-
-// Runs an export's body; no exception leaves the library.
-template <class Body, class OnError> int guarded(Body&& body, OnError&& onError) noexcept
-{
-    try {
-        return body();
-    } catch (...) {
-        try {
-            return onError();
-        } catch (...) {
-            return 1;
-        }
-    }
 }
 
 struct WriteMode {
@@ -487,7 +475,7 @@ extern "C" {
 
 int Init()
 {
-    return guarded(
+    return qv::GuardedExport(
         [] {
             quietMatioLog();
             releaseAll();
@@ -498,7 +486,7 @@ int Init()
 
 int Free()
 {
-    return guarded(
+    return qv::GuardedExport(
         [] {
             releaseAll();
             return 0;
@@ -510,7 +498,7 @@ int MatlabOpenFile(MatOpenRecord* record)
 {
     if (!record)
         return 1;
-    return guarded(
+    return qv::GuardedExport(
         [&] {
             quietMatioLog();
             return openFile(record);
@@ -526,7 +514,7 @@ int NewArray(MatArrayRecord* record)
 {
     if (!record)
         return 1;
-    return guarded([&] { return newArray(record); },
+    return qv::GuardedExport([&] { return newArray(record); },
         [&] {
             state.array.reset();
             state.record = nullptr;
@@ -540,7 +528,7 @@ int CountArrays(MatCountRecord* record)
 {
     if (!record)
         return 1;
-    return guarded(
+    return qv::GuardedExport(
         [&] {
             quietMatioLog();
             return countArrays(record);
@@ -556,7 +544,7 @@ int ReadNextArrays(MatArrayRecord* record)
 {
     if (!record)
         return 1;
-    return guarded([&] { return readNextArray(record); },
+    return qv::GuardedExport([&] { return readNextArray(record); },
         [&] {
             state.array.reset();
             copyText(record->message, "Error reading array");
@@ -573,7 +561,7 @@ int CloseArray()
 
 int SaveArray()
 {
-    return guarded([] { return saveArray(); }, [] { return 1; });
+    return qv::GuardedExport([] { return saveArray(); }, [] { return 1; });
 }
 
 int MatlabCloseFile()

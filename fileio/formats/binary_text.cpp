@@ -308,14 +308,33 @@ bool ReadBinaryBody(std::FILE* f, const OpenFileInfo& r, char* to)
 
 } // namespace
 
-int ReadBinaryData(LoadSession& session, OpenFileInfo& record)
+FilePtr OpenDataFile(LoadSession& session, OpenFileInfo& record, const char* mode)
 {
     session.target = nullptr;
-    FilePtr file(std::fopen(record.path.c_str(), "rb"));
-    if (!file) {
+    FilePtr file(std::fopen(record.path.c_str(), mode));
+    if (!file)
         record.status = CantOpenText(record.name);
+    return file;
+}
+
+int EndDataStep(LoadSession& session, OpenFileInfo& record, COstData& target, bool read)
+{
+    if (!read) {
+        globalDataSpace().DelData(&target);
+        session.target = nullptr;
+        record.status = kReadFailed;
         return 0;
     }
+    target.CopySpacing(record.desc);
+    record.status = kReadingComplete;
+    return 1;
+}
+
+int ReadBinaryData(LoadSession& session, OpenFileInfo& record)
+{
+    FilePtr file = OpenDataFile(session, record);
+    if (!file)
+        return 0;
     const BinaryLayout layout = ComputeBinaryLayout(record);
     if (!layout.valid) {
         record.status = kNoSense;
@@ -347,27 +366,14 @@ int ReadBinaryData(LoadSession& session, OpenFileInfo& record)
             ok = ReadBinaryBody(file.get(), record, to);
         }
     }
-    if (!ok) {
-        if (target) {
-            space.DelData(target);
-            session.target = nullptr;
-        }
-        record.status = kReadFailed;
-        return 0;
-    }
-    target->CopySpacing(record.desc);
-    record.status = kReadingComplete;
-    return 1;
+    return EndDataStep(session, record, *target, ok);
 }
 
 int ReadTextData(LoadSession& session, OpenFileInfo& record)
 {
-    session.target = nullptr;
-    FilePtr file(std::fopen(record.path.c_str(), "r"));
-    if (!file) {
-        record.status = CantOpenText(record.name);
+    FilePtr file = OpenDataFile(session, record, "r");
+    if (!file)
         return 0;
-    }
     const COstData& d = record.desc;
     for (int a = 0; a < 6; ++a) {
         if (d.GetRes(a) == 0 || !IsValidType(d.GetType())) {
@@ -421,15 +427,7 @@ int ReadTextData(LoadSession& session, OpenFileInfo& record)
                     ok = readInto(base0 + x + X * y);
         }
     }
-    if (!ok) {
-        space.DelData(target);
-        session.target = nullptr;
-        record.status = kReadFailed;
-        return 0;
-    }
-    target->CopySpacing(record.desc);
-    record.status = kReadingComplete;
-    return 1;
+    return EndDataStep(session, record, *target, ok);
 }
 
 } // namespace qv

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -115,15 +114,8 @@ void copyVariable(
 
 std::string MatlabDll::DefaultPath()
 {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return {};
-    std::string path(exe, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {};
-    return path.substr(0, slash) + "/files/matlab/libveskar.so";
+    const std::string folder = host().appPath(Host::Path::ProgramFolder);
+    return folder.empty() ? std::string() : folder + "/files/matlab/libveskar.so";
 }
 
 MatlabDll::MatlabDll()

@@ -243,12 +243,9 @@ int RawFileReader::ReadHeader(HeaderContext& context, OpenFileInfo& record)
 
 int RawFileReader::ReadData(LoadSession& session, OpenFileInfo& record)
 {
-    session.target = nullptr;
-    fmt::FilePtr file(std::fopen(record.path.c_str(), "rb"));
-    if (!file) {
-        record.status = CantOpenText(record.name);
+    fmt::FilePtr file = OpenDataFile(session, record);
+    if (!file)
         return 0;
-    }
     CDataSpace& space = globalDataSpace();
     COstData* target = session.new_array ? space.NewData(&record.desc, session.data_name.c_str())
                                          : space.FindData(session.data_name.c_str());
@@ -328,15 +325,7 @@ int RawFileReader::ReadData(LoadSession& session, OpenFileInfo& record)
             }
         }
     }
-    if (!ok) {
-        space.DelData(target);
-        session.target = nullptr;
-        record.status = kReadFailed;
-        return 0;
-    }
-    target->CopySpacing(record.desc);
-    record.status = kReadingComplete;
-    return 1;
+    return EndDataStep(session, record, *target, ok);
 }
 
 } // namespace qv

@@ -239,17 +239,11 @@ int PlotpulseFile::ReadData(LoadSession& session, OpenFileInfo& record)
         return 0;
     }
     std::memset(target->GetBuffer(), 0, target->GetCount() * 2);
-    for (int c = 1; c <= 7; ++c) {
-        if (!DecodeSection(s, c, *target)) {
-            space.DelData(target);
-            record.status = kReadFailed;
-            return 0;
-        }
-    }
     session.target = target;
-    target->CopySpacing(record.desc);
-    record.status = kReadingComplete;
-    return 1;
+    bool decoded = true;
+    for (int c = 1; decoded && c <= 7; ++c)
+        decoded = DecodeSection(s, c, *target);
+    return EndDataStep(session, record, *target, decoded);
 }
 
 int PulsegenFile::ReadHeader(HeaderContext& context, OpenFileInfo& record)
@@ -303,12 +297,9 @@ int PulsegenFile::ReadHeader(HeaderContext& context, OpenFileInfo& record)
 
 int PulsegenFile::ReadData(LoadSession& session, OpenFileInfo& record)
 {
-    session.target = nullptr;
-    fmt::FilePtr file(std::fopen(record.path.c_str(), "rb"));
-    if (!file) {
-        record.status = CantOpenText(record.name);
+    fmt::FilePtr file = OpenDataFile(session, record);
+    if (!file)
         return 0;
-    }
     const std::int64_t size = fmt::FileLength(file.get());
     const std::uint64_t x = record.desc.GetRes(0);
     const bool complex = record.desc.GetType() == kTypeComplexI2;

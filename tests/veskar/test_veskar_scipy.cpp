@@ -41,6 +41,22 @@ struct Variable {
     }
 };
 
+// Counts the file (its variables, the usable ones and their bytes as given), then opens it
+// for reading.
+void countThenOpen(const VeskarApi& api, const std::string& path, int32_t variables,
+    int32_t usable, int64_t bytes)
+{
+    auto count = countRecord(path);
+    ASSERT_EQ(api.CountArrays(&count), 0) << count.message;
+    EXPECT_EQ(count.error, 0);
+    EXPECT_EQ(count.variableCount, variables);
+    EXPECT_EQ(count.usableCount, usable);
+    EXPECT_EQ(count.usableBytes, bytes);
+    auto open = openRecord(false, "", path);
+    ASSERT_EQ(api.MatlabOpenFile(&open), 0) << open.message;
+    ASSERT_EQ(open.variableCount, variables);
+}
+
 TEST_F(VeskarScipyTest, ReadsFilesWrittenByScipy)
 {
     const auto peer = runPython(
@@ -76,16 +92,8 @@ TEST_F(VeskarScipyTest, ReadsFilesWrittenByScipy)
                 bytes += static_cast<int64_t>(
                     v.spec.elements() * classBytes(v.spec.readClass) * (v.spec.complex ? 2 : 1));
             }
-        auto count = countRecord(path);
-        ASSERT_EQ(api.CountArrays(&count), 0) << count.message;
-        EXPECT_EQ(count.error, 0);
-        EXPECT_EQ(count.variableCount, static_cast<int32_t>(variables.size()));
-        EXPECT_EQ(count.usableCount, usable);
-        EXPECT_EQ(count.usableBytes, bytes);
-
-        auto open = openRecord(false, "", path);
-        ASSERT_EQ(api.MatlabOpenFile(&open), 0) << open.message;
-        ASSERT_EQ(open.variableCount, static_cast<int32_t>(variables.size()));
+        ASSERT_NO_FATAL_FAILURE(countThenOpen(
+            api, path, static_cast<int32_t>(variables.size()), usable, bytes));
         for (const auto& v : variables) {
             SCOPED_TRACE(v.spec.name);
             MatArrayRecord r;
@@ -155,15 +163,8 @@ TEST_F(VeskarScipyTest, ReadsScipysFilesWithFunctionHandles)
                 ++usable;
                 bytes += static_cast<int64_t>(v.values.size() * classBytes(v.classId));
             }
-        auto count = countRecord(path);
-        ASSERT_EQ(api.CountArrays(&count), 0) << count.message;
-        EXPECT_EQ(count.variableCount, static_cast<int32_t>(variables.size()));
-        EXPECT_EQ(count.usableCount, usable);
-        EXPECT_EQ(count.usableBytes, bytes);
-
-        auto open = openRecord(false, "", path);
-        ASSERT_EQ(api.MatlabOpenFile(&open), 0) << open.message;
-        ASSERT_EQ(open.variableCount, static_cast<int32_t>(variables.size()));
+        ASSERT_NO_FATAL_FAILURE(countThenOpen(
+            api, path, static_cast<int32_t>(variables.size()), usable, bytes));
         for (const auto& v : variables) {
             SCOPED_TRACE(v.name);
             MatArrayRecord r;

@@ -10,6 +10,7 @@
 #include "shell/app_globals.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
+#include "tests/fileio/dialogs/shell_scope.h"
 #include "tests/support/peer.h"
 
 #include <QLabel>
@@ -27,18 +28,9 @@ namespace {
 TEST(FileOpenCommand, LoadsABinaryFileIntoATwoDView)
 {
     TempDir dir;
-    COstrelApp::SetDataFolderOverride((dir / "data").string());
-    std::filesystem::create_directories(dir / "data");
-    {
-        std::ofstream prefs(dir / "data" / "quilvar_preferences.txt", std::ios::binary);
-        prefs << "open_filetype= 9\r\nopen_res4d= 3 2 1 1\r\nopen_datatype= 1\r\n"
-                 "load_display= 0 0 1\r\nopen_directory= " << dir.path().string() << "\r\n";
-    }
     const std::int16_t values[6] = { 1, -2, 300, -400, 5000, -6000 };
     writeFileBytes(dir / "image.bin", values, sizeof values);
 
-    const COpen savedOpen = openOptions();
-    const CLoad savedLoad = loadOptions();
     std::vector<std::string> dialogs;
     std::vector<COstData*> shown;
     int typeAtStart = 0;
@@ -54,7 +46,12 @@ TEST(FileOpenCommand, LoadsABinaryFileIntoATwoDView)
         }
         return int(QDialog::Rejected);
     };
-    setModalHooks(std::move(hooks));
+    ShellScope scope(dir / "data", std::move(hooks));
+    {
+        std::ofstream prefs(dir / "data" / "quilvar_preferences.txt", std::ios::binary);
+        prefs << "open_filetype= 9\r\nopen_res4d= 3 2 1 1\r\nopen_datatype= 1\r\n"
+                 "load_display= 0 0 1\r\nopen_directory= " << dir.path().string() << "\r\n";
+    }
     {
         auto globals = std::make_unique<AppGlobals>();
         RegisterFileioPreferences(globals->app.preferences);
@@ -87,18 +84,12 @@ TEST(FileOpenCommand, LoadsABinaryFileIntoATwoDView)
             << prefs;
         EXPECT_NE(prefs.find("open_filetype= 3\n"), std::string::npos);
         globals->app.ExitInstance();
-        fileioHooks() = FileioHooks {};
     }
-    setModalHooks({});
-    COstrelApp::SetDataFolderOverride("");
-    openOptions() = savedOpen;
-    loadOptions() = savedLoad;
 }
 
 TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
 {
     TempDir dir;
-    COstrelApp::SetDataFolderOverride((dir / "data").string());
     std::filesystem::create_directories(dir / "data");
     const std::string crash = (dir / "data" / "quilvar_crash.ost").string();
     {
@@ -128,7 +119,6 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
         writeFileBytes(half, whole.data(), whole.size() / 2);
     }
 
-    const COpen savedOpen = openOptions();
     std::vector<std::string> questions;
     std::vector<std::string> statuses;
     ModalHooks hooks;
@@ -153,7 +143,7 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
         }
         return int(QDialog::Rejected);
     };
-    setModalHooks(std::move(hooks));
+    ShellScope scope(dir / "data", std::move(hooks));
     {
         auto globals = std::make_unique<AppGlobals>();
         ASSERT_EQ(globals->app.InitInstance(), 1);
@@ -185,11 +175,7 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
         EXPECT_EQ(check.OpenInfo(), 1);
         EXPECT_NE(check.Message().find("data sets"), std::string::npos);
         globals->app.ExitInstance();
-        fileioHooks() = FileioHooks {};
     }
-    setModalHooks({});
-    COstrelApp::SetDataFolderOverride("");
-    openOptions() = savedOpen;
 }
 
 } // namespace

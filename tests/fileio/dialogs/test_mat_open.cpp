@@ -9,6 +9,7 @@
 #include "shell/app_globals.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
+#include "tests/fileio/dialogs/shell_scope.h"
 #include "tests/support/peer.h"
 
 #include <QLabel>
@@ -38,9 +39,6 @@ TEST(MatOpen, FileWithFunctionHandlesShowsItsNumericVariables)
     ASSERT_TRUE(out) << peer.out;
 
     TempDir dir;
-    COstrelApp::SetDataFolderOverride((dir / "data").string());
-    std::filesystem::create_directories(dir / "data");
-    const COpen savedOpen = openOptions();
     std::string status;
     ModalHooks hooks;
     hooks.dialog = [&](QDialog& d) {
@@ -52,7 +50,7 @@ TEST(MatOpen, FileWithFunctionHandlesShowsItsNumericVariables)
         }
         return int(QDialog::Rejected);
     };
-    setModalHooks(std::move(hooks));
+    ShellScope scope(dir / "data", std::move(hooks));
     {
         auto globals = std::make_unique<AppGlobals>();
         ASSERT_EQ(globals->app.InitInstance(), 1);
@@ -74,11 +72,7 @@ TEST(MatOpen, FileWithFunctionHandlesShowsItsNumericVariables)
         for (const char* handle : { "sqr", "parabola", "nCf" })
             EXPECT_EQ(space.FindData(handle), nullptr) << handle;
         globals->app.ExitInstance();
-        fileioHooks() = FileioHooks {};
     }
-    setModalHooks({});
-    COstrelApp::SetDataFolderOverride("");
-    openOptions() = savedOpen;
 }
 
 } // namespace
