@@ -87,15 +87,23 @@ std::string CantOpenText(const std::string& name)
 
 // ---------------------------------------------------------------- header steps
 
-int ReadBinaryHeader(HeaderContext& context, OpenFileInfo& record)
+FilePtr OpenHeaderFile(HeaderContext& context, OpenFileInfo& record, const std::string& shown,
+    const char* mode)
 {
     record.failed = 0;
-    FilePtr file(std::fopen(record.path.c_str(), "rb"));
+    FilePtr file(std::fopen(record.path.c_str(), mode));
     if (!file) {
-        context.status = CantOpenText(record.name);
+        context.status = CantOpenText(shown);
         record.failed = 1;
-        return 0;
     }
+    return file;
+}
+
+int ReadBinaryHeader(HeaderContext& context, OpenFileInfo& record)
+{
+    FilePtr file = OpenHeaderFile(context, record, record.name);
+    if (!file)
+        return 0;
     SetDescFromPanel(record, context.options, 6);
     record.rgb = 0;
     record.swap = context.options.swap;
@@ -109,13 +117,9 @@ int ReadBinaryHeader(HeaderContext& context, OpenFileInfo& record)
 
 int ReadTextHeader(HeaderContext& context, OpenFileInfo& record)
 {
-    record.failed = 0;
-    FilePtr file(std::fopen(record.path.c_str(), "r"));
-    if (!file) {
-        context.status = CantOpenText(record.path);
-        record.failed = 1;
+    FilePtr file = OpenHeaderFile(context, record, record.path, "r");
+    if (!file)
         return 0;
-    }
     const int perLine = context.options.perline == 1 ? 1 : 0;
     std::snprintf(record.per_line, sizeof record.per_line, "%s", kPerLineTexts[perLine]);
     SetDescFromPanel(record, context.options, 4);

@@ -69,6 +69,11 @@ BinaryLayout ComputeBinaryLayout(const OpenFileInfo& record);
 // other open types.
 void ShowBinaryInfo(int openType, const OpenFileInfo& record, std::string& status, std::string& info);
 
+// The start of a header step: the record not failed, and its file opened for reading (null,
+// with the record failed and the status saying the file named shown can't be opened).
+fmt::FilePtr OpenHeaderFile(HeaderContext& context, OpenFileInfo& record, const std::string& shown,
+    const char* mode = "rb");
+
 // The start of a data step: no target yet, and the record's file opened for reading (null,
 // with the record's status saying so, when it can't be opened).
 fmt::FilePtr OpenDataFile(LoadSession& session, OpenFileInfo& record, const char* mode = "rb");

@@ -191,13 +191,9 @@ bool RawFileReader::FillRecord(const RawRevision& rev, const std::vector<std::ui
 
 int RawFileReader::ReadHeader(HeaderContext& context, OpenFileInfo& record)
 {
-    record.failed = 0;
-    fmt::FilePtr file(std::fopen(record.path.c_str(), "rb"));
-    if (!file) {
-        context.status = CantOpenText(record.path);
-        record.failed = 1;
+    fmt::FilePtr file = OpenHeaderFile(context, record, record.path);
+    if (!file)
         return 0;
-    }
     const std::int64_t length = fmt::FileLength(file.get());
     std::uint8_t first[4];
     const RawRevision* rev = nullptr;

@@ -248,13 +248,9 @@ int PlotpulseFile::ReadData(LoadSession& session, OpenFileInfo& record)
 
 int PulsegenFile::ReadHeader(HeaderContext& context, OpenFileInfo& record)
 {
-    record.failed = 0;
-    fmt::FilePtr file(std::fopen(record.path.c_str(), "rb"));
-    if (!file) {
-        context.status = CantOpenText(record.path);
-        record.failed = 1;
+    fmt::FilePtr file = OpenHeaderFile(context, record, record.path);
+    if (!file)
         return 0;
-    }
     record.swap = 1;
     const std::int64_t size = fmt::FileLength(file.get());
     std::uint8_t h[96];

@@ -52,11 +52,9 @@ TEST(MatOpen, FileWithFunctionHandlesShowsItsNumericVariables)
     };
     ShellScope scope(dir / "data", std::move(hooks));
     {
-        auto globals = std::make_unique<AppGlobals>();
-        ASSERT_EQ(globals->app.InitInstance(), 1);
-        CMainFrame& frame = *CMainFrame::Instance();
-        RegisterFileOpen(frame);
-        ASSERT_TRUE(frame.RunCommand(CmdFileOpen));
+        CMainFrame* frame = scope.Start();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->RunCommand(CmdFileOpen));
         EXPECT_EQ(status, "read success");
         CDataSpace& space = globalDataSpace();
         const char* names[3] = { "a", "b", "c" };
@@ -71,7 +69,6 @@ TEST(MatOpen, FileWithFunctionHandlesShowsItsNumericVariables)
         // The handles are not arrays.
         for (const char* handle : { "sqr", "parabola", "nCf" })
             EXPECT_EQ(space.FindData(handle), nullptr) << handle;
-        globals->app.ExitInstance();
     }
 }
 
