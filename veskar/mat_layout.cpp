@@ -682,6 +682,7 @@ MatLayoutReport walkMatFile(const char* path, bool checkStreams)
                                           .complete(report.sound, checkStreams ? nullptr : &report.streams);
                 report.layout = complete ? MatLayout::Complete : MatLayout::Incomplete;
                 report.swapped = big;
+                report.level5 = complete;
                 if (!complete) {
                     report.sound.clear();
                     report.streams.clear();

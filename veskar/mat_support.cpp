@@ -103,6 +103,19 @@ std::optional<uint64_t> dataBytes(
     return bytes;
 }
 
+void freeVariable(matvar_t* var)
+{
+    if (var && var->class_type == MAT_C_FUNCTION && var->data
+        && var->data_size == static_cast<int>(sizeof(matvar_t*))) {
+        auto** entries = static_cast<matvar_t**>(var->data);
+        for (std::size_t i = 0; i < var->nbytes / sizeof(matvar_t*); ++i) {
+            Mat_VarFree(entries[i]);
+            entries[i] = nullptr;
+        }
+    }
+    Mat_VarFree(var);
+}
+
 namespace {
 void dropMessage(int, char*) { }
 } // namespace

@@ -55,8 +55,12 @@ struct MatCloser {
 };
 using MatFile = std::unique_ptr<mat_t, MatCloser>;
 
+// Frees a variable. A function handle's entries are variables of their own that matio's free
+// leaves behind; they are freed first.
+void freeVariable(matvar_t* var);
+
 struct VarFreer {
-    void operator()(matvar_t* var) const { Mat_VarFree(var); }
+    void operator()(matvar_t* var) const { freeVariable(var); }
 };
 using MatVar = std::unique_ptr<matvar_t, VarFreer>;
 

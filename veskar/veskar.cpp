@@ -95,6 +95,18 @@ uint64_t fileBytes(const char* path)
     return ec ? 0 : static_cast<uint64_t>(n);
 }
 
+// The number of variables of a complete file: a level 5 file's from the walk, the others'
+// from matio's listing (the name list belongs to the handle and goes with it).
+bool variableCount(mat_t* file, const MatLayoutReport& report, size_t& count)
+{
+    count = 0;
+    if (report.level5)
+        count = report.sound.size();
+    else if (!Mat_GetDir(file, &count) && count != 0)
+        return false;
+    return count <= static_cast<size_t>(INT32_MAX);
+}
+
 // ---- MatlabOpenFile -------------------------------------------------------------------------
 
 int openFile(MatOpenRecord* record)
@@ -134,11 +146,7 @@ int openFile(MatOpenRecord* record)
     if (!state.file)
         return openFailed();
     size_t count = 0;
-    // The name list belongs to the handle and goes with it.
-    const char* const* names
-        = layout == MatLayout::Complete ? Mat_GetDir(state.file, &count) : nullptr;
-    if (layout != MatLayout::Complete || (!names && count != 0)
-        || count > static_cast<size_t>(INT32_MAX)) {
+    if (layout != MatLayout::Complete || !variableCount(state.file, report, count)) {
         copyText(record->message, "Error reading directory of file: ");
         return 1;
     }
@@ -185,11 +193,8 @@ int countArrays(MatCountRecord* record)
     MatFile file(Mat_Open(record->path, MAT_ACC_RDONLY));
     if (!file)
         return fail("Error opening file");
-    if (layout != MatLayout::Complete)
-        return fail("Error reading directory of file");
     size_t count = 0;
-    const char* const* names = Mat_GetDir(file.get(), &count);
-    if ((!names && count != 0) || count > static_cast<size_t>(INT32_MAX))
+    if (layout != MatLayout::Complete || !variableCount(file.get(), report, count))
         return fail("Error reading directory of file");
     if (Mat_Close(file.release()) != 0)
         return fail("Error closing file");
