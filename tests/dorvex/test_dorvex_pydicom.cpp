@@ -238,6 +238,33 @@ TEST_F(DorvexPydicomTest, CompressedDataClaimingALargerImageAreRefusedBeforeDeco
     }
 }
 
+TEST_F(DorvexPydicomTest, CompressedDataAreDecodedOnlyWhenTheImageIsDelivered)
+{
+    // An RLE header announcing two segments for an 8-bit image: the decoder refuses it, but
+    // only the delivery decodes, so the header is read and the image fails.
+    std::vector<char> bytes = readFileBytes(path("u8_rle"));
+    std::vector<char> header(64, 0);
+    header[0] = 1;
+    header[4] = 0x40;
+    const auto at = std::search(bytes.begin(), bytes.end(), header.begin(), header.end());
+    ASSERT_NE(at, bytes.end());
+    at[0] = 2;
+    at[8] = 0x42; // the second segment starts two bytes into the data
+    const auto file = dir / "two_segments.dcm";
+    writeFileBytes(file, bytes.data(), bytes.size());
+    for (const int32_t request : { qv::dorvex::kRequestPreview, qv::dorvex::kRequestData }) {
+        SCOPED_TRACE(request);
+        DicomInfoRecord r = infoRecord(request);
+        ASSERT_EQ(api.ReadDicomInfo(file.string().c_str(), &r), 0) << recordText(r.message);
+        EXPECT_EQ(r.x, 7);
+        EXPECT_EQ(r.y, 5);
+        EXPECT_EQ(r.requestedBytes, 35);
+        std::vector<char> image(35);
+        EXPECT_EQ(api.ReadDicomImage(&r, image.data()), 1);
+        EXPECT_EQ(recordText(r.message), "can't decompress image");
+    }
+}
+
 TEST_F(DorvexPydicomTest, LongTextsAreCutToTheirField)
 {
     DicomInfoRecord r = infoRecord(qv::dorvex::kRequestHeader);
