@@ -159,6 +159,44 @@ TEST_F(SaveDialog, ThreeChosenArraysOnePerSave)
     }
 }
 
+TEST_F(SaveDialog, MatFilesHoldSixtyFourBitIntegersFromVersionSixOn)
+{
+    COstData* big = space.NewData(3, 2, 1, 1, 1, 1, 1, "big"); // i8
+    const std::int64_t values[2] = { -9007199254740993LL, 7 };
+    std::memcpy(big->GetBuffer(), values, sizeof values);
+    array("small", 1, 1, 2.5f);
+    onDialog = [](QDialog& d) {
+        auto& chooser = dynamic_cast<CDialogDir&>(d);
+        for (int r = 0; r < chooser.List()->topLevelItemCount(); ++r)
+            chooser.List()->topLevelItem(r)->setSelected(true);
+        chooser.accept();
+        return int(QDialog::Accepted);
+    };
+    saveOptions().ftype = 4;
+    saveOptions().matVersion = 7;
+    {
+        CDialogSaveAs dialog(nullptr);
+        dialog.DataButton()->click();
+        EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("v7.mat"))), 0); // saved, closed
+    }
+    const PeerResult r = runPython(R"(
+import sys, scipy.io as sio
+m = sio.loadmat(sys.argv[1])
+print(m['big'].dtype, m['big'].shape, ' '.join(str(int(v)) for v in m['big'].flatten()), m['small'].dtype)
+)",
+        { file("v7.mat") });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "int64 (2, 1) -9007199254740993 7 float32\n");
+
+    // Version 4 has no class for them: refused with the array's name, and no file.
+    saveOptions().matVersion = 4;
+    CDialogSaveAs dialog(nullptr);
+    dialog.DataButton()->click();
+    EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("v4.mat"))), 1); // stays open
+    EXPECT_EQ(dialog.StatusText(), "can not generate matlab array for: big");
+    EXPECT_FALSE(std::filesystem::exists(dir / "v4.mat"));
+}
+
 TEST_F(SaveDialog, ChannelClickResetsTheFormatAndTextIsWritten)
 {
     array("t", 2, 2, -1); // -1, 0, 1, 2
