@@ -1,12 +1,28 @@
 #include "core/host.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace qv {
 
 void Host::historyText(std::string_view) { }
 void Host::historyStartLine() { }
 int Host::historyLineCount() { return 0; }
 std::string Host::historyLine(int) { return {}; }
-std::string Host::appPath(Path) { return {}; }
+std::string executableFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    return exe.parent_path().string();
+}
+
+std::string Host::appPath(Path which)
+{
+    // What ships with the program sits beside the executable, shell or not.
+    return which == Path::ProgramFolder ? executableFolder() : std::string();
+}
 void Host::statusText(std::string_view) { }
 void Host::undoText(std::string_view) { }
 void Host::warning(std::string_view) { }

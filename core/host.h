@@ -29,7 +29,8 @@ public:
     // The lines of the history log (for the workspace writer); none without a shell.
     virtual int historyLineCount();
     virtual std::string historyLine(int index);
-    // The program's folders and files, as absolute paths; empty without a shell.
+    // The program's folders and files, as absolute paths; without a shell the program folder
+    // is the executable's folder and the others are empty.
     enum class Path {
         ProgramFolder,
         Preferences,
@@ -60,6 +61,10 @@ public:
     // nothing is written and the answer is false.
     virtual bool writeCrashWorkspace(const char* path);
 };
+
+// The folder of the running executable (empty when it cannot be found): where the shell
+// fixes the program folder, and the program folder without a shell.
+std::string executableFolder();
 
 // The installed host; never null.
 Host& host();

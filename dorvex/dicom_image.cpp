@@ -1,9 +1,14 @@
 #include "dorvex/dicom_image.h"
 
+#include "dorvex/decoded_bound.h"
+
 #include "dcmtk/config/osconfig.h"
 
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcpixel.h"
+#include "dcmtk/dcmdata/dcpixseq.h"
+#include "dcmtk/dcmdata/dcpxitem.h"
 #include "dcmtk/dcmdata/dcxfer.h"
 #include "dcmtk/dcmimage/diregist.h"
 #include "dcmtk/dcmimgle/dcmimage.h"
@@ -116,6 +121,64 @@ struct SampleCoder {
     }
 };
 
+// Whether the encapsulated pixel data can decode to the image the header declares, read from
+// the data before a decoder allocates by the header: RLE by its segments (bytes), JPEG and
+// JPEG-LS by their frame headers (samples). Data of other kinds have no decoder here and are
+// refused.
+bool compressedDataHoldsImage(DcmElement& pixels, const DicomHeader& h, std::string& error)
+{
+    E_TransferSyntax xfer = EXS_Unknown;
+    const DcmRepresentationParameter* parameters = nullptr;
+    auto* data = dynamic_cast<DcmPixelData*>(&pixels);
+    if (!data) {
+        error = "can't decompress image";
+        return false;
+    }
+    data->getOriginalRepresentationKey(xfer, parameters);
+    const bool rle = xfer == EXS_RLELossless;
+    const bool jpeg = DcmXfer(xfer).getJPEGProcess8Bit() != 0 || xfer == EXS_JPEGLSLossless
+        || xfer == EXS_JPEGLSLossy;
+    if (!rle && !jpeg) {
+        error = "can't decompress image";
+        return false;
+    }
+    DcmPixelSequence* sequence = nullptr;
+    if (data->getEncapsulatedRepresentation(xfer, parameters, sequence).bad() || !sequence) {
+        error = "can't decompress image";
+        return false;
+    }
+    Fragments fragments;
+    for (unsigned long i = 1; i < sequence->card(); ++i) { // item 0: the offset table
+        DcmPixelItem* item = nullptr;
+        Uint8* bytes = nullptr;
+        if (sequence->getItem(item, i).bad() || !item) {
+            error = "can't decompress image";
+            return false;
+        }
+        const Uint32 length = item->getLength();
+        if (length > 0 && (item->getUint8Array(bytes).bad() || !bytes)) {
+            error = "can't decompress image";
+            return false;
+        }
+        fragments.emplace_back(bytes, length);
+    }
+    // Samples of all frames, and (RLE) their bytes at the allocated width.
+    uint64_t samples = 0, bytes = 0;
+    const uint64_t sampleBytes = (static_cast<uint64_t>(h.bitsAllocated) + 7) / 8;
+    if (!mul(static_cast<uint64_t>(h.columns) * static_cast<uint64_t>(h.rows),
+            static_cast<uint64_t>(h.samplesPerPixel) * static_cast<uint64_t>(h.frames), samples)
+        || !mul(samples, sampleBytes, bytes)) {
+        error = "image too large";
+        return false;
+    }
+    const auto bound = rle ? RleDecodedBound(fragments) : JpegDecodedBound(fragments);
+    if (!bound || *bound < (rle ? bytes : samples)) {
+        error = "pixel data shorter than the image";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 DicomFile::DicomFile() = default;
@@ -211,43 +274,61 @@ std::unique_ptr<DicomFile> DicomFile::Open(const char* path, std::string& error)
     const E_TransferSyntax original = ds.getOriginalXfer();
     const DcmXfer originalXfer(original);
     h.compressed = originalXfer.isEncapsulated();
-    if (h.compressed) {
-        if (ds.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad()
-            || !ds.canWriteXfer(EXS_LittleEndianExplicit)) {
-            error = "can't decompress image";
-            return nullptr;
-        }
-    }
+    f->needed_ = needed;
     DcmElement* pixels = nullptr;
     if (ds.findAndGetElement(DCM_PixelData, pixels).bad() || !pixels) {
         error = "no pixel data in file";
         return nullptr;
     }
+    // Compressed data are decoded when the image is delivered, never for the header alone,
+    // and only when they can hold the image the header declares.
+    if (h.compressed)
+        return compressedDataHoldsImage(*pixels, h, error) ? std::move(f) : nullptr;
+    return f->takePixels(*pixels, originalXfer, error) ? std::move(f) : nullptr;
+}
+
+bool DicomFile::decode(std::string& error)
+{
+    DcmDataset& ds = *file_->getDataset();
+    DcmElement* pixels = nullptr;
+    if (ds.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad()
+        || !ds.canWriteXfer(EXS_LittleEndianExplicit)
+        || ds.findAndGetElement(DCM_PixelData, pixels).bad() || !pixels) {
+        error = "can't decompress image";
+        return false;
+    }
+    return takePixels(*pixels, DcmXfer(EXS_LittleEndianExplicit), error);
+}
+
+bool DicomFile::takePixels(DcmElement& pixelElement, const DcmXfer& xfer, std::string& error)
+{
+    DcmElement* pixels = &pixelElement;
     // Pixel data held as 16-bit words (OW) come in native words; as bytes (OB), in the file's
     // byte order. Decompressed data are native.
-    const bool bigEndian = !h.compressed && originalXfer.isBigEndian();
+    const bool bigEndian = xfer.isBigEndian();
     const bool asWords = pixels->getVR() != EVR_OB;
     Uint8* bytes = nullptr;
     if (pixels->getUint8Array(bytes).bad() || !bytes) {
         Uint16* words = nullptr;
         if (pixels->getUint16Array(words).bad() || !words) {
             error = "no pixel data in file";
-            return nullptr;
+            return false;
         }
         bytes = reinterpret_cast<Uint8*>(words);
     }
-    f->pixels_ = bytes;
-    f->pixelBytes_ = pixels->getLength();
-    f->order_ = !bigEndian ? PixelOrder::Native
-        : asWords          ? PixelOrder::BigEndianWords
-                           : PixelOrder::BigEndianBytes;
-    // Checked before anything is decoded or offered: colour rendering would otherwise make up
-    // the missing pixels.
-    if (f->pixelBytes_ < needed) {
+    pixels_ = bytes;
+    pixelBytes_ = pixels->getLength();
+    order_ = !bigEndian ? PixelOrder::Native
+        : asWords       ? PixelOrder::BigEndianWords
+                        : PixelOrder::BigEndianBytes;
+    // Checked before anything is offered: colour rendering would otherwise make up the
+    // missing pixels.
+    if (pixelBytes_ < needed_) {
         error = "pixel data shorter than the image";
-        return nullptr;
+        return false;
     }
-    return f;
+    decoded_ = true;
+    return true;
 }
 
 bool DicomFile::Deliver(unsigned char* to, uint32_t frames, std::string& error)
@@ -256,6 +337,8 @@ bool DicomFile::Deliver(unsigned char* to, uint32_t frames, std::string& error)
         error = "no such frame";
         return false;
     }
+    if (!decoded_ && !decode(error))
+        return false;
     return header_.colour ? deliverColour(to, frames, error) : deliverGrey(to, frames, error);
 }
 

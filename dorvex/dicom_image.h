@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+class DcmElement;
 class DcmFileFormat;
+class DcmXfer;
 
 namespace qv::dorvex {
 
@@ -28,7 +30,8 @@ enum class PixelOrder { Native, BigEndianWords, BigEndianBytes };
 
 class DicomFile {
 public:
-    // Loads and decodes path; null with the reason in error when the file is no usable image.
+    // Loads path (compressed pixel data are decoded on the first delivery); null with the
+    // reason in error when the file is no usable image.
     static std::unique_ptr<DicomFile> Open(const char* path, std::string& error);
     ~DicomFile();
 
@@ -42,6 +45,11 @@ public:
 
 private:
     DicomFile();
+    // Takes the pixel data of the file (held as xfer says); false when they are shorter than
+    // the image.
+    bool takePixels(DcmElement& pixels, const DcmXfer& xfer, std::string& error);
+    // Decodes compressed pixel data to a native transfer syntax and takes them.
+    bool decode(std::string& error);
     bool deliverGrey(unsigned char* to, uint32_t frames, std::string& error);
     bool deliverColour(unsigned char* to, uint32_t frames, std::string& error);
 
@@ -50,6 +58,8 @@ private:
     uint64_t frameBytes_ = 0;
     const unsigned char* pixels_ = nullptr; // pixel data inside file_
     uint64_t pixelBytes_ = 0;
+    uint64_t needed_ = 0; // bytes the pixel data must hold (grey image or stored colour)
+    bool decoded_ = false; // pixels_ taken
     PixelOrder order_ = PixelOrder::Native;
 };
 

@@ -3,6 +3,8 @@
 
 #include "dorvex/dorvex.h"
 
+#include "core/guarded_export.h"
+
 #include "dorvex/dicom_image.h"
 #include "dorvex/mre_info.h"
 #include "dorvex/text_field.h"
@@ -38,20 +40,6 @@ void release()
     state.file.reset();
     state.previewOnly = false;
     image_bytes = 0;
-}
-
-// Runs an export's body; no exception leaves the library.
-template <class Body, class OnError> int guarded(Body&& body, OnError&& onError) noexcept
-{
-    try {
-        return body();
-    } catch (...) {
-        try {
-            return onError();
-        } catch (...) {
-            return 1;
-        }
-    }
 }
 
 void failRecord(DicomInfoRecord* record, const std::string& text)
@@ -147,7 +135,7 @@ int ReadDicomInfo(const char* path, DicomInfoRecord* record)
 {
     if (!record)
         return 1;
-    return guarded([&] { return readInfo(path, record); },
+    return qv::GuardedExport([&] { return readInfo(path, record); },
         [&] {
             release();
             failRecord(record, "DICOM read error");
@@ -159,7 +147,7 @@ int ReadDicomImage(DicomInfoRecord* record, void* buffer)
 {
     if (!record)
         return 1;
-    return guarded([&] { return readImage(record, buffer); },
+    return qv::GuardedExport([&] { return readImage(record, buffer); },
         [&] {
             failRecord(record, "DICOM image error");
             return 1;
@@ -170,7 +158,7 @@ int ReadMreDicomInfo(const char* path, MreDicomInfoRecord* record)
 {
     if (!record)
         return 1;
-    return guarded([&] { return readMreInfo(path, record); },
+    return qv::GuardedExport([&] { return readMreInfo(path, record); },
         [&] {
             record->error = 1;
             copyText(record->message, "DICOM read error");
@@ -185,7 +173,7 @@ void* dcmtk_image(const char*)
 
 int Free()
 {
-    return guarded(
+    return qv::GuardedExport(
         [] {
             release();
             // The decoders go with the binding, so a loaded library holds nothing between uses.
@@ -203,7 +191,7 @@ int Free()
 
 int Init()
 {
-    return guarded(
+    return qv::GuardedExport(
         [] {
             release();
             if (!state.initialised) {

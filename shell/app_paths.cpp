@@ -1,8 +1,5 @@
 #include "shell/app_paths.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace qv {
 
 namespace {
@@ -26,15 +23,6 @@ AppPaths makeAppPaths(const std::string& programFolder, const std::string& dataF
     p.crashText = join(dataFolder, "quilvar_crash.txt");
     p.defaultScriptFolder = join(dataFolder, "script");
     return p;
-}
-
-std::string executableFolder()
-{
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return {};
-    return exe.parent_path().string();
 }
 
 } // namespace qv

@@ -3,6 +3,8 @@
 // outside components) sits beside the executable; what the program writes (preferences,
 // crash workspace, scripts) lives in the per-user data folder.
 
+#include "core/host.h" // executableFolder
+
 #include <string>
 
 namespace qv {
@@ -19,8 +21,5 @@ struct AppPaths {
 };
 
 AppPaths makeAppPaths(const std::string& programFolder, const std::string& dataFolder);
-
-// The folder of the running executable (empty when it cannot be found).
-std::string executableFolder();
 
 } // namespace qv

@@ -491,6 +491,9 @@ private:
             return false;
         const uint32_t matClass = flagWords[0] & 0xffu;
         const bool complex = (flagWords[0] & 0x0800u) != 0;
+        constexpr uint32_t kCell = 1, kStruct = 2, kObject = 3, kFunction = 16, kOpaque = 17;
+        if (matClass == kOpaque)
+            return opaque(src, flags.end, limit, depth);
         if (!readTag(src, flags.end, limit, dims) || dims.type != kMiInt32 || dims.bytes % 4 != 0)
             return false;
         uint64_t entries = 1;
@@ -504,9 +507,12 @@ private:
             return false;
         uint64_t offset = name.end;
 
-        // A function handle is read like a cell: one record per entry, made before any data.
-        constexpr uint32_t kCell = 1, kStruct = 2, kObject = 3, kFunction = 16;
         constexpr uint32_t kFirstNumeric = 6, kLastNumeric = 15;
+        // A function handle holds one element, the structure that describes it. matio reads
+        // it like a cell, one record per declared entry made before any data, so a handle
+        // that declares other than one entry is refused.
+        if (matClass == kFunction && entries != 1)
+            return false;
         if (matClass == kStruct || matClass == kObject) {
             Tag className, nameLength, fieldNames;
             if (matClass == kObject) {
@@ -561,6 +567,25 @@ private:
             offset = entry.end;
         }
         return true;
+    }
+
+    // An opaque element (an object of a class the file does not describe, such as a function
+    // handle's workspace): no dimensions, three texts (name, kind, class), then one element
+    // that holds its data.
+    bool opaque(Source& src, uint64_t offset, uint64_t limit, int depth)
+    {
+        for (int i = 0; i < 3; ++i) {
+            Tag text;
+            if (!readTag(src, offset, limit, text) || text.type != kMiInt8)
+                return false;
+            offset = text.end;
+        }
+        Tag inner;
+        if (!readTag(src, offset, limit, inner) || inner.type != kMiMatrix
+            || entries_ >= kMaxEntries)
+            return false;
+        ++entries_;
+        return matrix(src, inner, depth + 1, nullptr);
     }
 
     std::FILE* f_;
@@ -657,6 +682,7 @@ MatLayoutReport walkMatFile(const char* path, bool checkStreams)
                                           .complete(report.sound, checkStreams ? nullptr : &report.streams);
                 report.layout = complete ? MatLayout::Complete : MatLayout::Incomplete;
                 report.swapped = big;
+                report.level5 = complete;
                 if (!complete) {
                     report.sound.clear();
                     report.streams.clear();

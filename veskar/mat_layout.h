@@ -37,6 +37,9 @@ struct MatLayoutReport {
     };
     std::vector<Stream> streams;
     bool swapped = false;
+    // A complete level 5 file: sound holds one flag per variable, so its size is the number
+    // of variables (counted without matio, whose listing leaks what function handles hold).
+    bool level5 = false;
 
     const Stream* deferredStream(std::size_t index) const
     {

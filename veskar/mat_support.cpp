@@ -62,6 +62,18 @@ std::optional<ClassInfo> usableClassInfo(int32_t classId)
     }
 }
 
+std::optional<ClassInfo> writableClassInfo(int32_t classId)
+{
+    switch (classId) {
+    case kClassInt64:
+        return ClassInfo { MAT_C_INT64, MAT_T_INT64, 8 };
+    case kClassUInt64:
+        return ClassInfo { MAT_C_UINT64, MAT_T_UINT64, 8 };
+    default:
+        return usableClassInfo(classId);
+    }
+}
+
 std::optional<uint64_t> elementCount(const size_t* dims, int rank)
 {
     if (rank < 0 || (rank > 0 && !dims))
@@ -89,6 +101,19 @@ std::optional<uint64_t> dataBytes(
     if (bytes > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
         return std::nullopt;
     return bytes;
+}
+
+void freeVariable(matvar_t* var)
+{
+    if (var && var->class_type == MAT_C_FUNCTION && var->data
+        && var->data_size == static_cast<int>(sizeof(matvar_t*))) {
+        auto** entries = static_cast<matvar_t**>(var->data);
+        for (std::size_t i = 0; i < var->nbytes / sizeof(matvar_t*); ++i) {
+            Mat_VarFree(entries[i]);
+            entries[i] = nullptr;
+        }
+    }
+    Mat_VarFree(var);
 }
 
 namespace {

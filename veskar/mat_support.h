@@ -36,6 +36,9 @@ struct ClassInfo {
     std::size_t elementBytes;
 };
 std::optional<ClassInfo> usableClassInfo(int32_t classId);
+// What a class that can be written is written as: the usable classes and the 64-bit integer
+// classes (int64, uint64), which are written but not read.
+std::optional<ClassInfo> writableClassInfo(int32_t classId);
 
 // Product of the sizes times the element bytes (twice for complex data), or nothing on overflow.
 std::optional<uint64_t> dataBytes(
@@ -52,8 +55,12 @@ struct MatCloser {
 };
 using MatFile = std::unique_ptr<mat_t, MatCloser>;
 
+// Frees a variable. A function handle's entries are variables of their own that matio's free
+// leaves behind; they are freed first.
+void freeVariable(matvar_t* var);
+
 struct VarFreer {
-    void operator()(matvar_t* var) const { Mat_VarFree(var); }
+    void operator()(matvar_t* var) const { freeVariable(var); }
 };
 using MatVar = std::unique_ptr<matvar_t, VarFreer>;
 

@@ -3,6 +3,8 @@
 
 #include "veskar/veskar.h"
 
+#include "core/guarded_export.h"
+
 #include "core/ready_pages.h"
 #include "veskar/mat_layout.h"
 #include "veskar/mat_support.h"
@@ -68,20 +70,6 @@ void releaseAll()
     state.record = nullptr;
 }
 
-// Runs an export's body; no exception leaves the library.
-template <class Body, class OnError> int guarded(Body&& body, OnError&& onError) noexcept
-{
-    try {
-        return body();
-    } catch (...) {
-        try {
-            return onError();
-        } catch (...) {
-            return 1;
-        }
-    }
-}
-
 struct WriteMode {
     mat_ft version;
     matio_compression compression;
@@ -105,6 +93,18 @@ uint64_t fileBytes(const char* path)
     std::error_code ec;
     const auto n = std::filesystem::file_size(path, ec);
     return ec ? 0 : static_cast<uint64_t>(n);
+}
+
+// The number of variables of a complete file: a level 5 file's from the walk, the others'
+// from matio's listing (the name list belongs to the handle and goes with it).
+bool variableCount(mat_t* file, const MatLayoutReport& report, size_t& count)
+{
+    count = 0;
+    if (report.level5)
+        count = report.sound.size();
+    else if (!Mat_GetDir(file, &count) && count != 0)
+        return false;
+    return count <= static_cast<size_t>(INT32_MAX);
 }
 
 // ---- MatlabOpenFile -------------------------------------------------------------------------
@@ -146,11 +146,7 @@ int openFile(MatOpenRecord* record)
     if (!state.file)
         return openFailed();
     size_t count = 0;
-    // The name list belongs to the handle and goes with it.
-    const char* const* names
-        = layout == MatLayout::Complete ? Mat_GetDir(state.file, &count) : nullptr;
-    if (layout != MatLayout::Complete || (!names && count != 0)
-        || count > static_cast<size_t>(INT32_MAX)) {
+    if (layout != MatLayout::Complete || !variableCount(state.file, report, count)) {
         copyText(record->message, "Error reading directory of file: ");
         return 1;
     }
@@ -197,11 +193,8 @@ int countArrays(MatCountRecord* record)
     MatFile file(Mat_Open(record->path, MAT_ACC_RDONLY));
     if (!file)
         return fail("Error opening file");
-    if (layout != MatLayout::Complete)
-        return fail("Error reading directory of file");
     size_t count = 0;
-    const char* const* names = Mat_GetDir(file.get(), &count);
-    if ((!names && count != 0) || count > static_cast<size_t>(INT32_MAX))
+    if (layout != MatLayout::Complete || !variableCount(file.get(), report, count))
         return fail("Error reading directory of file");
     if (Mat_Close(file.release()) != 0)
         return fail("Error closing file");
@@ -391,7 +384,7 @@ std::unique_ptr<CurrentArray> createArray(const MatArrayRecord& record)
 {
     if (!validName(record))
         return nullptr;
-    const auto info = usableClassInfo(record.classId);
+    const auto info = writableClassInfo(record.classId);
     if (!info || record.dimensionCount < 1 || record.dimensionCount > kMaxDims)
         return nullptr;
 
@@ -487,7 +480,7 @@ extern "C" {
 
 int Init()
 {
-    return guarded(
+    return qv::GuardedExport(
         [] {
             quietMatioLog();
             releaseAll();
@@ -498,7 +491,7 @@ int Init()
 
 int Free()
 {
-    return guarded(
+    return qv::GuardedExport(
         [] {
             releaseAll();
             return 0;
@@ -510,7 +503,7 @@ int MatlabOpenFile(MatOpenRecord* record)
 {
     if (!record)
         return 1;
-    return guarded(
+    return qv::GuardedExport(
         [&] {
             quietMatioLog();
             return openFile(record);
@@ -526,7 +519,7 @@ int NewArray(MatArrayRecord* record)
 {
     if (!record)
         return 1;
-    return guarded([&] { return newArray(record); },
+    return qv::GuardedExport([&] { return newArray(record); },
         [&] {
             state.array.reset();
             state.record = nullptr;
@@ -540,7 +533,7 @@ int CountArrays(MatCountRecord* record)
 {
     if (!record)
         return 1;
-    return guarded(
+    return qv::GuardedExport(
         [&] {
             quietMatioLog();
             return countArrays(record);
@@ -556,7 +549,7 @@ int ReadNextArrays(MatArrayRecord* record)
 {
     if (!record)
         return 1;
-    return guarded([&] { return readNextArray(record); },
+    return qv::GuardedExport([&] { return readNextArray(record); },
         [&] {
             state.array.reset();
             copyText(record->message, "Error reading array");
@@ -573,7 +566,7 @@ int CloseArray()
 
 int SaveArray()
 {
-    return guarded([] { return saveArray(); }, [] { return 1; });
+    return qv::GuardedExport([] { return saveArray(); }, [] { return 1; });
 }
 
 int MatlabCloseFile()

@@ -116,6 +116,7 @@ int CDialogSaveAs::WriteAvi(const std::string& path, const std::string& name)
 
     std::unique_ptr<qv::ViewPicture> picture = qv::MakeViewPicture(&view, bitmap_);
     if (!picture || !picture->InitBitmap() || !picture->GetBitmap()) {
+        avi.Discard();
         status_ = "can not make bitmap";
         return 0;
     }
@@ -130,9 +131,11 @@ int CDialogSaveAs::WriteAvi(const std::string& path, const std::string& name)
     std::copy(std::begin(view.m_position), std::end(view.m_position), saved);
     qv::views::ResetScrollPosition(view);
 
+    // A movie that failed or was cancelled leaves no file behind.
     auto failed = [&] {
         std::string text;
         avi.GetErrorText(text);
+        avi.Discard();
         status_ = "avi file error: " + hex(avi.LastError()) + " " + text;
         pushControls();
         return 0;

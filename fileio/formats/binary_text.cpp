@@ -87,15 +87,23 @@ std::string CantOpenText(const std::string& name)
 
 // ---------------------------------------------------------------- header steps
 
-int ReadBinaryHeader(HeaderContext& context, OpenFileInfo& record)
+FilePtr OpenHeaderFile(HeaderContext& context, OpenFileInfo& record, const std::string& shown,
+    const char* mode)
 {
     record.failed = 0;
-    FilePtr file(std::fopen(record.path.c_str(), "rb"));
+    FilePtr file(std::fopen(record.path.c_str(), mode));
     if (!file) {
-        context.status = CantOpenText(record.name);
+        context.status = CantOpenText(shown);
         record.failed = 1;
-        return 0;
     }
+    return file;
+}
+
+int ReadBinaryHeader(HeaderContext& context, OpenFileInfo& record)
+{
+    FilePtr file = OpenHeaderFile(context, record, record.name);
+    if (!file)
+        return 0;
     SetDescFromPanel(record, context.options, 6);
     record.rgb = 0;
     record.swap = context.options.swap;
@@ -109,13 +117,9 @@ int ReadBinaryHeader(HeaderContext& context, OpenFileInfo& record)
 
 int ReadTextHeader(HeaderContext& context, OpenFileInfo& record)
 {
-    record.failed = 0;
-    FilePtr file(std::fopen(record.path.c_str(), "r"));
-    if (!file) {
-        context.status = CantOpenText(record.path);
-        record.failed = 1;
+    FilePtr file = OpenHeaderFile(context, record, record.path, "r");
+    if (!file)
         return 0;
-    }
     const int perLine = context.options.perline == 1 ? 1 : 0;
     std::snprintf(record.per_line, sizeof record.per_line, "%s", kPerLineTexts[perLine]);
     SetDescFromPanel(record, context.options, 4);
@@ -308,14 +312,33 @@ bool ReadBinaryBody(std::FILE* f, const OpenFileInfo& r, char* to)
 
 } // namespace
 
-int ReadBinaryData(LoadSession& session, OpenFileInfo& record)
+FilePtr OpenDataFile(LoadSession& session, OpenFileInfo& record, const char* mode)
 {
     session.target = nullptr;
-    FilePtr file(std::fopen(record.path.c_str(), "rb"));
-    if (!file) {
+    FilePtr file(std::fopen(record.path.c_str(), mode));
+    if (!file)
         record.status = CantOpenText(record.name);
+    return file;
+}
+
+int EndDataStep(LoadSession& session, OpenFileInfo& record, COstData& target, bool read)
+{
+    if (!read) {
+        globalDataSpace().DelData(&target);
+        session.target = nullptr;
+        record.status = kReadFailed;
         return 0;
     }
+    target.CopySpacing(record.desc);
+    record.status = kReadingComplete;
+    return 1;
+}
+
+int ReadBinaryData(LoadSession& session, OpenFileInfo& record)
+{
+    FilePtr file = OpenDataFile(session, record);
+    if (!file)
+        return 0;
     const BinaryLayout layout = ComputeBinaryLayout(record);
     if (!layout.valid) {
         record.status = kNoSense;
@@ -347,27 +370,14 @@ int ReadBinaryData(LoadSession& session, OpenFileInfo& record)
             ok = ReadBinaryBody(file.get(), record, to);
         }
     }
-    if (!ok) {
-        if (target) {
-            space.DelData(target);
-            session.target = nullptr;
-        }
-        record.status = kReadFailed;
-        return 0;
-    }
-    target->CopySpacing(record.desc);
-    record.status = kReadingComplete;
-    return 1;
+    return EndDataStep(session, record, *target, ok);
 }
 
 int ReadTextData(LoadSession& session, OpenFileInfo& record)
 {
-    session.target = nullptr;
-    FilePtr file(std::fopen(record.path.c_str(), "r"));
-    if (!file) {
-        record.status = CantOpenText(record.name);
+    FilePtr file = OpenDataFile(session, record, "r");
+    if (!file)
         return 0;
-    }
     const COstData& d = record.desc;
     for (int a = 0; a < 6; ++a) {
         if (d.GetRes(a) == 0 || !IsValidType(d.GetType())) {
@@ -421,15 +431,7 @@ int ReadTextData(LoadSession& session, OpenFileInfo& record)
                     ok = readInto(base0 + x + X * y);
         }
     }
-    if (!ok) {
-        space.DelData(target);
-        session.target = nullptr;
-        record.status = kReadFailed;
-        return 0;
-    }
-    target->CopySpacing(record.desc);
-    record.status = kReadingComplete;
-    return 1;
+    return EndDataStep(session, record, *target, ok);
 }
 
 } // namespace qv

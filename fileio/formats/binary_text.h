@@ -10,6 +10,7 @@
 // element is two numbers (real, imaginary); "1 x line" lists the elements in memory order,
 // "1 y line" each column's y values in turn, plane by plane.
 
+#include "fileio/formats/format_bytes.h"
 #include "fileio/formats/open_file_info.h"
 #include "fileio/formats/open_options.h"
 
@@ -67,6 +68,18 @@ BinaryLayout ComputeBinaryLayout(const OpenFileInfo& record);
 // The open dialog's file-size line (status) and the info line for a binary file; nothing for
 // other open types.
 void ShowBinaryInfo(int openType, const OpenFileInfo& record, std::string& status, std::string& info);
+
+// The start of a header step: the record not failed, and its file opened for reading (null,
+// with the record failed and the status saying the file named shown can't be opened).
+fmt::FilePtr OpenHeaderFile(HeaderContext& context, OpenFileInfo& record, const std::string& shown,
+    const char* mode = "rb");
+
+// The start of a data step: no target yet, and the record's file opened for reading (null,
+// with the record's status saying so, when it can't be opened).
+fmt::FilePtr OpenDataFile(LoadSession& session, OpenFileInfo& record, const char* mode = "rb");
+// The end of a data step: when read, the target takes the record's spacings and the record
+// says "reading complete" (1); else the target goes and the record says "read failed" (0).
+int EndDataStep(LoadSession& session, OpenFileInfo& record, COstData& target, bool read);
 
 // The data steps of the load dialog; 1 when read. The message is left in the record's status.
 int ReadBinaryData(LoadSession& session, OpenFileInfo& record);

@@ -1,5 +1,7 @@
 #include "fileio/formats/dicom_reader.h"
 
+#include "core/host.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -29,11 +31,8 @@ std::string DicomLibraryFolder()
 {
     if (!folderOverride().empty())
         return folderOverride();
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return {};
-    return (exe.parent_path() / "files" / "dcmtk").string();
+    const std::string folder = host().appPath(Host::Path::ProgramFolder);
+    return folder.empty() ? std::string() : folder + "/files/dcmtk";
 }
 
 void SetDicomLibraryFolder(const std::string& folder)

@@ -10,6 +10,7 @@
 #include "fileio/formats/open_types.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace qv {
 
@@ -230,6 +231,12 @@ void LoadSession::LoadInStack()
             if (!target)
                 throw kAllocFailed;
         }
+        // The arrays of the stack by name: a data step that fails may have removed them.
+        std::vector<std::string> made;
+        if (first.rgb)
+            made = { data_name + ".r", data_name + ".g", data_name + ".b" };
+        else
+            made = { data_name };
         new_array = 0;
         std::int64_t at[4] = { 0, 0, 0, 0 };
         for (int k = 0; k < stackRun_; ++k) {
@@ -242,8 +249,21 @@ void LoadSession::LoadInStack()
             r.at_v = at[3];
             ok = ReadFile(r) != 0;
             r.failed = ok ? 0 : 1;
-            if (!ok)
+            if (!ok) {
+                // A stack with a file missing is no result: it goes, and the failure is shown
+                // with the file's name where the open dialog, the status bar and the history
+                // show it.
+                for (const std::string& name : made)
+                    if (COstData* d = space.FindData(name.c_str()))
+                        space.DelData(d);
+                target = red = green = blue = nullptr;
+                status = std::string(kReadFailed) + ": " + r.name;
+                records_[0].status = status;
+                host().historyStartLine();
+                host().historyText(status + "\r\n");
+                host().statusText(status);
                 break;
+            }
             at[stackAxis_ - 2] += static_cast<std::int64_t>(r.desc.GetRes(stackAxis_));
         }
         // The files after the run do not fit the stack: they stay unloaded.

@@ -11,17 +11,17 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace qv {
 namespace {
 
-// MAT class id and element type (real form), in class order 6 .. 13.
-constexpr ElementType kClassTypes[8] = { 9, 8, 0, 4, 1, 5, 2, 6 };
+// MAT class id and element type (real form), in class order 6 .. 15. The 64-bit integer
+// classes (14, 15) are written only: the library does not read them.
+constexpr ElementType kClassTypes[10] = { 9, 8, 0, 4, 1, 5, 2, 6, 3, 7 };
 
 int classOfType(ElementType base)
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 10; ++i)
         if (kClassTypes[i] == base)
             return veskar::kClassDouble + i;
     return -1;
@@ -114,15 +114,8 @@ void copyVariable(
 
 std::string MatlabDll::DefaultPath()
 {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return {};
-    std::string path(exe, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {};
-    return path.substr(0, slash) + "/files/matlab/libveskar.so";
+    const std::string folder = host().appPath(Host::Path::ProgramFolder);
+    return folder.empty() ? std::string() : folder + "/files/matlab/libveskar.so";
 }
 
 MatlabDll::MatlabDll()
@@ -297,7 +290,7 @@ int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
         const ElementType sourceBase = source % 10;
         const int classId = allDoubles ? veskar::kClassDouble : classOfType(sourceBase);
         if (classId < 0)
-            continue; // the 64-bit integer types have no MAT class
+            continue;
         const ElementType classBase = kClassTypes[classId - veskar::kClassDouble];
         const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
         MatArrayRecord array {};
@@ -316,7 +309,10 @@ int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
         const std::string name = MatlabArrayName(a->GetName());
         std::memcpy(array.name, name.c_str(), std::min(name.size(), sizeof array.name - 1));
         if (dll_.NewArray(&array) || !array.realData || (array.complexFlag && !array.imagData)) {
+            // An array the file can't hold (the 64-bit integers in a version 4 file, say):
+            // nothing of the file stays.
             dll_.MatlabCloseFile();
+            std::remove(path_.c_str());
             message_ = std::string("can not generate matlab array for: ") + a->GetName();
             return 0;
         }

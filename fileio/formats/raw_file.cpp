@@ -191,13 +191,9 @@ bool RawFileReader::FillRecord(const RawRevision& rev, const std::vector<std::ui
 
 int RawFileReader::ReadHeader(HeaderContext& context, OpenFileInfo& record)
 {
-    record.failed = 0;
-    fmt::FilePtr file(std::fopen(record.path.c_str(), "rb"));
-    if (!file) {
-        context.status = CantOpenText(record.path);
-        record.failed = 1;
+    fmt::FilePtr file = OpenHeaderFile(context, record, record.path);
+    if (!file)
         return 0;
-    }
     const std::int64_t length = fmt::FileLength(file.get());
     std::uint8_t first[4];
     const RawRevision* rev = nullptr;
@@ -243,12 +239,9 @@ int RawFileReader::ReadHeader(HeaderContext& context, OpenFileInfo& record)
 
 int RawFileReader::ReadData(LoadSession& session, OpenFileInfo& record)
 {
-    session.target = nullptr;
-    fmt::FilePtr file(std::fopen(record.path.c_str(), "rb"));
-    if (!file) {
-        record.status = CantOpenText(record.name);
+    fmt::FilePtr file = OpenDataFile(session, record);
+    if (!file)
         return 0;
-    }
     CDataSpace& space = globalDataSpace();
     COstData* target = session.new_array ? space.NewData(&record.desc, session.data_name.c_str())
                                          : space.FindData(session.data_name.c_str());
@@ -328,15 +321,7 @@ int RawFileReader::ReadData(LoadSession& session, OpenFileInfo& record)
             }
         }
     }
-    if (!ok) {
-        space.DelData(target);
-        session.target = nullptr;
-        record.status = kReadFailed;
-        return 0;
-    }
-    target->CopySpacing(record.desc);
-    record.status = kReadingComplete;
-    return 1;
+    return EndDataStep(session, record, *target, ok);
 }
 
 } // namespace qv

@@ -11,6 +11,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace qv {
@@ -61,6 +63,74 @@ AVPixelFormat pixelFormatFor(const AVCodec* encoder)
     return avcodec_find_best_pix_fmt_of_list(encoder->pix_fmts, AV_PIX_FMT_BGR24, 0, &loss);
 }
 
+std::uint32_t le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+        | std::uint32_t(p[3]) << 24;
+}
+
+void putLe32(unsigned char* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The frame counts of the headers of a finished movie: the main header's total frames
+// ("avih"), the video stream's length ("strh" of "vids") and the extended header's total
+// frames ("dmlh"). The muxer counts stream positions, which the presentation timing leaves
+// every second one empty. Only the header list at the start of the file is read.
+bool setFrameCounts(const std::string& path, std::uint32_t frames)
+{
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f)
+        return false;
+    unsigned char head[4096];
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    bool changed = false;
+    if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0) {
+        // Chunks and lists inside [at, end): a list's chunks are walked in turn.
+        std::size_t at = 12;
+        std::size_t ends[4] = { n, 0, 0, 0 };
+        int depth = 0;
+        while (depth >= 0) {
+            if (at + 8 > ends[depth]) {
+                at = ends[depth];
+                --depth;
+                continue;
+            }
+            const unsigned char* c = head + at;
+            const std::uint64_t size = le32(c + 4);
+            const std::uint64_t end = at + 8 + size + (size & 1);
+            if (std::memcmp(c, "LIST", 4) == 0 && size >= 4 && depth < 3
+                && (std::memcmp(c + 8, "hdrl", 4) == 0 || std::memcmp(c + 8, "strl", 4) == 0
+                    || std::memcmp(c + 8, "odml", 4) == 0)) {
+                ends[depth + 1] = static_cast<std::size_t>(std::min<std::uint64_t>(end, ends[depth]));
+                ++depth;
+                at += 12;
+                continue;
+            }
+            if (std::memcmp(c, "avih", 4) == 0 && size >= 20 && at + 28 <= n) {
+                putLe32(head + at + 8 + 16, frames);
+                changed = true;
+            } else if (std::memcmp(c, "strh", 4) == 0 && size >= 36 && at + 44 <= n
+                && std::memcmp(c + 8, "vids", 4) == 0) {
+                putLe32(head + at + 8 + 32, frames);
+                changed = true;
+            } else if (std::memcmp(c, "dmlh", 4) == 0 && size >= 4 && at + 12 <= n) {
+                putLe32(head + at + 8, frames);
+                changed = true;
+            }
+            if (end <= at)
+                break;
+            at = static_cast<std::size_t>(std::min<std::uint64_t>(end, ends[depth]));
+        }
+    }
+    bool ok = !changed
+        || (std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(head, 1, n, f) == n);
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
 } // namespace
 
 std::vector<AviCodecInfo> AvailableAviCodecs()
@@ -91,6 +161,15 @@ CSaveAvi::~CSaveAvi()
     Guarded("CSaveAvi::~CSaveAvi", [this] { close(); });
 }
 
+void CSaveAvi::Discard()
+{
+    headerWritten_ = false; // no trailer: the file goes
+    close();
+    if (!name_.empty())
+        std::remove(name_.c_str());
+    name_.clear();
+}
+
 void CSaveAvi::close()
 {
     if (compressed_ && headerWritten_) {
@@ -98,8 +177,7 @@ void CSaveAvi::close()
         if (avcodec_send_frame(compressed_, nullptr) >= 0)
             drain();
     }
-    if (file_ && headerWritten_)
-        av_write_trailer(file_);
+    const bool finished = file_ && headerWritten_ && av_write_trailer(file_) == 0;
     sws_freeContext(convert_);
     convert_ = nullptr;
     av_packet_free(&packet_);
@@ -112,6 +190,9 @@ void CSaveAvi::close()
         file_ = nullptr;
     }
     stream_ = nullptr;
+    headerWritten_ = false;
+    if (finished)
+        setFrameCounts(name_, static_cast<std::uint32_t>(std::min<std::int64_t>(written_, UINT32_MAX)));
 }
 
 int CSaveAvi::Open(std::string& name)
@@ -132,6 +213,7 @@ int CSaveAvi::Open(std::string& name)
         file_ = nullptr;
         return 0;
     }
+    name_ = name;
     lastError_ = 0;
     return 1;
 }
@@ -141,6 +223,7 @@ int CSaveAvi::CreateStream(int width, int height, int fps, int ppt, std::int64_t
 {
     ppt_ = ppt ? 1 : 0;
     frameCounter_ = 0;
+    written_ = 0;
     if (!file_) {
         lastError_ = kAviErrorOpen;
         return 0;
@@ -266,6 +349,7 @@ int CSaveAvi::WriteFrame(const AviFrame& frame)
     }
     if (!drain())
         return 0;
+    ++written_;
     lastError_ = 0;
     return 1;
 }

@@ -2,7 +2,8 @@
 // CSaveAvi: the AVI movie of a view, frame after frame, through FFmpeg's AVI muxer and one of
 // its video encoders. The calls keep the order and the header values of a movie writer: open
 // the file, make the stream (rate fps x (1 + presentation timing), one key frame per picture,
-// frame i at position (1 + presentation timing) x i), write the frames, close on destruction.
+// frame i at position (1 + presentation timing) x i), write the frames, close on destruction;
+// the headers' length fields count the frames.
 // Failures keep a result code of the movie library's numbering, printed by the save dialog.
 
 #include <cstdint>
@@ -61,6 +62,8 @@ public:
         const std::function<int()>& chooseCodec);
     // Writes the picture as the next frame; the frame counter counts failed writes too.
     int WriteFrame(const AviFrame& frame);
+    // Ends a movie that failed or was cancelled: the file is closed and removed.
+    void Discard();
     // The text of the last error (empty for 0 and for codes without a text).
     void GetErrorText(std::string& text) const;
     std::uint32_t LastError() const { return lastError_; }
@@ -79,6 +82,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::int64_t frameCounter_ = 0;
+    std::int64_t written_ = 0; // frames written without failure: the headers' length
+    std::string name_; // the file opened
     int ppt_ = 0;
     std::uint32_t lastError_ = 0;
 

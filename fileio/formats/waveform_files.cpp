@@ -239,28 +239,18 @@ int PlotpulseFile::ReadData(LoadSession& session, OpenFileInfo& record)
         return 0;
     }
     std::memset(target->GetBuffer(), 0, target->GetCount() * 2);
-    for (int c = 1; c <= 7; ++c) {
-        if (!DecodeSection(s, c, *target)) {
-            space.DelData(target);
-            record.status = kReadFailed;
-            return 0;
-        }
-    }
     session.target = target;
-    target->CopySpacing(record.desc);
-    record.status = kReadingComplete;
-    return 1;
+    bool decoded = true;
+    for (int c = 1; decoded && c <= 7; ++c)
+        decoded = DecodeSection(s, c, *target);
+    return EndDataStep(session, record, *target, decoded);
 }
 
 int PulsegenFile::ReadHeader(HeaderContext& context, OpenFileInfo& record)
 {
-    record.failed = 0;
-    fmt::FilePtr file(std::fopen(record.path.c_str(), "rb"));
-    if (!file) {
-        context.status = CantOpenText(record.path);
-        record.failed = 1;
+    fmt::FilePtr file = OpenHeaderFile(context, record, record.path);
+    if (!file)
         return 0;
-    }
     record.swap = 1;
     const std::int64_t size = fmt::FileLength(file.get());
     std::uint8_t h[96];
@@ -303,12 +293,9 @@ int PulsegenFile::ReadHeader(HeaderContext& context, OpenFileInfo& record)
 
 int PulsegenFile::ReadData(LoadSession& session, OpenFileInfo& record)
 {
-    session.target = nullptr;
-    fmt::FilePtr file(std::fopen(record.path.c_str(), "rb"));
-    if (!file) {
-        record.status = CantOpenText(record.name);
+    fmt::FilePtr file = OpenDataFile(session, record);
+    if (!file)
         return 0;
-    }
     const std::int64_t size = fmt::FileLength(file.get());
     const std::uint64_t x = record.desc.GetRes(0);
     const bool complex = record.desc.GetType() == kTypeComplexI2;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -169,6 +172,96 @@ TEST_F(DorvexPydicomTest, ColourHeadersClaimingMoreThanThePixelDataAreRefused)
             std::vector<char> image(64);
             EXPECT_EQ(api.ReadDicomImage(&r, image.data()), 1);
         }
+    }
+}
+
+// Sets an explicit-VR US element of group 0028 (rows 0010, columns 0011) in a file's bytes.
+void setImageSize(std::vector<char>& bytes, uint16_t element, uint16_t value)
+{
+    const char tag[] = { 0x28, 0x00, static_cast<char>(element), 0x00, 'U', 'S', 0x02, 0x00 };
+    const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + sizeof tag);
+    ASSERT_NE(at, bytes.end());
+    std::memcpy(&*(at + sizeof tag), &value, 2);
+}
+
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(DorvexPydicomTest, CompressedDataClaimingALargerImageAreRefusedBeforeDecoding)
+{
+    struct Case {
+        const char* name;
+        uint16_t rows, columns;
+    };
+    // The files hold 7 x 5 images. RLE is bounded by its segments (each byte pair gives at
+    // most 128 bytes), JPEG and JPEG-LS by their frame headers.
+    const Case cases[] = {
+        { "u16_rle", 30000, 30000 },
+        { "mf16_rle", 30000, 30000 },
+        { "rgb0_rle", 30000, 30000 },
+        { "u8_rle", 1000, 1000 },
+        { "u8_jpl", 30000, 30000 },
+        { "i16_jpl", 6, 7 }, // one row more than the frame header
+        { "mfrgb_jpl", 5, 8 }, // one column more
+    };
+    const long before = peakKilobytes();
+    for (const Case& c : cases) {
+        std::vector<char> bytes = readFileBytes(path(c.name));
+        setImageSize(bytes, 0x10, c.rows);
+        setImageSize(bytes, 0x11, c.columns);
+        const auto file = dir / "lying.dcm";
+        writeFileBytes(file, bytes.data(), bytes.size());
+        for (const int32_t request :
+            { qv::dorvex::kRequestHeader, qv::dorvex::kRequestPreview, qv::dorvex::kRequestData }) {
+            SCOPED_TRACE(std::string(c.name) + " request " + std::to_string(request));
+            DicomInfoRecord r = infoRecord(request);
+            EXPECT_EQ(api.ReadDicomInfo(file.string().c_str(), &r), 1);
+            EXPECT_EQ(r.error, 1);
+            EXPECT_EQ(recordText(r.message), "pixel data shorter than the image");
+            EXPECT_EQ(*api.image_bytes, 0u);
+        }
+    }
+    // 30000 x 30000 x 2 bytes is 1.8 GB: nothing near it was allocated.
+    EXPECT_LT(peakKilobytes() - before, 100 * 1024);
+
+    // The same files with their own sizes still read (their pixels: the data step test).
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DicomInfoRecord r = infoRecord(qv::dorvex::kRequestData);
+        ASSERT_EQ(api.ReadDicomInfo(path(c.name).c_str(), &r), 0) << recordText(r.message);
+        std::vector<char> image(static_cast<std::size_t>(r.requestedBytes));
+        EXPECT_EQ(api.ReadDicomImage(&r, image.data()), 0) << recordText(r.message);
+    }
+}
+
+TEST_F(DorvexPydicomTest, CompressedDataAreDecodedOnlyWhenTheImageIsDelivered)
+{
+    // An RLE header announcing two segments for an 8-bit image: the decoder refuses it, but
+    // only the delivery decodes, so the header is read and the image fails.
+    std::vector<char> bytes = readFileBytes(path("u8_rle"));
+    std::vector<char> header(64, 0);
+    header[0] = 1;
+    header[4] = 0x40;
+    const auto at = std::search(bytes.begin(), bytes.end(), header.begin(), header.end());
+    ASSERT_NE(at, bytes.end());
+    at[0] = 2;
+    at[8] = 0x42; // the second segment starts two bytes into the data
+    const auto file = dir / "two_segments.dcm";
+    writeFileBytes(file, bytes.data(), bytes.size());
+    for (const int32_t request : { qv::dorvex::kRequestPreview, qv::dorvex::kRequestData }) {
+        SCOPED_TRACE(request);
+        DicomInfoRecord r = infoRecord(request);
+        ASSERT_EQ(api.ReadDicomInfo(file.string().c_str(), &r), 0) << recordText(r.message);
+        EXPECT_EQ(r.x, 7);
+        EXPECT_EQ(r.y, 5);
+        EXPECT_EQ(r.requestedBytes, 35);
+        std::vector<char> image(35);
+        EXPECT_EQ(api.ReadDicomImage(&r, image.data()), 1);
+        EXPECT_EQ(recordText(r.message), "can't decompress image");
     }
 }
 

@@ -226,6 +226,7 @@ TEST_F(LoadSessionTest, FailedFileInStackRemovesTheStack)
     EXPECT_EQ(space.GetCount(), 0);
     EXPECT_EQ(records[0].failed, 1);
     EXPECT_EQ(records[1].status, "read failed");
+    EXPECT_EQ(records[0].status, "read failed: " + records[1].name);
     EXPECT_TRUE(views.empty());
 }
 

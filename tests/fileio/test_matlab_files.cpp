@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace qv::test {
@@ -286,6 +287,52 @@ TEST_F(MatlabTest, WrittenFilesReadByLoadmat)
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, c.expected);
     }
+}
+
+TEST_F(MatlabTest, SixtyFourBitIntegersAreWrittenAsTheirClasses)
+{
+    // Values a double can't hold exactly: a path through double would change them.
+    const std::int64_t signedValues[6] = { -9007199254740993LL, 9007199254740993LL,
+        INT64_MIN, INT64_MAX, -1, 3 };
+    const std::uint64_t unsignedValues[2] = { UINT64_MAX, 9007199254740993ULL };
+    COstData* i8 = space.NewData(3, 3, 2, 1, 1, 1, 1, "big_i8");
+    COstData* n8 = space.NewData(7, 1, 2, 1, 1, 1, 1, "big_n8");
+    COstData* ci8 = space.NewData(13, 2, 1, 1, 1, 1, 1, "big_ci8"); // complex i8: re, im pairs
+    std::memcpy(i8->GetBuffer(), signedValues, sizeof signedValues);
+    std::memcpy(n8->GetBuffer(), unsignedValues, sizeof unsignedValues);
+    const std::int64_t pairs[4] = { 5, -9007199254740993LL, -7, 11 };
+    std::memcpy(ci8->GetBuffer(), pairs, sizeof pairs);
+    for (COstData* a : { i8, n8, ci8 })
+        a->SetSelection(0x200);
+    const char* describe = R"(
+import sys, numpy as np, scipy.io as sio
+m = sio.loadmat(sys.argv[1])
+for k in ('big_i8', 'big_n8', 'big_ci8'):
+    a = m[k]
+    f = a.flatten(order='F')
+    parts = [f.real, f.imag] if np.iscomplexobj(a) else [f]
+    print(k, a.dtype, 'x'.join(str(s) for s in a.shape),
+          ' | '.join(' '.join(str(int(v)) for v in p) for p in parts))
+)";
+    for (const char* mode : { "wL", "w" }) {
+        SCOPED_TRACE(mode);
+        std::string message;
+        MatlabFiles files(file("big.mat"), message);
+        ASSERT_EQ(files.WriteFile(mode, 0, 0), 1) << message;
+        const PeerResult r = runPython(describe, { file("big.mat") });
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out,
+            "big_i8 int64 3x2 -9007199254740993 9007199254740993 -9223372036854775808 "
+            "9223372036854775807 -1 3\n"
+            "big_n8 uint64 1x2 18446744073709551615 9007199254740993\n"
+            "big_ci8 complex128 2x1 5 -7 | -9007199254740992 11\n");
+    }
+    // A version 4 file has no 64-bit integer class: refused, and no file is left.
+    std::string message;
+    MatlabFiles v4(file("big4.mat"), message);
+    EXPECT_EQ(v4.WriteFile("w4", 0, 0), 0);
+    EXPECT_EQ(message, "can not generate matlab array for: big_ci8"); // the first in name order
+    EXPECT_FALSE(std::filesystem::exists(file("big4.mat")));
 }
 
 TEST_F(MatlabTest, VersionFourAllDoublesAndDimensionCounts)

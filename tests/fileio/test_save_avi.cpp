@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -173,6 +174,19 @@ TEST(SaveAvi, PresentationTimingDoublesTheRateAndFillsEvenPositions)
     ASSERT_EQ(filled.size(), 12u);
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(filled[static_cast<std::size_t>(k)], 2 * k);
+    // The main header's total frames and the stream header's length count the 12 frames, not
+    // the 23 positions.
+    const std::vector<char> bytes = readFileBytes(name);
+    auto field = [&](const std::string& chunk, std::size_t offset) {
+        const auto at = std::search(bytes.begin(), bytes.end(), chunk.begin(), chunk.end());
+        EXPECT_NE(at, bytes.end()) << chunk;
+        std::uint32_t v = 0;
+        if (at != bytes.end())
+            std::memcpy(&v, &*at + 8 + offset, 4);
+        return v;
+    };
+    EXPECT_EQ(field("avih", 16), 12u);
+    EXPECT_EQ(field(std::string("strh\x38\0\0\0vids", 12), 32), 12u);
 }
 
 TEST(SaveAvi, NamesCancelAndFailures)

@@ -288,7 +288,8 @@ TEST_F(VeskarApiTest, NewArrayFailuresCloseTheFile)
     };
     const Case cases[] = {
         { "logical class", "w", { "a", 3, false, { 2, 2 } } },
-        { "int64 class", "w", { "a", 14, false, { 2, 2 } } },
+        { "int64 in version 4", "w4", { "a", 14, false, { 2, 2 } } },
+        { "uint64 in version 4", "w4", { "a", 15, false, { 2, 2 } } },
         { "no dimensions", "w", { "a", 6, false, {} } },
         { "seven dimensions", "w", { "a", 6, false, { 1, 1, 1, 1, 1, 1, 1 } } },
         { "negative size", "w", { "a", 6, false, { 2, -3 } } },

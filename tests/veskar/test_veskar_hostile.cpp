@@ -226,6 +226,33 @@ Bytes bigEndianFile()
     return b;
 }
 
+// A function handle as MATLAB stores one: a 1 x 1 handle holding a structure whose field
+// "workspace" holds an opaque element (flags, no dimensions, three texts, one element).
+Bytes opaque(const std::vector<Bytes>& parts)
+{
+    Bytes flags;
+    put32(flags, 17);
+    put32(flags, 0);
+    Bytes body = element(6, flags);
+    for (const char* text : { "", "MCOS", "function_handle_workspace" }) {
+        const Bytes t = element(1, Bytes(text, text + std::strlen(text)));
+        body.insert(body.end(), t.begin(), t.end());
+    }
+    for (const auto& p : parts)
+        body.insert(body.end(), p.begin(), p.end());
+    return element(14, body);
+}
+
+Bytes functionHandle(const std::string& name, const Bytes& workspace)
+{
+    Bytes length;
+    put32(length, 16);
+    Bytes field(16, 0);
+    std::memcpy(field.data(), "workspace", 9);
+    const Bytes fields = matrix(2, false, { 1, 1 }, "", { element(5, length), element(1, field), workspace });
+    return matrix(16, false, { 1, 1 }, name, { fields });
+}
+
 enum class Expect {
     FileRefused, // open and count refuse the file: its structure cannot be trusted
     Variables, // the file opens; each variable reads or is refused as listed
@@ -287,6 +314,13 @@ std::vector<HostileCase> hostileCases()
     // A double declaring 1 x 200,000,000 elements and holding twelve.
     Bytes giantDouble = numeric("giant", { 1, 200000000 }, { { 9, doubles({}, 12) } });
 
+    Bytes uints(24, 0);
+    uints[0] = 0xdd;
+    const Bytes handle
+        = functionHandle("h", opaque({ matrix(13, false, { 6, 1 }, "", { element(6, uints) }) }));
+    const Bytes handleWithoutData = functionHandle("h", opaque({}));
+    const Bytes handleOfGiantCell = functionHandle("h", opaque({ giantCell }));
+
     return {
         { "real part shorter than the array", file({ numeric("x", { 3, 4 }, { { 9, doubles({}, 11) } }) }),
             Expect::Variables, { Refused } },
@@ -329,6 +363,13 @@ std::vector<HostileCase> hostileCases()
         { "declared giant function handle", file({ giantHandle }), Expect::FileRefused },
         { "declared giant function handle, compressed", file({ compressed(giantHandle) }),
             Expect::FileRefused },
+        { "function handle, then a sound variable, plain and compressed",
+            file({ handle, good("y"), compressed(handle), compressed(good("z")) }),
+            Expect::Variables, { Read, Read, Read, Read } },
+        { "opaque element without its data", file({ handleWithoutData, good("y") }),
+            Expect::FileRefused },
+        { "opaque element holding a declared giant cell, compressed",
+            file({ compressed(handleOfGiantCell) }), Expect::FileRefused },
         { "8000 nested cells, compressed", file({ compressed(nested(8000)) }), Expect::FileRefused },
         { "66 nested cells", file({ nested(66) }), Expect::FileRefused },
         { "64 nested cells", file({ nested(64), good("y") }), Expect::Variables, { Read, Read } },

@@ -41,6 +41,22 @@ struct Variable {
     }
 };
 
+// Counts the file (its variables, the usable ones and their bytes as given), then opens it
+// for reading.
+void countThenOpen(const VeskarApi& api, const std::string& path, int32_t variables,
+    int32_t usable, int64_t bytes)
+{
+    auto count = countRecord(path);
+    ASSERT_EQ(api.CountArrays(&count), 0) << count.message;
+    EXPECT_EQ(count.error, 0);
+    EXPECT_EQ(count.variableCount, variables);
+    EXPECT_EQ(count.usableCount, usable);
+    EXPECT_EQ(count.usableBytes, bytes);
+    auto open = openRecord(false, "", path);
+    ASSERT_EQ(api.MatlabOpenFile(&open), 0) << open.message;
+    ASSERT_EQ(open.variableCount, variables);
+}
+
 TEST_F(VeskarScipyTest, ReadsFilesWrittenByScipy)
 {
     const auto peer = runPython(
@@ -76,16 +92,8 @@ TEST_F(VeskarScipyTest, ReadsFilesWrittenByScipy)
                 bytes += static_cast<int64_t>(
                     v.spec.elements() * classBytes(v.spec.readClass) * (v.spec.complex ? 2 : 1));
             }
-        auto count = countRecord(path);
-        ASSERT_EQ(api.CountArrays(&count), 0) << count.message;
-        EXPECT_EQ(count.error, 0);
-        EXPECT_EQ(count.variableCount, static_cast<int32_t>(variables.size()));
-        EXPECT_EQ(count.usableCount, usable);
-        EXPECT_EQ(count.usableBytes, bytes);
-
-        auto open = openRecord(false, "", path);
-        ASSERT_EQ(api.MatlabOpenFile(&open), 0) << open.message;
-        ASSERT_EQ(open.variableCount, static_cast<int32_t>(variables.size()));
+        ASSERT_NO_FATAL_FAILURE(countThenOpen(
+            api, path, static_cast<int32_t>(variables.size()), usable, bytes));
         for (const auto& v : variables) {
             SCOPED_TRACE(v.spec.name);
             MatArrayRecord r;
@@ -107,6 +115,91 @@ TEST_F(VeskarScipyTest, ReadsFilesWrittenByScipy)
         }
         EXPECT_EQ(api.MatlabCloseFile(), 0);
     }
+}
+
+// SciPy's own files with function handles: a handle is a structure holding an opaque element
+// (no dimensions of its own). The handles are listed as a class the caller passes over; the
+// numeric variables around them are read with scipy's values.
+TEST_F(VeskarScipyTest, ReadsScipysFilesWithFunctionHandles)
+{
+    const auto peer = runPython(script("peer_function_handles.py"),
+        { "some_functions.mat", "sqr.mat", "parabola.mat" });
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+
+    struct Peer {
+        std::string name;
+        int32_t classId = 0;
+        std::vector<int64_t> dims;
+        std::vector<double> values;
+    };
+    std::vector<std::pair<std::string, std::vector<Peer>>> files;
+    std::istringstream lines(peer.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string file;
+        Peer v;
+        std::size_t ndim = 0;
+        in >> file >> v.name >> v.classId >> ndim;
+        v.dims.resize(ndim);
+        for (auto& d : v.dims)
+            in >> d;
+        for (double x; in >> x;)
+            v.values.push_back(x);
+        ASSERT_FALSE(in.bad()) << line;
+        if (files.empty() || files.back().first != file)
+            files.push_back({ file, {} });
+        files.back().second.push_back(v);
+    }
+    ASSERT_EQ(files.size(), 3u);
+
+    int handles = 0;
+    std::map<std::string, double> scalars;
+    for (const auto& [path, variables] : files) {
+        SCOPED_TRACE(path);
+        int32_t usable = 0;
+        int64_t bytes = 0;
+        for (const auto& v : variables)
+            if (v.classId >= 6 && v.classId <= 13) {
+                ++usable;
+                bytes += static_cast<int64_t>(v.values.size() * classBytes(v.classId));
+            }
+        ASSERT_NO_FATAL_FAILURE(countThenOpen(
+            api, path, static_cast<int32_t>(variables.size()), usable, bytes));
+        for (const auto& v : variables) {
+            SCOPED_TRACE(v.name);
+            MatArrayRecord r;
+            std::memset(&r, 0x33, sizeof r);
+            ASSERT_EQ(api.ReadNextArrays(&r), 0) << r.message;
+            ASSERT_EQ(r.dimensionCount, static_cast<int64_t>(v.dims.size()));
+            for (std::size_t d = 0; d < v.dims.size(); ++d)
+                EXPECT_EQ(r.sizes[d], v.dims[d]) << d;
+            if (v.classId == 16) {
+                ++handles;
+                EXPECT_EQ(std::string(r.name), v.name);
+                EXPECT_EQ(r.classId, 16);
+                EXPECT_EQ(r.realData, nullptr);
+                EXPECT_EQ(r.imagData, nullptr);
+            } else {
+                // The handles' shared workspace has no name in the file; scipy names it.
+                if (v.name != "__function_workspace__") {
+                    EXPECT_EQ(std::string(r.name), v.name);
+                }
+                ASSERT_EQ(r.classId, v.classId);
+                ASSERT_NE(r.realData, nullptr);
+                for (std::size_t k = 0; k < v.values.size(); ++k)
+                    ASSERT_EQ(valueAt(r, k), v.values[k]) << k;
+                if (v.values.size() == 1)
+                    scalars[v.name] = v.values[0];
+            }
+            EXPECT_EQ(api.CloseArray(), 0);
+        }
+        EXPECT_EQ(api.MatlabCloseFile(), 0);
+    }
+    EXPECT_EQ(handles, 5); // sqr, parabola and nCf; sqr; parabola
+    // Independent of the walk: what the files are known to hold.
+    EXPECT_EQ(scalars["a"], -3.9);
+    EXPECT_EQ(scalars["b"], 52.0);
+    EXPECT_EQ(scalars["c"], 0.0);
 }
 
 TEST_F(VeskarScipyTest, ScipyReadsFilesWrittenThroughTheLibrary)

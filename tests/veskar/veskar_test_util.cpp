@@ -116,6 +116,16 @@ template <class Visit> auto byClass(int32_t classId, Visit&& visit)
 
 } // namespace
 
+double valueAt(const MatArrayRecord& record, uint64_t index)
+{
+    return byClass(record.classId, [&](auto tag) {
+        using T = decltype(tag);
+        T v;
+        std::memcpy(&v, static_cast<const char*>(record.realData) + index * sizeof(T), sizeof(T));
+        return static_cast<double>(v);
+    });
+}
+
 void fillValues(const MatArrayRecord& record, const ArraySpec& spec)
 {
     byClass(spec.classId, [&](auto tag) {

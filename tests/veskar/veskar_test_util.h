@@ -36,6 +36,8 @@ MatArrayRecord arrayRecord(const ArraySpec& spec);
 
 // Fills the buffers that NewArray returned with the expected values.
 void fillValues(const MatArrayRecord& record, const ArraySpec& spec);
+// The real part of element index of what ReadNextArrays returned, as double.
+double valueAt(const MatArrayRecord& record, uint64_t index);
 // Compares what ReadNextArrays returned with the array description: class, flag, sizes and
 // every value.
 ::testing::AssertionResult matches(const MatArrayRecord& record, const ArraySpec& spec);

@@ -10,6 +10,7 @@
 #include "shell/app_globals.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
+#include "tests/fileio/dialogs/shell_scope.h"
 #include "tests/support/peer.h"
 
 #include <QLabel>
@@ -27,18 +28,9 @@ namespace {
 TEST(FileOpenCommand, LoadsABinaryFileIntoATwoDView)
 {
     TempDir dir;
-    COstrelApp::SetDataFolderOverride((dir / "data").string());
-    std::filesystem::create_directories(dir / "data");
-    {
-        std::ofstream prefs(dir / "data" / "quilvar_preferences.txt", std::ios::binary);
-        prefs << "open_filetype= 9\r\nopen_res4d= 3 2 1 1\r\nopen_datatype= 1\r\n"
-                 "load_display= 0 0 1\r\nopen_directory= " << dir.path().string() << "\r\n";
-    }
     const std::int16_t values[6] = { 1, -2, 300, -400, 5000, -6000 };
     writeFileBytes(dir / "image.bin", values, sizeof values);
 
-    const COpen savedOpen = openOptions();
-    const CLoad savedLoad = loadOptions();
     std::vector<std::string> dialogs;
     std::vector<COstData*> shown;
     int typeAtStart = 0;
@@ -54,21 +46,24 @@ TEST(FileOpenCommand, LoadsABinaryFileIntoATwoDView)
         }
         return int(QDialog::Rejected);
     };
-    setModalHooks(std::move(hooks));
+    ShellScope scope(dir / "data", std::move(hooks));
     {
-        auto globals = std::make_unique<AppGlobals>();
-        RegisterFileioPreferences(globals->app.preferences);
-        ASSERT_EQ(globals->app.InitInstance(), 1);
+        std::ofstream prefs(dir / "data" / "quilvar_preferences.txt", std::ios::binary);
+        prefs << "open_filetype= 9\r\nopen_res4d= 3 2 1 1\r\nopen_datatype= 1\r\n"
+                 "load_display= 0 0 1\r\nopen_directory= " << dir.path().string() << "\r\n";
+    }
+    {
+        CMainFrame* frame
+            = scope.Start([](AppGlobals& g) { RegisterFileioPreferences(g.app.preferences); });
+        ASSERT_NE(frame, nullptr);
         fileioHooks().display2d = [&](COstData* d, int component, int zoom) {
             EXPECT_EQ(component, 0);
             EXPECT_EQ(zoom, 100);
             shown.push_back(d);
             return true;
         };
-        CMainFrame& frame = *CMainFrame::Instance();
-        RegisterFileOpen(frame);
         EXPECT_EQ(openOptions().filetype, 9);
-        ASSERT_TRUE(frame.RunCommand(CmdFileOpen));
+        ASSERT_TRUE(frame->RunCommand(CmdFileOpen));
         EXPECT_EQ(typeAtStart, 9); // the stored type has a filter now
         EXPECT_EQ(dialogs, std::vector<std::string>({ "about_box", "CDialogOpen", "CDialogLoad" }));
         COstData* a = globalDataSpace().FindData("image.bin");
@@ -78,27 +73,20 @@ TEST(FileOpenCommand, LoadsABinaryFileIntoATwoDView)
         EXPECT_EQ(a->GetRes(1), 2u);
         EXPECT_EQ(static_cast<const std::int16_t*>(a->GetBuffer())[5], -6000);
         EXPECT_EQ(shown, std::vector<COstData*>({ a }));
-        EXPECT_EQ(frame.openFolder, dir.path().string());
+        EXPECT_EQ(frame->openFolder, dir.path().string());
         // The load options come right before the open options in a fresh preferences file.
-        const std::string prefs = globals->app.preferences.compose();
+        const std::string prefs = scope.Globals().app.preferences.compose();
         EXPECT_NE(prefs.find("load_display= 0 0 1\nload_report= 0\n\n//open and save options\n"
                              "open_res4d= 3 2 1 1\n"),
             std::string::npos)
             << prefs;
         EXPECT_NE(prefs.find("open_filetype= 3\n"), std::string::npos);
-        globals->app.ExitInstance();
-        fileioHooks() = FileioHooks {};
     }
-    setModalHooks({});
-    COstrelApp::SetDataFolderOverride("");
-    openOptions() = savedOpen;
-    loadOptions() = savedLoad;
 }
 
 TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
 {
     TempDir dir;
-    COstrelApp::SetDataFolderOverride((dir / "data").string());
     std::filesystem::create_directories(dir / "data");
     const std::string crash = (dir / "data" / "quilvar_crash.ost").string();
     {
@@ -128,7 +116,6 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
         writeFileBytes(half, whole.data(), whole.size() / 2);
     }
 
-    const COpen savedOpen = openOptions();
     std::vector<std::string> questions;
     std::vector<std::string> statuses;
     ModalHooks hooks;
@@ -153,13 +140,11 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
         }
         return int(QDialog::Rejected);
     };
-    setModalHooks(std::move(hooks));
+    ShellScope scope(dir / "data", std::move(hooks));
     {
-        auto globals = std::make_unique<AppGlobals>();
-        ASSERT_EQ(globals->app.InitInstance(), 1);
-        CMainFrame& frame = *CMainFrame::Instance();
-        RegisterFileOpen(frame);
-        ASSERT_TRUE(frame.RunCommand(CmdFileOpen));
+        CMainFrame* frame = scope.Start();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->RunCommand(CmdFileOpen));
         ASSERT_GE(questions.size(), 2u);
         EXPECT_EQ(questions[0], "read crash file\n2 bytes in 1 data sets");
         EXPECT_EQ(questions[1], "delete crash file");
@@ -184,12 +169,7 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
         WorkspaceFile check(crash);
         EXPECT_EQ(check.OpenInfo(), 1);
         EXPECT_NE(check.Message().find("data sets"), std::string::npos);
-        globals->app.ExitInstance();
-        fileioHooks() = FileioHooks {};
     }
-    setModalHooks({});
-    COstrelApp::SetDataFolderOverride("");
-    openOptions() = savedOpen;
 }
 
 } // namespace

@@ -261,6 +261,28 @@ TEST_F(OpenDialogTest, ThreeFilesInStackMakeOneArrayAndOneView)
     EXPECT_EQ(dialog.StatusText(), "read success");
 }
 
+TEST_F(OpenDialogTest, AStackWithAShortFileSaysWhichFileFailedAndMakesNoArray)
+{
+    QStringList paths;
+    for (int k = 0; k < 3; ++k)
+        paths << QString::fromStdString(floats("s" + std::to_string(k) + ".bin",
+            k == 1 ? 64 * 63 : 64 * 64, [](int i) { return float(i); }));
+    setSizes("64", "64");
+    loadOptions().display[0] = 0;
+    loadOptions().display[2] = 1;
+    answerLoad("load_in_stack");
+    CDialogOpen dialog;
+    dialog.show();
+    dialog.OnFileNameOK(paths);
+    EXPECT_EQ(dialog.StatusText(), "read failed: s1.bin");
+    EXPECT_TRUE(dialog.isVisible()); // a failed load keeps the dialog open
+    ASSERT_FALSE(host->status.empty());
+    EXPECT_EQ(host->status.back(), "read failed: s1.bin");
+    EXPECT_TRUE(host->historyContains("read failed: s1.bin\r\n"));
+    EXPECT_EQ(space.GetCount(), 0);
+    EXPECT_TRUE(views.empty());
+}
+
 TEST_F(OpenDialogTest, LoadDialogNamesAndButtons)
 {
     std::vector<OpenFileInfo> records(2);

@@ -159,6 +159,44 @@ TEST_F(SaveDialog, ThreeChosenArraysOnePerSave)
     }
 }
 
+TEST_F(SaveDialog, MatFilesHoldSixtyFourBitIntegersFromVersionSixOn)
+{
+    COstData* big = space.NewData(3, 2, 1, 1, 1, 1, 1, "big"); // i8
+    const std::int64_t values[2] = { -9007199254740993LL, 7 };
+    std::memcpy(big->GetBuffer(), values, sizeof values);
+    array("small", 1, 1, 2.5f);
+    onDialog = [](QDialog& d) {
+        auto& chooser = dynamic_cast<CDialogDir&>(d);
+        for (int r = 0; r < chooser.List()->topLevelItemCount(); ++r)
+            chooser.List()->topLevelItem(r)->setSelected(true);
+        chooser.accept();
+        return int(QDialog::Accepted);
+    };
+    saveOptions().ftype = 4;
+    saveOptions().matVersion = 7;
+    {
+        CDialogSaveAs dialog(nullptr);
+        dialog.DataButton()->click();
+        EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("v7.mat"))), 0); // saved, closed
+    }
+    const PeerResult r = runPython(R"(
+import sys, scipy.io as sio
+m = sio.loadmat(sys.argv[1])
+print(m['big'].dtype, m['big'].shape, ' '.join(str(int(v)) for v in m['big'].flatten()), m['small'].dtype)
+)",
+        { file("v7.mat") });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "int64 (2, 1) -9007199254740993 7 float32\n");
+
+    // Version 4 has no class for them: refused with the array's name, and no file.
+    saveOptions().matVersion = 4;
+    CDialogSaveAs dialog(nullptr);
+    dialog.DataButton()->click();
+    EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("v4.mat"))), 1); // stays open
+    EXPECT_EQ(dialog.StatusText(), "can not generate matlab array for: big");
+    EXPECT_FALSE(std::filesystem::exists(dir / "v4.mat"));
+}
+
 TEST_F(SaveDialog, ChannelClickResetsTheFormatAndTextIsWritten)
 {
     array("t", 2, 2, -1); // -1, 0, 1, 2
@@ -393,7 +431,7 @@ TEST_F(PictureSave, MoviesAlongTheScrollInAxis)
         writeFrames(file("all.bgr"), frames);
     }
     EXPECT_EQ(codecDialogs, 3);
-    EXPECT_EQ(std::filesystem::file_size(dir / "cancel.avi"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "cancel.avi")); // a cancelled movie leaves nothing
     const PeerResult r = runPython(R"(
 import json, subprocess, sys
 folder = sys.argv[1]
@@ -403,7 +441,8 @@ for movie, reference in [('z.avi', 'z.bgr'), ('ppt.avi', ''), ('all.avi', 'all.b
         '-show_packets', path], capture_output=True, check=True).stdout)
     s = info['streams'][0]
     filled = [int(p['pts']) for p in info['packets'] if int(p['size']) > 0]
-    line = [movie, s['codec_name'], str(s['width']), str(s['height']), s['r_frame_rate'], str(len(filled)), str(filled[-1])]
+    line = [movie, s['codec_name'], str(s['width']), str(s['height']), s['r_frame_rate'],
+            s['nb_frames'], str(len(filled)), str(filled[-1])]
     if reference:
         raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-f', 'rawvideo', '-pix_fmt',
             'bgr24', '-vsync', 'passthrough', '-'], capture_output=True, check=True).stdout
@@ -412,9 +451,10 @@ for movie, reference in [('z.avi', 'z.bgr'), ('ppt.avi', ''), ('all.avi', 'all.b
 )",
         { dir.path().string() });
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "z.avi rawvideo 7 5 4/1 12 11 same\n"
-                     "ppt.avi rawvideo 7 5 8/1 12 22\n"
-                     "all.avi rawvideo 7 5 4/1 12 11 same\n");
+    // The headers' length counts frames, not positions (23 with the presentation timing).
+    EXPECT_EQ(r.out, "z.avi rawvideo 7 5 4/1 12 12 11 same\n"
+                     "ppt.avi rawvideo 7 5 8/1 12 12 22\n"
+                     "all.avi rawvideo 7 5 4/1 12 12 11 same\n");
 }
 
 } // namespace
