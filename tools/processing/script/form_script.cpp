@@ -51,45 +51,14 @@ bool IsFileCommand(int id)
 // ---------------------------------------------------------------- frame
 
 CFrameScript::CFrameScript()
+    : CFormFrame("script_frame", PlaceOf(scriptList().settings, 120, 100), "CFormScript::OnDestroy",
+        [] { scriptList().SaveLocation(); })
 {
-    setObjectName("script_frame");
-    setAttribute(Qt::WA_DeleteOnClose);
-    const ScriptSettings& s = scriptList().settings;
-    setGeometry(s.left, s.top, std::max(s.right - s.left, 120), std::max(s.bottom - s.top, 100));
-}
-
-CFrameScript::~CFrameScript()
-{
-    if (displayedFlag)
-        *displayedFlag = 0;
 }
 
 CFormScript* CFrameScript::Form() const
 {
     return qobject_cast<CFormScript*>(widget());
-}
-
-bool CFrameScript::handle(int id)
-{
-    CFormScript* form = Form();
-    return form && form->handle(id);
-}
-
-std::optional<qv::CommandState> CFrameScript::state(int id) const
-{
-    CFormScript* form = Form();
-    return form ? form->state(id) : std::nullopt;
-}
-
-void CFrameScript::closeEvent(QCloseEvent* event)
-{
-    qv::Guarded("CFormScript::OnDestroy", [&] {
-        scriptList().SaveLocation();
-        if (displayedFlag)
-            *displayedFlag = 0;
-        displayedFlag = nullptr;
-    });
-    QMdiSubWindow::closeEvent(event);
 }
 
 // ---------------------------------------------------------------- form
