@@ -27,6 +27,18 @@ public:
         std::function<void()> saveLocation);
     ~CFormFrame() override;
     int* displayedFlag = nullptr;
+    // The frame's normal rectangle and whether it is minimised, into the settings.
+    template <class Settings> void StoreLocation(Settings& s) const
+    {
+        const QRect r = isMinimized() ? normalGeometry() : geometry();
+        if (r.isValid()) {
+            s.left = r.left();
+            s.top = r.top();
+            s.right = r.left() + r.width();
+            s.bottom = r.top() + r.height();
+        }
+        s.minimized = isMinimized() ? 1 : 0;
+    }
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;

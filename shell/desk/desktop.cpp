@@ -710,16 +710,8 @@ void CDesktop::UpdateViews()
 void CDesktop::SaveLocation()
 {
     qv::Guarded("CDesktop::SaveLocation", [&] {
-        if (!frame_)
-            return;
-        QRect r = frame_->isMinimized() ? frame_->normalGeometry() : frame_->geometry();
-        if (r.isValid()) {
-            settings.left = r.left();
-            settings.top = r.top();
-            settings.right = r.left() + r.width();
-            settings.bottom = r.top() + r.height();
-        }
-        settings.minimized = frame_->isMinimized() ? 1 : 0;
+        if (frame_)
+            frame_->StoreLocation(settings);
     });
 }
 

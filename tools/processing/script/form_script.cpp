@@ -534,16 +534,8 @@ bool CScript::IsActive() const
 
 void CScript::SaveLocation()
 {
-    if (!frame_)
-        return;
-    const QRect r = frame_->isMinimized() ? frame_->normalGeometry() : frame_->geometry();
-    if (r.isValid()) {
-        settings.left = r.left();
-        settings.top = r.top();
-        settings.right = r.left() + r.width();
-        settings.bottom = r.top() + r.height();
-    }
-    settings.minimized = frame_->isMinimized() ? 1 : 0;
+    if (frame_)
+        frame_->StoreLocation(settings);
 }
 
 void CScript::PrintfOptions(std::FILE* file)
