@@ -269,8 +269,9 @@ bool FftScale(COstData& array, const ResSizes& sizes, bool smooth, CFt& engine)
             const std::uint64_t n = array.GetRes(k), m = sizes[std::size_t(k)];
             if (n == m)
                 continue;
+            const FtStep step = kFt[k];
             o.InitInverse();
-            if ((engine.*kFt[k])(*current, o) != 0)
+            if ((engine.*step)(*current, o) != 0)
                 throw "ft error";
             auto next = std::make_unique<COstData>();
             Shape(*next, kTypeComplexR4, SizesOf(array, sizes, k));
@@ -278,7 +279,7 @@ bool FftScale(COstData& array, const ResSizes& sizes, bool smooth, CFt& engine)
             MapAxis(*next, *current, k, BinMap(n, m, smooth, float(1.0 / double(n))));
             current = std::move(next);
             o.InitForward();
-            if ((engine.*kFt[k])(*current, o) != 0)
+            if ((engine.*step)(*current, o) != 0)
                 throw "ft error";
         }
         COstData r;
