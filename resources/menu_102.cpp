@@ -11,7 +11,7 @@ const MenuResourceTable& MainFrameResource()
         // Menu.
         {
             { "&file/&open...\tctrl+o", CmdFileOpen },
-            { "&file/&save...\tctrl_s", CmdFileSave },
+            { "&file/&save...\tctrl+s", CmdFileSave },
             { "&file/", 0 },
             { "&file/p&rint setup...", CmdFilePrintSetup },
             { "&file/&print...\tctrl+p", CmdFilePrint },

@@ -13,7 +13,7 @@ const MenuResourceTable& View1dResource()
         JoinMenus({
             {
                 { "&file/&open...\tctrl+o", CmdFileOpen },
-                { "&file/&save...\tctrl_s", 25069 },
+                { "&file/&save...\tctrl+s", 25069 },
                 { "&file/", 0 },
                 { "&file/p&rint setup...", CmdFilePrintSetup },
                 { "&file/&print...\tctrl+p", 25059 },

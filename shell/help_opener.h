@@ -22,4 +22,11 @@ FileOpener setFileOpener(FileOpener opener);
 // took it.
 bool openHelpFile(const QString& folder, const QString& page);
 
+// The full path of folder/page (the page alone when the folder is unknown).
+QString helpFilePath(const QString& folder, const QString& page);
+
+// What a help command says when the page did not open: "could not open html help" and, on
+// the next line, the page's full path, so that the user can open it by hand.
+QString helpFailureText(const QString& folder, const QString& page);
+
 } // namespace qv

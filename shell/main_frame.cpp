@@ -728,8 +728,9 @@ void CMainFrame::showHelpPage(const char* page, bool statusFirst)
     CHistory::PrintText(folder + "\r\n" + page + "\r\n", 1);
     if (!statusFirst)
         SetStatusText("starting browser");
-    if (!qv::openHelpFile(QString::fromStdString(folder), QString::fromUtf8(page))) {
-        qv::warningBox(this, "could not open html help");
+    const QString where = QString::fromStdString(folder), name = QString::fromUtf8(page);
+    if (!qv::openHelpFile(where, name)) {
+        qv::warningBox(this, qv::helpFailureText(where, name));
         SetStatusText("");
     }
 }

@@ -236,7 +236,7 @@ void ResampleRealLines(const float* src, float* dst, const LineSet& L, std::uint
     const std::uint64_t n = L.n, lines = L.s * L.m;
     if (lines == 0)
         return;
-    if (n < 2 || to < 2 || n % 2 || to % 2 || n > INT32_MAX || to > INT32_MAX)
+    if (n < 1 || to < 1 || n > INT32_MAX || to > INT32_MAX)
         throw "ft plan failed";
     const std::uint64_t hn = n / 2 + 1, hm = to / 2 + 1, half = std::min(n, to) / 2;
     // Lines per batch: one plan pair of this many transforms serves every batch.
@@ -263,8 +263,10 @@ void ResampleRealLines(const float* src, float* dst, const LineSet& L, std::uint
             throw "ft plan failed";
     }
     const float scale = float(1.0 / double(n));
-    // Growing, the component at -n/2 is shared with +n/2, both within the new band.
-    const float edge = to > n ? 0.5f * scale : scale;
+    // The top bin of an even band: growing, it is split over +-n/2, both within the new
+    // band; shrinking, it takes the component at -to/2 as well (twice the real part).
+    const bool evenBand = std::min(n, to) % 2 == 0;
+    const float edge = !evenBand ? scale : to > n ? 0.5f * scale : 2.0f * scale;
     std::atomic<bool> failed { false };
     constexpr std::uint64_t kUnit = 64;
     ParallelFor(batches * kUnit, 2 * kUnit, [&](std::uint64_t begin, std::uint64_t end) {

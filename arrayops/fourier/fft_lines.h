@@ -68,13 +68,12 @@ void TransformLines(float* data, bool inverse, const LineSet& lines);
 bool CanPlanLines(float* data, bool inverse, const LineSet& lines);
 
 // Band-limited resampling of real lines: every line (n points, stride s, m blocks) of src
-// becomes `to` points of dst (same stride s, same blocks), both lengths even and at least 2.
-// The spectrum keeps the frequencies below min(n, to) / 2 and the one at -min(n, to) / 2,
-// the result being the real part of that series on the new grid: growing, the lone
-// component is split over +-n/2; shrinking, it becomes the new Nyquist term. Scaled by 1 / n,
-// so sample values are kept. The lines run in batches on the thread pool. Throws
-// "ft plan failed" (odd or too short lengths, no plan) before dst is written, "memory error"
-// when a worker gets no buffer (dst is then incomplete).
+// becomes `to` points of dst (same stride s, same blocks), any lengths from 1. The spectrum
+// keeps the frequencies below min(n, to) / 2 in magnitude; when min(n, to) is even, the
+// component at +-min(n, to) / 2 is split over both signs growing and summed into the new
+// Nyquist term shrinking. Scaled by 1 / n, so sample values are kept. The lines run in
+// batches on the thread pool. Throws "ft plan failed" (an empty length, no plan) before dst
+// is written, "memory error" when a worker gets no buffer (dst is then incomplete).
 void ResampleRealLines(const float* src, float* dst, const LineSet& lines, std::uint64_t to);
 
 // Multiplies both parts of count complex values by f.

@@ -194,7 +194,7 @@ void CFormMu::ShowHelp(const char* page)
     status_->setText("starting browser");
     const QString folder = QString::fromStdString(qv::host().appPath(qv::Host::Path::HelpFolder));
     if (!qv::openHelpFile(folder, QString::fromUtf8(page)))
-        qv::warningBox(this, "could not open html help");
+        qv::warningBox(this, qv::helpFailureText(folder, QString::fromUtf8(page)));
     status_->setText("");
 }
 

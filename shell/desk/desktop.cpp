@@ -607,45 +607,14 @@ std::optional<qv::CommandState> CFormDesktop::state(int id) const
 // ---------------------------------------------------------------- frame
 
 CFrameDesktop::CFrameDesktop()
+    : CFormFrame("desktop_frame", PlaceOf(qv::desktop().settings, 100, 80),
+        "CFrameDesktop::OnDestroy", [] { qv::desktop().SaveLocation(); })
 {
-    setObjectName("desktop_frame");
-    setAttribute(Qt::WA_DeleteOnClose);
-    const auto& s = qv::desktop().settings;
-    setGeometry(s.left, s.top, std::max(s.right - s.left, 100), std::max(s.bottom - s.top, 80));
-}
-
-CFrameDesktop::~CFrameDesktop()
-{
-    if (displayedFlag)
-        *displayedFlag = 0;
 }
 
 CFormDesktop* CFrameDesktop::Form() const
 {
     return qobject_cast<CFormDesktop*>(widget());
-}
-
-bool CFrameDesktop::handle(int id)
-{
-    CFormDesktop* form = Form();
-    return form && form->handle(id);
-}
-
-std::optional<qv::CommandState> CFrameDesktop::state(int id) const
-{
-    CFormDesktop* form = Form();
-    return form ? form->state(id) : std::nullopt;
-}
-
-void CFrameDesktop::closeEvent(QCloseEvent* event)
-{
-    qv::Guarded("CFrameDesktop::OnDestroy", [&] {
-        qv::desktop().SaveLocation();
-        if (displayedFlag)
-            *displayedFlag = 0;
-        displayedFlag = nullptr;
-    });
-    QMdiSubWindow::closeEvent(event);
 }
 
 // ---------------------------------------------------------------- window object
@@ -741,16 +710,8 @@ void CDesktop::UpdateViews()
 void CDesktop::SaveLocation()
 {
     qv::Guarded("CDesktop::SaveLocation", [&] {
-        if (!frame_)
-            return;
-        QRect r = frame_->isMinimized() ? frame_->normalGeometry() : frame_->geometry();
-        if (r.isValid()) {
-            settings.left = r.left();
-            settings.top = r.top();
-            settings.right = r.left() + r.width();
-            settings.bottom = r.top() + r.height();
-        }
-        settings.minimized = frame_->isMinimized() ? 1 : 0;
+        if (frame_)
+            frame_->StoreLocation(settings);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "shell/command_target.h"
 #include "shell/desk/model/desk_model.h"
 #include "shell/doc_templates.h"
+#include "shell/form_frame.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -78,20 +79,11 @@ private:
     int exclusive_ = 0;
 };
 
-class CFrameDesktop : public QMdiSubWindow, public qv::CommandTarget {
+class CFrameDesktop : public CFormFrame {
     Q_OBJECT
 public:
     CFrameDesktop();
-    ~CFrameDesktop() override;
-    int* displayedFlag = nullptr;
     CFormDesktop* Form() const;
-
-    bool handle(int id) override;
-    std::optional<qv::CommandState> state(int id) const override;
-    int MenuResource() const override { return 115; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 };
 
 class CDesktop {

@@ -198,15 +198,15 @@ TEST(OpenOptionsTest, ReadingBackAndStoredValuesOutOfRange)
 
 TEST(OpenTypesTest, FilterRowsAndPanelGroups)
 {
-    const char* filters[] = { "dicom file (*.dcm)", "nifti image file (*.nii)", "binary file (*.*)",
-        "text file (*.*)", "matlab file (*.mat)", "ostrel file (*.ost)" };
+    const char* filters[] = { "dicom file (*.dcm)", "nifti image file (*.nii *.nii.gz)",
+        "binary file (*.*)", "text file (*.*)", "matlab file (*.mat)", "ostrel file (*.ost)" };
     for (int t = 1; t <= kFilterTypeCount; ++t)
         EXPECT_STREQ(FindOpenType(t)->filter, filters[t - 1]);
     EXPECT_EQ(FindOpenType(11), nullptr);
     // The later kinds follow the six in the filter list, type 11 left out.
     const std::pair<int, const char*> later[] = { { 7, "raw scanner data file (*.*)" },
         { 8, "pulsegen waveform file (*.*)" }, { 9, "plotpulse waveform file (*.*)" },
-        { 10, "bitmap file (*.bmp;*.jpg;*.gif;*.png)" }, { 12, "scanner image file (*.*)" } };
+        { 10, "bitmap file (*.bmp *.jpg *.gif *.png)" }, { 12, "scanner image file (*.*)" } };
     for (int i = 0; i < 5; ++i) {
         EXPECT_STREQ(FindOpenType(later[i].first)->filter, later[i].second);
         EXPECT_EQ(FilterIndexOfType(later[i].first), 6 + i);

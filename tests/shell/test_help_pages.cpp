@@ -55,7 +55,11 @@ TEST_F(HelpCommands, NoHandlerWarnsAndClearsTheStatusButKeepsTheHistory)
 {
     openerAnswer = false;
     ASSERT_TRUE(frame().RunCommand(CmdHelpQuilvar));
-    EXPECT_EQ(messages, std::vector<std::string> { "could not open html help" });
+    // The message names the page in full, for the user to open it by hand.
+    const std::string folder = COstrelApp::Instance()->helpWorkingFolder;
+    EXPECT_EQ(messages,
+        std::vector<std::string> {
+            "could not open html help\n" + folder + "/quilvar_help/quilvar.htm" });
     EXPECT_EQ(frame().StatusPaneText(0), "");
     EXPECT_NE(historyText().find("quilvar_help/quilvar.htm"), std::string::npos);
 }

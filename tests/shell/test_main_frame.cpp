@@ -122,6 +122,32 @@ TEST_F(MainFrame, WindowMenuListsTheOpenWindows)
     EXPECT_EQ(texts.join("|").toStdString(), "&arrange icons|&cascade|&tile|&refresh|&1 history");
 }
 
+// The key shown beside a file-menu entry is a key name, and the key it names gives that
+// entry's command.
+TEST_F(MainFrame, FileMenuShowsTheKeysThatGiveItsCommands)
+{
+    QMenu* file = nullptr;
+    for (QAction* a : frame().menuBar()->actions())
+        if (a->text() == "&file")
+            file = a->menu();
+    ASSERT_NE(file, nullptr);
+    auto commandOfKey = [&](const QKeySequence& key) {
+        for (QAction* a : frame().actions())
+            if (!key.isEmpty() && a->shortcut() == key)
+                return a->data().toInt();
+        return 0;
+    };
+    QStringList shown;
+    for (QAction* a : file->actions()) {
+        const QString key = a->text().section('\t', 1);
+        if (key.isEmpty())
+            continue;
+        shown << key;
+        EXPECT_EQ(commandOfKey(QKeySequence(key)), a->data().toInt()) << key.toStdString();
+    }
+    EXPECT_EQ(shown.join("|").toStdString(), "ctrl+o|ctrl+s|ctrl+p");
+}
+
 namespace {
 struct CountingView : CMdiView {
     explicit CountingView(int kind)

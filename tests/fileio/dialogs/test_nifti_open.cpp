@@ -7,8 +7,13 @@
 #include "fileio/formats/nifti_steps.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
 
+#include <QAbstractItemModel>
+#include <QFileDialog>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
+
+#include <fstream>
 
 #include <cerrno>
 #include <cmath>
@@ -98,6 +103,46 @@ TEST_F(NiftiOpenTest, MissingConverterShowsTheSystemText)
     EXPECT_EQ(dialog.StatusText().toStdString(), expected);
     EXPECT_TRUE(dialog.StatusKept());
     EXPECT_EQ(space.FindData("vol.nii"), nullptr);
+}
+
+// The filters of the file list show the files their type reads, compressed NIfTI volumes
+// (the converter reads them) and every picture kind included, and nothing of other kinds.
+TEST_F(NiftiOpenTest, FiltersListTheFilesTheirTypeReads)
+{
+    for (const char* name : { "brain.nii", "liver.nii.gz", "scan.dcm", "notes.txt", "old.nii.bak",
+             "a.bmp", "b.jpg", "c.gif", "d.png", "e.tif" })
+        std::ofstream(file(name)) << "x";
+    struct Case {
+        int type;
+        const char* filter;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { 2, "nifti image file (*.nii *.nii.gz)", "brain.nii|liver.nii.gz" },
+        { 10, "bitmap file (*.bmp *.jpg *.gif *.png)", "a.bmp|b.jpg|c.gif|d.png" },
+    };
+    CDialogOpen dialog;
+    dialog.show();
+    auto* chooser = dialog.findChild<QFileDialog*>("open_chooser");
+    ASSERT_NE(chooser, nullptr);
+    chooser->setDirectory(QString::fromStdString(dir.path().string()));
+    auto* list = chooser->findChild<QListView*>("listView");
+    ASSERT_NE(list, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        dialog.SelectType(c.type);
+        EXPECT_EQ(chooser->selectedNameFilter().toStdString(), c.filter);
+        QStringList shown;
+        auto names = [&] {
+            shown.clear();
+            const QAbstractItemModel* model = list->model();
+            for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
+                shown << model->index(r, 0, list->rootIndex()).data().toString();
+            shown.sort();
+            return shown.join("|").toStdString() == c.shown;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(names, 5000)) << shown.join("|").toStdString();
+    }
 }
 
 } // namespace

@@ -248,7 +248,8 @@ TEST_F(FormMuTest, HelpKeyWithoutHelpPageWarns)
     CPageMuData* data = page<CPageMuData>(0);
     QTest::keyClick(data->NameEdit(0), Qt::Key_F1);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "could not open html help");
+    EXPECT_EQ(messages[0].substr(0, 25), "could not open html help\n");
+    EXPECT_TRUE(messages[0].ends_with("wave_data.htm")) << messages[0];
     EXPECT_EQ(form->StatusLabel()->text(), "");
 }
 

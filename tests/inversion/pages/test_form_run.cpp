@@ -363,7 +363,8 @@ TEST_F(FormRunTest, F1OnEachPageAsksTheDesktopForItsHelpPage)
     // No handler for the page: the warning, and the status line emptied.
     setFileOpener([](const QString&) { return false; });
     QTest::keyClick(page<CPageMuLfe>(6), Qt::Key_F1);
-    EXPECT_EQ(messages, std::vector<std::string> { "could not open html help" });
+    EXPECT_EQ(messages,
+        std::vector<std::string> { "could not open html help\n" + folder + "/wave_lfe.htm" });
     EXPECT_EQ(status(), "");
     setFileOpener(previous);
 }

@@ -28,7 +28,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -387,6 +392,69 @@ TEST_F(PrintForm, ShowCellShowsAHeldCellsOwnCaptionFlagsAndColour)
     EXPECT_FALSE(form->CellButton(0, 3)->isVisibleTo(form));
     EXPECT_EQ(form->CellButton(1, 1)->Kind(), CMdiView::kKind2d);
     EXPECT_EQ(form->CellButton(1, 0)->Kind(), 0);
+}
+
+// What the user types into the caption box is on the printed page, for each kind of window:
+// the window placed by its view's "&print...", its cell chosen, the caption typed, "print"
+// clicked and the page written as PDF by the print dialog; the page's text is read back with
+// pdftotext.
+TEST_F(PrintForm, TypedCaptionIsOnThePrintedPage)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    struct Case {
+        QMdiSubWindow* frame;
+        const char* caption;
+    };
+    const Case cases[] = {
+        { C2d::DisplayWindow(stack("slice", 6, 4, 1), 0, 100.0f, 0), "Liver wave 7" },
+        { C1d::DisplayWindow(stack("line", 8, 1, 1), 0, -1), "Profile A-B" },
+        { CXy::DisplayWindow(stack("px", 5, 1, 1), stack("py", 5, 1, 1), 0, "plot"), "Strain xy" },
+        { CRgb::DisplayWindow(stack("red", 6, 4, 1), stack("green", 6, 4, 1), nullptr, "rg"),
+            "Overlay 3" },
+    };
+    flush();
+    const std::string pdf = (dir / "page.pdf").string();
+    onDialog = [&pdf](QDialog& d) {
+        if (auto* p = qobject_cast<QPrintDialog*>(&d)) {
+            QPrinter* printer = p->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString(pdf));
+            printer->setPageSize(QPageSize(QPageSize::A4));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_NE(c.frame, nullptr);
+        auto* view = dynamic_cast<CViewBase*>(c.frame->widget());
+        ASSERT_NE(view, nullptr);
+        activate(view);
+        ASSERT_TRUE(frame().RunCommand(CmdFilePrint));
+        flush();
+        CFormPrint* form = printOwner().Form();
+        ASSERT_NE(form, nullptr);
+        // Back to the cell the window went into, then the caption typed.
+        const int cell = form->composer.Current() - 1;
+        ASSERT_EQ(form->composer.cells[std::size_t(cell)].window, view->m_item);
+        QTest::mouseClick(form->CellButton(0, cell), Qt::LeftButton);
+        ASSERT_EQ(form->composer.Current(), cell);
+        form->captionEdit->setFocus();
+        QTest::keyClicks(form->captionEdit, c.caption);
+        EXPECT_TRUE(form->captionCheck->isChecked());
+
+        std::filesystem::remove(pdf);
+        QTest::mouseClick(form->printButton, Qt::LeftButton);
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        QProcess text;
+        text.start(
+            QStringLiteral("pdftotext"), { QString::fromStdString(pdf), QStringLiteral("-") });
+        ASSERT_TRUE(text.waitForFinished(30000));
+        // Compatibility form: the PDF may set "fi" as one ligature.
+        const QString page = QString::fromUtf8(text.readAllStandardOutput())
+                                 .normalized(QString::NormalizationForm_KC)
+                                 .simplified();
+        EXPECT_TRUE(page.contains(c.caption)) << page.toStdString();
+    }
 }
 
 TEST_F(PrintForm, OptionsFromThePreferencesAndTheFontDialog)

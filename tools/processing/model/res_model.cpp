@@ -2,11 +2,10 @@
 
 #include "arrayops/fourier/fft_lines.h"
 #include "arrayops/fourier/interp.h"
-#include "arrayops/frame/shift_ramp_pad.h"
 #include "arrayops/frame/worker_frame.h"
 #include "core/type_convert.h"
 
-#include <cmath>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -55,70 +54,92 @@ void Shape(COstData& d, ElementType type, const ResSizes& s)
     d.SetTypeRes(type, s[0], s[1], s[2], s[3], s[4], s[5]);
 }
 
-// Multiplies every element with index j along the axis by exp(i sign pi j / n).
-void HalfSampleShift(COstData& s, int axis, int sign)
-{
-    const std::uint64_t n = s.GetRes(axis);
-    std::uint64_t inner = 1, outer = 1;
-    for (int k = 0; k < axis; ++k)
-        inner *= s.GetRes(k);
-    for (int k = axis + 1; k < 6; ++k)
-        outer *= s.GetRes(k);
-    std::vector<float> c(n), si(n);
-    for (std::uint64_t j = 0; j < n; ++j) {
-        const double t = sign * M_PI * double(j) / double(n);
-        c[j] = float(std::cos(t));
-        si[j] = float(std::sin(t));
+// One output bin of a spectrum resampled along an axis: the sum of at most two input bins,
+// each with its weight.
+struct BinSource {
+    std::uint64_t from[2] = { 0, 0 };
+    float weight[2] = { 0, 0 };
+    int count = 0;
+    void Add(std::uint64_t bin, float w)
+    {
+        from[count] = bin;
+        weight[count] = w;
+        ++count;
     }
-    float* p = static_cast<float*>(s.GetBuffer());
-    for (std::uint64_t o = 0; o < outer; ++o)
-        for (std::uint64_t j = 0; j < n; ++j)
-            for (std::uint64_t i = 0; i < inner; ++i, p += 2) {
-                const float re = p[0], im = p[1];
-                p[0] = re * c[j] - im * si[j];
-                p[1] = re * si[j] + im * c[j];
-            }
+};
+
+// The bins of a spectrum of n points (frequency order 0, 1, .., -1) that make the spectrum of
+// m points, each scaled by `scale`. The low band keeps the frequencies below min(n, m) / 2 in
+// magnitude; when min(n, m) is even, the one at +-min(n, m) / 2 is split over both signs
+// when growing and the two are summed into the new top bin when shrinking, so a real line
+// stays real. Otherwise the spectrum is cut or zero filled around its middle index, as it
+// lies.
+std::vector<BinSource> BinMap(std::uint64_t n, std::uint64_t m, bool lowBand, float scale)
+{
+    std::vector<BinSource> map(m);
+    const std::uint64_t len = std::min(n, m);
+    if (!lowBand) {
+        const std::uint64_t to = m > n ? (m - n) / 2 : 0, from = m > n ? 0 : (n - m) / 2;
+        for (std::uint64_t k = 0; k < len; ++k)
+            map[to + k].Add(from + k, scale);
+        return map;
+    }
+    const std::uint64_t positive = len / 2 + 1; // 0 .. len / 2, the top one included
+    for (std::uint64_t k = 0; k < positive && k < len; ++k)
+        map[k].Add(k, scale);
+    for (std::uint64_t k = 1; k + positive <= len; ++k)
+        map[m - k].Add(n - k, scale);
+    if (len % 2 == 0 && n != m) {
+        const std::uint64_t top = len / 2;
+        if (m < n) {
+            map[top].Add(n - top, scale);
+        } else {
+            map[top].weight[0] = 0.5f * scale;
+            map[m - top] = map[top];
+        }
+    }
+    return map;
 }
 
-// Multiplies every element of a complex r4 array by (-1)^j, j its index along the axis. (The
-// engine's in-place chop runs its sign on across lines of odd length.)
-void Chop(COstData& s, int axis)
+// to := from resampled along the axis by the bin map (to is shaped and allocated; both
+// complex r4).
+void MapAxis(COstData& to, const COstData& from, int axis, const std::vector<BinSource>& map)
 {
-    const std::uint64_t n = s.GetRes(axis);
+    const std::uint64_t n = from.GetRes(axis), m = to.GetRes(axis);
     std::uint64_t inner = 1, outer = 1;
     for (int k = 0; k < axis; ++k)
-        inner *= s.GetRes(k);
+        inner *= from.GetRes(k);
     for (int k = axis + 1; k < 6; ++k)
-        outer *= s.GetRes(k);
-    float* p = static_cast<float*>(s.GetBuffer());
-    for (std::uint64_t o = 0; o < outer; ++o)
-        for (std::uint64_t j = 0; j < n; ++j, p += 2 * inner)
-            if (j % 2 == 1)
+        outer *= from.GetRes(k);
+    const float* src = static_cast<const float*>(from.GetBuffer());
+    float* dst = static_cast<float*>(to.GetBuffer());
+    for (std::uint64_t o = 0; o < outer; ++o) {
+        const float* s = src + 2 * o * n * inner;
+        float* d = dst + 2 * o * m * inner;
+        for (std::uint64_t q = 0; q < m; ++q) {
+            float* line = d + 2 * q * inner;
+            std::fill(line, line + 2 * inner, 0.0f);
+            const BinSource& b = map[q];
+            for (int c = 0; c < b.count; ++c) {
+                const float* in = s + 2 * b.from[c] * inner;
+                const float w = b.weight[c];
                 for (std::uint64_t i = 0; i < 2 * inner; ++i)
-                    p[i] = -p[i];
+                    line[i] += w * in[i];
+            }
+        }
+    }
 }
 
-void ScaleAll(COstData& s, float f)
-{
-    if (f == 1.0f)
-        return;
-    float* p = static_cast<float*>(s.GetBuffer());
-    const std::uint64_t n = 2 * s.GetCount();
-    for (std::uint64_t i = 0; i < n; ++i)
-        p[i] *= f;
-}
-
-// Smooth Fourier resampling of a real array whose changed axes all have even lengths before
-// and after: each changed axis in turn as real lines (real-input transforms, half the work of
-// complex ones). Equal to the real part of the complex path but for components at the
-// Nyquist frequency of two changed axes at once. False when the array does not qualify.
+// Smooth Fourier resampling of a real array: each changed axis in turn as real lines
+// (real-input transforms, half the work of complex ones), with the same low band as the
+// complex path. False when the array does not qualify.
 bool RealSmoothScale(COstData& array, const ResSizes& sizes)
 {
     if (!IsValidType(array.GetType()) || TypeComponents[array.GetType()] != 1)
         return false;
     for (int k = 0; k < 6; ++k) {
         const std::uint64_t n = array.GetRes(k), m = sizes[std::size_t(k)];
-        if (n != m && (n < 2 || m < 2 || n % 2 || m % 2 || n > INT32_MAX || m > INT32_MAX))
+        if (n != m && (n > INT32_MAX || m > INT32_MAX))
             return false;
     }
     auto current = std::make_unique<COstData>();
@@ -229,66 +250,44 @@ bool LinearScale(COstData& array, const ResSizes& sizes)
 
 bool FftScale(COstData& array, const ResSizes& sizes, bool smooth, CFt& engine)
 {
-    COstData s, d, r;
     try {
-        bool changed[6];
-        double count = 1;
-        for (int k = 0; k < 6; ++k) {
-            changed[k] = sizes[std::size_t(k)] != array.GetRes(k);
-            if (changed[k])
-                count *= double(array.GetRes(k));
+        for (int k = 0; k < 6; ++k)
             if (sizes[std::size_t(k)] == 0)
                 throw "resolution must be > 0";
-        }
         if (smooth && RealSmoothScale(array, sizes))
             return true;
-        Shape(s, kTypeComplexR4, SizesOf(array, sizes, -1));
-        Shape(d, kTypeComplexR4, sizes);
-        s.AllocateOrThrow();
-        d.AllocateOrThrow();
+        auto current = std::make_unique<COstData>();
+        Shape(*current, kTypeComplexR4, SizesOf(array, sizes, -1));
+        current->AllocateOrThrow();
         TypeConverter conv;
-        conv.ConvertArray(s, array);
-        // Between an even and an odd length the two grids' centres differ by half a sample.
-        // The engine's inverse runs with exp(+i), so the shift of a growing axis takes the
-        // negative sign (and the other way round).
-        for (int k = 5; k >= 0; --k) {
-            const std::uint64_t n = array.GetRes(k), m = sizes[std::size_t(k)];
-            if (changed[k] && (n % 2) != (m % 2))
-                HalfSampleShift(s, k, m > n ? -1 : +1);
-        }
-        if (smooth)
-            for (int k = 0; k < 6; ++k)
-                if (changed[k])
-                    Chop(s, k);
-        ScaleAll(s, float(1.0 / count));
+        conv.ConvertArray(*current, array);
+        // Axis by axis: to the spectrum, its bins onto the new length, and back. (The
+        // smooth form keeps the low band; the other one cuts or fills the spectrum around its
+        // middle index.)
         CFtOptions o;
         for (int k = 0; k < 6; ++k) {
-            if (!changed[k])
+            const std::uint64_t n = array.GetRes(k), m = sizes[std::size_t(k)];
+            if (n == m)
                 continue;
+            const FtStep step = kFt[k];
             o.InitInverse();
-            const FtStep step = kFt[k];
-            if ((engine.*step)(s, o) != 0)
+            if ((engine.*step)(*current, o) != 0)
                 throw "ft error";
-        }
-        CopyCentred(d, s);
-        s.FreeData();
-        for (int k = 0; k < 6; ++k) {
-            if (!changed[k])
-                continue;
+            auto next = std::make_unique<COstData>();
+            Shape(*next, kTypeComplexR4, SizesOf(array, sizes, k));
+            next->AllocateOrThrow();
+            MapAxis(*next, *current, k, BinMap(n, m, smooth, float(1.0 / double(n))));
+            current = std::move(next);
             o.InitForward();
-            const FtStep step = kFt[k];
-            if ((engine.*step)(d, o) != 0)
+            if ((engine.*step)(*current, o) != 0)
                 throw "ft error";
         }
-        if (smooth)
-            for (int k = 0; k < 6; ++k)
-                if (changed[k])
-                    Chop(d, k);
+        COstData r;
         r.SetType(array.GetType());
         r.ToFloat();
         Shape(r, r.GetType(), sizes);
         r.AllocateOrThrow();
-        conv.ConvertArray(r, d);
+        conv.ConvertArray(r, *current);
         array.NewUndo("resolution", &r);
         return true;
     } catch (...) {

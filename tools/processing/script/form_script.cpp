@@ -51,45 +51,14 @@ bool IsFileCommand(int id)
 // ---------------------------------------------------------------- frame
 
 CFrameScript::CFrameScript()
+    : CFormFrame("script_frame", PlaceOf(scriptList().settings, 120, 100), "CFormScript::OnDestroy",
+        [] { scriptList().SaveLocation(); })
 {
-    setObjectName("script_frame");
-    setAttribute(Qt::WA_DeleteOnClose);
-    const ScriptSettings& s = scriptList().settings;
-    setGeometry(s.left, s.top, std::max(s.right - s.left, 120), std::max(s.bottom - s.top, 100));
-}
-
-CFrameScript::~CFrameScript()
-{
-    if (displayedFlag)
-        *displayedFlag = 0;
 }
 
 CFormScript* CFrameScript::Form() const
 {
     return qobject_cast<CFormScript*>(widget());
-}
-
-bool CFrameScript::handle(int id)
-{
-    CFormScript* form = Form();
-    return form && form->handle(id);
-}
-
-std::optional<qv::CommandState> CFrameScript::state(int id) const
-{
-    CFormScript* form = Form();
-    return form ? form->state(id) : std::nullopt;
-}
-
-void CFrameScript::closeEvent(QCloseEvent* event)
-{
-    qv::Guarded("CFormScript::OnDestroy", [&] {
-        scriptList().SaveLocation();
-        if (displayedFlag)
-            *displayedFlag = 0;
-        displayedFlag = nullptr;
-    });
-    QMdiSubWindow::closeEvent(event);
 }
 
 // ---------------------------------------------------------------- form
@@ -565,16 +534,8 @@ bool CScript::IsActive() const
 
 void CScript::SaveLocation()
 {
-    if (!frame_)
-        return;
-    const QRect r = frame_->isMinimized() ? frame_->normalGeometry() : frame_->geometry();
-    if (r.isValid()) {
-        settings.left = r.left();
-        settings.top = r.top();
-        settings.right = r.left() + r.width();
-        settings.bottom = r.top() + r.height();
-    }
-    settings.minimized = frame_->isMinimized() ? 1 : 0;
+    if (frame_)
+        frame_->StoreLocation(settings);
 }
 
 void CScript::PrintfOptions(std::FILE* file)

@@ -7,6 +7,7 @@
 
 #include "shell/command_target.h"
 #include "shell/doc_templates.h"
+#include "shell/form_frame.h"
 #include "tools/processing/model/script_list.h"
 
 #include <QMdiSubWindow>
@@ -22,20 +23,11 @@ class QComboBox;
 class QLabel;
 class QToolBar;
 
-class CFrameScript : public QMdiSubWindow, public qv::CommandTarget {
+class CFrameScript : public CFormFrame {
     Q_OBJECT
 public:
     CFrameScript();
-    ~CFrameScript() override;
-    int* displayedFlag = nullptr;
     CFormScript* Form() const;
-
-    bool handle(int id) override;
-    std::optional<qv::CommandState> state(int id) const override;
-    int MenuResource() const override { return 115; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 };
 
 class CFormScript : public QWidget, public qv::CommandTarget {

@@ -180,13 +180,13 @@ TEST(ResScale, FourierSmoothMatchesScipyResample)
         double tolerance; // of the range
     };
     const Case cases[] = {
-        { 64, 3, 128, 3, 1e-4 },
-        { 128, 3, 64, 3, 1e-4 },
-        { 5, 64, 5, 128, 1e-4 },
-        { 5, 128, 5, 64, 1e-4 },
-        { 64, 2, 65, 2, 0.05 },
-        { 65, 2, 64, 2, 0.05 },
-        { 3, 64, 3, 65, 0.05 },
+        { 64, 3, 128, 3, 1e-5 },
+        { 128, 3, 64, 3, 1e-5 },
+        { 5, 64, 5, 128, 1e-5 },
+        { 5, 128, 5, 64, 1e-5 },
+        { 64, 2, 65, 2, 1e-5 },
+        { 65, 2, 64, 2, 1e-5 },
+        { 3, 64, 3, 65, 1e-5 },
     };
     CFt engine;
     TempDir dir;
@@ -235,6 +235,118 @@ TEST(ResScale, FourierSmoothMatchesScipyResample)
             worst = std::max(worst, std::fabs(double(got[k]) - want[k]));
         EXPECT_LE(worst, c.tolerance * (hi - lo))
             << c.nx << "x" << c.ny << " -> " << c.mx << "x" << c.my;
+    }
+}
+
+// Every pair of parities, up and down, along x and along y, on lines that show the band's
+// edge: a constant, white noise, a line at the top frequency of the old length and one at
+// the top frequency of the shorter length. The smooth form equals scipy.signal.resample
+// (real lines through the real-input path, complex ones through the complex path); the other
+// form equals the spectrum cut or zero filled around its middle index, as it lies.
+TEST(ResScale, FourierResamplingMatchesItsReferenceForEveryPairOfSizes)
+{
+    struct Case {
+        std::uint64_t n, m;
+    };
+    const Case cases[] = { { 64, 37 }, { 37, 64 }, { 10, 11 }, { 11, 10 }, { 2, 3 }, { 3, 2 },
+        { 64, 128 }, { 9, 5 }, { 6, 4 }, { 4, 9 }, { 1, 4 }, { 5, 1 } };
+    constexpr std::uint64_t kLines = 4;
+    std::uint32_t seed = 12345;
+    auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) - 0.5f;
+    };
+    struct Run {
+        Case c;
+        bool alongX, smooth, complex;
+        COstData a;
+    };
+    std::vector<Run> runs;
+    runs.reserve(std::size(cases) * 4);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        for (bool smooth : { true, false })
+            for (bool complex : { false, true })
+                runs.push_back({ cases[i], i % 2 == 0, smooth, complex, {} });
+    TempDir dir;
+    std::string code = "import numpy as np, scipy.signal as s\n"
+                       "def cut(a, m, axis):\n"
+                       "    n = a.shape[axis]\n"
+                       "    f = np.moveaxis(np.fft.ifft(a, axis=axis), axis, 0)\n"
+                       "    g = np.zeros((m,) + f.shape[1:], complex)\n"
+                       "    if m > n: g[(m - n) // 2:(m - n) // 2 + n] = f\n"
+                       "    else: g[:] = f[(n - m) // 2:(n - m) // 2 + m]\n"
+                       "    return np.fft.fft(np.moveaxis(g, 0, axis), axis=axis)\n";
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        Run& run = runs[r];
+        const std::uint64_t n = run.c.n, nx = run.alongX ? n : kLines, ny = run.alongX ? kLines : n;
+        run.a.SetTypeRes(run.complex ? qv::kTypeComplexR4 : qv::kTypeR4, nx, ny, 1, 1, 1, 1);
+        run.a.AllocateOrThrow();
+        float* p = static_cast<float*>(run.a.GetBuffer());
+        const int parts = run.complex ? 2 : 1;
+        const double top = double(n / 2), edge = double(std::min(n, run.c.m) / 2);
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x) {
+                const std::uint64_t line = run.alongX ? y : x;
+                const double j = double(run.alongX ? x : y), w = 2 * M_PI * j / double(n);
+                for (int part = 0; part < parts; ++part) {
+                    float v = 0;
+                    switch (line) {
+                    case 0:
+                        v = part ? -0.5f : 1.5f;
+                        break;
+                    case 1:
+                        v = noise();
+                        break;
+                    case 2:
+                        v = float(std::cos(top * w + 0.3 + part));
+                        break;
+                    default:
+                        v = float(2 * std::cos(edge * w - 0.7 + part));
+                    }
+                    p[parts * (y * nx + x) + std::uint64_t(part)] = v;
+                }
+            }
+        const std::string file = (dir / std::to_string(r)).string();
+        writeFileBytes(file, p, run.a.GetCount() * sizeof(float) * std::size_t(parts));
+        const std::string axis = run.alongX ? "1" : "0", m = std::to_string(run.c.m);
+        code += "a=np.fromfile('" + file + "',dtype=np.float32).astype(float)\n";
+        if (run.complex)
+            code += "a=a[0::2]+1j*a[1::2]\n";
+        code += "a=a.reshape(" + std::to_string(ny) + "," + std::to_string(nx) + ")\n";
+        // Complex lines as two real ones (the same thing, but that SciPy's complex path
+        // leaves the -1 bin out when shrinking to 2 points).
+        code += run.smooth ? "r=s.resample(a.real," + m + ",axis=" + axis + ")+1j*s.resample(a.imag,"
+                + m + ",axis=" + axis + ")\n"
+                           : "r=cut(a," + m + "," + axis + ")\n";
+        code += run.complex ? "r=np.stack([r.real,r.imag],-1)\n" : "r=np.real(r)\n";
+        code += "print(' '.join(repr(float(t)) for t in r.ravel()))\n";
+    }
+    const std::vector<std::vector<float>> wants = PeerLines(code);
+    ASSERT_EQ(wants.size(), runs.size());
+    CFt engine;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        Run& run = runs[r];
+        SCOPED_TRACE(std::to_string(run.c.n) + " -> " + std::to_string(run.c.m) + " along "
+            + (run.alongX ? "x" : "y") + (run.smooth ? ", smooth" : ", cut")
+            + (run.complex ? ", complex" : ", real"));
+        ResSizes sizes = SizesOf(run.a);
+        sizes[run.alongX ? 0 : 1] = run.c.m;
+        ASSERT_TRUE(FftScale(run.a, sizes, run.smooth, engine));
+        ASSERT_EQ(run.a.GetType(), run.complex ? qv::kTypeComplexR4 : qv::kTypeR4);
+        ASSERT_EQ(run.a.GetRes(run.alongX ? 0 : 1), run.c.m);
+        const std::vector<float> got = Floats(run.a);
+        const std::vector<float>& want = wants[r];
+        ASSERT_EQ(got.size(), want.size());
+        double largest = 0, worst = 0;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            largest = std::max(largest, std::fabs(double(want[k])));
+            const double e = std::fabs(double(got[k]) - double(want[k]));
+            if (e > worst)
+                worst = e, at = k;
+        }
+        EXPECT_LE(worst, 1e-5 * largest) << "element " << at << ": " << got[at] << " for "
+                                         << want[at];
     }
 }
 

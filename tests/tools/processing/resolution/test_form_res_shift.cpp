@@ -10,19 +10,26 @@
 #include "shell/controls/controls.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/program_link.h"
+#include "views/twod/view2d.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
+#include <sstream>
+
 namespace qv::test {
 namespace {
 
-class ResShiftWindow : public ShellFixture {
+class ResShiftWindow : public ProgramShellFixture {
 protected:
     void SetUp() override
     {
@@ -112,6 +119,60 @@ TEST_F(ResShiftWindow, ResolutionStepsScalesRefusesZeroAndUndoes)
     QTest::mouseClick(form->undoButton, Qt::LeftButton);
     EXPECT_EQ(a->GetRes(0), 5u);
     EXPECT_EQ(values(*a)[7], 7.0f);
+}
+
+// A volume shown in a 2-D window, resampled in x and y as the user does it: the window
+// active, the tool opened from the menu, the sizes typed, "fft smooth" chosen, "do scale"
+// clicked. Odd to even and odd to even again, against scipy.signal.resample.
+TEST_F(ResShiftWindow, FourierSmoothOfAShownVolumeMatchesScipy)
+{
+    COstData* a = globalDataSpace().NewData(kTypeR4, 37, 23, 5, 1, 1, 1, "vol");
+    auto* p = static_cast<float*>(a->GetBuffer());
+    std::uint32_t seed = 99;
+    for (std::uint64_t i = 0; i < a->GetCount(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double x = double(i % 37), z = double(i / (37 * 23));
+        p[i] = float(seed >> 8) / float(1u << 24) + float(std::cos(2 * M_PI * 18 * x / 37) + z);
+    }
+    TempDir files;
+    writeFileBytes(files / "vol", p, a->GetCount() * sizeof(float));
+    const PeerResult want = runPython("import numpy as np, scipy.signal as s\n"
+        "a=np.fromfile('" + (files / "vol").string() + "',dtype=np.float32).astype(float)"
+        ".reshape(5,23,37)\n"
+        "r=s.resample(s.resample(a,64,axis=2),30,axis=1)\n"
+        "print(' '.join(repr(float(t)) for t in r.ravel()))\n");
+    ASSERT_EQ(want.exitCode, 0) << want.err;
+
+    CFrame2d* shown = C2d::DisplayWindow(a, 0, 100.0f, 0);
+    ASSERT_NE(shown, nullptr);
+    QApplication::processEvents();
+    frame().MdiArea()->setActiveSubWindow(shown);
+    QApplication::processEvents();
+    ASSERT_TRUE(frame().RunCommand(CmdToolResolution));
+    QApplication::processEvents();
+    ASSERT_NE(resTool().Frame(), nullptr);
+    auto* form = qobject_cast<CFormRes*>(resTool().Frame()->widget());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->edits[0]->text(), "37");
+    EXPECT_EQ(form->edits[2]->text(), "5");
+    form->methodCombo->setCurrentIndex(form->methodCombo->findText("fft smooth"));
+    for (auto [axis, size] : { std::pair { 0, "64" }, std::pair { 1, "30" } }) {
+        form->edits[std::size_t(axis)]->selectAll();
+        QTest::keyClicks(form->edits[std::size_t(axis)], size);
+    }
+    clickOnForm(form, form->scaleButton);
+    ASSERT_EQ(a->GetRes(0), 64u);
+    ASSERT_EQ(a->GetRes(1), 30u);
+    ASSERT_EQ(a->GetRes(2), 5u);
+    std::istringstream in(want.out);
+    const std::vector<float> got = values(*a);
+    double worst = 0, largest = 0, w = 0;
+    for (float g : got) {
+        ASSERT_TRUE(in >> w);
+        largest = std::max(largest, std::fabs(w));
+        worst = std::max(worst, std::fabs(double(g) - w));
+    }
+    EXPECT_LE(worst, 1e-5 * largest);
 }
 
 TEST_F(ResShiftWindow, ShiftButtonsRollEverySelectedArray)
