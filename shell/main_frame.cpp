@@ -110,7 +110,13 @@ bool CMainFrame::LoadFrame()
 
 void CMainFrame::RegisterCommand(int id, Handler handler, StateFn state)
 {
-    commands_[id] = Command { std::move(handler), std::move(state) };
+    commands_[id] = Command { std::move(handler), std::move(state), false };
+    UpdateCommandStates();
+}
+
+void CMainFrame::RegisterForwarder(int id, Handler handler, StateFn state)
+{
+    commands_[id] = Command { std::move(handler), std::move(state), true };
     UpdateCommandStates();
 }
 
@@ -174,8 +180,12 @@ bool CMainFrame::RunCommand(int id)
     std::optional<qv::CommandState> s;
     const size_t first = decidingTarget(targets, id, s);
     if (s && s->enabled) {
-        for (size_t j = first; j < targets.size() && !done; ++j)
+        for (size_t j = first; j < targets.size() && !done; ++j) {
             done = targets[j]->handle(id);
+            // The frame's forwarders count where their targets take the command.
+            if (done && !(targets[j] == this && commands_.at(id).forwards))
+                qv::NoteCommandPerformed();
+        }
     }
     if (done)
         lastRun_ = id;
@@ -321,6 +331,13 @@ void CMainFrame::buildMenu(int id, ResourceUi& ui)
             if (slash < 0) {
                 menu = new QMenu(path, this);
                 ui.menus.push_back(menu);
+                // The active window rebuilds its run-time items of the menu first.
+                const std::string title = path.toStdString();
+                connect(menu, &QMenu::aboutToShow, this, [this, menu, title] {
+                    if (QMdiSubWindow* w = mdi_->currentSubWindow())
+                        if (auto* target = dynamic_cast<qv::CommandTarget*>(w->widget()))
+                            target->PrepareMenu(title.c_str(), menu);
+                });
             } else {
                 QMenu* parent = menus[path.left(slash)];
                 menu = parent->addMenu(path.mid(slash + 1));

@@ -259,16 +259,6 @@ void CView1d::focusInEvent(QFocusEvent* event)
                     || (id == 25052 && mode == 13) || (id == 25017 && mode == 0));
         qv::views::CheckToolButton(25153, oneD().lockAxis != 0);
         if (CMainFrame* frame = CMainFrame::Instance()) {
-            // The "concatenate" lists are rebuilt whenever the kind's menu opens.
-            for (QAction* act : frame->menuBar()->actions())
-                if (QMenu* menu = act->menu(); menu && act->text() == QStringLiteral("&1d functions")
-                    && !menu->property("qv1dHooked").toBool()) {
-                    menu->setProperty("qv1dHooked", true);
-                    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
-                        if (CView1d* v = C1d::ActiveView())
-                            v->UpdateMenu(menu);
-                    });
-                }
             if (m_data[0]) {
                 frame->SetToolData(m_data[0], 1);
                 frame->SetUndoText(m_data[0]->GetUndoText());

@@ -450,7 +450,7 @@ bool CView1d::Run(int id)
             }
         });
         return true;
-    case 25527:
+    case qv::CmdZeroInsideKeyView:
     case qv::CmdZeroInsidePlane1d:
         qv::Guarded("CView1d::OnRoiZeroInside", [&] {
             if (m_data[0])
@@ -481,12 +481,12 @@ bool CView1d::Run(int id)
             }
         });
         return true;
-    case 25483:
+    case qv::CmdTransposedXy:
         qv::Guarded("CView1d::OnTransposeXy", [&] { SetStatus("transpose complete"); });
         return true;
-    case 25487:
-    case 25495:
-        qv::Guarded(id == 25487 ? "CView1d::OnTransposeXz" : "CView1d::OnTransposeYz", [&] {
+    case qv::CmdTransposedXz:
+    case qv::CmdTransposedYz:
+        qv::Guarded(id == qv::CmdTransposedXz ? "CView1d::OnTransposeXz" : "CView1d::OnTransposeYz", [&] {
             qv::views::WrapPosition(*this);
             SetStatus("transpose complete");
         });
@@ -501,6 +501,11 @@ bool CView1d::Run(int id)
         // An edit grid on the x range (the 2-D view's "edit/x roi" does the same).
         if (COstData* r = qv::globalDataSpace().FindData("roi_x"); r && qv::views::toolHooks().editData)
             qv::views::toolHooks().editData(r);
+        return true;
+    case qv::CmdEditData:
+        // "edit data": an edit grid on the view's array.
+        if (m_data[0] && qv::views::toolHooks().editData)
+            qv::views::toolHooks().editData(m_data[0]);
         return true;
     default:
         return false;

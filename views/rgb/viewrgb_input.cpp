@@ -395,16 +395,16 @@ bool CViewRgb::commandRgb(int id)
             m_look->roiColor = rgbState().roiColor;
         DrawUpdate();
         return true;
-    case 25527:
+    case qv::CmdZeroInsideKeyView:
     case qv::CmdZeroOutsideKeyView:
-        qv::Guarded(id == 25527 ? "CViewRgb::OnZeroInside" : "CViewRgb::OnZeroOutside", [&] {
+        qv::Guarded(id == qv::CmdZeroInsideKeyView ? "CViewRgb::OnZeroInside" : "CViewRgb::OnZeroOutside", [&] {
             COstData* seen[3] = { nullptr, nullptr, nullptr };
             for (int c = 0; c < 3; ++c) {
                 COstData* a = m_data[c];
                 if (!a || a == seen[0] || a == seen[1])
                     continue;
                 seen[c] = a;
-                if (id == 25527)
+                if (id == qv::CmdZeroInsideKeyView)
                     qv::roiModel().ZeroInside(*a, *this);
                 else
                     qv::roiModel().ZeroOutside(*a, *this);
@@ -471,12 +471,12 @@ bool CViewRgb::commandRgb(int id)
     case qv::CmdDuplicate:
         OnDuplicate();
         return true;
-    case 25195:
+    case qv::CmdEditData:
         editData(-1);
         return true;
-    case 25196:
-    case 25197:
-    case 25198:
+    case qv::CmdEditDataR:
+    case qv::CmdEditDataG:
+    case qv::CmdEditDataB:
         editData(id - 25196);
         return true;
     case qv::CmdReturn:
@@ -518,21 +518,21 @@ std::optional<qv::CommandState> CViewRgb::StateRule(int id) const
     };
     const COstData* a = nullptr;
     switch (id) {
-    case 25110:
+    case qv::CmdReselectAngle:
         return enabledWhen((a = exists("ost_angle")) && a->GetRes(0) == 3);
-    case 25112:
+    case qv::CmdReselectDraw:
         return enabledWhen((a = exists("roi_draw")) && a->GetRes(0) >= 2);
-    case 25113:
+    case qv::CmdReselectEllipse:
         return enabledWhen((a = exists("roi_ellip")) && a->GetRes(0) == 2);
-    case 25114:
+    case qv::CmdReselectLines:
         return enabledWhen((a = exists("ost_line")) && a->GetRes(0) > 3);
-    case 25115:
+    case qv::CmdReselectProfile:
         return enabledWhen((a = exists("ost_profile")) && a->GetRes(0) == 2);
-    case 25116:
+    case qv::CmdReselectRect:
         return enabledWhen((a = exists("roi_rect")) && a->GetRes(0) == 2);
-    case 25117:
+    case qv::CmdReselectX:
         return enabledWhen((a = exists("roi_x")) && a->GetRes(0) == 2);
-    case 25118:
+    case qv::CmdReselectY:
         return enabledWhen((a = exists("roi_y")) && a->GetRes(1) == 2);
     case qv::CmdRoiBinary:
         return enabledWhen(exists("roi_binary") != nullptr);

@@ -502,7 +502,7 @@ void CView2d::addToComposite(int mode)
 bool CView2d::Run(int id)
 {
     switch (id) {
-    case 25195: // edit data
+    case qv::CmdEditData:
         if (auto& hooks = qv::views::toolHooks(); hooks.editData && m_data[0])
             hooks.editData(m_data[0]);
         return true;
