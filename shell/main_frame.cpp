@@ -16,6 +16,7 @@
 #include "shell/model/print_state.h"
 #include "shell/model/routing.h"
 #include "shell/text_field_keys.h"
+#include "shell/window_placer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -51,6 +52,7 @@ CMainFrame::CMainFrame()
     // Command states follow the focus (a window closed or a form clicked).
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandStates);
     new qv::TextFieldKeys(this);
+    new qv::WindowPlacer(mdi_);
 }
 
 CMainFrame::~CMainFrame()

@@ -5,6 +5,7 @@
 #include "resources/command_ids.h"
 #include "resources/menu_tables.h"
 #include "shell/main_frame.h"
+#include "shell/window_placer.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -50,15 +51,7 @@ CMfiFrame::~CMfiFrame()
 
 void CMfiFrame::KeepInsideArea()
 {
-    QMdiArea* area = mdiArea();
-    if (!area)
-        return;
-    const QSize room = area->viewport()->size();
-    QPoint at = pos();
-    at.setX(std::max(0, std::min(at.x(), room.width() - width())));
-    at.setY(std::max(0, std::min(at.y(), room.height() - height())));
-    if (at != pos())
-        move(at);
+    qv::PlaceInsideArea(this);
 }
 
 void CMfiFrame::SetForm(CMfiForm* form)

@@ -28,6 +28,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 
@@ -410,6 +411,72 @@ TEST_F(ViewRoutingTest, RgbAxisDataFlipsTakeTheirChannels)
     EXPECT_EQ(values(*r), redFlipped);
     EXPECT_EQ(values(*g), greenFlipped);
     EXPECT_EQ(values(*b), blue);
+}
+
+// Windows open, and come back from an icon, whole inside the multiple-document area of the
+// main window at its default size.
+TEST_F(ViewRoutingTest, WindowsOpenAndComeBackWholeInsideTheArea)
+{
+    ASSERT_TRUE(started);
+    releaseModifiers();
+    frame().resize(1024, 768);
+    frame().show();
+    QApplication::processEvents();
+    const QRect area(QPoint(0, 0), frame().MdiArea()->viewport()->size());
+    ASSERT_GT(area.width(), 600);
+    auto inside = [&](QWidget* w) {
+        return w && area.contains(w->geometry()) && w->width() > 0 && w->height() > 0;
+    };
+    auto frameTitled = [&](const QString& title) -> QMdiSubWindow* {
+        for (QMdiSubWindow* w : frame().MdiArea()->subWindowList())
+            if (w->windowTitle() == title)
+                return w;
+        return nullptr;
+    };
+    // The data desktop first, as at start-up: the windows after it are placed beside it.
+    if (!(frame().steps.desktopShown && frame().steps.desktopShown()) && frame().steps.toggleDesktop)
+        frame().steps.toggleDesktop();
+    for (const auto& [command, title] :
+        { std::pair { qv::CmdWaveInversion, "wave inversion" }, std::pair { qv::CmdAllocate, "data allocation" } }) {
+        SCOPED_TRACE(title);
+        ASSERT_TRUE(frame().RunCommand(command));
+        QApplication::processEvents();
+        QMdiSubWindow* w = frameTitled(title);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(inside(w)) << w->geometry().x() << "," << w->geometry().y() << " "
+                               << w->width() << "x" << w->height();
+        // Its buttons ("continue>>" of the inversion) show whole.
+        for (QPushButton* button : w->findChildren<QPushButton*>()) {
+            if (!button->isVisible())
+                continue;
+            const QPoint at = button->mapTo(frame().MdiArea()->viewport(), QPoint(0, 0));
+            EXPECT_TRUE(area.contains(QRect(at, button->size()))) << button->text().toStdString();
+        }
+        // Moved partly out, made an icon and restored: whole inside again.
+        w->move(area.width() - w->width() / 3, 10);
+        w->showMinimized();
+        QApplication::processEvents();
+        w->showNormal();
+        QApplication::processEvents();
+        EXPECT_TRUE(inside(w)) << w->geometry().x() << "," << w->geometry().y();
+    }
+
+    // A 2-D window restored after being an icon shows its image again.
+    COstData* a = nullptr;
+    CView2d* view = openImage(a);
+    ASSERT_TRUE(view);
+    QApplication::processEvents();
+    const QSize shown = view->size();
+    ASSERT_GT(shown.width(), 0);
+    ASSERT_GT(shown.height(), 0);
+    QMdiSubWindow* w = view->Frame();
+    w->showMinimized();
+    QApplication::processEvents();
+    w->showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(inside(w));
+    EXPECT_EQ(view->size(), shown);
+    EXPECT_TRUE(view->isVisible());
 }
 
 } // namespace
