@@ -54,6 +54,29 @@ void CMfiFrame::KeepInsideArea()
     qv::PlaceInsideArea(this);
 }
 
+CMfiFrame* ShowFormWindow(QPointer<CMfiFrame>& frame, int& displayed, const char* title,
+    const std::function<CMfiForm*()>& makeForm)
+{
+    CMainFrame* main = CMainFrame::Instance();
+    if (!main)
+        return nullptr;
+    if (!displayed || !frame) {
+        auto* made = new CMfiFrame;
+        CMfiForm* form = makeForm();
+        main->MdiArea()->addSubWindow(made);
+        made->SetForm(form);
+        made->setWindowTitle(title);
+        displayed = 1;
+        made->displayedFlag = &displayed;
+        frame = made;
+        made->show();
+    }
+    if (frame->isMinimized())
+        frame->showNormal();
+    main->MdiArea()->setActiveSubWindow(frame);
+    return frame;
+}
+
 void CMfiFrame::SetForm(CMfiForm* form)
 {
     setWidget(form);
