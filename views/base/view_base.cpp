@@ -26,8 +26,8 @@
 namespace {
 
 // ORDER: view command ids 25452-25459 and their periods in milliseconds.
-constexpr int kPeriodIds[8][2] = { { 25452, 100 }, { 25453, 10000 }, { 25454, 1000 },
-    { 25455, 200 }, { 25456, 2000 }, { 25457, 500 }, { 25458, 50 }, { 25459, 5000 } };
+constexpr int kPeriodIds[8][2] = { { qv::CmdScroll100ms, 100 }, { qv::CmdScroll10s, 10000 }, { qv::CmdScroll1s, 1000 },
+    { qv::CmdScroll200ms, 200 }, { qv::CmdScroll2s, 2000 }, { qv::CmdScroll500ms, 500 }, { qv::CmdScroll50ms, 50 }, { qv::CmdScroll5s, 5000 } };
 
 // The histogram commands and the bin counts of the bin commands.
 enum HistogramCommand {

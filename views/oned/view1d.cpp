@@ -10,6 +10,7 @@
 #include "core/number_text.h"
 #include "core/roi_shift.h"
 #include "core/window_space.h"
+#include "resources/command_ids.h"
 #include "shell/app.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
@@ -252,7 +253,7 @@ void CView1d::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     qv::Guarded("CView1d::OnSetFocus", [&] {
         C1d::ActiveView() = this;
-        static const int kGroup[4] = { 25526, 25438, 25052, 25017 };
+        static const int kGroup[4] = { qv::CmdSelectXRange, qv::CmdModeZoom, qv::CmdModePan, qv::CmdPointer };
         const int mode = CMdiView::MouseMode(CMdiView::kKind1d);
         for (int id : kGroup)
             qv::views::CheckToolButton(id, (id == 25526 && mode == 2) || (id == 25438 && mode == 9)

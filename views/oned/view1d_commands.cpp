@@ -410,13 +410,17 @@ bool CView1d::Run(int id)
     case qv::CmdPlotAllPlanes:
     case qv::CmdMeanStdAllLines: {
         // The menu's ids of the mean/sd items run the handlers of their keys.
-        const int key = id == 25431 ? 25020 : id == 25432 ? 25157 : id == 25433 ? 25132 : id == 25434 ? 25131 : id;
+        const int key = id == qv::CmdMeanStdPlane ? qv::CmdReturn
+            : id == qv::CmdMeanStdVolume          ? qv::CmdCtrlReturn
+            : id == qv::CmdMeanStdPlaneLines      ? qv::CmdPlotAllZ
+            : id == qv::CmdMeanStdAllLines        ? qv::CmdPlotAllPlanes
+                                                  : id;
         static const struct {
             int id;
             const char* where;
-        } kWhere[] = { { 25424, "CView1d::OnMinMax" }, { 25425, "CView1d::OnMinMaxAll" },
-            { 25426, "CView1d::OnMinMaxY" }, { 25427, "CView1d::OnMinMaxYAll" }, { 25020, "CView1d::OnRoiStd" },
-            { 25157, "CView1d::OnRoiStdAll" }, { 25132, "CView1d::OnRoiStdY" }, { 25131, "CView1d::OnRoiStdYAll" } };
+        } kWhere[] = { { qv::CmdMinMaxPlane, "CView1d::OnMinMax" }, { qv::CmdMinMaxVolume, "CView1d::OnMinMaxAll" },
+            { qv::CmdMinMaxPlaneLines, "CView1d::OnMinMaxY" }, { qv::CmdMinMaxAllLines, "CView1d::OnMinMaxYAll" }, { qv::CmdReturn, "CView1d::OnRoiStd" },
+            { qv::CmdCtrlReturn, "CView1d::OnRoiStdAll" }, { qv::CmdPlotAllZ, "CView1d::OnRoiStdY" }, { qv::CmdPlotAllPlanes, "CView1d::OnRoiStdYAll" } };
         const char* where = "CView1d::OnRoiStd";
         for (const auto& w : kWhere)
             if (w.id == key)

@@ -175,7 +175,7 @@ void CViewXy::mouseReleaseEvent(QMouseEvent* event)
 
 std::vector<int> CViewXy::PopupItems() const
 {
-    std::vector<int> items { 25017, 25438 };
+    std::vector<int> items { qv::CmdPointer, qv::CmdModeZoom };
     if (m_zoomed) {
         items.push_back(25052);
         items.push_back(25541);
