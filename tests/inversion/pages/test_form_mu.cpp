@@ -253,7 +253,24 @@ TEST_F(FormMuTest, HelpKeyWithoutHelpPageWarns)
 }
 
 // The window through the main frame, with a parameter set from the preferences.
-class MuWindowTest : public ShellFixture { };
+class MuWindowTest : public ShellFixture {
+protected:
+    // Starts the program with the inversion, makes the arrays "mag" and "wave" and opens the
+    // window through the main frame's command; its form, or null.
+    CFormMu* openThroughTheMainFrame()
+    {
+        globals = std::make_unique<AppGlobals>();
+        RegisterInversion(globals->app);
+        if (globals->app.InitInstance() != 1)
+            return nullptr;
+        addArray(globalDataSpace(), "mag", 16, 8, 1, 8, flat);
+        addArray(globalDataSpace(), "wave", 16, 8, 1, 8, flat);
+        if (!frame().RunCommand(CmdWaveInversion))
+            return nullptr;
+        QApplication::processEvents();
+        return muWindow().Form();
+    }
+};
 
 TEST_F(MuWindowTest, WaveInversionOpensWithTheSetsOfThePreferences)
 {
@@ -263,15 +280,7 @@ TEST_F(MuWindowTest, WaveInversionOpensWithTheSetsOfThePreferences)
                     "fov= 0.3 0.2 0.05\r\n"
                     "mech_freq= 80\r\n"
                     "end_mu\r\n");
-    globals = std::make_unique<AppGlobals>();
-    RegisterInversion(globals->app);
-    ASSERT_EQ(globals->app.InitInstance(), 1);
-    addArray(globalDataSpace(), "mag", 16, 8, 1, 8, flat);
-    addArray(globalDataSpace(), "wave", 16, 8, 1, 8, flat);
-
-    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
-    QApplication::processEvents();
-    CFormMu* form = muWindow().Form();
+    CFormMu* form = openThroughTheMainFrame();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(muWindow().Frame()->windowTitle(), "wave inversion");
     QComboBox* chooser = form->Chooser();
@@ -305,18 +314,12 @@ TEST_F(MuWindowTest, WaveInversionOpensWithTheSetsOfThePreferences)
 // shortcut.
 TEST_F(MuWindowTest, F1OnEachPageAsksForThatPagesHelp)
 {
-    globals = std::make_unique<AppGlobals>();
-    RegisterInversion(globals->app);
-    ASSERT_EQ(globals->app.InitInstance(), 1);
-    addArray(globalDataSpace(), "mag", 16, 8, 1, 8, flat);
-    addArray(globalDataSpace(), "wave", 16, 8, 1, 8, flat);
-    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    CFormMu* form = openThroughTheMainFrame();
+    ASSERT_NE(form, nullptr);
     frame().show();
     frame().activateWindow();
     QApplication::setActiveWindow(&frame());
     QApplication::processEvents();
-    CFormMu* form = muWindow().Form();
-    ASSERT_NE(form, nullptr);
     CMuSheet& sheet = *form->Sheet();
     auto* data = qobject_cast<CPageMuData*>(sheet.PageWidget(0));
     ASSERT_NE(data, nullptr);
