@@ -82,6 +82,7 @@ enum Cmd : int {
     CmdWindowRefresh = 25520,
     CmdWindowAlignTop = 25552,
     CmdWindowAlignLeft = 25553,
+    CmdWindowAlignZero = 25554, // the frame to the top-left corner of the area
     CmdNextWindow = 57680,
     CmdPrevWindow = 57681,
 
@@ -154,6 +155,7 @@ enum Cmd : int {
     CmdRoiColorChanged = 25412,
     CmdHistogramPlane = 25415,
     CmdBinsFirst = 25416,
+    CmdBins512 = 25419,
     CmdBinsLast = 25421,
     CmdHistogramVolume = 25420,
     CmdHistogramPerPlane = 25422,
@@ -174,6 +176,14 @@ enum Cmd : int {
     CmdModeZoom = 25438,
     CmdScrollFirst = 25452, // scroll periods, all, backward, next, forward, prior, stop, axes
     CmdScrollLast = 25469,
+    CmdScroll100ms = 25452, // the scroll periods
+    CmdScroll10s = 25453,
+    CmdScroll1s = 25454,
+    CmdScroll200ms = 25455,
+    CmdScroll2s = 25456,
+    CmdScroll500ms = 25457,
+    CmdScroll50ms = 25458,
+    CmdScroll5s = 25459,
     CmdSelectRoiColor = 25470, // the kind's ROI colour dialog, then the look
     CmdUnitsFirst = 25503,
     CmdUnitsLast = 25512,
@@ -198,6 +208,97 @@ enum Cmd : int {
     CmdSelectXRange = 25526, // 1-D mouse mode: the x range ROI
     CmdLockWindowLevel = 25522,
     CmdStackWindowLevel = 25524,
+
+    // Per-array variants of the view commands: the first, second and third array of a view
+    // (the red, green and blue planes of an RGB view, the x and y data of an x-y view).
+    CmdChannelIR = 25041,
+    CmdChannelIG = 25042,
+    CmdChannelIB = 25043,
+    CmdChannelMagR = 25048,
+    CmdChannelMagG = 25049,
+    CmdChannelMagB = 25050,
+    CmdChannelPhaseR = 25054,
+    CmdChannelPhaseG = 25055,
+    CmdChannelPhaseB = 25056,
+    CmdChannelQR = 25062,
+    CmdChannelQG = 25063,
+    CmdChannelQB = 25064,
+    CmdEditData = 25195, // "edit data": an edit grid on the view's (first) array
+    CmdEditDataR = 25196,
+    CmdEditDataG = 25197,
+    CmdEditDataB = 25198,
+    CmdZeroInsideKeyView = 25527, // Delete, translated for the selected windows
+
+    // Reselecting one ROI array (the range CmdReselectFirst..CmdReselectLast).
+    CmdReselectAngle = 25110,
+    CmdReselectComposite = 25111,
+    CmdReselectDraw = 25112,
+    CmdReselectEllipse = 25113,
+    CmdReselectLines = 25114,
+    CmdReselectProfile = 25115,
+    CmdReselectRect = 25116,
+    CmdReselectX = 25117,
+    CmdReselectY = 25118,
+
+    // Zoom presets (the range CmdZoomPresetFirst..CmdZoomPresetLast).
+    CmdZoom100 = 25529,
+    CmdZoom200 = 25530,
+    CmdZoom25 = 25531,
+    CmdZoom400 = 25532,
+    CmdZoom50 = 25533,
+
+    // Orientation modes: which data axes a view shows as its x, y, z and t.
+    CmdOrientXyzt = 25397,
+    CmdOrientXzyt = 25398,
+    CmdOrientXtyz = 25394,
+    CmdOrientYzxt = 25402,
+    CmdOrientYtxz = 25399,
+    CmdOrientZtxy = 25403,
+
+    // Transposes done by the desktop functions, told to the views that show the array
+    // (the whole array, then its first and second slot).
+    CmdTransposedXy = 25483,
+    CmdTransposedXyR = 25484,
+    CmdTransposedXyG = 25485,
+    CmdTransposedXz = 25487,
+    CmdTransposedXzR = 25488,
+    CmdTransposedXzG = 25489,
+    CmdTransposedYz = 25495,
+    CmdTransposedYzR = 25496,
+    CmdTransposedYzG = 25497,
+
+    // Menu ids of the data menus that the main frame forwards or runs as desktop functions.
+    CmdMenuEditData = 25253,
+    CmdMenuChannelI = 25271,
+    CmdMenuChannelIR = 25272,
+    CmdMenuChannelIG = 25273,
+    CmdMenuChannelIB = 25274,
+    CmdMenuChannelMag = 25276,
+    CmdMenuChannelMagR = 25277,
+    CmdMenuChannelMagG = 25278,
+    CmdMenuChannelMagB = 25279,
+    CmdMenuChannelPhase = 25282,
+    CmdMenuChannelPhaseR = 25283,
+    CmdMenuChannelPhaseG = 25284,
+    CmdMenuChannelPhaseB = 25285,
+    CmdMenuChannelQ = 25286,
+    CmdMenuChannelQR = 25287,
+    CmdMenuChannelQG = 25288,
+    CmdMenuChannelQB = 25289,
+    CmdMenuHistogramPlane = 25291,
+    CmdMenuHistogramVolume = 25292,
+    CmdMenuHistogramPerPlane = 25293,
+    CmdMenuCrop1d = 25223,
+    CmdMenuZeroInsidePlane1d = 25224,
+    CmdMenuZeroInsideAll1d = 25225,
+    CmdMenuZeroOutsidePlane1d = 25226,
+    CmdMenuZeroOutsideAll1d = 25227,
+    CmdMenuCrop2d = 25228,
+    CmdMenuZeroInsideSlice2d = 25230,
+    CmdMenuZeroOutsideSlice2d = 25232,
+    CmdMenuZoomIn = 25373,
+    CmdMenuZoomOut = 25374,
+    CmdMenuRezoom = 25375,
 
     // Help menu.
     CmdHelpQuilvar = 25207,

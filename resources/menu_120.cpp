@@ -102,15 +102,11 @@ const MenuResourceTable& XyResource()
                 { "&xy functions/zoom/rezoom", 25543 },
             },
             MainMenu("&options"),
-            {
-                { "&options/rgb display...", CmdOptionsRgbDisplay },
-                { "&options/xy display...", CmdOptionsXyDisplay },
-                { "&options/xy axis etc ..", CmdOptionsXyAxis },
-            },
             MainMenu("&window"),
             {
                 { "&window/align top", CmdWindowAlignTop },
                 { "&window/align left", CmdWindowAlignLeft },
+                { "&window/align 0\tctrl alt 0", CmdWindowAlignZero },
             },
             MainMenu("&help"),
         }),

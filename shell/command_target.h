@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QMenu;
+
 namespace qv {
 
 struct CommandState {
@@ -34,6 +36,24 @@ public:
     // The menu resource of the window (102 main frame, 115 desktop, 116-120 data views);
     // 0 when the object does not say.
     virtual int MenuResource() const { return 0; }
+    // Before the window's menu `popup` (a top-level menu of the menu bar, `title` its text)
+    // shows: a window whose menus list run-time items rebuilds them here.
+    virtual void PrepareMenu(const char* title, QMenu* popup)
+    {
+        (void)title;
+        (void)popup;
+    }
 };
+
+// How many commands a handler has performed so far: a window's own command, the main
+// frame's own action, a tool opening, a desktop function's worker. A forwarder that only
+// passes a command on counts nothing by itself; the target that takes it counts.
+inline unsigned& commandsPerformedCounter()
+{
+    static unsigned count = 0;
+    return count;
+}
+inline void NoteCommandPerformed() { ++commandsPerformedCounter(); }
+inline unsigned CommandsPerformed() { return commandsPerformedCounter(); }
 
 } // namespace qv

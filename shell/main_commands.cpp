@@ -96,8 +96,13 @@ void CMainFrame::installRouting()
         return h && h->IsDisplayed() && h->Frame() && mdi_->currentSubWindow() == h->Frame();
     };
     hooks.sendToHistory = [](int id) {
-        if (CHistory* h = CHistory::Instance())
-            h->Edit().handle(id);
+        if (CHistory* h = CHistory::Instance(); h && h->Edit().handle(id))
+            qv::NoteCommandPerformed();
+    };
+    hooks.historyTakes = [](int id) {
+        CHistory* h = CHistory::Instance();
+        const std::optional<CommandState> s = h ? h->Edit().state(id) : std::nullopt;
+        return s && s->enabled;
     };
     hooks.desktopActive = [this] { return isDesktopActive && isDesktopActive(); };
     CMfi::SetActiveSourceQuery([this] {
@@ -270,26 +275,24 @@ void CMainFrame::addMainCommands()
 
 void CMainFrame::addDataCommands()
 {
-    // Enabled while there is something to act on: the history window active, the data
-    // desktop active, or any data window open.
-    auto anyTarget = [this] {
-        const bool on = qv::globalWindowSpace().GetCount() > 0
-            || (qv::routingHooks().historyActive && qv::routingHooks().historyActive())
-            || (isDesktopActive && isDesktopActive());
-        return CommandState { on, false, false };
-    };
+    // Enabled while some target takes them: the active history window, or a chosen window
+    // or array that the command acts on.
     for (const qv::ForwardEntry& e : qv::ForwardTable()) {
         const int command = e.viewCommand;
-        RegisterCommand(
-            e.menuId, [this, command] { ForwardToSelected(command); }, anyTarget);
+        RegisterForwarder(
+            e.menuId, [this, command] { ForwardToSelected(command); },
+            [command] { return CommandState { qv::ForwardIsTaken(command), false, false }; });
     }
     for (const qv::DesktopOperation& op : qv::DesktopOperations()) {
         const int operation = op.operation;
-        RegisterCommand(
-            op.menuId, [this, operation] { DoDesktopFunction(operation); }, anyTarget);
+        RegisterForwarder(
+            op.menuId, [this, operation] { DoDesktopFunction(operation); },
+            [operation] {
+                return CommandState { qv::DesktopFunctionHasWork(operation), false, false };
+            });
     }
     // The colour entries: the colour dialog of the 1-D kind, then the views are told.
-    RegisterCommand(
+    RegisterForwarder(
         qv::CmdBackgroundColor,
         [this] {
             if (steps.selectBackgroundColor && steps.selectBackgroundColor())
@@ -298,7 +301,7 @@ void CMainFrame::addDataCommands()
         [this] {
             return CommandState { static_cast<bool>(steps.selectBackgroundColor), false, false };
         });
-    RegisterCommand(
+    RegisterForwarder(
         qv::CmdRoiColor,
         [this] {
             if (steps.selectRoiColor && steps.selectRoiColor())

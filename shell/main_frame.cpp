@@ -16,6 +16,7 @@
 #include "shell/model/print_state.h"
 #include "shell/model/routing.h"
 #include "shell/text_field_keys.h"
+#include "shell/window_placer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -51,6 +52,7 @@ CMainFrame::CMainFrame()
     // Command states follow the focus (a window closed or a form clicked).
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandStates);
     new qv::TextFieldKeys(this);
+    new qv::WindowPlacer(mdi_);
 }
 
 CMainFrame::~CMainFrame()
@@ -110,7 +112,13 @@ bool CMainFrame::LoadFrame()
 
 void CMainFrame::RegisterCommand(int id, Handler handler, StateFn state)
 {
-    commands_[id] = Command { std::move(handler), std::move(state) };
+    commands_[id] = Command { std::move(handler), std::move(state), false };
+    UpdateCommandStates();
+}
+
+void CMainFrame::RegisterForwarder(int id, Handler handler, StateFn state)
+{
+    commands_[id] = Command { std::move(handler), std::move(state), true };
     UpdateCommandStates();
 }
 
@@ -174,8 +182,12 @@ bool CMainFrame::RunCommand(int id)
     std::optional<qv::CommandState> s;
     const size_t first = decidingTarget(targets, id, s);
     if (s && s->enabled) {
-        for (size_t j = first; j < targets.size() && !done; ++j)
+        for (size_t j = first; j < targets.size() && !done; ++j) {
             done = targets[j]->handle(id);
+            // The frame's forwarders count where their targets take the command.
+            if (done && !(targets[j] == this && commands_.at(id).forwards))
+                qv::NoteCommandPerformed();
+        }
     }
     if (done)
         lastRun_ = id;
@@ -321,6 +333,13 @@ void CMainFrame::buildMenu(int id, ResourceUi& ui)
             if (slash < 0) {
                 menu = new QMenu(path, this);
                 ui.menus.push_back(menu);
+                // The active window rebuilds its run-time items of the menu first.
+                const std::string title = path.toStdString();
+                connect(menu, &QMenu::aboutToShow, this, [this, menu, title] {
+                    if (QMdiSubWindow* w = mdi_->currentSubWindow())
+                        if (auto* target = dynamic_cast<qv::CommandTarget*>(w->widget()))
+                            target->PrepareMenu(title.c_str(), menu);
+                });
             } else {
                 QMenu* parent = menus[path.left(slash)];
                 menu = parent->addMenu(path.mid(slash + 1));

@@ -165,6 +165,10 @@ public:
     using Handler = std::function<void()>;
     using StateFn = std::function<qv::CommandState()>;
     void RegisterCommand(int id, Handler handler, StateFn state = {});
+    // A command that only passes the command on (to the selected windows, or as an
+    // operation on the selected arrays): running it counts as performed only where a
+    // target takes it.
+    void RegisterForwarder(int id, Handler handler, StateFn state = {});
     QAction* Action(int id) const;
     // Runs a command through the active window and the frame; false when nobody takes it
     // or it is disabled.
@@ -237,6 +241,7 @@ private:
     struct Command {
         Handler handler;
         StateFn state;
+        bool forwards = false;
     };
     std::map<int, Command> commands_;
 };

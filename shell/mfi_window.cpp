@@ -5,6 +5,7 @@
 #include "resources/command_ids.h"
 #include "resources/menu_tables.h"
 #include "shell/main_frame.h"
+#include "shell/window_placer.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -50,15 +51,30 @@ CMfiFrame::~CMfiFrame()
 
 void CMfiFrame::KeepInsideArea()
 {
-    QMdiArea* area = mdiArea();
-    if (!area)
-        return;
-    const QSize room = area->viewport()->size();
-    QPoint at = pos();
-    at.setX(std::max(0, std::min(at.x(), room.width() - width())));
-    at.setY(std::max(0, std::min(at.y(), room.height() - height())));
-    if (at != pos())
-        move(at);
+    qv::PlaceInsideArea(this);
+}
+
+CMfiFrame* ShowFormWindow(QPointer<CMfiFrame>& frame, int& displayed, const char* title,
+    const std::function<CMfiForm*()>& makeForm)
+{
+    CMainFrame* main = CMainFrame::Instance();
+    if (!main)
+        return nullptr;
+    if (!displayed || !frame) {
+        auto* made = new CMfiFrame;
+        CMfiForm* form = makeForm();
+        main->MdiArea()->addSubWindow(made);
+        made->SetForm(form);
+        made->setWindowTitle(title);
+        displayed = 1;
+        made->displayedFlag = &displayed;
+        frame = made;
+        made->show();
+    }
+    if (frame->isMinimized())
+        frame->showNormal();
+    main->MdiArea()->setActiveSubWindow(frame);
+    return frame;
 }
 
 void CMfiFrame::SetForm(CMfiForm* form)

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ private:
     void detach();
     bool detached_ = false;
 };
+
+// Shows a form window of its own (the wave inversion, the allocation form): made on the
+// first call (the frame holds the form made by makeForm, titled, its displayed flag set),
+// restored from an icon and made active on every call. Answers the frame.
+CMfiFrame* ShowFormWindow(QPointer<CMfiFrame>& frame, int& displayed, const char* title,
+    const std::function<CMfiForm*()>& makeForm);
 
 // The base of every tool form.
 class CMfiForm : public QWidget, public qv::CommandTarget {

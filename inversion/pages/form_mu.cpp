@@ -237,23 +237,8 @@ CFormMu* CMu::Form() const
 
 void CMu::DisplayWindow()
 {
-    CMainFrame* main = CMainFrame::Instance();
-    if (!main)
+    if (!ShowFormWindow(frame_, displayed, "wave inversion", [] { return new CFormMu; }))
         return;
-    if (!displayed || !frame_) {
-        auto* frame = new CMfiFrame;
-        auto* form = new CFormMu;
-        main->MdiArea()->addSubWindow(frame);
-        frame->SetForm(form);
-        frame->setWindowTitle("wave inversion");
-        displayed = 1;
-        frame->displayedFlag = &displayed;
-        frame_ = frame;
-        frame->show();
-    }
-    if (frame_->isMinimized())
-        frame_->showNormal();
-    main->MdiArea()->setActiveSubWindow(frame_);
     if (CFormMu* form = Form())
         form->OnDraw();
 }

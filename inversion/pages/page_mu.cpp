@@ -37,8 +37,16 @@ void CPageMu::installHelpKey()
 
 bool CPageMu::eventFilter(QObject* watched, QEvent* event)
 {
-    // F1 anywhere on the page opens the page's help, before the control sees the key.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    // F1 anywhere on the page opens the page's help, before the control sees the key. The
+    // main window's own F1 is a shortcut, asked first: the page claims the key over it, so
+    // the key comes here as a key press.
+    const bool f1 = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1;
+    if (f1 && event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (f1) {
         form_.ShowHelp(page_.HelpPage());
         return true;
     }

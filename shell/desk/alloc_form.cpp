@@ -103,25 +103,8 @@ CFormAlloc* CAlloc::Form() const
 
 void CAlloc::DisplayWindow()
 {
-    qv::Guarded("CAlloc::DisplayWindow", [&] {
-        CMainFrame* main = CMainFrame::Instance();
-        if (!main)
-            return;
-        if (!displayed || !frame_) {
-            auto* frame = new CMfiFrame;
-            auto* form = new CFormAlloc;
-            main->MdiArea()->addSubWindow(frame);
-            frame->SetForm(form);
-            frame->setWindowTitle("data allocation");
-            displayed = 1;
-            frame->displayedFlag = &displayed;
-            frame_ = frame;
-            frame->show();
-        }
-        if (frame_->isMinimized())
-            frame_->showNormal();
-        main->MdiArea()->setActiveSubWindow(frame_);
-    });
+    qv::Guarded("CAlloc::DisplayWindow",
+        [&] { ShowFormWindow(frame_, displayed, "data allocation", [] { return new CFormAlloc; }); });
 }
 
 namespace qv {

@@ -9,6 +9,7 @@
 #include "core/diagnostics.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
+#include "shell/command_target.h"
 #include "shell/model/routing.h"
 #include "shell/model/tool_slots.h"
 
@@ -160,6 +161,7 @@ void runOn(const DesktopOperation& op, COstData& array)
         break;
     }
     COstData result;
+    NoteCommandPerformed();
     if (op.worker(result, array) != 0)
         return; // the worker has said why; the array stays as it was
     if (op.action == DesktopAction::Crop2d) {
@@ -167,11 +169,11 @@ void runOn(const DesktopOperation& op, COstData& array)
         const bool first = InFirstSlot(&array), second = InSecondSlot(&array),
                    third = InThirdSlot(&array);
         if (first)
-            SendCommandToViews(&array, 25092);
+            SendCommandToViews(&array, CmdCropChannelR);
         if (second)
-            SendCommandToViews(&array, 25093);
+            SendCommandToViews(&array, CmdCropChannelG);
         if (third)
-            SendCommandToViews(&array, 25094);
+            SendCommandToViews(&array, CmdCropChannelB);
         if (!globalDataSpace().IsDataValid(&array))
             return; // a view closed and took the array with it
     }
@@ -179,6 +181,31 @@ void runOn(const DesktopOperation& op, COstData& array)
 }
 
 } // namespace
+
+bool DesktopFunctionHasWork(int operation)
+{
+    if (routingHooks().historyActive && routingHooks().historyActive())
+        return HistoryTakes(operation);
+    const DesktopOperation* op = FindDesktopOperation(operation);
+    if (!op || op->action == DesktopAction::HistoryOnly)
+        return false;
+    CWindowSpace& windows = globalWindowSpace();
+    for (const COstData* array : CommandTargets()) {
+        if (!passes(op->rule, array))
+            continue;
+        if (op->action != DesktopAction::ToViews)
+            return true;
+        for (int i = 0; i < windows.GetCount(); ++i) {
+            const WindowItem* item = windows.GetData(i);
+            if (!item || !item->view)
+                continue;
+            for (const COstData* shown : item->view->m_data)
+                if (shown == array && ViewTakes(item->view, op->operation))
+                    return true;
+        }
+    }
+    return false;
+}
 
 void DoDesktopFunction(int operation)
 {

@@ -41,6 +41,11 @@ bool InFirstSlot(const COstData* array);
 bool InSecondSlot(const COstData* array);
 bool InThirdSlot(const COstData* array);
 
+// Whether DoDesktopFunction(operation) has work: the active history window takes it, or
+// some command target passes its slot rule (and, for an operation sent on to the views,
+// some view of that array takes it). The desktop-function menu entries are enabled by this.
+bool DesktopFunctionHasWork(int operation);
+
 // Runs the operation over the command targets (routing.h: each array once). An exception
 // ends the command: it is reported, and the arrays changed so far are refreshed.
 void DoDesktopFunction(int operation);

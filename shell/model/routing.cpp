@@ -40,6 +40,37 @@ bool SendViewCommand(CMdiView* view, int id)
     return true;
 }
 
+bool ViewTakes(const CMdiView* view, int id)
+{
+    if (!view)
+        return false;
+    const auto* target = dynamic_cast<const CommandTarget*>(view);
+    if (!target)
+        return true; // a view without a command table takes whatever it is sent
+    const std::optional<CommandState> s = target->state(id);
+    return target->runs(id) && (!s || s->enabled);
+}
+
+bool HistoryTakes(int id)
+{
+    return historyActive() && routingHooks().historyTakes && routingHooks().historyTakes(id);
+}
+
+bool ForwardIsTaken(int viewCommand)
+{
+    if (historyActive())
+        return HistoryTakes(viewCommand);
+    const int mask = desktopActive() ? 1 : 2;
+    CWindowSpace& windows = globalWindowSpace();
+    for (int i = 0; i < windows.GetCount(); ++i) {
+        const WindowItem* item = windows.GetData(i);
+        if (item && (item->selection & mask) && (item->kind & CMdiView::kAnyKind)
+            && ViewTakes(item->view, viewCommand))
+            return true;
+    }
+    return false;
+}
+
 void SendCommandToViews(const COstData* array, int id)
 {
     if (!array)

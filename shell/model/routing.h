@@ -24,11 +24,20 @@ struct RoutingHooks {
     std::function<bool()> historyActive; // the history window is open and active
     std::function<void(int)> sendToHistory; // a command to the history window
     std::function<bool()> desktopActive; // the data desktop is the active window
+    std::function<bool(int)> historyTakes; // the history window runs the command
 };
 RoutingHooks& routingHooks();
 
 // Sends a command to one view unless its state disables it; true when it was sent.
 bool SendViewCommand(CMdiView* view, int id);
+// Whether the view runs the command and its state does not disable it.
+bool ViewTakes(const CMdiView* view, int id);
+// Whether the active history window runs the command (false when it is not active).
+bool HistoryTakes(int id);
+// Whether ForwardToSelected(viewCommand) would reach a target that runs it: the active
+// history window, or a window of the active chooser whose view takes it. The forwarding
+// menu entries are enabled by this.
+bool ForwardIsTaken(int viewCommand);
 // Sends a command to every view that shows the array, once for each slot holding it.
 void SendCommandToViews(const COstData* array, int id);
 

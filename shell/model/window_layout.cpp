@@ -49,4 +49,16 @@ std::vector<FrameRect> AlignLeft(const std::vector<FrameRect>& frames, int clien
     return align(frames, clientHeight, false);
 }
 
+FrameRect PlaceInside(const FrameRect& frame, int areaWidth, int areaHeight)
+{
+    FrameRect r = frame;
+    auto fit = [](int& at, int& size, int room) {
+        size = std::min(size, std::max(room, 0));
+        at = std::clamp(at, 0, std::max(room - size, 0));
+    };
+    fit(r.left, r.width, areaWidth);
+    fit(r.top, r.height, areaHeight);
+    return r;
+}
+
 } // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 // Lining up the selected windows: in one row along the top (align top) or in one column
-// down the left (align left). Plain arithmetic on frame rectangles.
+// down the left (align left); keeping a window inside the area. Plain arithmetic on frame
+// rectangles.
 
 #include <vector>
 
@@ -22,5 +23,9 @@ std::vector<FrameRect> AlignTop(const std::vector<FrameRect>& frames, int client
 // The same in a column: sorted by the top edge, moved below the last one when more than
 // half of it fits inside the client height.
 std::vector<FrameRect> AlignLeft(const std::vector<FrameRect>& frames, int clientHeight);
+
+// A frame moved the least so that it lies whole inside an area of the given size (top-left
+// at 0, 0); a frame larger than the area is put at its corner and cut to its size.
+FrameRect PlaceInside(const FrameRect& frame, int areaWidth, int areaHeight);
 
 } // namespace qv

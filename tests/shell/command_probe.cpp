@@ -11,8 +11,9 @@
 // where handler says that some target along the main frame's routing runs the command. With
 // "choose", every enabled item that opens no modal dialog is then chosen the way the user
 // does (a menu or toolbar action triggered, a popup item run through the routing) with the
-// window made active again first, and a line "chose ID reached|missed" says whether a target
-// ran it. Modal dialogs and questions are answered "cancel" and "no"; the program exits 0.
+// window made active again first, and a line "chose ID reached|missed" says whether a
+// handler performed it: a window's own command, the main frame's own action, a tool opening
+// or a desktop function's worker; a forwarded command that no window takes is missed. Modal dialogs and questions are answered "cancel" and "no"; the program exits 0.
 
 #include "app/program_wiring.h"
 #include "core/data_space.h"
@@ -24,6 +25,7 @@
 #include "shell/controls/controls.h"
 #include "shell/help_opener.h"
 #include "shell/history.h"
+#include "shell/command_target.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 #include "views/base/view_base.h"
@@ -281,12 +283,16 @@ int main(int argc, char* argv[])
                 if (kind != "none" && (!window || window->isHidden()))
                     window = openWindow(kind);
                 activate(window);
+                const unsigned before = qv::CommandsPerformed();
                 if (it.action)
                     it.action->trigger();
                 else if (auto* view = window ? dynamic_cast<CViewBase*>(window->widget()) : nullptr)
                     view->RunPopupCommand(it.id);
                 QApplication::processEvents();
-                const bool reached = frame.LastRunCommand() == it.id;
+                // Reached: the routing ran the item and some handler performed it (a
+                // forwarder alone, with no window taking its command, does not count).
+                const bool reached
+                    = frame.LastRunCommand() == it.id && qv::CommandsPerformed() != before;
                 std::printf("chose %d %s\n", it.id, reached ? "reached" : "missed");
                 std::fflush(stdout);
             }

@@ -125,12 +125,14 @@ TEST(CommandTableTest, DisabledItemsAreThoseTheirStateRulesDisable)
 
 TEST(CommandTableTest, ToolsAndFormsOpenFromTheMenusThatCarryThem)
 {
-    // 2-D: spin, time arrival, refresh and caption; no window: pipe, allocate and filter.
+    // 2-D: spin, time arrival, refresh and caption; no window: pipe, allocate, filter and
+    // the new-display forms of every kind at their pages.
     const std::pair<std::string, std::vector<int>> kCases[] = {
         { "2d", { 25073, 25075, 25520, 25003, 25290, 25022, 25058 } },
         { "1d", { 25003, 25238, 25290, 25520, 25018 } },
         { "rgb", { 25003, 25018, 25430, 25470, 25520, 25052 } },
-        { "none", { 25058, 25163, 25022 } },
+        { "none", { 25058, 25163, 25022, 25161, 25162, 25166, 25167, 25382, 25384, 25385, 25386,
+                      25387 } },
         { "edit", { 25275, 25280, 25355, 25324 } },
     };
     for (const auto& [kind, ids] : kCases) {

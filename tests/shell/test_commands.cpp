@@ -162,6 +162,7 @@ TEST_F(Commands, HistoryActiveTakesPlotItAndDelete)
     ASSERT_TRUE(h->IsDisplayed());
     COstData* a = floats("a", 4, 3);
     FakeViewWidget& view = openWindow(CMdiView::kKind2d, "image", 2, { a });
+    view.offered = { 25020 }; // the image takes "plot it" when it is forwarded
     activate(h->Frame());
     CHistory::PrintText("abcdef", 1);
     QPlainTextEdit* edit = h->Edit().Control();
@@ -386,7 +387,8 @@ TEST_F(Commands, MenusKeysAndToolbarFollowTheActiveWindow)
     SetMenuResource(kView2dResource, &images);
     static const MenuResourceTable none {};
     SetMenuResource(kXyResource, &none);
-    FakeViewWidget& image = openWindow(CMdiView::kKind2d, "image", 2, {});
+    // The image shows an array for "flip x" to act on.
+    FakeViewWidget& image = openWindow(CMdiView::kKind2d, "image", 2, { floats("a", 4, 3) });
     FakeViewWidget& plot = openWindow(CMdiView::kKindXy, "plot", 2, {}, kXyResource);
     auto menuTitles = [&] {
         QStringList titles;

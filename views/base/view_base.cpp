@@ -26,8 +26,8 @@
 namespace {
 
 // ORDER: view command ids 25452-25459 and their periods in milliseconds.
-constexpr int kPeriodIds[8][2] = { { 25452, 100 }, { 25453, 10000 }, { 25454, 1000 },
-    { 25455, 200 }, { 25456, 2000 }, { 25457, 500 }, { 25458, 50 }, { 25459, 5000 } };
+constexpr int kPeriodIds[8][2] = { { qv::CmdScroll100ms, 100 }, { qv::CmdScroll10s, 10000 }, { qv::CmdScroll1s, 1000 },
+    { qv::CmdScroll200ms, 200 }, { qv::CmdScroll2s, 2000 }, { qv::CmdScroll500ms, 500 }, { qv::CmdScroll50ms, 50 }, { qv::CmdScroll5s, 5000 } };
 
 // The histogram commands and the bin counts of the bin commands.
 enum HistogramCommand {
@@ -401,6 +401,11 @@ bool CViewBase::Run(int id)
     case kCloseDeleteData:
         OnViewCancel();
         return true;
+    case qv::CmdWindowAlignZero:
+        // The frame's normal place to the area's top-left corner, its size kept.
+        if (QMdiSubWindow* frame = Frame(); frame && !frame->isMinimized() && !frame->isMaximized())
+            frame->move(0, 0);
+        return true;
     default:
         return false;
     }
@@ -465,15 +470,16 @@ std::span<const qv::CommandRow<CViewBase>> CViewBase::CommandRows()
     using Row = qv::CommandRow<CViewBase>;
     static constexpr Row kRows[] = {
         { qv::CmdScrollFirst, qv::CmdScrollLast, &CViewBase::Run, &CViewBase::StateRule },
-        { 25394, 0, &CViewBase::Run, &CViewBase::StateRule }, // orientation modes 2, 0, 1,
-        { 25397, 25399, &CViewBase::Run, &CViewBase::StateRule }, // 6, 5, 9
-        { 25402, 25403, &CViewBase::Run, &CViewBase::StateRule },
+        { qv::CmdOrientXtyz, 0, &CViewBase::Run, &CViewBase::StateRule },
+        { qv::CmdOrientXyzt, qv::CmdOrientYtxz, &CViewBase::Run, &CViewBase::StateRule },
+        { qv::CmdOrientYzxt, qv::CmdOrientZtxy, &CViewBase::Run, &CViewBase::StateRule },
         { qv::CmdHistogramPlane, 0, &CViewBase::Run, nullptr },
         { qv::CmdHistogramVolume, 0, &CViewBase::Run, nullptr },
         { qv::CmdHistogramPerPlane, 0, &CViewBase::Run, nullptr },
-        { qv::CmdBinsFirst, 25419, &CViewBase::Run, &CViewBase::StateRule },
+        { qv::CmdBinsFirst, qv::CmdBins512, &CViewBase::Run, &CViewBase::StateRule },
         { qv::CmdBinsLast, 0, &CViewBase::Run, &CViewBase::StateRule },
         { qv::CmdCloseDeleteData, qv::CmdCloseKeepData, &CViewBase::Run, &CViewBase::StateRule },
+        { qv::CmdWindowAlignZero, 0, &CViewBase::Run, nullptr },
     };
     return kRows;
 }

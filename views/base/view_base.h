@@ -78,7 +78,8 @@ public:
     {
         if (const std::optional<qv::CommandState> s = state(id); s && !s->enabled)
             return;
-        handle(id);
+        if (handle(id))
+            qv::NoteCommandPerformed();
     }
     // A command of the view's popup menu: it runs through the main frame's routing with this
     // view's window active, as a menu entry does (directly when there is no main frame).

@@ -44,7 +44,7 @@ enum EditCommand {
     kRefresh = 25520,
 };
 // ORDER: the cell-mode commands of modes 0..5.
-constexpr int kModeIds[6] = { 25040, 25061, 25047, 25053, 25044, 25051 };
+constexpr int kModeIds[6] = { qv::CmdChannelI, qv::CmdChannelQ, qv::CmdChannelMag, qv::CmdChannelPhase, qv::CmdChannelIq, qv::CmdChannelMagPhase };
 
 constexpr int kRowStripWidth = 44;
 constexpr int kColStripHeight = 18;

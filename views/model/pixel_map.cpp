@@ -193,6 +193,41 @@ void MapRow(const float* v, std::uint64_t n, float window, float level, const Wi
     }
 }
 
+namespace {
+bool usable(const COstData* a)
+{
+    return a && a->GetBuffer() && a->GetType() >= 0 && a->GetCount();
+}
+} // namespace
+
+CompanionLevels::CompanionLevels(const MapCompanions& companions, const WindowLevel& wl)
+    : c_(companions)
+    , wl_(wl)
+    , useWindow_(usable(companions.window))
+    , useLevel_(usable(companions.level))
+{
+    if (useWindow_) {
+        window_.Bind(c_.window);
+        window_.SetComponent(0);
+        window_.SeekIndex(0);
+    }
+    if (useLevel_) {
+        level_.Bind(c_.level);
+        level_.SetComponent(0);
+        level_.SeekIndex(0);
+    }
+}
+
+float CompanionLevels::Window(std::uint64_t x, std::uint64_t y, std::uint64_t z)
+{
+    return useWindow_ ? window_.GetAt(c_.window->GetIndexClamped(x, y, z)) : wl_.window;
+}
+
+float CompanionLevels::Level(std::uint64_t x, std::uint64_t y, std::uint64_t z)
+{
+    return useLevel_ ? level_.GetAt(c_.level->GetIndexClamped(x, y, z)) : wl_.level;
+}
+
 void MapPlane(const void* plane, ElementType type, int component, std::uint64_t nx,
     std::uint64_t ny, const WindowLevel& wl, std::uint8_t* out, std::size_t stride,
     const MapCompanions& c)
@@ -201,39 +236,22 @@ void MapPlane(const void* plane, ElementType type, int component, std::uint64_t 
         return;
     const std::size_t elementBytes = static_cast<std::size_t>(TypeElementSize[type]);
     std::vector<float> row(nx);
-    const bool perPixel = (c.window && c.window->GetBuffer() && c.window->GetType() >= 0)
-        || (c.level && c.level->GetBuffer() && c.level->GetType() >= 0);
-    FloatCursor wc, lc;
-    const bool useW = c.window && c.window->GetBuffer() && c.window->GetType() >= 0 && c.window->GetCount();
-    const bool useL = c.level && c.level->GetBuffer() && c.level->GetType() >= 0 && c.level->GetCount();
-    if (useW) {
-        wc.Bind(c.window);
-        wc.SetComponent(0);
-        wc.SeekIndex(0);
-    }
-    if (useL) {
-        lc.Bind(c.level);
-        lc.SetComponent(0);
-        lc.SeekIndex(0);
-    }
+    CompanionLevels levels(c, wl);
     for (std::uint64_t y = 0; y < ny; ++y) {
         const char* src = static_cast<const char*>(plane) + y * nx * elementBytes;
         std::uint8_t* dst = out + y * stride;
-        if (!useW && !useL && type == kTypeR4 && component == 0) {
+        if (!levels.PerPixel() && type == kTypeR4 && component == 0) {
             // Floats as they stand: no copy into the row buffer.
             MapRow(reinterpret_cast<const float*>(src), nx, wl.window, wl.level, wl, dst);
             continue;
         }
         GatherComponent(src, type, component, nx, row.data());
-        if (!perPixel || (!useW && !useL)) {
+        if (!levels.PerPixel()) {
             MapRow(row.data(), nx, wl.window, wl.level, wl, dst);
             continue;
         }
-        for (std::uint64_t x = 0; x < nx; ++x) {
-            const float w = useW ? wc.GetAt(c.window->GetIndexClamped(x, y, c.z)) : wl.window;
-            const float l = useL ? lc.GetAt(c.level->GetIndexClamped(x, y, c.z)) : wl.level;
-            dst[x] = MapValueToIndex(row[x], w, l, wl);
-        }
+        for (std::uint64_t x = 0; x < nx; ++x)
+            dst[x] = MapValueToIndex(row[x], levels.Window(x, y, c.z), levels.Level(x, y, c.z), wl);
     }
 }
 

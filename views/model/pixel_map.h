@@ -3,6 +3,7 @@
 // of a look plane to one of 256 indices. The typed loops read a row of any element type into
 // floats and map it branch-free (linear scale), giving exactly the index of MapValueToIndex.
 
+#include "core/cursors.h"
 #include "core/element_type.h"
 #include "views/model/look.h"
 
@@ -30,6 +31,24 @@ struct MapCompanions {
     const COstData* window = nullptr;
     const COstData* level = nullptr;
     std::uint64_t z = 0;
+};
+
+// The window and level at each pixel: the companions' elements where a companion is usable
+// (a buffer of a known type holding elements), else the plain window and level.
+class CompanionLevels {
+public:
+    CompanionLevels(const MapCompanions& companions, const WindowLevel& wl);
+    bool PerPixel() const { return useWindow_ || useLevel_; }
+    float Window(std::uint64_t x, std::uint64_t y, std::uint64_t z);
+    float Level(std::uint64_t x, std::uint64_t y, std::uint64_t z);
+
+private:
+    const MapCompanions& c_;
+    const WindowLevel& wl_;
+    bool useWindow_;
+    bool useLevel_;
+    FloatCursor window_;
+    FloatCursor level_;
 };
 
 // Maps an nx x ny plane (elements of the type, row after row) into out, image row y at

@@ -142,21 +142,7 @@ void ComposeChannel(const void* plane, ElementType type, int component, std::uin
     const std::uint64_t cols = std::min(nx, width);
     const std::uint64_t rows = std::min(ny, height);
     const std::size_t elementBytes = static_cast<std::size_t>(TypeElementSize[type]);
-    auto usable = [](const COstData* a) {
-        return a && a->GetBuffer() && a->GetType() >= 0 && a->GetCount();
-    };
-    const bool useW = usable(c.window), useL = usable(c.level);
-    FloatCursor wc, lc;
-    if (useW) {
-        wc.Bind(c.window);
-        wc.SetComponent(0);
-        wc.SeekIndex(0);
-    }
-    if (useL) {
-        lc.Bind(c.level);
-        lc.SetComponent(0);
-        lc.SeekIndex(0);
-    }
+    CompanionLevels levels(c, wl);
     std::vector<float> row(static_cast<std::size_t>(nx));
     // Data row j lands on picture row height - ny + j; rows above the picture are clipped.
     for (std::uint64_t j = ny - rows; j < ny; ++j) {
@@ -164,8 +150,8 @@ void ComposeChannel(const void* plane, ElementType type, int component, std::uin
             nx, row.data());
         std::uint8_t* dst = bits + (height - ny + j) * stride + byteOffset;
         for (std::uint64_t i = 0; i < cols; ++i, dst += 3) {
-            const float w = useW ? wc.GetAt(c.window->GetIndexClamped(i, j, 0)) : wl.window;
-            const float l = useL ? lc.GetAt(c.level->GetIndexClamped(i, j, 0)) : wl.level;
+            const float w = levels.Window(i, j, 0);
+            const float l = levels.Level(i, j, 0);
             std::uint8_t b = 0;
             if (MapRgbValue(row[std::size_t(i)], w, l, wl, b))
                 *dst = b;

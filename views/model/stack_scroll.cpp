@@ -3,6 +3,7 @@
 #include "core/mdi_view.h"
 #include "core/number_text.h"
 #include "core/ost_data.h"
+#include "resources/command_ids.h"
 
 #include <cstdio>
 
@@ -219,17 +220,17 @@ bool ComputeAxisMapping(int mode, std::uint64_t nx, std::uint64_t ny, std::uint6
 int OrientationMode(int id)
 {
     switch (id) {
-    case 25397:
+    case qv::CmdOrientXyzt:
         return 0;
-    case 25398:
+    case qv::CmdOrientXzyt:
         return 1;
-    case 25394:
+    case qv::CmdOrientXtyz:
         return 2;
-    case 25402:
+    case qv::CmdOrientYzxt:
         return 5;
-    case 25399:
+    case qv::CmdOrientYtxz:
         return 6;
-    case 25403:
+    case qv::CmdOrientZtxy:
         return 9;
     default:
         return -1;

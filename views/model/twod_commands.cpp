@@ -6,6 +6,7 @@
 #include "core/cursors.h"
 #include "core/data_space.h"
 #include "core/ost_data.h"
+#include "resources/command_ids.h"
 #include "views/model/twod_model.h"
 
 #include <algorithm>
@@ -43,19 +44,19 @@ int ReselectMode(int id, const char** message)
 int DefineModeOf(int id)
 {
     switch (id) {
-    case 25436:
+    case qv::CmdDefineX:
         return 2;
-    case 25437:
+    case qv::CmdDefineY:
         return 3;
-    case 25429:
+    case qv::CmdDefineRect:
         return 4;
-    case 25414:
+    case qv::CmdDefineEllipse:
         return 5;
-    case 25413:
+    case qv::CmdDrawRoi:
         return 6;
-    case 25060:
+    case qv::CmdDefineProfile:
         return 10;
-    case 25000:
+    case qv::CmdDefineAngle:
         return 11;
     default:
         return 0;
@@ -77,13 +78,13 @@ int ProfileWidthOf(int id)
 int ComponentOf(int id)
 {
     switch (id) {
-    case 25040:
+    case qv::CmdChannelI:
         return 0;
-    case 25061:
+    case qv::CmdChannelQ:
         return 1;
-    case 25047:
+    case qv::CmdChannelMag:
         return 2;
-    case 25053:
+    case qv::CmdChannelPhase:
         return 3;
     default:
         return -1;
@@ -99,15 +100,15 @@ int UnitsOf(int id)
 float ZoomPresetOf(int id)
 {
     switch (id) {
-    case 25531:
+    case qv::CmdZoom25:
         return 25.0f;
-    case 25533:
+    case qv::CmdZoom50:
         return 50.0f;
-    case 25529:
+    case qv::CmdZoom100:
         return 100.0f;
-    case 25530:
+    case qv::CmdZoom200:
         return 200.0f;
-    case 25532:
+    case qv::CmdZoom400:
         return 400.0f;
     default:
         return 0.0f;

@@ -5,6 +5,7 @@
 #include "arrayops/roi/roi_model.h"
 #include "core/data_space.h"
 #include "core/ost_data.h"
+#include "resources/command_ids.h"
 #include "views/model/twod_commands.h"
 #include "views/model/twod_model.h"
 #include "views/model/twod_mouse.h"
@@ -88,7 +89,10 @@ bool CommandState2d(int id, const StateInputs2d& in, State2d& out)
         out.checked = in.units == u;
         return true;
     }
-    if (id == 25120 || id == 25122 || id == 25231 || id == 25233) {
+    if (id == CmdZeroInside || id == CmdZeroOutside || id == CmdZeroInsideAll2d
+        || id == CmdZeroOutsideAll2d || id == CmdZeroInsideKeyView || id == CmdZeroOutsideKeyView
+        || id == CmdDeleteKey || id == CmdZeroOutsideKey || id == CmdMenuZeroInsideSlice2d
+        || id == CmdMenuZeroOutsideSlice2d) {
         out.enabled = RoiDefined2dView() != 0;
         return true;
     }

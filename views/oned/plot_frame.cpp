@@ -1,6 +1,7 @@
 // The window parts shared by the plot views.
 #include "views/oned/plot_frame.h"
 
+#include "resources/command_ids.h"
 #include "shell/main_frame.h"
 #include "views/base/mdi_frame.h"
 
@@ -38,7 +39,7 @@ void FitFrame(QWidget* view, CMdiFrame* frame, int& width, int& height, int stri
 
 int PlotComponentOf(int id, int& which)
 {
-    static const int kFirst[4] = { 25040, 25061, 25047, 25053 };
+    static const int kFirst[4] = { qv::CmdChannelI, qv::CmdChannelQ, qv::CmdChannelMag, qv::CmdChannelPhase };
     for (int c = 0; c < 4; ++c)
         if (id >= kFirst[c] && id <= kFirst[c] + 2) {
             which = id - kFirst[c];

@@ -10,6 +10,7 @@
 #include "core/number_text.h"
 #include "core/roi_shift.h"
 #include "core/window_space.h"
+#include "resources/command_ids.h"
 #include "shell/app.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
@@ -252,23 +253,13 @@ void CView1d::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     qv::Guarded("CView1d::OnSetFocus", [&] {
         C1d::ActiveView() = this;
-        static const int kGroup[4] = { 25526, 25438, 25052, 25017 };
+        static const int kGroup[4] = { qv::CmdSelectXRange, qv::CmdModeZoom, qv::CmdModePan, qv::CmdPointer };
         const int mode = CMdiView::MouseMode(CMdiView::kKind1d);
         for (int id : kGroup)
             qv::views::CheckToolButton(id, (id == 25526 && mode == 2) || (id == 25438 && mode == 9)
                     || (id == 25052 && mode == 13) || (id == 25017 && mode == 0));
         qv::views::CheckToolButton(25153, oneD().lockAxis != 0);
         if (CMainFrame* frame = CMainFrame::Instance()) {
-            // The "concatenate" lists are rebuilt whenever the kind's menu opens.
-            for (QAction* act : frame->menuBar()->actions())
-                if (QMenu* menu = act->menu(); menu && act->text() == QStringLiteral("&1d functions")
-                    && !menu->property("qv1dHooked").toBool()) {
-                    menu->setProperty("qv1dHooked", true);
-                    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
-                        if (CView1d* v = C1d::ActiveView())
-                            v->UpdateMenu(menu);
-                    });
-                }
             if (m_data[0]) {
                 qv::views::toolLink().SetToolData(m_data[0], 1);
                 frame->SetUndoText(m_data[0]->GetUndoText());

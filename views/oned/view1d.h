@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 class COstrelApp;
 class QMenu;
@@ -85,6 +86,13 @@ public:
     void ApplyZoom();
     // Rebuilds the "concatenate" submenu of the "&1d functions" popup.
     void UpdateMenu(QMenu* popup);
+    // The main frame asks before a top-level menu shows: the kind's functions menu has its
+    // "concatenate" lists rebuilt.
+    void PrepareMenu(const char* title, QMenu* popup) override
+    {
+        if (std::string_view(title) == "&1d functions")
+            UpdateMenu(popup);
+    }
 
     float DataYMin() const { return m_dataY[0]; }
     float DataYMax() const { return m_dataY[1]; }

@@ -50,13 +50,14 @@ std::span<const Row> CView1d::CommandRows()
         { CmdCaretRight, 0, &CView1d::Run, nullptr },
         { CmdCtrlLeft, CmdCtrlRight, &CView1d::Run, nullptr },
         // After a transpose of the array.
-        { 25483, 0, &CView1d::Run, nullptr },
-        { 25487, 0, &CView1d::Run, nullptr },
-        { 25495, 0, &CView1d::Run, nullptr },
+        { CmdTransposedXy, 0, &CView1d::Run, nullptr },
+        { CmdTransposedXz, 0, &CView1d::Run, nullptr },
+        { CmdTransposedYz, 0, &CView1d::Run, nullptr },
         // Edit, file and window.
         { CmdEditUndo, 0, nullptr, &CView1d::StateRule }, // the main frame undoes
         { CmdEditPaste, 0, &CView1d::Run, &CView1d::StateRule },
         { CmdDuplicate, 0, &CView1d::Run, nullptr },
+        { CmdEditData, 0, &CView1d::Run, nullptr }, // "edit/data": the array's edit grid
     };
     return kRows;
 }

@@ -409,13 +409,17 @@ bool CView1d::Run(int id)
     case qv::CmdPlotAllPlanes:
     case qv::CmdMeanStdAllLines: {
         // The menu's ids of the mean/sd items run the handlers of their keys.
-        const int key = id == 25431 ? 25020 : id == 25432 ? 25157 : id == 25433 ? 25132 : id == 25434 ? 25131 : id;
+        const int key = id == qv::CmdMeanStdPlane ? qv::CmdReturn
+            : id == qv::CmdMeanStdVolume          ? qv::CmdCtrlReturn
+            : id == qv::CmdMeanStdPlaneLines      ? qv::CmdPlotAllZ
+            : id == qv::CmdMeanStdAllLines        ? qv::CmdPlotAllPlanes
+                                                  : id;
         static const struct {
             int id;
             const char* where;
-        } kWhere[] = { { 25424, "CView1d::OnMinMax" }, { 25425, "CView1d::OnMinMaxAll" },
-            { 25426, "CView1d::OnMinMaxY" }, { 25427, "CView1d::OnMinMaxYAll" }, { 25020, "CView1d::OnRoiStd" },
-            { 25157, "CView1d::OnRoiStdAll" }, { 25132, "CView1d::OnRoiStdY" }, { 25131, "CView1d::OnRoiStdYAll" } };
+        } kWhere[] = { { qv::CmdMinMaxPlane, "CView1d::OnMinMax" }, { qv::CmdMinMaxVolume, "CView1d::OnMinMaxAll" },
+            { qv::CmdMinMaxPlaneLines, "CView1d::OnMinMaxY" }, { qv::CmdMinMaxAllLines, "CView1d::OnMinMaxYAll" }, { qv::CmdReturn, "CView1d::OnRoiStd" },
+            { qv::CmdCtrlReturn, "CView1d::OnRoiStdAll" }, { qv::CmdPlotAllZ, "CView1d::OnRoiStdY" }, { qv::CmdPlotAllPlanes, "CView1d::OnRoiStdYAll" } };
         const char* where = "CView1d::OnRoiStd";
         for (const auto& w : kWhere)
             if (w.id == key)
@@ -449,7 +453,7 @@ bool CView1d::Run(int id)
             }
         });
         return true;
-    case 25527:
+    case qv::CmdZeroInsideKeyView:
     case qv::CmdZeroInsidePlane1d:
         qv::Guarded("CView1d::OnRoiZeroInside", [&] {
             if (m_data[0])
@@ -480,12 +484,12 @@ bool CView1d::Run(int id)
             }
         });
         return true;
-    case 25483:
+    case qv::CmdTransposedXy:
         qv::Guarded("CView1d::OnTransposeXy", [&] { SetStatus("transpose complete"); });
         return true;
-    case 25487:
-    case 25495:
-        qv::Guarded(id == 25487 ? "CView1d::OnTransposeXz" : "CView1d::OnTransposeYz", [&] {
+    case qv::CmdTransposedXz:
+    case qv::CmdTransposedYz:
+        qv::Guarded(id == qv::CmdTransposedXz ? "CView1d::OnTransposeXz" : "CView1d::OnTransposeYz", [&] {
             qv::views::WrapPosition(*this);
             SetStatus("transpose complete");
         });
@@ -500,6 +504,11 @@ bool CView1d::Run(int id)
         // An edit grid on the x range (the 2-D view's "edit/x roi" does the same).
         if (COstData* r = qv::globalDataSpace().FindData("roi_x"))
             qv::views::toolLink().EditData(r);
+        return true;
+    case qv::CmdEditData:
+        // "edit data": an edit grid on the view's array.
+        if (m_data[0])
+            qv::views::toolLink().EditData(m_data[0]);
         return true;
     default:
         return false;

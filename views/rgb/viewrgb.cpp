@@ -11,6 +11,7 @@
 #include "core/host.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
+#include "resources/command_ids.h"
 #include "shell/app.h"
 #include "shell/color_ref.h"
 #include "shell/main_frame.h"
@@ -314,8 +315,8 @@ void CViewRgb::focusInEvent(QFocusEvent* event)
                 a->setCheckable(true);
                 a->setChecked(true);
             }
-            for (const auto& [id, on] : { std::pair { 25522, rgbState().lockWindowLevel != 0 },
-                     std::pair { 25524, rgbState().stackWindowLevel != 0 } })
+            for (const auto& [id, on] : { std::pair { qv::CmdLockWindowLevel, rgbState().lockWindowLevel != 0 },
+                     std::pair { qv::CmdStackWindowLevel, rgbState().stackWindowLevel != 0 } })
                 if (QAction* a = frame->Action(id)) {
                     a->setCheckable(true);
                     a->setChecked(on);

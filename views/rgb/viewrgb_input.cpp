@@ -43,37 +43,37 @@ struct ChannelItem {
     int component;
 };
 constexpr ChannelItem kChannelItems[] = {
-    { 25040, -1, 0 },
-    { 25041, 0, 0 },
-    { 25042, 1, 0 },
-    { 25043, 2, 0 },
-    { 25061, -1, 1 },
-    { 25062, 0, 1 },
-    { 25063, 1, 1 },
-    { 25064, 2, 1 },
-    { 25047, -1, 2 },
-    { 25048, 0, 2 },
-    { 25049, 1, 2 },
-    { 25050, 2, 2 },
-    { 25053, -1, 3 },
-    { 25054, 0, 3 },
-    { 25055, 1, 3 },
-    { 25056, 2, 3 },
+    { qv::CmdChannelI, -1, 0 },
+    { qv::CmdChannelIR, 0, 0 },
+    { qv::CmdChannelIG, 1, 0 },
+    { qv::CmdChannelIB, 2, 0 },
+    { qv::CmdChannelQ, -1, 1 },
+    { qv::CmdChannelQR, 0, 1 },
+    { qv::CmdChannelQG, 1, 1 },
+    { qv::CmdChannelQB, 2, 1 },
+    { qv::CmdChannelMag, -1, 2 },
+    { qv::CmdChannelMagR, 0, 2 },
+    { qv::CmdChannelMagG, 1, 2 },
+    { qv::CmdChannelMagB, 2, 2 },
+    { qv::CmdChannelPhase, -1, 3 },
+    { qv::CmdChannelPhaseR, 0, 3 },
+    { qv::CmdChannelPhaseG, 1, 3 },
+    { qv::CmdChannelPhaseB, 2, 3 },
 };
 // The channel items' states (menu ids): channel and component.
 constexpr ChannelItem kChannelStates[] = {
-    { 25272, 0, 0 },
-    { 25277, 0, 2 },
-    { 25283, 0, 3 },
-    { 25287, 0, 1 },
-    { 25273, 1, 0 },
-    { 25278, 1, 2 },
-    { 25284, 1, 3 },
-    { 25288, 1, 1 },
-    { 25274, 2, 0 },
-    { 25279, 2, 2 },
-    { 25285, 2, 3 },
-    { 25289, 2, 1 },
+    { qv::CmdMenuChannelIR, 0, 0 },
+    { qv::CmdMenuChannelMagR, 0, 2 },
+    { qv::CmdMenuChannelPhaseR, 0, 3 },
+    { qv::CmdMenuChannelQR, 0, 1 },
+    { qv::CmdMenuChannelIG, 1, 0 },
+    { qv::CmdMenuChannelMagG, 1, 2 },
+    { qv::CmdMenuChannelPhaseG, 1, 3 },
+    { qv::CmdMenuChannelQG, 1, 1 },
+    { qv::CmdMenuChannelIB, 2, 0 },
+    { qv::CmdMenuChannelMagB, 2, 2 },
+    { qv::CmdMenuChannelPhaseB, 2, 3 },
+    { qv::CmdMenuChannelQB, 2, 1 },
 };
 
 } // namespace
@@ -392,16 +392,16 @@ bool CViewRgb::commandRgb(int id)
             m_look->roiColor = rgbState().roiColor;
         DrawUpdate();
         return true;
-    case 25527:
+    case qv::CmdZeroInsideKeyView:
     case qv::CmdZeroOutsideKeyView:
-        qv::Guarded(id == 25527 ? "CViewRgb::OnZeroInside" : "CViewRgb::OnZeroOutside", [&] {
+        qv::Guarded(id == qv::CmdZeroInsideKeyView ? "CViewRgb::OnZeroInside" : "CViewRgb::OnZeroOutside", [&] {
             COstData* seen[3] = { nullptr, nullptr, nullptr };
             for (int c = 0; c < 3; ++c) {
                 COstData* a = m_data[c];
                 if (!a || a == seen[0] || a == seen[1])
                     continue;
                 seen[c] = a;
-                if (id == 25527)
+                if (id == qv::CmdZeroInsideKeyView)
                     qv::roiModel().ZeroInside(*a, *this);
                 else
                     qv::roiModel().ZeroOutside(*a, *this);
@@ -468,12 +468,12 @@ bool CViewRgb::commandRgb(int id)
     case qv::CmdDuplicate:
         OnDuplicate();
         return true;
-    case 25195:
+    case qv::CmdEditData:
         editData(-1);
         return true;
-    case 25196:
-    case 25197:
-    case 25198:
+    case qv::CmdEditDataR:
+    case qv::CmdEditDataG:
+    case qv::CmdEditDataB:
         editData(id - 25196);
         return true;
     case qv::CmdReturn:
@@ -515,21 +515,21 @@ std::optional<qv::CommandState> CViewRgb::StateRule(int id) const
     };
     const COstData* a = nullptr;
     switch (id) {
-    case 25110:
+    case qv::CmdReselectAngle:
         return enabledWhen((a = exists("ost_angle")) && a->GetRes(0) == 3);
-    case 25112:
+    case qv::CmdReselectDraw:
         return enabledWhen((a = exists("roi_draw")) && a->GetRes(0) >= 2);
-    case 25113:
+    case qv::CmdReselectEllipse:
         return enabledWhen((a = exists("roi_ellip")) && a->GetRes(0) == 2);
-    case 25114:
+    case qv::CmdReselectLines:
         return enabledWhen((a = exists("ost_line")) && a->GetRes(0) > 3);
-    case 25115:
+    case qv::CmdReselectProfile:
         return enabledWhen((a = exists("ost_profile")) && a->GetRes(0) == 2);
-    case 25116:
+    case qv::CmdReselectRect:
         return enabledWhen((a = exists("roi_rect")) && a->GetRes(0) == 2);
-    case 25117:
+    case qv::CmdReselectX:
         return enabledWhen((a = exists("roi_x")) && a->GetRes(0) == 2);
-    case 25118:
+    case qv::CmdReselectY:
         return enabledWhen((a = exists("roi_y")) && a->GetRes(1) == 2);
     case qv::CmdRoiBinary:
         return enabledWhen(exists("roi_binary") != nullptr);

@@ -503,7 +503,7 @@ void CView2d::addToComposite(int mode)
 bool CView2d::Run(int id)
 {
     switch (id) {
-    case 25195: // edit data
+    case qv::CmdEditData:
         if (m_data[0])
             qv::views::toolLink().EditData(m_data[0]);
         return true;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 class COstrelApp;
 class QMenu;
@@ -114,6 +115,13 @@ public:
     void DrawBitmap(QImage& bitmap);
     // Rebuilds the "concatenate" and "append to..." submenus of the "&2d functions" popup.
     void UpdateMenu(QMenu* popup);
+    // The main frame asks before a top-level menu shows: the kind's functions menu has its
+    // "concatenate" lists rebuilt.
+    void PrepareMenu(const char* title, QMenu* popup) override
+    {
+        if (std::string_view(title) == "&2d functions")
+            UpdateMenu(popup);
+    }
     void ShowPosition() override;
 
     bool handle(int id) override;

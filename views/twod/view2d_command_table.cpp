@@ -36,6 +36,15 @@ std::span<const Row> CView2d::CommandRows()
         { CmdLockFirst, CmdLockLast, &CView2d::Run, &CView2d::StateRule },
         { CmdZeroInside, 0, &CView2d::Run, &CView2d::StateRule },
         { CmdZeroOutside, 0, &CView2d::Run, &CView2d::StateRule },
+        // Delete and F9 reach the selected windows through the main frame as these two.
+        { CmdZeroInsideKeyView, 0, &CView2d::Run, &CView2d::StateRule },
+        { CmdZeroOutsideKeyView, 0, &CView2d::Run, &CView2d::StateRule },
+        // The keys and "this slice" entries themselves run in the main frame; the view
+        // disables them while its ROI is undefined.
+        { CmdDeleteKey, 0, nullptr, &CView2d::StateRule },
+        { CmdZeroOutsideKey, 0, nullptr, &CView2d::StateRule },
+        { CmdMenuZeroInsideSlice2d, 0, nullptr, &CView2d::StateRule },
+        { CmdMenuZeroOutsideSlice2d, 0, nullptr, &CView2d::StateRule },
         // The all-slices zeroing runs in the main frame on the selected arrays.
         { CmdZeroInsideAll2d, 0, nullptr, &CView2d::StateRule },
         { CmdZeroOutsideAll2d, 0, nullptr, &CView2d::StateRule },
@@ -75,7 +84,7 @@ std::span<const Row> CView2d::CommandRows()
         { CmdSpin, 0, &CView2d::Run, nullptr },
         { CmdTimeArrival, 0, &CView2d::Run, nullptr },
         { CmdUnwrapKey, 0, &CView2d::Run, nullptr },
-        { CmdEditDataFirst, 0, &CView2d::Run, nullptr },
+        { CmdEditData, 0, &CView2d::Run, nullptr },
         // Edit, file and window.
         { CmdEditUndo, 0, nullptr, &CView2d::StateRule }, // the main frame undoes
         { CmdEditPaste, 0, &CView2d::Run, &CView2d::StateRule },

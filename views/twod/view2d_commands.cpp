@@ -36,7 +36,7 @@ bool CView2d::HandleCommand2d(int id)
         return true;
     case qv::CmdSpin: // spin...
     case qv::CmdTimeArrival: // time arrival...
-        if (CMfi* t = qv::ToolSlot(id == 25073 ? "CSpin" : "CTArrive"); t && a)
+        if (CMfi* t = qv::ToolSlot(id == qv::CmdSpin ? "CSpin" : "CTArrive"); t && a)
             t->ShowData(a);
         return true;
     case qv::CmdUnwrapKey: // F7: "unwrap" in the unwrap tool's window while it is shown
@@ -164,16 +164,20 @@ bool CView2d::HandleCommand2d(int id)
         return true;
     case qv::CmdZeroInside:
     case qv::CmdZeroOutside:
-        qv::Guarded(id == 25120 ? "CView2d::OnZeroInside" : "CView2d::OnZeroOutside", [&] {
+    case qv::CmdZeroInsideKeyView:
+    case qv::CmdZeroOutsideKeyView: {
+        const bool inside = id == qv::CmdZeroInside || id == qv::CmdZeroInsideKeyView;
+        qv::Guarded(inside ? "CView2d::OnZeroInside" : "CView2d::OnZeroOutside", [&] {
             if (!a || !qv::views::RoiDefined2dView())
                 return;
-            if (id == 25120)
+            if (inside)
                 qv::roiModel().ZeroInside(*a, *this);
             else
                 qv::roiModel().ZeroOutside(*a, *this);
             UpdateViewsAndTools();
         });
         return true;
+    }
     case qv::CmdEditPaste:
         qv::Guarded("CView2d::OnPaste", [&] { qv::roiModel().OnPaste(*this); });
         return true;

@@ -20,14 +20,14 @@ std::span<const Row> CViewXy::CommandRows()
         { CmdRezoom, 0, &CViewXy::Run, &CViewXy::StateRule },
         { CmdLockAxis, 0, &CViewXy::Run, &CViewXy::StateRule },
         // Channels of both arrays (25040..), of x (25041..) and of y (25042..).
-        { CmdChannelI, 25042, &CViewXy::Run, nullptr },
-        { CmdChannelMag, 25049, &CViewXy::Run, nullptr },
-        { CmdChannelPhase, 25055, &CViewXy::Run, nullptr },
-        { CmdChannelQ, 25063, &CViewXy::Run, nullptr },
+        { CmdChannelI, CmdChannelIG, &CViewXy::Run, nullptr },
+        { CmdChannelMag, CmdChannelMagG, &CViewXy::Run, nullptr },
+        { CmdChannelPhase, CmdChannelPhaseG, &CViewXy::Run, nullptr },
+        { CmdChannelQ, CmdChannelQG, &CViewXy::Run, nullptr },
         // After a transpose of the x or y array.
-        { 25484, 25485, &CViewXy::Run, nullptr },
-        { 25488, 25489, &CViewXy::Run, nullptr },
-        { 25496, 25497, &CViewXy::Run, nullptr },
+        { CmdTransposedXyR, CmdTransposedXyG, &CViewXy::Run, nullptr },
+        { CmdTransposedXzR, CmdTransposedXzG, &CViewXy::Run, nullptr },
+        { CmdTransposedYzR, CmdTransposedYzG, &CViewXy::Run, nullptr },
         // Colours.
         { CmdViewBackground, 0, &CViewXy::Run, nullptr },
         { CmdBackgroundChanged, 0, &CViewXy::Run, nullptr },
@@ -40,7 +40,7 @@ std::span<const Row> CViewXy::CommandRows()
         { CmdCaretUp, 0, &CViewXy::Run, nullptr },
         { CmdCaretDown, 0, &CViewXy::Run, nullptr },
         { CmdCtrlLeft, CmdCtrlRight, &CViewXy::Run, nullptr },
-        { CmdEditDataFirst, 25197, &CViewXy::Run, nullptr },
+        { CmdEditData, CmdEditDataG, &CViewXy::Run, nullptr },
         // Edit, file and window.
         { CmdDuplicate, 0, &CViewXy::Run, nullptr },
         { CmdCloseKeepData, 0, &CViewXy::Run, nullptr },

@@ -175,7 +175,7 @@ void CViewXy::mouseReleaseEvent(QMouseEvent* event)
 
 std::vector<int> CViewXy::PopupItems() const
 {
-    std::vector<int> items { 25017, 25438 };
+    std::vector<int> items { qv::CmdPointer, qv::CmdModeZoom };
     if (m_zoomed) {
         items.push_back(25052);
         items.push_back(25541);
@@ -422,20 +422,20 @@ bool CViewXy::Run(int id)
             qv::views::CheckToolButton(25153, st.lockAxis != 0);
         });
         return true;
-    case 25484:
-    case 25485:
-        qv::Guarded(id == 25484 ? "CViewXy::OnXTransposeXy" : "CViewXy::OnYTransposeXy",
+    case qv::CmdTransposedXyR:
+    case qv::CmdTransposedXyG:
+        qv::Guarded(id == qv::CmdTransposedXyR ? "CViewXy::OnXTransposeXy" : "CViewXy::OnYTransposeXy",
             [&] { SetStatus("transpose complete"); });
         return true;
-    case 25488:
-    case 25489:
-    case 25496:
-    case 25497: {
+    case qv::CmdTransposedXzR:
+    case qv::CmdTransposedXzG:
+    case qv::CmdTransposedYzR:
+    case qv::CmdTransposedYzG: {
         static const struct {
             int id;
             const char* where;
-        } kWhere[] = { { 25488, "CViewXy::OnXTransposeXz" }, { 25489, "CViewXy::OnYTransposeXz" },
-            { 25496, "CViewXy::OnXTransposeYz" }, { 25497, "CViewXy::OnYTransposeYz" } };
+        } kWhere[] = { { qv::CmdTransposedXzR, "CViewXy::OnXTransposeXz" }, { qv::CmdTransposedXzG, "CViewXy::OnYTransposeXz" },
+            { qv::CmdTransposedYzR, "CViewXy::OnXTransposeYz" }, { qv::CmdTransposedYzG, "CViewXy::OnYTransposeYz" } };
         const char* where = "CViewXy::OnXTransposeXz";
         for (const auto& w : kWhere)
             if (w.id == id)
@@ -446,10 +446,10 @@ bool CViewXy::Run(int id)
         });
         return true;
     }
-    case 25195:
-    case 25196:
-    case 25197:
-        qv::Guarded("CViewXy::OnEditData", [&] { editData(id != 25197, id != 25196); });
+    case qv::CmdEditData:
+    case qv::CmdEditDataR:
+    case qv::CmdEditDataG:
+        qv::Guarded("CViewXy::OnEditData", [&] { editData(id != qv::CmdEditDataG, id != qv::CmdEditDataR); });
         return true;
     case qv::CmdDuplicate:
         duplicate();

@@ -254,7 +254,24 @@ TEST_F(FormMuTest, HelpKeyWithoutHelpPageWarns)
 }
 
 // The window through the main frame, with a parameter set from the preferences.
-class MuWindowTest : public ShellFixture { };
+class MuWindowTest : public ShellFixture {
+protected:
+    // Starts the program with the inversion, makes the arrays "mag" and "wave" and opens the
+    // window through the main frame's command; its form, or null.
+    CFormMu* openThroughTheMainFrame()
+    {
+        globals = std::make_unique<AppGlobals>();
+        RegisterInversion(globals->app);
+        if (globals->app.InitInstance() != 1)
+            return nullptr;
+        addArray(globalDataSpace(), "mag", 16, 8, 1, 8, flat);
+        addArray(globalDataSpace(), "wave", 16, 8, 1, 8, flat);
+        if (!frame().RunCommand(CmdWaveInversion))
+            return nullptr;
+        QApplication::processEvents();
+        return muWindow().Form();
+    }
+};
 
 TEST_F(MuWindowTest, WaveInversionOpensWithTheSetsOfThePreferences)
 {
@@ -264,15 +281,7 @@ TEST_F(MuWindowTest, WaveInversionOpensWithTheSetsOfThePreferences)
                     "fov= 0.3 0.2 0.05\r\n"
                     "mech_freq= 80\r\n"
                     "end_mu\r\n");
-    globals = std::make_unique<AppGlobals>();
-    RegisterInversion(globals->app);
-    ASSERT_EQ(globals->app.InitInstance(), 1);
-    addArray(globalDataSpace(), "mag", 16, 8, 1, 8, flat);
-    addArray(globalDataSpace(), "wave", 16, 8, 1, 8, flat);
-
-    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
-    QApplication::processEvents();
-    CFormMu* form = muWindow().Form();
+    CFormMu* form = openThroughTheMainFrame();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(muWindow().Frame()->windowTitle(), "wave inversion");
     QComboBox* chooser = form->Chooser();
@@ -301,5 +310,65 @@ TEST_F(MuWindowTest, WaveInversionOpensWithTheSetsOfThePreferences)
     stop();
 }
 
+// F1 on each page of the window opened from the main frame asks for that page's own help
+// file, not for the main window's help: the page takes the key over the main window's
+// shortcut.
+TEST_F(MuWindowTest, F1OnEachPageAsksForThatPagesHelp)
+{
+    CFormMu* form = openThroughTheMainFrame();
+    ASSERT_NE(form, nullptr);
+    frame().show();
+    frame().activateWindow();
+    QApplication::setActiveWindow(&frame());
+    QApplication::processEvents();
+    CMuSheet& sheet = *form->Sheet();
+    auto* data = qobject_cast<CPageMuData*>(sheet.PageWidget(0));
+    ASSERT_NE(data, nullptr);
+    typeName(data, 0, "mag");
+    typeName(data, 1, "wave");
+    QTest::mouseClick(data->ContinueButton(), Qt::LeftButton);
+    auto* params = qobject_cast<CPageMuParams*>(sheet.PageWidget(1));
+    ASSERT_NE(params, nullptr) << form->StatusLabel()->text().toStdString();
+    const std::pair<int, const char*> kValues[]
+        = { { 20770, "60" }, { 20767, "0.24" }, { 20768, "0.18" }, { 20774, "1" }, { 20778, "8" } };
+    for (const auto& [id, text] : kValues) {
+        QLineEdit* edit = child<QLineEdit>(params, id);
+        ASSERT_NE(edit, nullptr) << id;
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    for (int i = 1; i < 6; ++i) {
+        ASSERT_NE(sheet.PageWidget(i), nullptr) << i;
+        QTest::mouseClick(sheet.PageWidget(i)->ContinueButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(sheet.count(), i + 2) << form->StatusLabel()->text().toStdString();
+    }
+    const char* expected[7] = { "wave_data.htm", "wave_parameters.htm", "wave_parameters.htm",
+        "wave_unwrap.htm", "wave_filters.htm", "wave_parameters.htm", "wave_lfe.htm" };
+    // From the last page back: going back to a page drops the pages after it.
+    for (int i = 6; i >= 0; --i) {
+        SCOPED_TRACE(i);
+        sheet.setCurrentIndex(i);
+        QApplication::processEvents();
+        // The key goes to a control of the page, as when the user has clicked into it.
+        QWidget* target = sheet.PageWidget(i)->ContinueButton();
+        if (QLineEdit* edit = sheet.PageWidget(i)->findChild<QLineEdit*>(); edit && edit->isVisible())
+            target = edit;
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QApplication::processEvents();
+        openedFiles.clear();
+        QTest::keyClick(target, Qt::Key_F1);
+        QApplication::processEvents();
+        ASSERT_EQ(openedFiles.size(), 1u);
+        const std::string& file = openedFiles[0];
+        EXPECT_EQ(file.substr(file.find_last_of('/') + 1), expected[i]);
+        EXPECT_NE(frame().LastRunCommand(), CmdHelpFramework);
+    }
+    EXPECT_TRUE(messages.empty());
+    stop();
+}
+
 } // namespace
 } // namespace qv::test
+

@@ -83,5 +83,24 @@ TEST(WindowLayout, AlignLeftStacksByTopEdge)
     EXPECT_EQ(AlignLeft(frames, 300), expect);
 }
 
+TEST(WindowLayout, PlaceInsideMovesTheLeastAndCutsWhatIsTooLarge)
+{
+    // Area 800 x 500.
+    const struct {
+        FrameRect frame;
+        FrameRect placed;
+    } kCases[] = {
+        { { 10, 20, 300, 200 }, { 10, 20, 300, 200 } }, // inside: stays
+        { { 600, 20, 300, 200 }, { 500, 20, 300, 200 } }, // right edge out: moved left
+        { { 10, 400, 300, 200 }, { 10, 300, 300, 200 } }, // bottom out: moved up
+        { { -40, -5, 300, 200 }, { 0, 0, 300, 200 } }, // left and top out
+        { { 700, 450, 900, 120 }, { 0, 380, 800, 120 } }, // wider than the area: cut to it
+        { { 5, 5, 200, 640 }, { 5, 0, 200, 500 } }, // taller than the area
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(PlaceInside(c.frame, 800, 500), c.placed)
+            << c.frame.left << "," << c.frame.top << " " << c.frame.width << "x" << c.frame.height;
+}
+
 } // namespace
 } // namespace qv::test
