@@ -5,6 +5,7 @@
 // energy; a limit only guards against a run that would not end.
 
 #include "arrayops/unwrap/cycle_flood.h"
+#include "arrayops/unwrap/graph_cut_steps.h"
 #include "arrayops/unwrap/pairwise_energy.h"
 #include "core/host.h"
 
@@ -43,44 +44,66 @@ inline void reportCutLimit(int limit)
     host().historyText(text + "\r\n");
 }
 
+// The value wrapped[p] + unit * cycles[p] with which a run starts.
+inline float placed(const std::vector<float>& wrapped, const std::vector<std::int32_t>& cycles,
+    std::int64_t p, float unit)
+{
+    return wrapped[std::size_t(p)] + unit * float(cycles[std::size_t(p)]);
+}
+
 // The values of a run: wrapped[p] + unit * cycles[p] (wrapped as it is where not finite).
 inline void placeCycles(const std::vector<float>& wrapped, const std::vector<std::int32_t>& cycles,
     float unit, float* out)
 {
     for (std::size_t p = 0; p < wrapped.size(); ++p)
-        out[p] = std::isfinite(wrapped[p]) ? wrapped[p] + unit * float(cycles[p]) : wrapped[p];
+        out[p] = std::isfinite(wrapped[p]) ? placed(wrapped, cycles, std::int64_t(p), unit)
+                                           : wrapped[p];
+}
+
+// Calls f(p, q) for every pair of neighbours of a w x h x d grid once (q one step forward
+// from p along x, y or z).
+template <class F> void forEachForwardPair(std::int64_t w, std::int64_t h, std::int64_t d, F&& f)
+{
+    forEachPair(w, h, d, 1, 0, 0, f);
+    forEachPair(w, h, d, 0, 1, 0, f);
+    forEachPair(w, h, d, 0, 0, 1, f);
+}
+
+// The energy of the values a run starts with (in double, each unordered pair once), of the pairs
+// that take part in the graph for the step.
+inline double placedEnergy(const std::vector<float>& wrapped,
+    const std::vector<std::int32_t>& cycles, std::int64_t w, std::int64_t h, std::int64_t d,
+    float unit, float step)
+{
+    double energy = 0.0;
+    forEachForwardPair(w, h, d, [&](std::int64_t p, std::int64_t q) {
+        const float vp = placed(wrapped, cycles, p, unit), vq = placed(wrapped, cycles, q, unit);
+        float t = 0.0f, u = 0.0f, link = 0.0f;
+        if (pairTerms(vp, vq, step, t, u, link))
+            energy += (double(vp) - double(vq)) * (double(vp) - double(vq));
+    });
+    return energy;
 }
 
 // The change of the energy (in double, each unordered pair once) when the values with
-// cut[p] = 1 move by sign units: the pairs across the cut, each taking part as in the graph.
-inline double cutEnergyChange(const std::vector<float>& wrapped,
-    const std::vector<std::int32_t>& cycles, const std::int32_t* cut, std::int64_t w,
-    std::int64_t h, std::int64_t d, float unit, int sign, float step)
+// cut[p] = 1 move by step as a cut moves them: the pairs across the cut, each taking part as
+// in the graph of the values as they stand.
+inline double cutEnergyChange(const float* values, const std::int32_t* cut, std::int64_t w,
+    std::int64_t h, std::int64_t d, float step)
 {
-    const auto value = [&](std::int64_t p, int moved) {
-        return wrapped[std::size_t(p)] + unit * float(cycles[std::size_t(p)] + moved);
-    };
     double change = 0.0;
-    const std::int64_t offset[3] = { 1, w, w * h };
-    std::int64_t p = 0;
-    for (std::int64_t z = 0; z < d; ++z)
-        for (std::int64_t y = 0; y < h; ++y)
-            for (std::int64_t x = 0; x < w; ++x, ++p) {
-                const bool inside[3] = { x + 1 < w, y + 1 < h, z + 1 < d };
-                for (int k = 0; k < 3; ++k) {
-                    const std::int64_t q = p + offset[k];
-                    if (!inside[k] || cut[p] == cut[q])
-                        continue;
-                    const float vp = value(p, 0), vq = value(q, 0);
-                    float t = 0.0f, u = 0.0f, link = 0.0f;
-                    if (!pairTerms(vp, vq, step, t, u, link))
-                        continue;
-                    const double before = double(vp) - double(vq);
-                    const double after
-                        = double(value(p, cut[p] * sign)) - double(value(q, cut[q] * sign));
-                    change += after * after - before * before;
-                }
-            }
+    forEachForwardPair(w, h, d, [&](std::int64_t p, std::int64_t q) {
+        if (cut[p] == cut[q])
+            return;
+        const float vp = values[p], vq = values[q];
+        float t = 0.0f, u = 0.0f, link = 0.0f;
+        if (!pairTerms(vp, vq, step, t, u, link))
+            return;
+        const double before = double(vp) - double(vq);
+        const double after = double(vp + static_cast<float>(cut[p]) * step)
+            - double(vq + static_cast<float>(cut[q]) * step);
+        change += after * after - before * before;
+    });
     return change;
 }
 
@@ -98,7 +121,9 @@ struct CutRun {
 // cut. unchanged() is called for the cut that ends the run. At the end the whole field is
 // moved by whole units so that, counting from the wrapped values, it reaches as many units
 // up as down (one more on the side of the first step when the span is odd), as a run from
-// the wrapped values ends.
+// the wrapped values ends; each value is then its wrapped value and its whole units in one
+// sum. A run that starts from the wrapped values (where the tree's start has no lower
+// energy) makes the cuts and sums of a run without the tree.
 template <class Cut, class Unchanged>
 CutRun cutUntilSettled(const float* phase, float* out, std::int64_t w, std::int64_t h,
     std::int64_t d, float& step, int limit, std::int32_t* labels, Cut&& cut, Unchanged&& unchanged)
@@ -108,8 +133,16 @@ CutRun cutUntilSettled(const float* phase, float* out, std::int64_t w, std::int6
     std::vector<std::int32_t> cycles(n, 0);
     const float unit = std::fabs(step);
     const int firstSign = step > 0.0f ? 1 : -1;
-    if (unit > 0.0f && std::isfinite(unit))
+    bool fromTree = false;
+    if (unit > 0.0f && std::isfinite(unit)) {
+        // Where the values are mostly noise the tree goes astray and the cuts would have
+        // more to undo than from the wrapped values: the start with the lower energy wins.
         floodCycles(wrapped.data(), w, h, d, unit, cycles.data());
+        fromTree = placedEnergy(wrapped, cycles, w, h, d, unit, step)
+            < placedEnergy(wrapped, std::vector<std::int32_t>(n, 0), w, h, d, unit, step);
+        if (!fromTree)
+            std::fill(cycles.begin(), cycles.end(), 0);
+    }
     placeCycles(wrapped, cycles, unit, out);
     CutRun run;
     for (int i = 1;; ++i) {
@@ -128,15 +161,16 @@ CutRun cutUntilSettled(const float* phase, float* out, std::int64_t w, std::int6
                 ++finite;
                 ones += labels[p] != 0;
             }
-        if (ones == 0 || ones == finite
-            || !(cutEnergyChange(wrapped, cycles, labels, w, h, d, unit, sign, s) < 0.0)) {
+        if (ones == 0 || ones == finite || !(cutEnergyChange(out, labels, w, h, d, s) < 0.0)) {
             unchanged();
             break;
         }
-        for (std::size_t p = 0; p < n; ++p)
+        // Each cut adds its step to the values as they stand, as cuts always have.
+        for (std::size_t p = 0; p < n; ++p) {
+            out[p] += static_cast<float>(labels[p]) * s;
             if (std::isfinite(wrapped[p]))
                 cycles[p] += sign * labels[p];
-        placeCycles(wrapped, cycles, unit, out);
+        }
     }
     std::int32_t low = 0, high = 0;
     bool any = false;
@@ -149,10 +183,15 @@ CutRun cutUntilSettled(const float* phase, float* out, std::int64_t w, std::int6
     const std::int64_t span = std::int64_t(high) - low;
     const std::int64_t half = (span + 1) / 2;
     const auto shift = std::int32_t(firstSign > 0 ? half - high : -half - low);
-    if (shift != 0) {
+    if (fromTree) {
+        // Each value as its wrapped value and its whole units, in one sum.
         for (auto& c : cycles)
             c += shift;
         placeCycles(wrapped, cycles, unit, out);
+    } else if (shift != 0) {
+        for (std::size_t p = 0; p < n; ++p)
+            if (std::isfinite(wrapped[p]))
+                out[p] += unit * static_cast<float>(shift);
     }
     return run;
 }

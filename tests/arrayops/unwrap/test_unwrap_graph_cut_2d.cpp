@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -145,7 +146,9 @@ TEST(GraphCut, ResultIsThatOfPlainCutsFromTheWrappedValuesUntilNoneLowersTheEner
 {
     // The same whole cycles at every pixel, the whole plane placed as those cuts place it
     // (to the rounding of a sum: they add a cycle at a time); the ramp spans about 37
-    // cycles, far more than 24 cuts from the wrapped values.
+    // cycles, far more than 24 cuts from the wrapped values. Random values, where following
+    // the most reliable pairs makes things worse, are cut from the wrapped values, with the
+    // very same cuts and sums.
     struct Case {
         const char* name;
         Grid grid;
@@ -172,6 +175,9 @@ TEST(GraphCut, ResultIsThatOfPlainCutsFromTheWrappedValuesUntilNoneLowersTheEner
             ASSERT_EQ(cycles, std::round(double(want[i]) - double(c.phase[i])))
                 << c.name << " pixel " << i;
             ASSERT_NEAR(got[i], want[i], 2e-6) << c.name << " pixel " << i;
+        }
+        if (std::string(c.name) == "random, one NaN") {
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
         }
         if (std::string(c.name) == "steep ramp") {
             EXPECT_GT(plainCuts, 30);
