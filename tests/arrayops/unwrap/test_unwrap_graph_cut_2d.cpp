@@ -1,7 +1,8 @@
-// Graph-cut unwrapping in 2-D: smooth phases and steep ramps come back up to one whole number
-// of cycles and agree with scikit-image; the result is that of plain minimum cuts from the
-// wrapped values, made until none lowers the energy; noisy planes change only by whole
-// cycles; the guard on the cuts says when it stops a run.
+// Graph-cut unwrapping in 2-D: smooth phases come back up to one whole number of cycles and
+// agree with scikit-image; the result is that of plain minimum cuts from the wrapped values,
+// made until none lowers the energy; noisy planes change only by whole cycles; the guard on
+// the cuts says when it stops a run. (Steep ramps, planes among them, are in the volume
+// tests.)
 
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_steps.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -181,44 +181,6 @@ TEST(GraphCut, ResultIsThatOfPlainCutsFromTheWrappedValuesUntilNoneLowersTheEner
         }
         if (std::string(c.name) == "steep ramp") {
             EXPECT_GT(plainCuts, 30);
-        }
-    }
-}
-
-TEST(GraphCut, SteepRampsComeBackExactly)
-{
-    // Ramps up to nearly half a cycle per pixel, along one axis, oblique with a rate of its
-    // own per axis, on non-square planes; with uniform noise the rates leave every neighbour
-    // difference under half a cycle, so the truth is the one unwrapping.
-    struct Case {
-        Grid grid;
-        double rx, ry, noise; // cycles per pixel; cycles
-        bool peer;
-    };
-    const Case cases[] = {
-        { { 64, 64, 1 }, 0.45, 0.0, 0.0, true },
-        { { 128, 96, 1 }, 0.15, 0.1, 0.0, true },
-        { { 70, 31, 1 }, 0.05, 0.0, 0.0, false },
-        { { 70, 31, 1 }, 0.0, -0.49, 0.0, false },
-        { { 45, 77, 1 }, 0.49, 0.3, 0.0, false },
-        { { 45, 77, 1 }, -0.27, 0.38, 0.0, true },
-        { { 90, 40, 1 }, 0.3, -0.2, 0.09, false },
-        { { 37, 52, 1 }, 0.4, 0.12, 0.045, false },
-        { { 37, 52, 1 }, -0.08, 0.05, 0.2, false },
-    };
-    for (const Case& c : cases) {
-        std::ostringstream name;
-        name << c.grid.nx << "x" << c.grid.ny << " (" << c.rx << ", " << c.ry << ") noise "
-             << c.noise;
-        const auto truth = rampPhase(c.grid, c.rx, c.ry, 0.0, c.noise, 5);
-        const auto wrapped = wrapToCycles(truth);
-        const auto out = runGraphCut(c.grid, wrapped);
-        const std::vector<int> one(c.grid.size(), 1);
-        std::string why;
-        EXPECT_TRUE(equalUpToCyclesPerRegion(out, inCycles(truth), one, 1, 1e-4, why))
-            << name.str() << ": " << why;
-        if (c.peer) {
-            EXPECT_EQ(truthAndPeerMismatch(c.grid, out, truth, wrapped, one, 1), "") << name.str();
         }
     }
 }

@@ -1,6 +1,6 @@
-// Graph-cut unwrapping of volumes: smooth volumes and steep ramps come back up to one whole
-// number of cycles and agree with scikit-image's 3-D unwrapping; the result is that of plain
-// minimum cuts from the wrapped values, made until none lowers the energy; noise changes
+// Graph-cut unwrapping of volumes: smooth volumes and steep ramps (planes too) come back up to
+// one whole number of cycles and agree with scikit-image's 3-D unwrapping; the result is that of
+// plain minimum cuts from the wrapped values, made until none lowers the energy; noise changes
 // values only by whole cycles; the guard on the cuts says when it stops a run; the grid graph
 // leaves the sink side of a plain minimum cut, also when nearly every voxel has terminal
 // capacities.
@@ -563,17 +563,27 @@ TEST(GraphCut3d, VolumeWithoutWrapsStopsAtOnce)
         (std::vector<std::string> { "iteration 1 of 76: 5.29206", "unchanged; early exit" }));
 }
 
-TEST(GraphCut3d, SteepRampsComeBackExactly)
+TEST(GraphCutRamps, PlanesAndVolumesComeBackExactly)
 {
-    // Ramps up to nearly half a cycle per voxel along an axis, oblique, with a rate of its
-    // own on every axis, on grids whose sizes differ; with uniform noise the rates leave
-    // every neighbour difference under half a cycle, so the truth is the one unwrapping.
+    // Ramps from 0.05 to nearly half a cycle per pixel, along one axis, oblique with a rate
+    // of its own on every axis, on grids whose sizes differ; planes by the 2-D unwrapper.
+    // With uniform noise the rates leave every neighbour difference under half a cycle, so
+    // the truth is the one unwrapping.
     struct Case {
         Grid grid;
-        double rx, ry, rz, noise; // cycles per voxel; cycles
+        double rx, ry, rz, noise; // cycles per pixel; cycles
         bool peer;
     };
     const Case cases[] = {
+        { { 64, 64, 1 }, 0.45, 0.0, 0.0, 0.0, true },
+        { { 128, 96, 1 }, 0.15, 0.1, 0.0, 0.0, true },
+        { { 70, 31, 1 }, 0.05, 0.0, 0.0, 0.0, false },
+        { { 70, 31, 1 }, 0.0, -0.49, 0.0, 0.0, false },
+        { { 45, 77, 1 }, 0.49, 0.3, 0.0, 0.0, false },
+        { { 45, 77, 1 }, -0.27, 0.38, 0.0, 0.0, true },
+        { { 90, 40, 1 }, 0.3, -0.2, 0.0, 0.09, false },
+        { { 37, 52, 1 }, 0.4, 0.12, 0.0, 0.045, false },
+        { { 37, 52, 1 }, -0.08, 0.05, 0.0, 0.2, false },
         { { 40, 24, 6 }, 0.05, 0.0, 0.0, 0.0, false },
         { { 40, 24, 6 }, 0.49, 0.0, 0.0, 0.0, true },
         { { 18, 50, 5 }, 0.0, -0.47, 0.0, 0.0, false },
@@ -590,7 +600,14 @@ TEST(GraphCut3d, SteepRampsComeBackExactly)
              << ", " << c.rz << ") noise " << c.noise;
         const auto truth = rampPhase(c.grid, c.rx, c.ry, c.rz, c.noise, 3);
         const auto wrapped = wrapToCycles(truth);
-        const auto out = runGraphCut3d(c.grid, wrapped);
+        std::vector<float> out(c.grid.size());
+        if (c.grid.nz == 1) {
+            UnwrapGraphCut gc;
+            gc.Init(c.grid.nx, c.grid.ny, 1.0f);
+            gc.Run(wrapped.data(), out.data());
+        } else {
+            out = runGraphCut3d(c.grid, wrapped);
+        }
         const std::vector<int> one(c.grid.size(), 1);
         std::string why;
         EXPECT_TRUE(equalUpToCyclesPerRegion(out, inCycles(truth), one, 1, 1e-4, why))
