@@ -33,7 +33,10 @@ inline void floodCycles(const float* values, std::int64_t w, std::int64_t h, std
     float unit, std::int32_t* cycles)
 {
     const std::int64_t n = w * h * d;
-    std::vector<std::uint8_t> done(std::size_t(n), 0);
+    // Per voxel: kDone once it has its cycles, else 1 + the lowest bucket it waits in (0: in
+    // none), so that a voxel waits again only in a lower bucket and few entries go stale.
+    constexpr std::uint8_t kDone = 0xFF;
+    std::vector<std::uint8_t> state(std::size_t(n), 0);
     const double u = double(unit);
     // An entry is (voxel << 3) | the direction from its parent.
     std::array<std::vector<std::uint64_t>, flood::kBuckets> buckets;
@@ -48,21 +51,24 @@ inline void floodCycles(const float* values, std::int64_t w, std::int64_t h, std
             if (!inside[k])
                 continue;
             const std::int64_t q = p + offset[k];
-            if (done[std::size_t(q)])
+            if (state[std::size_t(q)] == kDone)
                 continue;
             const double t = (double(values[q]) - vp) / u;
             if (!(std::fabs(t) < flood::kMaxUnits))
                 continue; // also a value that is not finite
             const double wrapped = std::fabs(t - std::nearbyint(t));
             const int b = std::min(flood::kBuckets - 1, int(wrapped * 2 * flood::kBuckets));
+            if (state[std::size_t(q)] != 0 && state[std::size_t(q)] <= b + 1)
+                continue;
+            state[std::size_t(q)] = std::uint8_t(b + 1);
             buckets[std::size_t(b)].push_back((std::uint64_t(q) << 3) | std::uint64_t(k));
             low = std::min(low, b);
         }
     };
     for (std::int64_t seed = 0; seed < n; ++seed) {
-        if (done[std::size_t(seed)])
+        if (state[std::size_t(seed)] == kDone)
             continue;
-        done[std::size_t(seed)] = 1;
+        state[std::size_t(seed)] = kDone;
         cycles[seed] = 0;
         if (!std::isfinite(values[seed]))
             continue;
@@ -76,7 +82,7 @@ inline void floodCycles(const float* values, std::int64_t w, std::int64_t h, std
             const std::uint64_t entry = bucket.back();
             bucket.pop_back();
             const auto q = std::int64_t(entry >> 3);
-            if (done[std::size_t(q)])
+            if (state[std::size_t(q)] == kDone)
                 continue;
             const std::int64_t p = q - offset[entry & 7];
             // q's unwrapped value is the nearest to p's: p's plus the pair's wrapped
@@ -85,7 +91,7 @@ inline void floodCycles(const float* values, std::int64_t w, std::int64_t h, std
             const double k = std::nearbyint(up - double(values[q]) / u);
             if (!(std::fabs(k) < flood::kMaxUnits))
                 continue;
-            done[std::size_t(q)] = 1;
+            state[std::size_t(q)] = kDone;
             cycles[q] = std::int32_t(k);
             reach(q);
         }

@@ -69,20 +69,23 @@ template <class F> void forEachForwardPair(std::int64_t w, std::int64_t h, std::
     forEachPair(w, h, d, 0, 0, 1, f);
 }
 
-// The energy of the values a run starts with (in double, each unordered pair once), of the pairs
-// that take part in the graph for the step.
-inline double placedEnergy(const std::vector<float>& wrapped,
+// Whether the tree's start has a lower energy than the wrapped values (in double, each
+// unordered pair once, over the pairs the tree can follow).
+inline bool treeStartIsLower(const std::vector<float>& wrapped,
     const std::vector<std::int32_t>& cycles, std::int64_t w, std::int64_t h, std::int64_t d,
-    float unit, float step)
+    float unit)
 {
-    double energy = 0.0;
+    double tree = 0.0, plain = 0.0;
     forEachForwardPair(w, h, d, [&](std::int64_t p, std::int64_t q) {
-        const float vp = placed(wrapped, cycles, p, unit), vq = placed(wrapped, cycles, q, unit);
-        float t = 0.0f, u = 0.0f, link = 0.0f;
-        if (pairTerms(vp, vq, step, t, u, link))
-            energy += (double(vp) - double(vq)) * (double(vp) - double(vq));
+        const double a = double(wrapped[std::size_t(p)]) - double(wrapped[std::size_t(q)]);
+        if (!(std::fabs(a) < flood::kMaxUnits * double(unit)))
+            return;
+        const double b
+            = double(placed(wrapped, cycles, p, unit)) - double(placed(wrapped, cycles, q, unit));
+        plain += a * a;
+        tree += b * b;
     });
-    return energy;
+    return tree < plain;
 }
 
 // The change of the energy (in double, each unordered pair once) when the values with
@@ -138,8 +141,7 @@ CutRun cutUntilSettled(const float* phase, float* out, std::int64_t w, std::int6
         // Where the values are mostly noise the tree goes astray and the cuts would have
         // more to undo than from the wrapped values: the start with the lower energy wins.
         floodCycles(wrapped.data(), w, h, d, unit, cycles.data());
-        fromTree = placedEnergy(wrapped, cycles, w, h, d, unit, step)
-            < placedEnergy(wrapped, std::vector<std::int32_t>(n, 0), w, h, d, unit, step);
+        fromTree = treeStartIsLower(wrapped, cycles, w, h, d, unit);
         if (!fromTree)
             std::fill(cycles.begin(), cycles.end(), 0);
     }
