@@ -566,7 +566,8 @@ TEST(GraphCut3d, VolumeWithoutWrapsStopsAtOnce)
 TEST(GraphCutRamps, PlanesAndVolumesComeBackExactly)
 {
     // Ramps from 0.05 to nearly half a cycle per pixel, along one axis, oblique with a rate
-    // of its own on every axis, on grids whose sizes differ; planes by the 2-D unwrapper.
+    // of its own on every axis, on grids whose sizes differ; planes by the 2-D unwrapper, in
+    // place.
     // With uniform noise the rates leave every neighbour difference under half a cycle, so
     // the truth is the one unwrapping.
     struct Case {
@@ -600,11 +601,12 @@ TEST(GraphCutRamps, PlanesAndVolumesComeBackExactly)
              << ", " << c.rz << ") noise " << c.noise;
         const auto truth = rampPhase(c.grid, c.rx, c.ry, c.rz, c.noise, 3);
         const auto wrapped = wrapToCycles(truth);
-        std::vector<float> out(c.grid.size());
+        std::vector<float> out = wrapped;
         if (c.grid.nz == 1) {
+            // In place.
             UnwrapGraphCut gc;
             gc.Init(c.grid.nx, c.grid.ny, 1.0f);
-            gc.Run(wrapped.data(), out.data());
+            gc.Run(out.data(), out.data());
         } else {
             out = runGraphCut3d(c.grid, wrapped);
         }
