@@ -59,10 +59,11 @@ std::vector<float> noisyHill(
 }
 
 std::vector<float> runGraphCut3d(const Grid& g, const std::vector<float>& phase,
-    std::vector<std::string>* lines = nullptr, int* iterations = nullptr, int limit = 0)
+    std::vector<std::string>* lines = nullptr, int* iterations = nullptr, int limit = 0,
+    float step = 1.0f)
 {
     UnwrapGraphCut3d gc;
-    gc.Init(g.nx, g.ny, g.nz, 1.0f);
+    gc.Init(g.nx, g.ny, g.nz, step);
     if (limit > 0)
         gc.limit = limit;
     if (lines)
@@ -145,10 +146,11 @@ TEST(GraphCut3d, NoisyAndNonFiniteVolumesChangeOnlyByWholeCycles)
 // applied by adding the step, the step's sign alternating, until a cut changes nothing; no
 // bound on their number. The number of cuts goes to *cuts.
 std::vector<float> plainCutsUntilSettled(const Grid& g, const std::vector<float>& phase,
-    const std::function<void(UnwrapGraphCut3d&, const float*)>& minCut, int* cuts = nullptr)
+    const std::function<void(UnwrapGraphCut3d&, const float*)>& minCut, int* cuts = nullptr,
+    float step = 1.0f)
 {
     UnwrapGraphCut3d gc;
-    gc.Init(g.nx, g.ny, g.nz, 1.0f);
+    gc.Init(g.nx, g.ny, g.nz, step);
     std::vector<float> out = phase;
     bool changed = true;
     int i = 0;
@@ -204,18 +206,22 @@ std::string sameUnwrapping(
 
 TEST(GraphCut3d, ResultIsThatOfPlainCutsFromTheWrappedValuesUntilNoneLowersTheEnergy)
 {
-    // The same whole cycles at every voxel, the whole field placed as those cuts place it;
-    // the last case spans about 30 cycles, more than 24 cuts from the wrapped values.
+    // The same whole cycles at every voxel, the whole field placed as those cuts place it,
+    // also when the first step is -1; the ramps span about 30 cycles, more than 24 cuts from
+    // the wrapped values.
     struct Case {
         const char* name;
         Grid grid;
         double peak, noise; // radians
+        float step = 1.0f;
     };
     const Case cases[] = {
         { "smooth", { 40, 34, 12 }, 22.0, 0.0 },
+        { "smooth, first step -1", { 40, 34, 12 }, 22.0, 0.0, -1.0f },
         { "noisy", { 36, 30, 10 }, 18.0, 0.5 },
         { "very noisy, one NaN", { 21, 26, 7 }, 12.0, 1.5 },
         { "steep ramp", { 70, 9, 4 }, 0.0, 0.0 },
+        { "steep ramp, first step -1", { 70, 9, 4 }, 0.0, 0.0, -1.0f },
     };
     for (const Case& c : cases) {
         auto phase = c.peak == 0.0 ? wrapToCycles(rampPhase(c.grid, 0.43, -0.11, 0.2, 0.0, 1))
@@ -223,8 +229,8 @@ TEST(GraphCut3d, ResultIsThatOfPlainCutsFromTheWrappedValuesUntilNoneLowersTheEn
         if (c.noise > 1)
             phase[c.grid.nx + 3] = NAN;
         int plainCuts = 0;
-        const auto got = runGraphCut3d(c.grid, phase);
-        const auto want = plainCutsUntilSettled(c.grid, phase, gridGraphCut, &plainCuts);
+        const auto got = runGraphCut3d(c.grid, phase, nullptr, nullptr, 0, c.step);
+        const auto want = plainCutsUntilSettled(c.grid, phase, gridGraphCut, &plainCuts, c.step);
         EXPECT_EQ(sameUnwrapping(got, want, phase), "") << c.name;
         EXPECT_NE(got, phase) << c.name;
         if (c.peak == 0.0) {
