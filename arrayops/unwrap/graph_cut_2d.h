@@ -2,7 +2,8 @@
 // Graph-cut phase unwrapping of one plane by energy minimisation: the energy is the sum of
 // squared differences between neighbouring unwrapped values, and each iteration finds, by
 // one minimum cut, the pixels whose shift by one step lowers it most; the sign of the step
-// alternates from one iteration to the next. Phase is in cycles (one wrap = 1.0).
+// alternates from one iteration to the next, and the iterations go on while a cut lowers
+// the energy. Phase is in cycles (one wrap = 1.0).
 
 #include "arrayops/unwrap/grid_block.h"
 
@@ -11,9 +12,6 @@
 class GridGraph2d;
 
 struct UnwrapGraphCut {
-    // Iterations i = 1, 2, ... run while i < kIterationLimit (so at most 24).
-    static constexpr int kIterationLimit = 25;
-
     std::uint64_t nx = 0;
     std::uint64_t ny = 0;
     float* source = nullptr; // nx * ny terminal capacities from the source
@@ -22,6 +20,9 @@ struct UnwrapGraphCut {
     std::int32_t* cut = nullptr; // 1 where the last cut shifts the pixel
     qv::unwrap::GridBlock arrays; // holds source, sink, clique and cut
     float step = 1.0f;
+    // The most cuts a run makes (set by Init from the sizes): a guard against a run that
+    // would not end. A run stopped by it says so on the status line and in the history.
+    int limit = 0;
 
     UnwrapGraphCut() = default;
     UnwrapGraphCut(const UnwrapGraphCut&) = delete;
@@ -29,8 +30,11 @@ struct UnwrapGraphCut {
     ~UnwrapGraphCut() { Free(); }
 
     void Init(std::uint64_t nx, std::uint64_t ny, float step);
-    // Copies phase into out and unwraps out in place. Values that are not finite take no
-    // part in the energy and stay as they are.
+    // Unwraps phase into out (which may be phase). The cuts start from a first unwrapping
+    // along the most reliable pairs (floodCycles) and go on while one lowers the energy;
+    // the result is then moved by whole steps so that it reaches as far up from the wrapped
+    // values as down (one step more up for an odd span), as cuts from the wrapped values
+    // leave it. Values that are not finite take no part in the energy and stay as they are.
     void Run(const float* phase, float* out);
     void Free();
 

@@ -1,5 +1,6 @@
 #include "arrayops/unwrap/graph_cut_3d.h"
 
+#include "arrayops/unwrap/graph_cut_loop.h"
 #include "arrayops/unwrap/graph_cut_steps.h"
 #include "arrayops/unwrap/grid_graph_3d.h"
 
@@ -21,6 +22,7 @@ void UnwrapGraphCut3d::Init(
     nz = nzIn;
     step = stepIn;
     progress = nullptr;
+    limit = qv::unwrap::cutLimit(nx, ny, nz);
     qv::unwrap::allocateCutArrays(*this, count, 6);
 }
 
@@ -53,53 +55,54 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
     if (!phase || !out)
         throw std::invalid_argument("UnwrapGraphCut3d::Run: missing volume");
     const std::uint64_t n = nx * ny * nz;
-    if (phase != out)
-        std::memcpy(out, phase, n * sizeof *out);
     iterations = 0;
     if (n == 0)
         return;
     static constexpr int kDirections[6][3]
         = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
-    // One graph for every iteration: each one only sets new capacities.
-    auto graph = std::make_unique<GridGraph3d>(
-        static_cast<std::int64_t>(nx), static_cast<std::int64_t>(ny), static_cast<std::int64_t>(nz));
     const auto w = static_cast<std::int64_t>(nx), h = static_cast<std::int64_t>(ny),
                d = static_cast<std::int64_t>(nz);
-    bool changed = true;
-    for (int i = 1; i < kIterationLimit && changed; ++i) {
-        std::fill(source, source + n, 0.0f);
-        std::fill(sink, sink + n, 0.0f);
-        // The graph of EdgeWeights over the six directions, with each pair's terms sent over
-        // its own links where they carry them: the same cut, far fewer voxels left with
-        // capacity to a terminal. Every link inside the volume is set afresh; those toward
-        // the outside are never read.
-        for (int k = 0; k < 3; ++k)
-            qv::unwrap::addSentPairs(out, clique + (2 * k + 1) * n, clique + 2 * k * n, source,
-                sink, w, h, d, kDirections[2 * k + 1][0], kDirections[2 * k + 1][1],
-                kDirections[2 * k + 1][2], step);
-        graph->SetCapacities(source, sink, clique, clique + n, clique + 2 * n, clique + 3 * n,
-            clique + 4 * n, clique + 5 * n);
-        graph->MaxFlow();
-        if (progress) {
-            // The maximum flow of EdgeWeights' graph: the capacity of the cut in that graph,
-            // from the cut's labels (ApplyCut writes them again).
+    // One graph for every iteration: each one only sets new capacities.
+    auto graph = std::make_unique<GridGraph3d>(w, h, d);
+    const auto run = qv::unwrap::cutUntilSettled(
+        phase, out, w, h, d, step, limit, cut,
+        [&](int i, const float* values) {
+            std::fill(source, source + n, 0.0f);
+            std::fill(sink, sink + n, 0.0f);
+            // The graph of EdgeWeights over the six directions, with each pair's terms sent
+            // over its own links where they carry them: the same cut, far fewer voxels left
+            // with capacity to a terminal. Every link inside the volume is set afresh; those
+            // toward the outside are never read.
+            for (int k = 0; k < 3; ++k)
+                qv::unwrap::addSentPairs(values, clique + (2 * k + 1) * n, clique + 2 * k * n,
+                    source, sink, w, h, d, kDirections[2 * k + 1][0], kDirections[2 * k + 1][1],
+                    kDirections[2 * k + 1][2], step);
+            graph->SetCapacities(source, sink, clique, clique + n, clique + 2 * n, clique + 3 * n,
+                clique + 4 * n, clique + 5 * n);
+            graph->MaxFlow();
             std::int32_t* label = cut;
             for (std::int64_t z = 0; z < d; ++z)
                 for (std::int64_t y = 0; y < h; ++y)
                     for (std::int64_t x = 0; x < w; ++x)
                         *label++ = graph->Segment(x, y, z);
+            if (!progress)
+                return;
+            // The maximum flow of EdgeWeights' graph: the capacity of the cut in that graph.
             const auto side = [this](std::int64_t p) { return cut[p]; };
             double flow = 0.0;
             for (int k = 0; k < 6; ++k)
-                flow += qv::unwrap::cutEnergy(out, w, h, d, kDirections[k][0], kDirections[k][1],
+                flow += qv::unwrap::cutEnergy(values, w, h, d, kDirections[k][0], kDirections[k][1],
                     kDirections[k][2], step, side);
             std::ostringstream line;
-            line << "iteration " << i << " of " << kMaxIterations << ": "
+            line << "iteration " << i << " of " << limit << ": "
                  << static_cast<float>(flow / static_cast<double>(n));
             progress(line.str());
-        }
-        changed = ApplyCut(out, *graph);
-        step = -step;
-        iterations = i;
-    }
+        },
+        [this] {
+            if (progress)
+                progress("unchanged; early exit");
+        });
+    iterations = run.cuts;
+    if (run.limited)
+        qv::unwrap::reportCutLimit(limit);
 }

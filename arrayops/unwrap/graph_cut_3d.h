@@ -12,11 +12,7 @@
 class GridGraph3d;
 
 struct UnwrapGraphCut3d {
-    // Iterations i = 1, 2, ... run while i < kIterationLimit, so at most kMaxIterations.
-    static constexpr int kIterationLimit = 25;
-    static constexpr int kMaxIterations = kIterationLimit - 1;
-
-    // Receives each progress line ("iteration 3 of 24: 0.0123", "unchanged; early exit")
+    // Receives each progress line ("iteration 3 of 600: 0.0123", "unchanged; early exit")
     // while the run goes on; the caller shows it.
     using Progress = std::function<void(const std::string&)>;
 
@@ -28,6 +24,9 @@ struct UnwrapGraphCut3d {
     qv::unwrap::GridBlock arrays; // holds source, sink, clique and cut
     float step = 1.0f;
     Progress progress; // empty after Init
+    // The most cuts a run makes (set by Init from the sizes): a guard against a run that
+    // would not end. A run stopped by it says so on the status line and in the history.
+    int limit = 0;
 
     UnwrapGraphCut3d() = default;
     UnwrapGraphCut3d(const UnwrapGraphCut3d&) = delete;
@@ -36,11 +35,11 @@ struct UnwrapGraphCut3d {
 
     void Init(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, float step);
     void SetProgress(Progress report) { progress = std::move(report); }
-    // Copies phase into out and unwraps out in place. Values that are not finite take no
-    // part in the energy and stay as they are. Each iteration's graph is EdgeWeights' graph
-    // with every pair's terms sent over the pair's own links (the same minimum cut, but
-    // terminal capacity left only where neighbours differ by more than half a cycle); the
-    // progress line shows the maximum flow of EdgeWeights' graph.
+    // Unwraps phase into out (which may be phase) as UnwrapGraphCut::Run does. Values that
+    // are not finite take no part in the energy and stay as they are. Each iteration's graph
+    // is EdgeWeights' graph with every pair's terms sent over the pair's own links (the same
+    // minimum cut, but terminal capacity left only where neighbours differ by more than half
+    // a cycle); the progress line shows the maximum flow of EdgeWeights' graph.
     void Run(const float* phase, float* out);
     void Free();
 

@@ -55,6 +55,21 @@ std::vector<double> inCycles(const std::vector<double>& radians)
     return c;
 }
 
+std::vector<double> rampPhase(
+    const Grid& g, double rx, double ry, double rz, double noise, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-noise, noise);
+    std::vector<double> p(g.size());
+    for (std::uint64_t z = 0, i = 0; z < g.nz; ++z)
+        for (std::uint64_t y = 0; y < g.ny; ++y)
+            for (std::uint64_t x = 0; x < g.nx; ++x, ++i)
+                p[i] = kTwoPi
+                    * (rx * double(x) + ry * double(y) + rz * double(z)
+                        + (noise > 0 ? u(rng) : 0.0));
+    return p;
+}
+
 std::vector<float> noisyCycles(const Grid& g, unsigned seed)
 {
     std::mt19937 rng(seed);

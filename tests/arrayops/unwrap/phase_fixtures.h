@@ -27,6 +27,11 @@ std::vector<float> wrapToCycles(const std::vector<double>& radians);
 // The same phase in cycles, not wrapped.
 std::vector<double> inCycles(const std::vector<double>& radians);
 
+// Truth in radians: an oblique ramp of rx, ry, rz cycles per pixel along x, y, z plus, when
+// noise > 0, uniform noise of up to +-noise cycles.
+std::vector<double> rampPhase(
+    const Grid& g, double rx, double ry, double rz, double noise, unsigned seed);
+
 // Uniform random wrapped phase in [0, 1).
 std::vector<float> noisyCycles(const Grid& g, unsigned seed);
 

@@ -1,22 +1,32 @@
 // Graph-cut unwrapping in 2-D: smooth phases come back up to one whole number of cycles and
-// agree with scikit-image; noisy planes change only by whole cycles within 24 cuts.
+// agree with scikit-image; the result is that of plain minimum cuts from the wrapped values,
+// made until none lowers the energy; noisy planes change only by whole cycles; the guard on
+// the cuts says when it stops a run. (Steep ramps, planes among them, are in the volume
+// tests.)
 
 #include "arrayops/unwrap/graph_cut_2d.h"
+#include "arrayops/unwrap/graph_cut_steps.h"
+#include "arrayops/unwrap/grid_graph_2d.h"
 #include "tests/arrayops/unwrap/phase_fixtures.h"
+#include "tests/support/recording_host.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 using namespace qv::test::unwrap;
 
 std::vector<float> runGraphCut(const Grid& g, const std::vector<float>& phase,
-    int* iterations = nullptr, float* stepAfter = nullptr)
+    int* iterations = nullptr, float* stepAfter = nullptr, int limit = 0)
 {
     UnwrapGraphCut gc;
     gc.Init(g.nx, g.ny, 1.0f);
+    if (limit > 0)
+        gc.limit = limit;
     std::vector<float> out(g.size(), -99.0f);
     gc.Run(phase.data(), out.data());
     if (iterations)
@@ -37,7 +47,7 @@ TEST_P(GraphCutSmooth, RecoversTruthAndAgreesWithPeer)
     const auto wrapped = wrapToCycles(truth);
     int iterations = 0;
     const auto out = runGraphCut(g, wrapped, &iterations);
-    EXPECT_LE(iterations, 24);
+    EXPECT_GE(iterations, 1);
     int count = 0;
     const auto labels = regionLabels(g, std::vector<std::uint8_t>(g.size(), 1), count);
     EXPECT_EQ(truthAndPeerMismatch(g, out, truth, wrapped, labels, count), "");
@@ -67,7 +77,7 @@ TEST(GraphCut, PlaneWithoutWrapsStopsAfterOneCut)
     }
 }
 
-TEST(GraphCut, NoisyPlanesChangeOnlyByWholeCyclesWithinTheLimit)
+TEST(GraphCut, NoisyPlanesChangeOnlyByWholeCycles)
 {
     for (const unsigned seed : { 1u, 2u, 3u }) {
         const Grid g { 48, 40, 1 };
@@ -75,7 +85,7 @@ TEST(GraphCut, NoisyPlanesChangeOnlyByWholeCyclesWithinTheLimit)
         int iterations = 0;
         const auto out = runGraphCut(g, phase, &iterations);
         EXPECT_GE(iterations, 1);
-        EXPECT_LE(iterations, 24);
+        EXPECT_LT(iterations, 24 + 2 * (48 + 40 + 1)); // settled before the guard
         std::string why;
         EXPECT_TRUE(wholeCyclesEverywhere(out, phase, 1e-5, why)) << why;
     }
@@ -103,6 +113,98 @@ TEST(GraphCut, RunBeforeInitIsRefused)
     UnwrapGraphCut gc;
     float v = 0.0f;
     EXPECT_THROW(gc.Run(&v, &v), std::logic_error);
+}
+
+// Cuts from the wrapped values as they were first made: each iteration's minimum cut of the
+// plain graph of the values as they stand, by a fresh grid graph, applied by ApplyCut, the
+// step's sign alternating, until a cut changes nothing; no bound on their number.
+std::vector<float> plainCutsUntilSettled(const Grid& g, const std::vector<float>& phase, int& cuts)
+{
+    UnwrapGraphCut gc;
+    gc.Init(g.nx, g.ny, 1.0f);
+    const std::uint64_t n = g.size();
+    std::vector<float> out = phase;
+    bool changed = true;
+    for (cuts = 0; changed && cuts < 100000; ++cuts) {
+        std::fill(gc.source, gc.source + n, 0.0f);
+        std::fill(gc.sink, gc.sink + n, 0.0f);
+        std::fill(gc.clique, gc.clique + 4 * n, 0.0f);
+        const int directions[4][2] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
+        for (int k = 0; k < 4; ++k)
+            gc.EdgeWeights(out.data(), gc.clique + k * n, directions[k][0], directions[k][1]);
+        GridGraph2d graph(std::int64_t(g.nx), std::int64_t(g.ny));
+        graph.SetCapacities(
+            gc.source, gc.sink, gc.clique, gc.clique + n, gc.clique + 2 * n, gc.clique + 3 * n);
+        graph.MaxFlow();
+        changed = gc.ApplyCut(out.data(), graph);
+        gc.step = -gc.step;
+    }
+    return out;
+}
+
+TEST(GraphCut, ResultIsThatOfPlainCutsFromTheWrappedValuesUntilNoneLowersTheEnergy)
+{
+    // The same whole cycles at every pixel, the whole plane placed as those cuts place it
+    // (to the rounding of a sum: they add a cycle at a time); the ramp spans about 37
+    // cycles, far more than 24 cuts from the wrapped values. Random values, where following
+    // the most reliable pairs makes things worse, are cut from the wrapped values, with the
+    // very same cuts and sums.
+    struct Case {
+        const char* name;
+        Grid grid;
+        std::vector<float> phase;
+    };
+    const Grid ramp { 80, 23, 1 }, hill { 50, 38, 1 }, noisy { 41, 29, 1 };
+    auto withNan = noisyCycles(noisy, 4);
+    withNan[45] = NAN;
+    const Case cases[] = {
+        { "steep ramp", ramp, wrapToCycles(rampPhase(ramp, 0.44, -0.07, 0.0, 0.0, 1)) },
+        { "hill", hill, wrapToCycles(smoothPhase(hill, 30.0, 6)) },
+        { "random, one NaN", noisy, withNan },
+    };
+    for (const Case& c : cases) {
+        int plainCuts = 0;
+        const auto got = runGraphCut(c.grid, c.phase);
+        const auto want = plainCutsUntilSettled(c.grid, c.phase, plainCuts);
+        for (std::size_t i = 0; i < c.phase.size(); ++i) {
+            if (!std::isfinite(c.phase[i])) {
+                EXPECT_TRUE(std::isnan(got[i])) << c.name << " " << i;
+                continue;
+            }
+            const double cycles = std::round(double(got[i]) - double(c.phase[i]));
+            ASSERT_EQ(cycles, std::round(double(want[i]) - double(c.phase[i])))
+                << c.name << " pixel " << i;
+            ASSERT_NEAR(got[i], want[i], 2e-6) << c.name << " pixel " << i;
+        }
+        if (std::string(c.name) == "random, one NaN") {
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
+        }
+        if (std::string(c.name) == "steep ramp") {
+            EXPECT_GT(plainCuts, 30);
+        }
+    }
+}
+
+TEST(GraphCut, GuardStopsTheRunAndSaysSoOnTheStatusLineAndInTheHistory)
+{
+    const Grid g { 48, 40, 1 };
+    const auto phase = noisyCycles(g, 2);
+    qv::test::RecordingHostScope host;
+    int iterations = 0;
+    runGraphCut(g, phase, &iterations);
+    ASSERT_GE(iterations, 3);
+    EXPECT_TRUE(host->status.empty());
+    EXPECT_TRUE(host->history.empty());
+    float step = 0.0f;
+    const auto out = runGraphCut(g, phase, &iterations, &step, 2);
+    EXPECT_EQ(iterations, 2);
+    EXPECT_EQ(step, 1.0f);
+    const std::string text
+        = "graph cut stopped at its limit of 2 cuts: the phase may still hold wraps";
+    EXPECT_EQ(host->status, std::vector<std::string> { text });
+    EXPECT_EQ(host->history, std::vector<std::string> { text + "\r\n" });
+    std::string why;
+    EXPECT_TRUE(wholeCyclesEverywhere(out, phase, 1e-5, why)) << why;
 }
 
 } // namespace

@@ -1,13 +1,17 @@
-// Graph-cut unwrapping of volumes: smooth volumes come back up to one whole number of
-// cycles and agree with scikit-image's 3-D unwrapping; noise changes values only by whole
-// cycles; the progress line counts the iterations that can run; the grid graph leaves the
-// sink side of a plain minimum cut, also when nearly every voxel has terminal capacities.
+// Graph-cut unwrapping of volumes: smooth volumes and steep ramps (planes too) come back up to
+// one whole number of cycles and agree with scikit-image's 3-D unwrapping; the result is that of
+// plain minimum cuts from the wrapped values, made until none lowers the energy; noise changes
+// values only by whole cycles; the guard on the cuts says when it stops a run; the grid graph
+// leaves the sink side of a plain minimum cut, also when nearly every voxel has terminal
+// capacities.
 
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_3d.h"
+#include "arrayops/unwrap/graph_cut_loop.h"
 #include "arrayops/unwrap/graph_cut_steps.h"
 #include "arrayops/unwrap/grid_graph_3d.h"
 #include "tests/arrayops/unwrap/phase_fixtures.h"
+#include "tests/support/recording_host.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +46,8 @@ void loadPlainGraph(UnwrapGraphCut3d& gc, const float* values)
 
 // A smooth hill (smoothPhase with `seed`) with normal noise of sd `noise` (radians; none when
 // 0), wrapped into cycles.
-std::vector<float> noisyHill(const Grid& g, double peak, double noise, unsigned seed,
-    unsigned noiseSeed)
+std::vector<float> noisyHill(
+    const Grid& g, double peak, double noise, unsigned seed, unsigned noiseSeed)
 {
     auto truth = smoothPhase(g, peak, seed);
     std::mt19937 random(noiseSeed);
@@ -55,10 +59,13 @@ std::vector<float> noisyHill(const Grid& g, double peak, double noise, unsigned 
 }
 
 std::vector<float> runGraphCut3d(const Grid& g, const std::vector<float>& phase,
-    std::vector<std::string>* lines = nullptr, int* iterations = nullptr)
+    std::vector<std::string>* lines = nullptr, int* iterations = nullptr, int limit = 0,
+    float step = 1.0f)
 {
     UnwrapGraphCut3d gc;
-    gc.Init(g.nx, g.ny, g.nz, 1.0f);
+    gc.Init(g.nx, g.ny, g.nz, step);
+    if (limit > 0)
+        gc.limit = limit;
     if (lines)
         gc.SetProgress([lines](const std::string& line) { lines->push_back(line); });
     std::vector<float> out(g.size(), -99.0f);
@@ -80,19 +87,24 @@ TEST(GraphCut3d, SmoothVolumeRecoversTruthAndAgreesWithPeer)
     EXPECT_EQ(truthAndPeerMismatch(g, out, truth, wrapped, labels, count), "");
 }
 
-TEST(GraphCut3d, ProgressLinesCountTheIterationsThatCanRun)
+TEST(GraphCut3d, ProgressLinesCountTheIterationsUpToTheGuard)
 {
+    // Noise strong enough that the first unwrapping along reliable pairs leaves work for
+    // several cuts.
     const Grid g { 24, 20, 6 };
-    const auto wrapped = wrapToCycles(smoothPhase(g, 15.0, 3));
+    const auto wrapped = noisyHill(g, 15.0, 1.5, 3, 8);
     std::vector<std::string> lines;
     int iterations = 0;
     runGraphCut3d(g, wrapped, &lines, &iterations);
+    // The guard: 24 and two per pixel of the three sizes.
+    const int limit = 24 + 2 * (24 + 20 + 6);
     ASSERT_GE(iterations, 2);
-    ASSERT_LT(iterations, 24);
+    ASSERT_LT(iterations, limit);
     // One line per iteration, then the early exit of the last one.
     ASSERT_EQ(lines.size(), std::size_t(iterations) + 1);
     for (int i = 0; i < iterations; ++i) {
-        const std::string prefix = "iteration " + std::to_string(i + 1) + " of 24: ";
+        const std::string prefix
+            = "iteration " + std::to_string(i + 1) + " of " + std::to_string(limit) + ": ";
         ASSERT_EQ(lines[i].substr(0, prefix.size()), prefix) << lines[i];
         std::istringstream rest(lines[i].substr(prefix.size()));
         float value = NAN;
@@ -122,58 +134,108 @@ TEST(GraphCut3d, NoisyAndNonFiniteVolumesChangeOnlyByWholeCycles)
         phase[1] = NAN;
         int iterations = 0;
         const auto out = runGraphCut3d(g, phase, nullptr, &iterations);
-        EXPECT_LE(iterations, 24);
+        EXPECT_LT(iterations, qv::unwrap::cutLimit(g.nx, g.ny, g.nz));
         EXPECT_TRUE(std::isnan(out[1]));
         std::string why;
         EXPECT_TRUE(wholeCyclesEverywhere(out, phase, 1e-5, why)) << why;
     }
 }
 
-// The unwrapping loop with a graph made afresh for every iteration, as a reference for the
-// one graph Run keeps.
-std::vector<float> runWithFreshGraphs(const Grid& g, const std::vector<float>& phase)
+// Cuts from the wrapped values as they were first made: each iteration's cut of the plain
+// graph of the values as they stand (by minCut, which writes the sink side into gc.cut),
+// applied by adding the step, the step's sign alternating, until a cut changes nothing; no
+// bound on their number. The number of cuts goes to *cuts.
+std::vector<float> plainCutsUntilSettled(const Grid& g, const std::vector<float>& phase,
+    const std::function<void(UnwrapGraphCut3d&, const float*)>& minCut, int* cuts = nullptr,
+    float step = 1.0f)
 {
     UnwrapGraphCut3d gc;
-    gc.Init(g.nx, g.ny, g.nz, 1.0f);
+    gc.Init(g.nx, g.ny, g.nz, step);
     std::vector<float> out = phase;
-    const std::uint64_t n = g.size();
     bool changed = true;
-    for (int i = 1; i < UnwrapGraphCut3d::kIterationLimit && changed; ++i) {
+    int i = 0;
+    while (changed && i < 100000) {
         loadPlainGraph(gc, out.data());
-        GridGraph3d graph(std::int64_t(g.nx), std::int64_t(g.ny), std::int64_t(g.nz));
-        graph.SetCapacities(gc.source, gc.sink, gc.clique, gc.clique + n, gc.clique + 2 * n,
-            gc.clique + 3 * n, gc.clique + 4 * n, gc.clique + 5 * n);
-        graph.MaxFlow();
-        changed = gc.ApplyCut(out.data(), graph);
+        minCut(gc, out.data());
+        changed = qv::unwrap::shiftByCut(out.data(), gc.cut, g.nx, g.ny, g.nz, gc.step,
+            [&](std::int64_t x, std::int64_t y, std::int64_t z) {
+                return gc.cut[std::size_t((z * std::int64_t(g.ny) + y) * std::int64_t(g.nx) + x)];
+            });
         gc.step = -gc.step;
+        ++i;
     }
+    if (cuts)
+        *cuts = i;
     return out;
 }
 
-TEST(GraphCut3d, KeptGraphGivesTheResultOfAFreshGraphPerIteration)
+// The minimum cut of gc's graph by a fresh grid graph.
+void gridGraphCut(UnwrapGraphCut3d& gc, const float*)
 {
+    const std::uint64_t n = gc.nx * gc.ny * gc.nz;
+    GridGraph3d graph(std::int64_t(gc.nx), std::int64_t(gc.ny), std::int64_t(gc.nz));
+    graph.SetCapacities(gc.source, gc.sink, gc.clique, gc.clique + n, gc.clique + 2 * n,
+        gc.clique + 3 * n, gc.clique + 4 * n, gc.clique + 5 * n);
+    graph.MaxFlow();
+    for (std::uint64_t z = 0, p = 0; z < gc.nz; ++z)
+        for (std::uint64_t y = 0; y < gc.ny; ++y)
+            for (std::uint64_t x = 0; x < gc.nx; ++x, ++p)
+                gc.cut[p] = graph.Segment(std::int64_t(x), std::int64_t(y), std::int64_t(z));
+}
+
+// "" when got and want (unwrappings of phase) differ nowhere by a whole cycle and by at most
+// the rounding of their sums elsewhere, with NaN where phase is not finite; else the first
+// difference.
+std::string sameUnwrapping(
+    const std::vector<float>& got, const std::vector<float>& want, const std::vector<float>& phase)
+{
+    for (std::size_t i = 0; i < phase.size(); ++i) {
+        if (!std::isfinite(phase[i])) {
+            if (std::isnan(phase[i]) ? !std::isnan(got[i]) : got[i] != phase[i])
+                return "value " + std::to_string(i) + " not kept";
+            continue;
+        }
+        const double cycles = std::round(double(got[i]) - double(phase[i]));
+        const double wantCycles = std::round(double(want[i]) - double(phase[i]));
+        if (cycles != wantCycles || std::fabs(double(got[i]) - double(want[i])) > 2e-6)
+            return "value " + std::to_string(i) + ": " + std::to_string(got[i]) + " instead of "
+                + std::to_string(want[i]);
+    }
+    return "";
+}
+
+TEST(GraphCut3d, ResultIsThatOfPlainCutsFromTheWrappedValuesUntilNoneLowersTheEnergy)
+{
+    // The same whole cycles at every voxel, the whole field placed as those cuts place it,
+    // also when the first step is -1; the ramps span about 30 cycles, more than 24 cuts from
+    // the wrapped values.
     struct Case {
         const char* name;
         Grid grid;
         double peak, noise; // radians
+        float step = 1.0f;
     };
     const Case cases[] = {
         { "smooth", { 40, 34, 12 }, 22.0, 0.0 },
+        { "smooth, first step -1", { 40, 34, 12 }, 22.0, 0.0, -1.0f },
         { "noisy", { 36, 30, 10 }, 18.0, 0.5 },
         { "very noisy, one NaN", { 21, 26, 7 }, 12.0, 1.5 },
+        { "steep ramp", { 70, 9, 4 }, 0.0, 0.0 },
+        { "steep ramp, first step -1", { 70, 9, 4 }, 0.0, 0.0, -1.0f },
     };
     for (const Case& c : cases) {
-        auto phase = noisyHill(c.grid, c.peak, c.noise, 11, 5);
+        auto phase = c.peak == 0.0 ? wrapToCycles(rampPhase(c.grid, 0.43, -0.11, 0.2, 0.0, 1))
+                                   : noisyHill(c.grid, c.peak, c.noise, 11, 5);
         if (c.noise > 1)
             phase[c.grid.nx + 3] = NAN;
-        int iterations = 0;
-        const auto kept = runGraphCut3d(c.grid, phase, nullptr, &iterations);
-        const auto fresh = runWithFreshGraphs(c.grid, phase);
-        EXPECT_GE(iterations, 2) << c.name;
-        ASSERT_EQ(kept.size(), fresh.size());
-        // Bit for bit, NaN included.
-        EXPECT_EQ(std::memcmp(kept.data(), fresh.data(), kept.size() * sizeof(float)), 0) << c.name;
-        EXPECT_NE(kept, phase) << c.name;
+        int plainCuts = 0;
+        const auto got = runGraphCut3d(c.grid, phase, nullptr, nullptr, 0, c.step);
+        const auto want = plainCutsUntilSettled(c.grid, phase, gridGraphCut, &plainCuts, c.step);
+        EXPECT_EQ(sameUnwrapping(got, want, phase), "") << c.name;
+        EXPECT_NE(got, phase) << c.name;
+        if (c.peak == 0.0) {
+            EXPECT_GT(plainCuts, 25) << c.name;
+        }
     }
 }
 
@@ -204,7 +266,8 @@ std::vector<int> referenceSinkSide(
                 add(s, p, usable(source[p]));
                 add(p, t, usable(sink[p]));
                 for (int d = 0; d < 6; ++d) {
-                    const int X = x + kDirections[d][0], Y = y + kDirections[d][1], Z = z + kDirections[d][2];
+                    const int X = x + kDirections[d][0], Y = y + kDirections[d][1],
+                              Z = z + kDirections[d][2];
                     if (X >= 0 && Y >= 0 && Z >= 0 && X < int(g.nx) && Y < int(g.ny)
                         && Z < int(g.nz))
                         add(p, (Z * int(g.ny) + Y) * int(g.nx) + X,
@@ -266,7 +329,7 @@ std::vector<int> referenceSinkSide(
 TEST(GraphCut3d, NoisyVolumeGivesTheResultOfAPlainMinimumCut)
 {
     // An oblique ramp of several wraps with noise, sizes differing on every axis; every
-    // iteration's cut made by the reference instead of the grid graph.
+    // iteration's cut of the reference made by plain augmenting paths in double precision.
     const Grid g { 24, 20, 6 };
     std::mt19937 random(17);
     std::normal_distribution<double> noise(0.0, 0.6);
@@ -276,27 +339,17 @@ TEST(GraphCut3d, NoisyVolumeGivesTheResultOfAPlainMinimumCut)
             for (std::uint64_t x = 0; x < g.nx; ++x, ++p)
                 truth[p] = 0.9 * double(x) - 0.55 * double(y) + 1.3 * double(z) + noise(random);
     const auto phase = wrapToCycles(truth);
-    int iterations = 0;
-    const auto out = runGraphCut3d(g, phase, nullptr, &iterations);
-
-    UnwrapGraphCut3d gc;
-    gc.Init(g.nx, g.ny, g.nz, 1.0f);
-    std::vector<float> want = phase;
-    bool changed = true;
+    const auto out = runGraphCut3d(g, phase);
     int reference = 0;
-    for (int i = 1; i < UnwrapGraphCut3d::kIterationLimit && changed; ++i) {
-        loadPlainGraph(gc, want.data());
-        const auto side = referenceSinkSide(g, gc.source, gc.sink, gc.clique);
-        changed = qv::unwrap::shiftByCut(want.data(), gc.cut, g.nx, g.ny, g.nz, gc.step,
-            [&](std::int64_t x, std::int64_t y, std::int64_t z) {
-                return side[std::size_t((z * std::int64_t(g.ny) + y) * std::int64_t(g.nx) + x)];
-            });
-        gc.step = -gc.step;
-        reference = i;
-    }
-    EXPECT_EQ(iterations, reference);
-    EXPECT_GE(iterations, 3);
-    EXPECT_EQ(std::memcmp(out.data(), want.data(), out.size() * sizeof(float)), 0);
+    const auto want = plainCutsUntilSettled(
+        g, phase,
+        [&](UnwrapGraphCut3d& gc, const float*) {
+            const auto side = referenceSinkSide(g, gc.source, gc.sink, gc.clique);
+            std::copy(side.begin(), side.end(), gc.cut);
+        },
+        &reference);
+    EXPECT_GE(reference, 3);
+    EXPECT_EQ(sameUnwrapping(out, want, phase), "");
     // Several wraps were taken out.
     std::string why;
     EXPECT_TRUE(wholeCyclesEverywhere(out, phase, 1e-5, why)) << why;
@@ -345,15 +398,13 @@ TEST(GraphCut3d, PairsSentOverTheirLinksKeepTheMinimumCutAndLeaveCapacityOnlyAtW
                 for (std::uint64_t x = 0; x < g.nx; ++x, ++p) {
                     bool wraps = false;
                     for (const auto& d : kDirections) {
-                        const std::int64_t qx = std::int64_t(x) + d[0],
-                                           qy = std::int64_t(y) + d[1],
+                        const std::int64_t qx = std::int64_t(x) + d[0], qy = std::int64_t(y) + d[1],
                                            qz = std::int64_t(z) + d[2];
                         if (qx < 0 || qy < 0 || qz < 0 || qx >= std::int64_t(g.nx)
                             || qy >= std::int64_t(g.ny) || qz >= std::int64_t(g.nz))
                             continue;
-                        const float q = values[std::size_t((qz * std::int64_t(g.ny) + qy)
-                                * std::int64_t(g.nx)
-                            + qx)];
+                        const float q = values[std::size_t(
+                            (qz * std::int64_t(g.ny) + qy) * std::int64_t(g.nx) + qx)];
                         wraps = wraps || std::fabs(values[p] - q) > 0.5f;
                     }
                     const bool holds = source[p] > 0.0f || sink[p] > 0.0f;
@@ -378,22 +429,30 @@ TEST(GraphCut3d, PairsSentOverTheirLinksKeepTheMinimumCutAndLeaveCapacityOnlyAtW
 
 TEST(GraphCut3d, ProgressShowsTheFlowOfThePlainGraph)
 {
+    // The last cut is made on the values the run leaves, up to a shift of the whole, which
+    // leaves the graph as it is; its step is the one before the last negation.
     const Grid g { 19, 13, 4 };
     const auto phase = noisyHill(g, 20.0, 0.7, 2, 4);
     std::vector<std::string> lines;
-    runGraphCut3d(g, phase, &lines);
-    ASSERT_FALSE(lines.empty());
+    UnwrapGraphCut3d gc;
+    gc.Init(g.nx, g.ny, g.nz, 1.0f);
+    gc.SetProgress([&lines](const std::string& line) { lines.push_back(line); });
+    std::vector<float> out(g.size());
+    gc.Run(phase.data(), out.data());
+    ASSERT_GE(lines.size(), 2u);
     const std::uint64_t n = g.size();
     UnwrapGraphCut3d plain;
-    plain.Init(g.nx, g.ny, g.nz, 1.0f);
-    loadPlainGraph(plain, phase.data());
+    plain.Init(g.nx, g.ny, g.nz, -gc.step);
+    loadPlainGraph(plain, out.data());
     GridGraph3d graph(std::int64_t(g.nx), std::int64_t(g.ny), std::int64_t(g.nz));
     graph.SetCapacities(plain.source, plain.sink, plain.clique, plain.clique + n,
         plain.clique + 2 * n, plain.clique + 3 * n, plain.clique + 4 * n, plain.clique + 5 * n);
     graph.MaxFlow();
-    const std::string prefix = "iteration 1 of 24: ";
-    ASSERT_EQ(lines[0].substr(0, prefix.size()), prefix);
-    const double shown = std::stod(lines[0].substr(prefix.size()));
+    const std::string& last = lines[lines.size() - 2];
+    const std::string prefix
+        = "iteration " + std::to_string(gc.iterations) + " of " + std::to_string(gc.limit) + ": ";
+    ASSERT_EQ(last.substr(0, prefix.size()), prefix);
+    const double shown = std::stod(last.substr(prefix.size()));
     EXPECT_NEAR(shown, double(graph.Flow()) / double(n), 1e-4 * shown);
 }
 
@@ -418,7 +477,9 @@ TEST(GraphCut3d, ShiftByCutCountsOnlyFiniteValues)
         std::vector<float> v = values;
         std::vector<std::int32_t> cut(v.size(), -1);
         const bool changed = qv::unwrap::shiftByCut(v.data(), cut.data(), 3, 2, 1, -1.0f,
-            [&](std::int64_t x, std::int64_t y, std::int64_t) { return c.cut[std::size_t(y * 3 + x)]; });
+            [&](std::int64_t x, std::int64_t y, std::int64_t) {
+                return c.cut[std::size_t(y * 3 + x)];
+            });
         EXPECT_EQ(changed, c.changed) << c.name;
         for (std::size_t i = 0; i < v.size(); ++i) {
             EXPECT_EQ(cut[i], c.cut[i]) << c.name << " " << i;
@@ -469,8 +530,8 @@ TEST(GraphCut3d, GraphWithSmallTerminalCapacitiesEverywhereGivesThePlainMinimumC
         for (float& v : clique)
             v = float(link(random));
         if (!graph || graphGrid.nx != g.nx || graphGrid.ny != g.ny || graphGrid.nz != g.nz) {
-            graph = std::make_unique<GridGraph3d>(std::int64_t(g.nx), std::int64_t(g.ny),
-                std::int64_t(g.nz));
+            graph = std::make_unique<GridGraph3d>(
+                std::int64_t(g.nx), std::int64_t(g.ny), std::int64_t(g.nz));
             graphGrid = g;
         }
         graph->SetCapacities(source.data(), sink.data(), clique.data(), clique.data() + n,
@@ -482,8 +543,8 @@ TEST(GraphCut3d, GraphWithSmallTerminalCapacitiesEverywhereGivesThePlainMinimumC
         for (std::uint64_t z = 0, p = 0; z < g.nz; ++z)
             for (std::uint64_t y = 0; y < g.ny; ++y)
                 for (std::uint64_t x = 0; x < g.nx; ++x, ++p) {
-                    ASSERT_EQ(graph->Segment(std::int64_t(x), std::int64_t(y), std::int64_t(z)),
-                        want[p])
+                    ASSERT_EQ(
+                        graph->Segment(std::int64_t(x), std::int64_t(y), std::int64_t(z)), want[p])
                         << "seed " << c.seed << " voxel " << x << "," << y << "," << z;
                     ones += std::uint64_t(want[p]);
                 }
@@ -505,7 +566,91 @@ TEST(GraphCut3d, VolumeWithoutWrapsStopsAtOnce)
     // which is sent at once: the flow is the sum of the neighbour counts, 2 x 1,667 pairs,
     // over 630 voxels.
     EXPECT_EQ(lines,
-        (std::vector<std::string> { "iteration 1 of 24: 5.29206", "unchanged; early exit" }));
+        (std::vector<std::string> { "iteration 1 of 76: 5.29206", "unchanged; early exit" }));
+}
+
+TEST(GraphCutRamps, PlanesAndVolumesComeBackExactly)
+{
+    // Ramps from 0.05 to nearly half a cycle per pixel, along one axis, oblique with a rate
+    // of its own on every axis, on grids whose sizes differ; planes by the 2-D unwrapper, in
+    // place.
+    // With uniform noise the rates leave every neighbour difference under half a cycle, so
+    // the truth is the one unwrapping.
+    struct Case {
+        Grid grid;
+        double rx, ry, rz, noise; // cycles per pixel; cycles
+        bool peer;
+    };
+    const Case cases[] = {
+        { { 64, 64, 1 }, 0.45, 0.0, 0.0, 0.0, true },
+        { { 128, 96, 1 }, 0.15, 0.1, 0.0, 0.0, true },
+        { { 70, 31, 1 }, 0.05, 0.0, 0.0, 0.0, false },
+        { { 70, 31, 1 }, 0.0, -0.49, 0.0, 0.0, false },
+        { { 45, 77, 1 }, 0.49, 0.3, 0.0, 0.0, false },
+        { { 45, 77, 1 }, -0.27, 0.38, 0.0, 0.0, true },
+        { { 90, 40, 1 }, 0.3, -0.2, 0.0, 0.09, false },
+        { { 37, 52, 1 }, 0.4, 0.12, 0.0, 0.045, false },
+        { { 37, 52, 1 }, -0.08, 0.05, 0.0, 0.2, false },
+        { { 40, 24, 6 }, 0.05, 0.0, 0.0, 0.0, false },
+        { { 40, 24, 6 }, 0.49, 0.0, 0.0, 0.0, true },
+        { { 18, 50, 5 }, 0.0, -0.47, 0.0, 0.0, false },
+        { { 12, 10, 40 }, 0.0, 0.0, 0.45, 0.0, false },
+        { { 33, 27, 9 }, 0.21, -0.13, 0.07, 0.0, true },
+        { { 30, 22, 11 }, -0.37, 0.29, 0.41, 0.0, false },
+        { { 33, 27, 9 }, 0.21, -0.13, 0.07, 0.1, false },
+        { { 26, 31, 7 }, 0.05, 0.33, -0.25, 0.07, false },
+        { { 30, 22, 11 }, -0.4, 0.2, 0.1, 0.04, false },
+    };
+    for (const Case& c : cases) {
+        std::ostringstream name;
+        name << c.grid.nx << "x" << c.grid.ny << "x" << c.grid.nz << " (" << c.rx << ", " << c.ry
+             << ", " << c.rz << ") noise " << c.noise;
+        const auto truth = rampPhase(c.grid, c.rx, c.ry, c.rz, c.noise, 3);
+        const auto wrapped = wrapToCycles(truth);
+        std::vector<float> out = wrapped;
+        if (c.grid.nz == 1) {
+            // In place.
+            UnwrapGraphCut gc;
+            gc.Init(c.grid.nx, c.grid.ny, 1.0f);
+            gc.Run(out.data(), out.data());
+        } else {
+            out = runGraphCut3d(c.grid, wrapped);
+        }
+        const std::vector<int> one(c.grid.size(), 1);
+        std::string why;
+        EXPECT_TRUE(equalUpToCyclesPerRegion(out, inCycles(truth), one, 1, 1e-4, why))
+            << name.str() << ": " << why;
+        if (c.peer) {
+            EXPECT_EQ(truthAndPeerMismatch(c.grid, out, truth, wrapped, one, 1), "") << name.str();
+        }
+    }
+}
+
+TEST(GraphCut3d, GuardStopsTheRunAndSaysSoOnTheStatusLineAndInTheHistory)
+{
+    const Grid g { 24, 20, 6 };
+    const auto phase = noisyHill(g, 15.0, 1.5, 3, 8);
+    {
+        qv::test::RecordingHostScope host;
+        int iterations = 0;
+        runGraphCut3d(g, phase, nullptr, &iterations);
+        ASSERT_GE(iterations, 2);
+        EXPECT_TRUE(host->status.empty());
+        EXPECT_TRUE(host->history.empty());
+    }
+    qv::test::RecordingHostScope host;
+    std::vector<std::string> lines;
+    int iterations = 0;
+    const auto out = runGraphCut3d(g, phase, &lines, &iterations, 1);
+    EXPECT_EQ(iterations, 1);
+    const std::string text
+        = "graph cut stopped at its limit of 1 cuts: the phase may still hold wraps";
+    EXPECT_EQ(host->status, std::vector<std::string> { text });
+    EXPECT_EQ(host->history, std::vector<std::string> { text + "\r\n" });
+    ASSERT_EQ(lines.size(), 1u); // no early exit
+    EXPECT_EQ(lines[0].substr(0, 15), "iteration 1 of ");
+    std::string why;
+    EXPECT_TRUE(wholeCyclesEverywhere(out, phase, 1e-5, why)) << why;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The phase-unwrap tool's plain part: wrapped ramps and a hill come back up to whole cycles
 // (the hill against skimage.restoration.unwrap_phase), masks with a magnitude threshold and
-// a ROI, the shown plane alone, volumes by the 3-D graph cut, cancel, a refused range, and
-// the options block.
+// a ROI, the shown plane alone, volumes by the 3-D graph cut, steep ramps by the graph cut,
+// cancel, a refused range, and the options block.
 
 #include "tools/processing/model/unwrap_model.h"
 #include "tests/support/peer.h"
@@ -229,6 +229,43 @@ TEST(Unwrap, VolumesByTheGraphCutInThreeDimensions)
     ASSERT_EQ(out.GetRes(2), nz);
     EXPECT_GE(steps, 1);
     ExpectWholeCycles(FloatData(out), truth, kTwoPi, "volume");
+}
+
+TEST(Unwrap, SteepRampsReturnByTheGraphCut)
+{
+    // Nearly half a cycle per pixel: far more cycles than a fixed count of cuts could take
+    // out, in planes and as a volume.
+    struct Case {
+        const char* name;
+        std::uint64_t nx, ny, nz;
+        int do3d;
+        double rx, ry, rz; // cycles per pixel
+    };
+    const Case cases[] = {
+        { "64 x 64 plane, 0.45 along x", 64, 64, 1, 0, 0.45, 0.0, 0.0 },
+        { "40 x 28 x 6 volume, oblique", 40, 28, 6, 1, -0.21, 0.43, 0.3 },
+    };
+    for (const Case& c : cases) {
+        auto ramp = [&c](double x, double y, double z) {
+            return kTwoPi * (c.rx * x + c.ry * y + c.rz * z);
+        };
+        COstData a;
+        MakeWrapped(a, c.nx, c.ny, c.nz, ramp);
+        std::vector<double> truth;
+        for (std::uint64_t z = 0; z < c.nz; ++z)
+            for (std::uint64_t y = 0; y < c.ny; ++y)
+                for (std::uint64_t x = 0; x < c.nx; ++x)
+                    truth.push_back(ramp(double(x), double(y), double(z)));
+        UnwrapSettings s;
+        s.method = 2;
+        s.do3d = c.do3d;
+        UnwrapInput in;
+        in.phase = &a;
+        COstData out;
+        ASSERT_EQ(RunUnwrap(in, s, true, out, nullptr, nullptr), "") << c.name;
+        ASSERT_EQ(out.GetRes(2), c.nz) << c.name;
+        ExpectWholeCycles(FloatData(out), truth, kTwoPi, c.name);
+    }
 }
 
 TEST(Unwrap, CancelAndRefusedRange)
