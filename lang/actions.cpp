@@ -191,6 +191,7 @@ void CEval::RunRule(int rule, Cell* top)
 void CEval::RunAction(const GrammarAction& a, Cell* top)
 {
     using K = ActionKind;
+    const unsigned placedBefore = PlacedFailures();
     int status = 0;
     switch (a.kind) {
     case K::None:
@@ -259,8 +260,7 @@ void CEval::RunAction(const GrammarAction& a, Cell* top)
         status = RunScriptLines(m_yyval);
         break;
     case K::ClearTemporaries:
-        ClearTemporaries();
-        status = 0;
+        status = EndLine();
         break;
     case K::PassArgs:
         status = PassArgs();
@@ -309,5 +309,7 @@ void CEval::RunAction(const GrammarAction& a, Cell* top)
         status = ReturnZero();
         break;
     }
+    if (status)
+        PlaceInScript(placedBefore);
     m_abort = status;
 }

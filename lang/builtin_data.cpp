@@ -200,10 +200,11 @@ int EvalSRand(COstData** result, CDataSpace* temporaries, COstData** arguments, 
 }
 
 // noise: arguments [res, sd, distribution]. Every failure, an unknown distribution included,
-// ends in "noise() failed".
+// is traced; the message is the thrown reason, or "noise() failed".
 int EvalNoise(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
 {
     SetFunction("noise()");
+    const char* reason = "noise() failed";
     try {
         COstData& r = *NewResult(result, temporaries);
         setSizes(r, qv::kTypeComplexR4, listSizes(*arguments[0]));
@@ -211,9 +212,12 @@ int EvalNoise(COstData** result, CDataSpace* temporaries, COstData** arguments, 
         ReadText(arguments[2], distribution);
         NoiseNormal(r, distribution.c_str(), *arguments[1]);
         return 0;
+    } catch (const char* text) {
+        if (text)
+            reason = text;
     } catch (...) {
     }
     HistoryCheck("EvalNoise", 7910);
-    SetText(eval_err_message, "noise() failed");
+    SetText(eval_err_message, reason);
     return 1;
 }

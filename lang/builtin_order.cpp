@@ -8,7 +8,6 @@
 #include "arrayops/statistics/mean_sd_median.h"
 #include "core/data_space.h"
 #include "core/ost_data.h"
-#include "core/type_convert.h"
 
 #include <string>
 
@@ -97,7 +96,7 @@ int EvalSort(COstData** result, CDataSpace* temporaries, COstData** arguments, i
 }
 
 // cmedian(d0, options, res): arguments [res, options, d0]. Box sizes below 1 are refused by
-// the filter.
+// the filter, sizes of 2^31 or more here.
 int EvalCMedian(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
 {
     SetFunction("cmedian()");
@@ -106,14 +105,8 @@ int EvalCMedian(COstData** result, CDataSpace* temporaries, COstData** arguments
         const COstData& res = *arguments[0];
         std::int32_t box[kAxisCount] = { 1, 1, 1, 1, 1, 1 };
         const std::uint64_t n = res.GetRes(0);
-        if (n && (!res.GetBuffer() || !qv::IsValidType(res.GetType())))
-            throw "invalid value";
-        TypeConverter c;
-        if (n)
-            c.Init(qv::kTypeI4, res.GetType());
         for (std::uint64_t k = 0; k < n && k < std::uint64_t(kAxisCount); ++k)
-            c.Convert(&box[k],
-                static_cast<const char*>(res.GetBuffer()) + k * std::uint64_t(res.GetElementSize()));
+            box[k] = SizeArgument32(res, k, kBoxTooLarge);
         const std::int32_t options = firstInt32(*arguments[1]);
         if (std::uint32_t(options) > 3)
             throw "invalid i,q,mag,phase; must be between 0 and 3";

@@ -48,11 +48,13 @@ std::string StepText(const char* name, int axis);
 
 // Sizes that a built-in takes as signed 32-bit numbers: the value at index i of the argument
 // (the real part of a complex one), truncated toward zero; one of 2^31 or more throws
-// kSizeTooLarge rather than reaching the allocator changed; one of -2^31 or less reads as
+// tooLarge rather than reaching the allocator changed; one of -2^31 or less reads as
 // INT32_MIN and NaN as 0, which the callers refuse as not positive. Throws "invalid value"
 // for an array without that element.
 inline constexpr const char* kSizeTooLarge = "resolution must be less than 2^31";
-std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i = 0);
+inline constexpr const char* kBoxTooLarge = "box size must be less than 2^31";
+std::int32_t SizeArgument32(
+    const COstData& argument, std::uint64_t i = 0, const char* tooLarge = kSizeTooLarge);
 
 // An empty array of the temporaries space, stored in the result slot before any work;
 // throws "out of memory" when none can be made.
@@ -81,15 +83,18 @@ template <class F> int MessageStyleStep(F&& body)
 }
 
 // History style: a thrown text is appended to the history on a line of its own, anything
-// else the line "<failureName>() failed"; the message is left as it is; 1.
+// else the line "<failureName>() failed"; the same reason becomes the message, so the status
+// line shows it too; 1.
 template <class F> int HistoryStyle(const char* failureName, F&& body)
 {
     try {
         return body();
     } catch (const char* text) {
         qv::HistoryPrint(text ? text : "", true);
+        SetText(eval_err_message, text ? text : "unknown error");
     } catch (...) {
         qv::FailureLine(failureName);
+        SetText(eval_err_message, (std::string(failureName) + "() failed").c_str());
     }
     return 1;
 }
@@ -102,9 +107,11 @@ template <class F> int StepHistoryStyle(const char* display, F&& body)
         return body();
     } catch (const char* text) {
         qv::HistoryPrint(text ? text : "", true);
+        SetText(eval_err_message, text ? text : "unknown error");
     } catch (...) {
-        const std::string line = std::string(display) + " failed\r\n";
-        qv::HistoryPrint(line.c_str(), true);
+        const std::string reason = std::string(display) + " failed";
+        qv::HistoryPrint((reason + "\r\n").c_str(), true);
+        SetText(eval_err_message, reason.c_str());
     }
     return 1;
 }

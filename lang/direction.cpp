@@ -68,7 +68,7 @@ void SetFunction(const char* display)
     SetText(eval_err_function, display);
 }
 
-std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i)
+std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i, const char* tooLarge)
 {
     if (!argument.GetBuffer() || argument.GetCount() <= i || !qv::IsValidType(argument.GetType()))
         throw "invalid value";
@@ -82,7 +82,7 @@ std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i)
     if (std::isnan(v))
         return 0;
     if (v >= 2147483648.0)
-        throw kSizeTooLarge;
+        throw tooLarge;
     if (v <= -2147483648.0)
         return INT32_MIN;
     return static_cast<std::int32_t>(v);

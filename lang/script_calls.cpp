@@ -43,6 +43,12 @@ int runNested(CEval* parent, const char* text, const char* fileName)
 
 } // namespace
 
+std::string CEval::ScriptCallName(Cell item)
+{
+    const CScriptItem* script = liveItem(item);
+    return (script ? script->name : std::string("script")) + "()";
+}
+
 int CEval::LoadScript(Cell item, const char** text)
 {
     CScriptItem* script = liveItem(item);

@@ -25,6 +25,9 @@ protected:
         writeText(scripts / "local.txt", "script (d) { tmp = 7; d = tmp; }\n");
         writeText(scripts / "self.txt", "script (d) { self.txt(d); }\n");
         writeText(scripts / "bare.txt", "bare.txt\n");
+        writeText(scripts / "shl.txt", "script (d, s) {\n  d = s;\n  d = s << 1;\n}\n");
+        writeText(scripts / "cutter.txt", "script (d) { d = cut(\"x\", d, 3, 9); }\n");
+        writeText(scripts / "badlines.txt", "qa = {1.5, 2};\nqb = -qa;\nqb = ~qa;\nqc = 1;\n");
         std::filesystem::create_directory(scripts / "folder.txt");
         std::filesystem::create_symlink(scripts / "nowhere", scripts / "ghost.txt");
     }
@@ -100,13 +103,21 @@ TEST_F(ScriptCalls, FailuresStopTheCallerWithTheirReason)
         {"a = {1}; run.txt();",
             "in file run.txt: PassArgs() returned 'internal error, data not on stack' at: ') { d = s * 2; }\n'"},
         // A call leaves no value for an assignment.
-        {"a = {1}; b = one.txt(a);", "Assignment() returned 'internal error, data not on stack' at: ';'"},
+        {"a = {1}; b = one.txt(a);", "Assignment() returned 'one.txt() gives no value' at: ';'"},
         {"a = {1}; folder.txt(a);",
             "LoadScript() returned 'can not open script file' at: ');'"},
         {"a = {1}; ghost.txt(a);", "LoadScript() returned 'can not open script file' at: ');'"},
         {"a = {1}; self.txt(a);",
             "in file self.txt: RunScript() returned 'script nesting too deep' at: '); }\n'"},
         {"bare.txt", "in file bare.txt: RunScriptLines() returned 'script nesting too deep'"},
+        // Operators and built-ins that fail inside a script name it and the place too.
+        {"a = {1.5}; shl.txt(b, a);",
+            "in file shl.txt: << returned 'invalid data type' at: ';\n}\n'"},
+        {"a = {1, 2}; cutter.txt(a);",
+            "in file cutter.txt: cut('x') returned 'x index > resolution' at: '); }\n'"},
+        {"badlines.txt", "in file badlines.txt: ~ returned 'invalid data type' at: ';\nqc = 1;\n'"},
+        // ... and the typed line that names no script has no file part.
+        {"a = {1.5}; a << 1", "<< returned 'invalid data type'"},
         // A subscripted argument is applied in the caller; a bad subscript keeps its reason.
         {"a = {1, 2, 3, 4}; run.txt(a[7:9], a);",
             "IndexXyzt() returned 'end index > resolution' at: ');'"},
