@@ -148,22 +148,9 @@ template <int A> int pnftStep(COstData** result, CDataSpace* temporaries, COstDa
     });
 }
 
-template <int A> int ftStep(COstData** r, CDataSpace* t, COstData** a, int n)
-{
-    return transformStep<A, true>(r, t, a, n);
-}
-template <int A> int mrftStep(COstData** r, CDataSpace* t, COstData** a, int n)
-{
-    return transformStep<A, false>(r, t, a, n);
-}
-
-#define QV_STEP_TABLE(name, step)                                                                  \
-    constexpr EvalHandler name[kAxisCount]                                                         \
-        = { step<0>, step<1>, step<2>, step<3>, step<4>, step<5> };
-QV_STEP_TABLE(kFtSteps, ftStep)
-QV_STEP_TABLE(kMrFtSteps, mrftStep)
+QV_STEP_TABLE(kFtSteps, transformStep, true)
+QV_STEP_TABLE(kMrFtSteps, transformStep, false)
 QV_STEP_TABLE(kPnftSteps, pnftStep)
-#undef QV_STEP_TABLE
 
 } // namespace
 
@@ -185,11 +172,11 @@ int EvalPnft(COstData** result, CDataSpace* temporaries, COstData** arguments, i
 #define QV_FOURIER_ROWS(Ax, AXIS)                                                                  \
     int EvalFt##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                               \
     {                                                                                              \
-        return ftStep<AXIS>(r, t, a, n);                                                           \
+        return transformStep<AXIS, true>(r, t, a, n);                                              \
     }                                                                                              \
     int EvalMrFt##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                             \
     {                                                                                              \
-        return mrftStep<AXIS>(r, t, a, n);                                                         \
+        return transformStep<AXIS, false>(r, t, a, n);                                             \
     }                                                                                              \
     int EvalPnft##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                             \
     {                                                                                              \

@@ -105,23 +105,10 @@ template <int A, bool Ramp> int lineStep(
     });
 }
 
-template <int A> int lineOnly(COstData** r, CDataSpace* t, COstData** a, int n)
-{
-    return lineStep<A, false>(r, t, a, n);
-}
-template <int A> int rampOnly(COstData** r, CDataSpace* t, COstData** a, int n)
-{
-    return lineStep<A, true>(r, t, a, n);
-}
-
-#define QV_STEP_TABLE(name, step)                                                                  \
-    constexpr EvalHandler name[kAxisCount]                                                         \
-        = { step<0>, step<1>, step<2>, step<3>, step<4>, step<5> };
 QV_STEP_TABLE(kDeltaSteps, deltaStep)
 QV_STEP_TABLE(kStepSteps, stepStep)
-QV_STEP_TABLE(kLineSteps, lineOnly)
-QV_STEP_TABLE(kRampSteps, rampOnly)
-#undef QV_STEP_TABLE
+QV_STEP_TABLE(kLineSteps, lineStep, false)
+QV_STEP_TABLE(kRampSteps, lineStep, true)
 
 using WindowWorker = void (*)(COstData&);
 
@@ -215,11 +202,11 @@ int EvalHamm(COstData** r, CDataSpace* t, COstData** a, int)
     }                                                                                              \
     int EvalLine##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                             \
     {                                                                                              \
-        return lineOnly<AXIS>(r, t, a, n);                                                         \
+        return lineStep<AXIS, false>(r, t, a, n);                                                  \
     }                                                                                              \
     int EvalRamp##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                             \
     {                                                                                              \
-        return rampOnly<AXIS>(r, t, a, n);                                                         \
+        return lineStep<AXIS, true>(r, t, a, n);                                                   \
     }
 QV_GENERATOR_ROWS(X, 0)
 QV_GENERATOR_ROWS(Y, 1)

@@ -66,10 +66,8 @@ template <int A> int sortStep(COstData** result, CDataSpace* temporaries, COstDa
     });
 }
 
-constexpr EvalHandler kMedianSteps[kAxisCount] = { medianStep<0>, medianStep<1>, medianStep<2>,
-    medianStep<3>, medianStep<4>, medianStep<5> };
-constexpr EvalHandler kSortSteps[kAxisCount]
-    = { sortStep<0>, sortStep<1>, sortStep<2>, sortStep<3>, sortStep<4>, sortStep<5> };
+QV_STEP_TABLE(kMedianSteps, medianStep)
+QV_STEP_TABLE(kSortSteps, sortStep)
 
 // The first element of an array as a 32-bit integer; throws "invalid value" without one.
 std::int32_t firstInt32(const COstData& a)

@@ -139,6 +139,14 @@ struct NoAxisReport {
 // answers -1.
 int FirstSelectedAxis(const COstData* direction, const NoAxisReport& none);
 
+// The table of a built-in's per-axis steps step<0, ...> .. step<5, ...> (x .. v), the
+// template arguments after the axis given after the step's name.
+#define QV_STEP_TABLE(name, step, ...)                                                             \
+    constexpr EvalHandler name[kAxisCount] = { step<0 __VA_OPT__(, ) __VA_ARGS__>,                 \
+        step<1 __VA_OPT__(, ) __VA_ARGS__>, step<2 __VA_OPT__(, ) __VA_ARGS__>,                    \
+        step<3 __VA_OPT__(, ) __VA_ARGS__>, step<4 __VA_OPT__(, ) __VA_ARGS__>,                    \
+        step<5 __VA_OPT__(, ) __VA_ARGS__> };
+
 // One-axis dispatch: copies display into eval_err_function and runs the step of the first
 // selected axis with the built-in's arguments less the direction (the direction is the first
 // argument, so the last element of the reversed list). No axis: the report, by default

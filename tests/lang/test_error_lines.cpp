@@ -26,6 +26,21 @@ protected:
         Make("k", kTypeI2, {6}, {0, 1, 2, 3, 4, 5});
     }
     COstData* w_ = nullptr;
+
+    // Runs a failing text; the history entry after the trace label (the trace's number), or ""
+    // when there is none.
+    std::string TraceNumber(const char* text, const char* label)
+    {
+        RecordingHostScope host;
+        EXPECT_EQ(Run(text).status, 1) << text;
+        const std::vector<std::string>& h = host->history;
+        const auto at = std::find(h.begin(), h.end(), label);
+        if (at == h.end() || at + 1 == h.end()) {
+            ADD_FAILURE() << text << ": no " << label << " in " << host->historyLog();
+            return {};
+        }
+        return at[1];
+    }
 };
 
 struct WrongLine {
@@ -139,15 +154,8 @@ TEST_F(ErrorLines, WorkerTracesPrintTheirFixedNumbers)
         {"noise(\"uniform\", 1, x{4})", "error caught: NoiseNormal:", "207"},
         {"select(m, w)", "error caught: Select:", "604"},
     };
-    for (const Trace& t : traces) {
-        RecordingHostScope host;
-        EXPECT_EQ(Run(t.text).status, 1) << t.text;
-        const std::vector<std::string>& h = host->history;
-        const auto at = std::find(h.begin(), h.end(), t.label);
-        ASSERT_NE(at, h.end()) << t.text << ": " << host->historyLog();
-        ASSERT_NE(at + 1, h.end()) << t.text;
-        EXPECT_EQ(at[1], t.number) << t.text;
-    }
+    for (const Trace& t : traces)
+        EXPECT_EQ(TraceNumber(t.text, t.label), t.number) << t.text;
 }
 
 // The line of the first occurrence of text in a source file of the tree; 0 when none.
@@ -181,15 +189,9 @@ TEST_F(ErrorLines, TracesWithoutAFixedNumberNameTheWorkersLine)
             "QV_EACH_AXIS(QV_DEFINE_SHIFT_RAMP)"},
     };
     for (const auto& t : traces) {
-        RecordingHostScope host;
-        EXPECT_EQ(Run(t.text).status, 1) << t.text;
-        const std::vector<std::string>& h = host->history;
-        const auto at = std::find(h.begin(), h.end(), t.label);
-        ASSERT_NE(at, h.end()) << t.text << ": " << host->historyLog();
-        ASSERT_NE(at + 1, h.end()) << t.text;
         const int line = sourceLine(t.file, t.call);
         ASSERT_GT(line, 0) << t.file << ": " << t.call;
-        EXPECT_EQ(at[1], std::to_string(line)) << t.text;
+        EXPECT_EQ(TraceNumber(t.text, t.label), std::to_string(line)) << t.text;
     }
 }
 

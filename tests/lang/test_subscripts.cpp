@@ -6,8 +6,32 @@
 namespace qv::test {
 namespace {
 
+struct SubscriptCase {
+    const char* text;
+    std::vector<std::uint64_t> shape; // empty: a failure
+    std::vector<double> values;
+    const char* function;
+    const char* message;
+};
+
 class SubscriptTest : public LangTest {
 protected:
+    // Runs the case's text: a failure with its operation and message, or a value of its shape
+    // and values.
+    void Expect(const SubscriptCase& c)
+    {
+        const RunOutcome o = Run(c.text);
+        if (c.shape.empty()) {
+            EXPECT_EQ(o.status, 1) << c.text;
+            EXPECT_EQ(o.function, c.function) << c.text;
+            EXPECT_EQ(o.message, c.message) << c.text;
+            return;
+        }
+        ASSERT_EQ(o.status, 0) << c.text << ": " << o.line;
+        EXPECT_EQ(o.shape(), c.shape) << c.text;
+        EXPECT_EQ(o.values, c.values) << c.text;
+    }
+
     // m: 4 x 3, element (x, y) = x + 10 y.
     void SetUp() override
     {
@@ -21,13 +45,6 @@ protected:
     }
 };
 
-struct SubscriptCase {
-    const char* text;
-    std::vector<std::uint64_t> shape; // empty: a failure
-    std::vector<double> values;
-    const char* function;
-    const char* message;
-};
 
 TEST_F(SubscriptTest, SelectionsAndTheirFailures)
 {
@@ -55,18 +72,8 @@ TEST_F(SubscriptTest, SelectionsAndTheirFailures)
         {"m[0][3]", {}, {}, "IndexXyzt()", "index > resolution"},
         {"w[0]", {}, {}, "ArrayXyzt()", "out of memory"},
     };
-    for (const SubscriptCase& c : cases) {
-        RunOutcome o = Run(c.text);
-        if (c.shape.empty()) {
-            EXPECT_EQ(o.status, 1) << c.text;
-            EXPECT_EQ(o.function, c.function) << c.text;
-            EXPECT_EQ(o.message, c.message) << c.text;
-            continue;
-        }
-        ASSERT_EQ(o.status, 0) << c.text << ": " << o.line;
-        EXPECT_EQ(o.shape(), c.shape) << c.text;
-        EXPECT_EQ(o.values, c.values) << c.text;
-    }
+    for (const SubscriptCase& c : cases)
+        Expect(c);
     EXPECT_EQ(Run("m[1:2]").type, kTypeI2);
 }
 
@@ -130,18 +137,8 @@ TEST_F(SubscriptTest, AxesOfSizeZeroRefuseEveryIndex)
         {"ez[0][0][0] += 1", {}, {}, "Assignment()", "z index invalid"},
         {"et[0][0][0][3] = a[2]", {}, {}, "Assignment()", "t index invalid"},
     };
-    for (const SubscriptCase& c : cases) {
-        RunOutcome o = Run(c.text);
-        if (c.shape.empty()) {
-            EXPECT_EQ(o.status, 1) << c.text;
-            EXPECT_EQ(o.function, c.function) << c.text;
-            EXPECT_EQ(o.message, c.message) << c.text;
-            continue;
-        }
-        ASSERT_EQ(o.status, 0) << c.text << ": " << o.line;
-        EXPECT_EQ(o.shape(), c.shape) << c.text;
-        EXPECT_TRUE(o.values.empty()) << c.text;
-    }
+    for (const SubscriptCase& c : cases)
+        Expect(c);
 
     // An empty block written into a full array writes nothing; an empty copy assigns.
     RunOutcome o = Run("a[2] = em; m[1][1] = ey; c = em[*];");
