@@ -58,15 +58,6 @@ void setSizes(COstData& r, ElementType type, const qv::Sizes& s)
     r.SetTypeRes(type, s[0], s[1], s[2], s[3], s[4], s[5]);
 }
 
-std::int32_t firstAsInt32(const COstData& a)
-{
-    if (!a.GetBuffer() || a.GetCount() == 0 || !qv::IsValidType(a.GetType()))
-        throw "invalid value";
-    std::int32_t v = 0;
-    a.CopyToInt32(&v);
-    return v;
-}
-
 } // namespace
 
 PaletteLookup SetPaletteLookup(PaletteLookup lookup)
@@ -190,7 +181,7 @@ int EvalSRand(COstData** result, CDataSpace* temporaries, COstData** arguments, 
 {
     SetFunction("srand()");
     return HistoryStyle("srand", [&] {
-        const std::int32_t seed = firstAsInt32(*arguments[0]);
+        const std::int32_t seed = FirstInt32(*arguments[0]);
         COstData& r = *NewResult(result, temporaries);
         setSizes(r, qv::kTypeComplexR4, listSizes(*arguments[1]));
         r.AllocateOrThrow();

@@ -69,16 +69,6 @@ template <int A> int sortStep(COstData** result, CDataSpace* temporaries, COstDa
 QV_STEP_TABLE(kMedianSteps, medianStep)
 QV_STEP_TABLE(kSortSteps, sortStep)
 
-// The first element of an array as a 32-bit integer; throws "invalid value" without one.
-std::int32_t firstInt32(const COstData& a)
-{
-    if (!a.GetBuffer() || a.GetCount() == 0 || !qv::IsValidType(a.GetType()))
-        throw "invalid value";
-    std::int32_t v = 0;
-    a.CopyToInt32(&v);
-    return v;
-}
-
 } // namespace
 
 int EvalMedian(COstData** result, CDataSpace* temporaries, COstData** arguments, int count)
@@ -105,7 +95,7 @@ int EvalCMedian(COstData** result, CDataSpace* temporaries, COstData** arguments
         const std::uint64_t n = res.GetRes(0);
         for (std::uint64_t k = 0; k < n && k < std::uint64_t(kAxisCount); ++k)
             box[k] = SizeArgument32(res, k, kBoxTooLarge);
-        const std::int32_t options = firstInt32(*arguments[1]);
+        const std::int32_t options = FirstInt32(*arguments[1]);
         if (std::uint32_t(options) > 3)
             throw "invalid i,q,mag,phase; must be between 0 and 3";
         MedianFilterCircular(*NewResult(result, temporaries), d0, box[0], box[1], box[2], box[3],
@@ -119,7 +109,7 @@ int EvalDilate(COstData** result, CDataSpace* temporaries, COstData** arguments,
 {
     SetFunction("dilate()");
     return MessageStyle([&] {
-        const bool circular = firstInt32(*arguments[0]) != 0;
+        const bool circular = FirstInt32(*arguments[0]) != 0;
         Dilate(*NewResult(result, temporaries), *arguments[2], *arguments[1], circular);
         return 0;
     });
@@ -129,7 +119,7 @@ int EvalErode(COstData** result, CDataSpace* temporaries, COstData** arguments, 
 {
     SetFunction("erode()");
     return MessageStyle([&] {
-        const bool circular = firstInt32(*arguments[0]) != 0;
+        const bool circular = FirstInt32(*arguments[0]) != 0;
         Erode(*NewResult(result, temporaries), *arguments[2], *arguments[1], circular);
         return 0;
     });

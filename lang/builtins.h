@@ -10,6 +10,7 @@
 #include "lang/functions.h"
 
 #include <string>
+#include <utility>
 
 class COstData;
 class CDataSpace;
@@ -56,6 +57,11 @@ inline constexpr const char* kBoxTooLarge = "box size must be less than 2^31";
 std::int32_t SizeArgument32(
     const COstData& argument, std::uint64_t i = 0, const char* tooLarge = kSizeTooLarge);
 
+// The first element of a scalar argument as a 32-bit integer or a float (the real part of a
+// complex one); throws "invalid value" for an array without elements.
+std::int32_t FirstInt32(const COstData& argument);
+float FirstFloat(const COstData& argument);
+
 // An empty array of the temporaries space, stored in the result slot before any work;
 // throws "out of memory" when none can be made.
 COstData* NewResult(COstData** result, CDataSpace* temporaries);
@@ -82,38 +88,28 @@ template <class F> int MessageStyleStep(F&& body)
     });
 }
 
-// History style: a thrown text is appended to the history on a line of its own, anything
-// else the line "<failureName>() failed"; the same reason becomes the message, so the status
-// line shows it too; 1.
-template <class F> int HistoryStyle(const char* failureName, F&& body)
-{
-    try {
-        return body();
-    } catch (const char* text) {
-        qv::HistoryPrint(text ? text : "", true);
-        SetText(eval_err_message, text ? text : "unknown error");
-    } catch (...) {
-        qv::FailureLine(failureName);
-        SetText(eval_err_message, (std::string(failureName) + "() failed").c_str());
-    }
-    return 1;
-}
+// The report of the history styles: a thrown text (thrown non-null) is appended to the
+// history on a line of its own, any other failure the line "<display> failed"; the same reason
+// becomes the message, so the status line shows it too. Answers 1.
+int HistoryFailure(const char* thrown, const char* display);
 
-// History style of the per-axis steps: as HistoryStyle, the line for anything else being the
-// step's display text followed by " failed\r\n".
+// History style of the per-axis steps: a failure of the body is reported by HistoryFailure
+// with the step's display text; 1.
 template <class F> int StepHistoryStyle(const char* display, F&& body)
 {
     try {
         return body();
     } catch (const char* text) {
-        qv::HistoryPrint(text ? text : "", true);
-        SetText(eval_err_message, text ? text : "unknown error");
+        return HistoryFailure(text ? text : "", display);
     } catch (...) {
-        const std::string reason = std::string(display) + " failed";
-        qv::HistoryPrint((reason + "\r\n").c_str(), true);
-        SetText(eval_err_message, reason.c_str());
+        return HistoryFailure(nullptr, display);
     }
-    return 1;
+}
+
+// History style: as StepHistoryStyle, the failure line naming "<failureName>()".
+template <class F> int HistoryStyle(const char* failureName, F&& body)
+{
+    return StepHistoryStyle((std::string(failureName) + "()").c_str(), std::forward<F>(body));
 }
 
 // Unguarded: what the body throws leaves the handler; a worker that reports for itself

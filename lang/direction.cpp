@@ -88,6 +88,30 @@ std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i, const cha
     return static_cast<std::int32_t>(v);
 }
 
+namespace {
+void requireElement(const COstData& argument)
+{
+    if (!argument.GetBuffer() || argument.GetCount() == 0 || !qv::IsValidType(argument.GetType()))
+        throw "invalid value";
+}
+} // namespace
+
+std::int32_t FirstInt32(const COstData& argument)
+{
+    requireElement(argument);
+    std::int32_t v = 0;
+    argument.CopyToInt32(&v);
+    return v;
+}
+
+float FirstFloat(const COstData& argument)
+{
+    requireElement(argument);
+    float v = 0;
+    argument.CopyToFloat(&v);
+    return v;
+}
+
 std::string StepText(const char* name, int axis)
 {
     std::string text = name;
@@ -104,6 +128,19 @@ COstData* NewResult(COstData** result, CDataSpace* temporaries)
     if (!r)
         throw "out of memory";
     return r;
+}
+
+int HistoryFailure(const char* thrown, const char* display)
+{
+    if (thrown) {
+        qv::HistoryPrint(thrown, true);
+        SetText(eval_err_message, *thrown ? thrown : "unknown error");
+        return 1;
+    }
+    const std::string reason = std::string(display) + " failed";
+    qv::HistoryPrint((reason + "\r\n").c_str(), true);
+    SetText(eval_err_message, reason.c_str());
+    return 1;
 }
 
 void HistoryCheck(const char* where, int number)
