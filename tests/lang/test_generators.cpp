@@ -96,6 +96,16 @@ TEST(RandomAndSelect, AgainstNumPy)
             { "", "select(mz, d)", "same(r, load('d')[[0, 2]])" },
             { "", "select(one, d)", "", "select() returned 'invalid mask'" },
             { "", "select(wide, d)", "", "select() returned 'y resolutions not equal'" },
+            // Nothing marked: no planes, the other axes kept; such an array has no index on
+            // its empty axis, and its empty axis taken whole is still empty.
+            { "", "select(mz * 0, d)",
+                "e = load('d')[np.zeros(3, bool)]; assert r.shape == e.shape == (0, 4, 4), r.shape; "
+                "assert r.dtype == e.dtype" },
+            { "", "n = select(mz * 0, d); w = n[*][2];",
+                "w = load('w'); e = load('d')[np.zeros(3, bool)][:, 2:3, :]; "
+                "assert w.shape == e.shape == (0, 1, 4) and w.dtype == e.dtype, w.shape" },
+            { "", "n = select(mz * 0, d); w = n[1][2][0];", "",
+                "IndexXyzt() returned 'index > resolution' at: ';'" },
             // Equal calls give equal numbers; rand seeds 777.
             { "", "rand({4})",
                 "assert r.shape == (4,) and r.dtype == np.complex64; "
