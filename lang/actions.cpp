@@ -269,9 +269,11 @@ void CEval::RunAction(const GrammarAction& a, Cell* top)
         status = Define();
         break;
     case K::ExprStmtPop:
-        if (!m_skip)
+        // A statement's subscripted value is applied, as a line's is, before it is dropped.
+        status = ApplyTrailingIndex();
+        if (!status && !m_skip)
             Pop();
-        return;
+        break;
     case K::BeginFor:
         status = BeginFor();
         break;

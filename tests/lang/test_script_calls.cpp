@@ -27,6 +27,8 @@ protected:
         writeText(scripts / "bare.txt", "bare.txt\n");
         writeText(scripts / "shl.txt", "script (d, s) {\n  d = s;\n  d = s << 1;\n}\n");
         writeText(scripts / "cutter.txt", "script (d) { d = cut(\"x\", d, 3, 9); }\n");
+        writeText(scripts / "peek.txt", "script (d) { d[1]; d = d + 1; }\n");
+        writeText(scripts / "badpeek.txt", "script (d) { d[5]; d = d + 1; }\n");
         writeText(scripts / "badlines.txt", "qa = {1.5, 2};\nqb = -qa;\nqb = ~qa;\nqc = 1;\n");
         std::filesystem::create_directory(scripts / "folder.txt");
         std::filesystem::create_symlink(scripts / "nowhere", scripts / "ghost.txt");
@@ -75,6 +77,11 @@ TEST_F(ScriptCalls, ArgumentsAreAliasesOfTheCallersArrays)
     check("assert np.array_equal(load('b'), np.float32([4, 6])), load('b')\n"
           "assert np.array_equal(load('a'), np.float32([1, 2, 3, 4])), load('a')\n");
 
+    // A statement of a subscripted value reads it and goes on.
+    r = run("c = {10, 20}; peek.txt(c);");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    check("assert np.array_equal(load('c'), np.float32([11, 21])), load('c')\n");
+
     // Names made in the body die with the call.
     r = run("local.txt(k);");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -116,6 +123,8 @@ TEST_F(ScriptCalls, FailuresStopTheCallerWithTheirReason)
         {"a = {1, 2}; cutter.txt(a);",
             "in file cutter.txt: cut('x') returned 'x index > resolution' at: '); }\n'"},
         {"badlines.txt", "in file badlines.txt: ~ returned 'invalid data type' at: ';\nqc = 1;\n'"},
+        {"a = {1, 2}; badpeek.txt(a);",
+            "in file badpeek.txt: IndexXyzt() returned 'index > resolution' at: '; d = d + 1; }\n'"},
         // ... and the typed line that names no script has no file part.
         {"a = {1.5}; a << 1", "<< returned 'invalid data type'"},
         // A subscripted argument is applied in the caller; a bad subscript keeps its reason.
