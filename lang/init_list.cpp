@@ -72,6 +72,8 @@ int buildList(CEval* eval, COstData** elements, int count, int axis, bool interl
             for (int k = count - 1; k >= 0; --k) {
                 const COstData* e = elements[k];
                 const std::uint64_t n = e->GetRes(axis) * inner;
+                if (n == 0)
+                    continue; // a member without elements
                 const std::int64_t inBytes = e->GetElementSize();
                 const char* in = static_cast<const char*>(e->GetBuffer()) + o * n * inBytes;
                 qv::ConvertRunFor(e->GetType(), type)(out, in, outBytes, inBytes, n);
