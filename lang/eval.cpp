@@ -58,6 +58,7 @@ void CEval::PlaceInScript(unsigned placedBefore)
 {
     if (!m_fileName || g_placedFailures != placedBefore)
         return;
+    ++g_placedFailures; // the calling scripts keep this place
     eval_err_file = m_fileName;
     eval_err_text = m_tokenStart ? m_tokenStart : "";
 }

@@ -27,6 +27,7 @@ protected:
         writeText(scripts / "bare.txt", "bare.txt\n");
         writeText(scripts / "shl.txt", "script (d, s) {\n  d = s;\n  d = s << 1;\n}\n");
         writeText(scripts / "cutter.txt", "script (d) { d = cut(\"x\", d, 3, 9); }\n");
+        writeText(scripts / "outer.txt", "script (d) {\n  one.txt(d);\n  shl.txt(d, d);\n}\n");
         writeText(scripts / "peek.txt", "script (d) { d[1]; d = d + 1; }\n");
         writeText(scripts / "badpeek.txt", "script (d) { d[5]; d = d + 1; }\n");
         writeText(scripts / "badlines.txt", "qa = {1.5, 2};\nqb = -qa;\nqb = ~qa;\nqc = 1;\n");
@@ -123,6 +124,9 @@ TEST_F(ScriptCalls, FailuresStopTheCallerWithTheirReason)
         {"a = {1, 2}; cutter.txt(a);",
             "in file cutter.txt: cut('x') returned 'x index > resolution' at: '); }\n'"},
         {"badlines.txt", "in file badlines.txt: ~ returned 'invalid data type' at: ';\nqc = 1;\n'"},
+        // A failure in a script called by a script keeps the inner script's place.
+        {"a = {1.5}; outer.txt(a);",
+            "in file shl.txt: << returned 'invalid data type' at: ';\n}\n'"},
         {"a = {1, 2}; badpeek.txt(a);",
             "in file badpeek.txt: IndexXyzt() returned 'index > resolution' at: '; d = d + 1; }\n'"},
         // ... and the typed line that names no script has no file part.
