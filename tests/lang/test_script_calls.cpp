@@ -112,6 +112,8 @@ TEST_F(ScriptCalls, FailuresStopTheCallerWithTheirReason)
             "in file run.txt: PassArgs() returned 'internal error, data not on stack' at: ') { d = s * 2; }\n'"},
         // A call leaves no value for an assignment.
         {"a = {1}; b = one.txt(a);", "Assignment() returned 'one.txt() gives no value' at: ';'"},
+        {"a = {1}; run.txt(a, printf(\"\", a));",
+            "in file run.txt: PassArgs() returned 'printf() gives no value' at: ') { d = s * 2; }\n'"},
         {"a = {1}; folder.txt(a);",
             "LoadScript() returned 'can not open script file' at: ');'"},
         {"a = {1}; ghost.txt(a);", "LoadScript() returned 'can not open script file' at: ');'"},
