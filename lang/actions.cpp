@@ -191,6 +191,7 @@ void CEval::RunRule(int rule, Cell* top)
 void CEval::RunAction(const GrammarAction& a, Cell* top)
 {
     using K = ActionKind;
+    const unsigned placedBefore = PlacedFailures();
     int status = 0;
     switch (a.kind) {
     case K::None:
@@ -259,8 +260,7 @@ void CEval::RunAction(const GrammarAction& a, Cell* top)
         status = RunScriptLines(m_yyval);
         break;
     case K::ClearTemporaries:
-        ClearTemporaries();
-        status = 0;
+        status = EndLine();
         break;
     case K::PassArgs:
         status = PassArgs();
@@ -269,9 +269,11 @@ void CEval::RunAction(const GrammarAction& a, Cell* top)
         status = Define();
         break;
     case K::ExprStmtPop:
-        if (!m_skip)
+        // A statement's subscripted value is applied, as a line's is, before it is dropped.
+        status = ApplyTrailingIndex();
+        if (!status && !m_skip)
             Pop();
-        return;
+        break;
     case K::BeginFor:
         status = BeginFor();
         break;
@@ -309,5 +311,7 @@ void CEval::RunAction(const GrammarAction& a, Cell* top)
         status = ReturnZero();
         break;
     }
+    if (status)
+        PlaceInScript(placedBefore);
     m_abort = status;
 }

@@ -133,6 +133,9 @@ int assignBlock(const char* display, COstData* target, COstData* value, Kind kin
             if (n[a] > target->GetRes(a) || starts[a] > target->GetRes(a) - n[a])
                 throw kOutOfRange[a];
         }
+        // A block without elements writes nothing, and the target keeps its undo.
+        if (value->GetCount() == 0)
+            return;
         COstData fresh;
         fresh.CopyTypeRes(*target);
         fresh.SetType(typeByRule(*target, *value, kindRule(kind, rule)));

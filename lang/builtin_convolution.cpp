@@ -86,14 +86,10 @@ template <int A> int plainSsdStep(COstData** r, CDataSpace* t, COstData** a, int
     return ssdStep<A, false>(r, t, a, n);
 }
 
-#define QV_STEP_TABLE(name, step)                                                                  \
-    constexpr EvalHandler name[kAxisCount]                                                         \
-        = { step<0>, step<1>, step<2>, step<3>, step<4>, step<5> };
 QV_STEP_TABLE(kCCorr1dSteps, ccorr1dStep)
 QV_STEP_TABLE(kCorr1dSteps, corr1dStep)
 QV_STEP_TABLE(kCssdSteps, cssdStep)
 QV_STEP_TABLE(kSsdSteps, plainSsdStep)
-#undef QV_STEP_TABLE
 
 } // namespace
 

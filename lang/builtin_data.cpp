@@ -58,15 +58,6 @@ void setSizes(COstData& r, ElementType type, const qv::Sizes& s)
     r.SetTypeRes(type, s[0], s[1], s[2], s[3], s[4], s[5]);
 }
 
-std::int32_t firstAsInt32(const COstData& a)
-{
-    if (!a.GetBuffer() || a.GetCount() == 0 || !qv::IsValidType(a.GetType()))
-        throw "invalid value";
-    std::int32_t v = 0;
-    a.CopyToInt32(&v);
-    return v;
-}
-
 } // namespace
 
 PaletteLookup SetPaletteLookup(PaletteLookup lookup)
@@ -190,7 +181,7 @@ int EvalSRand(COstData** result, CDataSpace* temporaries, COstData** arguments, 
 {
     SetFunction("srand()");
     return HistoryStyle("srand", [&] {
-        const std::int32_t seed = firstAsInt32(*arguments[0]);
+        const std::int32_t seed = FirstInt32(*arguments[0]);
         COstData& r = *NewResult(result, temporaries);
         setSizes(r, qv::kTypeComplexR4, listSizes(*arguments[1]));
         r.AllocateOrThrow();
@@ -200,10 +191,11 @@ int EvalSRand(COstData** result, CDataSpace* temporaries, COstData** arguments, 
 }
 
 // noise: arguments [res, sd, distribution]. Every failure, an unknown distribution included,
-// ends in "noise() failed".
+// is traced; the message is the thrown reason, or "noise() failed".
 int EvalNoise(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
 {
     SetFunction("noise()");
+    const char* reason = "noise() failed";
     try {
         COstData& r = *NewResult(result, temporaries);
         setSizes(r, qv::kTypeComplexR4, listSizes(*arguments[0]));
@@ -211,9 +203,12 @@ int EvalNoise(COstData** result, CDataSpace* temporaries, COstData** arguments, 
         ReadText(arguments[2], distribution);
         NoiseNormal(r, distribution.c_str(), *arguments[1]);
         return 0;
+    } catch (const char* text) {
+        if (text)
+            reason = text;
     } catch (...) {
     }
     HistoryCheck("EvalNoise", 7910);
-    SetText(eval_err_message, "noise() failed");
+    SetText(eval_err_message, reason);
     return 1;
 }

@@ -43,16 +43,6 @@ struct StepOptions {
     ~StepOptions() { options.Clear(); }
 };
 
-// The first element of an option argument as a 32-bit signed number.
-std::int32_t readInt32(const COstData& argument)
-{
-    if (!argument.GetBuffer() || argument.GetCount() == 0)
-        throw "invalid value";
-    std::int32_t v = 0;
-    argument.CopyToInt32(&v);
-    return v;
-}
-
 // A fresh complex r4 result with d0's sizes, length along axis.
 COstData& complexResult(COstData** result, CDataSpace* temporaries, const COstData& d0, int axis,
     std::uint64_t length)
@@ -77,12 +67,12 @@ template <int A, bool Pow2> int transformStep(
         StepOptions step;
         CFtOptions& o = step.options;
         const COstData& d0 = *arguments[3];
-        if (readInt32(*arguments[1]) != 0)
+        if (FirstInt32(*arguments[1]) != 0)
             o.InitInverse();
         else
             o.InitForward();
-        o.chopBefore = readInt32(*arguments[2]) != 0 ? 1 : 0;
-        o.chopAfter = readInt32(*arguments[0]) != 0 ? 1 : 0;
+        o.chopBefore = FirstInt32(*arguments[2]) != 0 ? 1 : 0;
+        o.chopAfter = FirstInt32(*arguments[0]) != 0 ? 1 : 0;
         const std::uint64_t n = d0.GetRes(A);
         std::uint64_t length = n;
         if (Pow2) {
@@ -114,9 +104,9 @@ template <int A> int pnftStep(COstData** result, CDataSpace* temporaries, COstDa
         StepOptions step;
         CFtOptions& o = step.options;
         const COstData& d0 = *arguments[3];
-        const std::int32_t c = readInt32(*arguments[2]);
-        const std::int32_t f = readInt32(*arguments[1]);
-        const std::int32_t bits = readInt32(*arguments[0]);
+        const std::int32_t c = FirstInt32(*arguments[2]);
+        const std::int32_t f = FirstInt32(*arguments[1]);
+        const std::int32_t bits = FirstInt32(*arguments[0]);
         const std::uint64_t n = d0.GetRes(A);
         // A centre outside the line would give negative zero counts; one on its last sample
         // leaves no band on both sides of it to estimate the phase from.
@@ -148,22 +138,9 @@ template <int A> int pnftStep(COstData** result, CDataSpace* temporaries, COstDa
     });
 }
 
-template <int A> int ftStep(COstData** r, CDataSpace* t, COstData** a, int n)
-{
-    return transformStep<A, true>(r, t, a, n);
-}
-template <int A> int mrftStep(COstData** r, CDataSpace* t, COstData** a, int n)
-{
-    return transformStep<A, false>(r, t, a, n);
-}
-
-#define QV_STEP_TABLE(name, step)                                                                  \
-    constexpr EvalHandler name[kAxisCount]                                                         \
-        = { step<0>, step<1>, step<2>, step<3>, step<4>, step<5> };
-QV_STEP_TABLE(kFtSteps, ftStep)
-QV_STEP_TABLE(kMrFtSteps, mrftStep)
+QV_STEP_TABLE(kFtSteps, transformStep, true)
+QV_STEP_TABLE(kMrFtSteps, transformStep, false)
 QV_STEP_TABLE(kPnftSteps, pnftStep)
-#undef QV_STEP_TABLE
 
 } // namespace
 
@@ -185,11 +162,11 @@ int EvalPnft(COstData** result, CDataSpace* temporaries, COstData** arguments, i
 #define QV_FOURIER_ROWS(Ax, AXIS)                                                                  \
     int EvalFt##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                               \
     {                                                                                              \
-        return ftStep<AXIS>(r, t, a, n);                                                           \
+        return transformStep<AXIS, true>(r, t, a, n);                                              \
     }                                                                                              \
     int EvalMrFt##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                             \
     {                                                                                              \
-        return mrftStep<AXIS>(r, t, a, n);                                                         \
+        return transformStep<AXIS, false>(r, t, a, n);                                             \
     }                                                                                              \
     int EvalPnft##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                             \
     {                                                                                              \

@@ -19,24 +19,6 @@ namespace {
 
 using namespace qv::lang;
 
-float readFloat(const COstData& argument)
-{
-    if (!argument.GetBuffer() || argument.GetCount() == 0)
-        throw "invalid value";
-    float v = 0;
-    argument.CopyToFloat(&v);
-    return v;
-}
-
-std::int32_t readInt32(const COstData& argument)
-{
-    if (!argument.GetBuffer() || argument.GetCount() == 0)
-        throw "invalid value";
-    std::int32_t v = 0;
-    argument.CopyToInt32(&v);
-    return v;
-}
-
 // An n1 line of n along axis: 0 or 1 per element as value(i) says.
 template <class F> void fillN1(COstData& r, int axis, std::uint64_t n, F&& value)
 {
@@ -97,31 +79,18 @@ template <int A, bool Ramp> int lineStep(
     SetFunction(display.c_str());
     return MessageStyle([&] {
         const std::uint64_t n = qv::FirstAsUInt64(*arguments[0]);
-        const float b = readFloat(*arguments[1]);
-        const float first = readFloat(*arguments[2]);
+        const float b = FirstFloat(*arguments[1]);
+        const float first = FirstFloat(*arguments[2]);
         COstData& r = *NewResult(result, temporaries);
         (Ramp ? kRamp : kLine)[A](r, first, b, n);
         return 0;
     });
 }
 
-template <int A> int lineOnly(COstData** r, CDataSpace* t, COstData** a, int n)
-{
-    return lineStep<A, false>(r, t, a, n);
-}
-template <int A> int rampOnly(COstData** r, CDataSpace* t, COstData** a, int n)
-{
-    return lineStep<A, true>(r, t, a, n);
-}
-
-#define QV_STEP_TABLE(name, step)                                                                  \
-    constexpr EvalHandler name[kAxisCount]                                                         \
-        = { step<0>, step<1>, step<2>, step<3>, step<4>, step<5> };
 QV_STEP_TABLE(kDeltaSteps, deltaStep)
 QV_STEP_TABLE(kStepSteps, stepStep)
-QV_STEP_TABLE(kLineSteps, lineOnly)
-QV_STEP_TABLE(kRampSteps, rampOnly)
-#undef QV_STEP_TABLE
+QV_STEP_TABLE(kLineSteps, lineStep, false)
+QV_STEP_TABLE(kRampSteps, lineStep, true)
 
 using WindowWorker = void (*)(COstData&);
 
@@ -136,9 +105,9 @@ int kernel(const char* display, WindowWorker window, const char* where, int belo
         bool selected[kAxisCount];
         for (int axis = 0; axis < kAxisCount; ++axis)
             selected[axis] = IsAxis(direction, axis) != 0;
-        const float cut = readFloat(*arguments[2]);
+        const float cut = FirstFloat(*arguments[2]);
         const std::uint64_t n = qv::FirstAsUInt64(*arguments[1]);
-        const std::int32_t lo = readInt32(*arguments[0]);
+        const std::int32_t lo = FirstInt32(*arguments[0]);
         if (!(cut >= 0.0f && cut <= 1.0f)) {
             if (where) {
                 HistoryCheck(where, cut < 0.0f ? below : above);
@@ -215,11 +184,11 @@ int EvalHamm(COstData** r, CDataSpace* t, COstData** a, int)
     }                                                                                              \
     int EvalLine##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                             \
     {                                                                                              \
-        return lineOnly<AXIS>(r, t, a, n);                                                         \
+        return lineStep<AXIS, false>(r, t, a, n);                                                  \
     }                                                                                              \
     int EvalRamp##Ax(COstData** r, CDataSpace* t, COstData** a, int n)                             \
     {                                                                                              \
-        return rampOnly<AXIS>(r, t, a, n);                                                         \
+        return lineStep<AXIS, true>(r, t, a, n);                                                   \
     }
 QV_GENERATOR_ROWS(X, 0)
 QV_GENERATOR_ROWS(Y, 1)

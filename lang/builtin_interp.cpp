@@ -31,8 +31,7 @@ int unwrapStep(COstData** result, CDataSpace* temporaries, COstData** arguments,
     });
 }
 
-constexpr EvalHandler kUnwrapSteps[kAxisCount] = { unwrapStep<0>, unwrapStep<1>, unwrapStep<2>,
-    unwrapStep<3>, unwrapStep<4>, unwrapStep<5> };
+QV_STEP_TABLE(kUnwrapSteps, unwrapStep)
 
 } // namespace
 

@@ -8,7 +8,6 @@
 #include "arrayops/statistics/mean_sd_median.h"
 #include "core/data_space.h"
 #include "core/ost_data.h"
-#include "core/type_convert.h"
 
 #include <string>
 
@@ -67,20 +66,8 @@ template <int A> int sortStep(COstData** result, CDataSpace* temporaries, COstDa
     });
 }
 
-constexpr EvalHandler kMedianSteps[kAxisCount] = { medianStep<0>, medianStep<1>, medianStep<2>,
-    medianStep<3>, medianStep<4>, medianStep<5> };
-constexpr EvalHandler kSortSteps[kAxisCount]
-    = { sortStep<0>, sortStep<1>, sortStep<2>, sortStep<3>, sortStep<4>, sortStep<5> };
-
-// The first element of an array as a 32-bit integer; throws "invalid value" without one.
-std::int32_t firstInt32(const COstData& a)
-{
-    if (!a.GetBuffer() || a.GetCount() == 0 || !qv::IsValidType(a.GetType()))
-        throw "invalid value";
-    std::int32_t v = 0;
-    a.CopyToInt32(&v);
-    return v;
-}
+QV_STEP_TABLE(kMedianSteps, medianStep)
+QV_STEP_TABLE(kSortSteps, sortStep)
 
 } // namespace
 
@@ -97,7 +84,7 @@ int EvalSort(COstData** result, CDataSpace* temporaries, COstData** arguments, i
 }
 
 // cmedian(d0, options, res): arguments [res, options, d0]. Box sizes below 1 are refused by
-// the filter.
+// the filter, sizes of 2^31 or more here.
 int EvalCMedian(COstData** result, CDataSpace* temporaries, COstData** arguments, int)
 {
     SetFunction("cmedian()");
@@ -106,15 +93,9 @@ int EvalCMedian(COstData** result, CDataSpace* temporaries, COstData** arguments
         const COstData& res = *arguments[0];
         std::int32_t box[kAxisCount] = { 1, 1, 1, 1, 1, 1 };
         const std::uint64_t n = res.GetRes(0);
-        if (n && (!res.GetBuffer() || !qv::IsValidType(res.GetType())))
-            throw "invalid value";
-        TypeConverter c;
-        if (n)
-            c.Init(qv::kTypeI4, res.GetType());
         for (std::uint64_t k = 0; k < n && k < std::uint64_t(kAxisCount); ++k)
-            c.Convert(&box[k],
-                static_cast<const char*>(res.GetBuffer()) + k * std::uint64_t(res.GetElementSize()));
-        const std::int32_t options = firstInt32(*arguments[1]);
+            box[k] = SizeArgument32(res, k, kBoxTooLarge);
+        const std::int32_t options = FirstInt32(*arguments[1]);
         if (std::uint32_t(options) > 3)
             throw "invalid i,q,mag,phase; must be between 0 and 3";
         MedianFilterCircular(*NewResult(result, temporaries), d0, box[0], box[1], box[2], box[3],
@@ -128,7 +109,7 @@ int EvalDilate(COstData** result, CDataSpace* temporaries, COstData** arguments,
 {
     SetFunction("dilate()");
     return MessageStyle([&] {
-        const bool circular = firstInt32(*arguments[0]) != 0;
+        const bool circular = FirstInt32(*arguments[0]) != 0;
         Dilate(*NewResult(result, temporaries), *arguments[2], *arguments[1], circular);
         return 0;
     });
@@ -138,7 +119,7 @@ int EvalErode(COstData** result, CDataSpace* temporaries, COstData** arguments, 
 {
     SetFunction("erode()");
     return MessageStyle([&] {
-        const bool circular = firstInt32(*arguments[0]) != 0;
+        const bool circular = FirstInt32(*arguments[0]) != 0;
         Erode(*NewResult(result, temporaries), *arguments[2], *arguments[1], circular);
         return 0;
     });

@@ -168,16 +168,12 @@ int stuffStep(COstData** result, CDataSpace* temporaries, COstData** arguments, 
     });
 }
 
-#define QV_STEP_TABLE(name, step)                                                                  \
-    constexpr EvalHandler name[kAxisCount]                                                         \
-        = { step<0>, step<1>, step<2>, step<3>, step<4>, step<5> };
 QV_STEP_TABLE(kPadSteps, padStep)
 QV_STEP_TABLE(kPadsimSteps, padsimStep)
 QV_STEP_TABLE(kShiftSteps, shiftStep)
 QV_STEP_TABLE(kFlipSteps, flipStep)
 QV_STEP_TABLE(kTileSteps, tileStep)
 QV_STEP_TABLE(kStuffSteps, stuffStep)
-#undef QV_STEP_TABLE
 
 } // namespace
 

@@ -12,7 +12,6 @@
 #include "arrayops/frame/transpose_diag.h"
 #include "core/data_space.h"
 #include "core/ost_data.h"
-#include "core/type_convert.h"
 
 #include <cstring>
 #include <string>
@@ -21,16 +20,22 @@ namespace {
 
 using namespace qv::lang;
 
-// Element k of a (any type, first component) as a 32-bit integer by the element engine.
-std::int32_t int32At(const COstData& a, std::uint64_t k)
+// Reads the new sizes of reshape or shape; a failure is traced with number, and its message is
+// the thrown text (a size of 2^31 or more) or failedText. 0 on success.
+template <class F>
+int readSizes(const char* where, int number, const char* failedText, F&& read)
 {
-    if (!a.GetBuffer() || k >= a.GetCount() || !qv::IsValidType(a.GetType()))
-        throw "invalid value";
-    std::int32_t v = 0;
-    TypeConverter c;
-    c.Init(qv::kTypeI4, a.GetType());
-    c.Convert(&v, static_cast<const char*>(a.GetBuffer()) + k * std::uint64_t(a.GetElementSize()));
-    return v;
+    try {
+        read();
+        return 0;
+    } catch (const char* text) {
+        HistoryCheck(where, number);
+        SetText(eval_err_message, text ? text : failedText);
+    } catch (...) {
+        HistoryCheck(where, number);
+        SetText(eval_err_message, failedText);
+    }
+    return 1;
 }
 
 // The common work of reshape and shape: the first m elements of d0 under six new sizes.
@@ -133,14 +138,12 @@ int EvalReshape(COstData** result, CDataSpace* temporaries, COstData** arguments
 {
     SetFunction("reshape()");
     std::int32_t sizes[kAxisCount] = { 1, 1, 1, 1, 1, 1 };
-    try {
+    const auto read = [&] {
         for (int k = 0; k + 1 < count && k < kAxisCount; ++k)
-            sizes[k] = int32At(*arguments[count - 2 - k], 0);
-    } catch (...) {
-        HistoryCheck("eval_reshape", 12261);
-        SetText(eval_err_message, "reshape() failed");
+            sizes[k] = SizeArgument32(*arguments[count - 2 - k]);
+    };
+    if (readSizes("eval_reshape", 12261, "reshape() failed", read))
         return 1;
-    }
     return reshapeTo("reshape", 12244, 12261, sizes, result, temporaries, *arguments[count - 1]);
 }
 
@@ -149,15 +152,13 @@ int EvalShape(COstData** result, CDataSpace* temporaries, COstData** arguments, 
     SetFunction("shape()");
     std::int32_t sizes[kAxisCount] = { 1, 1, 1, 1, 1, 1 };
     const COstData& list = *arguments[0];
-    try {
+    const auto read = [&] {
         const std::uint64_t n = list.GetRes(0);
         for (std::uint64_t k = 0; k < n && k < kAxisCount; ++k)
-            sizes[k] = int32At(list, k);
-    } catch (...) {
-        HistoryCheck("eval_shape", 12296);
-        SetText(eval_err_message, "shape() failed");
+            sizes[k] = SizeArgument32(list, k);
+    };
+    if (readSizes("eval_shape", 12296, "shape() failed", read))
         return 1;
-    }
     return reshapeTo("shape", 12288, 12296, sizes, result, temporaries, *arguments[1]);
 }
 

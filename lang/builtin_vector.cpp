@@ -43,12 +43,8 @@ template <int A> int crossStep(COstData** r, CDataSpace* t, COstData** a, int n)
     return vectorStep<A, true>(r, t, a, n);
 }
 
-#define QV_STEP_TABLE(name, step)                                                                  \
-    constexpr EvalHandler name[kAxisCount]                                                         \
-        = { step<0>, step<1>, step<2>, step<3>, step<4>, step<5> };
 QV_STEP_TABLE(kDotSteps, dotStep)
 QV_STEP_TABLE(kCrossSteps, crossStep)
-#undef QV_STEP_TABLE
 
 // The workers of an axis pair a < b.
 struct PairWorkers {

@@ -10,6 +10,7 @@
 #include "lang/functions.h"
 
 #include <string>
+#include <utility>
 
 class COstData;
 class CDataSpace;
@@ -48,11 +49,18 @@ std::string StepText(const char* name, int axis);
 
 // Sizes that a built-in takes as signed 32-bit numbers: the value at index i of the argument
 // (the real part of a complex one), truncated toward zero; one of 2^31 or more throws
-// kSizeTooLarge rather than reaching the allocator changed; one of -2^31 or less reads as
+// tooLarge rather than reaching the allocator changed; one of -2^31 or less reads as
 // INT32_MIN and NaN as 0, which the callers refuse as not positive. Throws "invalid value"
 // for an array without that element.
 inline constexpr const char* kSizeTooLarge = "resolution must be less than 2^31";
-std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i = 0);
+inline constexpr const char* kBoxTooLarge = "box size must be less than 2^31";
+std::int32_t SizeArgument32(
+    const COstData& argument, std::uint64_t i = 0, const char* tooLarge = kSizeTooLarge);
+
+// The first element of a scalar argument as a 32-bit integer or a float (the real part of a
+// complex one); throws "invalid value" for an array without elements.
+std::int32_t FirstInt32(const COstData& argument);
+float FirstFloat(const COstData& argument);
 
 // An empty array of the temporaries space, stored in the result slot before any work;
 // throws "out of memory" when none can be made.
@@ -80,33 +88,28 @@ template <class F> int MessageStyleStep(F&& body)
     });
 }
 
-// History style: a thrown text is appended to the history on a line of its own, anything
-// else the line "<failureName>() failed"; the message is left as it is; 1.
-template <class F> int HistoryStyle(const char* failureName, F&& body)
-{
-    try {
-        return body();
-    } catch (const char* text) {
-        qv::HistoryPrint(text ? text : "", true);
-    } catch (...) {
-        qv::FailureLine(failureName);
-    }
-    return 1;
-}
+// The report of the history styles: a thrown text (thrown non-null) is appended to the
+// history on a line of its own, any other failure the line "<display> failed"; the same reason
+// becomes the message, so the status line shows it too. Answers 1.
+int HistoryFailure(const char* thrown, const char* display);
 
-// History style of the per-axis steps: as HistoryStyle, the line for anything else being the
-// step's display text followed by " failed\r\n".
+// History style of the per-axis steps: a failure of the body is reported by HistoryFailure
+// with the step's display text; 1.
 template <class F> int StepHistoryStyle(const char* display, F&& body)
 {
     try {
         return body();
     } catch (const char* text) {
-        qv::HistoryPrint(text ? text : "", true);
+        return HistoryFailure(text ? text : "", display);
     } catch (...) {
-        const std::string line = std::string(display) + " failed\r\n";
-        qv::HistoryPrint(line.c_str(), true);
+        return HistoryFailure(nullptr, display);
     }
-    return 1;
+}
+
+// History style: as StepHistoryStyle, the failure line naming "<failureName>()".
+template <class F> int HistoryStyle(const char* failureName, F&& body)
+{
+    return StepHistoryStyle((std::string(failureName) + "()").c_str(), std::forward<F>(body));
 }
 
 // Unguarded: what the body throws leaves the handler; a worker that reports for itself
@@ -131,6 +134,14 @@ struct NoAxisReport {
 // The first axis (x, y, z, t, u, v) the direction selects; none: writes the report and
 // answers -1.
 int FirstSelectedAxis(const COstData* direction, const NoAxisReport& none);
+
+// The table of a built-in's per-axis steps step<0, ...> .. step<5, ...> (x .. v), the
+// template arguments after the axis given after the step's name.
+#define QV_STEP_TABLE(name, step, ...)                                                             \
+    constexpr EvalHandler name[kAxisCount] = { step<0 __VA_OPT__(, ) __VA_ARGS__>,                 \
+        step<1 __VA_OPT__(, ) __VA_ARGS__>, step<2 __VA_OPT__(, ) __VA_ARGS__>,                    \
+        step<3 __VA_OPT__(, ) __VA_ARGS__>, step<4 __VA_OPT__(, ) __VA_ARGS__>,                    \
+        step<5 __VA_OPT__(, ) __VA_ARGS__> };
 
 // One-axis dispatch: copies display into eval_err_function and runs the step of the first
 // selected axis with the built-in's arguments less the direction (the direction is the first

@@ -93,7 +93,9 @@ int CEval::CallFunction(Cell index)
     COstData* result = nullptr;
     const int status = row.handler(&result, m_temporaries, arguments.data(), count);
     Pop(); // the argument-list marker
-    if (status == 0)
-        return PushData(result);
-    return status;
+    if (status != 0)
+        return status;
+    if (!result)
+        m_emptyCall = row.name;
+    return PushData(result);
 }

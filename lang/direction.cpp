@@ -68,7 +68,7 @@ void SetFunction(const char* display)
     SetText(eval_err_function, display);
 }
 
-std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i)
+std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i, const char* tooLarge)
 {
     if (!argument.GetBuffer() || argument.GetCount() <= i || !qv::IsValidType(argument.GetType()))
         throw "invalid value";
@@ -82,10 +82,34 @@ std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i)
     if (std::isnan(v))
         return 0;
     if (v >= 2147483648.0)
-        throw kSizeTooLarge;
+        throw tooLarge;
     if (v <= -2147483648.0)
         return INT32_MIN;
     return static_cast<std::int32_t>(v);
+}
+
+namespace {
+void requireElement(const COstData& argument)
+{
+    if (!argument.GetBuffer() || argument.GetCount() == 0 || !qv::IsValidType(argument.GetType()))
+        throw "invalid value";
+}
+} // namespace
+
+std::int32_t FirstInt32(const COstData& argument)
+{
+    requireElement(argument);
+    std::int32_t v = 0;
+    argument.CopyToInt32(&v);
+    return v;
+}
+
+float FirstFloat(const COstData& argument)
+{
+    requireElement(argument);
+    float v = 0;
+    argument.CopyToFloat(&v);
+    return v;
 }
 
 std::string StepText(const char* name, int axis)
@@ -104,6 +128,19 @@ COstData* NewResult(COstData** result, CDataSpace* temporaries)
     if (!r)
         throw "out of memory";
     return r;
+}
+
+int HistoryFailure(const char* thrown, const char* display)
+{
+    if (thrown) {
+        qv::HistoryPrint(thrown, true);
+        SetText(eval_err_message, *thrown ? thrown : "unknown error");
+        return 1;
+    }
+    const std::string reason = std::string(display) + " failed";
+    qv::HistoryPrint((reason + "\r\n").c_str(), true);
+    SetText(eval_err_message, reason.c_str());
+    return 1;
 }
 
 void HistoryCheck(const char* where, int number)

@@ -2,6 +2,7 @@
 
 #include "core/elementwise.h"
 #include "core/host.h"
+#include "lang/tokens.h"
 
 #include <cstdio>
 #include <new>
@@ -43,8 +44,28 @@ void CEval::Bind(const GrammarTables* tables, const GrammarAction* actions)
     m_actions = actions;
 }
 
+namespace {
+// Counts the failures that set their own place (Fail, StackOverflow).
+unsigned g_placedFailures = 0;
+} // namespace
+
+unsigned CEval::PlacedFailures()
+{
+    return g_placedFailures;
+}
+
+void CEval::PlaceInScript(unsigned placedBefore)
+{
+    if (!m_fileName || g_placedFailures != placedBefore)
+        return;
+    ++g_placedFailures; // the calling scripts keep this place
+    eval_err_file = m_fileName;
+    eval_err_text = m_tokenStart ? m_tokenStart : "";
+}
+
 int CEval::Fail(const char* function, const char* message)
 {
+    ++g_placedFailures;
     if (m_fileName)
         eval_err_file = m_fileName;
     eval_err_text = m_tokenStart ? m_tokenStart : "";
@@ -57,6 +78,8 @@ int CEval::FailPop(const char* function)
 {
     if (m_indexFailed)
         return 1;
+    if (!m_noValueOf.empty())
+        return Fail(function, (m_noValueOf + " gives no value").c_str());
     return Fail(function, "internal error, data not on stack");
 }
 
@@ -100,15 +123,8 @@ int CEval::Eval(COstData** result)
     }
 
     int status = parse();
-
-    // A subscripted name left as the run's value is applied while its name still lives, so a
-    // bad subscript fails the run rather than leaving no value behind a success.
-    if (status == 0 && !m_skip && Peek(0) == VAL_INDEX) {
-        if (COstData* value = PopData())
-            status = PushData(value);
-        else if (m_indexFailed)
-            status = 1;
-    }
+    if (status == 0)
+        status = ApplyTrailingIndex();
 
     CDataSpace& global = qv::globalDataSpace();
     global.PurgeAliases();
@@ -122,8 +138,26 @@ int CEval::Eval(COstData** result)
     return status;
 }
 
+int CEval::ApplyTrailingIndex()
+{
+    if (m_skip || Peek(0) != VAL_INDEX)
+        return 0;
+    if (COstData* value = PopData())
+        return PushData(value);
+    return m_indexFailed ? 1 : 0;
+}
+
+int CEval::EndLine()
+{
+    if (ApplyTrailingIndex())
+        return 1;
+    ClearTemporaries();
+    return 0;
+}
+
 int CEval::StackOverflow()
 {
+    ++g_placedFailures;
     if (m_fileName)
         eval_err_file = m_fileName;
     eval_err_text = m_tokenStart ? m_tokenStart : "";
@@ -192,12 +226,21 @@ CEval::Cell CEval::Peek(int i) const
 COstData* CEval::PopData()
 {
     m_indexFailed = 0;
+    m_noValueOf.clear();
     while (m_count >= 2) {
         Cell tag = m_stack[m_count - 1];
         if (tag == VAL_DATA) {
             auto* array = reinterpret_cast<COstData*>(m_stack[m_count - 2]);
             m_count -= 2;
+            // A built-in that makes no array (printf, free, ...) leaves an empty value.
+            if (!array && m_emptyCall)
+                m_noValueOf = std::string(m_emptyCall) + "()";
             return IsLiveData(this, array) ? array : nullptr;
+        }
+        // A script call leaves its entry instead of a value.
+        if (tag == tok::SCRIPT_ID) {
+            m_noValueOf = ScriptCallName(m_stack[m_count - 2]);
+            return nullptr;
         }
         if (tag != VAL_INDEX)
             return nullptr;

@@ -114,10 +114,16 @@ public:
     int StackCount() const { return m_count; }
     int StackCapacity() const { return m_capacity; }
     void ClearTemporaries();
+    // A subscripted name left as a line's value is applied while its subscripts and its name
+    // still live, so a bad subscript fails the run with its own reason; 0 when there is none.
+    int ApplyTrailingIndex();
+    // The end of a ";"-terminated line of the line grammar: its trailing subscript is applied,
+    // then its intermediate arrays are freed (the line then leaves no value).
+    int EndLine();
 
     // Subscripts and size suffixes (subscript.cpp).
     int Array(COstData* array);
-    int IndexXyzt(IndexRange& range, std::uint64_t last);
+    int IndexXyzt(IndexRange& range, std::uint64_t size);
     int ArrayXyzt(COstData* array, const IndexRange ranges[6]);
     int DataInfo(COstData* array);
 
@@ -149,6 +155,8 @@ public:
     // global data space. Neither leaves a value for the caller.
     int RunScript(Cell item);
     int RunScriptLines(Cell item);
+    // The name of a script call as the messages show it ("run.txt()").
+    static std::string ScriptCallName(Cell item);
     // Reads the script file of item from the script folder; this interpreter keeps the text.
     int LoadScript(Cell item, const char** text);
     // The header of a called script: its formals become aliases of the caller's arguments.
@@ -174,9 +182,14 @@ public:
 
     // Sets the four error texts (file and at-text from this interpreter) and answers 1.
     int Fail(const char* function, const char* message);
+    // Operators and built-ins report only their name and message. Inside a script file, a
+    // failure that set no place of its own since placedBefore (a count of PlacedFailures) gets
+    // the script's name and the place it stopped at, as Fail would give.
+    static unsigned PlacedFailures();
+    void PlaceInScript(unsigned placedBefore);
     // The failure after a PopData that gave no value: a subscript that failed to apply keeps
-    // its own reason ("index > resolution", ...); anything else is a value missing from the
-    // stack. Answers 1.
+    // its own reason ("index > resolution", ...); a call that makes no value (printf, a script
+    // call) is named; anything else is a value missing from the stack. Answers 1.
     int FailPop(const char* function);
     // Whether the last PopData gave no value because a subscript failed to apply.
     bool PopFailedInSubscript() const { return m_indexFailed != 0; }
@@ -241,6 +254,10 @@ private:
     int m_skip = 0;
     int m_abort = 0;
     int m_indexFailed = 0; // the last PopData failed in applying subscripts
+    // The call whose missing value the last PopData met ("printf()", "run.txt()"); empty
+    // otherwise. m_emptyCall names the last built-in that gave no value.
+    std::string m_noValueOf;
+    const char* m_emptyCall = nullptr;
 
     const GrammarTables* m_tables = nullptr;
     const GrammarAction* m_actions = nullptr;

@@ -49,8 +49,11 @@ int buildList(CEval* eval, COstData** elements, int count, int axis, bool interl
             return eval->Fail(name, "out of memory");
     COstData* result = eval->Temporaries()->NewData(
         type, sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5], "");
-    if (!result || !result->GetBuffer())
+    if (!result || (total && !result->GetBuffer()))
         return eval->Fail(name, "out of memory");
+    // Members without elements join to a list without elements.
+    if (total == 0)
+        return eval->PushData(result);
 
     // A slice is the block of one position on the list axis: the elements of the axes before.
     std::uint64_t inner = 1, outer = 1;
@@ -69,6 +72,8 @@ int buildList(CEval* eval, COstData** elements, int count, int axis, bool interl
             for (int k = count - 1; k >= 0; --k) {
                 const COstData* e = elements[k];
                 const std::uint64_t n = e->GetRes(axis) * inner;
+                if (n == 0)
+                    continue; // a member without elements
                 const std::int64_t inBytes = e->GetElementSize();
                 const char* in = static_cast<const char*>(e->GetBuffer()) + o * n * inBytes;
                 qv::ConvertRunFor(e->GetType(), type)(out, in, outBytes, inBytes, n);

@@ -4,6 +4,7 @@
 
 #include "arrayops/matrix/matrix_inverse.h"
 #include "arrayops/matrix/matrix_product.h"
+#include "lang/builtins.h"
 #include "lang/eval.h"
 #include "lang/tokens.h"
 
@@ -11,6 +12,7 @@
 
 namespace {
 
+using qv::lang::SetText;
 using MatrixWorker = void (*)(COstData& result, const COstData& d0, const COstData& d1);
 
 // ORDER: the pair order of the tokens STAR_XY .. STAR_VU and DIV_XY .. DIV_VU.
@@ -25,11 +27,6 @@ const MatrixWorker kDiv[30] = {MatrixDivXy, MatrixDivXz, MatrixDivXt, MatrixDivX
     nullptr, MatrixDivYz, MatrixDivYt, MatrixDivYu, MatrixDivYv, nullptr, nullptr, MatrixDivZt,
     MatrixDivZu, MatrixDivZv, nullptr, nullptr, nullptr, MatrixDivTu, MatrixDivTv, nullptr,
     nullptr, nullptr, nullptr, MatrixDivUv, nullptr, nullptr, nullptr, nullptr, nullptr};
-
-[[gnu::noinline]] void setText(std::string& target, const std::string& text)
-{
-    target = text;
-}
 
 } // namespace
 
@@ -53,19 +50,12 @@ int MatrixOp(CEval* eval, bool divide)
     const MatrixWorker worker = (divide ? kDiv : kMul)[pair];
     if (!worker) {
         // No worker computes a reversed pair: fail rather than hand on an untyped value.
-        setText(eval_err_function, std::string(divide ? "/" : "*") + kPairNames[pair]);
-        setText(eval_err_message, "invalid direction");
+        SetText(eval_err_function, (std::string(divide ? "/" : "*") + kPairNames[pair]).c_str());
+        SetText(eval_err_message, "invalid direction");
         return 1;
     }
-    try {
-        worker(*result, *a, *b);
-    } catch (const char* text) {
-        setText(eval_err_message, text ? text : "");
+    if (qv::lang::MessageStyleStep([&] { worker(*result, *a, *b); }))
         return 1;
-    } catch (...) {
-        setText(eval_err_message, "unknown error");
-        return 1;
-    }
     return eval->PushData(result);
 }
 

@@ -43,6 +43,12 @@ int runNested(CEval* parent, const char* text, const char* fileName)
 
 } // namespace
 
+std::string CEval::ScriptCallName(Cell item)
+{
+    const CScriptItem* script = liveItem(item);
+    return (script ? script->name : std::string("script")) + "()";
+}
+
 int CEval::LoadScript(Cell item, const char** text)
 {
     CScriptItem* script = liveItem(item);
@@ -124,12 +130,16 @@ int CEval::PassArgs()
     while (Peek(0) != tok::OPEN_PAREN) {
         if (parent->Peek(0) == tok::OPEN_PAREN)
             break;
+        const bool valueEntry = parent->Peek(0) == VAL_DATA;
         COstData* formal = PopData();
         COstData* argument = parent->PopData();
         // A subscripted argument is applied here, in the caller; a bad subscript keeps its
         // own reason.
         if (formal && !argument && parent->m_indexFailed)
             return 1;
+        // An argument that a call without a value left: named as such.
+        if (formal && !argument && valueEntry && !parent->m_noValueOf.empty())
+            return Fail("PassArgs()", (parent->m_noValueOf + " gives no value").c_str());
         if (!formal || !argument)
             return Fail("PassArgs()", "internal error, data not on stack");
         formal->SetAlias(argument);

@@ -21,16 +21,23 @@ int CEval::Array(COstData* array)
     const Cell n = Pop() - VAL_INDEX;
     if (n < 0 || n > 6)
         return Fail("Array()", "too many dimensions");
+    // A name never assigned has no sizes to check against: its copy fails below.
+    const bool typed = qv::IsValidType(array->GetType());
     IndexRange ranges[6];
-    for (int a = 0; a < 6; ++a)
-        ranges[a] = {0, array->GetRes(a) - 1, 1};
+    std::uint64_t sizes[6];
+    for (int a = 0; a < 6; ++a) {
+        sizes[a] = typed ? array->GetRes(a) : UINT64_MAX;
+        // An axis of size 0 taken whole selects nothing (ArrayXyzt counts it as 0).
+        ranges[a] = {0, sizes[a] ? sizes[a] - 1 : 0, 1};
+    }
     for (int a = static_cast<int>(n) - 1; a >= 0; --a)
-        if (IndexXyzt(ranges[a], array->GetRes(a) - 1))
+        if (IndexXyzt(ranges[a], sizes[a]))
             return 1;
     return ArrayXyzt(array, ranges);
 }
 
-int CEval::IndexXyzt(IndexRange& range, std::uint64_t last)
+// Every bound is checked as "below size", so an axis of size 0 refuses every index.
+int CEval::IndexXyzt(IndexRange& range, std::uint64_t size)
 {
     const char* const name = "IndexXyzt()";
     const Cell kind = Pop();
@@ -57,29 +64,29 @@ int CEval::IndexXyzt(IndexRange& range, std::uint64_t last)
     case 1:
         if (pop(&a))
             return 1;
-        if (a > last)
+        if (a >= size)
             return Fail(name, "index > resolution");
         range = {a, a, 1};
         return 0;
     case 2:
         if (pop(&b) || pop(&a))
             return 1;
-        if (b > last)
+        if (b >= size)
             return Fail(name, "end index > resolution");
-        if (a > last)
+        if (a >= size)
             return Fail(name, "start index > resolution");
         range = {a, b, a < b ? 1 : -1};
         return 0;
     case 3:
         if (pop(&b) || pop(&i) || pop(&a))
             return 1;
-        if (b > last)
+        if (b >= size)
             return Fail(name, "end index > resolution");
-        if (i < 0 && static_cast<std::uint64_t>(-static_cast<std::int64_t>(i)) > last)
+        if (i < 0 && static_cast<std::uint64_t>(-static_cast<std::int64_t>(i)) >= size)
             return Fail(name, "inc < -resolution");
-        if (i > 0 && static_cast<std::uint64_t>(i) > last)
+        if (i > 0 && static_cast<std::uint64_t>(i) >= size)
             return Fail(name, "inc > resolution");
-        if (a > last)
+        if (a >= size)
             return Fail(name, "start index > resolution");
         // A step of 0 never ends, and a step down from below the end never reaches it.
         if (i == 0 || (i < 0 && a < b))
@@ -94,10 +101,17 @@ int CEval::IndexXyzt(IndexRange& range, std::uint64_t last)
 int CEval::ArrayXyzt(COstData* array, const IndexRange ranges[6])
 {
     const char* const name = "ArrayXyzt()";
+    if (!qv::IsValidType(array->GetType()))
+        return Fail(name, "out of memory");
     std::uint64_t counts[6];
     std::uint64_t total = 1;
     for (int a = 0; a < 6; ++a) {
         const IndexRange& r = ranges[a];
+        // Only a whole axis gets past the index checks on an axis of size 0.
+        if (array->GetRes(a) == 0) {
+            counts[a] = total = 0;
+            continue;
+        }
         const std::int64_t span
             = static_cast<std::int64_t>(r.end) - static_cast<std::int64_t>(r.start);
         const std::int64_t count = span / r.increment + 1;
@@ -108,8 +122,10 @@ int CEval::ArrayXyzt(COstData* array, const IndexRange ranges[6])
     }
     COstData* result = m_temporaries->NewData(array->GetType(), counts[0], counts[1], counts[2],
         counts[3], counts[4], counts[5], "");
-    if (!result || !result->GetBuffer())
+    if (!result || (total && !result->GetBuffer()))
         return Fail(name, "out of memory");
+    if (total == 0)
+        return PushData(result);
 
     const auto bytes = static_cast<std::size_t>(array->GetElementSize());
     char* out = static_cast<char*>(result->GetBuffer());

@@ -5,8 +5,9 @@
 // A worker takes its destination first (an empty array made by the caller), then its sources,
 // then scalars. Status workers answer 0 or 1 and leave the reason of a failure in
 // eval_err_message; throwing workers let a constant text (const char*) leave as an exception.
-// The catch styles below wrap a worker's body; each handler prints its own source line, or
-// the worker's fixed number where it has one.
+// The catch styles below wrap a worker's body; a traced failure prints the worker's fixed
+// number where it has one, else the source line of the worker's call of the style (their
+// last parameter, whose default __builtin_LINE() is the line of the call).
 
 #include <string>
 #include <utility>
@@ -31,15 +32,16 @@ void FailureLine(const char* worker);
 
 // status-traced: a thrown text and any other failure are traced; the message becomes the text
 // (empty for a null text) or the fixed text; answers 1. The body answers 0 or 1 itself.
-template <class F> int CatchStatusTraced(const char* worker, const char* fixed, F&& body)
+template <class F> int CatchStatusTraced(const char* worker, const char* fixed, F&& body,
+    int callLine = __builtin_LINE())
 {
     try {
         return body();
     } catch (const char* text) {
-        TraceCaught(worker, __LINE__);
+        TraceCaught(worker, callLine);
         eval_err_message = text ? text : "";
     } catch (...) {
-        TraceCaught(worker, __LINE__);
+        TraceCaught(worker, callLine);
         eval_err_message = fixed;
     }
     return 1;
@@ -59,12 +61,13 @@ template <class F> int CatchStatusQuiet(const char* fixed, F&& body)
 }
 
 // status-memory: every failure is traced and reported as "out of memory".
-template <class F> int CatchStatusMemory(const char* worker, F&& body)
+template <class F> int CatchStatusMemory(const char* worker, F&& body,
+    int callLine = __builtin_LINE())
 {
     try {
         return body();
     } catch (...) {
-        TraceCaught(worker, __LINE__);
+        TraceCaught(worker, callLine);
         eval_err_message = "out of memory";
     }
     return 1;
@@ -82,10 +85,11 @@ template <class F> decltype(auto) CatchThrowingTraced(const char* worker, int nu
     }
 }
 
-// The same for a worker without a fixed number: the trace names the handler's line.
-template <class F> decltype(auto) CatchThrowingTraced(const char* worker, F&& body)
+// The same for a worker without a fixed number: the trace names the line of the call.
+template <class F> decltype(auto) CatchThrowingTraced(const char* worker, F&& body,
+    int callLine = __builtin_LINE())
 {
-    return CatchThrowingTraced(worker, __LINE__, std::forward<F>(body));
+    return CatchThrowingTraced(worker, callLine, std::forward<F>(body));
 }
 
 // throwing-failure-line: the failure line is written and the failure goes on unchanged.

@@ -104,28 +104,39 @@ std::vector<Entry> Entries()
     return entries;
 }
 
+// The direction forms the interpreter reads (its axis tests): a text naming axes by letter
+// or digit, or "a" for all of them; or a number, 1 to 6 for one axis, 0 for all.
+#define QV_AXIS_FORMS                                                                              \
+    "a text naming axes by their letters \"x\", \"y\", \"z\", \"t\", \"u\", \"v\" or their "      \
+    "digits \"1\" to \"6\", or \"a\" for every axis; or a number, 1 to 6 for one axis and 0 for "   \
+    "every axis"
+
 const char* DirectionText(int kind)
 {
     switch (kind) {
     case kDirAxis:
-        return "the first argument names the direction, axes among \"x\", \"y\", \"z\" "
-               "and \"t\" (see its description for one or several)";
+        return "the first argument names the direction: " QV_AXIS_FORMS
+               " (see its description for one or several)";
     case kDirRadial:
-        return "the first argument names the axis \"x\", \"y\", \"z\", \"t\", the radial plane "
-               "\"r\" or the spherical volume \"s\"";
+        return "the first argument names the direction: " QV_AXIS_FORMS
+               "; also \"r\" for the radial plane or \"s\" for the spherical volume";
     case kDirPair:
-        return "the first argument names two axes, such as \"xy\"";
+        return "the first argument names two axes by their letters or digits, such as \"xy\" "
+               "or \"13\"; \"a\" and the number 0 take x and y";
     default:
         return nullptr;
     }
 }
+#undef QV_AXIS_FORMS
 
 std::string Plural(int n, const char* word)
 {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-void WriteEntry(std::ostream& out, const Entry& e)
+// Writes the entry of a base row and its per-axis rows; false (and a message on stderr) when
+// the table names fewer arguments than the row takes.
+bool WriteEntry(std::ostream& out, const Entry& e)
 {
     const EvalFunc& f = eval_functions[e.row];
     const std::string name = NameOf(f);
@@ -162,10 +173,15 @@ void WriteEntry(std::ostream& out, const Entry& e)
         call = (args.size() > 0 ? args[0].first : "d0") + " " + name + " "
             + (args.size() > 1 ? args[1].first : "d1");
     } else {
+        if (help && args.size() < std::size_t(f.maxArgs)) {
+            std::cerr << "make_reference: the help of " << name << " names " << args.size()
+                      << " of its " << f.maxArgs << " arguments\n";
+            return false;
+        }
         call = name + "(";
         for (int a = 0; a < f.maxArgs; ++a) {
             std::string label
-                = std::size_t(a) < args.size() ? args[a].first : "arg" + std::to_string(a + 1);
+                = std::size_t(a) < args.size() ? args[a].first : "d" + std::to_string(a);
             if (a >= f.minArgs)
                 label = "[" + label + "]";
             call += (a ? ", " : "") + label;
@@ -214,9 +230,10 @@ void WriteEntry(std::ostream& out, const Entry& e)
     else if (!help)
         out << "<p class=\"note\">No description in the built-in table yet.</p>\n";
     out << "</div>\n";
+    return true;
 }
 
-void WriteReference(std::ostream& out)
+bool WriteReference(std::ostream& out)
 {
     const std::vector<Entry> entries = Entries();
     out << "<p class=\"index\">";
@@ -227,7 +244,9 @@ void WriteReference(std::ostream& out)
     }
     out << "</p>\n";
     for (const Entry& e : entries)
-        WriteEntry(out, e);
+        if (!WriteEntry(out, e))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -247,7 +266,8 @@ int main(int argc, char** argv)
     bool placed = false;
     for (std::string line; std::getline(in, line);) {
         if (line == kMarker) {
-            WriteReference(page);
+            if (!WriteReference(page))
+                return 1;
             placed = true;
         } else {
             page << line << "\n";

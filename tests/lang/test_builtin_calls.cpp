@@ -602,7 +602,7 @@ TEST_F(DataBuiltinTest, FreeClosesTheViewAndDeletesTheArray)
 
     o = Run("y = free(other);");
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.message, "internal error, data not on stack");
+    EXPECT_EQ(o.message, "free() gives no value");
     EXPECT_EQ(space_.FindData("other"), nullptr);
     windows_.DelData(item);
 }
@@ -677,12 +677,13 @@ TEST_F(DataBuiltinTest, RandomDataFailuresReportToTheHistory)
         const char* message;
         std::vector<std::string> lines;
     } cases[] = {
-        // rand and srand leave the message as it was.
-        {"rand({4, -2})", "", {"resolution must be positive"}},
-        {"srand(x{3, 0}, 7)", "", {"resolution must be positive"}},
-        {"noise(\"uniform\", .2, x{8})", "noise() failed",
+        // The reason goes to the history and to the status line.
+        {"rand({4, -2})", "resolution must be positive", {"resolution must be positive"}},
+        {"srand(x{3, 0}, 7)", "resolution must be positive", {"resolution must be positive"}},
+        {"noise(\"uniform\", .2, x{8})", "unknown distribution: use gauss or normal",
             {"error caught: NoiseNormal:", "error caught: EvalNoise:", "7910"}},
-        {"noise(\"gauss\", .2, {8, -1})", "noise() failed", {"error caught: EvalNoise:", "7910"}},
+        {"noise(\"gauss\", .2, {8, -1})", "resolution must be positive",
+            {"error caught: EvalNoise:", "7910"}},
     };
     for (const auto& c : cases) {
         rec_->history.clear();
@@ -767,7 +768,7 @@ TEST_F(DataBuiltinTest, SetRoiBuiltinsDefineRoisAsIfDrawn)
         {"set2droi(corners, corners)", "invalid roi type"},
         {"set2droi(\"x\", one)", "x resolution must be at least 2"},
         {"set1droi(one)", "x resolution must be at least 2"},
-        {"v = set1droi({1, 2});", "internal error, data not on stack"},
+        {"v = set1droi({1, 2});", "set1droi() gives no value"},
     };
     for (const auto& f : failures) {
         o = Run(f.text);
@@ -831,16 +832,16 @@ TEST_F(DataBuiltinTest, SizesOf2To31OrMoreAreRefusedOrKeptWhole)
         std::string historyLine; // a line the history must hold ("" for none)
     } cases[] = {
         // 32-bit sizes: a float, an exact power of two, a 64-bit integer array, a list entry.
-        {"tile('x', b, 3e9)", "", tooLarge},
-        {"tile('y', b, 2147483648.)", "", tooLarge},
-        {"tile('z', b, big)", "", tooLarge},
-        {"tile('y', b, 4294967297.)", "", tooLarge},
+        {"tile('x', b, 3e9)", tooLarge, tooLarge},
+        {"tile('y', b, 2147483648.)", tooLarge, tooLarge},
+        {"tile('z', b, big)", tooLarge, tooLarge},
+        {"tile('y', b, 4294967297.)", tooLarge, tooLarge},
         {"tile('x', b, wraps)", "resolution must be positive", "10524"},
         {"interp('x', b, 4294967297.)", tooLarge, ""},
-        {"rand(x{4294967297., 2})", "", tooLarge},
-        {"rand(x{2, 3e9})", "", tooLarge},
-        {"srand(x{3e9}, 7)", "", tooLarge},
-        {"noise(\"gauss\", .2, x{4, 3e9})", "noise() failed", "7910"},
+        {"rand(x{4294967297., 2})", tooLarge, tooLarge},
+        {"rand(x{2, 3e9})", tooLarge, tooLarge},
+        {"srand(x{3e9}, 7)", tooLarge, tooLarge},
+        {"noise(\"gauss\", .2, x{4, 3e9})", tooLarge, "7910"},
         // 64-bit sizes: 2^62 along one axis of a complex array is 2^67 bytes, which a size cut
         // to 32 bits would not be.
         {"pad('y', b, 4611686018427387904.)", "out of memory", ""},

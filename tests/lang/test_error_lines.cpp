@@ -7,6 +7,8 @@
 #include "tests/support/recording_host.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace qv::test {
 namespace {
@@ -24,6 +26,21 @@ protected:
         Make("k", kTypeI2, {6}, {0, 1, 2, 3, 4, 5});
     }
     COstData* w_ = nullptr;
+
+    // Runs a failing text; the history entry after the trace label (the trace's number), or ""
+    // when there is none.
+    std::string TraceNumber(const char* text, const char* label)
+    {
+        RecordingHostScope host;
+        EXPECT_EQ(Run(text).status, 1) << text;
+        const std::vector<std::string>& h = host->history;
+        const auto at = std::find(h.begin(), h.end(), label);
+        if (at == h.end() || at + 1 == h.end()) {
+            ADD_FAILURE() << text << ": no " << label << " in " << host->historyLog();
+            return {};
+        }
+        return at[1];
+    }
 };
 
 struct WrongLine {
@@ -88,6 +105,26 @@ TEST_F(ErrorLines, EachNamesWhatWentWrong)
         {"select(m, w)", "select()", "x resolutions not equal"},
         {"pnftx(w, 8, 2, 0)", "pnft('x')", "invalid center"},
         {"pnftx(w, 9, 2, 0)", "pnft('x')", "invalid center"},
+        // Failures that also write to the history show their reason here too.
+        {"rand({0})", "rand()", "resolution must be positive"},
+        {"srand({0}, 3)", "srand()", "resolution must be positive"},
+        {"noise(\"gauss\", 1, {4, 0})", "noise()", "resolution must be positive"},
+        {"noise(\"uniform\", 1, x{4})", "noise()", "unknown distribution: use gauss or normal"},
+        {"cmedian(m, 4, {3})", "cmedian()", "invalid i,q,mag,phase; must be between 0 and 3"},
+        {"ssd(\"x\", w, rampx(0, 1, 9))", "sse('x')", "kernel larger than data"},
+        {"step(\"x\", 2, 0)", "step('x')", "resolution must be at positive"},
+        {"stepy(2, 0)", "step('y')", "resolution must be at positive"},
+        // Sizes too large to be one, and sizes below 1.
+        {"shape(w, {3e9})", "shape()", "resolution must be less than 2^31"},
+        {"shape(w, {2, 3e9})", "shape()", "resolution must be less than 2^31"},
+        {"reshape(w, 3e9)", "reshape()", "resolution must be less than 2^31"},
+        {"reshape(w, 2, 3e9)", "reshape()", "resolution must be less than 2^31"},
+        {"reshape(w, 0)", "reshape()", "resolution must be positive"},
+        {"cmedian(m, 0, {3e9})", "cmedian()", "box size must be less than 2^31"},
+        {"cmedian(m, 0, {1, 0})", "cmedian()", "box size must be at least 1"},
+        {"dilate({3e9}, w, 1)", "dilate()", "box size must be less than 2^31"},
+        {"erode({1, 3e9}, m, 0)", "erode()", "box size must be less than 2^31"},
+        {"dilate({-1}, w, 0)", "dilate()", "box size must be at least 1"},
     };
     for (const WrongLine& l : lines) {
         const RunOutcome o = Run(l.text);
@@ -117,14 +154,44 @@ TEST_F(ErrorLines, WorkerTracesPrintTheirFixedNumbers)
         {"noise(\"uniform\", 1, x{4})", "error caught: NoiseNormal:", "207"},
         {"select(m, w)", "error caught: Select:", "604"},
     };
-    for (const Trace& t : traces) {
-        RecordingHostScope host;
-        EXPECT_EQ(Run(t.text).status, 1) << t.text;
-        const std::vector<std::string>& h = host->history;
-        const auto at = std::find(h.begin(), h.end(), t.label);
-        ASSERT_NE(at, h.end()) << t.text << ": " << host->historyLog();
-        ASSERT_NE(at + 1, h.end()) << t.text;
-        EXPECT_EQ(at[1], t.number) << t.text;
+    for (const Trace& t : traces)
+        EXPECT_EQ(TraceNumber(t.text, t.label), t.number) << t.text;
+}
+
+// The line of the first occurrence of text in a source file of the tree; 0 when none.
+int sourceLine(const char* file, const char* text)
+{
+    std::ifstream in(std::filesystem::path(QV_TEST_DATA_DIR) / ".." / ".." / file);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+        if (line.find(text) != std::string::npos)
+            return n;
+    return 0;
+}
+
+// A worker without a fixed number traces the line where it wraps its body, in its own file.
+TEST_F(ErrorLines, TracesWithoutAFixedNumberNameTheWorkersLine)
+{
+    Make("corners", kTypeComplexR4, {2}, {10, 20, 30, 40});
+    const struct {
+        const char* text;
+        const char* label;
+        const char* file;
+        const char* call;
+    } traces[] = {
+        {"dilate({0}, w, 1)", "error caught: Dilate:", "arrayops/filters/box_filters.cpp",
+            "CatchThrowingTraced(\"Dilate\""},
+        {"erode({0}, w, 1)", "error caught: Erode:", "arrayops/filters/box_filters.cpp",
+            "CatchThrowingTraced(\"Erode\""},
+        {"set2droi(\"Rect\", corners)", "error caught: Set2dRoi:", "arrayops/roi/roi_set.cpp",
+            "CatchThrowingTraced(\"Set2dRoi\""},
+        {"rampx(0, 1, -1)", "error caught: RampX:", "arrayops/frame/shift_ramp.cpp",
+            "QV_EACH_AXIS(QV_DEFINE_SHIFT_RAMP)"},
+    };
+    for (const auto& t : traces) {
+        const int line = sourceLine(t.file, t.call);
+        ASSERT_GT(line, 0) << t.file << ": " << t.call;
+        EXPECT_EQ(TraceNumber(t.text, t.label), std::to_string(line)) << t.text;
     }
 }
 

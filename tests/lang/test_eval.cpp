@@ -91,6 +91,64 @@ TEST_F(EvalTest, EachLineEndedBySemicolonFreesItsTemporaries)
     EXPECT_EQ(global.values, std::vector<double>{9});
 }
 
+// A subscripted name as the last value of a ";"-ended line is applied before the line frees
+// its index values: the line runs and leaves no value; a bad index fails with its reason.
+TEST_F(EvalTest, ATrailingSubscriptedLineRunsAndLeavesNoValue)
+{
+    const struct {
+        const char* text;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"a[1];", 0, ""},
+        {"b = a; b[1];", 0, ""},
+        {"a[0:1:2]; a[2];", 0, ""},
+        {"b = a[2]; a[1];", 0, ""},
+        {"a[3];", 1, "index > resolution"},
+        {"a[1]; a[0:5];", 1, "end index > resolution"},
+        {"a = 2; a[0];", 0, ""},
+    };
+    COstData* a = Make("a", kTypeR4, {3}, {4, 5, 6});
+    for (const auto& c : cases) {
+        const RunOutcome o = Run(c.text);
+        EXPECT_EQ(o.status, c.status) << c.text << ": " << o.line;
+        EXPECT_EQ(o.message, c.message) << c.text;
+        EXPECT_FALSE(o.hasResult) << c.text;
+        EXPECT_EQ(o.line.find("internal error"), std::string::npos) << c.text << ": " << o.line;
+    }
+    EXPECT_EQ(ValuesOf(*space_.FindData("b")), std::vector<double>{6});
+    EXPECT_EQ(ValuesOf(*a), std::vector<double>{2});
+
+    // Without the ";" the selection is the run's value.
+    Make("c", kTypeI2, {4}, {7, -8, 9, -10});
+    const RunOutcome kept = Run("c[3:1]");
+    ASSERT_EQ(kept.status, 0) << kept.line;
+    EXPECT_EQ(kept.values, (std::vector<double>{-10, 9, -8}));
+}
+
+// A call that makes no array, used as a value, is named in the message.
+TEST_F(EvalTest, ACallWithoutValueUsedAsOneSaysSo)
+{
+    Make("a", kTypeR4, {2}, {1, 2});
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"x = printf(\"\", a);", "Assignment() returned 'printf() gives no value' at: ';'"},
+        {"printf(\"\", a) + 1", "BinaryOp() returned 'printf() gives no value'"},
+        {"-printf(\"%g\", a)", "UnaryOp() returned 'printf() gives no value'"},
+        {"sin(printf(\"\", a))", "CallFunction() returned 'printf() gives no value' at: ')'"},
+        {"x = 2 + set1droi({1, 2})", "BinaryOp() returned 'set1droi() gives no value'"},
+        {"x{a, printf(\"\", a)}", "InitList() returned 'printf() gives no value' at: '}'"},
+    };
+    for (const auto& c : cases) {
+        const RunOutcome o = Run(c.text);
+        EXPECT_EQ(o.status, 1) << c.text;
+        EXPECT_EQ(o.line, c.line) << c.text;
+    }
+    EXPECT_EQ(space_.FindData("x"), nullptr);
+}
+
 TEST_F(EvalTest, AFailingLineKeepsEarlierAssignmentsAndPurgesNewNames)
 {
     COstData* a = Make("a", kTypeR4, {2}, {4, 5});

@@ -96,6 +96,16 @@ TEST(RandomAndSelect, AgainstNumPy)
             { "", "select(mz, d)", "same(r, load('d')[[0, 2]])" },
             { "", "select(one, d)", "", "select() returned 'invalid mask'" },
             { "", "select(wide, d)", "", "select() returned 'y resolutions not equal'" },
+            // Nothing marked: no planes, the other axes kept; such an array has no index on
+            // its empty axis, and its empty axis taken whole is still empty.
+            { "", "select(mz * 0, d)",
+                "e = load('d')[np.zeros(3, bool)]; assert r.shape == e.shape == (0, 4, 4), r.shape; "
+                "assert r.dtype == e.dtype" },
+            { "", "n = select(mz * 0, d); w = n[*][2];",
+                "w = load('w'); e = load('d')[np.zeros(3, bool)][:, 2:3, :]; "
+                "assert w.shape == e.shape == (0, 1, 4) and w.dtype == e.dtype, w.shape" },
+            { "", "n = select(mz * 0, d); w = n[1][2][0];", "",
+                "IndexXyzt() returned 'index > resolution' at: ';'" },
             // Equal calls give equal numbers; rand seeds 777.
             { "", "rand({4})",
                 "assert r.shape == (4,) and r.dtype == np.complex64; "
@@ -106,7 +116,7 @@ TEST(RandomAndSelect, AgainstNumPy)
             // At most six sizes are read.
             { "", "rand({64, 32, 3, 2, 1, 2, 9})", uniform + "assert r.shape == (2, 1, 2, 3, 32, 64)" },
             { "", "srand(x{96, 40}, -5)", uniform + "assert r.shape == (40, 96)" },
-            { "", "rand({4, -2})", "", "rand() returned ''" },
+            { "", "rand({4, -2})", "", "rand() returned 'resolution must be positive'" },
             { "", "noise(\"gauss\", .2, x{96, 64, 5})",
                 "import scipy.stats as st; assert r.dtype == np.complex64 and r.shape == (5, 64, 96); "
                 "v = np.concatenate([r.real.ravel(), r.imag.ravel()]).astype(np.float64); "
@@ -117,7 +127,8 @@ TEST(RandomAndSelect, AgainstNumPy)
             // One standard deviation per element, the list repeated along x.
             { "", "noise(\"gauss\", {1, 100}, x{6000})",
                 "assert abs(np.abs(r[0::2]).std() / np.abs(r[1::2]).std() - 0.01) < 0.002" },
-            { "", "noise(\"uniform\", .2, x{8})", "", "noise() returned 'noise() failed'" },
+            { "", "noise(\"uniform\", .2, x{8})", "",
+                "noise() returned 'unknown distribution: use gauss or normal'" },
         });
 }
 
@@ -143,7 +154,7 @@ TEST_F(GeneratorHistory, FailuresWriteTheirLines)
     struct Case {
         const char* text;
         const char* function;
-        const char* message; // null: left as it was
+        const char* message;
         const char* history; // null: nothing written
     } cases[] = {
         { "black(\"x\", -0.1, 9, 1)", "black()", "cutoff must be between 0 and 1",
@@ -163,17 +174,17 @@ TEST_F(GeneratorHistory, FailuresWriteTheirLines)
         { "step(\"q\", 1, 4)", "step()", "invalid direction", "error caught: eval_step:9875" },
         { "line(\"q\", 1, 4, 5)", "line", "invalid direction", "error caught: eval_line:6455" },
         { "ramp(\"q\", 1, 4, 5)", "ramp()", "invalid direction", "error caught: EvalRamp:9008" },
-        { "stepx(1, 0)", "step('x')", nullptr, "resolution must be at positive" },
-        { "step(\"z\", 1, 0)", "step('z')", nullptr, "resolution must be at positive" },
+        { "stepx(1, 0)", "step('x')", "resolution must be at positive",
+            "resolution must be at positive" },
+        { "step(\"z\", 1, 0)", "step('z')", "resolution must be at positive",
+            "resolution must be at positive" },
     };
     for (const Case& c : cases) {
         rec_->history.clear();
         RunOutcome o = Run(c.text);
         EXPECT_EQ(o.status, 1) << c.text;
         EXPECT_EQ(o.function, c.function) << c.text;
-        if (c.message) {
-            EXPECT_EQ(o.message, c.message) << c.text;
-        }
+        EXPECT_EQ(o.message, c.message) << c.text;
         if (c.history) {
             EXPECT_NE(rec_->historyLog().find(c.history), std::string::npos)
                 << c.text << "\n" << rec_->historyLog();

@@ -35,6 +35,7 @@ TEST_F(InitListTest, StackingInterleavingAndTypes)
     // s: 2 x 1 x 1 x 2 (x and t), u: 2 x 1 x 2 x 2 (x, z and t).
     Make("s", kTypeR4, {2, 1, 1, 2}, {1, 2, 3, 4});
     Make("u", kTypeR4, {2, 1, 2, 2}, {50, 51, 52, 53, 60, 61, 62, 63});
+    Make("n", kTypeR4, {0}, {}); // no elements, as select makes when nothing is marked
 
     const ListCase cases[] = {
         {"{1, 2, 3}", kTypeR4, {3, 1, 1, 1, 1, 1}, {1, 2, 3}},
@@ -63,6 +64,11 @@ TEST_F(InitListTest, StackingInterleavingAndTypes)
         {"{1, c}", kTypeComplexR4, {2, 1, 1, 1, 1, 1}, {1, 0, 3, -4}},
         {"x{a[2:1], {7, 8}}", kTypeR4, {4, 1, 1, 1, 1, 1}, {3, 2, 7, 8}},
         {"{{1, 2}, {3}}", kTypeR4, {3, 1, 1, 1, 1, 1}, {1, 2, 3}},
+        // Members without elements add nothing along the list's axis.
+        {"x{n, a}", kTypeR4, {3, 1, 1, 1, 1, 1}, {1, 2, 3}},
+        {"x{n, n}", kTypeR4, {0, 1, 1, 1, 1, 1}, {}},
+        {"y{n, n}", kTypeR4, {0, 2, 1, 1, 1, 1}, {}},
+        {"y{n, a}", -1, {}, {}, "InitListY()", "x dimensions inconsistent"},
         {"t{a, b}", -1, {}, {}, "InitListT()", "x dimensions inconsistent"},
         {"x{p, a}", -1, {}, {}, "InitListX()", "y dimensions inconsistent"},
         {"_z{s, p}", -1, {}, {}, "InitIleaveZ()", "x dimensions inconsistent"},

@@ -25,6 +25,12 @@ protected:
         writeText(scripts / "local.txt", "script (d) { tmp = 7; d = tmp; }\n");
         writeText(scripts / "self.txt", "script (d) { self.txt(d); }\n");
         writeText(scripts / "bare.txt", "bare.txt\n");
+        writeText(scripts / "shl.txt", "script (d, s) {\n  d = s;\n  d = s << 1;\n}\n");
+        writeText(scripts / "cutter.txt", "script (d) { d = cut(\"x\", d, 3, 9); }\n");
+        writeText(scripts / "outer.txt", "script (d) {\n  one.txt(d);\n  shl.txt(d, d);\n}\n");
+        writeText(scripts / "peek.txt", "script (d) { d[1]; d = d + 1; }\n");
+        writeText(scripts / "badpeek.txt", "script (d) { d[5]; d = d + 1; }\n");
+        writeText(scripts / "badlines.txt", "qa = {1.5, 2};\nqb = -qa;\nqb = ~qa;\nqc = 1;\n");
         std::filesystem::create_directory(scripts / "folder.txt");
         std::filesystem::create_symlink(scripts / "nowhere", scripts / "ghost.txt");
     }
@@ -72,6 +78,11 @@ TEST_F(ScriptCalls, ArgumentsAreAliasesOfTheCallersArrays)
     check("assert np.array_equal(load('b'), np.float32([4, 6])), load('b')\n"
           "assert np.array_equal(load('a'), np.float32([1, 2, 3, 4])), load('a')\n");
 
+    // A statement of a subscripted value reads it and goes on.
+    r = run("c = {10, 20}; peek.txt(c);");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    check("assert np.array_equal(load('c'), np.float32([11, 21])), load('c')\n");
+
     // Names made in the body die with the call.
     r = run("local.txt(k);");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -100,13 +111,28 @@ TEST_F(ScriptCalls, FailuresStopTheCallerWithTheirReason)
         {"a = {1}; run.txt();",
             "in file run.txt: PassArgs() returned 'internal error, data not on stack' at: ') { d = s * 2; }\n'"},
         // A call leaves no value for an assignment.
-        {"a = {1}; b = one.txt(a);", "Assignment() returned 'internal error, data not on stack' at: ';'"},
+        {"a = {1}; b = one.txt(a);", "Assignment() returned 'one.txt() gives no value' at: ';'"},
+        {"a = {1}; run.txt(a, printf(\"\", a));",
+            "in file run.txt: PassArgs() returned 'printf() gives no value' at: ') { d = s * 2; }\n'"},
         {"a = {1}; folder.txt(a);",
             "LoadScript() returned 'can not open script file' at: ');'"},
         {"a = {1}; ghost.txt(a);", "LoadScript() returned 'can not open script file' at: ');'"},
         {"a = {1}; self.txt(a);",
             "in file self.txt: RunScript() returned 'script nesting too deep' at: '); }\n'"},
         {"bare.txt", "in file bare.txt: RunScriptLines() returned 'script nesting too deep'"},
+        // Operators and built-ins that fail inside a script name it and the place too.
+        {"a = {1.5}; shl.txt(b, a);",
+            "in file shl.txt: << returned 'invalid data type' at: ';\n}\n'"},
+        {"a = {1, 2}; cutter.txt(a);",
+            "in file cutter.txt: cut('x') returned 'x index > resolution' at: '); }\n'"},
+        {"badlines.txt", "in file badlines.txt: ~ returned 'invalid data type' at: ';\nqc = 1;\n'"},
+        // A failure in a script called by a script keeps the inner script's place.
+        {"a = {1.5}; outer.txt(a);",
+            "in file shl.txt: << returned 'invalid data type' at: ';\n}\n'"},
+        {"a = {1, 2}; badpeek.txt(a);",
+            "in file badpeek.txt: IndexXyzt() returned 'index > resolution' at: '; d = d + 1; }\n'"},
+        // ... and the typed line that names no script has no file part.
+        {"a = {1.5}; a << 1", "<< returned 'invalid data type'"},
         // A subscripted argument is applied in the caller; a bad subscript keeps its reason.
         {"a = {1, 2, 3, 4}; run.txt(a[7:9], a);",
             "IndexXyzt() returned 'end index > resolution' at: ');'"},

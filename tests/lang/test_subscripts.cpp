@@ -6,8 +6,32 @@
 namespace qv::test {
 namespace {
 
+struct SubscriptCase {
+    const char* text;
+    std::vector<std::uint64_t> shape; // empty: a failure
+    std::vector<double> values;
+    const char* function;
+    const char* message;
+};
+
 class SubscriptTest : public LangTest {
 protected:
+    // Runs the case's text: a failure with its operation and message, or a value of its shape
+    // and values.
+    void Expect(const SubscriptCase& c)
+    {
+        const RunOutcome o = Run(c.text);
+        if (c.shape.empty()) {
+            EXPECT_EQ(o.status, 1) << c.text;
+            EXPECT_EQ(o.function, c.function) << c.text;
+            EXPECT_EQ(o.message, c.message) << c.text;
+            return;
+        }
+        ASSERT_EQ(o.status, 0) << c.text << ": " << o.line;
+        EXPECT_EQ(o.shape(), c.shape) << c.text;
+        EXPECT_EQ(o.values, c.values) << c.text;
+    }
+
     // m: 4 x 3, element (x, y) = x + 10 y.
     void SetUp() override
     {
@@ -21,13 +45,6 @@ protected:
     }
 };
 
-struct SubscriptCase {
-    const char* text;
-    std::vector<std::uint64_t> shape; // empty: a failure
-    std::vector<double> values;
-    const char* function;
-    const char* message;
-};
 
 TEST_F(SubscriptTest, SelectionsAndTheirFailures)
 {
@@ -55,19 +72,84 @@ TEST_F(SubscriptTest, SelectionsAndTheirFailures)
         {"m[0][3]", {}, {}, "IndexXyzt()", "index > resolution"},
         {"w[0]", {}, {}, "ArrayXyzt()", "out of memory"},
     };
-    for (const SubscriptCase& c : cases) {
-        RunOutcome o = Run(c.text);
-        if (c.shape.empty()) {
-            EXPECT_EQ(o.status, 1) << c.text;
-            EXPECT_EQ(o.function, c.function) << c.text;
-            EXPECT_EQ(o.message, c.message) << c.text;
-            continue;
-        }
-        ASSERT_EQ(o.status, 0) << c.text << ": " << o.line;
-        EXPECT_EQ(o.shape(), c.shape) << c.text;
-        EXPECT_EQ(o.values, c.values) << c.text;
-    }
+    for (const SubscriptCase& c : cases)
+        Expect(c);
     EXPECT_EQ(Run("m[1:2]").type, kTypeI2);
+}
+
+// Arrays with an axis of size 0, as ordinary calls make them: every index on that axis is out
+// of range with the subscript's own message, nothing is read or written, and taking the axis
+// whole gives an empty copy.
+TEST_F(SubscriptTest, AxesOfSizeZeroRefuseEveryIndex)
+{
+    const RunOutcome made = Run("em = select(a > 99, a); ey = rampy(0, 1, 0); "
+                                "ez = delta(\"z\", 0, 0); et = line(\"t\", 2, 1, 0); "
+                                "ex = eye(\"xy\", 0); eb = bart(\"y\", .5, 0, 1);");
+    ASSERT_EQ(made.status, 0) << made.line;
+    const struct {
+        const char* name;
+        std::vector<std::uint64_t> shape;
+    } made_shapes[] = {
+        {"em", {0, 1, 1, 1, 1, 1}},
+        {"ey", {1, 0, 1, 1, 1, 1}},
+        {"ez", {1, 1, 0, 1, 1, 1}},
+        {"et", {1, 1, 1, 0, 1, 1}},
+        {"ex", {0, 0, 1, 1, 1, 1}},
+        {"eb", {1, 0, 1, 1, 1, 1}},
+    };
+    for (const auto& m : made_shapes) {
+        const COstData* d = space_.FindData(m.name);
+        ASSERT_NE(d, nullptr) << m.name;
+        std::vector<std::uint64_t> shape;
+        for (int k = 0; k < 6; ++k)
+            shape.push_back(d->GetRes(k));
+        EXPECT_EQ(shape, m.shape) << m.name;
+    }
+
+    const SubscriptCase cases[] = {
+        {"em[0]", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"em[50000000]", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"em[-1]", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"em[b[1]]", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"em[0:2000]", {}, {}, "IndexXyzt()", "end index > resolution"},
+        {"em[0:0]", {}, {}, "IndexXyzt()", "end index > resolution"},
+        {"em[0:1:0]", {}, {}, "IndexXyzt()", "end index > resolution"},
+        {"c = em[0:2000];", {}, {}, "IndexXyzt()", "end index > resolution"},
+        {"em[0] + 1", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"sin(em[3])", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"em[0];", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"ey[0][0]", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"ey[][0:4]", {}, {}, "IndexXyzt()", "end index > resolution"},
+        {"ez[0][0][1]", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"et[*][*][*][0]", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"ex[0][*]", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"ex[*][0]", {}, {}, "IndexXyzt()", "index > resolution"},
+        {"eb[0][0]", {}, {}, "IndexXyzt()", "index > resolution"},
+        // An axis taken whole, or an axis that is not empty, selects as usual.
+        {"em[*]", {0, 1, 1, 1, 1, 1}, {}},
+        {"ey[0]", {1, 0, 1, 1, 1, 1}, {}},
+        {"ex[][]", {0, 0, 1, 1, 1, 1}, {}},
+        {"ez[0][0]", {1, 1, 0, 1, 1, 1}, {}},
+        // Blocks written into an empty axis are refused with the target's message.
+        {"em[0] = 1", {}, {}, "Assignment()", "x index invalid"},
+        {"em[50000000] = 1;", {}, {}, "Assignment()", "x index invalid"},
+        {"ey[0][0] = 1", {}, {}, "Assignment()", "y index invalid"},
+        {"ez[0][0][0] += 1", {}, {}, "Assignment()", "z index invalid"},
+        {"et[0][0][0][3] = a[2]", {}, {}, "Assignment()", "t index invalid"},
+    };
+    for (const SubscriptCase& c : cases)
+        Expect(c);
+
+    // An empty block written into a full array writes nothing; an empty copy assigns.
+    RunOutcome o = Run("a[2] = em; m[1][1] = ey; c = em[*];");
+    ASSERT_EQ(o.status, 0) << o.line;
+    o = Run("c.nx");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(o.values, std::vector<double>{0});
+    EXPECT_EQ(ValuesOf(*space_.FindData("a")),
+        (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(ValuesOf(*space_.FindData("m")),
+        (std::vector<double>{0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23}));
 }
 
 // Subscripts with negative values, laid on the stack as the grammar would lay them (the

@@ -46,6 +46,7 @@ void RunLangInput(const std::uint8_t* data, std::size_t size)
     Define(space, "m", qv::kTypeI2, 3, 4, 1);
     Define(space, "v", qv::kTypeR8, 7, 1, 1);
     Define(space, "s", qv::kTypeN1, 1, 1, 1);
+    Define(space, "e", qv::kTypeR4, 0, 3, 1);
     try {
         CEvalLines eval;
         COstData* result = nullptr;

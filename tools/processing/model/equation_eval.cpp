@@ -20,6 +20,15 @@ void HistoryLine(const std::string& text)
     host().historyText("\r\n");
 }
 
+// A failure can leave its reason or trace on an open history line; it is ended, so the next
+// echo starts a line of its own.
+void EndOpenHistoryLine()
+{
+    const int lines = host().historyLineCount();
+    if (lines > 0 && !host().historyLine(lines - 1).empty())
+        host().historyText("\r\n");
+}
+
 } // namespace
 
 bool EvaluateStatement(std::string& text)
@@ -41,6 +50,7 @@ bool EvaluateStatement(std::string& text)
             std::string error;
             FormatEvalError(&eval, error);
             host().statusText(error);
+            EndOpenHistoryLine();
         }
         host().updateViews();
     } catch (...) {

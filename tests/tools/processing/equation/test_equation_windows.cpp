@@ -116,6 +116,24 @@ TEST_F(EquationWindows, BarEvaluatesOnEnterAndKeepsAFailingText)
     EXPECT_EQ(globalDataSpace().FindData("c"), nullptr);
 }
 
+// A failure that writes its reason to the history leaves the line ended: the next statement's
+// echo is a line of its own.
+TEST_F(EquationWindows, BarEndsTheHistoryLineOfAFailure)
+{
+    floats("a", 3, 2, 1.0f);
+    CBarEqu* bar = showBar();
+    ASSERT_NE(bar, nullptr);
+    QTest::keyClicks(bar->edit, "r=rand({0})");
+    QTest::keyClick(bar->edit, Qt::Key_Return);
+    EXPECT_EQ(frame().StatusPaneText(0).toStdString(),
+        "rand() returned 'resolution must be positive'");
+    QTest::keyClick(bar->edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(bar->edit, "d=a*2");
+    QTest::keyClick(bar->edit, Qt::Key_Return);
+    const std::string log = historyText();
+    EXPECT_NE(log.find("resolution must be positive\nd=a*2\n"), std::string::npos) << log;
+}
+
 TEST_F(EquationWindows, F1OpensHelpAndPassesTheKeyOn)
 {
     CBarEqu* bar = showBar();

@@ -153,9 +153,10 @@ TEST(FunctionPicker, PanelOfGeneralAndVariantRows)
     EXPECT_EQ(z.meanings[0], "input array to concatenate");
     EXPECT_EQ(z.examples.size(), 3u);
 
-    // Every described argument gets a row, even past the minimum count.
+    // Every described argument gets a row, even past the minimum count, up to the picker's
+    // six fields.
     const FuncDetail reshape = DescribeFunction(ListIndexOf("reshape"), 0);
-    EXPECT_EQ(reshape.labels, (std::vector<std::string> { "d0", "x", "y" }));
+    EXPECT_EQ(reshape.labels, (std::vector<std::string> { "d0", "x", "y", "z", "t", "u" }));
     EXPECT_FALSE(reshape.showVariant);
 
     const FuncDetail pair = DescribeFunction(ListIndexOf("trans"), 5);
