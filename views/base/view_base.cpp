@@ -25,41 +25,38 @@
 
 namespace {
 
-// ORDER: view command ids 25452-25459 and their periods in milliseconds.
+// ORDER: the scroll periods qv::CmdScroll100ms..qv::CmdScroll5s and their periods in milliseconds.
 constexpr int kPeriodIds[8][2] = { { qv::CmdScroll100ms, 100 }, { qv::CmdScroll10s, 10000 }, { qv::CmdScroll1s, 1000 },
     { qv::CmdScroll200ms, 200 }, { qv::CmdScroll2s, 2000 }, { qv::CmdScroll500ms, 500 }, { qv::CmdScroll50ms, 50 }, { qv::CmdScroll5s, 5000 } };
 
-// The histogram commands and the bin counts of the bin commands.
-enum HistogramCommand {
-    kHistPlane = 25415,
-    kHistVolume = 25420,
-    kHistPerPlane = 25422,
-    kBins50 = 25418,
-    kBins100 = 25416,
-    kBins256 = 25417,
-    kBins512 = 25419,
-    kBinsInteger = 25421,
-};
-
-int binsOf(int id)
+// The axis a "scroll all" or "scroll in" command scrolls; kScrollNone for another id.
+int scrollAxisOf(int id)
 {
-    return id == kBins50 ? 50 : id == kBins100 ? 100 : id == kBins256 ? 256 : id == kBins512 ? 512 : 0;
+    switch (id) {
+    case qv::CmdScrollAll:
+        return CMdiView::kScrollAll;
+    case qv::CmdScrollInT:
+        return CMdiView::kScrollT;
+    case qv::CmdScrollInU:
+        return CMdiView::kScrollU;
+    case qv::CmdScrollInV:
+        return CMdiView::kScrollV;
+    case qv::CmdScrollInZ:
+        return CMdiView::kScrollZ;
+    default:
+        return CMdiView::kScrollNone;
+    }
 }
 
-enum ScrollCommand {
-    kScrollAllCmd = 25460,
-    kBackward = 25461,
-    kNext = 25462,
-    kForward = 25463,
-    kPrior = 25464,
-    kStop = 25465,
-    kAxisT = 25466,
-    kAxisU = 25467,
-    kAxisV = 25468,
-    kAxisZ = 25469,
-    kCloseKeepData = 25516,
-    kCloseDeleteData = 25515,
-};
+// The bin count of a bin command.
+int binsOf(int id)
+{
+    return id == qv::CmdBins50 ? 50
+        : id == qv::CmdBins100 ? 100
+        : id == qv::CmdBins256 ? 256
+        : id == qv::CmdBins512 ? 512
+                               : 0;
+}
 
 } // namespace
 
@@ -333,60 +330,58 @@ bool CViewBase::Run(int id)
         return true;
     }
     switch (id) {
-    case kBackward:
-    case kForward:
-        qv::Guarded(id == kForward ? "CMdiView::OnScrollPlus" : "CMdiView::OnScrollMinus", [&] {
-            if (m_direction == 0)
-                SetScrollTimer(m_look ? m_look->scrollTime : 100);
-            if (m_timer.isActive())
-                m_direction = id == kForward ? 1 : -1;
-        });
+    case qv::CmdScrollBackward:
+    case qv::CmdScrollForward:
+        qv::Guarded(
+            id == qv::CmdScrollForward ? "CMdiView::OnScrollPlus" : "CMdiView::OnScrollMinus", [&] {
+                if (m_direction == 0)
+                    SetScrollTimer(m_look ? m_look->scrollTime : 100);
+                if (m_timer.isActive())
+                    m_direction = id == qv::CmdScrollForward ? 1 : -1;
+            });
         return true;
-    case kNext:
-    case kPrior:
-        qv::Guarded(id == kNext ? "CMdiView::OnScrollNext" : "CMdiView::OnScrollPrior", [&] {
-            if (id == kNext)
-                qv::views::StepForward(*this);
-            else
-                qv::views::StepBackward(*this);
-            m_redraw = 1;
-            DrawKind(false);
-            SetStatus(qv::views::PositionText(*this, false));
-        });
+    case qv::CmdScrollNext:
+    case qv::CmdScrollPrior:
+        qv::Guarded(
+            id == qv::CmdScrollNext ? "CMdiView::OnScrollNext" : "CMdiView::OnScrollPrior", [&] {
+                if (id == qv::CmdScrollNext)
+                    qv::views::StepForward(*this);
+                else
+                    qv::views::StepBackward(*this);
+                m_redraw = 1;
+                DrawKind(false);
+                SetStatus(qv::views::PositionText(*this, false));
+            });
         return true;
-    case kStop:
+    case qv::CmdScrollStop:
         qv::Guarded("CMdiView::OnStopScroll", [&] {
             KillScrollTimer();
             m_redraw = 1;
             DrawKind(false);
         });
         return true;
-    case kScrollAllCmd:
-    case kAxisT:
-    case kAxisU:
-    case kAxisV:
-    case kAxisZ:
+    case qv::CmdScrollAll:
+    case qv::CmdScrollInT:
+    case qv::CmdScrollInU:
+    case qv::CmdScrollInV:
+    case qv::CmdScrollInZ:
         qv::Guarded("CMdiView::OnScrollAxis", [&] {
-            m_scrollAxis = id == kScrollAllCmd ? kScrollAll
-                : id == kAxisT                 ? kScrollT
-                : id == kAxisU                 ? kScrollU
-                : id == kAxisV                 ? kScrollV
-                                               : kScrollZ;
+            m_scrollAxis = scrollAxisOf(id);
             UpdateScrollStatus();
             if (CMainFrame* frame = CMainFrame::Instance())
                 frame->UpdateViews();
         });
         return true;
-    case kHistPlane:
-    case kHistVolume:
-    case kHistPerPlane:
+    case qv::CmdHistogramPlane:
+    case qv::CmdHistogramVolume:
+    case qv::CmdHistogramPerPlane:
         CalcHistogram(id);
         return true;
-    case kBins50:
-    case kBins100:
-    case kBins256:
-    case kBins512:
-    case kBinsInteger:
+    case qv::CmdBins50:
+    case qv::CmdBins100:
+    case qv::CmdBins256:
+    case qv::CmdBins512:
+    case qv::CmdBinsInteger:
         qv::Guarded("CMdiView::SetHistogramBins", [&] {
             if (!qv::views::SetHistogramBins(binsOf(id)))
                 SetStatus("alloc failed");
@@ -394,11 +389,11 @@ bool CViewBase::Run(int id)
                 frame->UpdateViews();
         });
         return true;
-    case kCloseKeepData:
+    case qv::CmdCloseKeepData:
         m_deleteDataOnClose = false;
         OnViewCancel();
         return true;
-    case kCloseDeleteData:
+    case qv::CmdCloseDeleteData:
         OnViewCancel();
         return true;
     case qv::CmdWindowAlignZero:
@@ -413,14 +408,14 @@ bool CViewBase::Run(int id)
 
 void CViewBase::CalcHistogram(int id)
 {
-    const char* where = id == kHistPlane ? "CMdiView::CalcHist"
-        : id == kHistVolume              ? "CMdiView::CalcHistAll"
-                                         : "CMdiView::CalcHistZAll";
+    const char* where = id == qv::CmdHistogramPlane ? "CMdiView::CalcHist"
+        : id == qv::CmdHistogramVolume              ? "CMdiView::CalcHistAll"
+                                                    : "CMdiView::CalcHistZAll";
     qv::Guarded(where, [&] {
         const std::uint64_t n = std::max<std::uint64_t>(1, AxisLength());
-        const bool step = id != kHistPlane;
+        const bool step = id != qv::CmdHistogramPlane;
         const qv::views::HistogramResult r = qv::views::CalcHistogram(
-            *this, step, step ? n : 1, id == kHistPerPlane ? n : 1, m_histograms);
+            *this, step, step ? n : 1, id == qv::CmdHistogramPerPlane ? n : 1, m_histograms);
         CMainFrame* frame = CMainFrame::Instance();
         std::string error = r.error;
         if (error.empty()) {
@@ -437,23 +432,18 @@ void CViewBase::CalcHistogram(int id)
 
 std::optional<qv::CommandState> CViewBase::StateRule(int id) const
 {
-    if (id == kBins50 || id == kBins100 || id == kBins256 || id == kBins512 || id == kBinsInteger) {
+    if (id == qv::CmdBins50 || id == qv::CmdBins100 || id == qv::CmdBins256 || id == qv::CmdBins512
+        || id == qv::CmdBinsInteger) {
         qv::CommandState s;
         s.checkable = true;
         s.checked = qv::views::HistogramBinsChecked(binsOf(id));
         return s;
     }
-    if ((id >= 25452 && id <= 25469) || qv::views::OrientationMode(id) >= 0 || id == kCloseKeepData
-        || id == kCloseDeleteData) {
+    if ((id >= qv::CmdScrollFirst && id <= qv::CmdScrollLast) || qv::views::OrientationMode(id) >= 0
+        || id == qv::CmdCloseKeepData || id == qv::CmdCloseDeleteData) {
         qv::CommandState s;
-        if (id >= kScrollAllCmd && id <= kAxisZ && id != kBackward && id != kNext && id != kForward
-            && id != kPrior && id != kStop) {
+        if (const int axis = scrollAxisOf(id); axis != CMdiView::kScrollNone) {
             s.checkable = true;
-            const int axis = id == kScrollAllCmd ? kScrollAll
-                : id == kAxisT                   ? kScrollT
-                : id == kAxisU                   ? kScrollU
-                : id == kAxisV                   ? kScrollV
-                                                 : kScrollZ;
             s.checked = m_scrollAxis == axis;
         }
         if (const int mode = qv::views::OrientationMode(id); mode >= 0) {

@@ -43,14 +43,14 @@ struct ArrowCommand {
     int dx, dy;
 };
 constexpr ArrowCommand kArrows[] = {
-    { Qt::Key_Left, false, 20333, -1, 0 },
-    { Qt::Key_Right, false, 25411, 1, 0 },
-    { Qt::Key_Up, false, 25514, 0, -1 },
-    { Qt::Key_Down, false, 25194, 0, 1 },
-    { Qt::Key_Left, true, 25158, -1, 0 },
-    { Qt::Key_Right, true, 25159, 1, 0 },
-    { Qt::Key_Up, true, 25160, 0, -1 },
-    { Qt::Key_Down, true, 25156, 0, 1 },
+    { Qt::Key_Left, false, qv::CmdCaretLeft, -1, 0 },
+    { Qt::Key_Right, false, qv::CmdCaretRight, 1, 0 },
+    { Qt::Key_Up, false, qv::CmdCaretUp, 0, -1 },
+    { Qt::Key_Down, false, qv::CmdCaretDown, 0, 1 },
+    { Qt::Key_Left, true, qv::CmdCtrlLeft, -1, 0 },
+    { Qt::Key_Right, true, qv::CmdCtrlRight, 1, 0 },
+    { Qt::Key_Up, true, qv::CmdCtrlUp, 0, -1 },
+    { Qt::Key_Down, true, qv::CmdCtrlDown, 0, 1 },
 };
 
 } // namespace
@@ -319,7 +319,7 @@ void CViewImage::mouseMoved(const QPoint& client, bool leftHeld)
         SharedCursor()[1] = m_keyY;
         OnCursorSync();
         // Every selected window shows the same pixel.
-        qv::ForwardToSelected(25072);
+        qv::ForwardToSelected(qv::CmdPlotCursor);
     }
     m_keyMoved = false;
 }
@@ -413,10 +413,10 @@ bool CViewImage::HandleImageCommand(int id, bool& answer)
                 return;
             const float fx = qv::views::FitZoomTo(m_item->width, nx);
             const float fy = qv::views::FitZoomTo(m_item->height, ny);
-            if (id == 25536) {
+            if (id == qv::CmdFitX) {
                 p->zoomX = p->zoomY = fx;
                 p->panX = 0;
-            } else if (id == 25538) {
+            } else if (id == qv::CmdFitY) {
                 p->zoomX = p->zoomY = fy;
                 p->panY = 0;
             } else {

@@ -1,5 +1,6 @@
 #include "views/base/view_strip.h"
 
+#include "resources/command_ids.h"
 #include "shell/controls/command_icon.h"
 
 #include <QAction>
@@ -16,12 +17,13 @@ QToolBar* MakeCloseToolBar(QWidget* view, const std::function<void(int)>& comman
     toolbar->setIconSize(QSize(16, 16));
     QAction* keep = toolbar->addAction(QStringLiteral("save"));
     keep->setToolTip(QStringLiteral("save data and close"));
-    QObject::connect(keep, &QAction::triggered, view, [command] { command(25516); });
+    QObject::connect(keep, &QAction::triggered, view, [command] { command(qv::CmdCloseKeepData); });
     QAction* drop = toolbar->addAction(QStringLiteral("delete"));
     drop->setToolTip(QStringLiteral("delete data and close"));
-    QObject::connect(drop, &QAction::triggered, view, [command] { command(25515); });
-    keep->setData(25516);
-    drop->setData(25515);
+    QObject::connect(
+        drop, &QAction::triggered, view, [command] { command(qv::CmdCloseDeleteData); });
+    keep->setData(qv::CmdCloseKeepData);
+    drop->setData(qv::CmdCloseDeleteData);
     qv::controls::ApplyCommandIcons(toolbar);
     return toolbar;
 }

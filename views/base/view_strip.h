@@ -10,8 +10,8 @@ class QWidget;
 
 namespace qv::views {
 
-// A toolbar in view with "save data and close" (25516) and "delete data and close" (25515),
-// each running command(id).
+// A toolbar in view with "save data and close" (qv::CmdCloseKeepData) and "delete data and
+// close" (qv::CmdCloseDeleteData), each running command(id).
 QToolBar* MakeCloseToolBar(QWidget* view, const std::function<void(int)>& command);
 // The height of the strip: the larger of the toolbar's and the status text's.
 int StripHeight(const QToolBar* toolbar, const QLabel* status);

@@ -31,18 +31,6 @@ using qv::views::EditGrid;
 
 namespace {
 
-enum EditCommand {
-    kEnter = 25020,
-    kCtrlEnter = 25157,
-    kDown = 25156,
-    kUp = 25160,
-    kLeft = 25158,
-    kRight = 25159,
-    kEnterDown = 25199,
-    kEnterRight = 25200,
-    kFormat = 25037,
-    kRefresh = 25520,
-};
 // ORDER: the cell-mode commands of modes 0..5.
 constexpr int kModeIds[6] = { qv::CmdChannelI, qv::CmdChannelQ, qv::CmdChannelMag, qv::CmdChannelPhase, qv::CmdChannelIq, qv::CmdChannelMagPhase };
 
@@ -106,15 +94,15 @@ protected:
         switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            return ctrl ? kCtrlEnter : kEnter;
+            return ctrl ? qv::CmdCtrlReturn : qv::CmdReturn;
         case Qt::Key_Down:
-            return ctrl ? kDown : 0;
+            return ctrl ? qv::CmdCtrlDown : 0;
         case Qt::Key_Up:
-            return ctrl ? kUp : 0;
+            return ctrl ? qv::CmdCtrlUp : 0;
         case Qt::Key_Left:
-            return ctrl ? kLeft : 0;
+            return ctrl ? qv::CmdCtrlLeft : 0;
         case Qt::Key_Right:
-            return ctrl ? kRight : 0;
+            return ctrl ? qv::CmdCtrlRight : 0;
         default:
             return 0;
         }
@@ -211,15 +199,15 @@ CViewEdit::CViewEdit(QWidget* parent)
     m_down->setToolTip(QStringLiteral("on enter; move down"));
     m_right = m_toolbar->addAction(QStringLiteral(">"));
     m_right->setToolTip(QStringLiteral("on enter; move right"));
-    m_down->setData(int(kEnterDown));
-    m_right->setData(int(kEnterRight));
+    m_down->setData(int(qv::CmdEnterMovesDown));
+    m_right->setData(int(qv::CmdEnterMovesRight));
     for (QAction* a : { m_down, m_right }) {
         a->setCheckable(true);
         group->addAction(a);
     }
     qv::controls::ApplyCommandIcons(m_toolbar);
-    connect(m_down, &QAction::triggered, this, [this] { handle(kEnterDown); });
-    connect(m_right, &QAction::triggered, this, [this] { handle(kEnterRight); });
+    connect(m_down, &QAction::triggered, this, [this] { handle(qv::CmdEnterMovesDown); });
+    connect(m_right, &QAction::triggered, this, [this] { handle(qv::CmdEnterMovesRight); });
     m_colStrip = new Panel(this, [this](QPainter& p) { PaintColumnLabels(p); });
     m_rowStrip = new Panel(this, [this](QPainter& p) { PaintRowLabels(p); });
     m_gridArea = new Panel(this, [this](QPainter& p) { PaintGrid(p); }, [this](QMouseEvent* e) {
@@ -561,9 +549,9 @@ void CViewEdit::popupMenu(const QPoint& global)
 {
     qv::Guarded("CViewEdit::OnRButtonUp", [&] {
         QMenu menu;
-        menu.addAction(QStringLiteral("format..."))->setData(kFormat);
-        if (qv::controls::ActionId(qv::controls::RunPopup(menu, global)) == kFormat)
-            handle(kFormat);
+        menu.addAction(QStringLiteral("format..."))->setData(qv::CmdToolFormat);
+        if (qv::controls::ActionId(qv::controls::RunPopup(menu, global)) == qv::CmdToolFormat)
+            handle(qv::CmdToolFormat);
     });
 }
 
@@ -591,35 +579,35 @@ void CViewEdit::focusInEvent(QFocusEvent* event)
 bool CViewEdit::Run(int id)
 {
     switch (id) {
-    case kEnter:
+    case qv::CmdReturn:
         moved(m_grid.Enter());
         return true;
-    case kCtrlEnter:
+    case qv::CmdCtrlReturn:
         moved(m_grid.CtrlEnter());
         return true;
-    case kDown:
+    case qv::CmdCtrlDown:
         moved(m_grid.Down());
         return true;
-    case kUp:
+    case qv::CmdCtrlUp:
         moved(m_grid.Up());
         return true;
-    case kLeft:
+    case qv::CmdCtrlLeft:
         moved(m_grid.Left());
         return true;
-    case kRight:
+    case qv::CmdCtrlRight:
         moved(m_grid.Right());
         return true;
-    case kEnterDown:
-    case kEnterRight:
-        setEnterDirection(id == kEnterRight ? 1 : 0);
+    case qv::CmdEnterMovesDown:
+    case qv::CmdEnterMovesRight:
+        setEnterDirection(id == qv::CmdEnterMovesRight ? 1 : 0);
         return true;
-    case kFormat:
+    case qv::CmdToolFormat:
         qv::Guarded("CViewEdit::OnFormat", [&] {
             if (auto& hook = qv::views::OpenFormatToolHook())
                 hook(this);
         });
         return true;
-    case kRefresh:
+    case qv::CmdWindowRefresh:
         m_redraw = 1;
         DrawNow();
         return true;
@@ -646,20 +634,20 @@ std::optional<qv::CommandState> CViewEdit::StateRule(int id) const
             return s;
         }
     switch (id) {
-    case kEnter:
-    case kCtrlEnter:
-    case kDown:
-    case kUp:
-    case kLeft:
-    case kRight:
-    case kFormat:
-    case kRefresh:
+    case qv::CmdReturn:
+    case qv::CmdCtrlReturn:
+    case qv::CmdCtrlDown:
+    case qv::CmdCtrlUp:
+    case qv::CmdCtrlLeft:
+    case qv::CmdCtrlRight:
+    case qv::CmdToolFormat:
+    case qv::CmdWindowRefresh:
         return qv::CommandState {};
-    case kEnterDown:
-    case kEnterRight: {
+    case qv::CmdEnterMovesDown:
+    case qv::CmdEnterMovesRight: {
         qv::CommandState s;
         s.checkable = true;
-        s.checked = (m_grid.enterRight != 0) == (id == kEnterRight);
+        s.checked = (m_grid.enterRight != 0) == (id == qv::CmdEnterMovesRight);
         return s;
     }
     default:
