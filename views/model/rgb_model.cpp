@@ -5,6 +5,7 @@
 #include "core/mdi_view.h"
 #include "core/number_text.h"
 #include "core/ost_data.h"
+#include "resources/command_ids.h"
 #include "views/model/twod_model.h"
 #include "views/model/twod_mouse.h"
 
@@ -97,7 +98,7 @@ int GetOverlayRgb(bool check)
 int RgbModeButton(int mode)
 {
     // The 2-D kind's buttons, without its profile and line-segment modes.
-    return mode == 10 || mode == 12 ? 25017 : OverlayButton(mode);
+    return mode == 10 || mode == 12 ? CmdPointer : OverlayButton(mode);
 }
 
 bool MapRgbValue(float v, float window, float level, const WindowLevel& wl, std::uint8_t& out)

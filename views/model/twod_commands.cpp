@@ -10,6 +10,7 @@
 #include "views/model/twod_model.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace qv::views {
@@ -33,9 +34,10 @@ int ReselectMode(int id, const char** message)
         { 6, " draw roi seleceted" }, { 5, " ellipse roi seleceted" },
         { 12, " line segment selected" }, { 10, " profile selected" },
         { 4, " rect roi seleceted" }, { 2, " x roi seleceted" }, { 3, " y roi seleceted" } };
-    if (id < 25110 || id > 25118)
+    static_assert(std::size(kRows) == qv::CmdReselectLast - qv::CmdReselectFirst + 1);
+    if (id < qv::CmdReselectFirst || id > qv::CmdReselectLast)
         return 0;
-    const Row& r = kRows[id - 25110];
+    const Row& r = kRows[id - qv::CmdReselectFirst];
     if (message)
         *message = r.text;
     return r.mode;
@@ -66,13 +68,17 @@ int DefineModeOf(int id)
 int LockBitOf(int id)
 {
     static const int kBits[] = { 0x80, 0x10, 0x08, 0x40, 0x04, 0x01, 0x02 };
-    return id >= 25216 && id <= 25222 ? kBits[id - 25216] : 0;
+    static_assert(std::size(kBits) == qv::CmdLockLast - qv::CmdLockFirst + 1);
+    return id >= qv::CmdLockFirst && id <= qv::CmdLockLast ? kBits[id - qv::CmdLockFirst] : 0;
 }
 
 int ProfileWidthOf(int id)
 {
     static const int kWidths[] = { 10, 1, 2, 3, 4, 5 };
-    return id >= 25103 && id <= 25108 ? kWidths[id - 25103] : 0;
+    static_assert(std::size(kWidths) == qv::CmdLineWidthLast - qv::CmdLineWidthFirst + 1);
+    return id >= qv::CmdLineWidthFirst && id <= qv::CmdLineWidthLast
+        ? kWidths[id - qv::CmdLineWidthFirst]
+        : 0;
 }
 
 int ComponentOf(int id)
@@ -94,7 +100,8 @@ int ComponentOf(int id)
 int UnitsOf(int id)
 {
     static const int kUnits[] = { 7, 8, 3, 9, 2, 5, 0, 6, 1, 4 };
-    return id >= 25503 && id <= 25512 ? kUnits[id - 25503] : -1;
+    static_assert(std::size(kUnits) == qv::CmdUnitsLast - qv::CmdUnitsFirst + 1);
+    return id >= qv::CmdUnitsFirst && id <= qv::CmdUnitsLast ? kUnits[id - qv::CmdUnitsFirst] : -1;
 }
 
 float ZoomPresetOf(int id)

@@ -15,18 +15,19 @@ float ZoomInStep(float zoom);
 // The zoom that shows n pixels in an area of the given size.
 float FitZoomTo(int area, std::uint64_t n);
 
-// Reselect commands 25110-25118: the mode and status message; 0 for another id.
+// Reselect commands qv::CmdReselectFirst..qv::CmdReselectLast: the mode and status message; 0 for
+// another id.
 int ReselectMode(int id, const char** message);
 // ROI and mark definition commands (x, y, rectangle, ellipse, draw, profile, angle): the
 // mouse mode they start (2-6, 10, 11); 0 for another id.
 int DefineModeOf(int id);
-// Lock commands 25216-25222: the lock bit; 0 for another id.
+// Lock commands qv::CmdLockFirst..qv::CmdLockLast: the lock bit; 0 for another id.
 int LockBitOf(int id);
-// Profile-width commands 25103-25108: the width; 0 for another id.
+// Profile-width commands qv::CmdLineWidthFirst..qv::CmdLineWidthLast: the width; 0 for another id.
 int ProfileWidthOf(int id);
 // Channel commands: the component; -1 for another id.
 int ComponentOf(int id);
-// Units commands 25503-25512: the units code; -1 for another id.
+// Units commands qv::CmdUnitsFirst..qv::CmdUnitsLast: the units code; -1 for another id.
 int UnitsOf(int id);
 // Zoom preset commands: the zoom; 0 for another id.
 float ZoomPresetOf(int id);

@@ -5,6 +5,7 @@
 #include "core/data_space.h"
 #include "core/mdi_view.h"
 #include "core/ost_data.h"
+#include "resources/command_ids.h"
 
 #include <algorithm>
 #include <climits>
@@ -118,27 +119,27 @@ int OverlayButton(int mode)
 {
     switch (mode) {
     case 1:
-        return 25079;
+        return CmdToolWindow;
     case 2:
-        return 25436;
+        return CmdDefineX;
     case 3:
-        return 25437;
+        return CmdDefineY;
     case 4:
-        return 25429;
+        return CmdDefineRect;
     case 5:
-        return 25414;
+        return CmdDefineEllipse;
     case 6:
-        return 25413;
+        return CmdDrawRoi;
     case 10:
-        return 25060;
+        return CmdDefineProfile;
     case 11:
-        return 25000;
+        return CmdDefineAngle;
     case 12:
-        return 25046;
+        return CmdToolLines;
     case 13:
-        return 25052;
+        return CmdModePan;
     default:
-        return 25017;
+        return CmdPointer;
     }
 }
 

@@ -10,6 +10,8 @@
 #include "views/model/twod_model.h"
 #include "views/model/twod_mouse.h"
 
+#include <iterator>
+
 namespace qv::views {
 
 namespace {
@@ -34,13 +36,15 @@ bool complete(int mode)
     }
 }
 
-// Edit commands 25095-25102 and reselect 25110-25118 (composite apart): the ROI's mode.
+// Edit commands CmdEditRoiFirst..CmdEditRoiLast and reselect CmdReselectFirst..CmdReselectLast
+// (composite apart): the ROI's mode.
 int roiModeOf(int id)
 {
     static const int kEdit[] = { 11, 6, 5, 12, 10, 4, 2, 3 };
-    if (id >= 25095 && id <= 25102)
-        return kEdit[id - 25095];
-    if (id >= 25110 && id <= 25118 && id != 25111)
+    static_assert(std::size(kEdit) == CmdEditRoiLast - CmdEditRoiFirst + 1);
+    if (id >= CmdEditRoiFirst && id <= CmdEditRoiLast)
+        return kEdit[id - CmdEditRoiFirst];
+    if (id >= CmdReselectFirst && id <= CmdReselectLast && id != CmdReselectComposite)
         return ReselectMode(id, nullptr);
     return 0;
 }
@@ -48,7 +52,8 @@ int roiModeOf(int id)
 int lockModeOf(int id)
 {
     static const int kModes[] = { 11, 6, 5, 10, 4, 2, 3 };
-    return id >= 25216 && id <= 25222 ? kModes[id - 25216] : 0;
+    static_assert(std::size(kModes) == CmdLockLast - CmdLockFirst + 1);
+    return id >= CmdLockFirst && id <= CmdLockLast ? kModes[id - CmdLockFirst] : 0;
 }
 
 } // namespace
@@ -56,11 +61,12 @@ int lockModeOf(int id)
 bool CommandState2d(int id, const StateInputs2d& in, State2d& out)
 {
     out = State2d {};
-    if ((id >= 25125 && id <= 25127) || id == 25129 || id == 25130 || id == 25111) {
+    if ((id >= CmdAddDraw && id <= CmdAddRect) || id == CmdAddX || id == CmdAddY
+        || id == CmdReselectComposite) {
         out.enabled = qv::roiModel().HasRoiMask();
         return true;
     }
-    if (id == 25128) {
+    if (id == CmdUndoAdd) {
         out.enabled = qv::roiModel().HasComposite();
         return true;
     }
@@ -79,9 +85,9 @@ bool CommandState2d(int id, const StateInputs2d& in, State2d& out)
         out.checked = in.component == c;
         return true;
     }
-    if (id == 25133 || id == 25134) {
+    if (id == CmdAnglesDegrees || id == CmdAnglesRadians) {
         out.checkable = true;
-        out.checked = in.radians == (id == 25134 ? 1 : 0);
+        out.checked = in.radians == (id == CmdAnglesRadians ? 1 : 0);
         return true;
     }
     if (const int u = UnitsOf(id); u >= 0) {
@@ -96,14 +102,14 @@ bool CommandState2d(int id, const StateInputs2d& in, State2d& out)
         out.enabled = RoiDefined2dView() != 0;
         return true;
     }
-    if (id == 57637 || id == 25202) {
+    if (id == CmdEditPaste || id == CmdPasteBinary) {
         const COstData* copy = qv::globalDataSpace().FindData("binary_copy");
         if (!copy)
             return false;
         out.enabled = copy->GetBuffer() != nullptr;
         return true;
     }
-    if (id == 25076) {
+    if (id == CmdEditUndo) {
         out.enabled = in.hasUndo;
         return true;
     }

@@ -39,7 +39,8 @@ std::span<const Row> CViewRgb::CommandRows()
         { CmdPlotAllZ, 0, &CViewRgb::commandRgb, nullptr },
         { CmdOverlayInfo, 0, &CViewRgb::commandRgb, nullptr },
         { CmdPlotCursor, 0, &CViewRgb::commandRgb, nullptr },
-        // Channels of all three planes (25040..) and of one (25041..); the menu entries of
+        // Channels of all three planes (CmdChannelI..) and of one (CmdChannelIR..); the menu
+        // entries of
         // one plane show its component checked and are forwarded by the main frame.
         { CmdChannelI, CmdChannelIB, &CViewRgb::commandRgb, nullptr },
         { CmdChannelMag, CmdChannelMagB, &CViewRgb::commandRgb, nullptr },

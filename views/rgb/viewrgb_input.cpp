@@ -175,12 +175,14 @@ void CViewRgb::leftUp()
 void CViewRgb::contextMenuEvent(QContextMenuEvent* event)
 {
     qv::Guarded("CViewRgb::OnRButtonUp", [&] {
-        static const ModeMenuItem kItems[] = { { "pointer", 25017, 0 }, { "window/level", 25079, 0 },
-            { "pan", 25052, 0 }, { "measure angle", 25000, 0 }, { "x roi", 25436, 0 },
-            { "y roi", 25437, 0 }, { "rectangle roi", 25429, 0 }, { "ellipse roi", 25414, 0 },
-            { "draw roi", 25413, 0 }, { "+ x roi", 25129, 1 }, { "+ y roi", 25130, 1 },
-            { "+ rectangle roi", 25127, 1 }, { "+ ellipse roi", 25126, 1 },
-            { "+ draw roi", 25125, 1 }, { "undo add", 25128, 2 } };
+        static const ModeMenuItem kItems[] = { { "pointer", qv::CmdPointer, 0 },
+            { "window/level", qv::CmdToolWindow, 0 }, { "pan", qv::CmdModePan, 0 },
+            { "measure angle", qv::CmdDefineAngle, 0 }, { "x roi", qv::CmdDefineX, 0 },
+            { "y roi", qv::CmdDefineY, 0 }, { "rectangle roi", qv::CmdDefineRect, 0 },
+            { "ellipse roi", qv::CmdDefineEllipse, 0 }, { "draw roi", qv::CmdDrawRoi, 0 },
+            { "+ x roi", qv::CmdAddX, 1 }, { "+ y roi", qv::CmdAddY, 1 },
+            { "+ rectangle roi", qv::CmdAddRect, 1 }, { "+ ellipse roi", qv::CmdAddEllipse, 1 },
+            { "+ draw roi", qv::CmdAddDraw, 1 }, { "undo add", qv::CmdUndoAdd, 2 } };
         PopupModeMenu(event->globalPos(), kItems);
     });
 }
@@ -202,25 +204,25 @@ void CViewRgb::keyPressEvent(QKeyEvent* event)
     if (id == 0)
         switch (event->key()) {
         case Qt::Key_Plus:
-            id = 25540;
+            id = qv::CmdZoomIn;
             break;
         case Qt::Key_Minus:
-            id = 25541;
+            id = qv::CmdZoomOut;
             break;
         case Qt::Key_F8:
-            id = 25390;
+            id = qv::CmdOverlayInfo;
             break;
         case Qt::Key_A:
-            id = ctrl ? 25430 : 0;
+            id = ctrl ? qv::CmdRoiSelectAll : 0;
             break;
         case Qt::Key_C:
-            id = ctrl ? 57634 : 0;
+            id = ctrl ? qv::CmdEditCopy : 0;
             break;
         case Qt::Key_Insert:
-            id = ctrl ? 57634 : 0;
+            id = ctrl ? qv::CmdEditCopy : 0;
             break;
         case Qt::Key_D:
-            id = ctrl ? 25018 : 0;
+            id = ctrl ? qv::CmdDuplicate : 0;
             break;
         default:
             break;
@@ -347,11 +349,11 @@ bool CViewRgb::commandRgb(int id)
     case qv::CmdAddEllipse:
     case qv::CmdAddDraw:
         qv::Guarded("CViewRgb::OnAdd", [&] {
-            const int mode = id == 25129 ? 2
-                : id == 25130            ? 3
-                : id == 25127            ? 4
-                : id == 25126            ? 5
-                                         : 6;
+            const int mode = id == qv::CmdAddX ? 2
+                : id == qv::CmdAddY            ? 3
+                : id == qv::CmdAddRect         ? 4
+                : id == qv::CmdAddEllipse      ? 5
+                                               : 6;
             qv::roiModel().KeepComposite();
             beginRoi(mode);
             m_compositePending = true;
@@ -361,7 +363,7 @@ bool CViewRgb::commandRgb(int id)
     case qv::CmdUndoAdd:
         qv::Guarded("CViewRgb::OnUndoAdd", [&] {
             qv::roiModel().Undo();
-            commandRgb(25017);
+            commandRgb(qv::CmdPointer);
             m_compositePending = true;
             DrawUpdate();
         });
@@ -413,7 +415,7 @@ bool CViewRgb::commandRgb(int id)
     case qv::CmdCropChannelG:
     case qv::CmdCropChannelB:
         qv::Guarded("CViewRgb::OnCrop", [&] {
-            const int c = id - 25092;
+            const int c = id - qv::CmdCropChannelR;
             if (!qv::roiModel().GetRoiMask(kKindRgb, CRgb::GetOverlay(true), SizeX(), SizeY()))
                 return;
             Plane(c).panX = Plane(c).panY = 0;
@@ -425,7 +427,8 @@ bool CViewRgb::commandRgb(int id)
         return true;
     case qv::CmdLockWindowLevel:
     case qv::CmdStackWindowLevel: {
-        int& option = id == 25522 ? rgbState().lockWindowLevel : rgbState().stackWindowLevel;
+        int& option = id == qv::CmdLockWindowLevel ? rgbState().lockWindowLevel
+                                                   : rgbState().stackWindowLevel;
         option = option ? 0 : 1;
         if (CMainFrame* frame = CMainFrame::Instance())
             if (QAction* a = frame->Action(id)) {
@@ -436,11 +439,11 @@ bool CViewRgb::commandRgb(int id)
     }
     case qv::CmdZoomIn:
     case qv::CmdZoomOut:
-        qv::Guarded(id == 25540 ? "CViewRgb::OnZoomIn" : "CViewRgb::OnZoomOut", [&] {
+        qv::Guarded(id == qv::CmdZoomIn ? "CViewRgb::OnZoomIn" : "CViewRgb::OnZoomOut", [&] {
             if (!m_look)
                 return;
             for (int c = 0; c < 3; ++c) {
-                if (id == 25540)
+                if (id == qv::CmdZoomIn)
                     qv::views::ZoomInPlane(Plane(c));
                 else
                     qv::views::ZoomOutPlane(Plane(c));
@@ -474,7 +477,7 @@ bool CViewRgb::commandRgb(int id)
     case qv::CmdEditDataR:
     case qv::CmdEditDataG:
     case qv::CmdEditDataB:
-        editData(id - 25196);
+        editData(id - qv::CmdEditDataR);
         return true;
     case qv::CmdReturn:
     case qv::CmdPlotAllZ:
@@ -547,7 +550,9 @@ std::optional<qv::CommandState> CViewRgb::StateRule(int id) const
     case qv::CmdLockWindowLevel:
     case qv::CmdStackWindowLevel:
         s.checkable = true;
-        s.checked = (id == 25522 ? rgbState().lockWindowLevel : rgbState().stackWindowLevel) != 0;
+        s.checked = (id == qv::CmdLockWindowLevel ? rgbState().lockWindowLevel
+                                                  : rgbState().stackWindowLevel)
+            != 0;
         return s;
     case qv::CmdFilePrint:
     case qv::CmdFileSave:

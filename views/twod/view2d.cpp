@@ -230,7 +230,7 @@ void CView2d::focusInEvent(QFocusEvent* event)
         // The mode's button is pressed (pointer for a mode without a button).
         if (CMainFrame* frame = CMainFrame::Instance())
             if (QAction* a = frame->Action(qv::views::GetOverlay2d(true) == 12
-                        ? 25017
+                        ? qv::CmdPointer
                         : qv::views::OverlayButton(qv::views::GetOverlay2d(true)))) {
                 a->setCheckable(true);
                 a->setChecked(true);
@@ -563,10 +563,11 @@ std::optional<qv::CommandState> CView2d::StateRule(int id) const
     // Paste without "binary_copy": the state stays the main frame's.
     if (id == qv::CmdEditPaste || id == qv::CmdPasteBinary)
         return std::nullopt;
-    if (id == 25522 || id == 25524) {
+    if (id == qv::CmdLockWindowLevel || id == qv::CmdStackWindowLevel) {
         qv::CommandState s;
         s.checkable = true;
-        s.checked = id == 25522 ? twoD().lockWindowLevel != 0 : twoD().stackWindowLevel != 0;
+        s.checked = id == qv::CmdLockWindowLevel ? twoD().lockWindowLevel != 0
+                                                 : twoD().stackWindowLevel != 0;
         return s;
     }
     return qv::CommandState {};

@@ -98,9 +98,9 @@ bool CView2d::HandleCommand2d(int id)
         });
         return true;
     }
-    if (id == 25133 || id == 25134) {
+    if (id == qv::CmdAnglesDegrees || id == qv::CmdAnglesRadians) {
         if (m_look)
-            m_look->radians = id == 25134 ? 1 : 0;
+            m_look->radians = id == qv::CmdAnglesRadians ? 1 : 0;
         return true;
     }
     if (const float zoom = qv::views::ZoomPresetOf(id); zoom > 0.0f) {
@@ -115,12 +115,14 @@ bool CView2d::HandleCommand2d(int id)
     switch (id) {
     case qv::CmdZoomIn:
     case qv::CmdZoomOut:
-        qv::Guarded(id == 25540 ? "CView2d::OnZoomIn" : "CView2d::OnZoomOut", [&] {
+        qv::Guarded(id == qv::CmdZoomIn ? "CView2d::OnZoomIn" : "CView2d::OnZoomOut", [&] {
             if (!m_look)
                 return;
             CLookPlane& p = m_look->PalPlane();
-            p.zoomX = id == 25540 ? qv::views::ZoomInStep(p.zoomX) : qv::views::ZoomOutStep(p.zoomX);
-            p.zoomY = id == 25540 ? qv::views::ZoomInStep(p.zoomY) : qv::views::ZoomOutStep(p.zoomY);
+            p.zoomX = id == qv::CmdZoomIn ? qv::views::ZoomInStep(p.zoomX)
+                                          : qv::views::ZoomOutStep(p.zoomX);
+            p.zoomY = id == qv::CmdZoomIn ? qv::views::ZoomInStep(p.zoomY)
+                                          : qv::views::ZoomOutStep(p.zoomY);
             ImageZoom(true);
         });
         return true;
@@ -153,14 +155,17 @@ bool CView2d::HandleCommand2d(int id)
     case qv::CmdMinMaxPlane:
     case qv::CmdMinMaxVolume:
     case qv::CmdMinMaxPerSlice:
-        qv::Guarded(id == 25424 ? "CView2d::OnMinMax" : id == 25425 ? "CView2d::OnMinMaxAll" : "CView2d::OnMinMaxZAll", [&] {
-            qv::views::RoiStatsResult r;
-            const bool ok = id == 25424 ? qv::views::CalcMinMaxPlane(*this, r)
-                : id == 25425           ? qv::views::CalcMinMaxVolume(*this, r)
-                                        : qv::views::CalcMinMaxPerPlane(*this, r);
-            if (ok)
-                showStats(r);
-        });
+        qv::Guarded(id == qv::CmdMinMaxPlane ? "CView2d::OnMinMax"
+                : id == qv::CmdMinMaxVolume  ? "CView2d::OnMinMaxAll"
+                                             : "CView2d::OnMinMaxZAll",
+            [&] {
+                qv::views::RoiStatsResult r;
+                const bool ok = id == qv::CmdMinMaxPlane ? qv::views::CalcMinMaxPlane(*this, r)
+                    : id == qv::CmdMinMaxVolume          ? qv::views::CalcMinMaxVolume(*this, r)
+                                                         : qv::views::CalcMinMaxPerPlane(*this, r);
+                if (ok)
+                    showStats(r);
+            });
         return true;
     case qv::CmdZeroInside:
     case qv::CmdZeroOutside:

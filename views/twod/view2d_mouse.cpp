@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
+#include "resources/command_ids.h"
 #include "shell/modal.h"
 #include "shell/model/routing.h"
 #include "views/model/profile.h"
@@ -164,12 +165,15 @@ void CView2d::OnEndLineSegment()
 void CView2d::contextMenuEvent(QContextMenuEvent* event)
 {
     qv::Guarded("CView2d::OnRButtonUp", [&] {
-        static const ModeMenuItem kItems[] = { { "pointer", 25017, 0 }, { "window/level", 25079, 0 },
-            { "1d profile", 25060, 0 }, { "measure angle", 25000, 0 }, { "pan", 25052, 0 },
-            { "x roi", 25436, 0 }, { "y roi", 25437, 0 }, { "rectangle roi", 25429, 0 },
-            { "ellipse roi", 25414, 0 }, { "draw roi", 25413, 0 }, { "+ x roi", 25129, 1 },
-            { "+ y roi", 25130, 1 }, { "+ rectangle roi", 25127, 1 }, { "+ ellipse roi", 25126, 1 },
-            { "+ draw roi", 25125, 1 }, { "undo add", 25128, 2 }, { "refresh", 25520, 0 } };
+        static const ModeMenuItem kItems[] = { { "pointer", qv::CmdPointer, 0 },
+            { "window/level", qv::CmdToolWindow, 0 }, { "1d profile", qv::CmdDefineProfile, 0 },
+            { "measure angle", qv::CmdDefineAngle, 0 }, { "pan", qv::CmdModePan, 0 },
+            { "x roi", qv::CmdDefineX, 0 }, { "y roi", qv::CmdDefineY, 0 },
+            { "rectangle roi", qv::CmdDefineRect, 0 }, { "ellipse roi", qv::CmdDefineEllipse, 0 },
+            { "draw roi", qv::CmdDrawRoi, 0 }, { "+ x roi", qv::CmdAddX, 1 },
+            { "+ y roi", qv::CmdAddY, 1 }, { "+ rectangle roi", qv::CmdAddRect, 1 },
+            { "+ ellipse roi", qv::CmdAddEllipse, 1 }, { "+ draw roi", qv::CmdAddDraw, 1 },
+            { "undo add", qv::CmdUndoAdd, 2 }, { "refresh", qv::CmdWindowRefresh, 0 } };
         PopupModeMenu(event->globalPos(), kItems);
     });
 }
