@@ -57,4 +57,20 @@ void CheckToolButton(int id, bool on)
         }
 }
 
+int PlotModeButton(int mode)
+{
+    switch (mode) {
+    case 2:
+        return qv::CmdSelectXRange;
+    case 9:
+        return qv::CmdModeZoom;
+    case 13:
+        return qv::CmdModePan;
+    case 0:
+        return qv::CmdPointer;
+    default:
+        return 0;
+    }
+}
+
 } // namespace qv::views

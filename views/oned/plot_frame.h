@@ -18,6 +18,9 @@ namespace qv::views {
 void FitFrame(QWidget* view, CMdiFrame* frame, int& width, int& height, int strip);
 // Checks (or clears) a button of the main toolbar.
 void CheckToolButton(int id, bool on);
+// The main toolbar's button of a plot view's mouse mode (x range 2, zoom 9, pan 13, pointer
+// 0); 0 for another mode.
+int PlotModeButton(int mode);
 // The channel commands of the plot views: the component an id chooses (0 I, 1 Q, 2 magnitude,
 // 3 phase) and which arrays it is for (0 every array, 1 the x array, 2 the y array); -1 for
 // other ids.

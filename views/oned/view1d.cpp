@@ -163,7 +163,7 @@ void C1d::SetActive(int mode)
 {
     qv::Guarded("C1d::SetActive", [&] {
         CMdiView::SetMouseMode(CMdiView::kKind1d, mode);
-        const int button = mode == 2 ? 25526 : mode == 9 ? 25438 : mode == 13 ? 25052 : mode == 0 ? 25017 : 0;
+        const int button = qv::views::PlotModeButton(mode);
         if (button)
             qv::views::CheckToolButton(button, true);
         if (CView1d* v = ActiveView())
@@ -256,9 +256,8 @@ void CView1d::focusInEvent(QFocusEvent* event)
         static const int kGroup[4] = { qv::CmdSelectXRange, qv::CmdModeZoom, qv::CmdModePan, qv::CmdPointer };
         const int mode = CMdiView::MouseMode(CMdiView::kKind1d);
         for (int id : kGroup)
-            qv::views::CheckToolButton(id, (id == 25526 && mode == 2) || (id == 25438 && mode == 9)
-                    || (id == 25052 && mode == 13) || (id == 25017 && mode == 0));
-        qv::views::CheckToolButton(25153, oneD().lockAxis != 0);
+            qv::views::CheckToolButton(id, id == qv::views::PlotModeButton(mode));
+        qv::views::CheckToolButton(qv::CmdLockAxis, oneD().lockAxis != 0);
         if (CMainFrame* frame = CMainFrame::Instance()) {
             if (m_data[0]) {
                 qv::views::toolLink().SetToolData(m_data[0], 1);
@@ -718,7 +717,7 @@ void CView1d::mouseMoveEvent(QMouseEvent* event)
             st.sharedCursor = i;
             OverlayInfo(0, false);
             if (CMainFrame* frame = CMainFrame::Instance())
-                frame->ForwardToSelected(25072);
+                frame->ForwardToSelected(qv::CmdPlotCursor);
             m_keyboardCursor = 0;
             return;
         }
@@ -792,16 +791,16 @@ void CView1d::contextMenuEvent(QContextMenuEvent* event)
         auto add = [&](const char* text, int id) {
             menu.addAction(QString::fromLatin1(text))->setData(id);
         };
-        add("pointer", 25017);
-        add("x roi", 25526);
-        add("zoom", 25438);
+        add("pointer", qv::CmdPointer);
+        add("x roi", qv::CmdSelectXRange);
+        add("zoom", qv::CmdModeZoom);
         if (m_zoomed) {
-            add("pan", 25052);
-            add("zoom out", 25541);
+            add("pan", qv::CmdModePan);
+            add("zoom out", qv::CmdZoomOut);
         }
         if (m_zoomState == 2 && !m_zoomed)
-            add("rezoom", 25543);
-        add("refresh", 25520);
+            add("rezoom", qv::CmdRezoom);
+        add("refresh", qv::CmdWindowRefresh);
         if (const int id = qv::controls::ActionId(qv::controls::RunPopup(menu, event->globalPos())))
             RunPopupCommand(id);
     });

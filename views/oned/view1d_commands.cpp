@@ -135,9 +135,12 @@ void CView1d::statistics(int id)
         return;
     ViewCursor cursor;
     cursor.Bind(a, this);
-    const bool all = id == 25425 || id == 25427 || id == 25157 || id == 25131;
-    const bool perRow = id == 25426 || id == 25427 || id == 25132 || id == 25131;
-    const bool minmax = id >= 25424 && id <= 25427;
+    const bool all = id == qv::CmdMinMaxVolume || id == qv::CmdMinMaxAllLines
+        || id == qv::CmdCtrlReturn || id == qv::CmdPlotAllPlanes;
+    const bool perRow = id == qv::CmdMinMaxPlaneLines || id == qv::CmdMinMaxAllLines
+        || id == qv::CmdPlotAllZ || id == qv::CmdPlotAllPlanes;
+    const bool minmax = id >= qv::CmdMinMaxPlane && id <= qv::CmdMinMaxAllLines;
+    const bool currentPlane = id == qv::CmdReturn || id == qv::CmdMeanStdPlane;
     const std::uint64_t steps = all ? std::max<std::uint64_t>(1, AxisLength()) : 1;
     const std::uint64_t rows = perRow ? a->GetRes(1) : 1;
     float r1 = 0, r2 = 0;
@@ -173,13 +176,13 @@ void CView1d::statistics(int id)
                 const std::string s3 = fmt(*a, snr);
                 std::snprintf(buffer, sizeof buffer, ", %" PRId64 "\r\n", n);
                 // The current-plane form has a comma after the position.
-                line += pos + (id == 25020 || id == 25431 ? ", " : " ") + s1 + ", " + s2 + ", " + s3 + buffer;
+                line += pos + (currentPlane ? ", " : " ") + s1 + ", " + s2 + ", " + s3 + buffer;
                 if (perRow)
                     qv::views::pipeRecord("Pipe1dMeanSdLine", { double(r), r1, r2, snr, double(n) });
                 else
                     qv::views::pipeRecord("Pipe1dMeanSdPlane", { r1, r2, snr, double(n) });
                 status = " mean=" + s1 + "; sd=" + s2 + "; snr=" + s3 + ";" + "n=" + fmt(*a, float(n));
-                if ((id == 25020 || id == 25431) && m_look->units)
+                if (currentPlane && m_look->units)
                     status += "; area=" + fmt(*a, float(n) * a->GetSpacingOf(0) * a->GetSpacingOf(1)) + " mm";
             }
             qv::host().historyText(line);
@@ -338,7 +341,7 @@ bool CView1d::Run(int id)
             if (m_zoomState < 2) {
                 st.defineKind = 0;
                 C1d::SetActive(0);
-                qv::views::CheckToolButton(25017, true);
+                qv::views::CheckToolButton(qv::CmdPointer, true);
                 SetStatus(" zoom in 1st");
             } else {
                 st.defineKind = 13;
@@ -369,7 +372,7 @@ bool CView1d::Run(int id)
         qv::Guarded("CView1d::OnReselectRoi", [&] {
             C1d::SetActive(2);
             SetStatus(" x range selected");
-            qv::views::CheckToolButton(25526, true);
+            qv::views::CheckToolButton(qv::CmdSelectXRange, true);
             update();
         });
         return true;
@@ -430,7 +433,7 @@ bool CView1d::Run(int id)
     case qv::CmdLockAxis:
         qv::Guarded("CView1d::OnAxisLock", [&] {
             st.lockAxis = st.lockAxis == 0 ? 1 : 0;
-            qv::views::CheckToolButton(25153, st.lockAxis != 0);
+            qv::views::CheckToolButton(qv::CmdLockAxis, st.lockAxis != 0);
         });
         return true;
     case qv::CmdBackgroundChanged:

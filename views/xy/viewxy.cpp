@@ -7,10 +7,11 @@
 #include "core/diagnostics.h"
 #include "core/host.h"
 #include "core/window_space.h"
+#include "resources/command_ids.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
-#include "shell/paint_scope.h"
 #include "shell/model/print_state.h"
+#include "shell/paint_scope.h"
 #include "views/base/kind_record.h"
 #include "views/imaging/bitmap_info.h"
 #include "views/model/display_options.h"
@@ -34,6 +35,17 @@
 
 using qv::views::xyState;
 
+namespace {
+
+// The x-y kind's mouse-mode buttons: the mode's own one pressed, the others (all three for
+// another mode) released.
+void checkModeButtons(int mode)
+{
+    for (const int id : { qv::CmdModeZoom, qv::CmdModePan, qv::CmdPointer })
+        qv::views::CheckToolButton(id, id == qv::views::PlotModeButton(mode));
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Kind record, document, opening windows
@@ -103,10 +115,7 @@ void CXy::SetActive(int mode)
 {
     qv::Guarded("CXy::SetActive", [&] {
         xyState().mouseMode = mode;
-        // One of the three buttons is pressed; another mode presses none.
-        qv::views::CheckToolButton(25438, mode == 9);
-        qv::views::CheckToolButton(25052, mode == 13);
-        qv::views::CheckToolButton(25017, mode == 0);
+        checkModeButtons(mode);
         // The pointer shape of every x-y view follows the mode.
         CWindowSpace& windows = qv::globalWindowSpace();
         for (int i = 0; i < windows.GetCount(); ++i)
@@ -220,10 +229,8 @@ void CViewXy::focusInEvent(QFocusEvent* event)
     qv::Guarded("CViewXy::OnSetFocus", [&] {
         CXy::ActiveView() = this;
         const int mode = xyState().mouseMode;
-        qv::views::CheckToolButton(25438, mode == 9);
-        qv::views::CheckToolButton(25052, mode == 13);
-        qv::views::CheckToolButton(25017, mode == 0);
-        qv::views::CheckToolButton(25153, xyState().lockAxis != 0);
+        checkModeButtons(mode);
+        qv::views::CheckToolButton(qv::CmdLockAxis, xyState().lockAxis != 0);
         if (CMainFrame* frame = CMainFrame::Instance())
             if (m_data[0]) {
                 qv::views::toolLink().SetToolData(m_data[0], 1);

@@ -19,7 +19,7 @@ std::span<const Row> CViewXy::CommandRows()
         { CmdZoomOut, 0, &CViewXy::Run, nullptr },
         { CmdRezoom, 0, &CViewXy::Run, &CViewXy::StateRule },
         { CmdLockAxis, 0, &CViewXy::Run, &CViewXy::StateRule },
-        // Channels of both arrays (25040..), of x (25041..) and of y (25042..).
+        // Channels of both arrays (CmdChannelI..), of x (CmdChannelIR..) and of y (CmdChannelIG..).
         { CmdChannelI, CmdChannelIG, &CViewXy::Run, nullptr },
         { CmdChannelMag, CmdChannelMagG, &CViewXy::Run, nullptr },
         { CmdChannelPhase, CmdChannelPhaseG, &CViewXy::Run, nullptr },

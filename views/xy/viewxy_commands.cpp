@@ -103,9 +103,9 @@ void CViewXy::pointerAt(QPoint p, bool buttonDown, bool leftHeld)
     if (!buttonDown) {
         st.sharedCursor[0] = m_cursor[0];
         st.sharedCursor[1] = m_cursor[1];
-        handle(25072);
+        handle(qv::CmdPlotCursor);
         // Every selected x-y view shows the point nearest to the same position.
-        qv::ForwardToSelected(25072);
+        qv::ForwardToSelected(qv::CmdPlotCursor);
         OverlayInfo();
     } else if (!leftHeld) {
         m_buttonDown = 0;
@@ -177,12 +177,12 @@ std::vector<int> CViewXy::PopupItems() const
 {
     std::vector<int> items { qv::CmdPointer, qv::CmdModeZoom };
     if (m_zoomed) {
-        items.push_back(25052);
-        items.push_back(25541);
+        items.push_back(qv::CmdModePan);
+        items.push_back(qv::CmdZoomOut);
     }
     if (m_zoomState == 2 && !m_zoomed)
-        items.push_back(25543);
-    items.push_back(25520);
+        items.push_back(qv::CmdRezoom);
+    items.push_back(qv::CmdWindowRefresh);
     return items;
 }
 
@@ -192,12 +192,12 @@ void CViewXy::contextMenuEvent(QContextMenuEvent* event)
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         for (int id : PopupItems()) {
-            const char* text = id == 25017 ? "pointer"
-                : id == 25438              ? "zoom"
-                : id == 25052              ? "pan"
-                : id == 25541              ? "zoom out"
-                : id == 25543              ? "rezoom"
-                                           : "refresh";
+            const char* text = id == qv::CmdPointer ? "pointer"
+                : id == qv::CmdModeZoom             ? "zoom"
+                : id == qv::CmdModePan              ? "pan"
+                : id == qv::CmdZoomOut              ? "zoom out"
+                : id == qv::CmdRezoom               ? "rezoom"
+                                                    : "refresh";
             QAction* act = menu->addAction(QString::fromLatin1(text));
             act->setData(id);
             connect(act, &QAction::triggered, this, [this, id] { RunPopupCommand(id); });
@@ -419,7 +419,7 @@ bool CViewXy::Run(int id)
     case qv::CmdLockAxis:
         qv::Guarded("CViewXy::OnAxisLock", [&] {
             st.lockAxis = st.lockAxis == 0 ? 1 : 0;
-            qv::views::CheckToolButton(25153, st.lockAxis != 0);
+            qv::views::CheckToolButton(qv::CmdLockAxis, st.lockAxis != 0);
         });
         return true;
     case qv::CmdTransposedXyR:
@@ -511,8 +511,7 @@ std::optional<qv::CommandState> CViewXy::StateRule(int id) const
     case qv::CmdModeZoom:
     case qv::CmdModePan:
         s.checkable = true;
-        s.checked = (id == 25017 && mode == 0) || (id == 25438 && mode == 9)
-            || (id == 25052 && mode == 13);
+        s.checked = id == qv::views::PlotModeButton(mode);
         return s;
     case qv::CmdLockAxis:
         s.checkable = true;
