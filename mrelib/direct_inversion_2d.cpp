@@ -317,49 +317,17 @@ int direct_division2(const float* wave_re, const float* wave_im, float* stiffnes
             "direct_division2", 2, sizes, orders, window, median_window, sg_mode, false))
         return 1;
     const int64_t n = int64_t(sizes[0]) * sizes[1];
-    float* u_re = nullptr;
-    float* u_im = nullptr;
-    float* L_re = nullptr;
-    float* L_im = nullptr;
-    float* L2 = nullptr;
-    float* set = nullptr;
-    mem_allocate(&u_re, n);
-    mem_allocate(&u_im, n);
-    mem_allocate(&L_re, n);
-    mem_allocate(&L_im, n);
-    mem_allocate(&L2, n);
-    mem_allocate(&set, sg_set_size_2d(window, sg_mode));
-    auto release = [&] {
-        mem_free(&set, 0);
-        mem_free(&L2, 0);
-        mem_free(&L_im, 0);
-        mem_free(&L_re, 0);
-        mem_free(&u_im, 0);
-        mem_free(&u_re, 0);
-    };
-    host_status_text(".phase");
-    if (sg_smooth_coeffs_2d(orders, window, set, sg_mode) != 0) {
-        release();
+    qv::SgLaplacian s;
+    if (qv::sg_smoothed_laplacian(2, wave_re, wave_im, sizes, orders, window, spacings, sg_mode, s)
+        != 0)
         return 1;
-    }
-    sg_filter_2d(wave_re, u_re, set, window, sizes, sg_mode, 1);
-    sg_filter_2d(wave_im, u_im, set, window, sizes, sg_mode, 1);
-    host_status_text(".derivatives");
-    if (sg_laplace_coeffs_2d(orders, window, spacings, set, sg_mode) != 0) {
-        release();
-        return 1;
-    }
-    sg_filter_2d(u_re, L_re, set, window, sizes, sg_mode, 0);
-    sg_filter_2d(u_im, L_im, set, window, sizes, sg_mode, 0);
-    for (int64_t i = 0; i < n; ++i) {
-        L2[i] = L_re[i] * L_re[i] + L_im[i] * L_im[i];
-        modulus_re[i] = L2[i];
-    }
+    for (int64_t i = 0; i < n; ++i)
+        modulus_re[i] = s.L_re[i] * s.L_re[i] + s.L_im[i] * s.L_im[i];
     float v = 0.0f;
     if (double(epsilon) > 1e-7)
         v = epsilon * median_select(modulus_re, n);
-    qv::di_divide_clamped(
-        u_re, u_im, L_re, L_im, v, frequency, stiffness, attenuation, modulus_re, modulus_im, 0, n);
+    qv::di_divide_clamped(s.u_re, s.u_im, s.L_re, s.L_im, v, frequency, stiffness, attenuation,
+        modulus_re, modulus_im, 0, n);
     if (int64_t(median_window[0]) * median_window[1] > 1) {
         host_status_text(".Median");
         qv::median_in_place_2d(modulus_re, median_window, sizes);
@@ -369,6 +337,6 @@ int direct_division2(const float* wave_re, const float* wave_im, float* stiffnes
     }
     for (int64_t i = 0; i < n; ++i)
         stiffness[i] *= stiffness[i];
-    release();
+    s.release();
     return 0;
 }

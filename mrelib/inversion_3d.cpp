@@ -59,48 +59,21 @@ int direct_division3(const float* wave_re, const float* wave_im, float* stiffnes
             "direct_division3", 3, sizes, orders, window, median_window, sg_mode, false))
         return 1;
     const int64_t n = volumeOf(sizes);
-    float* u_re = nullptr;
-    float* u_im = nullptr;
-    float* L_re = nullptr;
-    float* L_im = nullptr;
-    float* set = nullptr;
-    mem_allocate(&u_re, n);
-    mem_allocate(&u_im, n);
-    mem_allocate(&L_re, n);
-    mem_allocate(&L_im, n);
-    mem_allocate(&set, sg_set_size_3d(window, sg_mode));
-    auto release = [&] {
-        mem_free(&set, 0);
-        mem_free(&L_im, 0);
-        mem_free(&L_re, 0);
-        mem_free(&u_im, 0);
-        mem_free(&u_re, 0);
-    };
-    host_status_text(".phase");
-    if (sg_smooth_coeffs_3d(orders, window, set, sg_mode) != 0) {
-        release();
+    qv::SgLaplacian s;
+    if (qv::sg_smoothed_laplacian(3, wave_re, wave_im, sizes, orders, window, spacings, sg_mode, s)
+        != 0)
         return 1;
-    }
-    sg_filter_3d(wave_re, u_re, set, window, sizes, sg_mode, 1);
-    sg_filter_3d(wave_im, u_im, set, window, sizes, sg_mode, 1);
-    host_status_text(".derivatives");
-    if (sg_laplace_coeffs_3d(orders, window, spacings, set, sg_mode) != 0) {
-        release();
-        return 1;
-    }
-    sg_filter_3d(u_re, L_re, set, window, sizes, sg_mode, 0);
-    sg_filter_3d(u_im, L_im, set, window, sizes, sg_mode, 0);
     host_status_text(".wave-speed");
     for (int64_t i = 0; i < n; ++i)
-        modulus_re[i] = L_re[i] * L_re[i] + L_im[i] * L_im[i];
+        modulus_re[i] = s.L_re[i] * s.L_re[i] + s.L_im[i] * s.L_im[i];
     float v = 0.0f;
     if (double(epsilon) > 1e-7) {
         const int64_t plane = int64_t(sizes[1]) * sizes[2];
         v = epsilon * median_select(modulus_re + (sizes[0] / 2) * plane, plane);
     }
-    qv::di_divide_clamped(
-        u_re, u_im, L_re, L_im, v, frequency, stiffness, attenuation, modulus_re, modulus_im, 0, n);
-    release();
+    qv::di_divide_clamped(s.u_re, s.u_im, s.L_re, s.L_im, v, frequency, stiffness, attenuation,
+        modulus_re, modulus_im, 0, n);
+    s.release();
     if (int64_t(median_window[0]) * median_window[1] * median_window[2] > 1) {
         host_status_text(".Median");
         for (float* o : { modulus_re, modulus_im, stiffness, attenuation })

@@ -28,9 +28,9 @@
 
 namespace {
 
+using qv::test::kPi;
 using qv::test::PhantomGrid;
 using qv::test::WaveField;
-using qv::test::kPi;
 
 // The tool's end-of-run clean-up.
 void endOfRunAndResetState()
@@ -97,8 +97,7 @@ protected:
                 const double ph = 2 * kPi * h * t / n;
                 const double cs = std::cos(ph), sn = std::sin(ph);
                 for (int64_t i = 0; i < N; ++i)
-                    series[size_t(t * N + i)]
-                        = float(w.re[size_t(i)] * cs - w.im[size_t(i)] * sn);
+                    series[size_t(t * N + i)] = float(w.re[size_t(i)] * cs - w.im[size_t(i)] * sn);
             }
             host->inputs[names[c]].re = series;
         }
@@ -564,8 +563,7 @@ TEST_F(PipelineDrivers, LfeCertaintyWeightingFollowsItsMaskModeAtAnEllipticMaskE
     for (int mode : { 0, 1, 2 }) {
         SCOPED_TRACE(mode);
         const auto weighted = pass(1, mode).first;
-        const auto want
-            = qv::test::windowedMean(raw, certainty, ellipse, g.nx, g.ny, 1, win, mode);
+        const auto want = qv::test::windowedMean(raw, certainty, ellipse, g.nx, g.ny, 1, win, mode);
         ASSERT_EQ(weighted.size(), want.size());
         for (size_t i = 0; i < want.size(); ++i)
             ASSERT_NEAR(weighted[i], want[i], 1e-5 * (1 + std::abs(want[i]))) << i;
@@ -632,7 +630,10 @@ struct Component {
     {
         return a < 2 || g.nz > 1 ? cycles[a] / double(g.fov[a]) : 0.0;
     }
-    bool inBox(int x, int y) const { return x >= box[0] && x < box[1] && y >= box[2] && y < box[3]; }
+    bool inBox(int x, int y) const
+    {
+        return x >= box[0] && x < box[1] && y >= box[2] && y < box[3];
+    }
     // Distance in samples (the larger of the two axes) from the box.
     int distance(int x, int y) const
     {
@@ -682,8 +683,8 @@ TEST_F(PipelineDrivers, ThreeComponentsKeepTheirOwnContents)
         { { -1, 2, 1 }, 8.0, { 24, 30, 16, 22 } },
         { { 3, -1, -1 }, 16.0, { 14, 20, 2, 8 } },
     };
-    for (const Case c : { Case { false, 4, 1, 0 }, Case { false, 8, 2, 1 },
-             Case { true, 8, 3, 0 } }) {
+    for (const Case c :
+        { Case { false, 4, 1, 0 }, Case { false, 8, 2, 1 }, Case { true, 8, 3, 0 } }) {
         SCOPED_TRACE(testing::Message() << (c.d3 ? "3-D" : "2-D") << " n " << c.n << " harmonic "
                                         << c.h << " division " << c.division);
         const PhantomGrid g = c.d3 ? PhantomGrid { 32, 24, 8, { 0.04f, 0.048f, 0.02f } }
@@ -751,8 +752,8 @@ TEST_F(PipelineDrivers, ThreeComponentsKeepTheirOwnContents)
                         const WaveField& w = fields[size_t(k)];
                         ASSERT_NEAR(harmonic.at(2 * k, int64_t(i)), unit / a * w.re[i], 2e-3 * unit)
                             << k << " at " << x << "," << y << "," << z;
-                        ASSERT_NEAR(harmonic.at(2 * k + 1, int64_t(i)), unit / a * w.im[i],
-                            2e-3 * unit)
+                        ASSERT_NEAR(
+                            harmonic.at(2 * k + 1, int64_t(i)), unit / a * w.im[i], 2e-3 * unit)
                             << k << " at " << x << "," << y << "," << z;
                         double f2 = 0, k2 = 0;
                         for (int ax = 0; ax < 3; ++ax) {
@@ -934,8 +935,9 @@ TEST_F(PipelineDrivers, RegionLimitConnectsSliceBySliceOnlyWithMask2d)
             SCOPED_TRACE(testing::Message() << (xyz ? "xyz" : "single") << " mask_2d " << perSlice);
             host->outputs.clear();
             targets.clear();
-            setInputs(g, { WaveField { std::vector<float>(size_t(N), 0.0f),
-                             std::vector<float>(size_t(N), 0.0f) } },
+            setInputs(g,
+                { WaveField {
+                    std::vector<float>(size_t(N), 0.0f), std::vector<float>(size_t(N), 0.0f) } },
                 4);
             auto& mag = host->inputs["mag"].re;
             for (int t = 0; t < 4; ++t)
@@ -975,7 +977,8 @@ TEST_F(PipelineDrivers, VolumeLfeCountsTheHarmonicImages)
     struct Case {
         int complexFlag, slices, count;
     };
-    for (const Case c : { Case { 0, 0, 2 }, Case { 1, 0, 2 }, Case { 0, 1, 2 }, Case { 1, 1, 1 } }) {
+    for (const Case c :
+        { Case { 0, 0, 2 }, Case { 1, 0, 2 }, Case { 0, 1, 2 }, Case { 1, 1, 1 } }) {
         SCOPED_TRACE(testing::Message() << "complex " << c.complexFlag << " slices " << c.slices);
         host->outputs.clear();
         targets.clear();
