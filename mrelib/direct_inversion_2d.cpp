@@ -9,11 +9,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 namespace {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // The type's taps of derivative order 0 or 2 for one axis of window W (odd for types 1 and
 // 2, checked by the caller). 0, or 1 with a history line when the maker refuses.
@@ -52,66 +49,6 @@ int64_t gatherRegularisation(const float* L2, const unsigned char* mask,
 } // namespace
 
 namespace qv {
-
-void di_divide_clamped(const float* u_re, const float* u_im, const float* L_re, const float* L_im,
-    float v, float frequency, float* speed, float* attenuation, float* modulus_re,
-    float* modulus_im, int64_t begin, int64_t end)
-{
-    const double omega = kTwoPi * frequency;
-    const double omega2 = omega * omega;
-    for (int64_t i = begin; i < end; ++i) {
-        const double lr = L_re[i], li = L_im[i], ur = u_re[i], ui = u_im[i];
-        const double D = double(v) + (lr * lr + li * li);
-        if (D < 1e-7) {
-            speed[i] = attenuation[i] = modulus_re[i] = modulus_im[i] = 0.0f;
-            continue;
-        }
-        double gr = -(ur * lr + ui * li) / D;
-        const double gi = (ur * li - ui * lr) / D;
-        if (gr < 0.0)
-            gr = 0.0;
-        const double g = std::sqrt(gr * gr + gi * gi);
-        const double s = std::sqrt(g + gr);
-        if (s != 0.0 && g != 0.0) {
-            speed[i] = float(std::sqrt(2.0) * omega * g / s);
-            attenuation[i] = float(gi / (std::sqrt(2.0) * g * s));
-        } else {
-            speed[i] = attenuation[i] = 0.0f;
-        }
-        modulus_re[i] = float(omega2 * gr);
-        modulus_im[i] = float(omega2 * gi);
-    }
-}
-
-void di_divide_unclamped(const float* u_re, const float* u_im, const float* L_re, const float* L_im,
-    float v, float frequency, float* stiffness, float* attenuation, float* modulus_re,
-    float* modulus_im, int64_t begin, int64_t end)
-{
-    const double omega = kTwoPi * frequency;
-    const double omega2 = omega * omega;
-    for (int64_t i = begin; i < end; ++i) {
-        // L may live in the stiffness and attenuation outputs: read before writing.
-        const double lr = L_re[i], li = L_im[i], ur = u_re[i], ui = u_im[i];
-        const double D = double(v) + (lr * lr + li * li);
-        stiffness[i] = attenuation[i] = modulus_re[i] = modulus_im[i] = 0.0f;
-        if (D <= 1e-7)
-            continue;
-        const double gr = -(lr * ur + li * ui) / D;
-        const double gi = (li * ur - lr * ui) / D;
-        const double g2 = gr * gr + gi * gi;
-        if (!(g2 > 0.0))
-            continue;
-        const double g = std::sqrt(g2);
-        if (g + gr > 0.0) {
-            const double s = std::sqrt(g + gr);
-            const double c = std::sqrt(2.0) * omega * g / s;
-            stiffness[i] = float(c * c);
-            attenuation[i] = float(gi / (std::sqrt(2.0) * g * s));
-        }
-        modulus_re[i] = float(omega2 * gr);
-        modulus_im[i] = float(omega2 * gi);
-    }
-}
 
 void median_in_place_2d(float* plane, const int* median_window, const int* sizes)
 {

@@ -1,6 +1,7 @@
 #include "mrelib/window_filters.h"
 
 #include "mrelib/alloc.h"
+#include "mrelib/clones.h"
 
 #include <algorithm>
 #include <array>
@@ -35,7 +36,7 @@ inline void tapSpan(int64_t p, int64_t L, int64_t h, int64_t n, int64_t& t0, int
 // tap count known at compile time: the interior loop (all taps in range) then unrolls and
 // vectorises across outputs; the few outputs at each end take the clipped spans.
 template <int Fixed, bool Ones>
-void filterLines(
+QV_MRE_CLONES void filterLines(
     const float* in, float* out, int64_t lines, int64_t L, const float* taps, int64_t count)
 {
     const int64_t n = Fixed > 0 ? Fixed : count, h = n / 2;
@@ -109,7 +110,7 @@ void lines(
 constexpr int64_t kRowChunk = 2048;
 
 template <int Fixed, bool Ones>
-void filterRows(const float* in, float* out, int64_t blocks, int64_t L, int64_t W,
+QV_MRE_CLONES void filterRows(const float* in, float* out, int64_t blocks, int64_t L, int64_t W,
     const float* taps, int64_t count)
 {
     const int64_t n = Fixed > 0 ? Fixed : count, h = n / 2;
@@ -175,7 +176,7 @@ void rows(const float* in, float* out, int64_t blocks, int64_t L, int64_t W, con
 }
 
 // Second differences (1, -2, 1) across rows, in the same block layout as rows().
-void rowsSecondDiff(const float* in, float* out, int64_t blocks, int64_t L, int64_t W)
+QV_MRE_CLONES void rowsSecondDiff(const float* in, float* out, int64_t blocks, int64_t L, int64_t W)
 {
     for (int64_t b = 0; b < blocks; ++b)
         for (int64_t p = 0; p < L; ++p) {
@@ -224,12 +225,25 @@ void filterAxis(int axis, const float* src, float* dst, int64_t nx, int64_t ny, 
         rows(src, dst, blocks, L, W, taps, n, ones);
 }
 
-void scaleBy(float* v, int64_t n, float s)
+QV_MRE_CLONES void scaleBy(float* v, int64_t n, float s)
 {
     if (s == 0.0f || s == 1.0f)
         return;
     for (int64_t i = 0; i < n; ++i)
         v[i] *= s;
+}
+
+// sum[i] += part[i] scaled as scaleBy scales it, in one pass.
+QV_MRE_CLONES void addScaled(
+    float* __restrict sum, const float* __restrict part, int64_t n, float s)
+{
+    if (s == 0.0f || s == 1.0f) {
+        for (int64_t i = 0; i < n; ++i)
+            sum[i] += part[i];
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i)
+        sum[i] += part[i] * s;
 }
 
 // Index into a padded volume of row length Nx and Ny rows per plane.
@@ -352,7 +366,7 @@ void fast_3d_y_mean(const float* in, float* out, int nx, int ny, int nz, const f
     rows(in, out, nz, ny, nx, taps, n, true);
 }
 
-void second_diff_x(const float* in, float* out, int nx, int ny, int nz)
+QV_MRE_CLONES void second_diff_x(const float* in, float* out, int nx, int ny, int nz)
 {
     const int64_t lines = int64_t(ny) * nz, L = nx;
     if (L <= 0) // empty lines: nothing to read or write
@@ -435,10 +449,10 @@ float* filter3d_zeropad(const float* input, float* output, int nx, int ny, int n
             }
         }
         filterAxis(a, src, dst, nx, ny, nz, axes[a].taps, axes[a].count);
-        scaleBy(dst, n, axes[a].scale);
         if (accumulate) // in place the output still holds the input
-            for (int64_t i = 0; i < n; ++i)
-                output[i] += temp[i];
+            addScaled(output, temp, n, axes[a].scale);
+        else
+            scaleBy(dst, n, axes[a].scale);
         src = accumulate ? output : dst;
     }
     mem_free(&temp, 0);
