@@ -384,6 +384,7 @@ void cvfft_free_buffers()
     qv::fft_free(g_work);
     g_work = nullptr;
     g_workCapacity = 0;
+    qv::mem_release_kept();
 }
 
 void rvfft_free_table()

@@ -9,6 +9,7 @@
 #include "mrelib/savgol_filters.h"
 #include "mrelib/window_filters.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -212,25 +213,47 @@ int aide_3d(const float* buffer, const float* imag_x, float* out1, float* out2, 
     const double sxx = 1 / (dx * dx), syy = 1 / (dy * dy), szz = 1 / (dz * dz);
     const double sxy = 1 / (dx * dy), sxz = 1 / (dx * dz), syz = 1 / (dy * dz);
     enum { U, XX, XY, XZ, YY, YZ, ZZ };
-    for (int64_t i = 0; i < n; ++i) {
-        double lap_re[3], lap_im[3], g_re[3], g_im[3], u_re[3], u_im[3];
-        const int64_t o[3] = { i, n + i, 2 * n + i }; // x, y, z component
+    // The voxels in blocks: each set's component is read along the block (a few streams at
+    // a time) into the block's Laplacian, gradient and wave terms, then each voxel is solved.
+    constexpr int64_t kBlock = 64;
+    for (int64_t i0 = 0; i0 < n; i0 += kBlock) {
+        const int64_t m = std::min(kBlock, n - i0);
+        // [pass][component][voxel]: pass 0 real, 1 imaginary.
+        double lap[2][3][kBlock], g[2][3][kBlock], u[2][3][kBlock];
         for (int pass = 0; pass < 2; ++pass) {
             float* const* b = pass == 0 ? re : im;
-            double* lap = pass == 0 ? lap_re : lap_im;
-            double* g = pass == 0 ? g_re : g_im;
-            double* u = pass == 0 ? u_re : u_im;
+            const auto at = [&](int set, int c) { return b[set] + c * n + i0; };
             for (int c = 0; c < 3; ++c) {
-                u[c] = b[U][o[c]];
-                lap[c] = sxx * b[XX][o[c]] + syy * b[YY][o[c]] + szz * b[ZZ][o[c]];
+                const float *bu = at(U, c), *xx = at(XX, c), *yy = at(YY, c), *zz = at(ZZ, c);
+                for (int64_t k = 0; k < m; ++k) {
+                    u[pass][c][k] = bu[k];
+                    lap[pass][c][k] = sxx * xx[k] + syy * yy[k] + szz * zz[k];
+                }
             }
-            g[0] = sxx * b[XX][o[0]] + sxy * b[XY][o[1]] + sxz * b[XZ][o[2]];
-            g[1] = sxy * b[XY][o[0]] + syy * b[YY][o[1]] + syz * b[YZ][o[2]];
-            g[2] = sxz * b[XZ][o[0]] + syz * b[YZ][o[1]] + szz * b[ZZ][o[2]];
+            const float *xx0 = at(XX, 0), *xy1 = at(XY, 1), *xz2 = at(XZ, 2);
+            const float *xy0 = at(XY, 0), *yy1 = at(YY, 1), *yz2 = at(YZ, 2);
+            const float *xz0 = at(XZ, 0), *yz1 = at(YZ, 1), *zz2 = at(ZZ, 2);
+            for (int64_t k = 0; k < m; ++k) {
+                g[pass][0][k] = sxx * xx0[k] + sxy * xy1[k] + sxz * xz2[k];
+                g[pass][1][k] = sxy * xy0[k] + syy * yy1[k] + syz * yz2[k];
+                g[pass][2][k] = sxz * xz0[k] + syz * yz1[k] + szz * zz2[k];
+            }
         }
-        const auto s
-            = qv::aide_solve(3, lap_re, lap_im, g_re, g_im, u_re, u_im, epsilon, sg_mode, true);
-        qv::aide_outputs(s, frequency, sg_mode, out1[i], out2[i], out3[i], out4[i]);
+        for (int64_t k = 0; k < m; ++k) {
+            double lap_re[3], lap_im[3], g_re[3], g_im[3], u_re[3], u_im[3];
+            for (int c = 0; c < 3; ++c) {
+                lap_re[c] = lap[0][c][k];
+                lap_im[c] = lap[1][c][k];
+                g_re[c] = g[0][c][k];
+                g_im[c] = g[1][c][k];
+                u_re[c] = u[0][c][k];
+                u_im[c] = u[1][c][k];
+            }
+            const int64_t i = i0 + k;
+            const auto s
+                = qv::aide_solve(3, lap_re, lap_im, g_re, g_im, u_re, u_im, epsilon, sg_mode, true);
+            qv::aide_outputs(s, frequency, sg_mode, out1[i], out2[i], out3[i], out4[i]);
+        }
     }
     release();
     if (int64_t(median_window[0]) * median_window[1] * median_window[2] > 1) {
