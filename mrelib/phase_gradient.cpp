@@ -411,6 +411,52 @@ QV_MRE_CLONES void fitRow(const double* __restrict sc, const double* __restrict 
     }
 }
 
+// row = prev + add - sub, a missing row counting as zeros (the same additions as with
+// rows of zeros), one loop per case so that each runs in vector lanes.
+QV_MRE_CLONES void nextWindowRow(const double* __restrict prev, const double* __restrict add,
+    const double* __restrict sub, double* __restrict row, int64_t inner)
+{
+    if (add && sub)
+        for (int64_t i = 0; i < inner; ++i)
+            row[i] = prev[i] + add[i] - sub[i];
+    else if (add)
+        for (int64_t i = 0; i < inner; ++i)
+            row[i] = prev[i] + add[i] - 0.0;
+    else if (sub)
+        for (int64_t i = 0; i < inner; ++i)
+            row[i] = prev[i] + 0.0 - sub[i];
+    else
+        for (int64_t i = 0; i < inner; ++i)
+            row[i] = prev[i] + 0.0 - 0.0;
+}
+
+// g2 += (q / c)^2 in single precision where c > 2 (branch-free: the quotient is formed
+// everywhere and kept where it counts).
+QV_MRE_CLONES void addSquaredSlopes(
+    const double* __restrict q, const double* __restrict c, float* __restrict g2, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        const float slope = static_cast<float>(q[i] / c[i]);
+        const float g = c[i] > 2 ? slope : 0.0f;
+        g2[i] += g * g;
+    }
+}
+
+// out[x * rows + y] = in[y * columns + x]: a rows x columns plane turned, in tiles that
+// stay in the first-level cache.
+template <class T>
+void turnPlane(const T* __restrict in, T* __restrict out, int64_t columns, int64_t rows)
+{
+    constexpr int64_t kTile = 16;
+    for (int64_t y0 = 0; y0 < rows; y0 += kTile)
+        for (int64_t x0 = 0; x0 < columns; x0 += kTile) {
+            const int64_t y1 = std::min(rows, y0 + kTile), x1 = std::min(columns, x0 + kTile);
+            for (int64_t y = y0; y < y1; ++y)
+                for (int64_t x = x0; x < x1; ++x)
+                    out[x * rows + y] = in[y * columns + x];
+        }
+}
+
 constexpr int64_t kLanes = 8;
 
 void boxSum(double*& v, double*& scratch, const int64_t* n, int axis, int64_t h)
@@ -451,11 +497,9 @@ void boxSum(double*& v, double*& scratch, const int64_t* n, int axis, int64_t h)
                 out[i] += in[k * inner + i];
         for (int64_t k = 1; k < len; ++k) {
             double* row = out + k * inner;
-            const double* prev = row - inner;
             const double* add = k + h < len ? in + (k + h) * inner : nullptr;
             const double* sub = k - h - 1 >= 0 ? in + (k - h - 1) * inner : nullptr;
-            for (int64_t i = 0; i < inner; ++i)
-                row[i] = prev[i] + (add ? add[i] : 0.0) - (sub ? sub[i] : 0.0);
+            nextWindowRow(row - inner, add, sub, row, inner);
         }
     }
     std::swap(v, scratch);
@@ -577,20 +621,14 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
             for (int64_t z = 0; z < n[2]; ++z) {
                 const float* ph = phase + z * plane;
                 const unsigned char* mk = mask ? mask + z * plane : nullptr;
-                for (int64_t y = 0; y < ny0; ++y)
-                    for (int64_t x = 0; x < nx0; ++x) {
-                        turnedPhase[x * ny0 + y] = ph[y * nx0 + x];
-                        if (mk)
-                            turnedMask[x * ny0 + y] = mk[y * nx0 + x];
-                    }
+                turnPlane(ph, turnedPhase, nx0, ny0);
+                if (mk)
+                    turnPlane(mk, turnedMask, nx0, ny0);
                 fitLines(turnedPhase, mk ? turnedMask : nullptr, unwrapped, turnedQ, turnedC, ny0);
                 double* qz = q + z * plane;
                 double* cz = c + z * plane;
-                for (int64_t y = 0; y < ny0; ++y)
-                    for (int64_t x = 0; x < nx0; ++x) {
-                        qz[y * nx0 + x] = turnedQ[x * ny0 + y];
-                        cz[y * nx0 + x] = turnedC[x * ny0 + y];
-                    }
+                turnPlane(turnedQ, qz, ny0, nx0);
+                turnPlane(turnedC, cz, ny0, nx0);
             }
         } else {
             for (int64_t o = 0; o < outer; ++o) {
@@ -606,11 +644,7 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
         for (int64_t z = h[2]; z < n[2] - h[2]; ++z)
             for (int64_t y = h[1]; y < n[1] - h[1]; ++y) {
                 const int64_t row = z * stride[2] + y * stride[1];
-                for (int64_t x = h[0]; x < n[0] - h[0]; ++x) {
-                    const int64_t p = row + x;
-                    const float g = c[p] > 2 ? static_cast<float>(q[p] / c[p]) : 0.0f;
-                    g2[p] += g * g;
-                }
+                addSquaredSlopes(q + row + h[0], c + row + h[0], g2 + row + h[0], n[0] - 2 * h[0]);
             }
     }
     int64_t r = 0;
