@@ -43,7 +43,7 @@ void di_divide_clamped(const float* u_re, const float* u_im, const float* L_re, 
 
 namespace {
 
-constexpr int kDivideBlock = 64;
+constexpr int kDivideBlock = 256;
 
 // One block of di_divide_unclamped, without branches so that the lanes run side by side:
 // every value is computed as a plain per-pixel loop computes it, and the cases it skips

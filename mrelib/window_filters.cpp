@@ -246,6 +246,58 @@ QV_MRE_CLONES void addScaled(
         sum[i] += part[i] * s;
 }
 
+// sum += the second differences (1, -2, 1) along one axis (0 x, 1 y, 2 z) of in, scaled as
+// scaleBy scales them: the same values as filterAxis into a temporary, scaleBy and
+// addScaled, without the temporary.
+template <bool Scaled>
+QV_MRE_CLONES void addSecondDiffs(int axis, const float* __restrict in, float* __restrict sum,
+    int64_t nx, int64_t ny, int64_t nz, float s)
+{
+    const auto put = [&](float* o, int64_t x, float t) {
+        if constexpr (Scaled)
+            o[x] += t * s;
+        else
+            o[x] += t;
+    };
+    if (axis == 0) {
+        const int64_t L = nx;
+        for (int64_t l = 0; l < ny * nz; ++l) {
+            const float* a = in + l * L;
+            float* o = sum + l * L;
+            if (L == 1) {
+                put(o, 0, -2.0f * a[0]);
+                continue;
+            }
+            put(o, 0, a[1] - 2.0f * a[0]);
+            for (int64_t p = 1; p < L - 1; ++p)
+                put(o, p, a[p - 1] - 2.0f * a[p] + a[p + 1]);
+            put(o, L - 1, a[L - 2] - 2.0f * a[L - 1]);
+        }
+        return;
+    }
+    const int64_t blocks = axis == 1 ? nz : 1, L = axis == 1 ? ny : nz;
+    const int64_t W = axis == 1 ? nx : nx * ny;
+    for (int64_t b = 0; b < blocks; ++b)
+        for (int64_t p = 0; p < L; ++p) {
+            const float* c = in + (b * L + p) * W;
+            const float* up = p > 0 ? c - W : nullptr;
+            const float* down = p < L - 1 ? c + W : nullptr;
+            float* o = sum + (b * L + p) * W;
+            if (up && down)
+                for (int64_t x = 0; x < W; ++x)
+                    put(o, x, up[x] - 2.0f * c[x] + down[x]);
+            else if (up)
+                for (int64_t x = 0; x < W; ++x)
+                    put(o, x, up[x] - 2.0f * c[x]);
+            else if (down)
+                for (int64_t x = 0; x < W; ++x)
+                    put(o, x, down[x] - 2.0f * c[x]);
+            else
+                for (int64_t x = 0; x < W; ++x)
+                    put(o, x, -2.0f * c[x]);
+        }
+}
+
 // Index into a padded volume of row length Nx and Ny rows per plane.
 struct Padded {
     int64_t Nx, Ny;
@@ -435,6 +487,15 @@ float* filter3d_zeropad(const float* input, float* output, int nx, int ny, int n
         if (!axes[a].taps || axes[a].count <= 0)
             continue;
         --later;
+        if (accumulate && src != output && isSecondDifference(axes[a].taps, axes[a].count)) {
+            const float sc = axes[a].scale;
+            if (sc == 0.0f || sc == 1.0f)
+                addSecondDiffs<false>(a, src, output, nx, ny, nz, sc);
+            else
+                addSecondDiffs<true>(a, src, output, nx, ny, nz, sc);
+            src = output;
+            continue;
+        }
         float* dst;
         if (accumulate) {
             dst = scratch(); // the axis result, added below
