@@ -175,9 +175,43 @@ void rows(const float* in, float* out, int64_t blocks, int64_t L, int64_t W, con
     (ones ? sums : dots)[k](in, out, blocks, L, W, taps, n);
 }
 
-// Second differences (1, -2, 1) across rows, in the same block layout as rows().
-QV_MRE_CLONES void rowsSecondDiff(const float* in, float* out, int64_t blocks, int64_t L, int64_t W)
+// The zero-padded second differences (1, -2, 1) along one axis (0 x, 1 y, 2 z) of in,
+// stored into out (Put::Store), added to it (Put::Add) or added times s (Put::AddScaled:
+// the values of a stored difference scaled by scaleBy and added, without a temporary).
+enum class Put { Store, Add, AddScaled };
+
+template <Put How>
+QV_MRE_CLONES void secondDiffs(int axis, const float* __restrict in, float* __restrict out,
+    int64_t nx, int64_t ny, int64_t nz, float s)
 {
+    const auto put = [&](float* o, int64_t x, float t) {
+        if constexpr (How == Put::Store)
+            o[x] = t;
+        else if constexpr (How == Put::Add)
+            o[x] += t;
+        else
+            o[x] += t * s;
+    };
+    if (axis == 0) {
+        const int64_t L = nx;
+        if (L <= 0) // empty lines: nothing to read or write
+            return;
+        for (int64_t l = 0; l < ny * nz; ++l) {
+            const float* a = in + l * L;
+            float* o = out + l * L;
+            if (L == 1) {
+                put(o, 0, -2.0f * a[0]);
+                continue;
+            }
+            put(o, 0, a[1] - 2.0f * a[0]);
+            for (int64_t p = 1; p < L - 1; ++p)
+                put(o, p, a[p - 1] - 2.0f * a[p] + a[p + 1]);
+            put(o, L - 1, a[L - 2] - 2.0f * a[L - 1]);
+        }
+        return;
+    }
+    const int64_t blocks = axis == 1 ? nz : 1, L = axis == 1 ? ny : nz;
+    const int64_t W = axis == 1 ? nx : nx * ny;
     for (int64_t b = 0; b < blocks; ++b)
         for (int64_t p = 0; p < L; ++p) {
             const float* c = in + (b * L + p) * W;
@@ -186,16 +220,16 @@ QV_MRE_CLONES void rowsSecondDiff(const float* in, float* out, int64_t blocks, i
             float* o = out + (b * L + p) * W;
             if (up && down)
                 for (int64_t x = 0; x < W; ++x)
-                    o[x] = up[x] - 2.0f * c[x] + down[x];
+                    put(o, x, up[x] - 2.0f * c[x] + down[x]);
             else if (up)
                 for (int64_t x = 0; x < W; ++x)
-                    o[x] = up[x] - 2.0f * c[x];
+                    put(o, x, up[x] - 2.0f * c[x]);
             else if (down)
                 for (int64_t x = 0; x < W; ++x)
-                    o[x] = down[x] - 2.0f * c[x];
+                    put(o, x, down[x] - 2.0f * c[x]);
             else
                 for (int64_t x = 0; x < W; ++x)
-                    o[x] = -2.0f * c[x];
+                    put(o, x, -2.0f * c[x]);
         }
 }
 
@@ -208,10 +242,7 @@ void filterAxis(int axis, const float* src, float* dst, int64_t nx, int64_t ny, 
     const int64_t L = axis == 0 ? nx : axis == 1 ? ny : nz;
     const int64_t W = axis == 1 ? nx : nx * ny;
     if (isSecondDifference(taps, n)) {
-        if (axis == 0)
-            second_diff_x(src, dst, int(nx), int(ny), int(nz));
-        else
-            rowsSecondDiff(src, dst, blocks, L, W);
+        secondDiffs<Put::Store>(axis, src, dst, nx, ny, nz, 1.0f);
         return;
     }
     const bool ones = allOnes(taps, n);
@@ -244,58 +275,6 @@ QV_MRE_CLONES void addScaled(
     }
     for (int64_t i = 0; i < n; ++i)
         sum[i] += part[i] * s;
-}
-
-// sum += the second differences (1, -2, 1) along one axis (0 x, 1 y, 2 z) of in, scaled as
-// scaleBy scales them: the same values as filterAxis into a temporary, scaleBy and
-// addScaled, without the temporary.
-template <bool Scaled>
-QV_MRE_CLONES void addSecondDiffs(int axis, const float* __restrict in, float* __restrict sum,
-    int64_t nx, int64_t ny, int64_t nz, float s)
-{
-    const auto put = [&](float* o, int64_t x, float t) {
-        if constexpr (Scaled)
-            o[x] += t * s;
-        else
-            o[x] += t;
-    };
-    if (axis == 0) {
-        const int64_t L = nx;
-        for (int64_t l = 0; l < ny * nz; ++l) {
-            const float* a = in + l * L;
-            float* o = sum + l * L;
-            if (L == 1) {
-                put(o, 0, -2.0f * a[0]);
-                continue;
-            }
-            put(o, 0, a[1] - 2.0f * a[0]);
-            for (int64_t p = 1; p < L - 1; ++p)
-                put(o, p, a[p - 1] - 2.0f * a[p] + a[p + 1]);
-            put(o, L - 1, a[L - 2] - 2.0f * a[L - 1]);
-        }
-        return;
-    }
-    const int64_t blocks = axis == 1 ? nz : 1, L = axis == 1 ? ny : nz;
-    const int64_t W = axis == 1 ? nx : nx * ny;
-    for (int64_t b = 0; b < blocks; ++b)
-        for (int64_t p = 0; p < L; ++p) {
-            const float* c = in + (b * L + p) * W;
-            const float* up = p > 0 ? c - W : nullptr;
-            const float* down = p < L - 1 ? c + W : nullptr;
-            float* o = sum + (b * L + p) * W;
-            if (up && down)
-                for (int64_t x = 0; x < W; ++x)
-                    put(o, x, up[x] - 2.0f * c[x] + down[x]);
-            else if (up)
-                for (int64_t x = 0; x < W; ++x)
-                    put(o, x, up[x] - 2.0f * c[x]);
-            else if (down)
-                for (int64_t x = 0; x < W; ++x)
-                    put(o, x, down[x] - 2.0f * c[x]);
-            else
-                for (int64_t x = 0; x < W; ++x)
-                    put(o, x, -2.0f * c[x]);
-        }
 }
 
 // Index into a padded volume of row length Nx and Ny rows per plane.
@@ -418,28 +397,14 @@ void fast_3d_y_mean(const float* in, float* out, int nx, int ny, int nz, const f
     rows(in, out, nz, ny, nx, taps, n, true);
 }
 
-QV_MRE_CLONES void second_diff_x(const float* in, float* out, int nx, int ny, int nz)
+void second_diff_x(const float* in, float* out, int nx, int ny, int nz)
 {
-    const int64_t lines = int64_t(ny) * nz, L = nx;
-    if (L <= 0) // empty lines: nothing to read or write
-        return;
-    for (int64_t l = 0; l < lines; ++l) {
-        const float* a = in + l * L;
-        float* o = out + l * L;
-        if (L == 1) {
-            o[0] = -2.0f * a[0];
-            continue;
-        }
-        o[0] = a[1] - 2.0f * a[0];
-        for (int64_t p = 1; p < L - 1; ++p)
-            o[p] = a[p - 1] - 2.0f * a[p] + a[p + 1];
-        o[L - 1] = a[L - 2] - 2.0f * a[L - 1];
-    }
+    secondDiffs<Put::Store>(0, in, out, nx, ny, nz, 1.0f);
 }
 
 void second_diff_y(const float* in, float* out, int nx, int ny, int nz)
 {
-    rowsSecondDiff(in, out, nz, ny, nx);
+    secondDiffs<Put::Store>(1, in, out, nx, ny, nz, 1.0f);
 }
 
 void correlate_x_zeropad(
@@ -490,9 +455,9 @@ float* filter3d_zeropad(const float* input, float* output, int nx, int ny, int n
         if (accumulate && src != output && isSecondDifference(axes[a].taps, axes[a].count)) {
             const float sc = axes[a].scale;
             if (sc == 0.0f || sc == 1.0f)
-                addSecondDiffs<false>(a, src, output, nx, ny, nz, sc);
+                secondDiffs<Put::Add>(a, src, output, nx, ny, nz, sc);
             else
-                addSecondDiffs<true>(a, src, output, nx, ny, nz, sc);
+                secondDiffs<Put::AddScaled>(a, src, output, nx, ny, nz, sc);
             src = output;
             continue;
         }
