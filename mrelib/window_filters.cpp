@@ -108,6 +108,7 @@ void lines(
 // register across the taps; the clipped rows near both ends accumulate row by row in chunks
 // that stay in the first-level cache.
 constexpr int64_t kRowChunk = 2048;
+constexpr int64_t kInteriorChunk = 1024;
 
 template <int Fixed, bool Ones>
 QV_MRE_CLONES void filterRows(const float* in, float* out, int64_t blocks, int64_t L, int64_t W,
@@ -137,15 +138,20 @@ QV_MRE_CLONES void filterRows(const float* in, float* out, int64_t blocks, int64
         float* ob = out + b * L * W;
         for (int64_t p = 0; p < p0; ++p)
             clipped(block, ob + p * W, p);
+        // Interior rows a column chunk at a time, so that the chunk's input rows stay in
+        // the first-level cache while the window slides down them.
         if constexpr (Fixed > 0)
-            for (int64_t p = p0; p < p1; ++p) {
-                const float* a = block + (p - h) * W;
-                float* o = ob + p * W;
-                for (int64_t x = 0; x < W; ++x) {
-                    float s = 0.0f;
-                    for (int t = 0; t < Fixed; ++t)
-                        s += Ones ? a[x + t * W] : w[t] * a[x + t * W];
-                    o[x] = s;
+            for (int64_t x0 = 0; x0 < W; x0 += kInteriorChunk) {
+                const int64_t x1 = std::min(W, x0 + kInteriorChunk);
+                for (int64_t p = p0; p < p1; ++p) {
+                    const float* a = block + (p - h) * W;
+                    float* o = ob + p * W;
+                    for (int64_t x = x0; x < x1; ++x) {
+                        float s = 0.0f;
+                        for (int t = 0; t < Fixed; ++t)
+                            s += Ones ? a[x + t * W] : w[t] * a[x + t * W];
+                        o[x] = s;
+                    }
                 }
             }
         for (int64_t p = p1; p < L; ++p)
