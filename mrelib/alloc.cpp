@@ -147,8 +147,13 @@ void* mem_system_alloc(int64_t count, int64_t size)
     if (void* kept = takeKept(bytes))
         return kept;
     void* p = nullptr;
-    if (posix_memalign(&p, 64, bytes) != 0 || !p)
-        host_error_exit();
+    if (posix_memalign(&p, 64, bytes) != 0 || !p) {
+        // The kept blocks go back to the system before a request is refused.
+        mem_release_kept();
+        p = nullptr;
+        if (posix_memalign(&p, 64, bytes) != 0 || !p)
+            host_error_exit();
+    }
     noteLarge(p, bytes);
     return p;
 }

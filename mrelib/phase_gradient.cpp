@@ -348,9 +348,6 @@ void phgrad_image_2d(const float* phase, const unsigned char* mask, float* estim
 
 namespace {
 
-// Zero-padded box sums of half width h along one axis of an nx x ny x nz volume, in place,
-// through the scratch volume: a running window sum over the lines of the axis, whole rows
-// of the faster axes at a time.
 // The walk's unwrapping of one row of lines from the row before: each difference brought
 // into [-pi, pi] by at most one turn, chosen without a loop so that the row runs in vector
 // lanes. True when some difference needed more than one turn (the row is then to be done
@@ -459,6 +456,9 @@ void turnPlane(const T* __restrict in, T* __restrict out, int64_t columns, int64
 
 constexpr int64_t kLanes = 8;
 
+// Zero-padded box sums of half width h along one axis of an nx x ny x nz volume, in place,
+// through the scratch volume: a running window sum over the lines of the axis, whole rows
+// of the faster axes at a time.
 void boxSum(double*& v, double*& scratch, const int64_t* n, int axis, int64_t h)
 {
     if (h <= 0)
