@@ -24,6 +24,16 @@ inline bool inside(const unsigned char* mask, int64_t i)
     return !mask || mask[i] != 0;
 }
 
+// The walk unwraps turn by turn only values (and differences) below kUnwrapLimit radians:
+// beyond it a turn may vanish in the rounding of a float and the turns would never end. A
+// larger or non-finite value is taken as it is.
+constexpr double kUnwrapLimit = 65536.0;
+
+inline bool unwrappable(double v)
+{
+    return std::abs(v) < kUnwrapLimit;
+}
+
 // Least-squares sums of one window line, with the walk's unwrapping: once a sample was
 // accepted, every later one is unwrapped against the previous sample of the walk.
 struct LineFit {
@@ -33,7 +43,7 @@ struct LineFit {
 
     void add(float phi, float u, bool accept)
     {
-        if (started) {
+        if (started && unwrappable(phi) && unwrappable(prev)) {
             while (double(phi) - double(prev) < -std::numbers::pi)
                 phi += kTwoPi;
             while (double(phi) - double(prev) > std::numbers::pi)
@@ -581,10 +591,12 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
                     const int64_t e = p + i;
                     const double diff = double(ph[e]) - double(ph[e - lines]);
                     double turns = 0.0;
-                    while (diff + turns < -std::numbers::pi)
-                        turns += kTwoPi;
-                    while (diff + turns > std::numbers::pi)
-                        turns -= kTwoPi;
+                    if (unwrappable(diff)) {
+                        while (diff + turns < -std::numbers::pi)
+                            turns += kTwoPi;
+                        while (diff + turns > std::numbers::pi)
+                            turns -= kTwoPi;
+                    }
                     u[e] = u[e - lines] + (diff + turns);
                 }
             }
