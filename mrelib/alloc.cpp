@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -41,7 +44,92 @@ void dropTable()
     g_level = 0;
 }
 
+// Large blocks released during a run are kept, up to a total, for the next request of the
+// same size, and returned to the system at the end of the run (mem_free_all): an estimator
+// called again then works in memory it has already touched instead of pages the system
+// must find and clear again. Sanitizer builds release every block at once, so that a use
+// after release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+constexpr size_t kKeepFrom = size_t(1) << 20;
+constexpr size_t kKeepAtMost = size_t(256) << 20;
+
+struct KeptBlocks {
+    std::mutex lock;
+    std::unordered_map<void*, size_t> large; // every large block handed out: its size
+    std::vector<std::pair<void*, size_t>> kept;
+    size_t keptBytes = 0;
+};
+
+KeptBlocks& keptBlocks()
+{
+    static KeptBlocks k;
+    return k;
+}
+
+void* takeKept(size_t bytes)
+{
+    if (!kKeepBlocks || bytes < kKeepFrom)
+        return nullptr;
+    KeptBlocks& k = keptBlocks();
+    std::lock_guard<std::mutex> hold(k.lock);
+    for (size_t i = k.kept.size(); i-- > 0;)
+        if (k.kept[i].second == bytes) {
+            void* block = k.kept[i].first;
+            k.kept.erase(k.kept.begin() + std::ptrdiff_t(i));
+            k.keptBytes -= bytes;
+            return block;
+        }
+    return nullptr;
+}
+
+void noteLarge(void* block, size_t bytes)
+{
+    if (!kKeepBlocks || bytes < kKeepFrom)
+        return;
+    KeptBlocks& k = keptBlocks();
+    std::lock_guard<std::mutex> hold(k.lock);
+    k.large[block] = bytes;
+}
+
+// True when the block is kept instead of being released.
+bool keepLarge(void* block)
+{
+    if (!kKeepBlocks || !block)
+        return false;
+    KeptBlocks& k = keptBlocks();
+    std::lock_guard<std::mutex> hold(k.lock);
+    const auto it = k.large.find(block);
+    if (it == k.large.end())
+        return false;
+    const size_t bytes = it->second;
+    if (k.keptBytes + bytes > kKeepAtMost) {
+        k.large.erase(it);
+        return false;
+    }
+    k.kept.emplace_back(block, bytes);
+    k.keptBytes += bytes;
+    return true;
+}
+
 } // namespace
+
+void qv::mem_release_kept()
+{
+    if (!kKeepBlocks)
+        return;
+    KeptBlocks& k = keptBlocks();
+    std::lock_guard<std::mutex> hold(k.lock);
+    for (const auto& [block, bytes] : k.kept) {
+        k.large.erase(block);
+        std::free(block);
+    }
+    k.kept.clear();
+    k.keptBytes = 0;
+}
 
 namespace qv {
 
@@ -56,14 +144,24 @@ void* mem_system_alloc(int64_t count, int64_t size)
         bytes = 1;
     if (bytes > static_cast<size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / 2)
         host_error_exit();
+    if (void* kept = takeKept(bytes))
+        return kept;
     void* p = nullptr;
-    if (posix_memalign(&p, 64, bytes) != 0 || !p)
-        host_error_exit();
+    if (posix_memalign(&p, 64, bytes) != 0 || !p) {
+        // The kept blocks go back to the system before a request is refused.
+        mem_release_kept();
+        p = nullptr;
+        if (posix_memalign(&p, 64, bytes) != 0 || !p)
+            host_error_exit();
+    }
+    noteLarge(p, bytes);
     return p;
 }
 
 void mem_release(void* block)
 {
+    if (keepLarge(block))
+        return;
     std::free(block);
 }
 
@@ -157,6 +255,7 @@ int mem_free_all(int force)
     }
     if (g_count == 0)
         dropTable();
+    qv::mem_release_kept();
     return freed;
 }
 

@@ -32,9 +32,12 @@ namespace qv {
 
 // Allocates count elements of size bytes, 64-byte aligned; never returns null (a refused
 // allocation or an overflowing size calls host_error_exit). The block is freed with
-// mem_release.
+// mem_release. A released block of a megabyte or more may be kept (up to 256 MiB in all)
+// and handed out again for a request of the same size; mem_free_all and
+// mem_release_kept return the kept blocks to the system.
 void* mem_system_alloc(int64_t count, int64_t size);
 void mem_release(void* block);
+void mem_release_kept();
 
 template <class T> void* mem_owner_value(void* owner)
 {

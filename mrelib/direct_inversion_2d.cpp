@@ -9,11 +9,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 namespace {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // The type's taps of derivative order 0 or 2 for one axis of window W (odd for types 1 and
 // 2, checked by the caller). 0, or 1 with a history line when the maker refuses.
@@ -52,66 +49,6 @@ int64_t gatherRegularisation(const float* L2, const unsigned char* mask,
 } // namespace
 
 namespace qv {
-
-void di_divide_clamped(const float* u_re, const float* u_im, const float* L_re, const float* L_im,
-    float v, float frequency, float* speed, float* attenuation, float* modulus_re,
-    float* modulus_im, int64_t begin, int64_t end)
-{
-    const double omega = kTwoPi * frequency;
-    const double omega2 = omega * omega;
-    for (int64_t i = begin; i < end; ++i) {
-        const double lr = L_re[i], li = L_im[i], ur = u_re[i], ui = u_im[i];
-        const double D = double(v) + (lr * lr + li * li);
-        if (D < 1e-7) {
-            speed[i] = attenuation[i] = modulus_re[i] = modulus_im[i] = 0.0f;
-            continue;
-        }
-        double gr = -(ur * lr + ui * li) / D;
-        const double gi = (ur * li - ui * lr) / D;
-        if (gr < 0.0)
-            gr = 0.0;
-        const double g = std::sqrt(gr * gr + gi * gi);
-        const double s = std::sqrt(g + gr);
-        if (s != 0.0 && g != 0.0) {
-            speed[i] = float(std::sqrt(2.0) * omega * g / s);
-            attenuation[i] = float(gi / (std::sqrt(2.0) * g * s));
-        } else {
-            speed[i] = attenuation[i] = 0.0f;
-        }
-        modulus_re[i] = float(omega2 * gr);
-        modulus_im[i] = float(omega2 * gi);
-    }
-}
-
-void di_divide_unclamped(const float* u_re, const float* u_im, const float* L_re, const float* L_im,
-    float v, float frequency, float* stiffness, float* attenuation, float* modulus_re,
-    float* modulus_im, int64_t begin, int64_t end)
-{
-    const double omega = kTwoPi * frequency;
-    const double omega2 = omega * omega;
-    for (int64_t i = begin; i < end; ++i) {
-        // L may live in the stiffness and attenuation outputs: read before writing.
-        const double lr = L_re[i], li = L_im[i], ur = u_re[i], ui = u_im[i];
-        const double D = double(v) + (lr * lr + li * li);
-        stiffness[i] = attenuation[i] = modulus_re[i] = modulus_im[i] = 0.0f;
-        if (D <= 1e-7)
-            continue;
-        const double gr = -(lr * ur + li * ui) / D;
-        const double gi = (li * ur - lr * ui) / D;
-        const double g2 = gr * gr + gi * gi;
-        if (!(g2 > 0.0))
-            continue;
-        const double g = std::sqrt(g2);
-        if (g + gr > 0.0) {
-            const double s = std::sqrt(g + gr);
-            const double c = std::sqrt(2.0) * omega * g / s;
-            stiffness[i] = float(c * c);
-            attenuation[i] = float(gi / (std::sqrt(2.0) * g * s));
-        }
-        modulus_re[i] = float(omega2 * gr);
-        modulus_im[i] = float(omega2 * gi);
-    }
-}
 
 void median_in_place_2d(float* plane, const int* median_window, const int* sizes)
 {
@@ -317,49 +254,17 @@ int direct_division2(const float* wave_re, const float* wave_im, float* stiffnes
             "direct_division2", 2, sizes, orders, window, median_window, sg_mode, false))
         return 1;
     const int64_t n = int64_t(sizes[0]) * sizes[1];
-    float* u_re = nullptr;
-    float* u_im = nullptr;
-    float* L_re = nullptr;
-    float* L_im = nullptr;
-    float* L2 = nullptr;
-    float* set = nullptr;
-    mem_allocate(&u_re, n);
-    mem_allocate(&u_im, n);
-    mem_allocate(&L_re, n);
-    mem_allocate(&L_im, n);
-    mem_allocate(&L2, n);
-    mem_allocate(&set, sg_set_size_2d(window, sg_mode));
-    auto release = [&] {
-        mem_free(&set, 0);
-        mem_free(&L2, 0);
-        mem_free(&L_im, 0);
-        mem_free(&L_re, 0);
-        mem_free(&u_im, 0);
-        mem_free(&u_re, 0);
-    };
-    host_status_text(".phase");
-    if (sg_smooth_coeffs_2d(orders, window, set, sg_mode) != 0) {
-        release();
+    qv::SgLaplacian s;
+    if (qv::sg_smoothed_laplacian(2, wave_re, wave_im, sizes, orders, window, spacings, sg_mode, s)
+        != 0)
         return 1;
-    }
-    sg_filter_2d(wave_re, u_re, set, window, sizes, sg_mode, 1);
-    sg_filter_2d(wave_im, u_im, set, window, sizes, sg_mode, 1);
-    host_status_text(".derivatives");
-    if (sg_laplace_coeffs_2d(orders, window, spacings, set, sg_mode) != 0) {
-        release();
-        return 1;
-    }
-    sg_filter_2d(u_re, L_re, set, window, sizes, sg_mode, 0);
-    sg_filter_2d(u_im, L_im, set, window, sizes, sg_mode, 0);
-    for (int64_t i = 0; i < n; ++i) {
-        L2[i] = L_re[i] * L_re[i] + L_im[i] * L_im[i];
-        modulus_re[i] = L2[i];
-    }
+    for (int64_t i = 0; i < n; ++i)
+        modulus_re[i] = s.L_re[i] * s.L_re[i] + s.L_im[i] * s.L_im[i];
     float v = 0.0f;
     if (double(epsilon) > 1e-7)
         v = epsilon * median_select(modulus_re, n);
-    qv::di_divide_clamped(
-        u_re, u_im, L_re, L_im, v, frequency, stiffness, attenuation, modulus_re, modulus_im, 0, n);
+    qv::di_divide_clamped(s.u_re, s.u_im, s.L_re, s.L_im, v, frequency, stiffness, attenuation,
+        modulus_re, modulus_im, 0, n);
     if (int64_t(median_window[0]) * median_window[1] > 1) {
         host_status_text(".Median");
         qv::median_in_place_2d(modulus_re, median_window, sizes);
@@ -369,6 +274,6 @@ int direct_division2(const float* wave_re, const float* wave_im, float* stiffnes
     }
     for (int64_t i = 0; i < n; ++i)
         stiffness[i] *= stiffness[i];
-    release();
+    s.release();
     return 0;
 }

@@ -178,22 +178,30 @@ void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int
 
 // Transforms the listed axes of an (ex, ey, ez) volume: x as contiguous rows, y and z
 // through transposed blocks (as rows too where the lines are contiguous). Backward scales
-// by the product of the per-axis factors.
-void transformAxes(
-    float* data, int64_t ex, int64_t ey, int64_t ez, bool tx, bool ty, bool tz, int sign)
+// by the product of the per-axis factors. zeroAxis 1 (2) tells that every row y (plane z)
+// above the middle, ey/2 (ez/2), holds zeros only: the transforms of the axes before it
+// leave those lines out (the transform of zeros is zeros).
+void transformAxes(float* data, int64_t ex, int64_t ey, int64_t ez, bool tx, bool ty, bool tz,
+    int sign, int zeroAxis = -1)
 {
     if (!data || ex <= 0 || ey <= 0 || ez <= 0)
         return;
+    const int64_t rows = zeroAxis == 1 ? ey / 2 + 1 : ey;
+    const int64_t planes = zeroAxis == 2 ? ez / 2 + 1 : ez;
     double s = 1.0;
     if (tx && ex > 1) {
-        transformRows(data, ex, ey * ez, sign);
+        if (rows == ey)
+            transformRows(data, ex, ey * planes, sign);
+        else
+            for (int64_t z = 0; z < planes; ++z)
+                transformRows(data + 2 * z * ex * ey, ex, rows, sign);
         s *= scaleOf(ex);
     }
     if (ty && ey > 1) {
         if (ex == 1)
-            transformRows(data, ey, ez, sign);
+            transformRows(data, ey, planes, sign);
         else
-            transformStrided(data, ey, ex, ex, ez, ex * ey, sign);
+            transformStrided(data, ey, ex, ex, planes, ex * ey, sign);
         s *= scaleOf(ey);
     }
     if (tz && ez > 1) {
@@ -255,6 +263,12 @@ void GENERAL_cvfft_3d(float* data, int nx, int ny, int nz, int dir)
 {
     // The axes commute; one plan transforms all of them.
     BASE_cvfft_3d(data, nx, ny, nz, dir > 0 ? 1 : -1);
+}
+
+void cvfft_3d_backward_half_zero(float* data, int nx, int ny, int nz, int axis)
+{
+    transformAxes(data, extent(nx), extent(ny), extent(nz), nx > 1, ny > 1, nz > 1, -1,
+        axis == 1 || axis == 2 ? axis : -1);
 }
 
 void cvfft_3d_yonly_flip(float* data, int nx, int ny, int nz, int sign)
@@ -384,6 +398,7 @@ void cvfft_free_buffers()
     qv::fft_free(g_work);
     g_work = nullptr;
     g_workCapacity = 0;
+    qv::mem_release_kept();
 }
 
 void rvfft_free_table()

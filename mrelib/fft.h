@@ -30,6 +30,10 @@ void BASE_cvfft_3d(float* data, int nx, int ny, int nz, int sign);
 // The same; dir > 0 forward, dir <= 0 the inverse.
 void GENERAL_cvfft_3d(float* data, int nx, int ny, int nz, int dir);
 // Along y (z) only; all sizes positive.
+// GENERAL_cvfft_3d backward of a spectrum whose rows y (axis 1) or planes z (axis 2) above
+// the middle (index > n/2) hold zeros only: those lines are left out of the transforms
+// before their axis. Any other axis: the whole transform.
+void cvfft_3d_backward_half_zero(float* data, int nx, int ny, int nz, int axis);
 void cvfft_3d_yonly_flip(float* data, int nx, int ny, int nz, int sign);
 void cvfft_3d_zonly_flip(float* data, int nx, int ny, int nz, int sign);
 

@@ -9,6 +9,7 @@
 #include "mrelib/savgol_filters.h"
 #include "mrelib/window_filters.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -59,48 +60,21 @@ int direct_division3(const float* wave_re, const float* wave_im, float* stiffnes
             "direct_division3", 3, sizes, orders, window, median_window, sg_mode, false))
         return 1;
     const int64_t n = volumeOf(sizes);
-    float* u_re = nullptr;
-    float* u_im = nullptr;
-    float* L_re = nullptr;
-    float* L_im = nullptr;
-    float* set = nullptr;
-    mem_allocate(&u_re, n);
-    mem_allocate(&u_im, n);
-    mem_allocate(&L_re, n);
-    mem_allocate(&L_im, n);
-    mem_allocate(&set, sg_set_size_3d(window, sg_mode));
-    auto release = [&] {
-        mem_free(&set, 0);
-        mem_free(&L_im, 0);
-        mem_free(&L_re, 0);
-        mem_free(&u_im, 0);
-        mem_free(&u_re, 0);
-    };
-    host_status_text(".phase");
-    if (sg_smooth_coeffs_3d(orders, window, set, sg_mode) != 0) {
-        release();
+    qv::SgLaplacian s;
+    if (qv::sg_smoothed_laplacian(3, wave_re, wave_im, sizes, orders, window, spacings, sg_mode, s)
+        != 0)
         return 1;
-    }
-    sg_filter_3d(wave_re, u_re, set, window, sizes, sg_mode, 1);
-    sg_filter_3d(wave_im, u_im, set, window, sizes, sg_mode, 1);
-    host_status_text(".derivatives");
-    if (sg_laplace_coeffs_3d(orders, window, spacings, set, sg_mode) != 0) {
-        release();
-        return 1;
-    }
-    sg_filter_3d(u_re, L_re, set, window, sizes, sg_mode, 0);
-    sg_filter_3d(u_im, L_im, set, window, sizes, sg_mode, 0);
     host_status_text(".wave-speed");
     for (int64_t i = 0; i < n; ++i)
-        modulus_re[i] = L_re[i] * L_re[i] + L_im[i] * L_im[i];
+        modulus_re[i] = s.L_re[i] * s.L_re[i] + s.L_im[i] * s.L_im[i];
     float v = 0.0f;
     if (double(epsilon) > 1e-7) {
         const int64_t plane = int64_t(sizes[1]) * sizes[2];
         v = epsilon * median_select(modulus_re + (sizes[0] / 2) * plane, plane);
     }
-    qv::di_divide_clamped(
-        u_re, u_im, L_re, L_im, v, frequency, stiffness, attenuation, modulus_re, modulus_im, 0, n);
-    release();
+    qv::di_divide_clamped(s.u_re, s.u_im, s.L_re, s.L_im, v, frequency, stiffness, attenuation,
+        modulus_re, modulus_im, 0, n);
+    s.release();
     if (int64_t(median_window[0]) * median_window[1] * median_window[2] > 1) {
         host_status_text(".Median");
         for (float* o : { modulus_re, modulus_im, stiffness, attenuation })
@@ -239,25 +213,47 @@ int aide_3d(const float* buffer, const float* imag_x, float* out1, float* out2, 
     const double sxx = 1 / (dx * dx), syy = 1 / (dy * dy), szz = 1 / (dz * dz);
     const double sxy = 1 / (dx * dy), sxz = 1 / (dx * dz), syz = 1 / (dy * dz);
     enum { U, XX, XY, XZ, YY, YZ, ZZ };
-    for (int64_t i = 0; i < n; ++i) {
-        double lap_re[3], lap_im[3], g_re[3], g_im[3], u_re[3], u_im[3];
-        const int64_t o[3] = { i, n + i, 2 * n + i }; // x, y, z component
+    // The voxels in blocks: each set's component is read along the block (a few streams at
+    // a time) into the block's Laplacian, gradient and wave terms, then each voxel is solved.
+    constexpr int64_t kBlock = 64;
+    for (int64_t i0 = 0; i0 < n; i0 += kBlock) {
+        const int64_t m = std::min(kBlock, n - i0);
+        // [pass][component][voxel]: pass 0 real, 1 imaginary.
+        double lap[2][3][kBlock], g[2][3][kBlock], u[2][3][kBlock];
         for (int pass = 0; pass < 2; ++pass) {
             float* const* b = pass == 0 ? re : im;
-            double* lap = pass == 0 ? lap_re : lap_im;
-            double* g = pass == 0 ? g_re : g_im;
-            double* u = pass == 0 ? u_re : u_im;
+            const auto at = [&](int set, int c) { return b[set] + c * n + i0; };
             for (int c = 0; c < 3; ++c) {
-                u[c] = b[U][o[c]];
-                lap[c] = sxx * b[XX][o[c]] + syy * b[YY][o[c]] + szz * b[ZZ][o[c]];
+                const float *bu = at(U, c), *xx = at(XX, c), *yy = at(YY, c), *zz = at(ZZ, c);
+                for (int64_t k = 0; k < m; ++k) {
+                    u[pass][c][k] = bu[k];
+                    lap[pass][c][k] = sxx * xx[k] + syy * yy[k] + szz * zz[k];
+                }
             }
-            g[0] = sxx * b[XX][o[0]] + sxy * b[XY][o[1]] + sxz * b[XZ][o[2]];
-            g[1] = sxy * b[XY][o[0]] + syy * b[YY][o[1]] + syz * b[YZ][o[2]];
-            g[2] = sxz * b[XZ][o[0]] + syz * b[YZ][o[1]] + szz * b[ZZ][o[2]];
+            const float *xx0 = at(XX, 0), *xy1 = at(XY, 1), *xz2 = at(XZ, 2);
+            const float *xy0 = at(XY, 0), *yy1 = at(YY, 1), *yz2 = at(YZ, 2);
+            const float *xz0 = at(XZ, 0), *yz1 = at(YZ, 1), *zz2 = at(ZZ, 2);
+            for (int64_t k = 0; k < m; ++k) {
+                g[pass][0][k] = sxx * xx0[k] + sxy * xy1[k] + sxz * xz2[k];
+                g[pass][1][k] = sxy * xy0[k] + syy * yy1[k] + syz * yz2[k];
+                g[pass][2][k] = sxz * xz0[k] + syz * yz1[k] + szz * zz2[k];
+            }
         }
-        const auto s
-            = qv::aide_solve(3, lap_re, lap_im, g_re, g_im, u_re, u_im, epsilon, sg_mode, true);
-        qv::aide_outputs(s, frequency, sg_mode, out1[i], out2[i], out3[i], out4[i]);
+        for (int64_t k = 0; k < m; ++k) {
+            double lap_re[3], lap_im[3], g_re[3], g_im[3], u_re[3], u_im[3];
+            for (int c = 0; c < 3; ++c) {
+                lap_re[c] = lap[0][c][k];
+                lap_im[c] = lap[1][c][k];
+                g_re[c] = g[0][c][k];
+                g_im[c] = g[1][c][k];
+                u_re[c] = u[0][c][k];
+                u_im[c] = u[1][c][k];
+            }
+            const int64_t i = i0 + k;
+            const auto s
+                = qv::aide_solve(3, lap_re, lap_im, g_re, g_im, u_re, u_im, epsilon, sg_mode, true);
+            qv::aide_outputs(s, frequency, sg_mode, out1[i], out2[i], out3[i], out4[i]);
+        }
     }
     release();
     if (int64_t(median_window[0]) * median_window[1] * median_window[2] > 1) {

@@ -255,7 +255,8 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
                             std::memset(c + 2 * xEnd, 0, sizeof(float) * size_t(2 * (nx - xEnd)));
                     }
                 }
-                GENERAL_cvfft_3d(copies + 2 * n * f, tx, ty, tz, -1);
+                // The rows or planes on the filter's zero side stay zero.
+                cvfft_3d_backward_half_zero(copies + 2 * n * f, tx, ty, tz, axis);
             }
             switch (b.nf) {
             case 1:

@@ -1,6 +1,7 @@
 #include "mrelib/phase_gradient.h"
 
 #include "mrelib/alloc.h"
+#include "mrelib/clones.h"
 #include "mrelib/freq_filters.h"
 #include "mrelib/host.h"
 #include "mrelib/image_set.h"
@@ -23,6 +24,16 @@ inline bool inside(const unsigned char* mask, int64_t i)
     return !mask || mask[i] != 0;
 }
 
+// The walk unwraps turn by turn only values (and differences) below kUnwrapLimit radians:
+// beyond it a turn may vanish in the rounding of a float and the turns would never end. A
+// larger or non-finite value is taken as it is.
+constexpr double kUnwrapLimit = 65536.0;
+
+inline bool unwrappable(double v)
+{
+    return std::abs(v) < kUnwrapLimit;
+}
+
 // Least-squares sums of one window line, with the walk's unwrapping: once a sample was
 // accepted, every later one is unwrapped against the previous sample of the walk.
 struct LineFit {
@@ -32,7 +43,7 @@ struct LineFit {
 
     void add(float phi, float u, bool accept)
     {
-        if (started) {
+        if (started && unwrappable(phi) && unwrappable(prev)) {
             while (double(phi) - double(prev) < -std::numbers::pi)
                 phi += kTwoPi;
             while (double(phi) - double(prev) > std::numbers::pi)
@@ -347,6 +358,114 @@ void phgrad_image_2d(const float* phase, const unsigned char* mask, float* estim
 
 namespace {
 
+// The walk's unwrapping of one row of lines from the row before: each difference brought
+// into [-pi, pi] by at most one turn, chosen without a loop so that the row runs in vector
+// lanes. True when some difference needed more than one turn (the row is then to be done
+// again turn by turn); where it did not, the result is that of adding or taking away
+// whole turns one at a time.
+QV_MRE_CLONES bool unwrapRowByOneTurn(const float* __restrict cur, const float* __restrict prev,
+    const double* __restrict uPrev, double* __restrict uCur, int64_t lines)
+{
+    int again = 0;
+    for (int64_t i = 0; i < lines; ++i) {
+        const double diff = double(cur[i]) - double(prev[i]);
+        const double turns = diff < -std::numbers::pi ? double(kTwoPi)
+            : diff > std::numbers::pi                 ? -double(kTwoPi)
+                                                      : 0.0;
+        const double d = diff + turns;
+        again |= int(d < -std::numbers::pi) | int(d > std::numbers::pi);
+        uCur[i] = uPrev[i] + d;
+    }
+    return again != 0;
+}
+
+// Adds (sign 1) or takes away (sign -1) row x of a block of lines to the running sums of
+// the samples inside the mask (a null mask: all inside).
+QV_MRE_CLONES void addToSums(const unsigned char* __restrict mk, const double* __restrict u,
+    double sign, double x, double* __restrict sc, double* __restrict si, double* __restrict sp,
+    double* __restrict sii, double* __restrict sip, int64_t lines)
+{
+    const auto one = [&](int64_t i, double m) {
+        sc[i] += m;
+        si[i] += m * x;
+        sp[i] += m * u[i];
+        sii[i] += m * x * x;
+        sip[i] += m * x * u[i];
+    };
+    if (!mk) {
+        for (int64_t i = 0; i < lines; ++i)
+            one(i, sign);
+        return;
+    }
+    for (int64_t i = 0; i < lines; ++i)
+        one(i, mk[i] ? sign : 0.0);
+}
+
+// The slope * count and the count of the fit of every line of a row from its running
+// sums; lines of fewer than two samples add nothing (branch-free, so that the row runs in
+// vector lanes).
+QV_MRE_CLONES void fitRow(const double* __restrict sc, const double* __restrict si,
+    const double* __restrict sp, const double* __restrict sii, const double* __restrict sip,
+    double spacing, double* __restrict qk, double* __restrict ck, int64_t lines)
+{
+    for (int64_t i = 0; i < lines; ++i) {
+        const double cnt = sc[i];
+        const bool fit = cnt >= 2.0;
+        const double den = fit ? (cnt * sii[i] - si[i] * si[i]) * spacing : 1.0;
+        const double slope = (cnt * sip[i] - si[i] * sp[i]) / den;
+        qk[i] = fit ? slope * cnt : 0.0;
+        ck[i] = fit ? cnt : 0.0;
+    }
+}
+
+// row = prev + add - sub, a missing row counting as zeros (the same additions as with
+// rows of zeros), one loop per case so that each runs in vector lanes.
+QV_MRE_CLONES void nextWindowRow(const double* __restrict prev, const double* __restrict add,
+    const double* __restrict sub, double* __restrict row, int64_t inner)
+{
+    if (add && sub)
+        for (int64_t i = 0; i < inner; ++i)
+            row[i] = prev[i] + add[i] - sub[i];
+    else if (add)
+        for (int64_t i = 0; i < inner; ++i)
+            row[i] = prev[i] + add[i] - 0.0;
+    else if (sub)
+        for (int64_t i = 0; i < inner; ++i)
+            row[i] = prev[i] + 0.0 - sub[i];
+    else
+        for (int64_t i = 0; i < inner; ++i)
+            row[i] = prev[i] + 0.0 - 0.0;
+}
+
+// g2 += (q / c)^2 in single precision where c > 2 (branch-free: the quotient is formed
+// everywhere and kept where it counts).
+QV_MRE_CLONES void addSquaredSlopes(
+    const double* __restrict q, const double* __restrict c, float* __restrict g2, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        const float slope = static_cast<float>(q[i] / c[i]);
+        const float g = c[i] > 2 ? slope : 0.0f;
+        g2[i] += g * g;
+    }
+}
+
+// out[x * rows + y] = in[y * columns + x]: a rows x columns plane turned, in tiles that
+// stay in the first-level cache.
+template <class T>
+void turnPlane(const T* __restrict in, T* __restrict out, int64_t columns, int64_t rows)
+{
+    constexpr int64_t kTile = 16;
+    for (int64_t y0 = 0; y0 < rows; y0 += kTile)
+        for (int64_t x0 = 0; x0 < columns; x0 += kTile) {
+            const int64_t y1 = std::min(rows, y0 + kTile), x1 = std::min(columns, x0 + kTile);
+            for (int64_t y = y0; y < y1; ++y)
+                for (int64_t x = x0; x < x1; ++x)
+                    out[x * rows + y] = in[y * columns + x];
+        }
+}
+
+constexpr int64_t kLanes = 8;
+
 // Zero-padded box sums of half width h along one axis of an nx x ny x nz volume, in place,
 // through the scratch volume: a running window sum over the lines of the axis, whole rows
 // of the faster axes at a time.
@@ -361,16 +480,23 @@ void boxSum(double*& v, double*& scratch, const int64_t* n, int axis, int64_t h)
         const double* in = v + o * len * inner;
         double* out = scratch + o * len * inner;
         if (inner == 1) {
-            double acc = 0.0;
+            // Up to kLanes lines at a time, each its own running sum in its own order.
+            const int64_t lanes = std::min<int64_t>(kLanes, outer - o);
+            double acc[kLanes] = {};
             for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
-                acc += in[k];
+                for (int64_t l = 0; l < lanes; ++l)
+                    acc[l] += in[l * len + k];
             for (int64_t k = 0; k < len; ++k) {
-                out[k] = acc;
-                if (k + h + 1 < len)
-                    acc += in[k + h + 1];
-                if (k - h >= 0)
-                    acc -= in[k - h];
+                const bool add = k + h + 1 < len, sub = k - h >= 0;
+                for (int64_t l = 0; l < lanes; ++l) {
+                    out[l * len + k] = acc[l];
+                    if (add)
+                        acc[l] += in[l * len + k + h + 1];
+                    if (sub)
+                        acc[l] -= in[l * len + k - h];
+                }
             }
+            o += lanes - 1;
             continue;
         }
         // out row k = sum of the input rows k - h .. k + h: out row 0 first, then each row
@@ -381,11 +507,9 @@ void boxSum(double*& v, double*& scratch, const int64_t* n, int axis, int64_t h)
                 out[i] += in[k * inner + i];
         for (int64_t k = 1; k < len; ++k) {
             double* row = out + k * inner;
-            const double* prev = row - inner;
             const double* add = k + h < len ? in + (k + h) * inner : nullptr;
             const double* sub = k - h - 1 >= 0 ? in + (k - h - 1) * inner : nullptr;
-            for (int64_t i = 0; i < inner; ++i)
-                row[i] = prev[i] + (add ? add[i] : 0.0) - (sub ? sub[i] : 0.0);
+            nextWindowRow(row - inner, add, sub, row, inner);
         }
     }
     std::swap(v, scratch);
@@ -427,6 +551,15 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     mem_allocate(&scratch, len);
     mem_allocate(&unwrapped, len);
     mem_allocate(&sums, 5 * n[0] * n[1]);
+    // One plane turned (x slowest) for the fits along x.
+    float* turnedPhase = nullptr;
+    unsigned char* turnedMask = nullptr;
+    mem_allocate(&turnedPhase, n[0] * n[1]);
+    mem_allocate(&turnedMask, n[0] * n[1]);
+    double* turnedQ = nullptr;
+    double* turnedC = nullptr;
+    mem_allocate(&turnedQ, n[0] * n[1]);
+    mem_allocate(&turnedC, n[0] * n[1]);
     std::memset(g2, 0, sizeof(float) * size_t(len));
     // Interior rows per volume; one interior row counts as a single step of progress.
     const int64_t t = (n[1] - 2 * h[1]) * (n[2] - 2 * h[2]);
@@ -437,66 +570,83 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
         // index: whole rows of `inner` lines are handled together.
         const int64_t inner = a == 0 ? 1 : a == 1 ? n[0] : n[0] * n[1];
         const int64_t outer = len / (la * inner);
-        double* sc = sums;
-        double* si = sums + inner;
-        double* sp = sums + 2 * inner;
-        double* sii = sums + 3 * inner;
-        double* sip = sums + 4 * inner;
-        for (int64_t o = 0; o < outer; ++o) {
-            const int64_t base = o * la * inner;
-            const float* ph = phase + base;
-            const unsigned char* mk = mask ? mask + base : nullptr;
-            double* u = unwrapped + base;
+        // The fits of the lines of one block [la][inner] (ph, mk, u, qo, co all laid out so).
+        const auto fitLines = [&](const float* ph, const unsigned char* mk, double* u, double* qo,
+                                  double* co, int64_t lines) {
+            double* sc = sums;
+            double* si = sums + lines;
+            double* sp = sums + 2 * lines;
+            double* sii = sums + 3 * lines;
+            double* sip = sums + 4 * lines;
             // The walk's unwrapping: each difference to the previous sample brought into
             // [-pi, pi] by whole turns (the line starts at 0).
-            for (int64_t i = 0; i < inner; ++i)
+            for (int64_t i = 0; i < lines; ++i)
                 u[i] = 0.0;
-            for (int64_t k = 1; k < la; ++k)
-                for (int64_t i = 0; i < inner; ++i) {
-                    const int64_t p = k * inner + i;
-                    double diff = double(ph[p]) - double(ph[p - inner]);
+            for (int64_t k = 1; k < la; ++k) {
+                const int64_t p = k * lines;
+                if (!unwrapRowByOneTurn(ph + p, ph + p - lines, u + p - lines, u + p, lines))
+                    continue;
+                // A row where one turn is not the whole answer is done again turn by turn.
+                for (int64_t i = 0; i < lines; ++i) {
+                    const int64_t e = p + i;
+                    const double diff = double(ph[e]) - double(ph[e - lines]);
                     double turns = 0.0;
-                    while (diff + turns < -std::numbers::pi)
-                        turns += kTwoPi;
-                    while (diff + turns > std::numbers::pi)
-                        turns -= kTwoPi;
-                    u[p] = u[p - inner] + (diff + turns);
+                    if (unwrappable(diff)) {
+                        while (diff + turns < -std::numbers::pi)
+                            turns += kTwoPi;
+                        while (diff + turns > std::numbers::pi)
+                            turns -= kTwoPi;
+                    }
+                    u[e] = u[e - lines] + (diff + turns);
                 }
+            }
             // Running sums over the window [k - h, k + h] of the samples inside the mask.
             auto add = [&](int64_t k, double sign) {
-                const double x = double(k);
-                for (int64_t i = 0; i < inner; ++i) {
-                    const int64_t p = k * inner + i;
-                    const double m = (!mk || mk[p]) ? sign : 0.0;
-                    sc[i] += m;
-                    si[i] += m * x;
-                    sp[i] += m * u[p];
-                    sii[i] += m * x * x;
-                    sip[i] += m * x * u[p];
-                }
+                addToSums(mk ? mk + k * lines : nullptr, u + k * lines, sign, double(k), sc, si, sp,
+                    sii, sip, lines);
             };
-            std::memset(sums, 0, sizeof(double) * size_t(5 * inner));
+            std::memset(sums, 0, sizeof(double) * size_t(5 * lines));
             for (int64_t k = 0; k < 2 * h[a]; ++k)
                 add(k, 1.0);
-            double* qo = q + base;
-            double* co = c + base;
-            std::memset(qo, 0, sizeof(double) * size_t(la * inner));
-            std::memset(co, 0, sizeof(double) * size_t(la * inner));
+            // The rows within h of either end hold no fit.
+            const auto clearRows = [&](int64_t k0, int64_t k1) {
+                if (k1 <= k0)
+                    return;
+                std::memset(qo + k0 * lines, 0, sizeof(double) * size_t((k1 - k0) * lines));
+                std::memset(co + k0 * lines, 0, sizeof(double) * size_t((k1 - k0) * lines));
+            };
+            clearRows(0, std::min(h[a], la));
+            clearRows(std::max(la - h[a], h[a]), la);
             for (int64_t k = h[a]; k < la - h[a]; ++k) {
                 add(k + h[a], 1.0);
-                double* qk = qo + k * inner;
-                double* ck = co + k * inner;
-                for (int64_t i = 0; i < inner; ++i) {
-                    // Lines of fewer than two samples add nothing (branch-free, so that
-                    // the loop vectorises).
-                    const double cnt = sc[i];
-                    const bool fit = cnt >= 2.0;
-                    const double den = fit ? (cnt * sii[i] - si[i] * si[i]) * double(s[a]) : 1.0;
-                    const double slope = (cnt * sip[i] - si[i] * sp[i]) / den;
-                    qk[i] = fit ? slope * cnt : 0.0;
-                    ck[i] = fit ? cnt : 0.0;
-                }
+                double* qk = qo + k * lines;
+                double* ck = co + k * lines;
+                fitRow(sc, si, sp, sii, sip, double(s[a]), qk, ck, lines);
                 add(k - h[a], -1.0);
+            }
+        };
+        if (a == 0) {
+            // Lines along x one by one would leave the loops above a single sample wide:
+            // each plane is turned so that its x lines run down the middle index, fitted
+            // side by side and turned back. Every line's sums are the same.
+            const int64_t nx0 = n[0], ny0 = n[1], plane = nx0 * ny0;
+            for (int64_t z = 0; z < n[2]; ++z) {
+                const float* ph = phase + z * plane;
+                const unsigned char* mk = mask ? mask + z * plane : nullptr;
+                turnPlane(ph, turnedPhase, nx0, ny0);
+                if (mk)
+                    turnPlane(mk, turnedMask, nx0, ny0);
+                fitLines(turnedPhase, mk ? turnedMask : nullptr, unwrapped, turnedQ, turnedC, ny0);
+                double* qz = q + z * plane;
+                double* cz = c + z * plane;
+                turnPlane(turnedQ, qz, ny0, nx0);
+                turnPlane(turnedC, cz, ny0, nx0);
+            }
+        } else {
+            for (int64_t o = 0; o < outer; ++o) {
+                const int64_t base = o * la * inner;
+                fitLines(phase + base, mask ? mask + base : nullptr, unwrapped + base, q + base,
+                    c + base, inner);
             }
         }
         boxSum(q, scratch, n, b, h[b]);
@@ -506,11 +656,7 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
         for (int64_t z = h[2]; z < n[2] - h[2]; ++z)
             for (int64_t y = h[1]; y < n[1] - h[1]; ++y) {
                 const int64_t row = z * stride[2] + y * stride[1];
-                for (int64_t x = h[0]; x < n[0] - h[0]; ++x) {
-                    const int64_t p = row + x;
-                    const float g = c[p] > 2 ? static_cast<float>(q[p] / c[p]) : 0.0f;
-                    g2[p] += g * g;
-                }
+                addSquaredSlopes(q + row + h[0], c + row + h[0], g2 + row + h[0], n[0] - 2 * h[0]);
             }
     }
     int64_t r = 0;

@@ -95,4 +95,21 @@ void make_odd(int* window, int count);
 bool sg_check_settings(const char* who, int dims, const int* sizes, int* orders, int* window,
     int* median_window, int mode, bool aide_texts);
 
+// The smoothed wave and its Savitzky-Golay Laplacian, real and imaginary, as the SG direct
+// inversions start: four tracked buffers of the image size, the caller's until release().
+struct SgLaplacian {
+    float* u_re = nullptr;
+    float* u_im = nullptr;
+    float* L_re = nullptr;
+    float* L_im = nullptr;
+    void release();
+};
+// Fills out (not copied once filled: the allocation table holds its fields' addresses) for
+// a plane (dims 2, sizes y, x) or a volume (dims 3, sizes z, y, x): the smoothing set
+// applied in sequence (".phase" on the status line), then the Laplacian set to the smoothed
+// wave as summed passes (".derivatives"). 1, with nothing left allocated, when a set cannot
+// be made.
+int sg_smoothed_laplacian(int dims, const float* wave_re, const float* wave_im, const int* sizes,
+    const int* orders, const int* window, const float* spacings, int sg_mode, SgLaplacian& out);
+
 } // namespace qv

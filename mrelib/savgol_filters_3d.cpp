@@ -2,6 +2,7 @@
 
 #include "mrelib/alloc.h"
 #include "mrelib/deriv_taps.h"
+#include "mrelib/host.h"
 #include "mrelib/savgol_filters.h"
 #include "mrelib/window_filters.h"
 
@@ -192,3 +193,52 @@ void laplace_3point_3d(
     if (!any)
         std::fill(out, out + n, 0.0f);
 }
+
+namespace qv {
+
+void SgLaplacian::release()
+{
+    mem_free(&L_im, 0);
+    mem_free(&L_re, 0);
+    mem_free(&u_im, 0);
+    mem_free(&u_re, 0);
+}
+
+int sg_smoothed_laplacian(int dims, const float* wave_re, const float* wave_im, const int* sizes,
+    const int* orders, const int* window, const float* spacings, int sg_mode, SgLaplacian& out)
+{
+    const bool d3 = dims == 3;
+    const int64_t n = d3 ? int64_t(sizes[0]) * sizes[1] * sizes[2] : int64_t(sizes[0]) * sizes[1];
+    mem_allocate(&out.u_re, n);
+    mem_allocate(&out.u_im, n);
+    mem_allocate(&out.L_re, n);
+    mem_allocate(&out.L_im, n);
+    float* set = nullptr;
+    mem_allocate(&set, d3 ? sg_set_size_3d(window, sg_mode) : sg_set_size_2d(window, sg_mode));
+    const auto filter = [&](const float* in, float* o, int sequential) {
+        if (d3)
+            sg_filter_3d(in, o, set, window, sizes, sg_mode, sequential);
+        else
+            sg_filter_2d(in, o, set, window, sizes, sg_mode, sequential);
+    };
+    host_status_text(".phase");
+    int r = d3 ? sg_smooth_coeffs_3d(orders, window, set, sg_mode)
+               : sg_smooth_coeffs_2d(orders, window, set, sg_mode);
+    if (r == 0) {
+        filter(wave_re, out.u_re, 1);
+        filter(wave_im, out.u_im, 1);
+        host_status_text(".derivatives");
+        r = d3 ? sg_laplace_coeffs_3d(orders, window, spacings, set, sg_mode)
+               : sg_laplace_coeffs_2d(orders, window, spacings, set, sg_mode);
+    }
+    if (r == 0) {
+        filter(out.u_re, out.L_re, 0);
+        filter(out.u_im, out.L_im, 0);
+    }
+    mem_free(&set, 0);
+    if (r != 0)
+        out.release();
+    return r;
+}
+
+} // namespace qv

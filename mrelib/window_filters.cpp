@@ -1,6 +1,7 @@
 #include "mrelib/window_filters.h"
 
 #include "mrelib/alloc.h"
+#include "mrelib/clones.h"
 
 #include <algorithm>
 #include <array>
@@ -35,7 +36,7 @@ inline void tapSpan(int64_t p, int64_t L, int64_t h, int64_t n, int64_t& t0, int
 // tap count known at compile time: the interior loop (all taps in range) then unrolls and
 // vectorises across outputs; the few outputs at each end take the clipped spans.
 template <int Fixed, bool Ones>
-void filterLines(
+QV_MRE_CLONES void filterLines(
     const float* in, float* out, int64_t lines, int64_t L, const float* taps, int64_t count)
 {
     const int64_t n = Fixed > 0 ? Fixed : count, h = n / 2;
@@ -107,9 +108,10 @@ void lines(
 // register across the taps; the clipped rows near both ends accumulate row by row in chunks
 // that stay in the first-level cache.
 constexpr int64_t kRowChunk = 2048;
+constexpr int64_t kInteriorChunk = 1024;
 
 template <int Fixed, bool Ones>
-void filterRows(const float* in, float* out, int64_t blocks, int64_t L, int64_t W,
+QV_MRE_CLONES void filterRows(const float* in, float* out, int64_t blocks, int64_t L, int64_t W,
     const float* taps, int64_t count)
 {
     const int64_t n = Fixed > 0 ? Fixed : count, h = n / 2;
@@ -136,15 +138,20 @@ void filterRows(const float* in, float* out, int64_t blocks, int64_t L, int64_t 
         float* ob = out + b * L * W;
         for (int64_t p = 0; p < p0; ++p)
             clipped(block, ob + p * W, p);
+        // Interior rows a column chunk at a time, so that the chunk's input rows stay in
+        // the first-level cache while the window slides down them.
         if constexpr (Fixed > 0)
-            for (int64_t p = p0; p < p1; ++p) {
-                const float* a = block + (p - h) * W;
-                float* o = ob + p * W;
-                for (int64_t x = 0; x < W; ++x) {
-                    float s = 0.0f;
-                    for (int t = 0; t < Fixed; ++t)
-                        s += Ones ? a[x + t * W] : w[t] * a[x + t * W];
-                    o[x] = s;
+            for (int64_t x0 = 0; x0 < W; x0 += kInteriorChunk) {
+                const int64_t x1 = std::min(W, x0 + kInteriorChunk);
+                for (int64_t p = p0; p < p1; ++p) {
+                    const float* a = block + (p - h) * W;
+                    float* o = ob + p * W;
+                    for (int64_t x = x0; x < x1; ++x) {
+                        float s = 0.0f;
+                        for (int t = 0; t < Fixed; ++t)
+                            s += Ones ? a[x + t * W] : w[t] * a[x + t * W];
+                        o[x] = s;
+                    }
                 }
             }
         for (int64_t p = p1; p < L; ++p)
@@ -174,9 +181,43 @@ void rows(const float* in, float* out, int64_t blocks, int64_t L, int64_t W, con
     (ones ? sums : dots)[k](in, out, blocks, L, W, taps, n);
 }
 
-// Second differences (1, -2, 1) across rows, in the same block layout as rows().
-void rowsSecondDiff(const float* in, float* out, int64_t blocks, int64_t L, int64_t W)
+// The zero-padded second differences (1, -2, 1) along one axis (0 x, 1 y, 2 z) of in,
+// stored into out (Put::Store), added to it (Put::Add) or added times s (Put::AddScaled:
+// the values of a stored difference scaled by scaleBy and added, without a temporary).
+enum class Put { Store, Add, AddScaled };
+
+template <Put How>
+QV_MRE_CLONES void secondDiffs(int axis, const float* __restrict in, float* __restrict out,
+    int64_t nx, int64_t ny, int64_t nz, float s)
 {
+    const auto put = [&](float* o, int64_t x, float t) {
+        if constexpr (How == Put::Store)
+            o[x] = t;
+        else if constexpr (How == Put::Add)
+            o[x] += t;
+        else
+            o[x] += t * s;
+    };
+    if (axis == 0) {
+        const int64_t L = nx;
+        if (L <= 0) // empty lines: nothing to read or write
+            return;
+        for (int64_t l = 0; l < ny * nz; ++l) {
+            const float* a = in + l * L;
+            float* o = out + l * L;
+            if (L == 1) {
+                put(o, 0, -2.0f * a[0]);
+                continue;
+            }
+            put(o, 0, a[1] - 2.0f * a[0]);
+            for (int64_t p = 1; p < L - 1; ++p)
+                put(o, p, a[p - 1] - 2.0f * a[p] + a[p + 1]);
+            put(o, L - 1, a[L - 2] - 2.0f * a[L - 1]);
+        }
+        return;
+    }
+    const int64_t blocks = axis == 1 ? nz : 1, L = axis == 1 ? ny : nz;
+    const int64_t W = axis == 1 ? nx : nx * ny;
     for (int64_t b = 0; b < blocks; ++b)
         for (int64_t p = 0; p < L; ++p) {
             const float* c = in + (b * L + p) * W;
@@ -185,16 +226,16 @@ void rowsSecondDiff(const float* in, float* out, int64_t blocks, int64_t L, int6
             float* o = out + (b * L + p) * W;
             if (up && down)
                 for (int64_t x = 0; x < W; ++x)
-                    o[x] = up[x] - 2.0f * c[x] + down[x];
+                    put(o, x, up[x] - 2.0f * c[x] + down[x]);
             else if (up)
                 for (int64_t x = 0; x < W; ++x)
-                    o[x] = up[x] - 2.0f * c[x];
+                    put(o, x, up[x] - 2.0f * c[x]);
             else if (down)
                 for (int64_t x = 0; x < W; ++x)
-                    o[x] = down[x] - 2.0f * c[x];
+                    put(o, x, down[x] - 2.0f * c[x]);
             else
                 for (int64_t x = 0; x < W; ++x)
-                    o[x] = -2.0f * c[x];
+                    put(o, x, -2.0f * c[x]);
         }
 }
 
@@ -207,10 +248,7 @@ void filterAxis(int axis, const float* src, float* dst, int64_t nx, int64_t ny, 
     const int64_t L = axis == 0 ? nx : axis == 1 ? ny : nz;
     const int64_t W = axis == 1 ? nx : nx * ny;
     if (isSecondDifference(taps, n)) {
-        if (axis == 0)
-            second_diff_x(src, dst, int(nx), int(ny), int(nz));
-        else
-            rowsSecondDiff(src, dst, blocks, L, W);
+        secondDiffs<Put::Store>(axis, src, dst, nx, ny, nz, 1.0f);
         return;
     }
     const bool ones = allOnes(taps, n);
@@ -224,12 +262,25 @@ void filterAxis(int axis, const float* src, float* dst, int64_t nx, int64_t ny, 
         rows(src, dst, blocks, L, W, taps, n, ones);
 }
 
-void scaleBy(float* v, int64_t n, float s)
+QV_MRE_CLONES void scaleBy(float* v, int64_t n, float s)
 {
     if (s == 0.0f || s == 1.0f)
         return;
     for (int64_t i = 0; i < n; ++i)
         v[i] *= s;
+}
+
+// sum[i] += part[i] scaled as scaleBy scales it, in one pass.
+QV_MRE_CLONES void addScaled(
+    float* __restrict sum, const float* __restrict part, int64_t n, float s)
+{
+    if (s == 0.0f || s == 1.0f) {
+        for (int64_t i = 0; i < n; ++i)
+            sum[i] += part[i];
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i)
+        sum[i] += part[i] * s;
 }
 
 // Index into a padded volume of row length Nx and Ny rows per plane.
@@ -354,26 +405,12 @@ void fast_3d_y_mean(const float* in, float* out, int nx, int ny, int nz, const f
 
 void second_diff_x(const float* in, float* out, int nx, int ny, int nz)
 {
-    const int64_t lines = int64_t(ny) * nz, L = nx;
-    if (L <= 0) // empty lines: nothing to read or write
-        return;
-    for (int64_t l = 0; l < lines; ++l) {
-        const float* a = in + l * L;
-        float* o = out + l * L;
-        if (L == 1) {
-            o[0] = -2.0f * a[0];
-            continue;
-        }
-        o[0] = a[1] - 2.0f * a[0];
-        for (int64_t p = 1; p < L - 1; ++p)
-            o[p] = a[p - 1] - 2.0f * a[p] + a[p + 1];
-        o[L - 1] = a[L - 2] - 2.0f * a[L - 1];
-    }
+    secondDiffs<Put::Store>(0, in, out, nx, ny, nz, 1.0f);
 }
 
 void second_diff_y(const float* in, float* out, int nx, int ny, int nz)
 {
-    rowsSecondDiff(in, out, nz, ny, nx);
+    secondDiffs<Put::Store>(1, in, out, nx, ny, nz, 1.0f);
 }
 
 void correlate_x_zeropad(
@@ -421,6 +458,15 @@ float* filter3d_zeropad(const float* input, float* output, int nx, int ny, int n
         if (!axes[a].taps || axes[a].count <= 0)
             continue;
         --later;
+        if (accumulate && src != output && isSecondDifference(axes[a].taps, axes[a].count)) {
+            const float sc = axes[a].scale;
+            if (sc == 0.0f || sc == 1.0f)
+                secondDiffs<Put::Add>(a, src, output, nx, ny, nz, sc);
+            else
+                secondDiffs<Put::AddScaled>(a, src, output, nx, ny, nz, sc);
+            src = output;
+            continue;
+        }
         float* dst;
         if (accumulate) {
             dst = scratch(); // the axis result, added below
@@ -435,10 +481,10 @@ float* filter3d_zeropad(const float* input, float* output, int nx, int ny, int n
             }
         }
         filterAxis(a, src, dst, nx, ny, nz, axes[a].taps, axes[a].count);
-        scaleBy(dst, n, axes[a].scale);
         if (accumulate) // in place the output still holds the input
-            for (int64_t i = 0; i < n; ++i)
-                output[i] += temp[i];
+            addScaled(output, temp, n, axes[a].scale);
+        else
+            scaleBy(dst, n, axes[a].scale);
         src = accumulate ? output : dst;
     }
     mem_free(&temp, 0);

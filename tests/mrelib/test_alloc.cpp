@@ -142,4 +142,29 @@ TEST_F(AllocTable, ErrorExitFreesTemporariesAndThrows)
     EXPECT_EQ(kept, nullptr);
 }
 
+TEST_F(AllocTable, ReusedLargeBlocksStillCountTowardAnInjectedFailure)
+{
+    // A released block of a few megabytes may be handed out again for the same size; the
+    // injected failure must still refuse that request, with its message, and a different
+    // size gets a block of its own.
+    const int64_t large = int64_t(3) << 20;
+    float* a = nullptr;
+    mem_allocate(&a, large);
+    a[large - 1] = 2.0f;
+    mem_free(&a, 0);
+    qv::mem_fail_after(1);
+    EXPECT_THROW(mem_allocate(&a, large), qv::mre_out_of_memory);
+    EXPECT_EQ(a, nullptr);
+    qv::mem_fail_after(0);
+    float* b = nullptr;
+    float* c = nullptr;
+    mem_allocate(&b, large);
+    mem_allocate(&c, large + 16);
+    EXPECT_NE(b, c);
+    b[large - 1] = 1.0f;
+    c[large + 15] = 1.0f;
+    EXPECT_EQ(mem_free_all(1), 2);
+    EXPECT_EQ(b, nullptr);
+}
+
 } // namespace

@@ -23,6 +23,7 @@
 namespace {
 
 using qv::test::PhantomGrid;
+using qv::test::windowedMean;
 
 class LfeSteps : public ::testing::Test {
 protected:
@@ -226,36 +227,6 @@ TEST_F(LfeSteps, ComponentsIn2d)
         lfe_xyz_2d(&p, six.data(), nullptr, mask.data(), nullptr);
         expectWithin(plane("stiff", 0), inside, std::pow(60.0 * lambda, 2), 0.05, "stiffness");
     }
-}
-
-// The certainty-weighted mean as its definition walks it: for every sample (0 outside the
-// mask in modes 1 and 2) the sums of c v and c over the window, clipped at the borders,
-// in mode 2 over the window samples inside the mask only.
-std::vector<double> windowedMean(const std::vector<float>& v, const std::vector<float>& c,
-    const std::vector<unsigned char>& m, int nx, int ny, int nz, const int* win, int mode)
-{
-    const int h[3] = { win[0] / 2, win[1] / 2, win[2] / 2 };
-    std::vector<double> out(v.size(), 0.0);
-    for (int z = 0; z < nz; ++z)
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x) {
-                const int p = (z * ny + y) * nx + x;
-                if (mode > 0 && !m[size_t(p)])
-                    continue;
-                double s = 0, w = 0;
-                for (int qz = std::max(0, z - h[2]); qz <= std::min(nz - 1, z + h[2]); ++qz)
-                    for (int qy = std::max(0, y - h[1]); qy <= std::min(ny - 1, y + h[1]); ++qy)
-                        for (int qx = std::max(0, x - h[0]); qx <= std::min(nx - 1, x + h[0]);
-                             ++qx) {
-                            const int q = (qz * ny + qy) * nx + qx;
-                            if (mode == 2 && !m[size_t(q)])
-                                continue;
-                            s += double(c[size_t(q)]) * v[size_t(q)];
-                            w += c[size_t(q)];
-                        }
-                out[size_t(p)] = w > 0 ? s / w : 0;
-            }
-    return out;
 }
 
 TEST_F(LfeSteps, CertaintyWeightedMeanFollowsItsDefinition)

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <string>
@@ -118,8 +119,8 @@ TEST_F(PhaseGradient, ObliqueWavesOnNonSquarePixels)
         };
         for (const Projection pr : { Projection { 0, 1 }, Projection { 60, 0.5 },
                  Projection { -60, 0.5 }, Projection { 90, 0 } }) {
-            const Out on = run2d(w.phase(), 1, 0, 0, win, nullptr, nullptr, 1,
-                float(shown + pr.offset), g);
+            const Out on
+                = run2d(w.phase(), 1, 0, 0, win, nullptr, nullptr, 1, float(shown + pr.offset), g);
             const auto e = qv::test::statsInside(on.est, all);
             EXPECT_NEAR(e.min, pr.fraction / lambda, 0.05) << pr.offset;
             EXPECT_NEAR(e.max, pr.fraction / lambda, 0.05) << pr.offset;
@@ -240,6 +241,80 @@ TEST_F(PhaseGradient, PlaneWave3dInteriorAndZeroBorder)
                                 << x << "," << y << "," << z;
                     }
             mem_free(&e, 0);
+        }
+    }
+}
+
+TEST_F(PhaseGradient, InfiniteAndHugePhasesEndAndLeaveOtherWindowsAlone)
+{
+    // A sample of 1e9 rad or an infinite one: whole turns can no longer be taken off such
+    // values (a turn vanishes in the rounding), so the walk takes them as they are instead
+    // of turning for ever. Estimates that do not reach them keep the clean phase's values:
+    // in 2-D those whose window misses them; in 3-D, where every line fit uses the whole
+    // image line and the box sums run along whole lines too, those off the huge sample's
+    // lines, up to the rounding of the sums it passed through (an infinite sample spreads
+    // NaN along the running sums, so there the pass only has to end).
+    const int win2[2] = { 5, 3 }, win3[3] = { 5, 3, 3 };
+    for (const bool d3 : { false, true }) {
+        SCOPED_TRACE(d3 ? "3-D" : "2-D");
+        const PhantomGrid g = d3 ? PhantomGrid { 30, 26, 14, { 0.036f, 0.0338f, 0.021f } }
+                                 : PhantomGrid { 40, 34, 1, { 0.048f, 0.0442f, 1.0f } };
+        const auto clean = qv::test::planeWave(g, 0.012, 1, 0.45, d3 ? 0.3 : 0.0, 0.2).phase();
+        const int huge[3] = { 6, 5, d3 ? 3 : 0 }, infinite[3] = { 31, 22, d3 ? 10 : 0 };
+        auto index = [&](const int* q) { return size_t((q[2] * g.ny + q[1]) * g.nx + q[0]); };
+        const auto estimate = [&](const std::vector<float>& phase) {
+            float* e = nullptr;
+            if (d3)
+                EXPECT_EQ(phgrad_3d(phase.data(), nullptr, nullptr, g.nx, g.ny, g.nz, 1, 0, 0,
+                              g.fov[0], g.fov[1], g.fov[2], win3, nullptr, &e),
+                    1);
+            else
+                EXPECT_EQ(phgrad_2d(phase.data(), nullptr, nullptr, g.nx, g.ny, 1, 0, 0, g.fov[0],
+                              g.fov[1], win2, nullptr, &e, nullptr, 0, 0.0f),
+                    1);
+            std::vector<float> v(e, e + g.size());
+            mem_free(&e, 0);
+            return v;
+        };
+        auto dirty = clean;
+        dirty[index(huge)] = 1e9f;
+        if (!d3)
+            dirty[index(infinite)] = std::numeric_limits<float>::infinity();
+        const auto want = estimate(clean), got = estimate(dirty);
+        const int h[3]
+            = { (d3 ? win3[0] : win2[0]) / 2, (d3 ? win3[1] : win2[1]) / 2, d3 ? win3[2] / 2 : 0 };
+        int64_t compared = 0;
+        for (int z = 0; z < g.nz; ++z)
+            for (int y = 0; y < g.ny; ++y)
+                for (int x = 0; x < g.nx; ++x) {
+                    const int p[3] = { x, y, z };
+                    bool reached = false;
+                    for (const int* q : { huge, infinite }) {
+                        bool on[3];
+                        for (int a = 0; a < 3; ++a)
+                            on[a] = std::abs(q[a] - p[a]) <= h[a];
+                        // 3-D: the fits of the lines through the huge sample along any
+                        // axis, summed over the lines within the window across it.
+                        reached = reached
+                            || (d3 ? q == huge
+                                        && ((on[1] && on[2]) || (on[0] && on[2])
+                                            || (on[0] && on[1]))
+                                   : on[0] && on[1]);
+                    }
+                    if (reached)
+                        continue;
+                    ++compared;
+                    const float w = want[index(p)];
+                    if (d3)
+                        ASSERT_NEAR(got[index(p)], w, 1e-4 * std::abs(w) + 1e-6)
+                            << x << "," << y << "," << z;
+                    else
+                        ASSERT_EQ(got[index(p)], w) << x << "," << y;
+                }
+        EXPECT_GT(compared, g.size() / 3);
+        if (d3) {
+            dirty[index(infinite)] = std::numeric_limits<float>::infinity();
+            estimate(dirty);
         }
     }
 }

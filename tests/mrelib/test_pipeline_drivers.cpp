@@ -28,9 +28,9 @@
 
 namespace {
 
+using qv::test::kPi;
 using qv::test::PhantomGrid;
 using qv::test::WaveField;
-using qv::test::kPi;
 
 // The tool's end-of-run clean-up.
 void endOfRunAndResetState()
@@ -97,8 +97,7 @@ protected:
                 const double ph = 2 * kPi * h * t / n;
                 const double cs = std::cos(ph), sn = std::sin(ph);
                 for (int64_t i = 0; i < N; ++i)
-                    series[size_t(t * N + i)]
-                        = float(w.re[size_t(i)] * cs - w.im[size_t(i)] * sn);
+                    series[size_t(t * N + i)] = float(w.re[size_t(i)] * cs - w.im[size_t(i)] * sn);
             }
             host->inputs[names[c]].re = series;
         }
@@ -482,6 +481,102 @@ TEST_F(PipelineDrivers, LfeOnOffsetImagesLeavesOutTheHarmonicSteps)
     }
 }
 
+TEST_F(PipelineDrivers, LfeCertaintyWeightingFollowsItsMaskModeAtAnEllipticMaskEdge)
+{
+    // The 2-D driver with the magnitude bright inside an off-centre ellipse only, on
+    // non-square pixels, an oblique wave and a 5 x 3 weighting window: the working mask is
+    // the ellipse. The truth is the weighted mean as its definition walks it, over the
+    // stiffness and certainty the same pass stores unweighted: the estimate is the same in
+    // both passes, only the weighting differs. Its certainty is 0 outside the mask, so
+    // modes 1 and 2 agree and keep 0 outside, while mode 0 spreads the stiffness over the
+    // edge: a pass that lost the mode would store stiffness outside the ellipse.
+    PhantomGrid g;
+    g.nx = 60;
+    g.ny = 44;
+    g.nz = 1;
+    g.fov[0] = 0.09f; // 1.5 mm
+    g.fov[1] = 0.0726f; // 1.65 mm
+    const int n = 4;
+    std::vector<unsigned char> ellipse(size_t(g.size()));
+    for (int y = 0; y < g.ny; ++y)
+        for (int x = 0; x < g.nx; ++x) {
+            const double ex = (x - 0.45 * g.nx) / (0.36 * g.nx);
+            const double ey = (y - 0.55 * g.ny) / (0.3 * g.ny);
+            ellipse[size_t(y * g.nx + x)] = ex * ex + ey * ey < 1 ? 1 : 0;
+        }
+    const int win[3] = { 5, 3, 1 };
+    auto pass = [&](int cert, int mode) {
+        host->outputs.clear();
+        targets.clear();
+        setInputs(g, { qv::test::planeWave(g, 11 * g.pixel(0), 1, 0.35, 0) }, n);
+        auto& mag = host->inputs["mag"].re;
+        for (size_t i = 0; i < mag.size(); ++i)
+            mag[i] = ellipse[i % ellipse.size()] ? 100.0f : 5.0f;
+        inversion_params p = baseRecord(g, n, false);
+        p.lfe_on = 1;
+        p.lfe_nbands = 6;
+        p.lfe_base_freq = 4.0f;
+        p.lfe_octave = 2.0f;
+        p.lfe_cert = cert;
+        std::copy(win, win + 3, p.lfe_cert_win);
+        p.lfe_cert_mask = mode;
+        p.lfe_cert_out = target("lfe_cert");
+        p.lfe_stiff_out = target("lfe_stiff");
+        mu_pipeline_2d(&p);
+        return std::pair { plane("lfe_stiff", 0), plane("lfe_cert", 0) };
+    };
+    const auto [raw, certainty] = pass(0, 0);
+    // The unweighted pass: the wave's stiffness well inside, nothing outside.
+    const double truth = std::pow(60.0 * 11 * g.pixel(0), 2);
+    std::vector<unsigned char> deepInside(ellipse.size(), 0);
+    for (int y = 0; y < g.ny; ++y)
+        for (int x = 0; x < g.nx; ++x) {
+            const double ex = (x - 0.45 * g.nx) / (0.36 * g.nx);
+            const double ey = (y - 0.55 * g.ny) / (0.3 * g.ny);
+            deepInside[size_t(y * g.nx + x)] = ex * ex + ey * ey < 0.2 ? 1 : 0;
+        }
+    const auto st = qv::test::statsInside(raw, deepInside, truth);
+    EXPECT_GT(st.count, 0);
+    EXPECT_LT(st.maxRelErr, 0.1) << st.mean << " truth " << truth;
+    for (size_t i = 0; i < ellipse.size(); ++i)
+        if (!ellipse[i]) {
+            ASSERT_EQ(raw[i], 0.0f) << i;
+            ASSERT_EQ(certainty[i], 0.0f) << i;
+        }
+
+    // Samples outside the ellipse with a sample inside within the window.
+    std::vector<size_t> ring;
+    for (int y = 0; y < g.ny; ++y)
+        for (int x = 0; x < g.nx; ++x) {
+            bool near = false;
+            for (int dy = -win[1] / 2; dy <= win[1] / 2; ++dy)
+                for (int dx = -win[0] / 2; dx <= win[0] / 2; ++dx) {
+                    const int qx = x + dx, qy = y + dy;
+                    near = near
+                        || (qx >= 0 && qx < g.nx && qy >= 0 && qy < g.ny
+                            && ellipse[size_t(qy * g.nx + qx)]);
+                }
+            if (near && !ellipse[size_t(y * g.nx + x)])
+                ring.push_back(size_t(y * g.nx + x));
+        }
+    ASSERT_GT(ring.size(), 40u);
+    for (int mode : { 0, 1, 2 }) {
+        SCOPED_TRACE(mode);
+        const auto weighted = pass(1, mode).first;
+        const auto want = qv::test::windowedMean(raw, certainty, ellipse, g.nx, g.ny, 1, win, mode);
+        ASSERT_EQ(weighted.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_NEAR(weighted[i], want[i], 1e-5 * (1 + std::abs(want[i]))) << i;
+        int64_t spread = 0;
+        for (size_t i : ring)
+            spread += weighted[i] > 0.5 * truth ? 1 : 0;
+        if (mode == 0)
+            EXPECT_EQ(spread, int64_t(ring.size()));
+        else
+            EXPECT_EQ(spread, 0);
+    }
+}
+
 TEST_F(PipelineDrivers, AllocationFailureEndsThePassAndLeavesNothingBehind)
 {
     const PhantomGrid g2 = gridFor(false);
@@ -535,7 +630,10 @@ struct Component {
     {
         return a < 2 || g.nz > 1 ? cycles[a] / double(g.fov[a]) : 0.0;
     }
-    bool inBox(int x, int y) const { return x >= box[0] && x < box[1] && y >= box[2] && y < box[3]; }
+    bool inBox(int x, int y) const
+    {
+        return x >= box[0] && x < box[1] && y >= box[2] && y < box[3];
+    }
     // Distance in samples (the larger of the two axes) from the box.
     int distance(int x, int y) const
     {
@@ -585,8 +683,8 @@ TEST_F(PipelineDrivers, ThreeComponentsKeepTheirOwnContents)
         { { -1, 2, 1 }, 8.0, { 24, 30, 16, 22 } },
         { { 3, -1, -1 }, 16.0, { 14, 20, 2, 8 } },
     };
-    for (const Case c : { Case { false, 4, 1, 0 }, Case { false, 8, 2, 1 },
-             Case { true, 8, 3, 0 } }) {
+    for (const Case c :
+        { Case { false, 4, 1, 0 }, Case { false, 8, 2, 1 }, Case { true, 8, 3, 0 } }) {
         SCOPED_TRACE(testing::Message() << (c.d3 ? "3-D" : "2-D") << " n " << c.n << " harmonic "
                                         << c.h << " division " << c.division);
         const PhantomGrid g = c.d3 ? PhantomGrid { 32, 24, 8, { 0.04f, 0.048f, 0.02f } }
@@ -654,8 +752,8 @@ TEST_F(PipelineDrivers, ThreeComponentsKeepTheirOwnContents)
                         const WaveField& w = fields[size_t(k)];
                         ASSERT_NEAR(harmonic.at(2 * k, int64_t(i)), unit / a * w.re[i], 2e-3 * unit)
                             << k << " at " << x << "," << y << "," << z;
-                        ASSERT_NEAR(harmonic.at(2 * k + 1, int64_t(i)), unit / a * w.im[i],
-                            2e-3 * unit)
+                        ASSERT_NEAR(
+                            harmonic.at(2 * k + 1, int64_t(i)), unit / a * w.im[i], 2e-3 * unit)
                             << k << " at " << x << "," << y << "," << z;
                         double f2 = 0, k2 = 0;
                         for (int ax = 0; ax < 3; ++ax) {
@@ -837,8 +935,9 @@ TEST_F(PipelineDrivers, RegionLimitConnectsSliceBySliceOnlyWithMask2d)
             SCOPED_TRACE(testing::Message() << (xyz ? "xyz" : "single") << " mask_2d " << perSlice);
             host->outputs.clear();
             targets.clear();
-            setInputs(g, { WaveField { std::vector<float>(size_t(N), 0.0f),
-                             std::vector<float>(size_t(N), 0.0f) } },
+            setInputs(g,
+                { WaveField {
+                    std::vector<float>(size_t(N), 0.0f), std::vector<float>(size_t(N), 0.0f) } },
                 4);
             auto& mag = host->inputs["mag"].re;
             for (int t = 0; t < 4; ++t)
@@ -878,7 +977,8 @@ TEST_F(PipelineDrivers, VolumeLfeCountsTheHarmonicImages)
     struct Case {
         int complexFlag, slices, count;
     };
-    for (const Case c : { Case { 0, 0, 2 }, Case { 1, 0, 2 }, Case { 0, 1, 2 }, Case { 1, 1, 1 } }) {
+    for (const Case c :
+        { Case { 0, 0, 2 }, Case { 1, 0, 2 }, Case { 0, 1, 2 }, Case { 1, 1, 1 } }) {
         SCOPED_TRACE(testing::Message() << "complex " << c.complexFlag << " slices " << c.slices);
         host->outputs.clear();
         targets.clear();

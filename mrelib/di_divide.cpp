@@ -1,0 +1,106 @@
+// The per-pixel divisions of direct inversion (direct_inversion_2d.h). Compiled without
+// errno and traps so that the divisions and square roots run side by side in vector
+// registers.
+
+#include "mrelib/clones.h"
+#include "mrelib/direct_inversion_2d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qv {
+
+void di_divide_clamped(const float* u_re, const float* u_im, const float* L_re, const float* L_im,
+    float v, float frequency, float* speed, float* attenuation, float* modulus_re,
+    float* modulus_im, int64_t begin, int64_t end)
+{
+    const double omega = 2.0 * std::numbers::pi * frequency;
+    const double omega2 = omega * omega;
+    for (int64_t i = begin; i < end; ++i) {
+        const double lr = L_re[i], li = L_im[i], ur = u_re[i], ui = u_im[i];
+        const double D = double(v) + (lr * lr + li * li);
+        if (D < 1e-7) {
+            speed[i] = attenuation[i] = modulus_re[i] = modulus_im[i] = 0.0f;
+            continue;
+        }
+        double gr = -(ur * lr + ui * li) / D;
+        const double gi = (ur * li - ui * lr) / D;
+        if (gr < 0.0)
+            gr = 0.0;
+        const double g = std::sqrt(gr * gr + gi * gi);
+        const double s = std::sqrt(g + gr);
+        if (s != 0.0 && g != 0.0) {
+            speed[i] = float(std::sqrt(2.0) * omega * g / s);
+            attenuation[i] = float(gi / (std::sqrt(2.0) * g * s));
+        } else {
+            speed[i] = attenuation[i] = 0.0f;
+        }
+        modulus_re[i] = float(omega2 * gr);
+        modulus_im[i] = float(omega2 * gi);
+    }
+}
+
+namespace {
+
+constexpr int kDivideBlock = 256;
+
+// One block of di_divide_unclamped, without branches so that the lanes run side by side:
+// every value is computed as a plain per-pixel loop computes it, and the cases it skips
+// select 0.
+inline void divideUnclampedBlock(const double* __restrict lr, const double* __restrict li,
+    const double* __restrict ur, const double* __restrict ui, double v, double omega,
+    float* __restrict stiffness, float* __restrict attenuation, float* __restrict modulus_re,
+    float* __restrict modulus_im)
+{
+    const double omega2 = omega * omega;
+    for (int k = 0; k < kDivideBlock; ++k) {
+        const double D = v + (lr[k] * lr[k] + li[k] * li[k]);
+        const double gr = -(lr[k] * ur[k] + li[k] * ui[k]) / D;
+        const double gi = (li[k] * ur[k] - lr[k] * ui[k]) / D;
+        const double g2 = gr * gr + gi * gi;
+        const double g = std::sqrt(g2);
+        const double s = std::sqrt(g + gr);
+        const double c = std::sqrt(2.0) * omega * g / s;
+        const double at = gi / (std::sqrt(2.0) * g * s);
+        const bool some = !(D <= 1e-7) & (g2 > 0.0);
+        const bool speed = some & (g + gr > 0.0);
+        stiffness[k] = float(speed ? c * c : 0.0);
+        attenuation[k] = float(speed ? at : 0.0);
+        modulus_re[k] = float(some ? omega2 * gr : 0.0);
+        modulus_im[k] = float(some ? omega2 * gi : 0.0);
+    }
+}
+
+} // namespace
+
+QV_MRE_CLONES void di_divide_unclamped(const float* u_re, const float* u_im, const float* L_re,
+    const float* L_im, float v, float frequency, float* stiffness, float* attenuation,
+    float* modulus_re, float* modulus_im, int64_t begin, int64_t end)
+{
+    const double omega = 2.0 * std::numbers::pi * frequency;
+    // A short last block also computes lanes left from the block before (zeros at first);
+    // only its own pixels are stored.
+    double lr[kDivideBlock] = {}, li[kDivideBlock] = {}, ur[kDivideBlock] = {},
+           ui[kDivideBlock] = {};
+    float st[kDivideBlock], at[kDivideBlock], mr[kDivideBlock], mi[kDivideBlock];
+    for (int64_t i0 = begin; i0 < end; i0 += kDivideBlock) {
+        const int count = int(std::min<int64_t>(kDivideBlock, end - i0));
+        // L may live in the stiffness and attenuation outputs: the block is read first.
+        for (int k = 0; k < count; ++k) {
+            lr[k] = L_re[i0 + k];
+            li[k] = L_im[i0 + k];
+            ur[k] = u_re[i0 + k];
+            ui[k] = u_im[i0 + k];
+        }
+        divideUnclampedBlock(lr, li, ur, ui, double(v), omega, st, at, mr, mi);
+        for (int k = 0; k < count; ++k) {
+            stiffness[i0 + k] = st[k];
+            attenuation[i0 + k] = at[k];
+            modulus_re[i0 + k] = mr[k];
+            modulus_im[i0 + k] = mi[k];
+        }
+    }
+}
+
+} // namespace qv
