@@ -5,7 +5,7 @@
 // One run decomposes the input A = U S V^H and composes the pseudo-inverse V diag(r) U^H,
 // r_k = 1/s_k for every finite singular value s_k above threshold x (largest finite singular
 // value), else 0: a singular value at or below that bound counts as zero, so a singular
-// matrix gives its minimum-norm (Moore-Penrose) inverse and never an infinite element.
+// matrix gives its minimum-norm (Moore-Penrose) inverse instead of infinite elements.
 // Matrices are column-major: (row r, column c) at r + c n.
 //
 // Calling order: Init, Alloc, then any number of (fill Matrix(), run pinv, copy the result
