@@ -236,3 +236,47 @@ function(qv_add_fuzz_target name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK})
   qv_target_defaults(${name})
 endfunction()
+
+# The fuzz targets are built by clang only (-DQV_FUZZ=ON), which refuses some of what GCC
+# accepts in the multiversioned (CPU-dispatched) code: target_clones on a function template,
+# for one. So that an ordinary GCC build keeps that code fit for clang, every library source
+# that dispatches by CPU (target_clones, a target attribute, QV_CPU_CLONES or the streaming
+# stores) is also checked by clang's front end (-fsyntax-only, no code generated) when a
+# clang++ is installed. Part of the default build; skipped in clang and sanitizer builds.
+function(qv_add_fuzz_compile_check)
+  if(QV_FUZZ OR QV_SANITIZE OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  find_program(QV_CLANGXX NAMES clang++ clang++-14)
+  if(NOT QV_CLANGXX)
+    message(STATUS "no clang++: the clang check of the CPU-dispatched sources is skipped")
+    return()
+  endif()
+  set(folders core arrayops lang fileio tessmar veskar dorvex views/model mrelib)
+  set(candidates)
+  foreach(folder IN LISTS folders)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    list(APPEND candidates ${found})
+  endforeach()
+  set(stamps)
+  foreach(src IN LISTS candidates)
+    file(STRINGS "${src}" marks REGEX "target_clones|__attribute__\\(\\(target\\(|QV_CPU_CLONES|core/stream_store\\.h")
+    if(NOT marks)
+      continue()
+    endif()
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+    set(stamp "${PROJECT_BINARY_DIR}/clang-check/${rel}.ok")
+    get_filename_component(stamp_dir "${stamp}" DIRECTORY)
+    add_custom_command(OUTPUT "${stamp}"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${stamp_dir}"
+      COMMAND "${QV_CLANGXX}" -std=c++20 -fsyntax-only -w "-I${PROJECT_SOURCE_DIR}"
+        "-I${PROJECT_BINARY_DIR}" -MD -MF "${stamp}.d" -MT "${stamp}" "${src}"
+      COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+      DEPENDS "${src}"
+      DEPFILE "${stamp}.d"
+      COMMENT "clang check ${rel}"
+      VERBATIM)
+    list(APPEND stamps "${stamp}")
+  endforeach()
+  add_custom_target(qv_fuzz_compile_check ALL DEPENDS ${stamps})
+endfunction()

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <type_traits>
 
 namespace {
 
@@ -309,96 +310,73 @@ int throwAtEnd(int count)
 
 } // namespace
 
+// The keyed readers of numbers: 0 unless the token is key; then up to n values of T (int
+// decimal, float, unsigned hexadecimal) and 1; -1 is thrown when the file ends before the
+// first value.
+template <class T> int OptionReader::scanKeyed(const char* key, T* const* outputs, int n)
+{
+    if (!IsKey(key))
+        return 0;
+    if constexpr (std::is_same_v<T, int>)
+        return throwAtEnd(ints(outputs, n, false));
+    else if constexpr (std::is_same_v<T, float>)
+        return throwAtEnd(floats(outputs, n, false));
+    else
+        return throwAtEnd(scanMany(
+            outputs, n,
+            [this](unsigned& out) {
+                std::int64_t v = 0;
+                int r = scanInt64(v, 16);
+                if (r == 1)
+                    out = static_cast<unsigned>(static_cast<std::uint64_t>(v));
+                return r;
+            },
+            false));
+}
+
+template <class T> int OptionReader::scanKeyed(const char* key, std::initializer_list<T*> outputs)
+{
+    return scanKeyed(key, outputs.begin(), int(outputs.size()));
+}
+
 int OptionReader::ScanInt(const char* key, int& a)
 {
-    if (!IsKey(key))
-        return 0;
-    int* o[] = { &a };
-    return throwAtEnd(ints(o, 1, false));
+    return scanKeyed(key, { &a });
 }
-
 int OptionReader::ScanInt2(const char* key, int& a, int& b)
 {
-    if (!IsKey(key))
-        return 0;
-    int* o[] = { &a, &b };
-    return throwAtEnd(ints(o, 2, false));
+    return scanKeyed(key, { &a, &b });
 }
-
 int OptionReader::ScanInt3(const char* key, int& a, int& b, int& c)
 {
-    if (!IsKey(key))
-        return 0;
-    int* o[] = { &a, &b, &c };
-    return throwAtEnd(ints(o, 3, false));
+    return scanKeyed(key, { &a, &b, &c });
 }
-
 int OptionReader::ScanInt4(const char* key, int& a, int& b, int& c, int& d)
 {
-    if (!IsKey(key))
-        return 0;
-    int* o[] = { &a, &b, &c, &d };
-    return throwAtEnd(ints(o, 4, false));
+    return scanKeyed(key, { &a, &b, &c, &d });
 }
-
 int OptionReader::ScanFloat(const char* key, float& a)
 {
-    if (!IsKey(key))
-        return 0;
-    float* o[] = { &a };
-    return throwAtEnd(floats(o, 1, false));
+    return scanKeyed(key, { &a });
 }
-
 int OptionReader::ScanFloat2(const char* key, float& a, float& b)
 {
-    if (!IsKey(key))
-        return 0;
-    float* o[] = { &a, &b };
-    return throwAtEnd(floats(o, 2, false));
+    return scanKeyed(key, { &a, &b });
 }
-
 int OptionReader::ScanFloat3(const char* key, float& a, float& b, float& c)
 {
-    if (!IsKey(key))
-        return 0;
-    float* o[] = { &a, &b, &c };
-    return throwAtEnd(floats(o, 3, false));
+    return scanKeyed(key, { &a, &b, &c });
 }
-
 int OptionReader::ScanHex(const char* key, unsigned& a)
 {
-    if (!IsKey(key))
-        return 0;
-    unsigned* o[] = { &a };
-    return throwAtEnd(scanMany(
-        o, 1,
-        [this](unsigned& out) {
-            std::int64_t v = 0;
-            int r = scanInt64(v, 16);
-            if (r == 1)
-                out = static_cast<unsigned>(static_cast<std::uint64_t>(v));
-            return r;
-        },
-        false));
+    return scanKeyed(key, { &a });
 }
-
 int OptionReader::ScanHex16(const char* key, unsigned (&values)[16])
 {
-    if (!IsKey(key))
-        return 0;
     unsigned* o[16];
     for (int i = 0; i < 16; ++i)
         o[i] = &values[i];
-    return throwAtEnd(scanMany(
-        o, 16,
-        [this](unsigned& out) {
-            std::int64_t v = 0;
-            int r = scanInt64(v, 16);
-            if (r == 1)
-                out = static_cast<unsigned>(static_cast<std::uint64_t>(v));
-            return r;
-        },
-        false));
+    return scanKeyed(key, o, 16);
 }
 
 int OptionReader::ScanWords2(

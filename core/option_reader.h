@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace qv {
@@ -113,6 +114,8 @@ private:
     int scanMany(T* const* outputs, int n, F scanOne, bool trailingSpace);
     int ints(int* const* outputs, int n, bool trailingSpace);
     int floats(float* const* outputs, int n, bool trailingSpace);
+    template <class T> int scanKeyed(const char* key, T* const* outputs, int n);
+    template <class T> int scanKeyed(const char* key, std::initializer_list<T*> outputs);
     void readLineInto(char* buffer, std::size_t length, std::string* text);
 
     std::FILE* m_file;

@@ -458,12 +458,13 @@ struct SsdState {
     void (*accumulate)(void* acc, const void* a, const void* b);
 } gSsd;
 
-// d = a - b; acc += d d (the complex square for complex types), in the result type R.
+// d = a - b; acc += d d in the result type R, complex parts squared each on its own (i and q
+// separately, not the complex square).
 template <int R> inline void ssdStep(char* acc, const char* a, const char* b)
 {
     alignas(16) char diff[16], square[16];
     elementOp<kOpSubtract, R>(diff, a, b);
-    elementOp<kOpMultiply, R>(square, diff, diff);
+    elementOp<kOpIqMultiply, R>(square, diff, diff);
     elementOp<kOpAdd, R>(acc, square, acc);
 }
 

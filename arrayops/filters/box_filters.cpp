@@ -93,14 +93,16 @@ Planes planesOf(const COstData& source, int selector)
 }
 
 // Source indices along one axis for output position o and box offset i, table[o * b + i]:
-// o + i for the plain forms, (o - floor(b/2) + i) mod n for the circular ones.
-std::vector<std::uint64_t> offsets(std::uint64_t out, std::uint64_t n, std::uint64_t b, bool wrap)
+// o + i for the plain forms, (o - floor(box/2) + i) mod n for the circular ones, i < b (the
+// box, or fewer taps of a circular box: b <= box).
+std::vector<std::uint64_t> offsets(
+    std::uint64_t out, std::uint64_t n, std::uint64_t box, std::uint64_t b, bool wrap)
 {
     std::uint64_t entries = 0;
     if (!qv::MultiplyChecked(out, b, &entries))
         throw std::bad_alloc();
     std::vector<std::uint64_t> t(entries);
-    const std::uint64_t h = b / 2;
+    const std::uint64_t h = box / 2;
     for (std::uint64_t o = 0; o < out; ++o) {
         std::uint64_t at = wrap ? (o % n + n - h % n) % n : o;
         for (std::uint64_t i = 0; i < b; ++i) {
@@ -154,9 +156,13 @@ std::vector<std::uint64_t> extremeIndices(
         v.n = shape[q];
         for (int k = q + 1; k < 6; ++k)
             v.outer *= shape[k];
-        const std::vector<std::uint64_t> taps = offsets(out[q], shape[q], boxes[q], wrap);
+        // A circular box longer than the axis meets every element within its first n taps,
+        // and a repeat never replaces the first extreme: n taps from the same start give the
+        // same winner, without a table and a scan box/n times longer.
+        const std::uint64_t b = wrap ? std::min(boxes[q], shape[q]) : boxes[q];
+        const std::vector<std::uint64_t> taps = offsets(out[q], shape[q], boxes[q], b, wrap);
         std::vector<std::uint64_t> next(v.outer * out[q] * v.inner);
-        const std::uint64_t b = boxes[q], nq = shape[q], oq = out[q];
+        const std::uint64_t nq = shape[q], oq = out[q];
         auto piece = [&](std::uint64_t begin, std::uint64_t end) {
             for (std::uint64_t r = begin; r < end; ++r) { // r = outer * oq + o
                 const std::uint64_t outer = r / oq, o = r % oq;
@@ -300,7 +306,7 @@ void boxFilter(COstData& destination, const COstData& source, const std::int32_t
         const Sizes st = qv::StridesOf(ns);
         std::vector<std::uint64_t> taps[6];
         for (int q = 0; q < 6; ++q) {
-            taps[q] = offsets(out[q], ns[q], bs[q], wrap);
+            taps[q] = offsets(out[q], ns[q], bs[q], bs[q], wrap);
             for (auto& t : taps[q])
                 t *= st[q];
         }

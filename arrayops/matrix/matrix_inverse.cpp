@@ -36,9 +36,11 @@ PlaneIn planeIn(const COstData& source, ElementType w, int a, int b, std::uint64
         qv::ByteStride(source, b), n };
 }
 
+// The pseudo-inverse of the workspace's matrix; singular values at or below the least-squares
+// threshold are dropped, so a singular or nearly singular plane gives the minimum-norm answer.
 void* invert(SvdWorkspace& workspace)
 {
-    void* p = workspace.Pinv(0.0);
+    void* p = workspace.Pinv(workspace.LeastSquaresThreshold());
     if (!p)
         throw qv::DecompositionFailed {};
     return p;

@@ -77,7 +77,7 @@ template <class B, bool C> void compose(SvdWorkspace& w, B threshold)
     B* vt = static_cast<B*>(w.vt);
     for (std::int64_t k = 0; k < n; ++k) {
         const B s = sv[k];
-        const B r = (!std::isfinite(s) || s < threshold * smax) ? B(0) : B(1) / s;
+        const B r = (!std::isfinite(s) || s <= threshold * smax) ? B(0) : B(1) / s;
         for (std::int64_t i = 0; i < n; ++i)
             for (int c = 0; c < P; ++c)
                 vt[(k + i * n) * P + c] *= r;
@@ -158,6 +158,13 @@ void SvdWorkspace::Alloc(std::uint64_t rows, std::uint64_t columns, ElementType 
     u = allocate(checkedBytes(un, un, es));
     result = allocate(checkedBytes(un, un, es));
     query(*this);
+}
+
+double SvdWorkspace::LeastSquaresThreshold() const
+{
+    const double order = double(m > n ? m : n);
+    return componentBytes == 4 ? order * double(std::numeric_limits<float>::epsilon())
+                               : order * std::numeric_limits<double>::epsilon();
 }
 
 // Workspace queries ----------------------------------------------------------------------

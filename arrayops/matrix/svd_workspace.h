@@ -3,9 +3,10 @@
 // element type ("r4", "r8", "complex r4", "complex r8") through LAPACK's ?gesvd.
 //
 // One run decomposes the input A = U S V^H and composes the pseudo-inverse V diag(r) U^H,
-// r_k = 1/s_k for every finite singular value s_k >= threshold x (largest finite singular
-// value), else 0. Matrices are column-major: (row r, column c) at r + c n. With the
-// threshold 0 a zero singular value gives infinite and NaN elements.
+// r_k = 1/s_k for every finite singular value s_k above threshold x (largest finite singular
+// value), else 0: a singular value at or below that bound counts as zero, so a singular
+// matrix gives its minimum-norm (Moore-Penrose) inverse instead of infinite elements.
+// Matrices are column-major: (row r, column c) at r + c n.
 //
 // Calling order: Init, Alloc, then any number of (fill Matrix(), run pinv, copy the result
 // out before the next run), then Free (the destructor frees as well).
@@ -49,6 +50,10 @@ struct SvdWorkspace {
     // The input buffer into which the caller writes the next matrix.
     void* Matrix() const { return a; }
     void* Pinv(double threshold) { return pinv(*this, threshold); }
+    // The relative threshold of least squares: max(m, n) x the machine epsilon of the
+    // component type (single for r4 and complex r4, double otherwise). Singular values at or
+    // below it times the largest are rounding noise of a rank-deficient matrix.
+    double LeastSquaresThreshold() const;
     // Releases every buffer and clears the pointers.
     void Free()
     {

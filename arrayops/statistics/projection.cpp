@@ -17,25 +17,48 @@ namespace {
 using qv::AxisView;
 
 // d += x over a run of the result type; IEEE sums round alike in every instruction set, so the
-// clone for wider vectors gives the same values.
+// clone for wider vectors gives the same values. The clones sit on plain functions, one per
+// float type, because clang clones no function template.
+#define QV_RUN_CLONES __attribute__((target_clones("avx2", "default")))
+
 template <class R>
-__attribute__((target_clones("avx2", "default"))) void addRun(
+inline __attribute__((always_inline)) void addRunBody(
     R* __restrict d, const R* __restrict x, std::uint64_t n)
 {
     for (std::uint64_t c = 0; c < n; ++c)
         d[c] = d[c] + x[c];
 }
+QV_RUN_CLONES void addRun(float* __restrict d, const float* __restrict x, std::uint64_t n)
+{
+    addRunBody(d, x, n);
+}
+QV_RUN_CLONES void addRun(double* __restrict d, const double* __restrict x, std::uint64_t n)
+{
+    addRunBody(d, x, n);
+}
 
 // d += x0, then x1, x2 and x3, in that order, in one pass: the same sums as four addRun calls
 // with a quarter of the passes over d and four slabs streaming at once.
 template <class R>
-__attribute__((target_clones("avx2", "default"))) void addFourRuns(R* __restrict d,
-    const R* __restrict x0, const R* __restrict x1, const R* __restrict x2,
-    const R* __restrict x3, std::uint64_t n)
+inline __attribute__((always_inline)) void addFourRunsBody(R* __restrict d, const R* __restrict x0,
+    const R* __restrict x1, const R* __restrict x2, const R* __restrict x3, std::uint64_t n)
 {
     for (std::uint64_t c = 0; c < n; ++c)
         d[c] = (((d[c] + x0[c]) + x1[c]) + x2[c]) + x3[c];
 }
+QV_RUN_CLONES void addFourRuns(float* __restrict d, const float* __restrict x0,
+    const float* __restrict x1, const float* __restrict x2, const float* __restrict x3,
+    std::uint64_t n)
+{
+    addFourRunsBody(d, x0, x1, x2, x3, n);
+}
+QV_RUN_CLONES void addFourRuns(double* __restrict d, const double* __restrict x0,
+    const double* __restrict x1, const double* __restrict x2, const double* __restrict x3,
+    std::uint64_t n)
+{
+    addFourRunsBody(d, x0, x1, x2, x3, n);
+}
+#undef QV_RUN_CLONES
 
 // Sum along the axis in the result type R, slab after slab in index order. The sums of all
 // rows are spread over the thread pool in runs of consecutive columns; each run is cut in tiles

@@ -1,6 +1,7 @@
 #pragma once
 // Sliding sums of squared differences between a data array and a kernel along one axis, in
-// the promoted type of the two (not made floating; complex squares are complex products).
+// the promoted type of the two (not made floating). For complex types the i and q parts of the
+// difference are squared and summed each on its own: (3+2i) - 1 adds 4+4i, not 8i.
 //
 // Ssd: the kernel stays inside the data: n - k + 1 positions along the axis; a kernel longer
 // than the data is refused. Cssd: the kernel is centred on each position and the data wrap:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -124,6 +125,46 @@ TEST(BoxFilters, SelectorsKeepWholeElementsAndTiesKeepTheFirst)
     const COstData low
         = Line(qv::kTypeR4, { -std::numeric_limits<double>::infinity(), -3.4028234663852886e38 });
     EXPECT_EQ(Filtered(MaxFilter, low, 2)[0], -3.4028234663852886e38);
+}
+
+TEST(BoxFilters, CircularExtremesOfBoxesLongerThanTheAxis)
+{
+    // Magnitudes 5, 5, NaN, 5, 1: the winner among ties is the first met from the box's start
+    // (o - box / 2) mod n, whatever the box's length; NaN keys never win. Each box is checked
+    // against a plain scan of all its taps.
+    const std::vector<double> parts { 3, 4, 5, 0, std::numeric_limits<double>::quiet_NaN(), 0, -5,
+        0, 1, 0 };
+    const COstData a = Line(qv::kTypeComplexR4, parts);
+    const std::uint64_t n = 5;
+    auto magnitude = [&](std::uint64_t k) { return std::hypot(parts[2 * k], parts[2 * k + 1]); };
+    for (const bool max : { true, false })
+        for (const std::int32_t box : { 5, 6, 9, 12, 33 }) {
+            std::vector<double> want;
+            for (std::uint64_t o = 0; o < n; ++o) {
+                const std::uint64_t start = (o + n - (std::uint64_t(box) / 2) % n) % n;
+                std::uint64_t winner = start;
+                bool found = false;
+                for (std::uint64_t i = 0; i < std::uint64_t(box); ++i) {
+                    const std::uint64_t k = (start + i) % n;
+                    const double m = magnitude(k);
+                    if (m == m
+                        && (!found || (max ? m > magnitude(winner) : m < magnitude(winner)))) {
+                        winner = k;
+                        found = true;
+                    }
+                }
+                want.push_back(parts[2 * winner]);
+                want.push_back(parts[2 * winner + 1]);
+            }
+            const std::vector<double> got
+                = Filtered(max ? MaxFilterCircular : MinFilterCircular, a, box, 2);
+            EXPECT_EQ(got, want) << (max ? "max" : "min") << " box " << box;
+        }
+    // A box of 2^30 over five elements: every output meets the whole line at once, without a
+    // table or a scan of the box's length.
+    const COstData line = Line(qv::kTypeR4, { 1, 7, -2, 4, 3 });
+    EXPECT_EQ(Filtered(MaxFilterCircular, line, 1 << 30), std::vector<double>(5, 7.0));
+    EXPECT_EQ(Filtered(MinFilterCircular, line, 1 << 30), std::vector<double>(5, -2.0));
 }
 
 TEST(BoxFilters, DilateAndErodeReadTheSizeVector)

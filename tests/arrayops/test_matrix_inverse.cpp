@@ -69,17 +69,14 @@ TEST(MatrixInverse, OneByOnePlanes)
     ExpectValues(rz, { 0.12, -0.16 }, 1e-12); // 1 / z
 }
 
-TEST(MatrixInverse, SingularPlanesGiveNonFiniteElementsWithoutFailing)
+TEST(MatrixInverse, SingularPlanesGiveTheirPseudoInverse)
 {
+    // Plane 0 rows (0, 3) and (0, 0): the pseudo-inverse has rows (0, 0) and (1/3, 0); plane 1
+    // is all zero and stays zero. Nothing is infinite and nothing fails.
     COstData s, r;
-    Fill(s, qv::kTypeR4, { 2, 2, 2, 1, 1, 1 }, { 3, 0, 0, 0, 0, 0, 0, 0 });
+    Fill(s, qv::kTypeR4, { 2, 2, 2, 1, 1, 1 }, { 0, 3, 0, 0, 0, 0, 0, 0 });
     MatrixInverseXy(r, s);
-    for (std::uint64_t plane = 0; plane < 2; ++plane) {
-        bool nonFinite = false;
-        for (std::uint64_t i = 0; i < 4; ++i)
-            nonFinite = nonFinite || !std::isfinite(Values(r)[plane * 4 + i]);
-        EXPECT_TRUE(nonFinite) << "plane " << plane;
-    }
+    ExpectValues(r, { 0, 0, 1.0 / 3, 0, 0, 0, 0, 0 });
 }
 
 TEST(MatrixInverse, WorkingTypes)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <deque>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -97,6 +98,52 @@ std::complex<double> ElementWrapped(
         return { values[2 * offset], values[2 * offset + 1] };
     return { values[offset], 0.0 };
 }
+
+// Planes of rank r below their order n (rows along b, columns along a): P = B C with B n x r
+// and C r x n of small integers (complex: integer parts), exact in every type, so the last
+// singular values of the decomposition are rounding noise. Each plane has its own B and C.
+void FillRankDeficient(
+    COstData& x, ElementType type, Shape s, int a, int b, std::uint64_t rank, std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> u(-3, 3);
+    const bool complex = type > 9;
+    const std::uint64_t n = s[std::size_t(a)], parts = complex ? 2 : 1;
+    std::uint64_t stride[6], count = 1;
+    for (int k = 0; k < 6; ++k) {
+        stride[k] = count;
+        count *= s[std::size_t(k)];
+    }
+    std::vector<double> v(count * parts);
+    for (std::uint64_t q = 0; q < count / (n * n); ++q) {
+        std::uint64_t base = 0, rest = q;
+        for (int k = 0; k < 6; ++k)
+            if (k != a && k != b) {
+                base += (rest % s[std::size_t(k)]) * stride[k];
+                rest /= s[std::size_t(k)];
+            }
+        std::vector<std::complex<double>> left(n * rank), right(rank * n);
+        for (auto* m : { &left, &right })
+            for (auto& z : *m)
+                z = { double(u(rng)), complex ? double(u(rng)) : 0.0 };
+        for (std::uint64_t i = 0; i < n; ++i)
+            for (std::uint64_t j = 0; j < n; ++j) {
+                std::complex<double> e = 0;
+                for (std::uint64_t k = 0; k < rank; ++k)
+                    e += left[i * rank + k] * right[k * n + j];
+                const std::uint64_t at = (base + j * stride[a] + i * stride[b]) * parts;
+                v[at] = e.real();
+                if (complex)
+                    v[at + 1] = e.imag();
+            }
+    }
+    Fill(x, type, s, v);
+}
+
+// Orders and ranks of the rank-deficient planes, taken in turn by the table's rows.
+struct Deficiency {
+    std::uint64_t n, rank;
+};
+const Deficiency kDeficient[] = { { 3, 2 }, { 4, 2 }, { 3, 1 }, { 2, 0 } };
 
 // Compares every element of r with want(its six indices).
 template <class F>
@@ -219,4 +266,41 @@ TEST(MatrixOracle, DivisionAndInverseUndoTheProductOnEveryPairAndType)
             ExpectElements(identity, 10 * t.tolerance, "minv(" + what + ", b) * b",
                 [&](const std::uint64_t idx[6]) { return idx[p.a] == idx[p.b] ? 1.0 : 0.0; });
         }
+}
+
+TEST(MatrixOracle, RankDeficientPlanesGiveThePseudoInverseAndTheLeastSquaresAnswer)
+{
+    // Singular divisors, exactly so (an all-zero plane among them): the inverse is
+    // numpy.linalg.pinv and the division numpy.linalg.lstsq, the minimum-norm least-squares
+    // answer, not the reciprocals of the rounding noise.
+    std::mt19937 rng(15);
+    Batch inverse, division;
+    std::size_t row = 0;
+    for (const PairCase& p : kPairs)
+        for (const TypeCase& t : kTypes) {
+            const Deficiency d = kDeficient[row++ % std::size(kDeficient)];
+            const std::string what = std::string(p.name) + " " + TypeNames[t.type] + " order "
+                + std::to_string(d.n) + " rank " + std::to_string(d.rank);
+            const double tolerance = t.tolerance * 10;
+            COstData& s = inverse.arrays.emplace_back();
+            COstData& r = inverse.arrays.emplace_back();
+            FillRankDeficient(
+                s, t.type, PlaneShape(p.a, p.b, d.n, d.n, true, false), p.a, p.b, d.rank, rng);
+            p.inv(r, s);
+            inverse.cases.push_back({ "inv", p.a, p.b, { &s }, r.GetType() });
+            inverse.ours.push_back(&r);
+            inverse.names.push_back("minv " + what);
+            inverse.tolerances.push_back(tolerance);
+
+            COstData& d0 = division.arrays.emplace_back();
+            COstData& q = division.arrays.emplace_back();
+            FillRandom(d0, t.type, PlaneShape(p.a, p.b, 2, d.n, true, true), rng);
+            p.div(q, d0, s);
+            division.cases.push_back({ "div", p.a, p.b, { &d0, &s }, q.GetType() });
+            division.ours.push_back(&q);
+            division.names.push_back("/" + what);
+            division.tolerances.push_back(tolerance);
+        }
+    inverse.Check();
+    division.Check();
 }

@@ -55,13 +55,17 @@ TEST(Ssd, KernelRowsAndTypes)
     EXPECT_EQ(ShapeOf(a), (Shape { 3, 3, 1, 1, 1, 1 }));
     EXPECT_EQ(Values(a), (std::vector<double> { 0, 2, 8, 32, 50, 72, 128, 162, 200 }));
     EXPECT_EQ(Values(b), (std::vector<double> { 0, 2, 8, 0, 2, 8, 0, 2, 8 }));
-    // complex: the complex square of the difference
-    const COstData c = Array(qv::kTypeComplexR4, { 1, 1, 1, 1, 1, 1 }, { 1, 1 });
-    const COstData zero = Array(qv::kTypeR4, { 1, 1, 1, 1, 1, 1 }, { 0 });
-    COstData cs;
-    CssdX(cs, c, zero);
+    // complex: i and q squared each on its own, (3+2i) - 1 gives 4+4i (not the complex 8i);
+    // along a line the parts sum apart: 3+2i - 1 and -1+1i - 2i give i 4 + 1, q 4 + 1
+    const COstData c = Array(qv::kTypeComplexR4, { 2, 1, 1, 1, 1, 1 }, { 3, 2, -1, 1 });
+    const COstData unit = Array(qv::kTypeR4, { 1, 1, 1, 1, 1, 1 }, { 1 });
+    const COstData kc = Array(qv::kTypeComplexR4, { 2, 1, 1, 1, 1, 1 }, { 1, 0, 0, 2 });
+    COstData cs, cl;
+    CssdX(cs, c, unit);
+    SsdX(cl, c, kc);
     EXPECT_EQ(cs.GetType(), qv::kTypeComplexR4);
-    EXPECT_EQ(Values(cs), (std::vector<double> { 0, 2 }));
+    EXPECT_EQ(Values(cs), (std::vector<double> { 4, 4, 4, 1 }));
+    EXPECT_EQ(Values(cl), (std::vector<double> { 5, 5 }));
     // the promoted type is not made floating
     const COstData i2 = Array(qv::kTypeI2, { 3, 1, 1, 1, 1, 1 }, { 1, 5, 2 });
     const COstData k2 = Array(qv::kTypeI2, { 1, 1, 1, 1, 1, 1 }, { 2 });

@@ -1,5 +1,5 @@
 // The SVD workspace: the pseudo-inverse V diag(1/s) U^H of small matrices of the four
-// floating types.
+// floating types, with singular values at or below the threshold dropped.
 
 #include "arrayops/matrix/svd_workspace.h"
 
@@ -118,32 +118,64 @@ TEST(SvdWorkspace, InvertibleMatricesGiveTheirInverse)
                 { { 1, 0 }, { 0, 0 }, { 0, -0.5 }, { 0.5, 0 } }, c);
 }
 
-TEST(SvdWorkspace, ZeroSingularValuesGiveNonFiniteElements)
+TEST(SvdWorkspace, ZeroSingularValuesAreDroppedNotInverted)
 {
     for (const TypeCase& c : kTypes) {
-        const auto isBad = [](std::complex<double> z) {
-            return !std::isfinite(z.real()) || !std::isfinite(z.imag());
-        };
-        bool any = false;
-        for (auto z : Pinv(c, 2, { 1, 0, 0, 0 }))
-            any = any || isBad(z);
-        EXPECT_TRUE(any) << "singular, type " << c.type;
-        // All zero: smax is 0 and the test is strict, so even a positive threshold inverts 0.
-        any = false;
-        for (auto z : Pinv(c, 2, { 0, 0, 0, 0 }, 0.5))
-            any = any || isBad(z);
-        EXPECT_TRUE(any) << "all zero, type " << c.type;
+        // Column-major rows (0, 2) and (0, 0): singular values 2 and 0; the pseudo-inverse has
+        // rows (0, 0) and (0.5, 0), and its transpose comes back.
+        ExpectNear(Pinv(c, 2, { 0, 0, 2, 0 }), { 0, 0.5, 0, 0 }, c);
+        // All zero: the largest singular value is 0, so every value is at the bound and the
+        // result is zero, also with the threshold 0.
+        ExpectNear(Pinv(c, 2, { 0, 0, 0, 0 }), { 0, 0, 0, 0 }, c);
+        ExpectNear(Pinv(c, 2, { 0, 0, 0, 0 }, 0.5), { 0, 0, 0, 0 }, c);
     }
 }
 
-TEST(SvdWorkspace, ThresholdKeepsEqualValuesAndNullsSmallerOnes)
+TEST(SvdWorkspace, ThresholdNullsValuesAtOrBelowItAndKeepsLargerOnes)
 {
     for (const TypeCase& c : kTypes) {
-        // Singular values 2 and 1: with t = 0.5, 1 = t x 2 is inverted.
-        ExpectNear(Pinv(c, 2, { 2, 0, 0, 1 }, 0.5), { 0.5, 0, 0, 1 }, c);
-        // Just above 0.5 (in the component precision) the value 1 is nulled.
-        const double above = c.single ? 0.5000001 : 0.5 + 1e-15;
-        ExpectNear(Pinv(c, 2, { 2, 0, 0, 1 }, above), { 0.5, 0, 0, 0 }, c);
+        // Singular values 2 and 1: with t = 0.5, 1 = t x 2 is at the bound and nulled.
+        ExpectNear(Pinv(c, 2, { 2, 0, 0, 1 }, 0.5), { 0.5, 0, 0, 0 }, c);
+        // Just below 0.5 (in the component precision) the value 1 is inverted.
+        const double below = c.single ? 0.4999999 : 0.5 - 1e-15;
+        ExpectNear(Pinv(c, 2, { 2, 0, 0, 1 }, below), { 0.5, 0, 0, 1 }, c);
+    }
+}
+
+TEST(SvdWorkspace, LeastSquaresThresholdFollowsTheOrderAndThePrecision)
+{
+    const struct {
+        ElementType type;
+        std::uint64_t n;
+        double want;
+    } cases[] = {
+        { qv::kTypeR4, 3, 3 * double(std::numeric_limits<float>::epsilon()) },
+        { qv::kTypeComplexR4, 5, 5 * double(std::numeric_limits<float>::epsilon()) },
+        { qv::kTypeR8, 3, 3 * std::numeric_limits<double>::epsilon() },
+        { qv::kTypeComplexR8, 7, 7 * std::numeric_limits<double>::epsilon() },
+    };
+    for (const auto& c : cases) {
+        SvdWorkspace w;
+        w.Init();
+        w.Alloc(c.n, c.n, c.type);
+        EXPECT_EQ(w.LeastSquaresThreshold(), c.want) << c.type;
+        w.Free();
+    }
+    // Rows (1, 2, 3), (2, 4, 6), (1, 0, 1): rank 2, so the decomposition leaves rounding noise
+    // as the third singular value. The bound drops it: the pseudo-inverse, rows
+    // (-1, -2, 25) / 30, (2, 4, -20) / 30, (1, 2, 5) / 30.
+    for (const TypeCase& c : kTypes) {
+        SvdWorkspace w;
+        w.Init();
+        w.Alloc(3, 3, c.type);
+        Put(w, c, { 1, 2, 1, 2, 4, 0, 3, 6, 1 });
+        const void* r = w.Pinv(w.LeastSquaresThreshold());
+        ASSERT_NE(r, nullptr);
+        std::vector<std::complex<double>> want;
+        for (double v : { -1, 2, 1, -2, 4, 2, 25, -20, 5 })
+            want.emplace_back(v / 30);
+        ExpectNear(Get(r, c, 9), want, c);
+        w.Free();
     }
 }
 

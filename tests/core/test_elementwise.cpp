@@ -529,11 +529,11 @@ TEST(Elementwise, MipAccumulateSsdCross)
     EXPECT_EQ(ComponentAt(*sum, 0), 5.5);
 
     auto r = MakeArray(kTypeComplexR4, { 9, 9 });
-    auto a = MakeArray(kTypeComplexR4, { 1, 1 }), b = MakeArray(kTypeComplexR4, { 0, 0 });
+    auto a = MakeArray(kTypeComplexR4, { 3, 2 }), b = MakeArray(kTypeComplexR4, { 1, 0 });
     SetupSsd(*r, *a, *b, 8, 8);
     SsdSum(
         r->GetBuffer(), static_cast<char*>(a->GetBuffer()), static_cast<char*>(b->GetBuffer()), 1);
-    expectComponents(*r, { 0, 2 }, "cssd");
+    expectComponents(*r, { 4, 4 }, "cssd"); // i and q squared each on its own, not 8i
 
     auto x = MakeArray(kTypeR4, { 1, 0, 0 }), y = MakeArray(kTypeI2, { 0, 1, 0 });
     auto z = MakeArray(kTypeR4, { 9, 9, 9 });

@@ -112,6 +112,69 @@ TEST(OptionReader, KeyedNumbersAndValuesThatDoNotParse)
     EXPECT_EQ(g, 3.0f);
 }
 
+TEST(OptionReader, EachNumberReaderTakesItsOwnCountAndLeavesTheRest)
+{
+    // The values differ, so a reader that takes one too many or too few shows in the values
+    // or in the token after them.
+    struct Case {
+        const char* what;
+        int count;
+    };
+    const Case cases[] = { { "int", 1 }, { "int2", 2 }, { "int3", 3 }, { "int4", 4 },
+        { "float", 1 }, { "float2", 2 }, { "float3", 3 }, { "hex", 1 } };
+    const char* const tokens[] = { "11", "12", "13", "14", "15" };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OptionText in("k= 11 12 13 14 15\n");
+        in->NextToken(1);
+        int i[4] = {};
+        float f[3] = {};
+        unsigned u = 0;
+        const std::string w(c.what);
+        int r = 0;
+        if (w == "int")
+            r = in->ScanInt("k=", i[0]);
+        else if (w == "int2")
+            r = in->ScanInt2("k=", i[0], i[1]);
+        else if (w == "int3")
+            r = in->ScanInt3("k=", i[0], i[1], i[2]);
+        else if (w == "int4")
+            r = in->ScanInt4("k=", i[0], i[1], i[2], i[3]);
+        else if (w == "float")
+            r = in->ScanFloat("k=", f[0]);
+        else if (w == "float2")
+            r = in->ScanFloat2("k=", f[0], f[1]);
+        else if (w == "float3")
+            r = in->ScanFloat3("k=", f[0], f[1], f[2]);
+        else
+            r = in->ScanHex("k=", u);
+        EXPECT_EQ(r, 1);
+        for (int k = 0; k < 4; ++k) {
+            const bool read = k < c.count;
+            if (w.rfind("int", 0) == 0) {
+                EXPECT_EQ(i[k], read ? 11 + k : 0) << k;
+            } else if (w.rfind("float", 0) == 0 && k < 3) {
+                EXPECT_EQ(f[k], read ? float(11 + k) : 0.0f) << k;
+            }
+        }
+        if (w == "hex") {
+            EXPECT_EQ(u, 0x11u);
+        }
+        EXPECT_EQ(in->NextToken(0), 1);
+        EXPECT_STREQ(in->GetToken(), tokens[c.count]);
+    }
+    // Another key reads nothing and leaves the outputs alone.
+    OptionText other("k= 5");
+    other->NextToken(1);
+    int untouched = 7;
+    float fu = 7;
+    EXPECT_EQ(other->ScanInt3("j=", untouched, untouched, untouched), 0);
+    EXPECT_EQ(other->ScanFloat2("j=", fu, fu), 0);
+    EXPECT_EQ(untouched, 7);
+    EXPECT_EQ(fu, 7.0f);
+    EXPECT_STREQ((other->NextToken(1), other->GetToken()), "5");
+}
+
 TEST(OptionReader, AKeyWithNothingAfterItThrows)
 {
     struct Case {

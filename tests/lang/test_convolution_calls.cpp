@@ -127,6 +127,39 @@ TEST(ConvolutionCalls, PerAxisChainsAgainstPeers)
         });
 }
 
+// Complex data: the squared differences of the i and q parts are summed each on its own,
+// so (3+2i) - 1 gives 4+4i (the complex square would give 8i).
+TEST(ConvolutionCalls, SquaredDifferencesOfComplexDataTakeTheirPartsApart)
+{
+    const std::string parts = "x = load('zd'); sw = np.lib.stride_tricks.sliding_window_view; ";
+    RunProbeBatch(R"(
+save('zd', np.complex64([[3 + 2j, 1 - 1j, -2 + 0.5j, 4j, 2 + 2j], [1, -1j, 2 - 3j, 0.5, -1 + 1j]]))
+save('zk', np.complex64([1 - 1j, 2j]))
+save('zkc', np.complex64([[1 - 1j], [2j]]))
+save('rk', np.float32([1, -2, 0.5]))
+save('z1', np.complex64([3 + 2j]))
+save('one', np.float32([1]))
+)",
+        {
+            { "", "ssd(\"x\", z1, one)", "same(r, np.complex64([4 + 4j]))" },
+            { "", "cssdx(z1, one)", "same(r, np.complex64([4 + 4j]))" },
+            { "", "ssd(\"x\", zd, zk)",
+                parts + "h = load('zk'); w = sw(x, 2, axis=-1);"
+                        " e = ((w.real - h.real) ** 2).sum(-1) + 1j * ((w.imag - h.imag) ** 2).sum(-1);"
+                        " close(r, e.astype(np.complex64), 1e-6)" },
+            { "", "ssd(\"y\", zd, zkc)",
+                parts + "h = load('zkc')[:, 0]; w = sw(x, 2, axis=0);"
+                        " e = ((w.real - h.real) ** 2).sum(-1) + 1j * ((w.imag - h.imag) ** 2).sum(-1);"
+                        " close(r, e.astype(np.complex64), 1e-6)" },
+            // circular, a real kernel centred at 1: position o pairs tap m with x[(o + m - 1) mod 5]
+            { "", "cssd(\"x\", zd, rk)",
+                parts + "h = load('rk');"
+                        " e = sum((np.roll(x, 1 - m, axis=-1).real - h[m]) ** 2"
+                        " + 1j * np.roll(x, 1 - m, axis=-1).imag ** 2 for m in range(3));"
+                        " close(r, e.astype(np.complex64), 1e-6)" },
+        });
+}
+
 class ConvolutionHistory : public LangTest {
 protected:
     RecordingHostScope rec_;

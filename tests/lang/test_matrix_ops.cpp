@@ -67,5 +67,36 @@ TEST(MatrixOps, AgainstNumpy)
     });
 }
 
+// Singular divisors: singular values at or below n x eps x the largest are dropped, so minv
+// is numpy.linalg.pinv and the division numpy.linalg.lstsq, the minimum-norm least-squares
+// answer, in r4 (integer planes work in r4), r8 and complex.
+TEST(MatrixOps, SingularDivisorsGiveThePseudoInverseAndLeastSquares)
+{
+    const char* const inputs = R"(
+S = np.float64([[1, 2, 3], [2, 4, 6], [1, 0, 1]])
+save('s4', S.astype(np.float32))
+save('s8', S)
+save('si', S.astype(np.int16))
+save('sz', (S * (1 - 2j)).astype(np.complex128))
+save('zero', np.zeros((3, 3), np.float32))
+save('a', np.float32([[1, 0], [2, 1], [0, 3]]))
+save('a8', np.float64([[1, 0], [2, 1], [0, 3]]))
+)";
+    const std::string pinv = "S = np.float64([[1, 2, 3], [2, 4, 6], [1, 0, 1]]); ";
+    RunProbeBatch(inputs, {
+        {"", "minv(\"xy\", s4)", pinv + "close(r, np.linalg.pinv(S).astype(np.float32), 1e-5, 1e-6)"},
+        {"", "minv(\"xy\", si)", pinv + "close(r, np.linalg.pinv(S).astype(np.float32), 1e-5, 1e-6)"},
+        {"", "minv(\"xy\", s8)", pinv + "close(r, np.linalg.pinv(S), 1e-12, 1e-14)"},
+        {"", "minv(\"xy\", sz)", "close(r, np.linalg.pinv(load('sz')), 1e-12, 1e-14)"},
+        {"", "minv(\"xy\", zero)", "same(r, np.zeros((3, 3), np.float32))"},
+        {"", "a /xy s4",
+            pinv + "close(r, np.linalg.lstsq(S, load('a8'), rcond=None)[0].astype(np.float32), 1e-5, 1e-5)"},
+        {"", "a8 /xy s8", pinv + "close(r, np.linalg.lstsq(S, load('a8'), rcond=None)[0], 1e-12, 1e-13)"},
+        {"", "a8 /xy sz",
+            "close(r, np.linalg.lstsq(load('sz'), load('a8'), rcond=None)[0], 1e-12, 1e-13)"},
+        {"", "a /xy zero", "same(r, np.zeros((3, 2), np.float32))"},
+    });
+}
+
 } // namespace
 } // namespace qv::test
