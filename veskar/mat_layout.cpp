@@ -1,9 +1,12 @@
 #include "veskar/mat_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <type_traits>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -253,12 +256,27 @@ void swapElements(unsigned char* p, uint64_t count, uint64_t size)
         std::reverse(p, p + size);
 }
 
+// A stored value in the variable's class. Floating-point data stored for an integer class
+// saturate at the class's limits and NaN becomes 0; a plain conversion of those is undefined.
+template <class To, class From> To convertValue(From v)
+{
+    if constexpr (std::is_integral_v<To> && std::is_floating_point_v<From>) {
+        if (std::isnan(v))
+            return 0;
+        if (v <= static_cast<From>(std::numeric_limits<To>::min()))
+            return std::numeric_limits<To>::min();
+        if (v >= static_cast<From>(std::numeric_limits<To>::max()))
+            return std::numeric_limits<To>::max();
+    }
+    return static_cast<To>(v);
+}
+
 template <class To, class From> void convertFrom(const unsigned char* in, To* out, uint64_t count)
 {
     for (uint64_t i = 0; i < count; ++i) {
         From v;
         std::memcpy(&v, in + i * sizeof(From), sizeof(From));
-        out[i] = static_cast<To>(v);
+        out[i] = convertValue<To>(v);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -465,6 +466,38 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileMat, ::testing::ValuesIn(hostileCases()),
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+// Integer variables whose data are stored as floating point (a file may store data in any
+// type): NaN reads as 0 and values past the class's range stop at its limits; the rest are
+// cut toward zero, as a plain conversion does.
+TEST(StoredTypes, FloatingDataOfAnIntegerClassSaturate)
+{
+    const auto& api = veskar();
+    ASSERT_EQ(api.Init(), 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> stored { nan, 300.f, -300.f, 2.7f, -2.7f, inf, -inf, 127.f };
+    Bytes singles(stored.size() * 4);
+    std::memcpy(singles.data(), stored.data(), singles.size());
+    const Bytes variable = matrix(8, false, { 2, 4 }, "i8", { element(7, singles) }); // int8, miSINGLE
+    TempDir dir;
+    const Bytes bytes = file({ variable });
+    const std::string path = (dir / "stored.mat").string();
+    writeFileBytes(path, bytes.data(), bytes.size());
+    auto open = openRecord(false, "", path);
+    ASSERT_EQ(api.MatlabOpenFile(&open), 0) << open.message;
+    MatArrayRecord r;
+    std::memset(&r, 0, sizeof r);
+    ASSERT_EQ(api.ReadNextArrays(&r), 0) << r.message;
+    ASSERT_EQ(r.classId, 8);
+    ASSERT_NE(r.realData, nullptr);
+    const auto* v = static_cast<const int8_t*>(r.realData);
+    const std::vector<int> want { 0, 127, -128, 2, -2, 127, -128, 127 };
+    EXPECT_EQ(std::vector<int>(v, v + want.size()), want);
+    EXPECT_EQ(api.CloseArray(), 0);
+    EXPECT_EQ(api.MatlabCloseFile(), 0);
+    EXPECT_EQ(api.Free(), 0);
+}
 
 } // namespace
 } // namespace qv::test
