@@ -17,6 +17,10 @@ namespace {
 // block in the first-level cache (a 256 x 256 x 64 transform takes 30 ms with 32 KiB
 // blocks, 52 ms with 64 KiB).
 constexpr int64_t kFftBlockKiB = 32;
+// Rows of a block lie this many complex values further apart than their length: rows of
+// 128 or 256 values at a power-of-two pitch all fall into 2-4 sets of the cache, so the
+// gathers and scatters evicted each other (a 128 x 128 x 32 LFE took 12 % longer).
+constexpr int64_t kFftBlockPad = 8;
 } // namespace
 
 namespace {
@@ -144,15 +148,16 @@ void transformRows(float* data, int64_t n, int64_t lines, int sign)
 
 // Transforms lines of n values at stride `stride` (complex elements). The lines start at
 // the `inner` consecutive positions of each of `outer` blocks `outerStride` apart. Blocks
-// of w lines are gathered into a buffer of contiguous rows (kFftBlockKiB),
+// of w lines are gathered into a buffer of rows kFftBlockPad apart (kFftBlockKiB),
 // transformed there together and scattered back, so every transform reads contiguous
 // memory instead of striding by a power of two through the cache.
 void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int64_t outer,
     int64_t outerStride, int sign)
 {
+    const int64_t pitch = n + kFftBlockPad;
     const int64_t w
         = std::clamp<int64_t>(kFftBlockKiB * 1024 / (n * 8), 1, std::max<int64_t>(inner, 1));
-    ensureBlock(w * n);
+    ensureBlock(w * pitch);
     for (int64_t o = 0; o < outer; ++o) {
         float* base = data + 2 * o * outerStride;
         for (int64_t x0 = 0; x0 < inner; x0 += w) {
@@ -160,16 +165,18 @@ void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int
             for (int64_t k = 0; k < n; ++k) {
                 const float* src = base + 2 * (k * stride + x0);
                 for (int64_t b = 0; b < wb; ++b) {
-                    g_block[2 * (b * n + k)] = src[2 * b];
-                    g_block[2 * (b * n + k) + 1] = src[2 * b + 1];
+                    g_block[2 * (b * pitch + k)] = src[2 * b];
+                    g_block[2 * (b * pitch + k) + 1] = src[2 * b + 1];
                 }
             }
-            transformRows(g_block, n, wb, sign);
+            fftwf_iodim64 dim { n, 1, 1 };
+            fftwf_iodim64 loop { wb, pitch, pitch };
+            complexTransform(g_block, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
             for (int64_t k = 0; k < n; ++k) {
                 float* dst = base + 2 * (k * stride + x0);
                 for (int64_t b = 0; b < wb; ++b) {
-                    dst[2 * b] = g_block[2 * (b * n + k)];
-                    dst[2 * b + 1] = g_block[2 * (b * n + k) + 1];
+                    dst[2 * b] = g_block[2 * (b * pitch + k)];
+                    dst[2 * b + 1] = g_block[2 * (b * pitch + k) + 1];
                 }
             }
         }
