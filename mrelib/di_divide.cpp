@@ -56,16 +56,21 @@ inline void divideUnclampedBlock(const double* __restrict lr, const double* __re
     const double omega2 = omega * omega;
     for (int k = 0; k < kDivideBlock; ++k) {
         const double D = v + (lr[k] * lr[k] + li[k] * li[k]);
-        const double gr = -(lr[k] * ur[k] + li[k] * ui[k]) / D;
-        const double gi = (li[k] * ur[k] - lr[k] * ui[k]) / D;
+        const double invD = 1.0 / D;
+        const double gr = -(lr[k] * ur[k] + li[k] * ui[k]) * invD;
+        const double gi = (li[k] * ur[k] - lr[k] * ui[k]) * invD;
         const double g2 = gr * gr + gi * gi;
         const double g = std::sqrt(g2);
-        const double s = std::sqrt(g + gr);
-        const double c = std::sqrt(2.0) * omega * g / s;
-        const double at = gi / (std::sqrt(2.0) * g * s);
+        const double t = g + gr;
+        const double a = std::sqrt(2.0) * g * std::sqrt(t);
+        // One reciprocal serves both quotients: stiffness 2 omega^2 g^2 / t and
+        // attenuation gi / a.
+        const double r = 1.0 / (t * a);
+        const double at = gi * t * r;
+        const double st = 2.0 * omega2 * g2 * a * r;
         const bool some = !(D <= 1e-7) & (g2 > 0.0);
-        const bool speed = some & (g + gr > 0.0);
-        stiffness[k] = float(speed ? c * c : 0.0);
+        const bool speed = some & (t > 0.0);
+        stiffness[k] = float(speed ? st : 0.0);
         attenuation[k] = float(speed ? at : 0.0);
         modulus_re[k] = float(some ? omega2 * gr : 0.0);
         modulus_im[k] = float(some ? omega2 * gi : 0.0);

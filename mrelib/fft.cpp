@@ -17,6 +17,10 @@ namespace {
 // block in the first-level cache (a 256 x 256 x 64 transform takes 30 ms with 32 KiB
 // blocks, 52 ms with 64 KiB).
 constexpr int64_t kFftBlockKiB = 32;
+// Rows of a block lie this many complex values further apart than their length: rows of
+// 128 or 256 values at a power-of-two pitch all fall into 2-4 sets of the cache, so the
+// gathers and scatters evicted each other (a 128 x 128 x 32 LFE took 12 % longer).
+constexpr int64_t kFftBlockPad = 8;
 } // namespace
 
 namespace {
@@ -144,15 +148,18 @@ void transformRows(float* data, int64_t n, int64_t lines, int sign)
 
 // Transforms lines of n values at stride `stride` (complex elements). The lines start at
 // the `inner` consecutive positions of each of `outer` blocks `outerStride` apart. Blocks
-// of w lines are gathered into a buffer of contiguous rows (kFftBlockKiB),
+// of w lines are gathered into a buffer of rows kFftBlockPad apart (kFftBlockKiB),
 // transformed there together and scattered back, so every transform reads contiguous
-// memory instead of striding by a power of two through the cache.
+// memory instead of striding by a power of two through the cache. A non-null `post`
+// multiplies every value by *post as it goes back (the backward scaling, without a pass
+// of its own).
 void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int64_t outer,
-    int64_t outerStride, int sign)
+    int64_t outerStride, int sign, const float* post = nullptr)
 {
+    const int64_t pitch = n + kFftBlockPad;
     const int64_t w
         = std::clamp<int64_t>(kFftBlockKiB * 1024 / (n * 8), 1, std::max<int64_t>(inner, 1));
-    ensureBlock(w * n);
+    ensureBlock(w * pitch);
     for (int64_t o = 0; o < outer; ++o) {
         float* base = data + 2 * o * outerStride;
         for (int64_t x0 = 0; x0 < inner; x0 += w) {
@@ -160,16 +167,29 @@ void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int
             for (int64_t k = 0; k < n; ++k) {
                 const float* src = base + 2 * (k * stride + x0);
                 for (int64_t b = 0; b < wb; ++b) {
-                    g_block[2 * (b * n + k)] = src[2 * b];
-                    g_block[2 * (b * n + k) + 1] = src[2 * b + 1];
+                    g_block[2 * (b * pitch + k)] = src[2 * b];
+                    g_block[2 * (b * pitch + k) + 1] = src[2 * b + 1];
                 }
             }
-            transformRows(g_block, n, wb, sign);
+            fftwf_iodim64 dim { n, 1, 1 };
+            fftwf_iodim64 loop { wb, pitch, pitch };
+            complexTransform(g_block, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
+            if (post) {
+                const float s = *post;
+                for (int64_t k = 0; k < n; ++k) {
+                    float* dst = base + 2 * (k * stride + x0);
+                    for (int64_t b = 0; b < wb; ++b) {
+                        dst[2 * b] = g_block[2 * (b * pitch + k)] * s;
+                        dst[2 * b + 1] = g_block[2 * (b * pitch + k) + 1] * s;
+                    }
+                }
+                continue;
+            }
             for (int64_t k = 0; k < n; ++k) {
                 float* dst = base + 2 * (k * stride + x0);
                 for (int64_t b = 0; b < wb; ++b) {
-                    dst[2 * b] = g_block[2 * (b * n + k)];
-                    dst[2 * b + 1] = g_block[2 * (b * n + k) + 1];
+                    dst[2 * b] = g_block[2 * (b * pitch + k)];
+                    dst[2 * b + 1] = g_block[2 * (b * pitch + k) + 1];
                 }
             }
         }
@@ -178,9 +198,10 @@ void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int
 
 // Transforms the listed axes of an (ex, ey, ez) volume: x as contiguous rows, y and z
 // through transposed blocks (as rows too where the lines are contiguous). Backward scales
-// by the product of the per-axis factors. zeroAxis 1 (2) tells that every row y (plane z)
-// above the middle, ey/2 (ez/2), holds zeros only: the transforms of the axes before it
-// leave those lines out (the transform of zeros is zeros).
+// by the product of the per-axis factors, as the last axis's blocks go back where they
+// cover the whole volume. zeroAxis 1 (2) tells that every row y (plane z) above the
+// middle, ey/2 (ez/2), holds zeros only: the transforms of the axes before it leave those
+// lines out (the transform of zeros is zeros).
 void transformAxes(float* data, int64_t ex, int64_t ey, int64_t ez, bool tx, bool ty, bool tz,
     int sign, int zeroAxis = -1)
 {
@@ -188,31 +209,42 @@ void transformAxes(float* data, int64_t ex, int64_t ey, int64_t ez, bool tx, boo
         return;
     const int64_t rows = zeroAxis == 1 ? ey / 2 + 1 : ey;
     const int64_t planes = zeroAxis == 2 ? ez / 2 + 1 : ez;
+    const bool doX = tx && ex > 1, doY = ty && ey > 1, doZ = tz && ez > 1;
     double s = 1.0;
-    if (tx && ex > 1) {
+    if (doX)
+        s *= scaleOf(ex);
+    if (doY)
+        s *= scaleOf(ey);
+    if (doZ)
+        s *= scaleOf(ez);
+    const float factor = static_cast<float>(s);
+    bool scaled = sign > 0 || s == 1.0;
+    // The scaling rides on the last axis's scatter when that axis runs through blocks
+    // over every line of the volume.
+    const float* postZ = !scaled && doZ && ex * ey > 1 ? &factor : nullptr;
+    const float* postY = !scaled && doY && !doZ && ex > 1 && planes == ez ? &factor : nullptr;
+    if (doX) {
         if (rows == ey)
             transformRows(data, ex, ey * planes, sign);
         else
             for (int64_t z = 0; z < planes; ++z)
                 transformRows(data + 2 * z * ex * ey, ex, rows, sign);
-        s *= scaleOf(ex);
     }
-    if (ty && ey > 1) {
+    if (doY) {
         if (ex == 1)
             transformRows(data, ey, planes, sign);
         else
-            transformStrided(data, ey, ex, ex, planes, ex * ey, sign);
-        s *= scaleOf(ey);
+            transformStrided(data, ey, ex, ex, planes, ex * ey, sign, postY);
     }
-    if (tz && ez > 1) {
+    if (doZ) {
         if (ex * ey == 1)
             transformRows(data, ez, 1, sign);
         else
-            transformStrided(data, ez, ex * ey, ex * ey, 1, 0, sign);
-        s *= scaleOf(ez);
+            transformStrided(data, ez, ex * ey, ex * ey, 1, 0, sign, postZ);
     }
-    if (sign <= 0 && s != 1.0)
-        scale(data, 2 * ex * ey * ez, static_cast<float>(s));
+    scaled = scaled || postY || postZ;
+    if (!scaled)
+        scale(data, 2 * ex * ey * ez, factor);
 }
 
 } // namespace
