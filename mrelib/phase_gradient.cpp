@@ -401,20 +401,54 @@ QV_MRE_CLONES void addToSums(const unsigned char* __restrict mk, const double* _
         one(i, mk[i] ? sign : 0.0);
 }
 
-// The slope * count and the count of the fit of every line of a row from its running
-// sums; lines of fewer than two samples add nothing (branch-free, so that the row runs in
-// vector lanes).
-QV_MRE_CLONES void fitRow(const double* __restrict sc, const double* __restrict si,
-    const double* __restrict sp, const double* __restrict sii, const double* __restrict sip,
+// One step of the running sums of a row of lines: row xAdd joins, the fit of every line is
+// taken (slope * count and count; lines of fewer than two samples add nothing) and row
+// xSub leaves. The same additions in the same order as adding, fitting and taking away in
+// three passes, with the sums read and written once; branch-free, so that the row runs in
+// vector lanes.
+QV_MRE_CLONES void stepMasked(const unsigned char* __restrict mkAdd,
+    const unsigned char* __restrict mkSub, const double* __restrict uAdd,
+    const double* __restrict uSub, double xAdd, double xSub, double* __restrict sc,
+    double* __restrict si, double* __restrict sp, double* __restrict sii, double* __restrict sip,
     double spacing, double* __restrict qk, double* __restrict ck, int64_t lines)
 {
     for (int64_t i = 0; i < lines; ++i) {
-        const double cnt = sc[i];
+        const double ma = mkAdd[i] ? 1.0 : 0.0;
+        const double cnt = sc[i] + ma;
+        const double s1 = si[i] + ma * xAdd;
+        const double s2 = sp[i] + ma * uAdd[i];
+        const double s3 = sii[i] + ma * xAdd * xAdd;
+        const double s4 = sip[i] + ma * xAdd * uAdd[i];
         const bool fit = cnt >= 2.0;
-        const double den = fit ? (cnt * sii[i] - si[i] * si[i]) * spacing : 1.0;
-        const double slope = (cnt * sip[i] - si[i] * sp[i]) / den;
+        const double den = fit ? (cnt * s3 - s1 * s1) * spacing : 1.0;
+        const double slope = (cnt * s4 - s1 * s2) / den;
         qk[i] = fit ? slope * cnt : 0.0;
         ck[i] = fit ? cnt : 0.0;
+        const double ms = mkSub[i] ? -1.0 : 0.0;
+        sc[i] = cnt + ms;
+        si[i] = s1 + ms * xSub;
+        sp[i] = s2 + ms * uSub[i];
+        sii[i] = s3 + ms * xSub * xSub;
+        sip[i] = s4 + ms * xSub * uSub[i];
+    }
+}
+
+// The same step without a mask: the count, sum i and sum i^2 (after row xAdd joined) are
+// those of every line, so only the phase sums are kept per line and the fit's denominator
+// is formed once; no counts are written.
+QV_MRE_CLONES void stepUnmasked(const double* __restrict uAdd, const double* __restrict uSub,
+    double xAdd, double xSub, double cnt, double si, double sii, double* __restrict sp,
+    double* __restrict sip, double spacing, double* __restrict qk, int64_t lines)
+{
+    const bool fit = cnt >= 2.0;
+    const double den = fit ? (cnt * sii - si * si) * spacing : 1.0;
+    for (int64_t i = 0; i < lines; ++i) {
+        const double s2 = sp[i] + uAdd[i];
+        const double s4 = sip[i] + xAdd * uAdd[i];
+        const double slope = (cnt * s4 - si * s2) / den;
+        qk[i] = fit ? slope * cnt : 0.0;
+        sp[i] = s2 - uSub[i];
+        sip[i] = s4 - xSub * uSub[i];
     }
 }
 
@@ -515,6 +549,79 @@ void boxSum(double*& v, double*& scratch, const int64_t* n, int axis, int64_t h)
     std::swap(v, scratch);
 }
 
+// Row k of the walk's unwrapping from row k - 1 (see unwrapRowByOneTurn).
+void unwrapRow(const float* cur, const float* prev, const double* uPrev, double* uCur,
+    int64_t lines)
+{
+    if (!unwrapRowByOneTurn(cur, prev, uPrev, uCur, lines))
+        return;
+    // A row where one turn is not the whole answer is done again turn by turn.
+    for (int64_t i = 0; i < lines; ++i) {
+        const double diff = double(cur[i]) - double(prev[i]);
+        double turns = 0.0;
+        if (unwrappable(diff)) {
+            while (diff + turns < -std::numbers::pi)
+                turns += kTwoPi;
+            while (diff + turns > std::numbers::pi)
+                turns -= kTwoPi;
+        }
+        uCur[i] = uPrev[i] + (diff + turns);
+    }
+}
+
+// The fits of a block of `lines` lines of la samples along one axis: sample k of line i at
+// k * pitch + i in ph, mk, qo and co (the counts are written with a mask only). The rows
+// within h of either end hold no fit. ring: 2h + 1 rows of the unwrapped lines; sums: 5
+// rows of running sums.
+void fitLines(const float* ph, const unsigned char* mk, int64_t pitch, int64_t lines, int64_t la,
+    int64_t h, double spacing, double* qo, double* co, double* ring, double* sums)
+{
+    const int64_t w = 2 * h + 1;
+    const auto u = [&](int64_t k) { return ring + (k % w) * lines; };
+    double* sc = sums;
+    double* si = sums + lines;
+    double* sp = sums + 2 * lines;
+    double* sii = sums + 3 * lines;
+    double* sip = sums + 4 * lines;
+    // The walk's unwrapping: each difference to the previous sample brought into [-pi, pi]
+    // by whole turns (the line starts at 0), a row as it joins the window.
+    std::memset(u(0), 0, sizeof(double) * size_t(lines));
+    std::memset(sums, 0, sizeof(double) * size_t(5 * lines));
+    for (int64_t k = 0; k < 2 * h; ++k) {
+        if (k > 0)
+            unwrapRow(ph + k * pitch, ph + (k - 1) * pitch, u(k - 1), u(k), lines);
+        addToSums(mk ? mk + k * pitch : nullptr, u(k), 1.0, double(k), sc, si, sp, sii, sip, lines);
+    }
+    const auto clearRows = [&](int64_t k0, int64_t k1) {
+        for (int64_t k = k0; k < k1; ++k) {
+            std::memset(qo + k * pitch, 0, sizeof(double) * size_t(lines));
+            if (mk)
+                std::memset(co + k * pitch, 0, sizeof(double) * size_t(lines));
+        }
+    };
+    clearRows(0, h);
+    clearRows(la - h, la);
+    // Without a mask the count and the sums of i are those of every line.
+    double cnt = sc[0], sumI = si[0], sumII = sii[0];
+    for (int64_t k = h; k < la - h; ++k) {
+        const int64_t ka = k + h, ks = k - h;
+        unwrapRow(ph + ka * pitch, ph + (ka - 1) * pitch, u(ka - 1), u(ka), lines);
+        const double xa = double(ka), xs = double(ks);
+        if (mk) {
+            stepMasked(mk + ka * pitch, mk + ks * pitch, u(ka), u(ks), xa, xs, sc, si, sp, sii, sip,
+                spacing, qo + k * pitch, co + k * pitch, lines);
+            continue;
+        }
+        cnt += 1.0;
+        sumI += xa;
+        sumII += xa * xa;
+        stepUnmasked(u(ka), u(ks), xa, xs, cnt, sumI, sumII, sp, sip, spacing, qo + k * pitch, lines);
+        cnt += -1.0;
+        sumI += -1.0 * xs;
+        sumII += -1.0 * xs * xs;
+    }
+}
+
 } // namespace
 
 // Every window line along an axis is a stretch of the same image line, and the walk's
@@ -538,125 +645,93 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     std::memset(estimate, 0, sizeof(float) * size_t(len));
     if (2 * h[0] >= n[0] || 2 * h[1] >= n[1] || 2 * h[2] >= n[2])
         return;
+    // Lines along z are fitted in blocks of this many, so that a block's rows of unwrapped
+    // phase and running sums stay in the first-level cache.
+    constexpr int64_t kBlock = 256;
+    const int64_t plane = n[0] * n[1];
+    const int64_t lines = std::max({ n[0], n[1], std::min(plane, kBlock) });
+    const int64_t hMax = std::max({ h[0], h[1], h[2] });
     double* sums = nullptr;
-    double* unwrapped = nullptr;
+    double* ring = nullptr;
     double* scratch = nullptr;
     double* q = nullptr; // slope * count of the line centred at each voxel
-    double* c = nullptr; // its count
+    double* c = nullptr; // its count (with a mask; without, see below)
     float* g2 = nullptr; // sum of the squared axis derivatives
     qv::LevelScope level;
     mem_allocate(&q, len);
-    mem_allocate(&c, len);
+    if (mask)
+        mem_allocate(&c, len);
     mem_allocate(&g2, len);
     mem_allocate(&scratch, len);
-    mem_allocate(&unwrapped, len);
-    mem_allocate(&sums, 5 * n[0] * n[1]);
+    mem_allocate(&ring, (2 * hMax + 1) * lines);
+    mem_allocate(&sums, 5 * lines);
     // One plane turned (x slowest) for the fits along x.
     float* turnedPhase = nullptr;
     unsigned char* turnedMask = nullptr;
-    mem_allocate(&turnedPhase, n[0] * n[1]);
-    mem_allocate(&turnedMask, n[0] * n[1]);
     double* turnedQ = nullptr;
     double* turnedC = nullptr;
-    mem_allocate(&turnedQ, n[0] * n[1]);
-    mem_allocate(&turnedC, n[0] * n[1]);
+    mem_allocate(&turnedPhase, plane);
+    mem_allocate(&turnedQ, plane);
+    if (mask) {
+        mem_allocate(&turnedMask, plane);
+        mem_allocate(&turnedC, plane);
+    }
+    // Without a mask every line of an interior voxel's window box holds 2h + 1 samples
+    // along its axis, so the box sum of the counts is the product of the window widths
+    // there (an exact integer, as the box sums of the counts are).
+    double* boxCount = nullptr;
+    mem_allocate(&boxCount, n[0]);
     std::memset(g2, 0, sizeof(float) * size_t(len));
     // Interior rows per volume; one interior row counts as a single step of progress.
     const int64_t t = (n[1] - 2 * h[1]) * (n[2] - 2 * h[2]);
     for (int a = 0; a < 3; ++a) {
+        // A window one sample long fits no line: the axis adds nothing.
+        if (h[a] == 0)
+            continue;
         const int b = (a + 1) % 3, d = (a + 2) % 3;
-        const int64_t la = n[a];
-        // The volume as [outer][la][inner] with the lines along a running down the middle
-        // index: whole rows of `inner` lines are handled together.
-        const int64_t inner = a == 0 ? 1 : a == 1 ? n[0] : n[0] * n[1];
-        const int64_t outer = len / (la * inner);
-        // The fits of the lines of one block [la][inner] (ph, mk, u, qo, co all laid out so).
-        const auto fitLines = [&](const float* ph, const unsigned char* mk, double* u, double* qo,
-                                  double* co, int64_t lines) {
-            double* sc = sums;
-            double* si = sums + lines;
-            double* sp = sums + 2 * lines;
-            double* sii = sums + 3 * lines;
-            double* sip = sums + 4 * lines;
-            // The walk's unwrapping: each difference to the previous sample brought into
-            // [-pi, pi] by whole turns (the line starts at 0).
-            for (int64_t i = 0; i < lines; ++i)
-                u[i] = 0.0;
-            for (int64_t k = 1; k < la; ++k) {
-                const int64_t p = k * lines;
-                if (!unwrapRowByOneTurn(ph + p, ph + p - lines, u + p - lines, u + p, lines))
-                    continue;
-                // A row where one turn is not the whole answer is done again turn by turn.
-                for (int64_t i = 0; i < lines; ++i) {
-                    const int64_t e = p + i;
-                    const double diff = double(ph[e]) - double(ph[e - lines]);
-                    double turns = 0.0;
-                    if (unwrappable(diff)) {
-                        while (diff + turns < -std::numbers::pi)
-                            turns += kTwoPi;
-                        while (diff + turns > std::numbers::pi)
-                            turns -= kTwoPi;
-                    }
-                    u[e] = u[e - lines] + (diff + turns);
-                }
-            }
-            // Running sums over the window [k - h, k + h] of the samples inside the mask.
-            auto add = [&](int64_t k, double sign) {
-                addToSums(mk ? mk + k * lines : nullptr, u + k * lines, sign, double(k), sc, si, sp,
-                    sii, sip, lines);
-            };
-            std::memset(sums, 0, sizeof(double) * size_t(5 * lines));
-            for (int64_t k = 0; k < 2 * h[a]; ++k)
-                add(k, 1.0);
-            // The rows within h of either end hold no fit.
-            const auto clearRows = [&](int64_t k0, int64_t k1) {
-                if (k1 <= k0)
-                    return;
-                std::memset(qo + k0 * lines, 0, sizeof(double) * size_t((k1 - k0) * lines));
-                std::memset(co + k0 * lines, 0, sizeof(double) * size_t((k1 - k0) * lines));
-            };
-            clearRows(0, std::min(h[a], la));
-            clearRows(std::max(la - h[a], h[a]), la);
-            for (int64_t k = h[a]; k < la - h[a]; ++k) {
-                add(k + h[a], 1.0);
-                double* qk = qo + k * lines;
-                double* ck = co + k * lines;
-                fitRow(sc, si, sp, sii, sip, double(s[a]), qk, ck, lines);
-                add(k - h[a], -1.0);
-            }
-        };
+        const double spacing = double(s[a]);
         if (a == 0) {
-            // Lines along x one by one would leave the loops above a single sample wide:
-            // each plane is turned so that its x lines run down the middle index, fitted
-            // side by side and turned back. Every line's sums are the same.
-            const int64_t nx0 = n[0], ny0 = n[1], plane = nx0 * ny0;
+            // Lines along x one by one would leave the loops a single sample wide: each
+            // plane is turned so that its x lines run down the middle index, fitted side by
+            // side and turned back. Every line's sums are the same.
             for (int64_t z = 0; z < n[2]; ++z) {
                 const float* ph = phase + z * plane;
                 const unsigned char* mk = mask ? mask + z * plane : nullptr;
-                turnPlane(ph, turnedPhase, nx0, ny0);
+                turnPlane(ph, turnedPhase, n[0], n[1]);
                 if (mk)
-                    turnPlane(mk, turnedMask, nx0, ny0);
-                fitLines(turnedPhase, mk ? turnedMask : nullptr, unwrapped, turnedQ, turnedC, ny0);
-                double* qz = q + z * plane;
-                double* cz = c + z * plane;
-                turnPlane(turnedQ, qz, ny0, nx0);
-                turnPlane(turnedC, cz, ny0, nx0);
+                    turnPlane(mk, turnedMask, n[0], n[1]);
+                fitLines(turnedPhase, mk ? turnedMask : nullptr, n[1], n[1], n[0], h[0], spacing,
+                    turnedQ, turnedC, ring, sums);
+                turnPlane(turnedQ, q + z * plane, n[1], n[0]);
+                if (mk)
+                    turnPlane(turnedC, c + z * plane, n[1], n[0]);
+            }
+        } else if (a == 1) {
+            for (int64_t z = 0; z < n[2]; ++z) {
+                const int64_t base = z * plane;
+                fitLines(phase + base, mask ? mask + base : nullptr, n[0], n[0], n[1], h[1],
+                    spacing, q + base, mask ? c + base : nullptr, ring, sums);
             }
         } else {
-            for (int64_t o = 0; o < outer; ++o) {
-                const int64_t base = o * la * inner;
-                fitLines(phase + base, mask ? mask + base : nullptr, unwrapped + base, q + base,
-                    c + base, inner);
-            }
+            for (int64_t i0 = 0; i0 < plane; i0 += kBlock)
+                fitLines(phase + i0, mask ? mask + i0 : nullptr, plane,
+                    std::min(kBlock, plane - i0), n[2], h[2], spacing, q + i0,
+                    mask ? c + i0 : nullptr, ring, sums);
         }
         boxSum(q, scratch, n, b, h[b]);
         boxSum(q, scratch, n, d, h[d]);
-        boxSum(c, scratch, n, b, h[b]);
-        boxSum(c, scratch, n, d, h[d]);
+        if (mask) {
+            boxSum(c, scratch, n, b, h[b]);
+            boxSum(c, scratch, n, d, h[d]);
+        } else {
+            const double count = double(2 * h[0] + 1) * double(2 * h[1] + 1) * double(2 * h[2] + 1);
+            std::fill(boxCount, boxCount + n[0], count);
+        }
         for (int64_t z = h[2]; z < n[2] - h[2]; ++z)
             for (int64_t y = h[1]; y < n[1] - h[1]; ++y) {
                 const int64_t row = z * stride[2] + y * stride[1];
-                addSquaredSlopes(q + row + h[0], c + row + h[0], g2 + row + h[0], n[0] - 2 * h[0]);
+                addSquaredSlopes(q + row + h[0], (mask ? c + row : boxCount) + h[0],
+                    g2 + row + h[0], n[0] - 2 * h[0]);
             }
     }
     int64_t r = 0;
