@@ -426,15 +426,30 @@ TEST_F(PhaseGradient, VolumeLineFitsMatchTheWindowWalk)
         phase[size_t(i)] = float(std::remainder(p, 2 * M_PI));
         mask[size_t(i)] = u(gen) < 0.2f ? 0 : 1;
     }
-    for (const auto& win : { std::vector<int> { 5, 3, 3 }, std::vector<int> { 3, 5, 7 } }) {
-        const auto want = walk3d(phase, mask, n, fov, win.data());
-        std::vector<float> got(size_t(len), -1.0f);
-        phgrad_image_3d(phase.data(), got.data(), mask.data(), n[0], n[1], n[2], fov[0], fov[1],
-            fov[2], win.data(), 0, 0);
-        for (int i = 0; i < len; ++i)
-            ASSERT_NEAR(got[size_t(i)], want[size_t(i)], 1e-4 * (1 + std::abs(want[size_t(i)])))
-                << i;
-    }
+    // Without a mask (and with a mask of ones, the same estimate bit for bit) every window
+    // line holds its whole length; a window one sample wide along y fits no line along y.
+    const std::vector<unsigned char> ones(size_t(len), 1);
+    for (const auto& win :
+        { std::vector<int> { 5, 3, 3 }, std::vector<int> { 3, 5, 7 }, std::vector<int> { 7, 1, 5 } })
+        for (const bool masked : { true, false }) {
+            SCOPED_TRACE(testing::Message() << win[0] << "x" << win[1] << "x" << win[2]
+                                            << (masked ? " masked" : " no mask"));
+            const auto& m = masked ? mask : ones;
+            const auto want = walk3d(phase, m, n, fov, win.data());
+            std::vector<float> got(size_t(len), -1.0f);
+            phgrad_image_3d(phase.data(), got.data(), masked ? mask.data() : nullptr, n[0], n[1],
+                n[2], fov[0], fov[1], fov[2], win.data(), 0, 0);
+            for (int i = 0; i < len; ++i)
+                ASSERT_NEAR(got[size_t(i)], want[size_t(i)],
+                    1e-4 * (1 + std::abs(want[size_t(i)])))
+                    << i;
+            if (masked)
+                continue;
+            std::vector<float> full(size_t(len), -1.0f);
+            phgrad_image_3d(phase.data(), full.data(), ones.data(), n[0], n[1], n[2], fov[0],
+                fov[1], fov[2], win.data(), 0, 0);
+            EXPECT_EQ(full, got);
+        }
 }
 
 TEST_F(PhaseGradient, SparseWindowsAndDegenerateVolumes)
