@@ -500,52 +500,68 @@ void turnPlane(const T* __restrict in, T* __restrict out, int64_t columns, int64
 
 constexpr int64_t kLanes = 8;
 
-// Zero-padded box sums of half width h along one axis of an nx x ny x nz volume, in place,
-// through the scratch volume: a running window sum over the lines of the axis, whole rows
-// of the faster axes at a time.
+// Zero-padded box sums of half width h along `lines` lines of len contiguous samples, up to
+// kLanes lines at a time, each its own running sum in its own order.
+void boxSumLines(const double* __restrict in, double* __restrict out, int64_t len, int64_t lines,
+    int64_t h)
+{
+    if (h <= 0) {
+        std::memcpy(out, in, sizeof(double) * size_t(len * lines));
+        return;
+    }
+    for (int64_t o = 0; o < lines; o += kLanes, in += kLanes * len, out += kLanes * len) {
+        const int64_t lanes = std::min<int64_t>(kLanes, lines - o);
+        double acc[kLanes] = {};
+        for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
+            for (int64_t l = 0; l < lanes; ++l)
+                acc[l] += in[l * len + k];
+        for (int64_t k = 0; k < len; ++k) {
+            const bool add = k + h + 1 < len, sub = k - h >= 0;
+            for (int64_t l = 0; l < lanes; ++l) {
+                out[l * len + k] = acc[l];
+                if (add)
+                    acc[l] += in[l * len + k + h + 1];
+                if (sub)
+                    acc[l] -= in[l * len + k - h];
+            }
+        }
+    }
+}
+
+// Zero-padded box sums of half width h down the len rows of `inner` values of a block: out
+// row 0 first, then each row from the previous one, whole rows in vector lanes.
+void boxSumRows(const double* __restrict in, double* __restrict out, int64_t len, int64_t inner,
+    int64_t h)
+{
+    if (h <= 0) {
+        std::memcpy(out, in, sizeof(double) * size_t(len * inner));
+        return;
+    }
+    std::memset(out, 0, sizeof(double) * size_t(inner));
+    for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
+        for (int64_t i = 0; i < inner; ++i)
+            out[i] += in[k * inner + i];
+    for (int64_t k = 1; k < len; ++k) {
+        double* row = out + k * inner;
+        const double* add = k + h < len ? in + (k + h) * inner : nullptr;
+        const double* sub = k - h - 1 >= 0 ? in + (k - h - 1) * inner : nullptr;
+        nextWindowRow(row - inner, add, sub, row, inner);
+    }
+}
+
+// The box sums of half width h along one axis of an nx x ny x nz volume, in place, through
+// the scratch volume.
 void boxSum(double*& v, double*& scratch, const int64_t* n, int axis, int64_t h)
 {
     if (h <= 0)
         return;
-    const int64_t len = n[axis];
-    const int64_t inner = axis == 0 ? 1 : axis == 1 ? n[0] : n[0] * n[1];
-    const int64_t outer = axis == 0 ? n[1] * n[2] : axis == 1 ? n[2] : 1;
-    for (int64_t o = 0; o < outer; ++o) {
-        const double* in = v + o * len * inner;
-        double* out = scratch + o * len * inner;
-        if (inner == 1) {
-            // Up to kLanes lines at a time, each its own running sum in its own order.
-            const int64_t lanes = std::min<int64_t>(kLanes, outer - o);
-            double acc[kLanes] = {};
-            for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
-                for (int64_t l = 0; l < lanes; ++l)
-                    acc[l] += in[l * len + k];
-            for (int64_t k = 0; k < len; ++k) {
-                const bool add = k + h + 1 < len, sub = k - h >= 0;
-                for (int64_t l = 0; l < lanes; ++l) {
-                    out[l * len + k] = acc[l];
-                    if (add)
-                        acc[l] += in[l * len + k + h + 1];
-                    if (sub)
-                        acc[l] -= in[l * len + k - h];
-                }
-            }
-            o += lanes - 1;
-            continue;
-        }
-        // out row k = sum of the input rows k - h .. k + h: out row 0 first, then each row
-        // from the previous one.
-        std::memset(out, 0, sizeof(double) * size_t(inner));
-        for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
-            for (int64_t i = 0; i < inner; ++i)
-                out[i] += in[k * inner + i];
-        for (int64_t k = 1; k < len; ++k) {
-            double* row = out + k * inner;
-            const double* add = k + h < len ? in + (k + h) * inner : nullptr;
-            const double* sub = k - h - 1 >= 0 ? in + (k - h - 1) * inner : nullptr;
-            nextWindowRow(row - inner, add, sub, row, inner);
-        }
-    }
+    if (axis == 0)
+        boxSumLines(v, scratch, n[0], n[1] * n[2], h);
+    else if (axis == 1)
+        for (int64_t z = 0; z < n[2]; ++z)
+            boxSumRows(v + z * n[0] * n[1], scratch + z * n[0] * n[1], n[1], n[0], h);
+    else
+        boxSumRows(v, scratch, n[2], n[0] * n[1], h);
     std::swap(v, scratch);
 }
 
@@ -570,11 +586,12 @@ void unwrapRow(const float* cur, const float* prev, const double* uPrev, double*
 }
 
 // The fits of a block of `lines` lines of la samples along one axis: sample k of line i at
-// k * pitch + i in ph, mk, qo and co (the counts are written with a mask only). The rows
+// k * pitch + i in ph and mk, its fit at k * outPitch + i in qo and co (the counts are
+// written with a mask only). The rows
 // within h of either end hold no fit. ring: 2h + 1 rows of the unwrapped lines; sums: 5
 // rows of running sums.
 void fitLines(const float* ph, const unsigned char* mk, int64_t pitch, int64_t lines, int64_t la,
-    int64_t h, double spacing, double* qo, double* co, double* ring, double* sums)
+    int64_t h, double spacing, double* qo, double* co, int64_t outPitch, double* ring, double* sums)
 {
     const int64_t w = 2 * h + 1;
     const auto u = [&](int64_t k) { return ring + (k % w) * lines; };
@@ -594,9 +611,9 @@ void fitLines(const float* ph, const unsigned char* mk, int64_t pitch, int64_t l
     }
     const auto clearRows = [&](int64_t k0, int64_t k1) {
         for (int64_t k = k0; k < k1; ++k) {
-            std::memset(qo + k * pitch, 0, sizeof(double) * size_t(lines));
+            std::memset(qo + k * outPitch, 0, sizeof(double) * size_t(lines));
             if (mk)
-                std::memset(co + k * pitch, 0, sizeof(double) * size_t(lines));
+                std::memset(co + k * outPitch, 0, sizeof(double) * size_t(lines));
         }
     };
     clearRows(0, h);
@@ -609,13 +626,13 @@ void fitLines(const float* ph, const unsigned char* mk, int64_t pitch, int64_t l
         const double xa = double(ka), xs = double(ks);
         if (mk) {
             stepMasked(mk + ka * pitch, mk + ks * pitch, u(ka), u(ks), xa, xs, sc, si, sp, sii, sip,
-                spacing, qo + k * pitch, co + k * pitch, lines);
+                spacing, qo + k * outPitch, co + k * outPitch, lines);
             continue;
         }
         cnt += 1.0;
         sumI += xa;
         sumII += xa * xa;
-        stepUnmasked(u(ka), u(ks), xa, xs, cnt, sumI, sumII, sp, sip, spacing, qo + k * pitch, lines);
+        stepUnmasked(u(ka), u(ks), xa, xs, cnt, sumI, sumII, sp, sip, spacing, qo + k * outPitch, lines);
         cnt += -1.0;
         sumI += -1.0 * xs;
         sumII += -1.0 * xs * xs;
@@ -645,11 +662,12 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     std::memset(estimate, 0, sizeof(float) * size_t(len));
     if (2 * h[0] >= n[0] || 2 * h[1] >= n[1] || 2 * h[2] >= n[2])
         return;
-    // Lines along z are fitted in blocks of this many, so that a block's rows of unwrapped
-    // phase and running sums stay in the first-level cache.
+    // Lines along z are fitted in blocks of whole x rows, about kBlock lines, so that a
+    // block's rows of unwrapped phase and running sums stay in the first-level cache.
     constexpr int64_t kBlock = 256;
     const int64_t plane = n[0] * n[1];
-    const int64_t lines = std::max({ n[0], n[1], std::min(plane, kBlock) });
+    const int64_t blockRows = std::max<int64_t>(1, kBlock / n[0]);
+    const int64_t lines = std::max({ n[0], n[1], std::min(n[1], blockRows) * n[0] });
     const int64_t hMax = std::max({ h[0], h[1], h[2] });
     double* sums = nullptr;
     double* ring = nullptr;
@@ -665,16 +683,20 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     mem_allocate(&scratch, len);
     mem_allocate(&ring, (2 * hMax + 1) * lines);
     mem_allocate(&sums, 5 * lines);
-    // One plane turned (x slowest) for the fits along x.
+    // The fits of one plane or block before their first box sum: along x on the plane
+    // turned (x slowest) and turned back, along z as a block's rows.
     float* turnedPhase = nullptr;
     unsigned char* turnedMask = nullptr;
-    double* turnedQ = nullptr;
-    double* turnedC = nullptr;
+    double* fitQ = nullptr;
+    double* fitC = nullptr;
+    double* planeQ = nullptr;
+    const int64_t fitLen = std::max(plane, n[2] * lines);
     mem_allocate(&turnedPhase, plane);
-    mem_allocate(&turnedQ, plane);
+    mem_allocate(&fitQ, fitLen);
+    mem_allocate(&planeQ, plane);
     if (mask) {
         mem_allocate(&turnedMask, plane);
-        mem_allocate(&turnedC, plane);
+        mem_allocate(&fitC, fitLen);
     }
     // Without a mask every line of an interior voxel's window box holds 2h + 1 samples
     // along its axis, so the box sum of the counts is the product of the window widths
@@ -693,7 +715,8 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
         if (a == 0) {
             // Lines along x one by one would leave the loops a single sample wide: each
             // plane is turned so that its x lines run down the middle index, fitted side by
-            // side and turned back. Every line's sums are the same.
+            // side and turned back. Every line's sums are the same. The box sums along y
+            // follow while the plane is in the cache.
             for (int64_t z = 0; z < n[2]; ++z) {
                 const float* ph = phase + z * plane;
                 const unsigned char* mk = mask ? mask + z * plane : nullptr;
@@ -701,29 +724,41 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
                 if (mk)
                     turnPlane(mk, turnedMask, n[0], n[1]);
                 fitLines(turnedPhase, mk ? turnedMask : nullptr, n[1], n[1], n[0], h[0], spacing,
-                    turnedQ, turnedC, ring, sums);
-                turnPlane(turnedQ, q + z * plane, n[1], n[0]);
-                if (mk)
-                    turnPlane(turnedC, c + z * plane, n[1], n[0]);
+                    fitQ, fitC, n[1], ring, sums);
+                turnPlane(fitQ, planeQ, n[1], n[0]);
+                boxSumRows(planeQ, q + z * plane, n[1], n[0], h[1]);
+                if (mk) {
+                    turnPlane(fitC, planeQ, n[1], n[0]);
+                    boxSumRows(planeQ, c + z * plane, n[1], n[0], h[1]);
+                }
             }
         } else if (a == 1) {
             for (int64_t z = 0; z < n[2]; ++z) {
                 const int64_t base = z * plane;
                 fitLines(phase + base, mask ? mask + base : nullptr, n[0], n[0], n[1], h[1],
-                    spacing, q + base, mask ? c + base : nullptr, ring, sums);
+                    spacing, q + base, mask ? c + base : nullptr, n[0], ring, sums);
             }
+            boxSum(q, scratch, n, b, h[b]);
+            if (mask)
+                boxSum(c, scratch, n, b, h[b]);
         } else {
-            for (int64_t i0 = 0; i0 < plane; i0 += kBlock)
-                fitLines(phase + i0, mask ? mask + i0 : nullptr, plane,
-                    std::min(kBlock, plane - i0), n[2], h[2], spacing, q + i0,
-                    mask ? c + i0 : nullptr, ring, sums);
+            // The box sums along x follow each block's fits.
+            for (int64_t y0 = 0; y0 < n[1]; y0 += blockRows) {
+                const int64_t rows = std::min(blockRows, n[1] - y0), block = rows * n[0];
+                const int64_t i0 = y0 * n[0];
+                fitLines(phase + i0, mask ? mask + i0 : nullptr, plane, block, n[2], h[2], spacing,
+                    fitQ, fitC, block, ring, sums);
+                for (int64_t z = 0; z < n[2]; ++z) {
+                    boxSumLines(fitQ + z * block, q + z * plane + i0, n[0], rows, h[0]);
+                    if (mask)
+                        boxSumLines(fitC + z * block, c + z * plane + i0, n[0], rows, h[0]);
+                }
+            }
         }
-        boxSum(q, scratch, n, b, h[b]);
         boxSum(q, scratch, n, d, h[d]);
-        if (mask) {
-            boxSum(c, scratch, n, b, h[b]);
+        if (mask)
             boxSum(c, scratch, n, d, h[d]);
-        } else {
+        else {
             const double count = double(2 * h[0] + 1) * double(2 * h[1] + 1) * double(2 * h[2] + 1);
             std::fill(boxCount, boxCount + n[0], count);
         }
