@@ -366,14 +366,14 @@ namespace {
 QV_MRE_CLONES bool unwrapRowByOneTurn(const float* __restrict cur, const float* __restrict prev,
     const double* __restrict uPrev, double* __restrict uCur, int64_t lines)
 {
-    int again = 0;
+    // A flag as wide as a lane, so that the compiler need not narrow the comparisons.
+    int64_t again = 0;
     for (int64_t i = 0; i < lines; ++i) {
         const double diff = double(cur[i]) - double(prev[i]);
-        const double turns = diff < -std::numbers::pi ? double(kTwoPi)
-            : diff > std::numbers::pi                 ? -double(kTwoPi)
-                                                      : 0.0;
-        const double d = diff + turns;
-        again |= int(d < -std::numbers::pi) | int(d > std::numbers::pi);
+        const double up = diff < -std::numbers::pi ? double(kTwoPi) : 0.0;
+        const double down = diff > std::numbers::pi ? -double(kTwoPi) : 0.0;
+        const double d = diff + (up + down);
+        again |= int64_t(std::abs(d) > std::numbers::pi);
         uCur[i] = uPrev[i] + d;
     }
     return again != 0;
@@ -483,19 +483,43 @@ QV_MRE_CLONES void addSquaredSlopes(
     }
 }
 
+// sqrt(g2) / 2 pi of the samples inside the mask (a null mask: all inside), 0 elsewhere;
+// branch-free, so that the row runs in vector lanes.
+QV_MRE_CLONES void waveNumbers(
+    const float* __restrict g2, const unsigned char* __restrict mk, float* __restrict out, int64_t count)
+{
+    if (!mk) {
+        for (int64_t i = 0; i < count; ++i)
+            out[i] = std::sqrt(g2[i]) / kTwoPi;
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        const float e = std::sqrt(g2[i]) / kTwoPi;
+        out[i] = mk[i] ? e : 0.0f;
+    }
+}
+
 // out[x * rows + y] = in[y * columns + x]: a rows x columns plane turned, in tiles that
-// stay in the first-level cache.
+// stay in the first-level cache; whole tiles with fixed bounds, so that the compiler can
+// unroll them and build whole vectors of a tile's column.
 template <class T>
 void turnPlane(const T* __restrict in, T* __restrict out, int64_t columns, int64_t rows)
 {
-    constexpr int64_t kTile = 16;
-    for (int64_t y0 = 0; y0 < rows; y0 += kTile)
-        for (int64_t x0 = 0; x0 < columns; x0 += kTile) {
-            const int64_t y1 = std::min(rows, y0 + kTile), x1 = std::min(columns, x0 + kTile);
-            for (int64_t y = y0; y < y1; ++y)
-                for (int64_t x = x0; x < x1; ++x)
-                    out[x * rows + y] = in[y * columns + x];
-        }
+    constexpr int64_t kTile = 8;
+    int64_t y0 = 0;
+    for (; y0 + kTile <= rows; y0 += kTile) {
+        int64_t x0 = 0;
+        for (; x0 + kTile <= columns; x0 += kTile)
+            for (int64_t x = 0; x < kTile; ++x)
+                for (int64_t y = 0; y < kTile; ++y)
+                    out[(x0 + x) * rows + y0 + y] = in[(y0 + y) * columns + x0 + x];
+        for (int64_t y = y0; y < y0 + kTile; ++y)
+            for (int64_t x = x0; x < columns; ++x)
+                out[x * rows + y] = in[y * columns + x];
+    }
+    for (int64_t y = y0; y < rows; ++y)
+        for (int64_t x = 0; x < columns; ++x)
+            out[x * rows + y] = in[y * columns + x];
 }
 
 constexpr int64_t kLanes = 8;
@@ -528,8 +552,25 @@ void boxSumLines(const double* __restrict in, double* __restrict out, int64_t le
     }
 }
 
-// Zero-padded box sums of half width h down the len rows of `inner` values of a block: out
-// row 0 first, then each row from the previous one, whole rows in vector lanes.
+// Row k of the zero-padded box sums of half width h down the len rows of `inner` values of
+// in: row 0 from its rows, every later row from the row before (prev), whole rows in vector
+// lanes.
+void boxSumRow(const double* __restrict in, const double* prev, double* row, int64_t len,
+    int64_t inner, int64_t h, int64_t k)
+{
+    if (k == 0) {
+        std::memset(row, 0, sizeof(double) * size_t(inner));
+        for (int64_t j = 0; j <= std::min(h, len - 1); ++j)
+            for (int64_t i = 0; i < inner; ++i)
+                row[i] += in[j * inner + i];
+        return;
+    }
+    const double* add = k + h < len ? in + (k + h) * inner : nullptr;
+    const double* sub = k - h - 1 >= 0 ? in + (k - h - 1) * inner : nullptr;
+    nextWindowRow(prev, add, sub, row, inner);
+}
+
+// The zero-padded box sums of half width h down all len rows of a block.
 void boxSumRows(const double* __restrict in, double* __restrict out, int64_t len, int64_t inner,
     int64_t h)
 {
@@ -537,32 +578,8 @@ void boxSumRows(const double* __restrict in, double* __restrict out, int64_t len
         std::memcpy(out, in, sizeof(double) * size_t(len * inner));
         return;
     }
-    std::memset(out, 0, sizeof(double) * size_t(inner));
-    for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
-        for (int64_t i = 0; i < inner; ++i)
-            out[i] += in[k * inner + i];
-    for (int64_t k = 1; k < len; ++k) {
-        double* row = out + k * inner;
-        const double* add = k + h < len ? in + (k + h) * inner : nullptr;
-        const double* sub = k - h - 1 >= 0 ? in + (k - h - 1) * inner : nullptr;
-        nextWindowRow(row - inner, add, sub, row, inner);
-    }
-}
-
-// The box sums of half width h along one axis of an nx x ny x nz volume, in place, through
-// the scratch volume.
-void boxSum(double*& v, double*& scratch, const int64_t* n, int axis, int64_t h)
-{
-    if (h <= 0)
-        return;
-    if (axis == 0)
-        boxSumLines(v, scratch, n[0], n[1] * n[2], h);
-    else if (axis == 1)
-        for (int64_t z = 0; z < n[2]; ++z)
-            boxSumRows(v + z * n[0] * n[1], scratch + z * n[0] * n[1], n[1], n[0], h);
-    else
-        boxSumRows(v, scratch, n[2], n[0] * n[1], h);
-    std::swap(v, scratch);
+    for (int64_t k = 0; k < len; ++k)
+        boxSumRow(in, k > 0 ? out + (k - 1) * inner : nullptr, out + k * inner, len, inner, h, k);
 }
 
 // Row k of the walk's unwrapping from row k - 1 (see unwrapRowByOneTurn).
@@ -689,11 +706,19 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     unsigned char* turnedMask = nullptr;
     double* fitQ = nullptr;
     double* fitC = nullptr;
-    double* planeQ = nullptr;
+    double* planeQ = nullptr; // a plane of fits turned back
+    // Two planes of the box sums along the last axis.
+    double* boxQ[2] = { nullptr, nullptr };
+    double* boxC[2] = { nullptr, nullptr };
     const int64_t fitLen = std::max(plane, n[2] * lines);
     mem_allocate(&turnedPhase, plane);
     mem_allocate(&fitQ, fitLen);
     mem_allocate(&planeQ, plane);
+    for (int k = 0; k < 2; ++k) {
+        mem_allocate(&boxQ[k], plane);
+        if (mask)
+            mem_allocate(&boxC[k], plane);
+    }
     if (mask) {
         mem_allocate(&turnedMask, plane);
         mem_allocate(&fitC, fitLen);
@@ -703,6 +728,8 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     // there (an exact integer, as the box sums of the counts are).
     double* boxCount = nullptr;
     mem_allocate(&boxCount, n[0]);
+    std::fill(boxCount, boxCount + n[0],
+        double(2 * h[0] + 1) * double(2 * h[1] + 1) * double(2 * h[2] + 1));
     std::memset(g2, 0, sizeof(float) * size_t(len));
     // Interior rows per volume; one interior row counts as a single step of progress.
     const int64_t t = (n[1] - 2 * h[1]) * (n[2] - 2 * h[2]);
@@ -710,7 +737,9 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
         // A window one sample long fits no line: the axis adds nothing.
         if (h[a] == 0)
             continue;
-        const int b = (a + 1) % 3, d = (a + 2) % 3;
+        // The window box spans axes a + 1 and a + 2 (mod 3), summed in that order; the
+        // sums along the first follow the fits, those along the second (d) the squares.
+        const int d = (a + 2) % 3;
         const double spacing = double(s[a]);
         if (a == 0) {
             // Lines along x one by one would leave the loops a single sample wide: each
@@ -738,9 +767,14 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
                 fitLines(phase + base, mask ? mask + base : nullptr, n[0], n[0], n[1], h[1],
                     spacing, q + base, mask ? c + base : nullptr, n[0], ring, sums);
             }
-            boxSum(q, scratch, n, b, h[b]);
-            if (mask)
-                boxSum(c, scratch, n, b, h[b]);
+            if (h[2] > 0) {
+                boxSumRows(q, scratch, n[2], plane, h[2]);
+                std::swap(q, scratch);
+                if (mask) {
+                    boxSumRows(c, scratch, n[2], plane, h[2]);
+                    std::swap(c, scratch);
+                }
+            }
         } else {
             // The box sums along x follow each block's fits.
             for (int64_t y0 = 0; y0 < n[1]; y0 += blockRows) {
@@ -755,19 +789,41 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
                 }
             }
         }
-        boxSum(q, scratch, n, d, h[d]);
-        if (mask)
-            boxSum(c, scratch, n, d, h[d]);
-        else {
-            const double count = double(2 * h[0] + 1) * double(2 * h[1] + 1) * double(2 * h[2] + 1);
-            std::fill(boxCount, boxCount + n[0], count);
-        }
-        for (int64_t z = h[2]; z < n[2] - h[2]; ++z)
-            for (int64_t y = h[1]; y < n[1] - h[1]; ++y) {
-                const int64_t row = z * stride[2] + y * stride[1];
-                addSquaredSlopes(q + row + h[0], (mask ? c + row : boxCount) + h[0],
-                    g2 + row + h[0], n[0] - 2 * h[0]);
+        // The box sums along d a plane at a time (along z each plane from the one before),
+        // and the squared slopes of a plane's interior while it is in the cache.
+        for (int64_t z = 0; z < n[2]; ++z) {
+            const bool interior = z >= h[2] && z < n[2] - h[2];
+            const double* qz = q + z * plane;
+            const double* cz = mask ? c + z * plane : nullptr;
+            double* bq = boxQ[z % 2];
+            double* bc = boxC[z % 2];
+            if (h[d] > 0 && d == 2) {
+                boxSumRow(q, boxQ[(z + 1) % 2], bq, n[2], plane, h[2], z);
+                if (mask)
+                    boxSumRow(c, boxC[(z + 1) % 2], bc, n[2], plane, h[2], z);
+            } else if (h[d] > 0 && interior && d == 1) {
+                boxSumRows(qz, bq, n[1], n[0], h[1]);
+                if (mask)
+                    boxSumRows(cz, bc, n[1], n[0], h[1]);
+            } else if (h[d] > 0 && interior) {
+                // Along x only the interior rows of the plane are summed.
+                const int64_t o = h[1] * n[0], rows = n[1] - 2 * h[1];
+                boxSumLines(qz + o, bq + o, n[0], rows, h[0]);
+                if (mask)
+                    boxSumLines(cz + o, bc + o, n[0], rows, h[0]);
             }
+            if (!interior)
+                continue;
+            if (h[d] > 0) {
+                qz = bq;
+                cz = bc;
+            }
+            for (int64_t y = h[1]; y < n[1] - h[1]; ++y) {
+                const int64_t row = y * stride[1] + h[0];
+                addSquaredSlopes(qz + row, mask ? cz + row : boxCount + h[0],
+                    g2 + z * plane + row, n[0] - 2 * h[0]);
+            }
+        }
     }
     int64_t r = 0;
     for (int64_t z = h[2]; z < n[2] - h[2]; ++z)
@@ -775,12 +831,8 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
             if (progress_count > 0)
                 show_progress(2, int(progress_index * t) + rowPosition(t, r),
                     int(progress_count * t), 0, 0, 0, 0);
-            const int64_t row = z * stride[2] + y * stride[1];
-            for (int64_t x = h[0]; x < n[0] - h[0]; ++x) {
-                const int64_t p = row + x;
-                if (inside(mask, p))
-                    estimate[p] = std::sqrt(g2[p]) / kTwoPi;
-            }
+            const int64_t p = z * stride[2] + y * stride[1] + h[0];
+            waveNumbers(g2 + p, mask ? mask + p : nullptr, estimate + p, n[0] - 2 * h[0]);
         }
 }
 
