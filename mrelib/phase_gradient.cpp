@@ -524,32 +524,73 @@ void turnPlane(const T* __restrict in, T* __restrict out, int64_t columns, int64
 
 constexpr int64_t kLanes = 8;
 
-// Zero-padded box sums of half width h along `lines` lines of len contiguous samples, up to
-// kLanes lines at a time, each its own running sum in its own order.
-void boxSumLines(const double* __restrict in, double* __restrict out, int64_t len, int64_t lines,
-    int64_t h)
+// Zero-padded box sums of half width h along up to kLanes lines of len samples (in[l] to
+// out[l]) at a time, each its own running sum in its own order: sample k is the sum so far,
+// then sample k + h + 1 joins and sample k - h leaves. Lanes > 0 fixes the count.
+template <int64_t Lanes>
+void boxSumLanes(const double* const* in, double* const* out, int64_t len, int64_t lanes, int64_t h)
+{
+    if (Lanes > 0)
+        lanes = Lanes;
+    double acc[kLanes] = {};
+    for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
+        for (int64_t l = 0; l < lanes; ++l)
+            acc[l] += in[l][k];
+    // Samples before h only gain, those from len - h - 1 on only lose (loops without a
+    // test per sample; the ends clamped for windows longer than the line).
+    const int64_t first = std::min(h, len), last = std::max(first, len - h - 1);
+    int64_t k = 0;
+    for (; k < first; ++k)
+        for (int64_t l = 0; l < lanes; ++l) {
+            out[l][k] = acc[l];
+            if (k + h + 1 < len)
+                acc[l] += in[l][k + h + 1];
+        }
+    for (; k < last; ++k)
+        for (int64_t l = 0; l < lanes; ++l) {
+            out[l][k] = acc[l];
+            acc[l] += in[l][k + h + 1];
+            acc[l] -= in[l][k - h];
+        }
+    for (; k < len; ++k)
+        for (int64_t l = 0; l < lanes; ++l) {
+            out[l][k] = acc[l];
+            if (k - h >= 0)
+                acc[l] -= in[l][k - h];
+        }
+}
+
+// The box sums along `lines` lines of len samples: line j from inLine(j) to outLine(j).
+template <class In, class Out>
+void boxSumLines(In inLine, Out outLine, int64_t len, int64_t lines, int64_t h)
 {
     if (h <= 0) {
-        std::memcpy(out, in, sizeof(double) * size_t(len * lines));
+        for (int64_t j = 0; j < lines; ++j)
+            std::memcpy(outLine(j), inLine(j), sizeof(double) * size_t(len));
         return;
     }
-    for (int64_t o = 0; o < lines; o += kLanes, in += kLanes * len, out += kLanes * len) {
-        const int64_t lanes = std::min<int64_t>(kLanes, lines - o);
-        double acc[kLanes] = {};
-        for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
-            for (int64_t l = 0; l < lanes; ++l)
-                acc[l] += in[l * len + k];
-        for (int64_t k = 0; k < len; ++k) {
-            const bool add = k + h + 1 < len, sub = k - h >= 0;
-            for (int64_t l = 0; l < lanes; ++l) {
-                out[l * len + k] = acc[l];
-                if (add)
-                    acc[l] += in[l * len + k + h + 1];
-                if (sub)
-                    acc[l] -= in[l * len + k - h];
-            }
+    constexpr int64_t kFixed = 4;
+    const double* in[kLanes];
+    double* out[kLanes];
+    for (int64_t o = 0; o < lines; o += kLanes) {
+        const int64_t lanes = std::min(kLanes, lines - o);
+        for (int64_t l = 0; l < lanes; ++l) {
+            in[l] = inLine(o + l);
+            out[l] = outLine(o + l);
         }
+        int64_t l = 0;
+        for (; l + kFixed <= lanes; l += kFixed)
+            boxSumLanes<kFixed>(in + l, out + l, len, kFixed, h);
+        if (l < lanes)
+            boxSumLanes<0>(in + l, out + l, len, lanes - l, h);
     }
+}
+
+// The box sums along `lines` lines of len contiguous samples.
+void boxSumLines(const double* in, double* out, int64_t len, int64_t lines, int64_t h)
+{
+    boxSumLines([&](int64_t j) { return in + j * len; }, [&](int64_t j) { return out + j * len; },
+        len, lines, h);
 }
 
 // Row k of the zero-padded box sums of half width h down the len rows of `inner` values of
@@ -782,11 +823,16 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
                 const int64_t i0 = y0 * n[0];
                 fitLines(phase + i0, mask ? mask + i0 : nullptr, plane, block, n[2], h[2], spacing,
                     fitQ, fitC, block, ring, sums);
-                for (int64_t z = 0; z < n[2]; ++z) {
-                    boxSumLines(fitQ + z * block, q + z * plane + i0, n[0], rows, h[0]);
-                    if (mask)
-                        boxSumLines(fitC + z * block, c + z * plane + i0, n[0], rows, h[0]);
-                }
+                // Line j of the block's fits is row j % rows of plane j / rows.
+                const auto at = [&](double* v) {
+                    return [=, &n](int64_t j) { return v + (j / rows) * plane + i0 + (j % rows) * n[0]; };
+                };
+                const auto fitLine = [&](const double* v) {
+                    return [=, &n](int64_t j) { return v + j * n[0]; };
+                };
+                boxSumLines(fitLine(fitQ), at(q), n[0], n[2] * rows, h[0]);
+                if (mask)
+                    boxSumLines(fitLine(fitC), at(c), n[0], n[2] * rows, h[0]);
             }
         }
         // The box sums along d a plane at a time (along z each plane from the one before),
