@@ -485,8 +485,8 @@ QV_MRE_CLONES void addSquaredSlopes(
 
 // sqrt(g2) / 2 pi of the samples inside the mask (a null mask: all inside), 0 elsewhere;
 // branch-free, so that the row runs in vector lanes.
-QV_MRE_CLONES void waveNumbers(
-    const float* __restrict g2, const unsigned char* __restrict mk, float* __restrict out, int64_t count)
+QV_MRE_CLONES void waveNumbers(const float* __restrict g2, const unsigned char* __restrict mk,
+    float* __restrict out, int64_t count)
 {
     if (!mk) {
         for (int64_t i = 0; i < count; ++i)
@@ -612,8 +612,8 @@ void boxSumRow(const double* __restrict in, const double* prev, double* row, int
 }
 
 // The zero-padded box sums of half width h down all len rows of a block.
-void boxSumRows(const double* __restrict in, double* __restrict out, int64_t len, int64_t inner,
-    int64_t h)
+void boxSumRows(
+    const double* __restrict in, double* __restrict out, int64_t len, int64_t inner, int64_t h)
 {
     if (h <= 0) {
         std::memcpy(out, in, sizeof(double) * size_t(len * inner));
@@ -624,8 +624,8 @@ void boxSumRows(const double* __restrict in, double* __restrict out, int64_t len
 }
 
 // Row k of the walk's unwrapping from row k - 1 (see unwrapRowByOneTurn).
-void unwrapRow(const float* cur, const float* prev, const double* uPrev, double* uCur,
-    int64_t lines)
+void unwrapRow(
+    const float* cur, const float* prev, const double* uPrev, double* uCur, int64_t lines)
 {
     if (!unwrapRowByOneTurn(cur, prev, uPrev, uCur, lines))
         return;
@@ -643,11 +643,10 @@ void unwrapRow(const float* cur, const float* prev, const double* uPrev, double*
     }
 }
 
-// The fits of a block of `lines` lines of la samples along one axis: sample k of line i at
-// k * pitch + i in ph and mk, its fit at k * outPitch + i in qo and co (the counts are
-// written with a mask only). The rows
-// within h of either end hold no fit. ring: 2h + 1 rows of the unwrapped lines; sums: 5
-// rows of running sums.
+// The fits of a block of `lines` lines of la samples along one axis (h > 0): sample k of
+// line i at k * pitch + i in ph and mk, its fit at k * outPitch + i in qo and co (the
+// counts are written with a mask only). The rows within h of either end hold no fit.
+// ring: 2h + 1 rows of the unwrapped lines; sums: 5 rows of running sums.
 void fitLines(const float* ph, const unsigned char* mk, int64_t pitch, int64_t lines, int64_t la,
     int64_t h, double spacing, double* qo, double* co, int64_t outPitch, double* ring, double* sums)
 {
@@ -690,7 +689,8 @@ void fitLines(const float* ph, const unsigned char* mk, int64_t pitch, int64_t l
         cnt += 1.0;
         sumI += xa;
         sumII += xa * xa;
-        stepUnmasked(u(ka), u(ks), xa, xs, cnt, sumI, sumII, sp, sip, spacing, qo + k * outPitch, lines);
+        stepUnmasked(
+            u(ka), u(ks), xa, xs, cnt, sumI, sumII, sp, sip, spacing, qo + k * outPitch, lines);
         cnt += -1.0;
         sumI += -1.0 * xs;
         sumII += -1.0 * xs * xs;
@@ -825,11 +825,12 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
                     fitQ, fitC, block, ring, sums);
                 // Line j of the block's fits is row j % rows of plane j / rows.
                 const auto at = [&](double* v) {
-                    return [=, &n](int64_t j) { return v + (j / rows) * plane + i0 + (j % rows) * n[0]; };
+                    return [=, &n](int64_t j) {
+                        return v + (j / rows) * plane + i0 + (j % rows) * n[0];
+                    };
                 };
-                const auto fitLine = [&](const double* v) {
-                    return [=, &n](int64_t j) { return v + j * n[0]; };
-                };
+                const auto fitLine
+                    = [&](const double* v) { return [=, &n](int64_t j) { return v + j * n[0]; }; };
                 boxSumLines(fitLine(fitQ), at(q), n[0], n[2] * rows, h[0]);
                 if (mask)
                     boxSumLines(fitLine(fitC), at(c), n[0], n[2] * rows, h[0]);
@@ -866,8 +867,8 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
             }
             for (int64_t y = h[1]; y < n[1] - h[1]; ++y) {
                 const int64_t row = y * stride[1] + h[0];
-                addSquaredSlopes(qz + row, mask ? cz + row : boxCount + h[0],
-                    g2 + z * plane + row, n[0] - 2 * h[0]);
+                addSquaredSlopes(qz + row, mask ? cz + row : boxCount + h[0], g2 + z * plane + row,
+                    n[0] - 2 * h[0]);
             }
         }
     }

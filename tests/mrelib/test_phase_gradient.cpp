@@ -412,44 +412,50 @@ std::vector<float> walk3d(const std::vector<float>& phase, const std::vector<uns
 TEST_F(PhaseGradient, VolumeLineFitsMatchTheWindowWalk)
 {
     // A wrapped, curved phase with a ragged mask: the line fits from whole-line sums give
-    // the estimate of the walk over each window line.
-    const int n[3] = { 17, 14, 11 };
+    // the estimate of the walk over each window line. Sizes whose rows do not split evenly
+    // into groups of lines, and rows longer than such a group.
     const float fov[3] = { 0.05f, 0.04f, 0.03f };
-    const int len = n[0] * n[1] * n[2];
-    std::vector<float> phase(static_cast<size_t>(len));
-    std::vector<unsigned char> mask(static_cast<size_t>(len));
-    std::mt19937 gen(5);
-    std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    for (int i = 0; i < len; ++i) {
-        const int x = i % n[0], y = (i / n[0]) % n[1], z = i / (n[0] * n[1]);
-        const double p = 0.9 * x + 0.02 * x * x - 0.5 * y + 0.3 * z + 0.2 * std::sin(y * z);
-        phase[size_t(i)] = float(std::remainder(p, 2 * M_PI));
-        mask[size_t(i)] = u(gen) < 0.2f ? 0 : 1;
-    }
-    // Without a mask (and with a mask of ones, the same estimate bit for bit) every window
-    // line holds its whole length; a window one sample wide along y fits no line along y.
-    const std::vector<unsigned char> ones(size_t(len), 1);
-    for (const auto& win :
-        { std::vector<int> { 5, 3, 3 }, std::vector<int> { 3, 5, 7 }, std::vector<int> { 7, 1, 5 } })
-        for (const bool masked : { true, false }) {
-            SCOPED_TRACE(testing::Message() << win[0] << "x" << win[1] << "x" << win[2]
-                                            << (masked ? " masked" : " no mask"));
-            const auto& m = masked ? mask : ones;
-            const auto want = walk3d(phase, m, n, fov, win.data());
-            std::vector<float> got(size_t(len), -1.0f);
-            phgrad_image_3d(phase.data(), got.data(), masked ? mask.data() : nullptr, n[0], n[1],
-                n[2], fov[0], fov[1], fov[2], win.data(), 0, 0);
-            for (int i = 0; i < len; ++i)
-                ASSERT_NEAR(got[size_t(i)], want[size_t(i)],
-                    1e-4 * (1 + std::abs(want[size_t(i)])))
-                    << i;
-            if (masked)
-                continue;
-            std::vector<float> full(size_t(len), -1.0f);
-            phgrad_image_3d(phase.data(), full.data(), ones.data(), n[0], n[1], n[2], fov[0],
-                fov[1], fov[2], win.data(), 0, 0);
-            EXPECT_EQ(full, got);
+    for (const auto& size : { std::vector<int> { 17, 14, 11 }, std::vector<int> { 37, 23, 8 },
+             std::vector<int> { 270, 7, 9 } }) {
+        const int* n = size.data();
+        const int len = n[0] * n[1] * n[2];
+        std::vector<float> phase(static_cast<size_t>(len));
+        std::vector<unsigned char> mask(static_cast<size_t>(len));
+        std::mt19937 gen(5);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        for (int i = 0; i < len; ++i) {
+            const int x = i % n[0], y = (i / n[0]) % n[1], z = i / (n[0] * n[1]);
+            const double p = 0.9 * x + 0.02 * x * x - 0.5 * y + 0.3 * z + 0.2 * std::sin(y * z);
+            phase[size_t(i)] = float(std::remainder(p, 2 * M_PI));
+            mask[size_t(i)] = u(gen) < 0.2f ? 0 : 1;
         }
+        // Without a mask (and with a mask of ones, the same estimate bit for bit) every
+        // window line holds its whole length; a window one sample wide along y fits no line
+        // along y.
+        const std::vector<unsigned char> ones(size_t(len), 1);
+        for (const auto& win : { std::vector<int> { 5, 3, 3 }, std::vector<int> { 3, 5, 7 },
+                 std::vector<int> { 7, 1, 5 } })
+            for (const bool masked : { true, false }) {
+                SCOPED_TRACE(testing::Message()
+                    << n[0] << "x" << n[1] << "x" << n[2] << " window " << win[0] << "x" << win[1]
+                    << "x" << win[2] << (masked ? " masked" : " no mask"));
+                const auto& m = masked ? mask : ones;
+                const auto want = walk3d(phase, m, n, fov, win.data());
+                std::vector<float> got(size_t(len), -1.0f);
+                phgrad_image_3d(phase.data(), got.data(), masked ? mask.data() : nullptr, n[0],
+                    n[1], n[2], fov[0], fov[1], fov[2], win.data(), 0, 0);
+                for (int i = 0; i < len; ++i)
+                    ASSERT_NEAR(
+                        got[size_t(i)], want[size_t(i)], 1e-4 * (1 + std::abs(want[size_t(i)])))
+                        << i;
+                if (masked)
+                    continue;
+                std::vector<float> full(size_t(len), -1.0f);
+                phgrad_image_3d(phase.data(), full.data(), ones.data(), n[0], n[1], n[2], fov[0],
+                    fov[1], fov[2], win.data(), 0, 0);
+                EXPECT_EQ(full, got);
+            }
+    }
 }
 
 TEST_F(PhaseGradient, SparseWindowsAndDegenerateVolumes)
