@@ -2,6 +2,8 @@
 
 #include "mrelib/host.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -115,6 +117,28 @@ bool keepLarge(void* block)
     return true;
 }
 
+// Blocks of several MiB start on a 2 MiB boundary and ask for large pages: the system
+// then maps and clears them a 2 MiB page at a time instead of 4 KiB at a time, and the
+// transforms' strided passes over whole volumes touch far fewer pages.
+constexpr size_t kLargePage = size_t(2) << 20;
+constexpr size_t kLargePagesFrom = size_t(2) << 20;
+
+size_t alignmentFor(size_t bytes)
+{
+    return bytes >= kLargePagesFrom ? kLargePage : 64;
+}
+
+void adviseLargePages(void* block, size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    if (bytes >= kLargePagesFrom)
+        madvise(block, bytes / kLargePage * kLargePage, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 } // namespace
 
 void qv::mem_release_kept()
@@ -147,13 +171,15 @@ void* mem_system_alloc(int64_t count, int64_t size)
     if (void* kept = takeKept(bytes))
         return kept;
     void* p = nullptr;
-    if (posix_memalign(&p, 64, bytes) != 0 || !p) {
+    const size_t alignment = alignmentFor(bytes);
+    if (posix_memalign(&p, alignment, bytes) != 0 || !p) {
         // The kept blocks go back to the system before a request is refused.
         mem_release_kept();
         p = nullptr;
-        if (posix_memalign(&p, 64, bytes) != 0 || !p)
+        if (posix_memalign(&p, alignment, bytes) != 0 || !p)
             host_error_exit();
     }
+    adviseLargePages(p, bytes);
     noteLarge(p, bytes);
     return p;
 }
