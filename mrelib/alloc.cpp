@@ -2,6 +2,8 @@
 
 #include "mrelib/host.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -115,6 +117,34 @@ bool keepLarge(void* block)
     return true;
 }
 
+// Blocks of 1 MiB or more start on a 2 MiB boundary and ask for large pages (one of 1-2 MiB
+// takes a whole large page): the system then maps and clears them 2 MiB at a time instead
+// of 4 KiB at a time, and the transforms' strided passes over whole volumes touch far fewer
+// pages.
+constexpr size_t kLargePage = size_t(2) << 20;
+
+size_t alignmentFor(size_t bytes)
+{
+    return bytes >= kKeepFrom ? kLargePage : 64;
+}
+
+// The bytes taken from the system for a request of `bytes`.
+size_t extentFor(size_t bytes)
+{
+    return bytes >= kKeepFrom && bytes < kLargePage ? kLargePage : bytes;
+}
+
+void adviseLargePages(void* block, size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    if (bytes >= kLargePage)
+        madvise(block, bytes / kLargePage * kLargePage, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 } // namespace
 
 void qv::mem_release_kept()
@@ -147,13 +177,16 @@ void* mem_system_alloc(int64_t count, int64_t size)
     if (void* kept = takeKept(bytes))
         return kept;
     void* p = nullptr;
-    if (posix_memalign(&p, 64, bytes) != 0 || !p) {
+    const size_t alignment = alignmentFor(bytes);
+    const size_t extent = extentFor(bytes);
+    if (posix_memalign(&p, alignment, extent) != 0 || !p) {
         // The kept blocks go back to the system before a request is refused.
         mem_release_kept();
         p = nullptr;
-        if (posix_memalign(&p, 64, bytes) != 0 || !p)
+        if (posix_memalign(&p, alignment, extent) != 0 || !p)
             host_error_exit();
     }
+    adviseLargePages(p, extent);
     noteLarge(p, bytes);
     return p;
 }

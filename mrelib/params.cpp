@@ -1,5 +1,7 @@
 #include "mrelib/params.h"
 
+#include "mrelib/clones.h"
+
 #include "mrelib/run_reset.h"
 
 #include <cstring>
@@ -65,11 +67,19 @@ void ResetInversionParams(inversion_params* p)
     p->postfilter = old.postfilter;
 }
 
+namespace {
+
+// Every value is written back (itself or 0), so the loop runs in vector lanes.
+QV_MRE_CLONES void maskValues(float* values, const unsigned char* mask, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i)
+        values[i] = mask[i] == 0 ? 0.0f : values[i];
+}
+
+} // namespace
+
 void apply_mask(float* values, const unsigned char* mask, int64_t n)
 {
-    if (!values || !mask)
-        return;
-    for (int64_t i = 0; i < n; ++i)
-        if (mask[i] == 0)
-            values[i] = 0.0f;
+    if (values && mask)
+        maskValues(values, mask, n);
 }

@@ -247,10 +247,9 @@ void singleDriver(inversion_params* p, bool d3)
         }
         if (p->ninterp > 0)
             store_interp_images(pair, mask, p, 0, 1);
-        mem_allocate(&phase, N);
+        if (p->pg_on)
+            mem_allocate(&phase, N);
         harmonic_step(p, pair, phase, nullptr, mask, 0, 1);
-        if (!p->pg_on)
-            mem_free(&phase, 0);
         if (p->harmonic_out)
             host_store_planes(pair, p, 2, nullptr, p->harmonic_out, 0, 1);
         if (p->r1i1_out)
@@ -311,14 +310,12 @@ void xyzDriver(inversion_params* p, bool d3)
     const int savedOffsets = p->n_offsets;
     const int64_t N = volumeOf(p);
     float* wave = nullptr;
-    float* phase = nullptr;
     float* magnitude = nullptr;
     float* pairs = nullptr;
     unsigned char* mask = nullptr;
     unsigned char* masks = nullptr;
     float* amplitudes = nullptr;
     mem_allocate(&wave, N * waveImages(p));
-    mem_allocate(&phase, N);
     mem_allocate(&magnitude, N);
     mem_allocate(&pairs, 6 * N);
     mem_allocate(&mask, N);
@@ -346,7 +343,7 @@ void xyzDriver(inversion_params* p, bool d3)
             store_interp_images(harmonic, mask, p, i, 3);
         unsigned char* own = masks + i * N;
         std::memcpy(own, mask, size_t(N));
-        harmonic_step(p, harmonic, phase, amplitudes ? amplitudes + i * N : nullptr, own, i, 3);
+        harmonic_step(p, harmonic, nullptr, amplitudes ? amplitudes + i * N : nullptr, own, i, 3);
         std::memcpy(pairs + 2 * i * N, harmonic, sizeof(float) * size_t(2 * N));
     }
     mem_free(&wave, 0);
@@ -372,7 +369,6 @@ void xyzDriver(inversion_params* p, bool d3)
     storeMagnitude(p, magnitude, mask);
     mem_free(&amplitudes, 0);
     mem_free(&magnitude, 0);
-    mem_free(&phase, 0);
     mem_free(&masks, 0);
     if (p->mf_on) {
         if (d3)

@@ -1,6 +1,7 @@
 #include "mrelib/pipeline_steps.h"
 
 #include "mrelib/alloc.h"
+#include "mrelib/clones.h"
 #include "mrelib/host.h"
 #include "mrelib/masks.h"
 #include "mrelib/run_reset.h"
@@ -86,6 +87,31 @@ float* masked_mean_fill(const float* data, const unsigned char* mask, int64_t n,
     return out;
 }
 
+namespace {
+
+// Pixels of one block of the harmonic extraction: its sums stay in the first-level cache
+// while the n offset images stream past.
+constexpr int64_t kHarmonicBlock = 512;
+
+// The sums of one block of pixels, image by image: each pixel adds its offsets in the
+// order t = 0, 1, ... as a pixel-by-pixel sum would, so the lanes round alike.
+QV_MRE_CLONES void harmonicBlock(const float* data, int64_t image, int64_t base, int64_t w, int n,
+    const float* c, const float* s, float* re, float* im)
+{
+    for (int64_t q = 0; q < w; ++q)
+        re[q] = im[q] = 0.0f;
+    for (int64_t t = 0; t < n; ++t) {
+        const float* x = data + t * image + base;
+        const float ct = c[t], st = s[t];
+        for (int64_t q = 0; q < w; ++q) {
+            re[q] += x[q] * ct;
+            im[q] += x[q] * st;
+        }
+    }
+}
+
+} // namespace
+
 void phase_offset_filter_2d(float* data, int a, int b, int n, int h)
 {
     // Images 1 and 2 receive the result: they must exist.
@@ -103,45 +129,39 @@ void phase_offset_filter_2d(float* data, int a, int b, int n, int h)
         s[t] = static_cast<float>(-(std::sin(phi) * 2.0 / n));
         phi += step;
     }
-    // Blocks of pixels whose n values fit 64 KiB, gathered pixel-major.
-    const int64_t w = std::clamp<int64_t>(64 * 1024 / (int64_t(n) * 4), 1, a);
-    float* scratch = nullptr;
-    mem_allocate(&scratch, w * n);
-    for (int64_t row = 0; row < b; ++row)
-        for (int64_t x0 = 0; x0 < a; x0 += w) {
-            const int64_t wb = std::min(w, a - x0);
-            const int64_t base = row * a + x0;
-            for (int64_t t = 0; t < n; ++t) {
-                const float* src = data + t * image + base;
-                for (int64_t q = 0; q < wb; ++q)
-                    scratch[q * n + t] = src[q];
-            }
-            for (int64_t q = 0; q < wb; ++q) {
-                const float* x = scratch + q * n;
-                float re = 0.0f, im = 0.0f;
-                for (int64_t t = 0; t < n; ++t) {
-                    re += x[t] * c[t];
-                    im += x[t] * s[t];
-                }
-                data[image + base + q] = re;
-                data[2 * image + base + q] = im;
-            }
-        }
-    mem_free(&scratch, 0);
+    // A block's sums are complete before its pixels of images 1 and 2 are overwritten.
+    alignas(64) float re[kHarmonicBlock];
+    alignas(64) float im[kHarmonicBlock];
+    for (int64_t base = 0; base < image; base += kHarmonicBlock) {
+        const int64_t w = std::min(kHarmonicBlock, image - base);
+        harmonicBlock(data, image, base, w, n, c, s, re, im);
+        std::memcpy(data + image + base, re, sizeof(float) * size_t(w));
+        std::memcpy(data + 2 * image + base, im, sizeof(float) * size_t(w));
+    }
     mem_free(&tables, 0);
 }
 
+namespace {
+
+QV_MRE_CLONES void amplitudeOf(const float* re, const float* im, float* amplitude, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i)
+        amplitude[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]);
+}
+
+} // namespace
+
 void phase_amplitude(const float* re, const float* im, float* amplitude, float* phase, int64_t n)
 {
-    for (int64_t i = 0; i < n; ++i) {
-        const float r = re[i], m = im[i];
-        if (phase)
+    if (phase)
+        for (int64_t i = 0; i < n; ++i) {
+            const float r = re[i], m = im[i];
             phase[i] = (std::fabs(r) < 1e-30f && std::fabs(m) < 1e-30f)
                 ? 0.0f
                 : static_cast<float>(std::atan2(double(m), double(r)));
-        if (amplitude)
-            amplitude[i] = std::sqrt(r * r + m * m);
-    }
+        }
+    if (amplitude)
+        amplitudeOf(re, im, amplitude, n);
 }
 
 void amplitude_mask(
@@ -226,19 +246,22 @@ float displacement_scale(const inversion_params* p)
 void harmonic_step(inversion_params* p, float* pair, float* phase_out, float* amplitude_copy,
     unsigned char* mask, int a, int b)
 {
-    if (!p || !pair || !phase_out)
+    if (!p || !pair)
         return;
     const int64_t n = volumeOf(p);
     const int level = mem_new_level();
     float* amplitude = nullptr;
-    float* degrees = nullptr;
     float* displacement = nullptr;
+    float* degrees = nullptr;
     mem_allocate(&amplitude, n);
-    mem_allocate(&degrees, n);
     if (p->disp_on)
         mem_allocate(&displacement, n);
+    // The phase is worked out only when the caller keeps it or it is stored.
+    float* phase = phase_out;
+    if (!phase && p->amp_out)
+        mem_allocate(&phase, n);
 
-    phase_amplitude(pair, pair + n, amplitude, phase_out, n);
+    phase_amplitude(pair, pair + n, amplitude, phase, n);
     amplitude_mask(mask, amplitude, p->nx, p->ny, p->nz, p->amplitude_threshold, p->smooth_mask);
     if (p->disp_on) {
         const float k = displacement_scale(p);
@@ -256,15 +279,17 @@ void harmonic_step(inversion_params* p, float* pair, float* phase_out, float* am
         amplitude_division(amplitude, pair, n);
     else if (p->ampweight[1] != 0)
         amplitude_suppression(amplitude, pair, n, static_cast<float>(p->ampweight[1]));
-    apply_mask(amplitude, mask, n);
-    apply_mask(phase_out, mask, n);
-    if (p->amp_out)
+    if (phase)
+        apply_mask(phase, mask, n);
+    if (p->amp_out) {
+        apply_mask(amplitude, mask, n);
         host_store_real(
             amplitude, nullptr, p, 1, p->store_scale, nullptr, p->amp_out, 2 * a, 2 * b);
-    radians_to_degrees(phase_out, degrees, n);
-    if (p->amp_out)
+        mem_allocate(&degrees, n);
+        radians_to_degrees(phase, degrees, n);
         host_store_real(
             degrees, nullptr, p, 1, p->store_scale, nullptr, p->amp_out, 2 * a + 1, 2 * b);
+    }
     mem_free_level(level, 0);
 }
 

@@ -43,7 +43,8 @@ void radians_to_degrees(const float* in, float* out, int64_t n);
 // The displacement per unit of amplitude (microns) from menc or the encoding gradient.
 float displacement_scale(const inversion_params* p);
 
-// The harmonic step on one component's pair: phase into phase_out, the amplitude mask
+// The harmonic step on one component's pair: phase into phase_out (null when the caller
+// does not keep it; it is then worked out only for the amplitude output), the amplitude mask
 // applied to mask, displacement and amplitude/phase outputs, the amplitude copied into
 // amplitude_copy (when given and an amplitude weighting is on) before the pair is divided
 // by or suppressed to the amplitude.

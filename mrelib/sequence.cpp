@@ -1,8 +1,11 @@
 #include "mrelib/sequence.h"
 
 #include "mrelib/alloc.h"
+#include "mrelib/clones.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -36,6 +39,20 @@ float* outputOf(float** out, int64_t n)
     if (!*out)
         mem_allocate(out, n, 1);
     return *out;
+}
+
+// s / w, 0 where w is 0. A zero weight divides by +-1 instead and its quotient is masked
+// to 0: every lane divides without a trap and without a branch, so the loop runs in vector
+// lanes.
+QV_MRE_CLONES void weightedMean(const float* s, const float* w, float* o, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint32_t zero = w[i] == 0.0f ? ~0u : 0u;
+        // A zero weight (either sign) becomes +-1.
+        const float d = std::bit_cast<float>(std::bit_cast<uint32_t>(w[i]) | (zero & 0x3f800000u));
+        const float q = s[i] / d;
+        o[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(q) & ~zero);
+    }
 }
 
 } // namespace
@@ -247,14 +264,15 @@ const char* CALC_weighted_avg(
         n = r->vol_size;
     float* o = outputOf(out, n);
     const float* s = r->sum;
-    for (int i = 0; i < n; ++i) {
-        if (invert == 1)
-            o[i] = s[i] == 0.0f ? 0.0f : (w ? w[i] : N) / s[i];
-        else if (w)
-            o[i] = w[i] == 0.0f ? 0.0f : s[i] / w[i];
-        else
-            o[i] = e * s[i];
-    }
+    if (invert != 1 && w)
+        weightedMean(s, w, o, n);
+    else
+        for (int i = 0; i < n; ++i) {
+            if (invert == 1)
+                o[i] = s[i] == 0.0f ? 0.0f : (w ? w[i] : N) / s[i];
+            else
+                o[i] = e * s[i];
+        }
     if (free_flag)
         free_sequence(number);
     return nullptr;

@@ -36,7 +36,7 @@ TEST_F(PipelineSteps, PhaseOffsetFilterAgainstNumpyFft)
     struct Case {
         int a, b, n, h;
     };
-    // 5000 x 1 with 8 offsets runs through several 64 KiB blocks and a short last one.
+    // 5000 x 1 with 8 offsets runs through several blocks of pixels and a short last one.
     for (const Case c : { Case { 37, 5, 3, 1 }, Case { 37, 5, 4, 1 }, Case { 11, 3, 8, 3 },
              Case { 5000, 1, 8, 2 }, Case { 6, 7, 9, 0 } }) {
         const int64_t image = int64_t(c.a) * c.b;
@@ -209,6 +209,44 @@ TEST_F(PipelineSteps, HarmonicStep)
     const std::vector<float> amplitude { 400, 50, 0 };
     amplitude_suppression(amplitude.data(), big.data(), 3, 100.0f);
     EXPECT_EQ(big, (std::vector<float> { 100, 0, 0, 12.5f, 0, 0 }));
+}
+
+// A caller that keeps no phase: the amplitude output still carries the phase in degrees,
+// and the mask and the divided pair are those of a call that keeps it.
+TEST_F(PipelineSteps, HarmonicStepWithoutKeptPhase)
+{
+    const int nx = 5;
+    inversion_params p;
+    p.nx = nx;
+    p.ny = p.nz = 1;
+    p.amplitude_threshold = 2;
+    p.ampweight[0] = 1;
+    output_target amp;
+    amp.name = "amp";
+    amp.n_steps = 1;
+    // Amplitudes 5, 1 (below the threshold), 13, 2.5, 0; phases in four quadrants.
+    const std::vector<float> pair { 3, -1, -5, 1.5f, 0, 4, 0, -12, -2, 0 };
+    const Bytes mask { 1, 1, 1, 1, 0 };
+    for (const bool stored : { true, false }) {
+        p.amp_out = stored ? &amp : nullptr;
+        auto kept = pair, dropped = pair;
+        auto keptMask = mask, droppedMask = mask;
+        std::vector<float> phase(nx);
+        harmonic_step(&p, kept.data(), phase.data(), nullptr, keptMask.data(), 0, 1);
+        const std::vector<float> keptAmp
+            = stored ? host->output("amp")->values : std::vector<float> {};
+        harmonic_step(&p, dropped.data(), nullptr, nullptr, droppedMask.data(), 0, 1);
+        EXPECT_EQ(droppedMask, (Bytes { 1, 0, 1, 1, 0 })) << stored;
+        EXPECT_EQ(droppedMask, keptMask) << stored;
+        EXPECT_EQ(dropped, kept) << stored;
+        EXPECT_FLOAT_EQ(dropped[2], -5.0f / 13.0f);
+        if (stored) {
+            EXPECT_EQ(host->output("amp")->values, keptAmp);
+            EXPECT_NEAR(host->output("amp")->at(1, 2), std::atan2(-12.0, -5.0) * 57.29578, 1e-4);
+            EXPECT_NEAR(host->output("amp")->at(1, 3), std::atan2(-2.0, 1.5) * 57.29578, 1e-4);
+            EXPECT_EQ(host->output("amp")->at(1, 1), 0.0f); // below the threshold
+        }
+    }
 }
 
 TEST_F(PipelineSteps, DisplacementScale)

@@ -129,6 +129,34 @@ TEST_F(Sequences, AveragesAgainstNumpy)
     mem_free(&pairs, 1);
 }
 
+// Weighted averages where some weight sums are 0: exactly +0 there, whatever the sign of the
+// data sum, and the plain quotient everywhere else (eleven values: full vector lanes and a
+// tail).
+TEST_F(Sequences, WeightedAverageWithZeroWeights)
+{
+    const std::vector<float> d { -3.5f, 2.0f, -1.0f, 7.25f, 0.0f, -6.0f, 1e-30f, 5.0f, -2.5f,
+        9.0f, -4.0f };
+    const std::vector<float> w { 0.0f, 4.0f, 0.0f, 0.5f, 3.0f, 1e-20f, 0.0f, 2.0f, 0.0f, 3.0f,
+        0.25f };
+    const int n = int(d.size());
+    int sum = 0, weights = 0;
+    ASSERT_EQ(ADD_weighted_sum(&sum, d.data(), nullptr, n, 0, 0), nullptr);
+    ASSERT_EQ(ADD_weighted_sum(&weights, w.data(), nullptr, n, 0, 0), nullptr);
+    float* out = nullptr;
+    ASSERT_EQ(CALC_weighted_avg(&sum, weights, &out, n, 0, 1), nullptr);
+    for (int i = 0; i < n; ++i) {
+        if (w[size_t(i)] == 0.0f) {
+            EXPECT_EQ(out[i], 0.0f) << i;
+            EXPECT_FALSE(std::signbit(out[i])) << i;
+        } else {
+            EXPECT_EQ(out[i], d[size_t(i)] / w[size_t(i)]) << i;
+        }
+    }
+    EXPECT_EQ(out[5], -6e20f);
+    mem_free(&out, 1);
+    free_sequence(&weights);
+}
+
 TEST_F(Sequences, NumbersTableAndErrors)
 {
     const float one[2] = { 1.0f, 2.0f };
