@@ -138,6 +138,34 @@ void ensureBlock(int64_t n)
     g_blockCapacity = n;
 }
 
+// Copies wb consecutive complex values from src into column positions 0, pitch, 2 pitch,
+// ... of dst (complex elements).
+void gatherRun(const float* src, float* dst, int64_t wb, int64_t pitch)
+{
+    for (int64_t b = 0; b < wb; ++b) {
+        dst[2 * b * pitch] = src[2 * b];
+        dst[2 * b * pitch + 1] = src[2 * b + 1];
+    }
+}
+
+// The way back: wb values at column positions 0, pitch, ... of src into consecutive
+// complex values of dst, multiplied by *post when given.
+void scatterRun(const float* src, float* dst, int64_t wb, int64_t pitch, const float* post)
+{
+    if (post) {
+        const float s = *post;
+        for (int64_t b = 0; b < wb; ++b) {
+            dst[2 * b] = src[2 * b * pitch] * s;
+            dst[2 * b + 1] = src[2 * b * pitch + 1] * s;
+        }
+        return;
+    }
+    for (int64_t b = 0; b < wb; ++b) {
+        dst[2 * b] = src[2 * b * pitch];
+        dst[2 * b + 1] = src[2 * b * pitch + 1];
+    }
+}
+
 // Contiguous lines: `lines` transforms of n values, one after the other.
 void transformRows(float* data, int64_t n, int64_t lines, int sign)
 {
@@ -152,48 +180,50 @@ void transformRows(float* data, int64_t n, int64_t lines, int sign)
 // transformed there together and scattered back, so every transform reads contiguous
 // memory instead of striding by a power of two through the cache. A non-null `post`
 // multiplies every value by *post as it goes back (the backward scaling, without a pass
-// of its own).
+// of its own). With a `sink` the values go to the sink instead of back into the data,
+// as runs of consecutive volume indexes. Only the first `nonzero` values of every line are
+// read (the rest are zeros).
 void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int64_t outer,
-    int64_t outerStride, int sign, const float* post = nullptr)
+    int64_t outerStride, int sign, const float* post = nullptr,
+    qv::BackwardStream* sink = nullptr, int64_t nonzero = -1)
 {
     const int64_t pitch = n + kFftBlockPad;
     const int64_t w
         = std::clamp<int64_t>(kFftBlockKiB * 1024 / (n * 8), 1, std::max<int64_t>(inner, 1));
-    ensureBlock(w * pitch);
+    const int64_t filled = nonzero < 0 ? n : std::min(nonzero, n);
+    ensureBlock(w * pitch + (sink ? w : 0));
+    float* run = g_block + 2 * w * pitch; // one run of a sink's values
     for (int64_t o = 0; o < outer; ++o) {
         float* base = data + 2 * o * outerStride;
         for (int64_t x0 = 0; x0 < inner; x0 += w) {
             const int64_t wb = std::min(w, inner - x0);
-            for (int64_t k = 0; k < n; ++k) {
-                const float* src = base + 2 * (k * stride + x0);
-                for (int64_t b = 0; b < wb; ++b) {
-                    g_block[2 * (b * pitch + k)] = src[2 * b];
-                    g_block[2 * (b * pitch + k) + 1] = src[2 * b + 1];
-                }
-            }
+            for (int64_t k = 0; k < filled; ++k)
+                gatherRun(base + 2 * (k * stride + x0), g_block + 2 * k, wb, pitch);
+            for (int64_t b = 0; b < wb && filled < n; ++b)
+                std::memset(g_block + 2 * (b * pitch + filled), 0,
+                    sizeof(float) * size_t(2 * (n - filled)));
             fftwf_iodim64 dim { n, 1, 1 };
             fftwf_iodim64 loop { wb, pitch, pitch };
             complexTransform(g_block, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
-            if (post) {
-                const float s = *post;
-                for (int64_t k = 0; k < n; ++k) {
-                    float* dst = base + 2 * (k * stride + x0);
-                    for (int64_t b = 0; b < wb; ++b) {
-                        dst[2 * b] = g_block[2 * (b * pitch + k)] * s;
-                        dst[2 * b + 1] = g_block[2 * (b * pitch + k) + 1] * s;
-                    }
-                }
-                continue;
-            }
             for (int64_t k = 0; k < n; ++k) {
-                float* dst = base + 2 * (k * stride + x0);
-                for (int64_t b = 0; b < wb; ++b) {
-                    dst[2 * b] = g_block[2 * (b * pitch + k)];
-                    dst[2 * b + 1] = g_block[2 * (b * pitch + k) + 1];
-                }
+                const int64_t at = o * outerStride + k * stride + x0;
+                float* dst = sink ? run : data + 2 * at;
+                scatterRun(g_block + 2 * k, dst, wb, pitch, post);
+                if (sink)
+                    sink->take(at, wb, run);
             }
         }
     }
+}
+
+// The backward scaling of a transform over axes of these lengths (1: not transformed).
+float backwardFactor(int64_t ex, int64_t ey, int64_t ez)
+{
+    double s = 1.0;
+    for (int64_t n : { ex, ey, ez })
+        if (n > 1)
+            s *= scaleOf(n);
+    return static_cast<float>(s);
 }
 
 // Transforms the listed axes of an (ex, ey, ez) volume: x as contiguous rows, y and z
@@ -210,15 +240,8 @@ void transformAxes(float* data, int64_t ex, int64_t ey, int64_t ez, bool tx, boo
     const int64_t rows = zeroAxis == 1 ? ey / 2 + 1 : ey;
     const int64_t planes = zeroAxis == 2 ? ez / 2 + 1 : ez;
     const bool doX = tx && ex > 1, doY = ty && ey > 1, doZ = tz && ez > 1;
-    double s = 1.0;
-    if (doX)
-        s *= scaleOf(ex);
-    if (doY)
-        s *= scaleOf(ey);
-    if (doZ)
-        s *= scaleOf(ez);
-    const float factor = static_cast<float>(s);
-    bool scaled = sign > 0 || s == 1.0;
+    const float factor = backwardFactor(doX ? ex : 1, doY ? ey : 1, doZ ? ez : 1);
+    bool scaled = sign > 0 || factor == 1.0f;
     // The scaling rides on the last axis's scatter when that axis runs through blocks
     // over every line of the volume.
     const float* postZ = !scaled && doZ && ex * ey > 1 ? &factor : nullptr;
@@ -297,10 +320,57 @@ void GENERAL_cvfft_3d(float* data, int nx, int ny, int nz, int dir)
     BASE_cvfft_3d(data, nx, ny, nz, dir > 0 ? 1 : -1);
 }
 
-void cvfft_3d_backward_half_zero(float* data, int nx, int ny, int nz, int axis)
+void cvfft_3d_backward_streamed(float* work, int nx, int ny, int nz, int axis, qv::BackwardStream& s)
 {
-    transformAxes(data, extent(nx), extent(ny), extent(nz), nx > 1, ny > 1, nz > 1, -1,
-        axis == 1 || axis == 2 ? axis : -1);
+    const int64_t ex = extent(nx), ey = extent(ny), ez = extent(nz);
+    if (!work || ex == 0 || ey == 0 || ez == 0)
+        return;
+    const bool doX = nx > 1, doY = ny > 1, doZ = nz > 1;
+    const int zeroAxis = axis == 1 || axis == 2 ? axis : -1;
+    const int64_t rows = zeroAxis == 1 ? ey / 2 + 1 : ey;
+    const int64_t planes = zeroAxis == 2 ? ez / 2 + 1 : ez;
+    const int64_t planeSize = ex * ey;
+    if (!doX || !doY) {
+        // Lines along one axis only, or a transform without y: the whole spectrum, the
+        // whole transform, then every value.
+        for (int64_t z = 0; z < ez; ++z)
+            for (int64_t y = 0; y < ey; ++y) {
+                float* row = work + 2 * (z * planeSize + y * ex);
+                if (y < rows && z < planes)
+                    s.fill(y, z, row);
+                else
+                    std::memset(row, 0, sizeof(float) * size_t(2 * ex));
+            }
+        transformAxes(work, ex, ey, ez, doX, doY, doZ, -1, zeroAxis);
+        s.take(0, ez * planeSize, work);
+        return;
+    }
+    const float factor = backwardFactor(ex, ey, doZ ? ez : 1);
+    // Rows are filled and transformed along x a cache's worth at a time, then the plane
+    // along y. A batch never holds a single row: one line takes another FFTW plan than a
+    // loop of lines, whose results differ in the last bits.
+    const int64_t batch = std::max<int64_t>(2, kFftBlockKiB * 1024 / (ex * 8));
+    for (int64_t z = 0; z < planes; ++z) {
+        float* plane = work + 2 * z * planeSize;
+        for (int64_t y0 = 0; y0 < rows;) {
+            int64_t y1 = std::min(rows, y0 + batch);
+            if (rows - y1 == 1)
+                y1 = rows;
+            for (int64_t y = y0; y < y1; ++y)
+                s.fill(y, z, plane + 2 * y * ex);
+            transformRows(plane + 2 * y0 * ex, ex, y1 - y0, -1);
+            y0 = y1;
+        }
+        if (rows < ey)
+            std::memset(plane + 2 * rows * ex, 0, sizeof(float) * size_t(2 * (ey - rows) * ex));
+        // Without z, the plane goes to the stream whole once transformed: the y blocks'
+        // runs are too short to hand over one by one.
+        transformStrided(plane, ey, ex, ex, 1, 0, -1, doZ ? nullptr : &factor);
+        if (!doZ)
+            s.take(z * planeSize, planeSize, plane);
+    }
+    if (doZ)
+        transformStrided(work, ez, planeSize, planeSize, 1, 0, -1, &factor, &s, planes);
 }
 
 void cvfft_3d_yonly_flip(float* data, int nx, int ny, int nz, int sign)

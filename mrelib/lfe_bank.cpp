@@ -1,6 +1,7 @@
 #include "mrelib/lfe_bank.h"
 
 #include "mrelib/alloc.h"
+#include "mrelib/clones.h"
 #include "mrelib/fft.h"
 #include "mrelib/progress.h"
 
@@ -133,19 +134,68 @@ void zeroOutputs(float* frequency, float* certainty, int64_t n)
         std::memset(certainty, 0, sizeof(float) * size_t(n));
 }
 
-// out[k] = sum over the nf filtered copies of |copy[k]|; nf fixed so that the loop
-// vectorises (single precision: the magnitudes agree with double ones to rounding).
-template <int nf> void sumMagnitudes(const float* copies, float* out, int64_t n)
+// out[k] (+)= |v[k]| over count complex values: the magnitudes of a band's filtered copies
+// summed in the order of the filters (the first one stored, as 0 + m = m).
+QV_MRE_CLONES void addMagnitudes(const float* v, float* out, int64_t count, bool first)
 {
-    for (int64_t k = 0; k < n; ++k) {
-        float m = 0.0f;
-        for (int f = 0; f < nf; ++f) {
-            const float re = copies[2 * n * f + 2 * k], im = copies[2 * n * f + 2 * k + 1];
-            m += std::sqrt(re * re + im * im);
-        }
-        out[k] = m;
+    if (first) {
+        for (int64_t k = 0; k < count; ++k)
+            out[k] = std::sqrt(v[2 * k] * v[2 * k] + v[2 * k + 1] * v[2 * k + 1]);
+        return;
     }
+    for (int64_t k = 0; k < count; ++k)
+        out[k] += std::sqrt(v[2 * k] * v[2 * k] + v[2 * k + 1] * v[2 * k + 1]);
 }
+
+// One filter of a band: the image's spectrum times the filter (its quadrant table
+// mirrored, 0 on the one-sided axis's negative half) row by row into the inverse
+// transform, whose magnitudes are added into the band image.
+class FilteredMagnitude final : public qv::BackwardStream {
+public:
+    FilteredMagnitude(
+        const float* spectrum, const float* quadrantTable, const Geometry& g, int axis, float* band)
+        : spectrum_(spectrum)
+        , table_(quadrantTable)
+        , g_(g)
+        , axis_(axis)
+        , band_(band)
+    {
+    }
+    void setFirst(bool first) { first_ = first; }
+
+    void fill(int64_t y, int64_t z, float* c) override
+    {
+        const int64_t nx = g_.n[0], ny = g_.n[1], nz = g_.n[2];
+        const float* s = spectrum_ + 2 * (z * ny + y) * nx;
+        const float* qr = table_
+            + (quadrant(z, nz) * g_.quadrantSize(1) + quadrant(y, ny)) * g_.quadrantSize(0);
+        const int64_t xEnd = axis_ == 0 ? nx / 2 + 1 : nx;
+        for (int64_t x = 0; x < nx / 2 + 1 && x < nx; ++x) {
+            c[2 * x] = s[2 * x] * qr[x];
+            c[2 * x + 1] = s[2 * x + 1] * qr[x];
+        }
+        for (int64_t x = nx / 2 + 1; x < xEnd; ++x) {
+            const float h = qr[nx - x];
+            c[2 * x] = s[2 * x] * h;
+            c[2 * x + 1] = s[2 * x + 1] * h;
+        }
+        if (xEnd < nx)
+            std::memset(c + 2 * xEnd, 0, sizeof(float) * size_t(2 * (nx - xEnd)));
+    }
+
+    void take(int64_t first, int64_t count, const float* values) override
+    {
+        addMagnitudes(values, band_ + first, count, first_);
+    }
+
+private:
+    const float* spectrum_;
+    const float* table_;
+    const Geometry& g_;
+    int axis_;
+    float* band_;
+    bool first_ = true;
+};
 
 struct BankSetup {
     const FilterShape* shapes;
@@ -180,7 +230,7 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
     double* logRho2 = nullptr;
     float* weights = nullptr;
     float* values = nullptr;
-    float* copies = nullptr;
+    float* work = nullptr;
     qv::LevelScope outer;
     mem_allocate(&bands, nb);
     mem_allocate(&stack, n * nb);
@@ -193,7 +243,7 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
         mem_allocate(&logRho2, qn);
         mem_allocate(&weights, qn * b.nf);
         mem_allocate(&values, qn * b.nf);
-        mem_allocate(&copies, 2 * n * b.nf);
+        mem_allocate(&work, 2 * n);
         int64_t i = 0;
         for (int64_t jz = 0; jz < qz; ++jz)
             for (int64_t jy = 0; jy < qy; ++jy)
@@ -227,47 +277,11 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
                     values[f * qn + k] = weights[f * qn + k] * l;
             }
             for (int f = 0; f < b.nf; ++f) {
-                const int axis = b.shapes[f].oneSidedAxis;
-                const float* qv = values + f * qn;
-                float* c = copies + 2 * n * f;
-                const int64_t nx = g.n[0], ny = g.n[1], nz = g.n[2];
-                const float* s = image;
-                for (int64_t z = 0; z < nz; ++z) {
-                    const bool zNeg = axis == 2 && z > nz / 2;
-                    const int64_t qzi = quadrant(z, nz);
-                    for (int64_t y = 0; y < ny; ++y, s += 2 * nx, c += 2 * nx) {
-                        if (zNeg || (axis == 1 && y > ny / 2)) {
-                            std::memset(c, 0, sizeof(float) * size_t(2 * nx));
-                            continue;
-                        }
-                        const float* qr = qv + (qzi * qy + quadrant(y, ny)) * qx;
-                        const int64_t xEnd = axis == 0 ? nx / 2 + 1 : nx;
-                        for (int64_t x = 0; x < nx / 2 + 1 && x < nx; ++x) {
-                            c[2 * x] = s[2 * x] * qr[x];
-                            c[2 * x + 1] = s[2 * x + 1] * qr[x];
-                        }
-                        for (int64_t x = nx / 2 + 1; x < xEnd; ++x) {
-                            const float h = qr[nx - x];
-                            c[2 * x] = s[2 * x] * h;
-                            c[2 * x + 1] = s[2 * x + 1] * h;
-                        }
-                        if (xEnd < nx)
-                            std::memset(c + 2 * xEnd, 0, sizeof(float) * size_t(2 * (nx - xEnd)));
-                    }
-                }
                 // The rows or planes on the filter's zero side stay zero.
-                cvfft_3d_backward_half_zero(copies + 2 * n * f, tx, ty, tz, axis);
-            }
-            switch (b.nf) {
-            case 1:
-                sumMagnitudes<1>(copies, bands[band], n);
-                break;
-            case 2:
-                sumMagnitudes<2>(copies, bands[band], n);
-                break;
-            default:
-                sumMagnitudes<3>(copies, bands[band], n);
-                break;
+                const int axis = b.shapes[f].oneSidedAxis;
+                FilteredMagnitude stream(image, values + f * qn, g, axis, bands[band]);
+                stream.setFirst(f == 0);
+                cvfft_3d_backward_streamed(work, tx, ty, tz, axis, stream);
             }
         }
     }
