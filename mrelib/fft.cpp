@@ -4,6 +4,7 @@
 #include "mrelib/host.h"
 
 #include <fftw3.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -138,31 +139,73 @@ void ensureBlock(int64_t n)
     g_blockCapacity = n;
 }
 
-// Copies wb consecutive complex values from src into column positions 0, pitch, 2 pitch,
-// ... of dst (complex elements).
-void gatherRun(const float* src, float* dst, int64_t wb, int64_t pitch)
+// dst[b * dstStride + k] = src[k * srcStride + b] (* s) for k < kn, b < bn, complex
+// elements, one value at a time.
+template <bool scaled>
+void transposePlain(const float* src, int64_t srcStride, float* dst, int64_t dstStride,
+    int64_t k0, int64_t kn, int64_t b0, int64_t bn, float s)
 {
-    for (int64_t b = 0; b < wb; ++b) {
-        dst[2 * b * pitch] = src[2 * b];
-        dst[2 * b * pitch + 1] = src[2 * b + 1];
-    }
+    for (int64_t k = k0; k < kn; ++k)
+        for (int64_t b = b0; b < bn; ++b) {
+            const float* from = src + 2 * (k * srcStride + b);
+            float* to = dst + 2 * (b * dstStride + k);
+            to[0] = scaled ? from[0] * s : from[0];
+            to[1] = scaled ? from[1] * s : from[1];
+        }
 }
 
-// The way back: wb values at column positions 0, pitch, ... of src into consecutive
-// complex values of dst, multiplied by *post when given.
-void scatterRun(const float* src, float* dst, int64_t wb, int64_t pitch, const float* post)
+// The same in tiles of four by four values: a complex value moves as one 64-bit lane, and
+// the scaling is the same single multiplication per float.
+template <bool scaled>
+__attribute__((target("avx2"))) void transposeTiles(const float* src, int64_t srcStride,
+    float* dst, int64_t dstStride, int64_t kn, int64_t bn, float s)
 {
-    if (post) {
-        const float s = *post;
-        for (int64_t b = 0; b < wb; ++b) {
-            dst[2 * b] = src[2 * b * pitch] * s;
-            dst[2 * b + 1] = src[2 * b * pitch + 1] * s;
+    const __m256 sv = _mm256_set1_ps(s);
+    int64_t k = 0;
+    for (; k + 4 <= kn; k += 4) {
+        const float* s0 = src + 2 * k * srcStride;
+        const float* s1 = s0 + 2 * srcStride;
+        const float* s2 = s1 + 2 * srcStride;
+        const float* s3 = s2 + 2 * srcStride;
+        int64_t b = 0;
+        for (; b + 4 <= bn; b += 4) {
+            const __m256d r0 = _mm256_loadu_pd(reinterpret_cast<const double*>(s0 + 2 * b));
+            const __m256d r1 = _mm256_loadu_pd(reinterpret_cast<const double*>(s1 + 2 * b));
+            const __m256d r2 = _mm256_loadu_pd(reinterpret_cast<const double*>(s2 + 2 * b));
+            const __m256d r3 = _mm256_loadu_pd(reinterpret_cast<const double*>(s3 + 2 * b));
+            const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
+            const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
+            const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
+            const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
+            __m256d o[4] = { _mm256_permute2f128_pd(t0, t2, 0x20),
+                _mm256_permute2f128_pd(t1, t3, 0x20), _mm256_permute2f128_pd(t0, t2, 0x31),
+                _mm256_permute2f128_pd(t1, t3, 0x31) };
+            for (int i = 0; i < 4; ++i) {
+                if constexpr (scaled)
+                    o[i] = _mm256_castps_pd(_mm256_mul_ps(_mm256_castpd_ps(o[i]), sv));
+                _mm256_storeu_pd(reinterpret_cast<double*>(dst + 2 * ((b + i) * dstStride + k)), o[i]);
+            }
         }
-        return;
+        transposePlain<scaled>(src, srcStride, dst, dstStride, k, k + 4, b, bn, s);
     }
-    for (int64_t b = 0; b < wb; ++b) {
-        dst[2 * b] = src[2 * b * pitch];
-        dst[2 * b + 1] = src[2 * b * pitch + 1];
+    transposePlain<scaled>(src, srcStride, dst, dstStride, k, kn, 0, bn, s);
+}
+
+// dst[b * dstStride + k] = src[k * srcStride + b] for k < kn, b < bn (complex elements),
+// multiplied by *post when given.
+void transposeBlock(const float* src, int64_t srcStride, float* dst, int64_t dstStride,
+    int64_t kn, int64_t bn, const float* post)
+{
+    static const bool tiles = __builtin_cpu_supports("avx2");
+    if (tiles) {
+        if (post)
+            transposeTiles<true>(src, srcStride, dst, dstStride, kn, bn, *post);
+        else
+            transposeTiles<false>(src, srcStride, dst, dstStride, kn, bn, 1.0f);
+    } else if (post) {
+        transposePlain<true>(src, srcStride, dst, dstStride, 0, kn, 0, bn, *post);
+    } else {
+        transposePlain<false>(src, srcStride, dst, dstStride, 0, kn, 0, bn, 1.0f);
     }
 }
 
@@ -191,26 +234,30 @@ void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int
     const int64_t w
         = std::clamp<int64_t>(kFftBlockKiB * 1024 / (n * 8), 1, std::max<int64_t>(inner, 1));
     const int64_t filled = nonzero < 0 ? n : std::min(nonzero, n);
-    ensureBlock(w * pitch + (sink ? w : 0));
-    float* run = g_block + 2 * w * pitch; // one run of a sink's values
+    // A sink's values go through kRuns runs of w values.
+    constexpr int64_t kRuns = 4;
+    ensureBlock(w * pitch + (sink ? kRuns * w : 0));
+    float* runs = g_block + 2 * w * pitch;
     for (int64_t o = 0; o < outer; ++o) {
         float* base = data + 2 * o * outerStride;
         for (int64_t x0 = 0; x0 < inner; x0 += w) {
             const int64_t wb = std::min(w, inner - x0);
-            for (int64_t k = 0; k < filled; ++k)
-                gatherRun(base + 2 * (k * stride + x0), g_block + 2 * k, wb, pitch);
+            transposeBlock(base + 2 * x0, stride, g_block, pitch, filled, wb, nullptr);
             for (int64_t b = 0; b < wb && filled < n; ++b)
                 std::memset(g_block + 2 * (b * pitch + filled), 0,
                     sizeof(float) * size_t(2 * (n - filled)));
             fftwf_iodim64 dim { n, 1, 1 };
             fftwf_iodim64 loop { wb, pitch, pitch };
             complexTransform(g_block, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
-            for (int64_t k = 0; k < n; ++k) {
-                const int64_t at = o * outerStride + k * stride + x0;
-                float* dst = sink ? run : data + 2 * at;
-                scatterRun(g_block + 2 * k, dst, wb, pitch, post);
-                if (sink)
-                    sink->take(at, wb, run);
+            if (!sink) {
+                transposeBlock(g_block, pitch, base + 2 * x0, stride, wb, n, post);
+                continue;
+            }
+            for (int64_t k0 = 0; k0 < n; k0 += kRuns) {
+                const int64_t kb = std::min(kRuns, n - k0);
+                transposeBlock(g_block + 2 * k0, pitch, runs, w, wb, kb, post);
+                for (int64_t k = 0; k < kb; ++k)
+                    sink->take(o * outerStride + (k0 + k) * stride + x0, wb, runs + 2 * k * w);
             }
         }
     }
