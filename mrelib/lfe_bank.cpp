@@ -147,6 +147,26 @@ QV_MRE_CLONES void addMagnitudes(const float* v, float* out, int64_t count, bool
         out[k] += std::sqrt(v[2 * k] * v[2 * k] + v[2 * k + 1] * v[2 * k + 1]);
 }
 
+// c = s times the filter row: quadrant row qr over x <= nx/2, mirrored above (0 there
+// when one-sided along x); complex s and c.
+QV_MRE_CLONES void filterRow(const float* s, const float* qr, float* c, int64_t nx, bool oneSided)
+{
+    const int64_t half = std::min(nx / 2 + 1, nx);
+    for (int64_t x = 0; x < half; ++x) {
+        c[2 * x] = s[2 * x] * qr[x];
+        c[2 * x + 1] = s[2 * x + 1] * qr[x];
+    }
+    if (oneSided) {
+        std::memset(c + 2 * half, 0, sizeof(float) * size_t(2 * (nx - half)));
+        return;
+    }
+    for (int64_t x = half; x < nx; ++x) {
+        const float h = qr[nx - x];
+        c[2 * x] = s[2 * x] * h;
+        c[2 * x + 1] = s[2 * x + 1] * h;
+    }
+}
+
 // One filter of a band: the image's spectrum times the filter (its quadrant table
 // mirrored, 0 on the one-sided axis's negative half) row by row into the inverse
 // transform, whose magnitudes are added into the band image.
@@ -169,18 +189,7 @@ public:
         const float* s = spectrum_ + 2 * (z * ny + y) * nx;
         const float* qr = table_
             + (quadrant(z, nz) * g_.quadrantSize(1) + quadrant(y, ny)) * g_.quadrantSize(0);
-        const int64_t xEnd = axis_ == 0 ? nx / 2 + 1 : nx;
-        for (int64_t x = 0; x < nx / 2 + 1 && x < nx; ++x) {
-            c[2 * x] = s[2 * x] * qr[x];
-            c[2 * x + 1] = s[2 * x + 1] * qr[x];
-        }
-        for (int64_t x = nx / 2 + 1; x < xEnd; ++x) {
-            const float h = qr[nx - x];
-            c[2 * x] = s[2 * x] * h;
-            c[2 * x + 1] = s[2 * x + 1] * h;
-        }
-        if (xEnd < nx)
-            std::memset(c + 2 * xEnd, 0, sizeof(float) * size_t(2 * (nx - xEnd)));
+        filterRow(s, qr, c, nx, axis_ == 0);
     }
 
     void take(int64_t first, int64_t count, const float* values) override
@@ -359,7 +368,7 @@ void real_to_complex(float* buffer, int64_t n)
     }
 }
 
-void lfe_band_estimate(
+QV_MRE_CLONES void lfe_band_estimate(
     float* const* bands, float* frequency, float* certainty, int64_t n, int nb, float f0, float s)
 {
     if (!bands || !frequency || !certainty || n <= 0)
