@@ -230,7 +230,9 @@ void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int
     int64_t outerStride, int sign, const float* post = nullptr,
     qv::BackwardStream* sink = nullptr, int64_t nonzero = -1)
 {
-    const int64_t pitch = n + kFftBlockPad;
+    // An even pitch keeps every line 16-byte aligned, which FFTW's vector code needs: a
+    // 25-point loop at pitch 33 took 1.6x as long as at pitch 34, with the same results.
+    const int64_t pitch = n + kFftBlockPad + (n & 1);
     const int64_t w
         = std::clamp<int64_t>(kFftBlockKiB * 1024 / (n * 8), 1, std::max<int64_t>(inner, 1));
     const int64_t filled = nonzero < 0 ? n : std::min(nonzero, n);
