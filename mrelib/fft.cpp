@@ -22,6 +22,13 @@ constexpr int64_t kFftBlockKiB = 32;
 // 128 or 256 values at a power-of-two pitch all fall into 2-4 sets of the cache, so the
 // gathers and scatters evicted each other (a 128 x 128 x 32 LFE took 12 % longer).
 constexpr int64_t kFftBlockPad = 8;
+// Panels (lines side by side) are w lines wide, a multiple of four, and their rows this
+// many values longer, so rows stay 32-byte aligned without a power-of-two pitch.
+constexpr int64_t kPanelPad = 4;
+int64_t panelWidth(int64_t n)
+{
+    return std::max<int64_t>(4, kFftBlockKiB * 1024 / (n * 8) / 4 * 4);
+}
 } // namespace
 
 namespace {
@@ -217,6 +224,77 @@ void transformRows(float* data, int64_t n, int64_t lines, int sign)
     complexTransform(data, 1, &dim, lines > 1 ? 1 : 0, &loop, sign);
 }
 
+// Lines of length n run as panels (below) where FFTW's plan for them is one vector
+// codelet over neighbouring lines: as fast as over transposed rows or faster (25 points
+// 1.6x), with no transposition, and the same results, as the codelet computes every line
+// alike. Other lengths (80, 256: split and buffered plans, 2-3x slower as panels) keep the
+// transposed rows. Decided once per length and direction from the plan FFTW makes.
+bool panelsPay(int64_t n, int sign)
+{
+    static std::map<std::pair<int64_t, int>, bool> known;
+    const auto key = std::make_pair(n, sign > 0 ? 1 : -1);
+    if (auto it = known.find(key); it != known.end())
+        return it->second;
+    const int64_t w = panelWidth(n), pitch = w + kPanelPad;
+    auto* scratch = static_cast<fftwf_complex*>(fft_malloc(n * pitch * 8));
+    fftwf_iodim64 dim { n, pitch, pitch };
+    fftwf_iodim64 loop { w, 1, 1 };
+    // Planning by estimate does not touch the data.
+    fftwf_plan plan = fftwf_plan_guru64_dft(1, &dim, 1, &loop, scratch, scratch,
+        sign > 0 ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_ESTIMATE);
+    bool direct = false;
+    if (plan) {
+        char* text = fftwf_sprint_plan(plan);
+        direct = text && std::strncmp(text, "(dft-direct-", 12) == 0;
+        std::free(text);
+        fftwf_destroy_plan(plan);
+    }
+    qv::fft_free(scratch);
+    known.emplace(key, direct);
+    return direct;
+}
+
+// The strided transform over panels: w neighbouring lines copied row by row (element k
+// of every line in row k, rows kPanelPad values longer than w) and transformed there by
+// one plan that runs along the rows' neighbours.
+void transformPanels(float* data, int64_t n, int64_t stride, int64_t inner, int64_t outer,
+    int64_t outerStride, int sign, const float* post, qv::BackwardStream* sink, int64_t nonzero)
+{
+    const int64_t w = std::min(panelWidth(n), inner);
+    const int64_t pitch = w + kPanelPad;
+    const int64_t filled = nonzero < 0 ? n : std::min(nonzero, n);
+    ensureBlock(n * pitch);
+    float* panel = g_block;
+    if (filled < n)
+        std::memset(panel + 2 * filled * pitch, 0, sizeof(float) * size_t(2 * (n - filled) * pitch));
+    for (int64_t o = 0; o < outer; ++o) {
+        float* base = data + 2 * o * outerStride;
+        for (int64_t x0 = 0; x0 < inner; x0 += w) {
+            const int64_t wb = std::min(w, inner - x0);
+            for (int64_t k = 0; k < filled; ++k)
+                std::memcpy(panel + 2 * k * pitch, base + 2 * (k * stride + x0),
+                    sizeof(float) * size_t(2 * wb));
+            fftwf_iodim64 dim { n, pitch, pitch };
+            fftwf_iodim64 loop { wb, 1, 1 };
+            complexTransform(panel, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
+            for (int64_t k = 0; k < n; ++k) {
+                float* row = panel + 2 * k * pitch;
+                const int64_t at = o * outerStride + k * stride + x0;
+                float* dst = sink ? row : data + 2 * at;
+                if (post) {
+                    const float f = *post;
+                    for (int64_t i = 0; i < 2 * wb; ++i)
+                        dst[i] = row[i] * f;
+                } else if (!sink) {
+                    std::memcpy(dst, row, sizeof(float) * size_t(2 * wb));
+                }
+                if (sink)
+                    sink->take(at, wb, row);
+            }
+        }
+    }
+}
+
 // Transforms lines of n values at stride `stride` (complex elements). The lines start at
 // the `inner` consecutive positions of each of `outer` blocks `outerStride` apart. Blocks
 // of w lines are gathered into a buffer of rows kFftBlockPad apart (kFftBlockKiB),
@@ -230,6 +308,10 @@ void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int
     int64_t outerStride, int sign, const float* post = nullptr,
     qv::BackwardStream* sink = nullptr, int64_t nonzero = -1)
 {
+    if (n > 1 && inner >= 4 && panelsPay(n, sign)) {
+        transformPanels(data, n, stride, inner, outer, outerStride, sign, post, sink, nonzero);
+        return;
+    }
     // An even pitch keeps every line 16-byte aligned, which FFTW's vector code needs: a
     // 25-point loop at pitch 33 took 1.6x as long as at pitch 34, with the same results.
     const int64_t pitch = n + kFftBlockPad + (n & 1);
