@@ -265,8 +265,6 @@ void transformPanels(float* data, int64_t n, int64_t stride, int64_t inner, int6
     const int64_t filled = nonzero < 0 ? n : std::min(nonzero, n);
     ensureBlock(n * pitch);
     float* panel = g_block;
-    if (filled < n)
-        std::memset(panel + 2 * filled * pitch, 0, sizeof(float) * size_t(2 * (n - filled) * pitch));
     for (int64_t o = 0; o < outer; ++o) {
         float* base = data + 2 * o * outerStride;
         for (int64_t x0 = 0; x0 < inner; x0 += w) {
@@ -274,6 +272,9 @@ void transformPanels(float* data, int64_t n, int64_t stride, int64_t inner, int6
             for (int64_t k = 0; k < filled; ++k)
                 std::memcpy(panel + 2 * k * pitch, base + 2 * (k * stride + x0),
                     sizeof(float) * size_t(2 * wb));
+            // The previous panel's transform wrote into the rows of zeros too.
+            for (int64_t k = filled; k < n; ++k)
+                std::memset(panel + 2 * k * pitch, 0, sizeof(float) * size_t(2 * wb));
             fftwf_iodim64 dim { n, pitch, pitch };
             fftwf_iodim64 loop { wb, 1, 1 };
             complexTransform(panel, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
