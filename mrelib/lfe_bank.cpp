@@ -368,6 +368,29 @@ void real_to_complex(float* buffer, int64_t n)
     }
 }
 
+namespace {
+// One band pair's terms of a block of the estimate: num += g B_i B_(i+1), den += B_i^2.
+QV_MRE_CLONES [[gnu::noinline]] void pairSums(const float* __restrict bi,
+    const float* __restrict bj, float g, float* __restrict num, float* __restrict den, int64_t m)
+{
+    for (int64_t k = 0; k < m; ++k) {
+        num[k] += g * bi[k] * bj[k];
+        den[k] += bi[k] * bi[k];
+    }
+}
+
+// v += (g B_(i+1) - F B_i)^2.
+QV_MRE_CLONES [[gnu::noinline]] void pairSpread(const float* __restrict bi,
+    const float* __restrict bj, float g, const float* __restrict fr, float* __restrict v,
+    int64_t m)
+{
+    for (int64_t k = 0; k < m; ++k) {
+        const float d = g * bj[k] - fr[k] * bi[k];
+        v[k] += d * d;
+    }
+}
+} // namespace
+
 QV_MRE_CLONES void lfe_band_estimate(
     float* const* bands, float* frequency, float* certainty, int64_t n, int nb, float f0, float s)
 {
@@ -381,7 +404,7 @@ QV_MRE_CLONES void lfe_band_estimate(
     // Blocks of samples, band-major inside a block so that the loops vectorise; each
     // sample's sums still run in order of increasing i.
     constexpr int64_t kBlock = 256;
-    float num[kBlock], den[kBlock], v[kBlock];
+    alignas(32) float num[kBlock], den[kBlock], v[kBlock];
     for (int64_t k0 = 0; k0 < n; k0 += kBlock) {
         const int64_t m = std::min(kBlock, n - k0);
         for (int64_t k = 0; k < m; ++k)
@@ -389,26 +412,14 @@ QV_MRE_CLONES void lfe_band_estimate(
         // The per-pair estimates g_i Q_i weighted by B_i^2, written without the ratio
         // Q_i = B_(i+1)/B_i so that a zero band adds nothing instead of 0 * inf.
         float g = f0 * s;
-        for (int i = 0; i + 1 < nb; ++i, g *= r) {
-            const float* bi = bands[i] + k0;
-            const float* bj = bands[i + 1] + k0;
-            for (int64_t k = 0; k < m; ++k) {
-                num[k] += g * bi[k] * bj[k];
-                den[k] += bi[k] * bi[k];
-            }
-        }
+        for (int i = 0; i + 1 < nb; ++i, g *= r)
+            pairSums(bands[i] + k0, bands[i + 1] + k0, g, num, den, m);
         float* fr = frequency + k0;
         for (int64_t k = 0; k < m; ++k)
             fr[k] = (den[k] > 0.0f && num[k] > 0.0f) ? num[k] / den[k] : 0.0f;
         g = f0 * s;
-        for (int i = 0; i + 1 < nb; ++i, g *= r) {
-            const float* bi = bands[i] + k0;
-            const float* bj = bands[i + 1] + k0;
-            for (int64_t k = 0; k < m; ++k) {
-                const float d = g * bj[k] - fr[k] * bi[k];
-                v[k] += d * d;
-            }
-        }
+        for (int i = 0; i + 1 < nb; ++i, g *= r)
+            pairSpread(bands[i] + k0, bands[i + 1] + k0, g, fr, v, m);
         float* ce = certainty + k0;
         for (int64_t k = 0; k < m; ++k) {
             if (!(fr[k] > 0.0f)) {
