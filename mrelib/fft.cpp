@@ -493,11 +493,10 @@ void cvfft_3d_backward_streamed(float* work, int nx, int ny, int nz, int axis, q
             transformRows(plane + 2 * y0 * ex, ex, y1 - y0, -1);
             y0 = y1;
         }
-        if (rows < ey)
-            std::memset(plane + 2 * rows * ex, 0, sizeof(float) * size_t(2 * (ey - rows) * ex));
+        // The rows of zeros are not written: the y transform reads the first `rows` only.
         // Without z, the plane goes to the stream whole once transformed: the y blocks'
         // runs are too short to hand over one by one.
-        transformStrided(plane, ey, ex, ex, 1, 0, -1, doZ ? nullptr : &factor);
+        transformStrided(plane, ey, ex, ex, 1, 0, -1, doZ ? nullptr : &factor, nullptr, rows);
         if (!doZ)
             s.take(z * planeSize, planeSize, plane);
     }
