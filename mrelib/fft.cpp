@@ -149,8 +149,8 @@ void ensureBlock(int64_t n)
 // dst[b * dstStride + k] = src[k * srcStride + b] (* s) for k < kn, b < bn, complex
 // elements, one value at a time.
 template <bool scaled>
-void transposePlain(const float* src, int64_t srcStride, float* dst, int64_t dstStride,
-    int64_t k0, int64_t kn, int64_t b0, int64_t bn, float s)
+void transposePlain(const float* src, int64_t srcStride, float* dst, int64_t dstStride, int64_t k0,
+    int64_t kn, int64_t b0, int64_t bn, float s)
 {
     for (int64_t k = k0; k < kn; ++k)
         for (int64_t b = b0; b < bn; ++b) {
@@ -164,8 +164,8 @@ void transposePlain(const float* src, int64_t srcStride, float* dst, int64_t dst
 // The same in tiles of four by four values: a complex value moves as one 64-bit lane, and
 // the scaling is the same single multiplication per float.
 template <bool scaled>
-__attribute__((target("avx2"))) void transposeTiles(const float* src, int64_t srcStride,
-    float* dst, int64_t dstStride, int64_t kn, int64_t bn, float s)
+__attribute__((target("avx2"))) void transposeTiles(const float* src, int64_t srcStride, float* dst,
+    int64_t dstStride, int64_t kn, int64_t bn, float s)
 {
     const __m256 sv = _mm256_set1_ps(s);
     int64_t k = 0;
@@ -184,13 +184,14 @@ __attribute__((target("avx2"))) void transposeTiles(const float* src, int64_t sr
             const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
             const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
             const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
-            __m256d o[4] = { _mm256_permute2f128_pd(t0, t2, 0x20),
-                _mm256_permute2f128_pd(t1, t3, 0x20), _mm256_permute2f128_pd(t0, t2, 0x31),
-                _mm256_permute2f128_pd(t1, t3, 0x31) };
+            __m256d o[4]
+                = { _mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+                      _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31) };
             for (int i = 0; i < 4; ++i) {
                 if constexpr (scaled)
                     o[i] = _mm256_castps_pd(_mm256_mul_ps(_mm256_castpd_ps(o[i]), sv));
-                _mm256_storeu_pd(reinterpret_cast<double*>(dst + 2 * ((b + i) * dstStride + k)), o[i]);
+                _mm256_storeu_pd(
+                    reinterpret_cast<double*>(dst + 2 * ((b + i) * dstStride + k)), o[i]);
             }
         }
         transposePlain<scaled>(src, srcStride, dst, dstStride, k, k + 4, b, bn, s);
@@ -200,8 +201,8 @@ __attribute__((target("avx2"))) void transposeTiles(const float* src, int64_t sr
 
 // dst[b * dstStride + k] = src[k * srcStride + b] for k < kn, b < bn (complex elements),
 // multiplied by *post when given.
-void transposeBlock(const float* src, int64_t srcStride, float* dst, int64_t dstStride,
-    int64_t kn, int64_t bn, const float* post)
+void transposeBlock(const float* src, int64_t srcStride, float* dst, int64_t dstStride, int64_t kn,
+    int64_t bn, const float* post)
 {
     static const bool tiles = __builtin_cpu_supports("avx2");
     if (tiles) {
@@ -306,8 +307,8 @@ void transformPanels(float* data, int64_t n, int64_t stride, int64_t inner, int6
 // as runs of consecutive volume indexes. Only the first `nonzero` values of every line are
 // read (the rest are zeros).
 void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int64_t outer,
-    int64_t outerStride, int sign, const float* post = nullptr,
-    qv::BackwardStream* sink = nullptr, int64_t nonzero = -1)
+    int64_t outerStride, int sign, const float* post = nullptr, qv::BackwardStream* sink = nullptr,
+    int64_t nonzero = -1)
 {
     if (n > 1 && inner >= 4 && panelsPay(n, sign)) {
         transformPanels(data, n, stride, inner, outer, outerStride, sign, post, sink, nonzero);
@@ -452,7 +453,8 @@ void GENERAL_cvfft_3d(float* data, int nx, int ny, int nz, int dir)
     BASE_cvfft_3d(data, nx, ny, nz, dir > 0 ? 1 : -1);
 }
 
-void cvfft_3d_backward_streamed(float* work, int nx, int ny, int nz, int axis, qv::BackwardStream& s)
+void cvfft_3d_backward_streamed(
+    float* work, int nx, int ny, int nz, int axis, qv::BackwardStream& s)
 {
     const int64_t ex = extent(nx), ey = extent(ny), ez = extent(nz);
     if (!work || ex == 0 || ey == 0 || ez == 0)

@@ -381,8 +381,7 @@ QV_MRE_CLONES [[gnu::noinline]] void pairSums(const float* __restrict bi,
 
 // v += (g B_(i+1) - F B_i)^2.
 QV_MRE_CLONES [[gnu::noinline]] void pairSpread(const float* __restrict bi,
-    const float* __restrict bj, float g, const float* __restrict fr, float* __restrict v,
-    int64_t m)
+    const float* __restrict bj, float g, const float* __restrict fr, float* __restrict v, int64_t m)
 {
     for (int64_t k = 0; k < m; ++k) {
         const float d = g * bj[k] - fr[k] * bi[k];

@@ -43,10 +43,22 @@ protected:
 };
 
 // Python side: complex helpers shared by the cases below.
-const char* kComplexHelpers = "def c(x):\n"
-                              "    return x[0::2].astype(np.float64) + 1j * x[1::2]\n"
-                              "def il(z):\n"
-                              "    return np.stack([z.real, z.imag], -1)\n";
+const char* kComplexHelpers
+    = "def c(x):\n"
+      "    return x[0::2].astype(np.float64) + 1j * x[1::2]\n"
+      "def il(z):\n"
+      "    return np.stack([z.real, z.imag], -1)\n"
+      // A volume given with its signed sizes "nx,ny,nz" and the
+      // axes transformed (those of size > 1).
+      "def vol(x, a):\n"
+      "    nx, ny, nz = map(int, a.split(','))\n"
+      "    z = c(x).reshape(abs(nz), abs(ny), abs(nx))\n"
+      "    return z, [ax for ax, n in ((2, nx), (1, ny), (0, nz)) if n > 1]\n";
+
+std::string sizesArg(int nx, int ny, int nz)
+{
+    return std::to_string(nx) + "," + std::to_string(ny) + "," + std::to_string(nz);
+}
 
 TEST_F(FftLayer, OneDimensionalStridedAgainstNumpy)
 {
@@ -111,14 +123,11 @@ TEST_F(FftLayer, MultiDimensionalAgainstNumpy)
     for (const auto& c : cases) {
         inputs.push_back(
             randomValues(size_t(2 * std::abs(c.nx * c.ny * c.nz)), unsigned(inputs.size())));
-        args.push_back(
-            std::to_string(c.nx) + "," + std::to_string(c.ny) + "," + std::to_string(c.nz));
+        args.push_back(sizesArg(c.nx, c.ny, c.nz));
     }
     const auto ref = runNumpy(std::string(kComplexHelpers)
             + "for x, a in zip(inp, args):\n"
-              "    nx, ny, nz = map(int, a.split(','))\n"
-              "    z = c(x).reshape(abs(nz), abs(ny), abs(nx))\n"
-              "    axes = [ax for ax, n in ((2, nx), (1, ny), (0, nz)) if n > 1]\n"
+              "    z, axes = vol(x, a)\n"
               "    out.append(il(np.fft.fftn(z, axes=axes) if axes else z))\n"
               "    out.append(il(np.fft.ifftn(z, axes=axes) if axes else z))\n",
         inputs, args);
@@ -149,7 +158,9 @@ TEST_F(FftLayer, StreamedBackwardAgainstNumpy)
         { 32, 20, 9, 1 }, // rows above ny/2 left out before y
         { 20, 32, 25, 2 }, // planes above nz/2 left out; 25-point lines on panels
         { 24, 80, 5, 1 }, // 80-point lines through transposed rows
+        { 16, 6, 17, 2 }, // 17-point z lines through transposed rows into the stream
         { 25, 16, 1, 1 }, // no z: each plane taken whole after y
+        { 12, 17, 1, 1 }, // the same with y through transposed rows
         { 16, 9, 8, 0 }, // one-sided along x: the whole transform
         { 1, 16, 8, 2 }, // no x: the whole volume at once
         { 12, -6, 5, 2 }, // y not transformed
@@ -191,19 +202,17 @@ TEST_F(FftLayer, StreamedBackwardAgainstNumpy)
                         v[2 * i] = v[2 * i + 1] = 0.0f;
                     }
         inputs.push_back(v);
-        args.push_back(
-            std::to_string(c.nx) + "," + std::to_string(c.ny) + "," + std::to_string(c.nz));
+        args.push_back(sizesArg(c.nx, c.ny, c.nz));
     }
     const auto ref = runNumpy(std::string(kComplexHelpers)
             + "for x, a in zip(inp, args):\n"
-              "    nx, ny, nz = map(int, a.split(','))\n"
-              "    z = c(x).reshape(abs(nz), abs(ny), abs(nx))\n"
-              "    axes = [ax for ax, n in ((2, nx), (1, ny), (0, nz)) if n > 1]\n"
+              "    z, axes = vol(x, a)\n"
               "    out.append(il(np.fft.ifftn(z, axes=axes)))\n",
         inputs, args);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
-        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " axis " << c.axis);
+        SCOPED_TRACE(
+            testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " axis " << c.axis);
         const int nx = std::abs(c.nx), ny = std::abs(c.ny), nz = std::abs(c.nz);
         const size_t n = size_t(nx * ny * nz);
         Stream s;
