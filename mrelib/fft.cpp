@@ -255,6 +255,18 @@ bool panelsPay(int64_t n, int sign)
     return direct;
 }
 
+void scaleRow(float* __restrict row, int64_t count, float s)
+{
+    for (int64_t i = 0; i < count; ++i)
+        row[i] *= s;
+}
+
+void scaleRowTo(const float* __restrict from, float* __restrict to, int64_t count, float s)
+{
+    for (int64_t i = 0; i < count; ++i)
+        to[i] = from[i] * s;
+}
+
 // The strided transform over panels: w neighbouring lines copied row by row (element k
 // of every line in row k, rows kPanelPad values longer than w) and transformed there by
 // one plan that runs along the rows' neighbours.
@@ -282,16 +294,16 @@ void transformPanels(float* data, int64_t n, int64_t stride, int64_t inner, int6
             for (int64_t k = 0; k < n; ++k) {
                 float* row = panel + 2 * k * pitch;
                 const int64_t at = o * outerStride + k * stride + x0;
-                float* dst = sink ? row : data + 2 * at;
-                if (post) {
-                    const float f = *post;
-                    for (int64_t i = 0; i < 2 * wb; ++i)
-                        dst[i] = row[i] * f;
-                } else if (!sink) {
-                    std::memcpy(dst, row, sizeof(float) * size_t(2 * wb));
-                }
-                if (sink)
+                if (sink) {
+                    // Scaled in place: a loop the compiler need not check for overlap.
+                    if (post)
+                        scaleRow(row, 2 * wb, *post);
                     sink->take(at, wb, row);
+                } else if (post) {
+                    scaleRowTo(row, data + 2 * at, 2 * wb, *post);
+                } else {
+                    std::memcpy(data + 2 * at, row, sizeof(float) * size_t(2 * wb));
+                }
             }
         }
     }
