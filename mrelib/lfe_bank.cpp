@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -216,11 +217,50 @@ struct BankSetup {
     int progressIndex, progressCount; // count <= 0: no progress
 };
 
+// The filters of a bank over the quadrant, band after band and within a band filter after
+// filter (qn values each), from a table of ln(rho^2) made once.
+std::vector<float> bankFilters(const Geometry& g, int nb, float f0, const BankSetup& b)
+{
+    const int64_t qn = g.quadrantCount();
+    const int64_t qx = g.quadrantSize(0), qy = g.quadrantSize(1), qz = g.quadrantSize(2);
+    std::vector<double> logRho2(static_cast<size_t>(qn));
+    std::vector<float> weights(static_cast<size_t>(qn * b.nf));
+    std::vector<float> values(static_cast<size_t>(qn * b.nf * nb));
+    int64_t i = 0;
+    for (int64_t jz = 0; jz < qz; ++jz)
+        for (int64_t jy = 0; jy < qy; ++jy)
+            for (int64_t jx = 0; jx < qx; ++jx, ++i) {
+                float k2[3];
+                const float r2 = g.rho2(jx, jy, jz, k2);
+                logRho2[size_t(i)]
+                    = r2 > 0.0f ? std::log(double(r2)) : -std::numeric_limits<double>::infinity();
+                for (int f = 0; f < b.nf; ++f)
+                    weights[size_t(f * qn + i)] = directionWeight(b.shapes[f], r2, k2);
+            }
+    float factor = 1.0f;
+    for (int band = 0; band < nb; ++band) {
+        const float fc = f0 * factor;
+        factor *= b.q;
+        const double lfc2 = std::log(double(fc) * double(fc));
+        float* v = values.data() + int64_t(band) * b.nf * qn;
+        for (int64_t k = 0; k < qn; ++k) {
+            float l = 0.0f;
+            if (std::isfinite(logRho2[size_t(k)])) {
+                const double d = logRho2[size_t(k)] - lfc2;
+                l = static_cast<float>(std::exp(-b.c * d * d));
+            }
+            for (int f = 0; f < b.nf; ++f)
+                v[f * qn + k] = weights[size_t(f * qn + k)] * l;
+        }
+    }
+    return values;
+}
+
 // The bank: forward transform, per band filtered copies of its transform, inverse
 // transforms, summed magnitudes, then the estimator. The filters are evaluated once per
 // band over the quadrant from a table of ln(rho^2) made once per bank.
 void runBank(float* image, float* frequency, float* certainty, const Geometry& g, int nb, float f0,
-    const BankSetup& b)
+    const BankSetup& b, const float* filters = nullptr)
 {
     const int64_t n = g.size();
     if (!image || n <= 0)
@@ -234,11 +274,13 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
         return;
     }
 
+    std::vector<float> own;
+    if (!filters) {
+        own = bankFilters(g, nb, f0, b);
+        filters = own.data();
+    }
     float** bands = nullptr;
     float* stack = nullptr;
-    double* logRho2 = nullptr;
-    float* weights = nullptr;
-    float* values = nullptr;
     float* work = nullptr;
     qv::LevelScope outer;
     mem_allocate(&bands, nb);
@@ -248,43 +290,15 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
     {
         qv::LevelScope inner;
         const int64_t qn = g.quadrantCount();
-        const int64_t qx = g.quadrantSize(0), qy = g.quadrantSize(1), qz = g.quadrantSize(2);
-        mem_allocate(&logRho2, qn);
-        mem_allocate(&weights, qn * b.nf);
-        mem_allocate(&values, qn * b.nf);
         mem_allocate(&work, 2 * n);
-        int64_t i = 0;
-        for (int64_t jz = 0; jz < qz; ++jz)
-            for (int64_t jy = 0; jy < qy; ++jy)
-                for (int64_t jx = 0; jx < qx; ++jx, ++i) {
-                    float k2[3];
-                    const float r2 = g.rho2(jx, jy, jz, k2);
-                    logRho2[i] = r2 > 0.0f ? std::log(double(r2))
-                                           : -std::numeric_limits<double>::infinity();
-                    for (int f = 0; f < b.nf; ++f)
-                        weights[f * qn + i] = directionWeight(b.shapes[f], r2, k2);
-                }
-
         GENERAL_cvfft_3d(image, tx, ty, tz, 1);
 
-        float factor = 1.0f;
         for (int band = 0; band < nb; ++band) {
-            const float fc = f0 * factor;
-            factor *= b.q;
             if (b.progressCount > 0)
                 show_progress(1,
                     b.progressIndex * nb + int(float(band) * float(nb) / float(nb - 1)),
                     b.progressCount * nb, 0, 0, 0, 0);
-            const double lfc2 = std::log(double(fc) * double(fc));
-            for (int64_t k = 0; k < qn; ++k) {
-                float l = 0.0f;
-                if (std::isfinite(logRho2[k])) {
-                    const double d = logRho2[k] - lfc2;
-                    l = static_cast<float>(std::exp(-b.c * d * d));
-                }
-                for (int f = 0; f < b.nf; ++f)
-                    values[f * qn + k] = weights[f * qn + k] * l;
-            }
+            const float* values = filters + int64_t(band) * b.nf * qn;
             for (int f = 0; f < b.nf; ++f) {
                 // The rows or planes on the filter's zero side stay zero.
                 const int axis = b.shapes[f].oneSidedAxis;
@@ -469,11 +483,30 @@ void lfe_bank_soft_1d(float* complex_image, float* frequency, float* certainty, 
 void lfe_bank_3d(float* complex_image, float* frequency, float* certainty, int nx, int ny, int nz,
     float fovx, float fovy, float fovz, int nb, float f0, int progress_index, int progress_count)
 {
+    qv::LfeBank3d(nx, ny, nz, fovx, fovy, fovz, nb, f0)
+        .estimate(complex_image, frequency, certainty, progress_index, progress_count);
+}
+
+qv::LfeBank3d::LfeBank3d(
+    int nx, int ny, int nz, float fovx, float fovy, float fovz, int nb, float f0)
+    : n_ { nx, ny, nz }
+    , fov_ { fovx, fovy, fovz }
+    , nb_(nb)
+    , f0_(f0)
+{
+}
+
+void qv::LfeBank3d::estimate(float* complex_image, float* frequency, float* certainty,
+    int progress_index, int progress_count)
+{
     static const FilterShape shapes[3] = { { 0, 0 }, { 1, 1 }, { 2, 2 } };
     const BankSetup b { shapes, 3, 1.0 / kDivisor3d, 2.0f, kSqrt2f, false, progress_index,
         progress_count };
-    runBank(
-        complex_image, frequency, certainty, geometry3d(nx, ny, nz, fovx, fovy, fovz), nb, f0, b);
+    const Geometry g = geometry3d(n_[0], n_[1], n_[2], fov_[0], fov_[1], fov_[2]);
+    if (filters_.empty() && complex_image && g.size() > 0 && lfe_setup_valid(nb_, f0_, b.q))
+        filters_ = bankFilters(g, nb_, f0_, b);
+    runBank(complex_image, frequency, certainty, g, nb_, f0_, b,
+        filters_.empty() ? nullptr : filters_.data());
 }
 
 void lfe_image_2d(const float* image, float* frequency, float* certainty, int nx, int ny,
