@@ -4,6 +4,7 @@
 #include "mrelib/host.h"
 
 #include <fftw3.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,13 @@ constexpr int64_t kFftBlockKiB = 32;
 // 128 or 256 values at a power-of-two pitch all fall into 2-4 sets of the cache, so the
 // gathers and scatters evicted each other (a 128 x 128 x 32 LFE took 12 % longer).
 constexpr int64_t kFftBlockPad = 8;
+// Panels (lines side by side) are w lines wide, a multiple of four, and their rows this
+// many values longer, so rows stay 32-byte aligned without a power-of-two pitch.
+constexpr int64_t kPanelPad = 4;
+int64_t panelWidth(int64_t n)
+{
+    return std::max<int64_t>(4, kFftBlockKiB * 1024 / (n * 8) / 4 * 4);
+}
 } // namespace
 
 namespace {
@@ -138,6 +146,77 @@ void ensureBlock(int64_t n)
     g_blockCapacity = n;
 }
 
+// dst[b * dstStride + k] = src[k * srcStride + b] (* s) for k < kn, b < bn, complex
+// elements, one value at a time.
+template <bool scaled>
+void transposePlain(const float* src, int64_t srcStride, float* dst, int64_t dstStride, int64_t k0,
+    int64_t kn, int64_t b0, int64_t bn, float s)
+{
+    for (int64_t k = k0; k < kn; ++k)
+        for (int64_t b = b0; b < bn; ++b) {
+            const float* from = src + 2 * (k * srcStride + b);
+            float* to = dst + 2 * (b * dstStride + k);
+            to[0] = scaled ? from[0] * s : from[0];
+            to[1] = scaled ? from[1] * s : from[1];
+        }
+}
+
+// The same in tiles of four by four values: a complex value moves as one 64-bit lane, and
+// the scaling is the same single multiplication per float.
+template <bool scaled>
+__attribute__((target("avx2"))) void transposeTiles(const float* src, int64_t srcStride, float* dst,
+    int64_t dstStride, int64_t kn, int64_t bn, float s)
+{
+    const __m256 sv = _mm256_set1_ps(s);
+    int64_t k = 0;
+    for (; k + 4 <= kn; k += 4) {
+        const float* s0 = src + 2 * k * srcStride;
+        const float* s1 = s0 + 2 * srcStride;
+        const float* s2 = s1 + 2 * srcStride;
+        const float* s3 = s2 + 2 * srcStride;
+        int64_t b = 0;
+        for (; b + 4 <= bn; b += 4) {
+            const __m256d r0 = _mm256_loadu_pd(reinterpret_cast<const double*>(s0 + 2 * b));
+            const __m256d r1 = _mm256_loadu_pd(reinterpret_cast<const double*>(s1 + 2 * b));
+            const __m256d r2 = _mm256_loadu_pd(reinterpret_cast<const double*>(s2 + 2 * b));
+            const __m256d r3 = _mm256_loadu_pd(reinterpret_cast<const double*>(s3 + 2 * b));
+            const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
+            const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
+            const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
+            const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
+            __m256d o[4]
+                = { _mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+                      _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31) };
+            for (int i = 0; i < 4; ++i) {
+                if constexpr (scaled)
+                    o[i] = _mm256_castps_pd(_mm256_mul_ps(_mm256_castpd_ps(o[i]), sv));
+                _mm256_storeu_pd(
+                    reinterpret_cast<double*>(dst + 2 * ((b + i) * dstStride + k)), o[i]);
+            }
+        }
+        transposePlain<scaled>(src, srcStride, dst, dstStride, k, k + 4, b, bn, s);
+    }
+    transposePlain<scaled>(src, srcStride, dst, dstStride, k, kn, 0, bn, s);
+}
+
+// dst[b * dstStride + k] = src[k * srcStride + b] for k < kn, b < bn (complex elements),
+// multiplied by *post when given.
+void transposeBlock(const float* src, int64_t srcStride, float* dst, int64_t dstStride, int64_t kn,
+    int64_t bn, const float* post)
+{
+    static const bool tiles = __builtin_cpu_supports("avx2");
+    if (tiles) {
+        if (post)
+            transposeTiles<true>(src, srcStride, dst, dstStride, kn, bn, *post);
+        else
+            transposeTiles<false>(src, srcStride, dst, dstStride, kn, bn, 1.0f);
+    } else if (post) {
+        transposePlain<true>(src, srcStride, dst, dstStride, 0, kn, 0, bn, *post);
+    } else {
+        transposePlain<false>(src, srcStride, dst, dstStride, 0, kn, 0, bn, 1.0f);
+    }
+}
+
 // Contiguous lines: `lines` transforms of n values, one after the other.
 void transformRows(float* data, int64_t n, int64_t lines, int sign)
 {
@@ -146,54 +225,150 @@ void transformRows(float* data, int64_t n, int64_t lines, int sign)
     complexTransform(data, 1, &dim, lines > 1 ? 1 : 0, &loop, sign);
 }
 
+// Lines of length n run as panels (below) where FFTW's plan for them is one vector
+// codelet over neighbouring lines: as fast as over transposed rows or faster (25 points
+// 1.6x), with no transposition, and the same results, as the codelet computes every line
+// alike. Other lengths (80, 256: split and buffered plans, 2-3x slower as panels) keep the
+// transposed rows. Decided once per length and direction from the plan FFTW makes.
+bool panelsPay(int64_t n, int sign)
+{
+    static std::map<std::pair<int64_t, int>, bool> known;
+    const auto key = std::make_pair(n, sign > 0 ? 1 : -1);
+    if (auto it = known.find(key); it != known.end())
+        return it->second;
+    const int64_t w = panelWidth(n), pitch = w + kPanelPad;
+    auto* scratch = static_cast<fftwf_complex*>(fft_malloc(n * pitch * 8));
+    fftwf_iodim64 dim { n, pitch, pitch };
+    fftwf_iodim64 loop { w, 1, 1 };
+    // Planning by estimate does not touch the data.
+    fftwf_plan plan = fftwf_plan_guru64_dft(1, &dim, 1, &loop, scratch, scratch,
+        sign > 0 ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_ESTIMATE);
+    bool direct = false;
+    if (plan) {
+        char* text = fftwf_sprint_plan(plan);
+        direct = text && std::strncmp(text, "(dft-direct-", 12) == 0;
+        std::free(text);
+        fftwf_destroy_plan(plan);
+    }
+    qv::fft_free(scratch);
+    known.emplace(key, direct);
+    return direct;
+}
+
+void scaleRow(float* __restrict row, int64_t count, float s)
+{
+    for (int64_t i = 0; i < count; ++i)
+        row[i] *= s;
+}
+
+void scaleRowTo(const float* __restrict from, float* __restrict to, int64_t count, float s)
+{
+    for (int64_t i = 0; i < count; ++i)
+        to[i] = from[i] * s;
+}
+
+// The strided transform over panels: w neighbouring lines copied row by row (element k
+// of every line in row k, rows kPanelPad values longer than w) and transformed there by
+// one plan that runs along the rows' neighbours.
+void transformPanels(float* data, int64_t n, int64_t stride, int64_t inner, int64_t outer,
+    int64_t outerStride, int sign, const float* post, qv::BackwardStream* sink, int64_t nonzero)
+{
+    const int64_t w = std::min(panelWidth(n), inner);
+    const int64_t pitch = w + kPanelPad;
+    const int64_t filled = nonzero < 0 ? n : std::min(nonzero, n);
+    ensureBlock(n * pitch);
+    float* panel = g_block;
+    for (int64_t o = 0; o < outer; ++o) {
+        float* base = data + 2 * o * outerStride;
+        for (int64_t x0 = 0; x0 < inner; x0 += w) {
+            const int64_t wb = std::min(w, inner - x0);
+            for (int64_t k = 0; k < filled; ++k)
+                std::memcpy(panel + 2 * k * pitch, base + 2 * (k * stride + x0),
+                    sizeof(float) * size_t(2 * wb));
+            // The previous panel's transform wrote into the rows of zeros too.
+            for (int64_t k = filled; k < n; ++k)
+                std::memset(panel + 2 * k * pitch, 0, sizeof(float) * size_t(2 * wb));
+            fftwf_iodim64 dim { n, pitch, pitch };
+            fftwf_iodim64 loop { wb, 1, 1 };
+            complexTransform(panel, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
+            for (int64_t k = 0; k < n; ++k) {
+                float* row = panel + 2 * k * pitch;
+                const int64_t at = o * outerStride + k * stride + x0;
+                if (sink) {
+                    // Scaled in place: a loop the compiler need not check for overlap.
+                    if (post)
+                        scaleRow(row, 2 * wb, *post);
+                    sink->take(at, wb, row);
+                } else if (post) {
+                    scaleRowTo(row, data + 2 * at, 2 * wb, *post);
+                } else {
+                    std::memcpy(data + 2 * at, row, sizeof(float) * size_t(2 * wb));
+                }
+            }
+        }
+    }
+}
+
 // Transforms lines of n values at stride `stride` (complex elements). The lines start at
 // the `inner` consecutive positions of each of `outer` blocks `outerStride` apart. Blocks
 // of w lines are gathered into a buffer of rows kFftBlockPad apart (kFftBlockKiB),
 // transformed there together and scattered back, so every transform reads contiguous
 // memory instead of striding by a power of two through the cache. A non-null `post`
 // multiplies every value by *post as it goes back (the backward scaling, without a pass
-// of its own).
+// of its own). With a `sink` the values go to the sink instead of back into the data,
+// as runs of consecutive volume indexes. Only the first `nonzero` values of every line are
+// read (the rest are zeros).
 void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int64_t outer,
-    int64_t outerStride, int sign, const float* post = nullptr)
+    int64_t outerStride, int sign, const float* post = nullptr, qv::BackwardStream* sink = nullptr,
+    int64_t nonzero = -1)
 {
-    const int64_t pitch = n + kFftBlockPad;
+    if (n > 1 && inner >= 4 && panelsPay(n, sign)) {
+        transformPanels(data, n, stride, inner, outer, outerStride, sign, post, sink, nonzero);
+        return;
+    }
+    // An even pitch keeps every line 16-byte aligned, which FFTW's vector code needs: a
+    // 25-point loop at pitch 33 took 1.6x as long as at pitch 34, with the same results.
+    const int64_t pitch = n + kFftBlockPad + (n & 1);
     const int64_t w
         = std::clamp<int64_t>(kFftBlockKiB * 1024 / (n * 8), 1, std::max<int64_t>(inner, 1));
-    ensureBlock(w * pitch);
+    const int64_t filled = nonzero < 0 ? n : std::min(nonzero, n);
+    // A sink's values go through kRuns runs of w values.
+    constexpr int64_t kRuns = 4;
+    ensureBlock(w * pitch + (sink ? kRuns * w : 0));
+    float* runs = g_block + 2 * w * pitch;
     for (int64_t o = 0; o < outer; ++o) {
         float* base = data + 2 * o * outerStride;
         for (int64_t x0 = 0; x0 < inner; x0 += w) {
             const int64_t wb = std::min(w, inner - x0);
-            for (int64_t k = 0; k < n; ++k) {
-                const float* src = base + 2 * (k * stride + x0);
-                for (int64_t b = 0; b < wb; ++b) {
-                    g_block[2 * (b * pitch + k)] = src[2 * b];
-                    g_block[2 * (b * pitch + k) + 1] = src[2 * b + 1];
-                }
-            }
+            transposeBlock(base + 2 * x0, stride, g_block, pitch, filled, wb, nullptr);
+            for (int64_t b = 0; b < wb && filled < n; ++b)
+                std::memset(g_block + 2 * (b * pitch + filled), 0,
+                    sizeof(float) * size_t(2 * (n - filled)));
             fftwf_iodim64 dim { n, 1, 1 };
             fftwf_iodim64 loop { wb, pitch, pitch };
             complexTransform(g_block, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
-            if (post) {
-                const float s = *post;
-                for (int64_t k = 0; k < n; ++k) {
-                    float* dst = base + 2 * (k * stride + x0);
-                    for (int64_t b = 0; b < wb; ++b) {
-                        dst[2 * b] = g_block[2 * (b * pitch + k)] * s;
-                        dst[2 * b + 1] = g_block[2 * (b * pitch + k) + 1] * s;
-                    }
-                }
+            if (!sink) {
+                transposeBlock(g_block, pitch, base + 2 * x0, stride, wb, n, post);
                 continue;
             }
-            for (int64_t k = 0; k < n; ++k) {
-                float* dst = base + 2 * (k * stride + x0);
-                for (int64_t b = 0; b < wb; ++b) {
-                    dst[2 * b] = g_block[2 * (b * pitch + k)];
-                    dst[2 * b + 1] = g_block[2 * (b * pitch + k) + 1];
-                }
+            for (int64_t k0 = 0; k0 < n; k0 += kRuns) {
+                const int64_t kb = std::min(kRuns, n - k0);
+                transposeBlock(g_block + 2 * k0, pitch, runs, w, wb, kb, post);
+                for (int64_t k = 0; k < kb; ++k)
+                    sink->take(o * outerStride + (k0 + k) * stride + x0, wb, runs + 2 * k * w);
             }
         }
     }
+}
+
+// The backward scaling of a transform over axes of these lengths (1: not transformed).
+float backwardFactor(int64_t ex, int64_t ey, int64_t ez)
+{
+    double s = 1.0;
+    for (int64_t n : { ex, ey, ez })
+        if (n > 1)
+            s *= scaleOf(n);
+    return static_cast<float>(s);
 }
 
 // Transforms the listed axes of an (ex, ey, ez) volume: x as contiguous rows, y and z
@@ -210,15 +385,8 @@ void transformAxes(float* data, int64_t ex, int64_t ey, int64_t ez, bool tx, boo
     const int64_t rows = zeroAxis == 1 ? ey / 2 + 1 : ey;
     const int64_t planes = zeroAxis == 2 ? ez / 2 + 1 : ez;
     const bool doX = tx && ex > 1, doY = ty && ey > 1, doZ = tz && ez > 1;
-    double s = 1.0;
-    if (doX)
-        s *= scaleOf(ex);
-    if (doY)
-        s *= scaleOf(ey);
-    if (doZ)
-        s *= scaleOf(ez);
-    const float factor = static_cast<float>(s);
-    bool scaled = sign > 0 || s == 1.0;
+    const float factor = backwardFactor(doX ? ex : 1, doY ? ey : 1, doZ ? ez : 1);
+    bool scaled = sign > 0 || factor == 1.0f;
     // The scaling rides on the last axis's scatter when that axis runs through blocks
     // over every line of the volume.
     const float* postZ = !scaled && doZ && ex * ey > 1 ? &factor : nullptr;
@@ -297,10 +465,57 @@ void GENERAL_cvfft_3d(float* data, int nx, int ny, int nz, int dir)
     BASE_cvfft_3d(data, nx, ny, nz, dir > 0 ? 1 : -1);
 }
 
-void cvfft_3d_backward_half_zero(float* data, int nx, int ny, int nz, int axis)
+void cvfft_3d_backward_streamed(
+    float* work, int nx, int ny, int nz, int axis, qv::BackwardStream& s)
 {
-    transformAxes(data, extent(nx), extent(ny), extent(nz), nx > 1, ny > 1, nz > 1, -1,
-        axis == 1 || axis == 2 ? axis : -1);
+    const int64_t ex = extent(nx), ey = extent(ny), ez = extent(nz);
+    if (!work || ex == 0 || ey == 0 || ez == 0)
+        return;
+    const bool doX = nx > 1, doY = ny > 1, doZ = nz > 1;
+    const int zeroAxis = axis == 1 || axis == 2 ? axis : -1;
+    const int64_t rows = zeroAxis == 1 ? ey / 2 + 1 : ey;
+    const int64_t planes = zeroAxis == 2 ? ez / 2 + 1 : ez;
+    const int64_t planeSize = ex * ey;
+    if (!doX || !doY) {
+        // Lines along one axis only, or a transform without y: the whole spectrum, the
+        // whole transform, then every value.
+        for (int64_t z = 0; z < ez; ++z)
+            for (int64_t y = 0; y < ey; ++y) {
+                float* row = work + 2 * (z * planeSize + y * ex);
+                if (y < rows && z < planes)
+                    s.fill(y, z, row);
+                else
+                    std::memset(row, 0, sizeof(float) * size_t(2 * ex));
+            }
+        transformAxes(work, ex, ey, ez, doX, doY, doZ, -1, zeroAxis);
+        s.take(0, ez * planeSize, work);
+        return;
+    }
+    const float factor = backwardFactor(ex, ey, doZ ? ez : 1);
+    // Rows are filled and transformed along x a cache's worth at a time, then the plane
+    // along y. A batch never holds a single row: one line takes another FFTW plan than a
+    // loop of lines, whose results differ in the last bits.
+    const int64_t batch = std::max<int64_t>(2, kFftBlockKiB * 1024 / (ex * 8));
+    for (int64_t z = 0; z < planes; ++z) {
+        float* plane = work + 2 * z * planeSize;
+        for (int64_t y0 = 0; y0 < rows;) {
+            int64_t y1 = std::min(rows, y0 + batch);
+            if (rows - y1 == 1)
+                y1 = rows;
+            for (int64_t y = y0; y < y1; ++y)
+                s.fill(y, z, plane + 2 * y * ex);
+            transformRows(plane + 2 * y0 * ex, ex, y1 - y0, -1);
+            y0 = y1;
+        }
+        // The rows of zeros are not written: the y transform reads the first `rows` only.
+        // Without z, the plane goes to the stream whole once transformed: the y blocks'
+        // runs are too short to hand over one by one.
+        transformStrided(plane, ey, ex, ex, 1, 0, -1, doZ ? nullptr : &factor, nullptr, rows);
+        if (!doZ)
+            s.take(z * planeSize, planeSize, plane);
+    }
+    if (doZ)
+        transformStrided(work, ez, planeSize, planeSize, 1, 0, -1, &factor, &s, planes);
 }
 
 void cvfft_3d_yonly_flip(float* data, int nx, int ny, int nz, int sign)

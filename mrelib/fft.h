@@ -29,11 +29,28 @@ void cvfft(float* data, int64_t stride, int n, int sign);
 void BASE_cvfft_3d(float* data, int nx, int ny, int nz, int sign);
 // The same; dir > 0 forward, dir <= 0 the inverse.
 void GENERAL_cvfft_3d(float* data, int nx, int ny, int nz, int dir);
+namespace qv {
+// The two ends of a streamed backward transform (cvfft_3d_backward_streamed).
+class BackwardStream {
+public:
+    virtual ~BackwardStream() = default;
+    // Writes row y of plane z of the spectrum (nx complex values) into `row`.
+    virtual void fill(int64_t y, int64_t z, float* row) = 0;
+    // Receives the transformed, scaled values of `count` consecutive volume indexes
+    // from `first` on (complex pairs).
+    virtual void take(int64_t first, int64_t count, const float* values) = 0;
+};
+} // namespace qv
+
+// GENERAL_cvfft_3d backward of a spectrum handed over row by row by `stream.fill`, whose
+// values go to `stream.take` (each volume index exactly once) instead of back into memory;
+// `work` (nx*ny*nz complex values) is scratch. With axis 1 (2) every row y (plane z) above
+// the middle (index > n/2) holds zeros only: fill is not called for those lines, which are
+// left out of the transforms before their axis. Rows are filled and transformed while in
+// the cache; the results are those of GENERAL_cvfft_3d on the whole spectrum.
+void cvfft_3d_backward_streamed(
+    float* work, int nx, int ny, int nz, int axis, qv::BackwardStream& stream);
 // Along y (z) only; all sizes positive.
-// GENERAL_cvfft_3d backward of a spectrum whose rows y (axis 1) or planes z (axis 2) above
-// the middle (index > n/2) hold zeros only: those lines are left out of the transforms
-// before their axis. Any other axis: the whole transform.
-void cvfft_3d_backward_half_zero(float* data, int nx, int ny, int nz, int axis);
 void cvfft_3d_yonly_flip(float* data, int nx, int ny, int nz, int sign);
 void cvfft_3d_zonly_flip(float* data, int nx, int ny, int nz, int sign);
 

@@ -20,6 +20,7 @@ struct Context {
     int complexFlag; // 2-D only
     float r; // 2-D only
     int64_t len;
+    qv::LfeBank3d* bank3d = nullptr; // 3-D only: filters kept over the volumes of a call
 };
 
 const char* routine(const Context& c)
@@ -46,8 +47,7 @@ void estimateOne(const Context& c, const float* image, float* work, float* f, fl
     }
     std::memcpy(work, image, sizeof(float) * size_t(c.len));
     real_to_complex(work, c.len);
-    lfe_bank_3d(work, f, k, c.nx, c.ny, c.nz, c.fov[0], c.fov[1], c.fov[2], c.nb, c.f0,
-        progressIndex, progressCount);
+    c.bank3d->estimate(work, f, k, progressIndex, progressCount);
 }
 
 int run(const Context& c, const float* images, float* amp2, const unsigned char* mask, int n,
@@ -132,7 +132,8 @@ int lfe_3d(const float* images, float* amp2_buf, const unsigned char* mask, int 
     int n, int pairs_flag, int average_flag, float fovx, float fovy, float fovz, int nb, float f0,
     lfe_tick_fn tick, float** frequency, float** certainty, int index_base, int count)
 {
-    Context c { true, nx, ny, nz, { fovx, fovy, fovz }, nb, f0, 0, 2.0f, 0 };
+    qv::LfeBank3d bank(nx, ny, nz, fovx, fovy, fovz, nb, f0);
+    Context c { true, nx, ny, nz, { fovx, fovy, fovz }, nb, f0, 0, 2.0f, 0, &bank };
     return entry(c, images, amp2_buf, mask, n, pairs_flag, average_flag, tick, frequency, certainty,
         index_base, count);
 }

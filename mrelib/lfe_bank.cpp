@@ -1,6 +1,7 @@
 #include "mrelib/lfe_bank.h"
 
 #include "mrelib/alloc.h"
+#include "mrelib/clones.h"
 #include "mrelib/fft.h"
 #include "mrelib/progress.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -133,19 +135,77 @@ void zeroOutputs(float* frequency, float* certainty, int64_t n)
         std::memset(certainty, 0, sizeof(float) * size_t(n));
 }
 
-// out[k] = sum over the nf filtered copies of |copy[k]|; nf fixed so that the loop
-// vectorises (single precision: the magnitudes agree with double ones to rounding).
-template <int nf> void sumMagnitudes(const float* copies, float* out, int64_t n)
+// out[k] (+)= |v[k]| over count complex values: the magnitudes of a band's filtered copies
+// summed in the order of the filters (the first one stored, as 0 + m = m).
+QV_MRE_CLONES void addMagnitudes(const float* v, float* out, int64_t count, bool first)
 {
-    for (int64_t k = 0; k < n; ++k) {
-        float m = 0.0f;
-        for (int f = 0; f < nf; ++f) {
-            const float re = copies[2 * n * f + 2 * k], im = copies[2 * n * f + 2 * k + 1];
-            m += std::sqrt(re * re + im * im);
-        }
-        out[k] = m;
+    if (first) {
+        for (int64_t k = 0; k < count; ++k)
+            out[k] = std::sqrt(v[2 * k] * v[2 * k] + v[2 * k + 1] * v[2 * k + 1]);
+        return;
+    }
+    for (int64_t k = 0; k < count; ++k)
+        out[k] += std::sqrt(v[2 * k] * v[2 * k] + v[2 * k + 1] * v[2 * k + 1]);
+}
+
+// c = s times the filter row: quadrant row qr over x <= nx/2, mirrored above (0 there
+// when one-sided along x); complex s and c.
+QV_MRE_CLONES void filterRow(const float* s, const float* qr, float* c, int64_t nx, bool oneSided)
+{
+    const int64_t half = std::min(nx / 2 + 1, nx);
+    for (int64_t x = 0; x < half; ++x) {
+        c[2 * x] = s[2 * x] * qr[x];
+        c[2 * x + 1] = s[2 * x + 1] * qr[x];
+    }
+    if (oneSided) {
+        std::memset(c + 2 * half, 0, sizeof(float) * size_t(2 * (nx - half)));
+        return;
+    }
+    for (int64_t x = half; x < nx; ++x) {
+        const float h = qr[nx - x];
+        c[2 * x] = s[2 * x] * h;
+        c[2 * x + 1] = s[2 * x + 1] * h;
     }
 }
+
+// One filter of a band: the image's spectrum times the filter (its quadrant table
+// mirrored, 0 on the one-sided axis's negative half) row by row into the inverse
+// transform, whose magnitudes are added into the band image.
+class FilteredMagnitude final : public qv::BackwardStream {
+public:
+    FilteredMagnitude(
+        const float* spectrum, const float* quadrantTable, const Geometry& g, int axis, float* band)
+        : spectrum_(spectrum)
+        , table_(quadrantTable)
+        , g_(g)
+        , axis_(axis)
+        , band_(band)
+    {
+    }
+    void setFirst(bool first) { first_ = first; }
+
+    void fill(int64_t y, int64_t z, float* c) override
+    {
+        const int64_t nx = g_.n[0], ny = g_.n[1], nz = g_.n[2];
+        const float* s = spectrum_ + 2 * (z * ny + y) * nx;
+        const float* qr = table_
+            + (quadrant(z, nz) * g_.quadrantSize(1) + quadrant(y, ny)) * g_.quadrantSize(0);
+        filterRow(s, qr, c, nx, axis_ == 0);
+    }
+
+    void take(int64_t first, int64_t count, const float* values) override
+    {
+        addMagnitudes(values, band_ + first, count, first_);
+    }
+
+private:
+    const float* spectrum_;
+    const float* table_;
+    const Geometry& g_;
+    int axis_;
+    float* band_;
+    bool first_ = true;
+};
 
 struct BankSetup {
     const FilterShape* shapes;
@@ -157,11 +217,50 @@ struct BankSetup {
     int progressIndex, progressCount; // count <= 0: no progress
 };
 
+// The filters of a bank over the quadrant, band after band and within a band filter after
+// filter (qn values each), from a table of ln(rho^2) made once.
+std::vector<float> bankFilters(const Geometry& g, int nb, float f0, const BankSetup& b)
+{
+    const int64_t qn = g.quadrantCount();
+    const int64_t qx = g.quadrantSize(0), qy = g.quadrantSize(1), qz = g.quadrantSize(2);
+    std::vector<double> logRho2(static_cast<size_t>(qn));
+    std::vector<float> weights(static_cast<size_t>(qn * b.nf));
+    std::vector<float> values(static_cast<size_t>(qn * b.nf * nb));
+    int64_t i = 0;
+    for (int64_t jz = 0; jz < qz; ++jz)
+        for (int64_t jy = 0; jy < qy; ++jy)
+            for (int64_t jx = 0; jx < qx; ++jx, ++i) {
+                float k2[3];
+                const float r2 = g.rho2(jx, jy, jz, k2);
+                logRho2[size_t(i)]
+                    = r2 > 0.0f ? std::log(double(r2)) : -std::numeric_limits<double>::infinity();
+                for (int f = 0; f < b.nf; ++f)
+                    weights[size_t(f * qn + i)] = directionWeight(b.shapes[f], r2, k2);
+            }
+    float factor = 1.0f;
+    for (int band = 0; band < nb; ++band) {
+        const float fc = f0 * factor;
+        factor *= b.q;
+        const double lfc2 = std::log(double(fc) * double(fc));
+        float* v = values.data() + int64_t(band) * b.nf * qn;
+        for (int64_t k = 0; k < qn; ++k) {
+            float l = 0.0f;
+            if (std::isfinite(logRho2[size_t(k)])) {
+                const double d = logRho2[size_t(k)] - lfc2;
+                l = static_cast<float>(std::exp(-b.c * d * d));
+            }
+            for (int f = 0; f < b.nf; ++f)
+                v[f * qn + k] = weights[size_t(f * qn + k)] * l;
+        }
+    }
+    return values;
+}
+
 // The bank: forward transform, per band filtered copies of its transform, inverse
 // transforms, summed magnitudes, then the estimator. The filters are evaluated once per
 // band over the quadrant from a table of ln(rho^2) made once per bank.
 void runBank(float* image, float* frequency, float* certainty, const Geometry& g, int nb, float f0,
-    const BankSetup& b)
+    const BankSetup& b, const float* filters = nullptr)
 {
     const int64_t n = g.size();
     if (!image || n <= 0)
@@ -175,12 +274,14 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
         return;
     }
 
+    std::vector<float> own;
+    if (!filters) {
+        own = bankFilters(g, nb, f0, b);
+        filters = own.data();
+    }
     float** bands = nullptr;
     float* stack = nullptr;
-    double* logRho2 = nullptr;
-    float* weights = nullptr;
-    float* values = nullptr;
-    float* copies = nullptr;
+    float* work = nullptr;
     qv::LevelScope outer;
     mem_allocate(&bands, nb);
     mem_allocate(&stack, n * nb);
@@ -189,85 +290,21 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
     {
         qv::LevelScope inner;
         const int64_t qn = g.quadrantCount();
-        const int64_t qx = g.quadrantSize(0), qy = g.quadrantSize(1), qz = g.quadrantSize(2);
-        mem_allocate(&logRho2, qn);
-        mem_allocate(&weights, qn * b.nf);
-        mem_allocate(&values, qn * b.nf);
-        mem_allocate(&copies, 2 * n * b.nf);
-        int64_t i = 0;
-        for (int64_t jz = 0; jz < qz; ++jz)
-            for (int64_t jy = 0; jy < qy; ++jy)
-                for (int64_t jx = 0; jx < qx; ++jx, ++i) {
-                    float k2[3];
-                    const float r2 = g.rho2(jx, jy, jz, k2);
-                    logRho2[i] = r2 > 0.0f ? std::log(double(r2))
-                                           : -std::numeric_limits<double>::infinity();
-                    for (int f = 0; f < b.nf; ++f)
-                        weights[f * qn + i] = directionWeight(b.shapes[f], r2, k2);
-                }
-
+        mem_allocate(&work, 2 * n);
         GENERAL_cvfft_3d(image, tx, ty, tz, 1);
 
-        float factor = 1.0f;
         for (int band = 0; band < nb; ++band) {
-            const float fc = f0 * factor;
-            factor *= b.q;
             if (b.progressCount > 0)
                 show_progress(1,
                     b.progressIndex * nb + int(float(band) * float(nb) / float(nb - 1)),
                     b.progressCount * nb, 0, 0, 0, 0);
-            const double lfc2 = std::log(double(fc) * double(fc));
-            for (int64_t k = 0; k < qn; ++k) {
-                float l = 0.0f;
-                if (std::isfinite(logRho2[k])) {
-                    const double d = logRho2[k] - lfc2;
-                    l = static_cast<float>(std::exp(-b.c * d * d));
-                }
-                for (int f = 0; f < b.nf; ++f)
-                    values[f * qn + k] = weights[f * qn + k] * l;
-            }
+            const float* values = filters + int64_t(band) * b.nf * qn;
             for (int f = 0; f < b.nf; ++f) {
-                const int axis = b.shapes[f].oneSidedAxis;
-                const float* qv = values + f * qn;
-                float* c = copies + 2 * n * f;
-                const int64_t nx = g.n[0], ny = g.n[1], nz = g.n[2];
-                const float* s = image;
-                for (int64_t z = 0; z < nz; ++z) {
-                    const bool zNeg = axis == 2 && z > nz / 2;
-                    const int64_t qzi = quadrant(z, nz);
-                    for (int64_t y = 0; y < ny; ++y, s += 2 * nx, c += 2 * nx) {
-                        if (zNeg || (axis == 1 && y > ny / 2)) {
-                            std::memset(c, 0, sizeof(float) * size_t(2 * nx));
-                            continue;
-                        }
-                        const float* qr = qv + (qzi * qy + quadrant(y, ny)) * qx;
-                        const int64_t xEnd = axis == 0 ? nx / 2 + 1 : nx;
-                        for (int64_t x = 0; x < nx / 2 + 1 && x < nx; ++x) {
-                            c[2 * x] = s[2 * x] * qr[x];
-                            c[2 * x + 1] = s[2 * x + 1] * qr[x];
-                        }
-                        for (int64_t x = nx / 2 + 1; x < xEnd; ++x) {
-                            const float h = qr[nx - x];
-                            c[2 * x] = s[2 * x] * h;
-                            c[2 * x + 1] = s[2 * x + 1] * h;
-                        }
-                        if (xEnd < nx)
-                            std::memset(c + 2 * xEnd, 0, sizeof(float) * size_t(2 * (nx - xEnd)));
-                    }
-                }
                 // The rows or planes on the filter's zero side stay zero.
-                cvfft_3d_backward_half_zero(copies + 2 * n * f, tx, ty, tz, axis);
-            }
-            switch (b.nf) {
-            case 1:
-                sumMagnitudes<1>(copies, bands[band], n);
-                break;
-            case 2:
-                sumMagnitudes<2>(copies, bands[band], n);
-                break;
-            default:
-                sumMagnitudes<3>(copies, bands[band], n);
-                break;
+                const int axis = b.shapes[f].oneSidedAxis;
+                FilteredMagnitude stream(image, values + f * qn, g, axis, bands[band]);
+                stream.setFirst(f == 0);
+                cvfft_3d_backward_streamed(work, tx, ty, tz, axis, stream);
             }
         }
     }
@@ -345,7 +382,29 @@ void real_to_complex(float* buffer, int64_t n)
     }
 }
 
-void lfe_band_estimate(
+namespace {
+// One band pair's terms of a block of the estimate: num += g B_i B_(i+1), den += B_i^2.
+QV_MRE_CLONES [[gnu::noinline]] void pairSums(const float* __restrict bi,
+    const float* __restrict bj, float g, float* __restrict num, float* __restrict den, int64_t m)
+{
+    for (int64_t k = 0; k < m; ++k) {
+        num[k] += g * bi[k] * bj[k];
+        den[k] += bi[k] * bi[k];
+    }
+}
+
+// v += (g B_(i+1) - F B_i)^2.
+QV_MRE_CLONES [[gnu::noinline]] void pairSpread(const float* __restrict bi,
+    const float* __restrict bj, float g, const float* __restrict fr, float* __restrict v, int64_t m)
+{
+    for (int64_t k = 0; k < m; ++k) {
+        const float d = g * bj[k] - fr[k] * bi[k];
+        v[k] += d * d;
+    }
+}
+} // namespace
+
+QV_MRE_CLONES void lfe_band_estimate(
     float* const* bands, float* frequency, float* certainty, int64_t n, int nb, float f0, float s)
 {
     if (!bands || !frequency || !certainty || n <= 0)
@@ -358,7 +417,7 @@ void lfe_band_estimate(
     // Blocks of samples, band-major inside a block so that the loops vectorise; each
     // sample's sums still run in order of increasing i.
     constexpr int64_t kBlock = 256;
-    float num[kBlock], den[kBlock], v[kBlock];
+    alignas(32) float num[kBlock], den[kBlock], v[kBlock];
     for (int64_t k0 = 0; k0 < n; k0 += kBlock) {
         const int64_t m = std::min(kBlock, n - k0);
         for (int64_t k = 0; k < m; ++k)
@@ -366,26 +425,14 @@ void lfe_band_estimate(
         // The per-pair estimates g_i Q_i weighted by B_i^2, written without the ratio
         // Q_i = B_(i+1)/B_i so that a zero band adds nothing instead of 0 * inf.
         float g = f0 * s;
-        for (int i = 0; i + 1 < nb; ++i, g *= r) {
-            const float* bi = bands[i] + k0;
-            const float* bj = bands[i + 1] + k0;
-            for (int64_t k = 0; k < m; ++k) {
-                num[k] += g * bi[k] * bj[k];
-                den[k] += bi[k] * bi[k];
-            }
-        }
+        for (int i = 0; i + 1 < nb; ++i, g *= r)
+            pairSums(bands[i] + k0, bands[i + 1] + k0, g, num, den, m);
         float* fr = frequency + k0;
         for (int64_t k = 0; k < m; ++k)
             fr[k] = (den[k] > 0.0f && num[k] > 0.0f) ? num[k] / den[k] : 0.0f;
         g = f0 * s;
-        for (int i = 0; i + 1 < nb; ++i, g *= r) {
-            const float* bi = bands[i] + k0;
-            const float* bj = bands[i + 1] + k0;
-            for (int64_t k = 0; k < m; ++k) {
-                const float d = g * bj[k] - fr[k] * bi[k];
-                v[k] += d * d;
-            }
-        }
+        for (int i = 0; i + 1 < nb; ++i, g *= r)
+            pairSpread(bands[i] + k0, bands[i + 1] + k0, g, fr, v, m);
         float* ce = certainty + k0;
         for (int64_t k = 0; k < m; ++k) {
             if (!(fr[k] > 0.0f)) {
@@ -436,11 +483,30 @@ void lfe_bank_soft_1d(float* complex_image, float* frequency, float* certainty, 
 void lfe_bank_3d(float* complex_image, float* frequency, float* certainty, int nx, int ny, int nz,
     float fovx, float fovy, float fovz, int nb, float f0, int progress_index, int progress_count)
 {
+    qv::LfeBank3d(nx, ny, nz, fovx, fovy, fovz, nb, f0)
+        .estimate(complex_image, frequency, certainty, progress_index, progress_count);
+}
+
+qv::LfeBank3d::LfeBank3d(
+    int nx, int ny, int nz, float fovx, float fovy, float fovz, int nb, float f0)
+    : n_ { nx, ny, nz }
+    , fov_ { fovx, fovy, fovz }
+    , nb_(nb)
+    , f0_(f0)
+{
+}
+
+void qv::LfeBank3d::estimate(float* complex_image, float* frequency, float* certainty,
+    int progress_index, int progress_count)
+{
     static const FilterShape shapes[3] = { { 0, 0 }, { 1, 1 }, { 2, 2 } };
     const BankSetup b { shapes, 3, 1.0 / kDivisor3d, 2.0f, kSqrt2f, false, progress_index,
         progress_count };
-    runBank(
-        complex_image, frequency, certainty, geometry3d(nx, ny, nz, fovx, fovy, fovz), nb, f0, b);
+    const Geometry g = geometry3d(n_[0], n_[1], n_[2], fov_[0], fov_[1], fov_[2]);
+    if (filters_.empty() && complex_image && g.size() > 0 && lfe_setup_valid(nb_, f0_, b.q))
+        filters_ = bankFilters(g, nb_, f0_, b);
+    runBank(complex_image, frequency, certainty, g, nb_, f0_, b,
+        filters_.empty() ? nullptr : filters_.data());
 }
 
 void lfe_image_2d(const float* image, float* frequency, float* certainty, int nx, int ny,

@@ -21,6 +21,7 @@
 // has no estimate: the banks then write 0 into both outputs.
 
 #include <cstdint>
+#include <vector>
 
 // Filter makers: out receives nx x ny (x nz) floats for the centre frequency fc.
 // Direction weight kx^2/rho^2 (ky^2/rho^2), one-sided along x (y); c = 1/(8 ln r).
@@ -75,6 +76,23 @@ void lfe_image_2d(const float* image, float* frequency, float* certainty, int nx
     int progress_count);
 
 namespace qv {
+// The 3-D bank over volumes of one size and band setup: its filters are evaluated on the
+// first volume and kept for the others (lfe_bank_3d evaluates them on every call).
+class LfeBank3d {
+public:
+    LfeBank3d(int nx, int ny, int nz, float fovx, float fovy, float fovz, int nb, float f0);
+    // lfe_bank_3d on one volume.
+    void estimate(float* complex_image, float* frequency, float* certainty, int progress_index,
+        int progress_count);
+
+private:
+    int n_[3];
+    float fov_[3];
+    int nb_;
+    float f0_;
+    std::vector<float> filters_;
+};
+
 // True when the band setup gives an estimate: nb >= 2, f0 > 0 and, for the banks with a
 // ratio, r > 1 (all finite).
 bool lfe_setup_valid(int nb, float f0, float r);

@@ -43,10 +43,22 @@ protected:
 };
 
 // Python side: complex helpers shared by the cases below.
-const char* kComplexHelpers = "def c(x):\n"
-                              "    return x[0::2].astype(np.float64) + 1j * x[1::2]\n"
-                              "def il(z):\n"
-                              "    return np.stack([z.real, z.imag], -1)\n";
+const char* kComplexHelpers
+    = "def c(x):\n"
+      "    return x[0::2].astype(np.float64) + 1j * x[1::2]\n"
+      "def il(z):\n"
+      "    return np.stack([z.real, z.imag], -1)\n"
+      // A volume given with its signed sizes "nx,ny,nz" and the
+      // axes transformed (those of size > 1).
+      "def vol(x, a):\n"
+      "    nx, ny, nz = map(int, a.split(','))\n"
+      "    z = c(x).reshape(abs(nz), abs(ny), abs(nx))\n"
+      "    return z, [ax for ax, n in ((2, nx), (1, ny), (0, nz)) if n > 1]\n";
+
+std::string sizesArg(int nx, int ny, int nz)
+{
+    return std::to_string(nx) + "," + std::to_string(ny) + "," + std::to_string(nz);
+}
 
 TEST_F(FftLayer, OneDimensionalStridedAgainstNumpy)
 {
@@ -111,14 +123,11 @@ TEST_F(FftLayer, MultiDimensionalAgainstNumpy)
     for (const auto& c : cases) {
         inputs.push_back(
             randomValues(size_t(2 * std::abs(c.nx * c.ny * c.nz)), unsigned(inputs.size())));
-        args.push_back(
-            std::to_string(c.nx) + "," + std::to_string(c.ny) + "," + std::to_string(c.nz));
+        args.push_back(sizesArg(c.nx, c.ny, c.nz));
     }
     const auto ref = runNumpy(std::string(kComplexHelpers)
             + "for x, a in zip(inp, args):\n"
-              "    nx, ny, nz = map(int, a.split(','))\n"
-              "    z = c(x).reshape(abs(nz), abs(ny), abs(nx))\n"
-              "    axes = [ax for ax, n in ((2, nx), (1, ny), (0, nz)) if n > 1]\n"
+              "    z, axes = vol(x, a)\n"
               "    out.append(il(np.fft.fftn(z, axes=axes) if axes else z))\n"
               "    out.append(il(np.fft.ifftn(z, axes=axes) if axes else z))\n",
         inputs, args);
@@ -134,6 +143,95 @@ TEST_F(FftLayer, MultiDimensionalAgainstNumpy)
         data = inputs[i];
         BASE_cvfft_3d(data.data(), c.nx, c.ny, c.nz, -1);
         EXPECT_LT(relError(data, ref[2 * i + 1]), 2e-6);
+    }
+}
+
+// The streamed backward transform of a spectrum whose negative half along one axis is
+// zero: rows come from fill, values leave through take. Fill must never be asked for a
+// zero-side row, and every volume index must be taken exactly once.
+TEST_F(FftLayer, StreamedBackwardAgainstNumpy)
+{
+    struct Case {
+        int nx, ny, nz, axis; // signed sizes as given to the streamed transform
+    };
+    const Case cases[] = {
+        { 32, 20, 9, 1 }, // rows above ny/2 left out before y
+        { 20, 32, 25, 2 }, // planes above nz/2 left out; 25-point lines on panels
+        { 24, 80, 5, 1 }, // 80-point lines through transposed rows
+        { 16, 6, 17, 2 }, // 17-point z lines through transposed rows into the stream
+        { 25, 16, 1, 1 }, // no z: each plane taken whole after y
+        { 12, 17, 1, 1 }, // the same with y through transposed rows
+        { 16, 9, 8, 0 }, // one-sided along x: the whole transform
+        { 1, 16, 8, 2 }, // no x: the whole volume at once
+        { 12, -6, 5, 2 }, // y not transformed
+    };
+    struct Stream final : qv::BackwardStream {
+        const std::vector<float>* spectrum;
+        std::vector<float> out;
+        std::vector<int> taken, filled;
+        int nx, ny, nz, axis;
+        bool zeroSide(int64_t y, int64_t z) const
+        {
+            return (axis == 1 && y > ny / 2) || (axis == 2 && z > nz / 2);
+        }
+        void fill(int64_t y, int64_t z, float* row) override
+        {
+            ++filled[size_t(z * ny + y)];
+            std::copy_n(spectrum->begin() + 2 * (z * ny + y) * nx, 2 * nx, row);
+        }
+        void take(int64_t first, int64_t count, const float* values) override
+        {
+            for (int64_t i = 0; i < count; ++i) {
+                ++taken[size_t(first + i)];
+                out[size_t(2 * (first + i))] = values[2 * i];
+                out[size_t(2 * (first + i) + 1)] = values[2 * i + 1];
+            }
+        }
+    };
+    std::vector<std::vector<float>> inputs;
+    std::vector<std::string> args;
+    for (const auto& c : cases) {
+        const int nx = std::abs(c.nx), ny = std::abs(c.ny), nz = std::abs(c.nz);
+        auto v = randomValues(size_t(2 * nx * ny * nz), unsigned(40 + inputs.size()));
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    if ((c.axis == 0 && x > nx / 2) || (c.axis == 1 && y > ny / 2)
+                        || (c.axis == 2 && z > nz / 2)) {
+                        const size_t i = size_t((z * ny + y) * nx + x);
+                        v[2 * i] = v[2 * i + 1] = 0.0f;
+                    }
+        inputs.push_back(v);
+        args.push_back(sizesArg(c.nx, c.ny, c.nz));
+    }
+    const auto ref = runNumpy(std::string(kComplexHelpers)
+            + "for x, a in zip(inp, args):\n"
+              "    z, axes = vol(x, a)\n"
+              "    out.append(il(np.fft.ifftn(z, axes=axes)))\n",
+        inputs, args);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(
+            testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " axis " << c.axis);
+        const int nx = std::abs(c.nx), ny = std::abs(c.ny), nz = std::abs(c.nz);
+        const size_t n = size_t(nx * ny * nz);
+        Stream s;
+        s.spectrum = &inputs[i];
+        s.out.assign(2 * n, 1e9f);
+        s.taken.assign(n, 0);
+        s.filled.assign(size_t(ny * nz), 0);
+        s.nx = nx;
+        s.ny = ny;
+        s.nz = nz;
+        s.axis = c.axis;
+        std::vector<float> work(2 * n, 5.0f); // scratch: its contents must not leak in
+        cvfft_3d_backward_streamed(work.data(), c.nx, c.ny, c.nz, c.axis, s);
+        EXPECT_LT(relError(s.out, ref[i]), 2e-6);
+        EXPECT_EQ(std::count(s.taken.begin(), s.taken.end(), 1), int64_t(n));
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                EXPECT_EQ(s.filled[size_t(z * ny + y)], s.zeroSide(y, z) ? 0 : 1)
+                    << "row " << y << " plane " << z;
     }
 }
 

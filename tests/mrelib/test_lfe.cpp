@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -210,7 +211,8 @@ TEST_F(Lfe, CertaintyIsOneLessTheRelativeSpreadOfThePairEstimates)
         { 3, { 2, 1, 1, 0 }, 0.8 * r2, 0.25 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.b[0] << "," << c.b[1] << "," << c.b[2] << "," << c.b[3]);
+        SCOPED_TRACE(
+            testing::Message() << c.b[0] << "," << c.b[1] << "," << c.b[2] << "," << c.b[3]);
         std::vector<float> stack(c.b, c.b + 4);
         std::vector<float*> bands { &stack[0], &stack[1], &stack[2], &stack[3] };
         float f = 0, k = 0;
@@ -582,6 +584,41 @@ void makerBank(const std::vector<float>& image, int nx, int ny, int nz, const fl
     k.assign(n, 0.0f);
     lfe_band_estimate(bands.data(), f.data(), k.data(), int64_t(n), nb, f0,
         kind == 2 ? 1.41421354f : std::sqrt(r));
+}
+
+// The volumes of one call share the bank's filters: each result must be exactly what a
+// call with that volume alone gives.
+TEST_F(Lfe, VolumesOfOneCallEqualSingleCalls)
+{
+    const int nx = 12, ny = 10, nz = 6;
+    const int64_t len = int64_t(nx) * ny * nz;
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> images(size_t(3 * len));
+    for (auto& v : images)
+        v = u(gen);
+    float* f = nullptr;
+    float* k = nullptr;
+    ASSERT_EQ(lfe_3d(images.data(), nullptr, nullptr, nx, ny, nz, 3, 0, 0, 0.12f, 0.09f, 0.05f, 5,
+                  12.0f, nullptr, &f, &k, 0, 0),
+        3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        float* fi = nullptr;
+        float* ki = nullptr;
+        ASSERT_EQ(lfe_3d(images.data() + len * i, nullptr, nullptr, nx, ny, nz, 1, 0, 0, 0.12f,
+                      0.09f, 0.05f, 5, 12.0f, nullptr, &fi, &ki, 0, 0),
+            1);
+        int differing = 0;
+        for (int64_t s = 0; s < len; ++s)
+            differing += f[len * i + s] != fi[s] || k[len * i + s] != ki[s];
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(*std::max_element(fi, fi + len), 0.0f);
+        mem_free(&fi, 0);
+        mem_free(&ki, 0);
+    }
+    mem_free(&f, 0);
+    mem_free(&k, 0);
 }
 
 TEST_F(Lfe, BanksEqualTheirMakersOnOddSizes)
