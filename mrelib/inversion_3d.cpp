@@ -2,6 +2,7 @@
 
 #include "mrelib/aide_2d.h"
 #include "mrelib/alloc.h"
+#include "mrelib/clones.h"
 #include "mrelib/deriv_taps.h"
 #include "mrelib/direct_inversion_2d.h"
 #include "mrelib/host.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <numbers>
 
 namespace {
 
@@ -34,6 +36,121 @@ void medianInPlace3d(float* volume, const int* median_window, const int* sizes)
     std::memcpy(temp, volume, sizeof(float) * size_t(n));
     median_filter_3d(temp, volume, median_window, sizes);
     mem_free(&temp, 0);
+}
+
+// The sets of aide_3d ([0] smoothed, then xx, xy, xz, yy, yz, zz; each 3n floats, x, y, z
+// components) and the scales of the second derivatives.
+struct AideTerms {
+    const float* re[7];
+    const float* im[7];
+    double sxx, syy, szz, sxy, sxz, syz;
+};
+
+constexpr int64_t kAideBlock = 256;
+
+// The voxels [i0, i0 + m) of aide_3d: their Laplacian, gradient and wave terms gathered from
+// the sets, then the solve of qv::aide_solve (three components, strict zero) and the outputs
+// of qv::aide_outputs, voxel by voxel in vector lanes: every voxel takes the same operations
+// in the same order as those functions do, so the results are the same bit for bit.
+QV_MRE_CLONES void aideBlock(const AideTerms& t, int64_t n, int64_t i0, int64_t m,
+    double epsilon, double frequency, int sg_mode, float* const* out)
+{
+    enum { U, XX, XY, XZ, YY, YZ, ZZ };
+    // [pass][component][voxel]: pass 0 real, 1 imaginary.
+    double lap[2][3][kAideBlock], g[2][3][kAideBlock], u[2][3][kAideBlock];
+    for (int pass = 0; pass < 2; ++pass) {
+        const float* const* b = pass == 0 ? t.re : t.im;
+        const auto at = [&](int set, int c) { return b[set] + c * n + i0; };
+        for (int c = 0; c < 3; ++c) {
+            const float *bu = at(U, c), *xx = at(XX, c), *yy = at(YY, c), *zz = at(ZZ, c);
+            for (int64_t k = 0; k < m; ++k) {
+                u[pass][c][k] = bu[k];
+                lap[pass][c][k] = t.sxx * xx[k] + t.syy * yy[k] + t.szz * zz[k];
+            }
+        }
+        const float *xx0 = at(XX, 0), *xy1 = at(XY, 1), *xz2 = at(XZ, 2);
+        const float *xy0 = at(XY, 0), *yy1 = at(YY, 1), *yz2 = at(YZ, 2);
+        const float *xz0 = at(XZ, 0), *yz1 = at(YZ, 1), *zz2 = at(ZZ, 2);
+        for (int64_t k = 0; k < m; ++k) {
+            g[pass][0][k] = t.sxx * xx0[k] + t.sxy * xy1[k] + t.sxz * xz2[k];
+            g[pass][1][k] = t.sxy * xy0[k] + t.syy * yy1[k] + t.syz * yz2[k];
+            g[pass][2][k] = t.sxz * xz0[k] + t.syz * yz1[k] + t.szz * zz2[k];
+        }
+    }
+    const bool laplaceOnly = (sg_mode & AIDE_LAPLACE_ONLY) != 0;
+    const bool combined = (sg_mode & AIDE_COMBINED_OPERATOR) != 0;
+    const bool single = laplaceOnly || combined;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int c = 0; c < 3; ++c)
+            for (int64_t k = 0; k < m; ++k) {
+                if (laplaceOnly)
+                    g[pass][c][k] = 0.0;
+                if (combined) {
+                    lap[pass][c][k] += g[pass][c][k];
+                    g[pass][c][k] = 0.0;
+                }
+            }
+    const double w = single ? 1.0 : epsilon;
+    double a_re[kAideBlock], a_im[kAideBlock], ab_re[kAideBlock], ab_im[kAideBlock];
+    const auto solve = [&]<bool Single>() {
+        for (int64_t k = 0; k < m; ++k) {
+            // M^H M = [[p, q], [conj q, s]], M^H r = (y1, y2) with r = -u.
+            double p = 0, s = 0, qr = 0, qi = 0, y1r = 0, y1i = 0, y2r = 0, y2i = 0;
+            for (int c = 0; c < 3; ++c) {
+                const double lr = lap[0][c][k], li = lap[1][c][k];
+                const double gr = g[0][c][k], gi = g[1][c][k];
+                const double ur = u[0][c][k], ui = u[1][c][k];
+                p += lr * lr + li * li;
+                s += gr * gr + gi * gi;
+                qr += lr * gr + li * gi;
+                qi += lr * gi - li * gr;
+                y1r -= lr * ur + li * ui;
+                y1i -= lr * ui - li * ur;
+                y2r -= gr * ur + gi * ui;
+                y2i -= gr * ui - gi * ur;
+            }
+            const double det = p * s - (qr * qr + qi * qi);
+            const double delta = det + w * (p + s + epsilon);
+            double ar, ai, abr = 0.0, abi = 0.0;
+            if constexpr (Single) {
+                ar = y1r / delta;
+                ai = y1i / delta;
+            } else {
+                const double pe = p + epsilon, se = s + epsilon;
+                ar = (se * y1r - (qr * y2r - qi * y2i)) / delta;
+                ai = (se * y1i - (qr * y2i + qi * y2r)) / delta;
+                const double br = (pe * y2r - (qr * y1r + qi * y1i)) / delta;
+                const double bi = (pe * y2i - (qr * y1i - qi * y1r)) / delta;
+                abr = ar + br;
+                abi = ai + bi;
+            }
+            // A zero delta gives zeros; negative real parts are clipped to zero.
+            const bool zero = delta == 0.0;
+            a_re[k] = (zero | (ar < 0.0)) ? 0.0 : ar;
+            a_im[k] = zero ? 0.0 : ai;
+            ab_re[k] = (zero | (abr < 0.0)) ? 0.0 : abr;
+            ab_im[k] = zero ? 0.0 : abi;
+        }
+    };
+    if (single)
+        solve.template operator()<true>();
+    else
+        solve.template operator()<false>();
+    float *o1 = out[0] + i0, *o2 = out[1] + i0, *o3 = out[2] + i0, *o4 = out[3] + i0;
+    if (sg_mode & AIDE_SPEED_OUTPUT) {
+        for (int64_t k = 0; k < m; ++k)
+            qv::aide_outputs({ a_re[k], a_im[k], ab_re[k], ab_im[k] }, frequency, sg_mode, o1[k],
+                o2[k], o3[k], o4[k]);
+        return;
+    }
+    const double omega = 2.0 * std::numbers::pi * frequency;
+    const double omega2 = omega * omega;
+    for (int64_t k = 0; k < m; ++k) {
+        o1[k] = float(omega2 * a_re[k]);
+        o2[k] = float(omega2 * a_im[k]);
+        o3[k] = float(omega2 * ab_re[k]);
+        o4[k] = float(omega2 * ab_im[k]);
+    }
 }
 
 } // namespace
@@ -209,52 +326,21 @@ int aide_3d(const float* buffer, const float* imag_x, float* out1, float* out2, 
         }
     }
     host_status_text(".wave speed");
-    const double dz = spacings[0], dy = spacings[1], dx = spacings[2];
-    const double sxx = 1 / (dx * dx), syy = 1 / (dy * dy), szz = 1 / (dz * dz);
-    const double sxy = 1 / (dx * dy), sxz = 1 / (dx * dz), syz = 1 / (dy * dz);
-    enum { U, XX, XY, XZ, YY, YZ, ZZ };
-    // The voxels in blocks: each set's component is read along the block (a few streams at
-    // a time) into the block's Laplacian, gradient and wave terms, then each voxel is solved.
-    constexpr int64_t kBlock = 64;
-    for (int64_t i0 = 0; i0 < n; i0 += kBlock) {
-        const int64_t m = std::min(kBlock, n - i0);
-        // [pass][component][voxel]: pass 0 real, 1 imaginary.
-        double lap[2][3][kBlock], g[2][3][kBlock], u[2][3][kBlock];
-        for (int pass = 0; pass < 2; ++pass) {
-            float* const* b = pass == 0 ? re : im;
-            const auto at = [&](int set, int c) { return b[set] + c * n + i0; };
-            for (int c = 0; c < 3; ++c) {
-                const float *bu = at(U, c), *xx = at(XX, c), *yy = at(YY, c), *zz = at(ZZ, c);
-                for (int64_t k = 0; k < m; ++k) {
-                    u[pass][c][k] = bu[k];
-                    lap[pass][c][k] = sxx * xx[k] + syy * yy[k] + szz * zz[k];
-                }
-            }
-            const float *xx0 = at(XX, 0), *xy1 = at(XY, 1), *xz2 = at(XZ, 2);
-            const float *xy0 = at(XY, 0), *yy1 = at(YY, 1), *yz2 = at(YZ, 2);
-            const float *xz0 = at(XZ, 0), *yz1 = at(YZ, 1), *zz2 = at(ZZ, 2);
-            for (int64_t k = 0; k < m; ++k) {
-                g[pass][0][k] = sxx * xx0[k] + sxy * xy1[k] + sxz * xz2[k];
-                g[pass][1][k] = sxy * xy0[k] + syy * yy1[k] + syz * yz2[k];
-                g[pass][2][k] = sxz * xz0[k] + syz * yz1[k] + szz * zz2[k];
-            }
-        }
-        for (int64_t k = 0; k < m; ++k) {
-            double lap_re[3], lap_im[3], g_re[3], g_im[3], u_re[3], u_im[3];
-            for (int c = 0; c < 3; ++c) {
-                lap_re[c] = lap[0][c][k];
-                lap_im[c] = lap[1][c][k];
-                g_re[c] = g[0][c][k];
-                g_im[c] = g[1][c][k];
-                u_re[c] = u[0][c][k];
-                u_im[c] = u[1][c][k];
-            }
-            const int64_t i = i0 + k;
-            const auto s
-                = qv::aide_solve(3, lap_re, lap_im, g_re, g_im, u_re, u_im, epsilon, sg_mode, true);
-            qv::aide_outputs(s, frequency, sg_mode, out1[i], out2[i], out3[i], out4[i]);
-        }
+    AideTerms t;
+    for (int k = 0; k < kSets; ++k) {
+        t.re[k] = re[k];
+        t.im[k] = im[k];
     }
+    const double dz = spacings[0], dy = spacings[1], dx = spacings[2];
+    t.sxx = 1 / (dx * dx);
+    t.syy = 1 / (dy * dy);
+    t.szz = 1 / (dz * dz);
+    t.sxy = 1 / (dx * dy);
+    t.sxz = 1 / (dx * dz);
+    t.syz = 1 / (dy * dz);
+    float* const out[4] = { out1, out2, out3, out4 };
+    for (int64_t i0 = 0; i0 < n; i0 += kAideBlock)
+        aideBlock(t, n, i0, std::min(kAideBlock, n - i0), epsilon, frequency, sg_mode, out);
     release();
     if (int64_t(median_window[0]) * median_window[1] * median_window[2] > 1) {
         host_status_text(".Median");
