@@ -38,6 +38,39 @@ void medianInPlace3d(float* volume, const int* median_window, const int* sizes)
     mem_free(&temp, 0);
 }
 
+// The derivative sets 1 to 6 of aide_3d from the smoothed volumes (set 0), separable taps
+// (x, then y, then z; set k at set + k * setSize, its x derivative order xOrder[k]). A separable filter takes its x pass first and the x taps depend only on the x
+// order, so the three x passes (orders 0, 1, 2) of each volume serve all six sets, which then
+// take their y and z passes: the same passes in the same order per set as filtering each set
+// on its own.
+void aideSeparableDerivatives(float* const* re, float* const* im, const float* set,
+    int64_t setSize, const int* xOrder, const int* window, const int* sizes)
+{
+    const int nz = sizes[0], ny = sizes[1], nx = sizes[2];
+    const int Wz = window[0], Wy = window[1], Wx = window[2];
+    const int64_t n = volumeOf(sizes);
+    float* xs[3] = {};
+    for (float*& x : xs)
+        mem_allocate(&x, n);
+    for (int v = 0; v < 6; ++v) {
+        float* const* b = v % 2 == 0 ? re : im;
+        const int64_t c = v / 2;
+        bool done[3] = { false, false, false };
+        for (int k = 1; k < 7; ++k) {
+            const int dx = xOrder[k];
+            const float* taps = set + k * setSize;
+            if (!done[dx])
+                filter3d_zeropad(b[0] + c * n, xs[dx], nx, ny, nz, taps, Wx, 1.0f, nullptr, 0,
+                    0.0f, nullptr, 0, 0.0f, 0);
+            done[dx] = true;
+            filter3d_zeropad(xs[dx], b[k] + c * n, nx, ny, nz, nullptr, 0, 0.0f, taps + Wx, Wy,
+                1.0f, taps + Wx + Wy, Wz, 1.0f, 0);
+        }
+    }
+    for (int a = 2; a >= 0; --a)
+        mem_free(&xs[a], 0);
+}
+
 // The sets of aide_3d ([0] smoothed, then xx, xy, xz, yy, yz, zz; each 3n floats, x, y, z
 // components) and the scales of the second derivatives.
 struct AideTerms {
@@ -296,8 +329,10 @@ int aide_3d(const float* buffer, const float* imag_x, float* out1, float* out2, 
         mem_allocate(&re[k], 3 * n);
         mem_allocate(&im[k], 3 * n);
     }
+    // The coefficient sets one after the other, in the order of the passes.
+    const int64_t setSize = sg_set_size_3d(window, sg_mode);
     float* set = nullptr;
-    mem_allocate(&set, sg_set_size_3d(window, sg_mode));
+    mem_allocate(&set, kSets * setSize);
     auto release = [&] {
         mem_free(&set, 0);
         for (int k = kSets - 1; k >= 0; --k) {
@@ -312,18 +347,28 @@ int aide_3d(const float* buffer, const float* imag_x, float* out1, float* out2, 
     const Pass passes[kSets] = { { ".phase", { 0, 0, 0 } }, { ".derivatives.11.", { 0, 0, 2 } },
         { ".12", { 0, 1, 1 } }, { ".13", { 1, 0, 1 } }, { ".22", { 0, 2, 0 } },
         { ".23", { 1, 1, 0 } }, { ".33", { 2, 0, 0 } } };
+    const bool separable = (sg_mode & SG_NONSEPARABLE) == 0;
     for (int k = 0; k < kSets; ++k) {
         host_status_text(passes[k].status);
-        if (sg_coeff_set_3d(passes[k].d, orders, window, set, sg_mode) != 0) {
+        float* const taps = set + k * setSize;
+        if (sg_coeff_set_3d(passes[k].d, orders, window, taps, sg_mode) != 0) {
             release();
             return 1;
         }
+        if (separable && k > 0)
+            continue; // below, sharing their x passes
         for (int c = 0; c < 3; ++c) {
             const float* src_re = k == 0 ? buffer + 2 * c * n : re[0] + c * n;
             const float* src_im = k == 0 ? imag_x + 2 * c * n : im[0] + c * n;
-            sg_filter_3d(src_re, re[k] + c * n, set, window, sizes, sg_mode, 1);
-            sg_filter_3d(src_im, im[k] + c * n, set, window, sizes, sg_mode, 1);
+            sg_filter_3d(src_re, re[k] + c * n, taps, window, sizes, sg_mode, 1);
+            sg_filter_3d(src_im, im[k] + c * n, taps, window, sizes, sg_mode, 1);
         }
+    }
+    if (separable) {
+        int xOrder[kSets];
+        for (int k = 0; k < kSets; ++k)
+            xOrder[k] = passes[k].d[2];
+        aideSeparableDerivatives(re, im, set, setSize, xOrder, window, sizes);
     }
     host_status_text(".wave speed");
     AideTerms t;
