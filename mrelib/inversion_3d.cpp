@@ -113,18 +113,20 @@ QV_MRE_CLONES void aideBlock(const AideTerms& t, int64_t n, int64_t i0, int64_t 
     const bool laplaceOnly = (sg_mode & AIDE_LAPLACE_ONLY) != 0;
     const bool combined = (sg_mode & AIDE_COMBINED_OPERATOR) != 0;
     const bool single = laplaceOnly || combined;
-    for (int pass = 0; pass < 2; ++pass)
-        for (int c = 0; c < 3; ++c)
-            for (int64_t k = 0; k < m; ++k) {
-                if (laplaceOnly)
-                    g[pass][c][k] = 0.0;
-                if (combined) {
-                    lap[pass][c][k] += g[pass][c][k];
-                    g[pass][c][k] = 0.0;
+    if (single)
+        for (int pass = 0; pass < 2; ++pass)
+            for (int c = 0; c < 3; ++c)
+                for (int64_t k = 0; k < m; ++k) {
+                    if (laplaceOnly)
+                        g[pass][c][k] = 0.0;
+                    if (combined) {
+                        lap[pass][c][k] += g[pass][c][k];
+                        g[pass][c][k] = 0.0;
+                    }
                 }
-            }
     const double w = single ? 1.0 : epsilon;
     double a_re[kAideBlock], a_im[kAideBlock], ab_re[kAideBlock], ab_im[kAideBlock];
+    bool zero[kAideBlock];
     const auto solve = [&]<bool Single>() {
         for (int64_t k = 0; k < m; ++k) {
             // M^H M = [[p, q], [conj q, s]], M^H r = (y1, y2) with r = -u.
@@ -157,18 +159,24 @@ QV_MRE_CLONES void aideBlock(const AideTerms& t, int64_t n, int64_t i0, int64_t 
                 abr = ar + br;
                 abi = ai + bi;
             }
-            // A zero delta gives zeros; negative real parts are clipped to zero.
-            const bool zero = delta == 0.0;
-            a_re[k] = (zero | (ar < 0.0)) ? 0.0 : ar;
-            a_im[k] = zero ? 0.0 : ai;
-            ab_re[k] = (zero | (abr < 0.0)) ? 0.0 : abr;
-            ab_im[k] = zero ? 0.0 : abi;
+            a_re[k] = ar;
+            a_im[k] = ai;
+            ab_re[k] = abr;
+            ab_im[k] = abi;
+            zero[k] = delta == 0.0;
         }
     };
     if (single)
         solve.template operator()<true>();
     else
         solve.template operator()<false>();
+    // A zero delta gives zeros; negative real parts are clipped to zero.
+    for (int64_t k = 0; k < m; ++k) {
+        a_re[k] = zero[k] || a_re[k] < 0.0 ? 0.0 : a_re[k];
+        a_im[k] = zero[k] ? 0.0 : a_im[k];
+        ab_re[k] = zero[k] || ab_re[k] < 0.0 ? 0.0 : ab_re[k];
+        ab_im[k] = zero[k] ? 0.0 : ab_im[k];
+    }
     float *o1 = out[0] + i0, *o2 = out[1] + i0, *o3 = out[2] + i0, *o4 = out[3] + i0;
     if (sg_mode & AIDE_SPEED_OUTPUT) {
         for (int64_t k = 0; k < m; ++k)
