@@ -281,6 +281,42 @@ TEST_F(Inversion3d, AideOnObliqueShearAndCompressionalWaves)
     });
 }
 
+// With one operator only (the Laplacian, or the Laplacian plus the gradient of the
+// divergence) there is no second modulus: outputs 3 and 4 are zero. A shear wave has no
+// divergence, so both give c_s^2; on a compressional wave the combined operator sees twice
+// the Laplacian and gives half of c_p^2.
+TEST_F(Inversion3d, AideSingleOperatorModes)
+{
+    const double cs = 3.0, cp = 6.0, ks = omega / cs, kp = omega / cp;
+    std::vector<float> shear(static_cast<size_t>(6 * n), 0.0f), comp(shear);
+    // Shear: displacement along y travelling along x; compressional: along and travelling z.
+    wave(shear.data() + 2 * n, shear.data() + 3 * n, ks, 0, 0);
+    wave(comp.data() + 4 * n, comp.data() + 5 * n, 0, 0, kp);
+    struct Case {
+        const char* name;
+        const std::vector<float>* b;
+        int mode;
+        double modulus; // omega^2 Re a
+    };
+    const Case cases[] = {
+        { "Laplacian, shear", &shear, AIDE_LAPLACE_ONLY, cs * cs },
+        { "Laplacian, compressional", &comp, AIDE_LAPLACE_ONLY, cp * cp },
+        { "combined, shear", &shear, AIDE_COMBINED_OPERATOR, cs * cs },
+        { "combined, compressional", &comp, AIDE_COMBINED_OPERATOR, cp * cp / 2 },
+    };
+    for (const Case& c : cases) {
+        const auto r = aide(*c.b, c.mode);
+        ASSERT_EQ(r.result, 0) << c.name;
+        interior([&](size_t i) {
+            ASSERT_NEAR(std::sqrt(r.o[0][i]), c.modulus, 0.03 * c.modulus) << c.name << " " << i;
+            ASSERT_NEAR(r.o[1][i], 0.0, 0.01 * c.modulus) << c.name << " " << i;
+        });
+        for (int k : { 2, 3 })
+            for (float v : r.o[k])
+                ASSERT_EQ(v, 0.0f) << c.name;
+    }
+}
+
 TEST_F(Inversion3d, AideZeroWaveGivesZeros)
 {
     const std::vector<float> b(static_cast<size_t>(6 * n), 0.0f);
@@ -289,6 +325,18 @@ TEST_F(Inversion3d, AideZeroWaveGivesZeros)
     for (const auto& o : r.o)
         for (float v : o)
             ASSERT_EQ(v, 0.0f);
+    // A volume whose voxel count is no multiple of the solve's blocks: every voxel, the
+    // last ones too, is written.
+    const int odd[3] = { 9, 17, 33 };
+    const int64_t m = int64_t(odd[0]) * odd[1] * odd[2];
+    const std::vector<float> z(static_cast<size_t>(6 * m), 0.0f);
+    std::vector<float> out(static_cast<size_t>(4 * m), 7.0f);
+    int orders[3] = { 4, 4, 4 }, window[3] = { 7, 7, 7 }, med[3] = { 1, 1, 1 };
+    ASSERT_EQ(aide_3d(z.data(), z.data() + m, out.data(), out.data() + m, out.data() + 2 * m,
+                  out.data() + 3 * m, odd, orders, window, 0.0f, spacings, 60.0f, med, 0),
+        0);
+    for (float v : out)
+        ASSERT_EQ(v, 0.0f);
 }
 
 } // namespace
