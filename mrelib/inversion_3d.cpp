@@ -39,12 +39,12 @@ void medianInPlace3d(float* volume, const int* median_window, const int* sizes)
 }
 
 // The derivative sets 1 to 6 of aide_3d from the smoothed volumes (set 0), separable taps
-// (x, then y, then z; set k at set + k * setSize, its x derivative order xOrder[k]). A separable filter takes its x pass first and the x taps depend only on the x
-// order, so the three x passes (orders 0, 1, 2) of each volume serve all six sets, which then
-// take their y and z passes: the same passes in the same order per set as filtering each set
-// on its own.
-void aideSeparableDerivatives(float* const* re, float* const* im, const float* set,
-    int64_t setSize, const int* xOrder, const int* window, const int* sizes)
+// (x, then y, then z; set k at set + k * setSize, its x derivative order xOrder[k]). A
+// separable filter takes its x pass first and the x taps depend only on the x order, so the
+// three x passes (orders 0, 1, 2) of each volume serve all six sets, which then take their y
+// and z passes: the same passes in the same order per set as filtering each set on its own.
+void aideSeparableDerivatives(float* const* re, float* const* im, const float* set, int64_t setSize,
+    const int* xOrder, const int* window, const int* sizes)
 {
     const int nz = sizes[0], ny = sizes[1], nx = sizes[2];
     const int Wz = window[0], Wy = window[1], Wx = window[2];
@@ -60,8 +60,8 @@ void aideSeparableDerivatives(float* const* re, float* const* im, const float* s
             const int dx = xOrder[k];
             const float* taps = set + k * setSize;
             if (!done[dx])
-                filter3d_zeropad(b[0] + c * n, xs[dx], nx, ny, nz, taps, Wx, 1.0f, nullptr, 0,
-                    0.0f, nullptr, 0, 0.0f, 0);
+                filter3d_zeropad(b[0] + c * n, xs[dx], nx, ny, nz, taps, Wx, 1.0f, nullptr, 0, 0.0f,
+                    nullptr, 0, 0.0f, 0);
             done[dx] = true;
             filter3d_zeropad(xs[dx], b[k] + c * n, nx, ny, nz, nullptr, 0, 0.0f, taps + Wx, Wy,
                 1.0f, taps + Wx + Wy, Wz, 1.0f, 0);
@@ -85,8 +85,8 @@ constexpr int64_t kAideBlock = 256;
 // the sets, then the solve of qv::aide_solve (three components, strict zero) and the outputs
 // of qv::aide_outputs, voxel by voxel in vector lanes: every voxel takes the same operations
 // in the same order as those functions do, so the results are the same bit for bit.
-QV_MRE_CLONES void aideBlock(const AideTerms& t, int64_t n, int64_t i0, int64_t m,
-    double epsilon, double frequency, int sg_mode, float* const* out)
+QV_MRE_CLONES void aideBlock(const AideTerms& t, int64_t n, int64_t i0, int64_t m, double epsilon,
+    double frequency, int sg_mode, float* const* out)
 {
     enum { U, XX, XY, XZ, YY, YZ, ZZ };
     // [pass][component][voxel]: pass 0 real, 1 imaginary.
