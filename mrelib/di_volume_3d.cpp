@@ -198,10 +198,36 @@ QV_MRE_CLONES void laplacePlane(const float* __restrict u, float* __restrict L, 
     int64_t nx, int64_t ny, int64_t nz, const Laplacian& lap)
 {
     const int64_t plane = nx * ny;
+    const auto scaled = [&](int a) { return lap.scale[a] != 0.0f && lap.scale[a] != 1.0f; };
+    // Rows with both neighbours along y and z and every axis scaled: the three terms in one
+    // pass, each voxel's sum rounded as the axis-by-axis passes round it.
+    const bool inner = lap.axis[0] && lap.axis[1] && lap.axis[2] && scaled(0) && scaled(1)
+        && scaled(2) && nx >= 3 && z > 0 && z < nz - 1;
+    const float sx = lap.scale[0], sy = lap.scale[1], sz = lap.scale[2];
     for (int64_t y = 0; y < ny; ++y) {
         const int64_t at = z * plane + y * nx;
         const float* c = u + at;
         float* o = L + at;
+        if (inner && y > 0 && y < ny - 1) {
+            const float *yl = c - nx, *yh = c + nx, *zl = c - plane, *zh = c + plane;
+            {
+                float t = (c[1] - 2.0f * c[0]) * sx;
+                t = t + (yl[0] - 2.0f * c[0] + yh[0]) * sy;
+                o[0] = t + (zl[0] - 2.0f * c[0] + zh[0]) * sz;
+            }
+            for (int64_t x = 1; x < nx - 1; ++x) {
+                float t = (c[x - 1] - 2.0f * c[x] + c[x + 1]) * sx;
+                t = t + (yl[x] - 2.0f * c[x] + yh[x]) * sy;
+                o[x] = t + (zl[x] - 2.0f * c[x] + zh[x]) * sz;
+            }
+            {
+                const int64_t x = nx - 1;
+                float t = (c[x - 1] - 2.0f * c[x]) * sx;
+                t = t + (yl[x] - 2.0f * c[x] + yh[x]) * sy;
+                o[x] = t + (zl[x] - 2.0f * c[x] + zh[x]) * sz;
+            }
+            continue;
+        }
         bool first = true;
         const auto how = [&](int a) {
             const float s = lap.scale[a];

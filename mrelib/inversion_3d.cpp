@@ -132,26 +132,31 @@ int direct_inversion_3d(const float* wave_re, const float* wave_im, float* stiff
     mem_allocate(&u_im, n);
     if (double(epsilon) <= 1e-7) {
         // No regularisation: each plane is divided as soon as its Laplacian is done, while
-        // its values are in the cache. The Laplacian lives in the stiffness and attenuation
-        // outputs until the division replaces it.
+        // its values are in the cache.
+        float* L_re = nullptr;
+        float* L_im = nullptr;
+        mem_allocate(&L_re, n);
+        mem_allocate(&L_im, n);
         struct Divide {
-            const float *u_re, *u_im;
+            const float *u_re, *u_im, *L_re, *L_im;
             float *stiffness, *attenuation, *modulus_re, *modulus_im;
             float frequency;
             int64_t plane;
             int nz;
-        } d { u_re, u_im, stiffness, attenuation, modulus_re, modulus_im, frequency,
+        } d { u_re, u_im, L_re, L_im, stiffness, attenuation, modulus_re, modulus_im, frequency,
             int64_t(nx) * ny, nz };
         qv::di_smooth_laplace_3d(wave_re, wave_im, set, window, sizes, spacings, u_re, u_im,
-            stiffness, attenuation,
+            L_re, L_im,
             [](void* context, int z) {
                 const auto& c = *static_cast<const Divide*>(context);
                 show_progress(4, z, c.nz - 1, 0, 0, 0, 0);
-                qv::di_divide_unclamped(c.u_re, c.u_im, c.stiffness, c.attenuation, 0.0f,
-                    c.frequency, c.stiffness, c.attenuation, c.modulus_re, c.modulus_im,
-                    z * c.plane, (z + 1) * c.plane);
+                qv::di_divide_unclamped_apart(c.u_re, c.u_im, c.L_re, c.L_im, 0.0f, c.frequency,
+                    c.stiffness, c.attenuation, c.modulus_re, c.modulus_im, z * c.plane,
+                    (z + 1) * c.plane);
             },
             &d);
+        mem_free(&L_im, 0);
+        mem_free(&L_re, 0);
         mem_free(&set, 0);
         mem_free(&u_im, 0);
         mem_free(&u_re, 0);
