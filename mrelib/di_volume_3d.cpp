@@ -106,17 +106,57 @@ inline void smoothRow(const float* __restrict a, float* __restrict o, int64_t p,
     }
 }
 
+// The scratch of smoothPlaneXY: a line of nx + 2 hx floats, then ny + 2 hy rows of nx, all
+// zero at first; the zeros at both ends of the line and the first and last hy rows stay.
+int64_t xyScratchSize(int64_t nx, int64_t ny, TapSet fx, TapSet fy)
+{
+    return nx + 2 * int64_t(fx.n / 2) + (ny + 2 * int64_t(fy.n / 2)) * nx;
+}
+
+// With a tap count known at compile time every output runs the interior loop over the
+// zero-padded line or plane: the padding's products are zeros, and adding a zero leaves a
+// sum unchanged (a sum that starts at +0 is never -0), so each output is what the sum over
+// its in-range taps alone gives.
 template <int N>
 inline void smoothPlaneXYAs(const float* __restrict in, float* __restrict scratch,
     float* __restrict out, int64_t nx, int64_t ny, TapSet fx, TapSet fy)
 {
-    for (int64_t y = 0; y < ny; ++y)
-        smoothLine<N>(in + y * nx, scratch + y * nx, nx, fx);
-    for (int64_t y = 0; y < ny; ++y)
-        smoothRow<N>(scratch, out + y * nx, y, ny, nx, fy);
+    const int64_t hx = fx.n / 2, hy = fy.n / 2;
+    float* line = scratch;
+    float* rows = scratch + nx + 2 * hx;
+    if constexpr (N > 0) {
+        float wx[N], wy[N];
+        std::copy(fx.w, fx.w + N, wx);
+        std::copy(fy.w, fy.w + N, wy);
+        for (int64_t y = 0; y < ny; ++y) {
+            std::copy(in + y * nx, in + (y + 1) * nx, line + hx);
+            float* o = rows + (y + hy) * nx;
+            for (int64_t p = 0; p < nx; ++p) {
+                float s = 0.0f;
+                for (int t = 0; t < N; ++t)
+                    s += wx[t] * line[p + t];
+                o[p] = s;
+            }
+        }
+        for (int64_t y = 0; y < ny; ++y) {
+            const float* base = rows + y * nx;
+            float* o = out + y * nx;
+            for (int64_t x = 0; x < nx; ++x) {
+                float s = 0.0f;
+                for (int t = 0; t < N; ++t)
+                    s += wy[t] * base[x + t * nx];
+                o[x] = s;
+            }
+        }
+    } else {
+        for (int64_t y = 0; y < ny; ++y)
+            smoothLine<0>(in + y * nx, rows + (y + hy) * nx, nx, fx);
+        for (int64_t y = 0; y < ny; ++y)
+            smoothRow<0>(rows + hy * nx, out + y * nx, y, ny, nx, fy);
+    }
 }
 
-// A plane of the input filtered along x into the scratch plane, then along y into out.
+// A plane of the input filtered along x into the scratch, then along y into out.
 QV_MRE_CLONES void smoothPlaneXY(const float* __restrict in, float* __restrict scratch,
     float* __restrict out, int64_t nx, int64_t ny, TapSet fx, TapSet fy)
 {
@@ -281,7 +321,9 @@ void di_smooth_laplace_3d(const float* wave_re, const float* wave_im, const floa
     float* scratch = nullptr;
     mem_allocate(&xy_re, n);
     mem_allocate(&xy_im, n);
-    mem_allocate(&scratch, plane);
+    const int64_t scratch_size = xyScratchSize(nx, ny, fx, fy);
+    mem_allocate(&scratch, scratch_size);
+    std::fill(scratch, scratch + scratch_size, 0.0f);
     for (int64_t z = 0; z < nz; ++z) {
         smoothPlaneXY(wave_re + z * plane, scratch, xy_re + z * plane, nx, ny, fx, fy);
         smoothPlaneXY(wave_im + z * plane, scratch, xy_im + z * plane, nx, ny, fx, fy);
