@@ -47,7 +47,7 @@ constexpr int kDivideBlock = 256;
 
 // One voxel of di_divide_unclamped, without branches so that neighbouring voxels run side by
 // side in vector lanes: every value is computed as a plain per-pixel loop computes it, and
-// the cases it skips select 0. In two halves, each ending at a square root, so that a loop
+// the cases it skips select 0. In two halves, the first ending at a square root, so that a loop
 // may run the halves apart and keep more voxels' quotients and roots in flight.
 struct DivideHalf {
     double D, gr, gi, g2, g;

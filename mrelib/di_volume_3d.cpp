@@ -28,38 +28,17 @@ TapSet trimmed(const float* w, int n)
 }
 
 // o[p] = sum over the in-range taps t (in order, from zero) of w[t] a[p + t - h], along a
-// line of L samples. N > 0 is the tap count known at compile time (the interior then runs
-// in vector lanes across outputs); 0 takes the count from f.
-template <int N> inline void smoothLine(const float* __restrict a, float* __restrict o, int64_t L, TapSet f)
+// line of L samples (any tap count).
+inline void smoothLine(const float* __restrict a, float* __restrict o, int64_t L, TapSet f)
 {
-    const int64_t n = N > 0 ? N : f.n, h = n / 2;
-    float w[N > 0 ? N : 1] = {};
-    if constexpr (N > 0)
-        std::copy(f.w, f.w + N, w);
-    const int64_t p0 = std::min(h, L), p1 = std::max(p0, L - n + h + 1);
-    const auto clipped = [&](int64_t p) {
-        const int64_t t0 = std::max<int64_t>(0, h - p), t1 = std::min<int64_t>(n, L - p + h);
+    const int64_t h = f.n / 2;
+    for (int64_t p = 0; p < L; ++p) {
+        const int64_t t0 = std::max<int64_t>(0, h - p), t1 = std::min<int64_t>(f.n, L - p + h);
         float s = 0.0f;
         for (int64_t t = t0; t < t1; ++t)
             s += f.w[t] * a[p + t - h];
         o[p] = s;
-    };
-    for (int64_t p = 0; p < p0; ++p)
-        clipped(p);
-    if constexpr (N > 0) {
-        for (int64_t p = p0; p < p1; ++p) {
-            const float* s0 = a + p - h;
-            float s = 0.0f;
-            for (int t = 0; t < N; ++t)
-                s += w[t] * s0[t];
-            o[p] = s;
-        }
-    } else {
-        for (int64_t p = p0; p < p1; ++p)
-            clipped(p);
     }
-    for (int64_t p = p1; p < L; ++p)
-        clipped(p);
 }
 
 // Output row p of L rows of W samples (rows W apart in a and o) from its in-range input
@@ -150,7 +129,7 @@ inline void smoothPlaneXYAs(const float* __restrict in, float* __restrict scratc
         }
     } else {
         for (int64_t y = 0; y < ny; ++y)
-            smoothLine<0>(in + y * nx, rows + (y + hy) * nx, nx, fx);
+            smoothLine(in + y * nx, rows + (y + hy) * nx, nx, fx);
         for (int64_t y = 0; y < ny; ++y)
             smoothRow<0>(rows + hy * nx, out + y * nx, y, ny, nx, fy);
     }
