@@ -58,6 +58,11 @@ void di_divide_clamped(const float* u_re, const float* u_im, const float* L_re, 
 void di_divide_unclamped(const float* u_re, const float* u_im, const float* L_re, const float* L_im,
     float v, float frequency, float* stiffness, float* attenuation, float* modulus_re,
     float* modulus_im, int64_t begin, int64_t end);
+// The same without aliasing: no input shares memory with an output. Faster, as every pixel
+// goes straight from its inputs to the outputs.
+void di_divide_unclamped_apart(const float* u_re, const float* u_im, const float* L_re,
+    const float* L_im, float v, float frequency, float* stiffness, float* attenuation,
+    float* modulus_re, float* modulus_im, int64_t begin, int64_t end);
 // Median filter of a plane through a temporary, back into place.
 void median_in_place_2d(float* plane, const int* median_window, const int* sizes);
 

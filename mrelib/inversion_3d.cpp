@@ -4,6 +4,7 @@
 #include "mrelib/alloc.h"
 #include "mrelib/clones.h"
 #include "mrelib/deriv_taps.h"
+#include "mrelib/di_volume_3d.h"
 #include "mrelib/direct_inversion_2d.h"
 #include "mrelib/host.h"
 #include "mrelib/progress.h"
@@ -287,15 +288,45 @@ int direct_inversion_3d(const float* wave_re, const float* wave_im, float* stiff
     float* u_im = nullptr;
     mem_allocate(&u_re, n);
     mem_allocate(&u_im, n);
-    sg_filter_3d(wave_re, u_re, set, window, sizes, 0, 1);
-    sg_filter_3d(wave_im, u_im, set, window, sizes, 0, 1);
+    if (double(epsilon) <= 1e-7) {
+        // No regularisation: each plane is divided as soon as its Laplacian is done, while
+        // its values are in the cache.
+        float* L_re = nullptr;
+        float* L_im = nullptr;
+        mem_allocate(&L_re, n);
+        mem_allocate(&L_im, n);
+        struct Divide {
+            const float *u_re, *u_im, *L_re, *L_im;
+            float *stiffness, *attenuation, *modulus_re, *modulus_im;
+            float frequency;
+            int64_t plane;
+            int nz;
+        } d { u_re, u_im, L_re, L_im, stiffness, attenuation, modulus_re, modulus_im, frequency,
+            int64_t(nx) * ny, nz };
+        qv::di_smooth_laplace_3d(wave_re, wave_im, set, window, sizes, spacings, u_re, u_im,
+            L_re, L_im,
+            [](void* context, int z) {
+                const auto& c = *static_cast<const Divide*>(context);
+                show_progress(4, z, c.nz - 1, 0, 0, 0, 0);
+                qv::di_divide_unclamped_apart(c.u_re, c.u_im, c.L_re, c.L_im, 0.0f, c.frequency,
+                    c.stiffness, c.attenuation, c.modulus_re, c.modulus_im, z * c.plane,
+                    (z + 1) * c.plane);
+            },
+            &d);
+        mem_free(&L_im, 0);
+        mem_free(&L_re, 0);
+        mem_free(&set, 0);
+        mem_free(&u_im, 0);
+        mem_free(&u_re, 0);
+        return 0;
+    }
+    qv::di_smooth_laplace_3d(wave_re, wave_im, set, window, sizes, spacings, u_re, u_im,
+        stiffness, attenuation, nullptr, nullptr);
     mem_free(&set, 0);
-    laplace_3point_3d(u_re, stiffness, sizes, window, spacings);
-    laplace_3point_3d(u_im, attenuation, sizes, window, spacings);
     for (int64_t i = 0; i < n; ++i)
         modulus_re[i] = stiffness[i] * stiffness[i] + attenuation[i] * attenuation[i];
     float v = 0.0f;
-    if (double(epsilon) > 1e-7) {
+    {
         const unsigned char* m = weight_mask ? weight_mask : mask;
         int64_t k = 0;
         for (int64_t i = 0; i < n; ++i)

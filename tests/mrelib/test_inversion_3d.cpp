@@ -4,10 +4,12 @@
 // and the refusals.
 
 #include "mrelib/alloc.h"
+#include "mrelib/deriv_taps.h"
 #include "mrelib/direct_inversion_2d.h"
 #include "mrelib/inversion_3d.h"
 #include "mrelib/progress.h"
 #include "mrelib/savgol_filters.h"
+#include "mrelib/window_filters.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/test_util.h"
 
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -206,6 +209,155 @@ TEST_F(Inversion3d, SettingsAndRefusals)
     for (const auto& o : r.o)
         for (float v : o)
             ASSERT_EQ(v, 0.0f);
+}
+
+// The volume filters of direct_inversion_3d against plain loops over each axis in turn:
+// zero-padded correlations (each output summing its in-range taps in order from zero, the
+// Romano sets' zero end taps included), the 3-point Laplacian axis by axis, and the
+// per-voxel division of the plain block routine on their results. Odd sizes, windows that
+// differ per axis (one voxel along an axis, as long as the axis), distinct spacings, zeros
+// in the waves (signed zeros must come out as the plain loops give them).
+struct PlainDi3d {
+    int sizes[3]; // (z, y, x)
+    int window[3];
+    int type;
+    float epsilon;
+    bool mask;
+};
+const PlainDi3d kPlainDi3d[] = {
+    { { 9, 17, 33 }, { 7, 5, 3 }, DI_FILTER_FARID, 0.0f, false },
+    { { 9, 17, 33 }, { 3, 7, 5 }, DI_FILTER_FARID, 0.05f, true },
+    { { 20, 14, 11 }, { 5, 9, 11 }, DI_FILTER_ROMANO, 0.0f, false },
+    { { 6, 5, 7 }, { 1, 5, 3 }, DI_FILTER_ROMANO, 0.0f, false },
+    { { 5, 3, 2 }, { 3, 3, 1 }, DI_FILTER_ROMANO, 0.2f, false },
+    { { 3, 8, 4 }, { 3, 7, 3 }, DI_FILTER_FARID, 0.0f, false },
+};
+
+// Zero-padded correlation along one axis (0 x, 1 y, 2 z) of a volume (sizes z, y, x).
+std::vector<float> plainCorrelate(
+    const std::vector<float>& in, const int* sizes, int axis, const std::vector<float>& taps)
+{
+    const int nz = sizes[0], ny = sizes[1], nx = sizes[2];
+    const int L = axis == 0 ? nx : axis == 1 ? ny : nz, h = int(taps.size()) / 2;
+    const int64_t stride = axis == 0 ? 1 : axis == 1 ? nx : int64_t(nx) * ny;
+    std::vector<float> out(in.size());
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const int p = axis == 0 ? x : axis == 1 ? y : z;
+                const int64_t i = (int64_t(z) * ny + y) * nx + x;
+                float s = 0.0f;
+                for (int t = 0; t < int(taps.size()); ++t) {
+                    const int q = p + t - h;
+                    if (q >= 0 && q < L)
+                        s += taps[size_t(t)] * in[size_t(i + (q - p) * stride)];
+                }
+                out[size_t(i)] = s;
+            }
+    return out;
+}
+
+// The 3-point Laplacian: x, y, z in turn (axes of window 1 left out), each scaled by
+// 1/d^2 and added to the sum of the axes before it.
+std::vector<float> plainLaplacian(
+    const std::vector<float>& u, const int* sizes, const int* window, const float* spacings)
+{
+    const int nz = sizes[0], ny = sizes[1], nx = sizes[2];
+    std::vector<float> out(u.size(), 0.0f);
+    bool first = true;
+    for (int axis = 0; axis < 3; ++axis) { // x, y, z
+        if (window[2 - axis] <= 1)
+            continue;
+        const float d = spacings[2 - axis], s = 1.0f / (d * d);
+        const int L = axis == 0 ? nx : axis == 1 ? ny : nz;
+        const int64_t stride = axis == 0 ? 1 : axis == 1 ? nx : int64_t(nx) * ny;
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    const int p = axis == 0 ? x : axis == 1 ? y : z;
+                    const size_t i = size_t((int64_t(z) * ny + y) * nx + x);
+                    const float c = u[i];
+                    float t;
+                    if (p > 0 && p < L - 1)
+                        t = u[i - size_t(stride)] - 2.0f * c + u[i + size_t(stride)];
+                    else if (p > 0)
+                        t = u[i - size_t(stride)] - 2.0f * c;
+                    else if (p < L - 1)
+                        t = u[i + size_t(stride)] - 2.0f * c;
+                    else
+                        t = -2.0f * c;
+                    out[i] = first ? t * s : out[i] + t * s;
+                }
+        first = false;
+    }
+    return out;
+}
+
+TEST_F(Inversion3d, FaridAndRomanoMatchPlainFiltersOnOddVolumes)
+{
+    const float sp[3] = { 0.0031f, 0.0023f, 0.0017f };
+    for (const auto& c : kPlainDi3d) {
+        const int64_t m = int64_t(c.sizes[0]) * c.sizes[1] * c.sizes[2];
+        std::mt19937 rng(static_cast<unsigned>(m));
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        std::vector<float> re(static_cast<size_t>(m)), im(static_cast<size_t>(m));
+        std::vector<unsigned char> mask(static_cast<size_t>(m));
+        for (size_t i = 0; i < size_t(m); ++i) {
+            // A run of zeros (both signs) among the random values.
+            const bool zero = i % 11 < 3;
+            re[i] = zero ? (i % 2 ? -0.0f : 0.0f) : value(rng);
+            im[i] = zero ? 0.0f : value(rng);
+            mask[i] = (i * 7) % 5 != 0;
+        }
+        const std::string name = std::to_string(c.sizes[0]) + "x" + std::to_string(c.sizes[1])
+            + "x" + std::to_string(c.sizes[2]) + " type " + std::to_string(c.type);
+        // The plain computation.
+        std::vector<float> u[2], L[2];
+        for (int part = 0; part < 2; ++part) {
+            std::vector<float> v = part == 0 ? re : im;
+            for (int axis = 0; axis < 3; ++axis) { // x, y, z
+                const int W = c.window[2 - axis];
+                std::vector<float> taps(static_cast<size_t>(W));
+                if (c.type == DI_FILTER_FARID)
+                    ASSERT_EQ(Farid_coeff(0, W / 2, taps.data()), 0);
+                else
+                    ASSERT_EQ(Romano_coeff(0, W / 2, taps.data()), 0);
+                v = plainCorrelate(v, c.sizes, axis, taps);
+            }
+            u[part] = v;
+            L[part] = plainLaplacian(v, c.sizes, c.window, sp);
+        }
+        float v = 0.0f;
+        if (c.epsilon > 0.0f) {
+            std::vector<float> l2;
+            for (size_t i = 0; i < size_t(m); ++i)
+                if (!c.mask || mask[i])
+                    l2.push_back(L[0][i] * L[0][i] + L[1][i] * L[1][i]);
+            v = c.epsilon * median_select(l2.data(), int64_t(l2.size()));
+        }
+        std::vector<float> want[4];
+        for (auto& w : want)
+            w.assign(size_t(m), 0.0f);
+        qv::di_divide_unclamped(u[0].data(), u[1].data(), L[0].data(), L[1].data(), v, 55.0f,
+            want[0].data(), want[1].data(), want[2].data(), want[3].data(), 0, m);
+
+        std::vector<float> got(static_cast<size_t>(4 * m), 7.0f);
+        int sizes3[3] = { c.sizes[0], c.sizes[1], c.sizes[2] };
+        int window[3] = { c.window[0], c.window[1], c.window[2] };
+        ASSERT_EQ(direct_inversion_3d(re.data(), im.data(), got.data(), got.data() + m,
+                      got.data() + 2 * m, got.data() + 3 * m, sizes3, window, c.epsilon, sp, 55.0f,
+                      c.type, c.mask ? mask.data() : nullptr, nullptr),
+            0)
+            << name;
+        for (int o = 0; o < 4; ++o)
+            for (size_t i = 0; i < size_t(m); ++i)
+                ASSERT_EQ(std::signbit(got[size_t(o * m) + i]), std::signbit(want[o][i]))
+                    << name << " output " << o << " voxel " << i;
+        for (int o = 0; o < 4; ++o) {
+            const std::vector<float> g(got.begin() + o * m, got.begin() + (o + 1) * m);
+            EXPECT_EQ(g, want[o]) << name << " output " << o;
+        }
+    }
 }
 
 // u_x = exp(i k_p x) (compressional), u_y = u_z = exp(i k_s x) (shear).
