@@ -1,6 +1,7 @@
 #include "mrelib/matched_filter.h"
 
 #include "mrelib/alloc.h"
+#include "mrelib/clones.h"
 #include "mrelib/progress.h"
 #include "mrelib/window_filters.h"
 
@@ -85,6 +86,62 @@ void decompose(const double* k, double* a, double* b, int n)
 int rowPosition(int64_t t, int64_t r)
 {
     return t > 1 ? int(float(r) * float(t) / float(t - 1)) : int(r);
+}
+
+// The hot loops on split real and imaginary rows, written out as the complex operators
+// compute them (same products, same order) so that they run in vector lanes.
+
+// Term k of the row correlations at nx outputs: a1 = sum_j ca[j] u(x + j), a2 likewise
+// of the Laplacian row l, b1 = conj sum_j cb[j] u(x + j); the rows start at offset -h.
+QV_MRE_CLONES void correlateTerm(const double* __restrict ur, const double* __restrict ui,
+    const double* __restrict lr, const double* __restrict li, const double* __restrict ca,
+    const double* __restrict cb, int w, int64_t nx, double* __restrict a1r,
+    double* __restrict a1i, double* __restrict a2r, double* __restrict a2i,
+    double* __restrict b1r, double* __restrict b1i)
+{
+    for (int64_t x = 0; x < nx; ++x)
+        a1r[x] = a1i[x] = a2r[x] = a2i[x] = b1r[x] = b1i[x] = 0.0;
+    for (int j = 0; j < w; ++j) {
+        const double c = ca[j], d = cb[j];
+        for (int64_t x = 0; x < nx; ++x) {
+            a1r[x] += c * ur[x + j];
+            a1i[x] += c * ui[x + j];
+            a2r[x] += c * lr[x + j];
+            a2i[x] += c * li[x + j];
+            b1r[x] += d * ur[x + j];
+            b1i[x] += d * ui[x + j];
+        }
+    }
+    for (int64_t x = 0; x < nx; ++x)
+        b1i[x] = -b1i[x];
+}
+
+// o1 += a1 b1 and o2 += a2 b1 (complex products, finite values).
+QV_MRE_CLONES void productTerm(const double* __restrict a1r, const double* __restrict a1i,
+    const double* __restrict a2r, const double* __restrict a2i, const double* __restrict b1r,
+    const double* __restrict b1i, int64_t nx, double* __restrict o1r, double* __restrict o1i,
+    double* __restrict o2r, double* __restrict o2i)
+{
+    for (int64_t x = 0; x < nx; ++x) {
+        const double br = b1r[x], bi = b1i[x];
+        o1r[x] += a1r[x] * br - a1i[x] * bi;
+        o1i[x] += a1r[x] * bi + a1i[x] * br;
+        o2r[x] += a2r[x] * br - a2i[x] * bi;
+        o2i[x] += a2r[x] * bi + a2i[x] * br;
+    }
+}
+
+// d += kv r1 and n += kv r2.
+QV_MRE_CLONES void scaledSum(double kv, const double* __restrict r1r, const double* __restrict r1i,
+    const double* __restrict r2r, const double* __restrict r2i, int64_t nx, double* __restrict dr,
+    double* __restrict di, double* __restrict nr, double* __restrict ni)
+{
+    for (int64_t x = 0; x < nx; ++x) {
+        dr[x] += kv * r1r[x];
+        di[x] += kv * r1i[x];
+        nr[x] += kv * r2r[x];
+        ni[x] += kv * r2i[x];
+    }
 }
 
 } // namespace
@@ -196,13 +253,14 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
     double* ax = nullptr;
     double* bx = nullptr;
     double* ky = nullptr;
-    cd* au = nullptr;
-    cd* al = nullptr;
-    cd* bu = nullptr;
-    cd* ru = nullptr;
-    cd* rl = nullptr;
-    cd* dsum = nullptr;
-    cd* nsum = nullptr;
+    double* line = nullptr;
+    double* au = nullptr;
+    double* al = nullptr;
+    double* bu = nullptr;
+    double* ru = nullptr;
+    double* rl = nullptr;
+    double* dsum = nullptr;
+    double* nsum = nullptr;
     qv::LevelScope level;
     const int64_t py = hy + 1, px = hx + 1; // padding
     const int64_t NR = ny + 2 * py, NC = nx + 2 * px;
@@ -226,7 +284,7 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
                 = (2.0f + 2.0f * q) * up[i] - up[i - 1] - up[i + 1] - q * (up[i - NC] + up[i + NC]);
         }
 
-    // The x kernel decomposed; the y kernel as it is.
+    // The x kernel decomposed, then a_k turned into rows of kx; the y kernel as it is.
     mem_allocate(&kx, int64_t(wx) * wx);
     mem_allocate(&ax, int64_t(wx) * wx);
     mem_allocate(&bx, int64_t(wx) * wx);
@@ -234,54 +292,53 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
     axisKernel(kx, hx);
     axisKernel(ky, hy);
     decompose(kx, ax, bx, wx);
+    for (int k = 0; k < wx; ++k)
+        for (int j = 0; j < wx; ++j)
+            kx[k * wx + j] = ax[j * wx + k];
 
     // Row correlations (a_k * U), (a_k * lap U), (b_k * U) of the padded rows inside the
-    // current window, in a ring of wy rows: term k of row r at [(slot(r) * wx + k) * nx].
-    // R_delta(r) in a ring of wy rows as well: [(slot(r) * wy + delta + hy) * nx].
-    const int64_t rowTerms = int64_t(wx) * nx;
+    // current window, in a ring of wy rows: term k of row r has its real part at
+    // [(slot(r) * wx + k) * 2nx] and its imaginary part nx further on. R_delta(r) in a
+    // ring of wy rows as well: [(slot(r) * wy + delta + hy) * 2nx], the same split.
+    const int64_t nx2 = 2 * int64_t(nx);
+    const int64_t rowTerms = int64_t(wx) * nx2;
+    mem_allocate(&line, 4 * NC);
     mem_allocate(&au, rowTerms * wy);
     mem_allocate(&al, rowTerms * wy);
     mem_allocate(&bu, rowTerms * wy);
-    mem_allocate(&ru, int64_t(wy) * wy * nx);
-    mem_allocate(&rl, int64_t(wy) * wy * nx);
+    mem_allocate(&ru, int64_t(wy) * wy * nx2);
+    mem_allocate(&rl, int64_t(wy) * wy * nx2);
     auto slot = [wy](int64_t r) { return r % wy; };
     auto correlateRow = [&](int64_t r) {
-        const cf* ur = up + r * NC + px;
-        const cf* lr = lap + r * NC + px;
+        double* lineUr = line;
+        double* lineUi = line + NC;
+        double* lineLr = line + 2 * NC;
+        double* lineLi = line + 3 * NC;
+        for (int64_t c = 0; c < NC; ++c) {
+            lineUr[c] = double(up[r * NC + c].real());
+            lineUi[c] = double(up[r * NC + c].imag());
+            lineLr[c] = double(lap[r * NC + c].real());
+            lineLi[c] = double(lap[r * NC + c].imag());
+        }
+        const int64_t from = px - hx; // column x - hx of output x
         for (int k = 0; k < wx; ++k) {
-            cd* a1 = au + (slot(r) * wx + k) * nx;
-            cd* a2 = al + (slot(r) * wx + k) * nx;
-            cd* b1 = bu + (slot(r) * wx + k) * nx;
-            for (int64_t x = 0; x < nx; ++x) {
-                cd s1 = 0, s2 = 0, s3 = 0;
-                for (int j = -hx; j <= hx; ++j) {
-                    const double ca = ax[(j + hx) * wx + k];
-                    const double cb = bx[k * wx + (j + hx)];
-                    const cd u(ur[x + j]);
-                    s1 += ca * u;
-                    s2 += ca * cd(lr[x + j]);
-                    s3 += cb * u;
-                }
-                a1[x] = s1;
-                a2[x] = s2;
-                b1[x] = std::conj(s3);
-            }
+            const int64_t o = (slot(r) * wx + k) * nx2;
+            correlateTerm(lineUr + from, lineUi + from, lineLr + from, lineLi + from,
+                kx + k * wx, bx + k * wx, wx, nx, au + o, au + o + nx, al + o, al + o + nx,
+                bu + o, bu + o + nx);
         }
     };
     // R_delta(r) = sum_k (a_k * X)(r) conj (b_k * U)(r - delta), both rows in the ring.
     auto product = [&](int64_t r, int d) {
-        cd* o1 = ru + (slot(r) * wy + d + hy) * nx;
-        cd* o2 = rl + (slot(r) * wy + d + hy) * nx;
-        std::fill(o1, o1 + nx, cd(0));
-        std::fill(o2, o2 + nx, cd(0));
+        double* o1 = ru + (slot(r) * wy + d + hy) * nx2;
+        double* o2 = rl + (slot(r) * wy + d + hy) * nx2;
+        std::fill(o1, o1 + nx2, 0.0);
+        std::fill(o2, o2 + nx2, 0.0);
         for (int k = 0; k < wx; ++k) {
-            const cd* a1 = au + (slot(r) * wx + k) * nx;
-            const cd* a2 = al + (slot(r) * wx + k) * nx;
-            const cd* b1 = bu + (slot(r - d) * wx + k) * nx;
-            for (int64_t x = 0; x < nx; ++x) {
-                o1[x] += a1[x] * b1[x];
-                o2[x] += a2[x] * b1[x];
-            }
+            const double* a1 = au + (slot(r) * wx + k) * nx2;
+            const double* a2 = al + (slot(r) * wx + k) * nx2;
+            const double* b1 = bu + (slot(r - d) * wx + k) * nx2;
+            productTerm(a1, a1 + nx, a2, a2 + nx, b1, b1 + nx, nx, o1, o1 + nx, o2, o2 + nx);
         }
     };
 
@@ -289,8 +346,8 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
     // output row y holds the padded rows y + 1 .. y + 2hy + 1; each step down brings one
     // new row and the products that pair it with the rows in the window (the y kernel
     // needs row offsets up to hy only).
-    mem_allocate(&dsum, int64_t(nx));
-    mem_allocate(&nsum, int64_t(nx));
+    mem_allocate(&dsum, nx2);
+    mem_allocate(&nsum, nx2);
     const double dx2 = double(dx) * double(dx);
     auto* out = reinterpret_cast<cf*>(k2);
     const int64_t first = py - hy; // the first padded row of output row 0's window
@@ -313,25 +370,22 @@ void mf_wavenumber_map(const float* image, float* k2, int nx, int ny, int hy, in
             if (d > 0)
                 product(fresh - d, -d); // pairs (fresh - d, fresh)
         }
-        std::fill(dsum, dsum + nx, cd(0));
-        std::fill(nsum, nsum + nx, cd(0));
+        std::fill(dsum, dsum + nx2, 0.0);
+        std::fill(nsum, nsum + nx2, 0.0);
         for (int w = -hy; w <= hy; ++w)
             for (int v = -hy; v <= hy; ++v) {
                 const double kv = ky[(w + hy) * wy + (v + hy)];
                 if (kv == 0.0)
                     continue;
                 const int64_t r = y + py + w;
-                const cd* r1 = ru + (slot(r) * wy + (w - v + hy)) * nx;
-                const cd* r2 = rl + (slot(r) * wy + (w - v + hy)) * nx;
-                for (int64_t x = 0; x < nx; ++x) {
-                    dsum[x] += kv * r1[x];
-                    nsum[x] += kv * r2[x];
-                }
+                const double* r1 = ru + (slot(r) * wy + (w - v + hy)) * nx2;
+                const double* r2 = rl + (slot(r) * wy + (w - v + hy)) * nx2;
+                scaledSum(kv, r1, r1 + nx, r2, r2 + nx, nx, dsum, dsum + nx, nsum, nsum + nx);
             }
         for (int64_t x = 0; x < nx; ++x) {
-            const cd d = dsum[x];
+            const cd d(dsum[x], dsum[nx + x]);
             const double mag = std::pow(std::norm(d), 0.5);
-            out[y * nx + x] = mag < 1e-7 ? cf(0) : cf(nsum[x] / d / dx2);
+            out[y * nx + x] = mag < 1e-7 ? cf(0) : cf(cd(nsum[x], nsum[nx + x]) / d / dx2);
         }
     }
 }
