@@ -78,6 +78,26 @@ void host_status_int2(const char* format, int a, int b)
 
 namespace qv {
 
+void MagnitudeMinimum(
+    const COstData& array, int selector, uint64_t volume, uint64_t offsets, float* out)
+{
+    ComponentExtractor x;
+    x.Init(kTypeR4, array.GetType(), selector >= 0 && selector <= 3 ? selector : 0);
+    const auto* source = static_cast<const char*>(array.GetBuffer());
+    const uint64_t element = uint64_t(array.GetElementSize());
+    x.Apply(out, source, volume);
+    // Every further offset block by block, so the scratch stays small.
+    constexpr uint64_t kBlock = 4096;
+    float scratch[kBlock];
+    for (uint64_t o = 1; o < offsets; ++o)
+        for (uint64_t b = 0; b < volume; b += kBlock) {
+            const uint64_t m = std::min(kBlock, volume - b);
+            x.Apply(scratch, source + (o * volume + b) * element, m);
+            for (uint64_t i = 0; i < m; ++i)
+                out[b + i] = std::min(out[b + i], scratch[i]);
+        }
+}
+
 InversionHost::InversionHost(CDataSpace* space)
     : space_(space)
 {
@@ -108,8 +128,7 @@ void InversionHost::status_clear()
 
 // Reading ------------------------------------------------------------------------------------
 
-void InversionHost::readComponent(
-    const char* name, int selector, int64_t first, int64_t count, float* out, int64_t outStride)
+const COstData& InversionHost::input(const char* name, int64_t needed)
 {
     CDataSpace& space = space_ ? *space_ : globalDataSpace();
     COstData* array = name ? space.FindData(name) : nullptr;
@@ -118,17 +137,29 @@ void InversionHost::readComponent(
         historyLine(text);
         throw InversionInputError(text);
     }
+    if (needed > 0 && uint64_t(needed) > array->GetCount()) {
+        const std::string text = std::string("array too small: ") + name;
+        historyLine(text);
+        throw InversionInputError(text);
+    }
+    return *array;
+}
+
+void InversionHost::readComponent(
+    const char* name, int selector, int64_t first, int64_t count, float* out, int64_t outStride)
+{
+    const COstData& array = input(name, first >= 0 && count > 0 ? first + count : 0);
     if (count <= 0)
         return;
-    if (first < 0 || uint64_t(first + count) > array->GetCount()) {
+    if (first < 0) {
         const std::string text = std::string("array too small: ") + name;
         historyLine(text);
         throw InversionInputError(text);
     }
     const int kind = selector >= 0 && selector <= 3 ? selector : 0;
     ComponentExtractor x;
-    x.InitStrided(kTypeR4, array->GetType(), kind, outStride, 1);
-    x.Apply(out, static_cast<const char*>(array->GetBuffer()) + first * array->GetElementSize(),
+    x.InitStrided(kTypeR4, array.GetType(), kind, outStride, 1);
+    x.Apply(out, static_cast<const char*>(array.GetBuffer()) + first * array.GetElementSize(),
         uint64_t(count));
 }
 
@@ -170,19 +201,9 @@ void InversionHost::read_magnitude(inversion_params* rec, float* buffer)
     const int64_t n = volumeOf(rec);
     if (!buffer || n == 0)
         return;
-    readComponent(rec->mag_name, rec->mag_channel, 0, n, buffer);
-    if (rec->n_mag <= 1)
-        return;
-    // Every further offset block by block, so the scratch stays small.
-    constexpr int64_t kBlock = 4096;
-    float scratch[kBlock];
-    for (int64_t o = 1; o < rec->n_mag; ++o)
-        for (int64_t b = 0; b < n; b += kBlock) {
-            const int64_t m = std::min(kBlock, n - b);
-            readComponent(rec->mag_name, rec->mag_channel, o * n + b, m, scratch);
-            for (int64_t i = 0; i < m; ++i)
-                buffer[b + i] = std::min(buffer[b + i], scratch[i]);
-        }
+    const int64_t offsets = std::max(rec->n_mag, 1);
+    const COstData& array = input(rec->mag_name, n * offsets);
+    MagnitudeMinimum(array, rec->mag_channel, uint64_t(n), uint64_t(offsets), buffer);
 }
 
 void InversionHost::read_magnitude_all(inversion_params* rec, float* buffer)

@@ -33,6 +33,13 @@ public:
     virtual void setStatusText(std::string_view text) = 0;
 };
 
+// The magnitude of one volume of `volume` voxels as a run reads it: the selected component
+// of offset 0, then voxel by voxel the smaller of it and each further offset's, the offsets
+// lying one after another in the array (along t, along z, or z = slices x offsets alike).
+// The array holds at least volume x offsets elements.
+void MagnitudeMinimum(
+    const COstData& array, int selector, uint64_t volume, uint64_t offsets, float* out);
+
 // A read of an input array that does not hold what the record asks for.
 class InversionInputError : public std::runtime_error {
 public:
@@ -81,6 +88,9 @@ private:
     COstData* extend(
         const inversion_params* rec, output_target* t, int64_t images, ElementType type);
     void finish(Store& s, output_target* t, int component);
+    // The input array `name`, holding at least needed elements; throws (with a history
+    // line) when it is missing or smaller.
+    const COstData& input(const char* name, int64_t needed);
     // The input array `name` converted to floats through a component selector: count
     // elements from element first into out (stride 1). Throws when it holds fewer.
     void readComponent(const char* name, int selector, int64_t first, int64_t count, float* out,

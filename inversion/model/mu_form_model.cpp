@@ -112,11 +112,17 @@ void MuFormModel::SetActive(int index)
 
 void MuFormModel::DiscardLaterPages()
 {
+    if (discardLater())
+        sheetChange();
+}
+
+bool MuFormModel::discardLater()
+{
     if (PageCount() <= active_ + 1)
-        return;
+        return false;
     while (PageCount() > active_ + 1)
         pages_.pop_back();
-    sheetChange();
+    return true;
 }
 
 void MuFormModel::OnNextPage()
@@ -138,6 +144,9 @@ void MuFormModel::OnNextPage()
             if (p->Validate()) {
                 const std::string message = p->Message();
                 makeActive(0, true);
+                // The data page shows, and its showing drops the pages after it: the next
+                // "continue>>" starts from it as the last page.
+                discardLater();
                 SetStatus(message);
                 sheetChange();
                 host().updateViews();
@@ -168,6 +177,7 @@ int MuFormModel::ValidatePages(unsigned bits)
             continue;
         const std::string message = p->Message();
         makeActive(i, true);
+        discardLater();
         SetStatus(message);
         sheetChange();
         return 1;

@@ -149,6 +149,8 @@ private:
             sheetChanged();
     }
     void makeActive(int index, bool store);
+    // The pages after the active one removed, last first; false when there were none.
+    bool discardLater();
 
     CDataSpace* space_;
     std::vector<std::unique_ptr<MuPage>> pages_;

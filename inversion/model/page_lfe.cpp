@@ -212,6 +212,9 @@ int MuLfePage::CheckSettings()
         return 9;
     if (r.xyz && r.lfe_noft)
         return 10;
+    // Without the time transform the images are single offsets: no real/imaginary pairs.
+    if (r.lfe_complex && r.lfe_noft)
+        return 11;
     return 0;
 }
 
@@ -236,6 +239,8 @@ const char* MuLfePage::ErrorText(int code)
         return "no time FT and R1I1 data are incompatible";
     case 10:
         return "no time FT and XYZ data are incompatible";
+    case 11:
+        return "no time FT and complex LFE are incompatible";
     default:
         return "";
     }

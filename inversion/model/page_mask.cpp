@@ -6,6 +6,7 @@
 #include "core/ost_data.h"
 #include "core/type_convert.h"
 #include "core/window_space.h"
+#include "inversion/model/inversion_host.h"
 #include "mrelib/masks.h"
 
 #include <algorithm>
@@ -19,42 +20,40 @@ namespace {
 constexpr int kViewFirstSlot = 0x200000;
 } // namespace
 
-std::vector<float> ReduceMagnitude(
+ReducedMagnitude ReduceMagnitude(
     const COstData& magnitude, int selector, uint64_t nx, uint64_t ny, uint64_t slices)
 {
-    if (!IsValidType(magnitude.GetType()) || !magnitude.GetBuffer())
-        return {};
-    const uint64_t z = magnitude.GetRes(kAxisZ), t = magnitude.GetRes(kAxisT);
-    if (magnitude.GetRes(kAxisX) != nx || magnitude.GetRes(kAxisY) != ny
-        || magnitude.GetRes(kAxisU) != 1 || magnitude.GetRes(kAxisV) != 1)
-        return {};
-    const uint64_t offsets = t > 1 ? t : z;
-    const uint64_t planes = t > 1 ? z : 1;
-    uint64_t n = 0;
-    if (planes != slices || offsets == 0 || !MultiplyChecked(nx * ny, planes, &n) || n == 0)
-        return {};
-    std::vector<float> out;
-    std::vector<float> scratch;
-    try {
-        out.resize(n);
-        scratch.resize(std::min<uint64_t>(n, 4096));
-    } catch (const std::bad_alloc&) {
-        return {};
+    ReducedMagnitude r;
+    if (!IsValidType(magnitude.GetType()) || !magnitude.GetBuffer()) {
+        r.reason = "no mask: the magnitude holds no data";
+        return r;
     }
-    ComponentExtractor x;
-    x.Init(kTypeR4, magnitude.GetType(), selector >= 0 && selector <= 3 ? selector : 0);
-    const auto* source = static_cast<const char*>(magnitude.GetBuffer());
-    const uint64_t element = uint64_t(magnitude.GetElementSize());
-    x.Apply(out.data(), source, n);
-    // The further offsets block by block, as the run's reading does.
-    for (uint64_t o = 1; o < offsets; ++o)
-        for (uint64_t b = 0; b < n; b += scratch.size()) {
-            const uint64_t m = std::min<uint64_t>(scratch.size(), n - b);
-            x.Apply(scratch.data(), source + (o * n + b) * element, m);
-            for (uint64_t i = 0; i < m; ++i)
-                out[b + i] = std::min(out[b + i], scratch[i]);
-        }
-    return out;
+    if (magnitude.GetRes(kAxisX) != nx || magnitude.GetRes(kAxisY) != ny
+        || magnitude.GetRes(kAxisU) != 1 || magnitude.GetRes(kAxisV) != 1) {
+        r.reason = "no mask: magnitude and phase have incompatible resolutions";
+        return r;
+    }
+    // The offsets as the run counts them: the magnitude's planes over the phase's slices.
+    uint64_t planes = 0, area = 0, volume = 0;
+    if (slices == 0 || !MultiplyChecked(magnitude.GetRes(kAxisZ), magnitude.GetRes(kAxisT), &planes)
+        || !MultiplyChecked(nx, ny, &area) || !MultiplyChecked(area, slices, &volume)
+        || volume == 0) {
+        r.reason = "no mask: no slices";
+        return r;
+    }
+    const uint64_t offsets = planes / slices;
+    if (offsets == 0) {
+        r.reason = "no mask: the magnitude has fewer planes than the phase has slices";
+        return r;
+    }
+    try {
+        r.values.resize(volume);
+    } catch (const std::bad_alloc&) {
+        r.reason = "no mask: alloc failed";
+        return r;
+    }
+    MagnitudeMinimum(magnitude, selector, volume, offsets, r.values.data());
+    return r;
 }
 
 void MuMaskPage::Load()
@@ -114,7 +113,14 @@ void MuMaskPage::OnChange()
     }
     ComputeMask();
     WriteControls();
+    ShowStatus();
+}
+
+void MuMaskPage::ShowStatus()
+{
     form_.DescribeData();
+    if (!noMask.empty())
+        form_.SetStatus(form_.status.empty() ? noMask : form_.status + "\n" + noMask);
 }
 
 void MuMaskPage::OnThresholdSpin(int delta)
@@ -123,6 +129,8 @@ void MuMaskPage::OnThresholdSpin(int delta)
     magThreshold += delta == -1 ? 1 : -1;
     ComputeMask();
     WriteControls();
+    if (!noMask.empty())
+        ShowStatus();
 }
 
 void MuMaskPage::drawPreview(const std::vector<uint8_t>& mask)
@@ -159,6 +167,8 @@ void MuMaskPage::ComputeMask()
 {
     if (!useMask)
         return;
+    made = false;
+    noMask.clear();
     const MuParamSet& s = form_.set;
     CDataSpace& space = Space();
     uint64_t voxels = 0;
@@ -166,24 +176,25 @@ void MuMaskPage::ComputeMask()
         && s.nx <= uint64_t(INT_MAX) && s.ny <= uint64_t(INT_MAX) && s.nslices <= uint64_t(INT_MAX)
         && MultiplyChecked(s.nx * s.ny, s.nslices, &voxels);
     if (!sized || !s.magnitude || !space.IsDataValid(s.magnitude)) {
+        noMask = "no mask: no magnitude data";
         drawPreview({});
         return;
     }
-    const std::vector<float> reduced
-        = ReduceMagnitude(*s.magnitude, s.mag_iqmp, s.nx, s.ny, s.nslices);
+    ReducedMagnitude reduced = ReduceMagnitude(*s.magnitude, s.mag_iqmp, s.nx, s.ny, s.nslices);
     std::vector<uint8_t> mask;
     try {
-        if (!reduced.empty())
+        if (!reduced.values.empty())
             mask.resize(voxels);
     } catch (const std::bad_alloc&) {
-        mask.clear();
+        reduced.reason = "no mask: alloc failed";
     }
     if (mask.empty()) {
+        noMask = reduced.reason;
         drawPreview({});
         return;
     }
     const int nx = int(s.nx), ny = int(s.ny), nz = int(s.nslices);
-    threshold_mask(reduced.data(), mask.data(), nx, ny, nz, magThreshold, smooth);
+    threshold_mask(reduced.values.data(), mask.data(), nx, ny, nz, magThreshold, smooth);
     if (limitRegions || limitVoids)
         limit_mask_regions(mask.data(), nx, ny, nz, limitRegions ? regionCount : 0,
             limitVoids ? voidCount : -1, twoD);
@@ -197,18 +208,17 @@ void MuMaskPage::ComputeMask()
     COstData* array = maskName.empty() ? nullptr : space.FindData(maskName.c_str());
     if (!array)
         array = maskName.empty() ? nullptr : space.NewData(maskName.c_str());
-    if (!array) {
-        form_.SetStatus("alloc failed");
-        return;
-    }
     COstData fresh;
-    fresh.SetTypeRes(kTypeN1, s.nx, s.ny, s.nslices, 1, 1, 1);
-    if (!fresh.Allocate()) {
-        form_.SetStatus("alloc failed");
+    if (array)
+        fresh.SetTypeRes(kTypeN1, s.nx, s.ny, s.nslices, 1, 1, 1);
+    if (!array || !fresh.Allocate()) {
+        noMask = "alloc failed";
+        form_.SetStatus(noMask);
         return;
     }
     std::memcpy(fresh.GetBuffer(), mask.data(), mask.size());
     array->NewUndo("mask", &fresh);
+    made = true;
     if (save) {
         if (CMdiView* view = globalWindowSpace().FindView(array, kViewFirstSlot); view)
             array->SetSizesChanged(1);
@@ -277,7 +287,13 @@ int MuMaskPage::Validate()
                 text += "regions limited to " + std::to_string(regionCount) + "\r\n";
             if (limitVoids)
                 text += "voids limited to " + std::to_string(voidCount) + "\r\n";
-            form_.set.mask_name = maskName;
+            // A mask that could not be made is not used: the name would find an older one.
+            if (made) {
+                form_.set.mask_name = maskName;
+            } else {
+                text += noMask + "\r\n";
+                form_.set.mask_name.clear();
+            }
         } else {
             text = "no mask used\r\n";
             form_.set.mask_name.clear();

@@ -26,10 +26,14 @@ struct MaskPreview {
     bool drawn() const { return !bytes.empty(); }
 };
 
-// The magnitude reduced over its phase offsets as a run reduces it: the minimum of the
-// selected component over t when the array has more than one t position, else over z.
-// Empty when the result does not hold nx x ny x slices values.
-std::vector<float> ReduceMagnitude(
+// The magnitude reduced over its phase offsets as a run reduces it: offsets = the
+// magnitude's z x t planes over the phase's slices, and per voxel the minimum of the
+// selected component over them. Without values, reason says why no mask can be made.
+struct ReducedMagnitude {
+    std::vector<float> values; // nx x ny x slices
+    std::string reason;
+};
+ReducedMagnitude ReduceMagnitude(
     const COstData& magnitude, int selector, uint64_t nx, uint64_t ny, uint64_t slices);
 
 class MuMaskPage : public MuPage {
@@ -60,6 +64,10 @@ public:
 
     std::string maskName = kMaskName; // the mask array in use
     MaskPreview preview;
+    // Whether the last computation stored a mask; when not, why (empty while "use mask" is
+    // off).
+    bool made = false;
+    std::string noMask;
 
     void Load() override;
     void Store() override;
@@ -73,6 +81,8 @@ public:
     void OnThresholdSpin(int delta);
     // Computes, stores and previews the mask.
     void ComputeMask();
+    // The data's description in the form's status line, and below it why no mask was made.
+    void ShowStatus();
     // 1 with the message when the settings cannot run.
     int CheckSettings();
 

@@ -257,8 +257,10 @@ bool MuWrapPage::RunUnwrap()
         COstData* magnitude = r.mag_name ? space.FindData(r.mag_name) : nullptr;
         if (!magnitude || !magnitude->GetBuffer() || voxels == 0 || nt == 0)
             throw std::runtime_error("no input");
-        // The mask array serves only when it is the bytes of one volume.
+        // The mask array serves only when it is the bytes of one volume; without it every
+        // voxel is inside, and an asked-for mask that cannot serve says so in the history.
         std::vector<std::uint8_t> ones;
+        std::string noMask;
         const std::uint8_t* mask = nullptr;
         const COstData* maskArray = s.mask_name.empty() ? nullptr : space.FindData(s.mask_name.c_str());
         if (applyMask && maskArray && maskArray->GetType() == kTypeN1 && maskArray->GetBuffer()
@@ -267,12 +269,18 @@ bool MuWrapPage::RunUnwrap()
         else {
             ones.assign(voxels, 1);
             mask = ones.data();
+            if (applyMask)
+                noMask = s.mask_name.empty() ? "no mask applied: no mask was made\r\n"
+                    : maskArray ? "no mask applied: " + s.mask_name + " is not one byte per voxel\r\n"
+                                : "no mask applied: " + s.mask_name + " not found\r\n";
         }
         // The magnitude must hold the planes the quality is read from.
         const uint64_t magNeeded = r.n_mag == r.n_offsets ? nz * nt : nz;
         if (planes(magnitude) < magNeeded || magnitude->GetRes(kAxisX) != nx
             || magnitude->GetRes(kAxisY) != ny)
             throw std::runtime_error("magnitude too small");
+        if (!noMask.empty())
+            host().historyText(noMask);
         static const char* const kLines[4] = { nullptr, "Unwrap %s to %s by quality guided:\r\n",
             "Unwrap %s to %s by minimum discontinuity:\r\n", "Unwrap %s to %s by graph cut:\r\n" };
         CWindowSpace& windows = globalWindowSpace();

@@ -207,15 +207,9 @@ void RunInversion::runDirectionLoop()
     for (int j = 0; j < n; ++j) {
         rec_.step = j;
         direction_vector(j, n, &rec_.direction[0], &rec_.direction[1], &rec_.direction[2]);
-        for (int k = 0; k < nc; ++k) {
-            rec_.component = k;
-            rec_.wave_name = set_.PhaseName(k).c_str();
-            setStepIndex(j * nc + k);
-            mu_pipeline_3d(&rec_);
-            ++stepsRun_;
-            if (accumulate)
-                accumulateStep(j * nc + k, k);
-        }
+        // Volume data (more than one slice): every step is a 3-D pipeline.
+        for (int k = 0; k < nc; ++k)
+            runStep(k, j * nc + k, accumulate);
     }
     if (accumulate) {
         averageResults();

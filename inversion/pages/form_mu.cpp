@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -47,9 +48,11 @@ void CMuSheet::Sync()
         CPageMu* w = widgets_.back();
         widgets_.pop_back();
         removeTab(int(widgets_.size()));
-        // The page model is gone already: its widget goes at once, before any of its
-        // controls can report to it.
-        delete w;
+        // The page model is gone already: none of the widget's controls may report to it
+        // again. The widget itself goes once the event that dropped it is done (that event
+        // may be a click on one of its own buttons).
+        w->Detach();
+        w->deleteLater();
     }
     for (int i = int(keep); i < model_.PageCount(); ++i) {
         CPageMu* w = MakePageWidget(form_, *model_.Page(i));
@@ -196,6 +199,26 @@ void CFormMu::ShowHelp(const char* page)
     if (!qv::openHelpFile(folder, QString::fromUtf8(page)))
         qv::warningBox(this, qv::helpFailureText(folder, QString::fromUtf8(page)));
     status_->setText("");
+}
+
+bool CFormMu::HelpKey(QEvent* event, const char* page)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1)
+        return false;
+    event->accept();
+    if (type == QEvent::KeyPress && page)
+        ShowHelp(page);
+    return true;
+}
+
+bool CFormMu::event(QEvent* event)
+{
+    const qv::MuPage* shown = model_.ActivePage();
+    if (HelpKey(event, shown ? shown->HelpPage() : nullptr))
+        return true;
+    return CMfiForm::event(event);
 }
 
 int CFormMu::RunInversion()

@@ -68,6 +68,9 @@ public:
     void OnDraw() override;
     // F1 of a page: its help file in the program's help folder.
     void ShowHelp(const char* page);
+    // The help key: the override the key's shortcut check sends is claimed (over the main
+    // window's F1) and the key press opens the help file page; true when event was F1.
+    bool HelpKey(QEvent* event, const char* page);
     // A wave-inversion run (CheckOutputs of the active page first): 1 after a run, 0 when
     // the pages stopped it or the library gave up (its reason in the status line).
     int RunInversion();
@@ -75,6 +78,11 @@ public:
     int LastSteps() const { return lastSteps_; }
     // The library's progress in the status line.
     void setStatusText(std::string_view text) override;
+
+protected:
+    // F1 anywhere in the window that no page took (its tab strip, its own controls) opens
+    // the shown page's help.
+    bool event(QEvent* event) override;
 
 private:
     void fillChooser();

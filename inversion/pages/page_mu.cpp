@@ -13,7 +13,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QPushButton>
 
 CPageMu::CPageMu(CFormMu& form, qv::MuPage& page, QWidget* parent)
@@ -35,21 +34,27 @@ void CPageMu::installHelpKey()
         w->installEventFilter(this);
 }
 
+void CPageMu::Detach()
+{
+    hide();
+    removeEventFilter(this);
+    for (QObject* o : findChildren<QObject*>()) {
+        o->removeEventFilter(this);
+        o->blockSignals(true);
+    }
+    blockSignals(true);
+    detached_ = true;
+}
+
 bool CPageMu::eventFilter(QObject* watched, QEvent* event)
 {
+    if (detached_)
+        return QWidget::eventFilter(watched, event);
     // F1 anywhere on the page opens the page's help, before the control sees the key. The
     // main window's own F1 is a shortcut, asked first: the page claims the key over it, so
     // the key comes here as a key press.
-    const bool f1 = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1;
-    if (f1 && event->type() == QEvent::ShortcutOverride) {
-        event->accept();
+    if (form_.HelpKey(event, page_.HelpPage()))
         return true;
-    }
-    if (f1) {
-        form_.ShowHelp(page_.HelpPage());
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -127,11 +132,22 @@ void ShowIntEdit(QLineEdit* e, int v)
         e->setText(QString::number(v));
 }
 
+QString FloatText(float v)
+{
+    // The fewest digits from 7 on that read back as the same float (pi needs 8).
+    for (int digits = 7; digits < 9; ++digits) {
+        const QString text = QString::number(double(v), 'g', digits);
+        if (text.toFloat() == v)
+            return text;
+    }
+    return QString::number(double(v), 'g', 9);
+}
+
 void ShowFloatEdit(QLineEdit* e, float v)
 {
     bool ok = false;
     if (e->text().trimmed().toFloat(&ok) != v || !ok)
-        e->setText(QString::number(double(v), 'g', 7));
+        e->setText(FloatText(v));
 }
 
 void ShowText(QLineEdit* e, const std::string& text)

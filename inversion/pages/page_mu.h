@@ -26,6 +26,9 @@ public:
     virtual QString Caption() const = 0;
     // F1 on the page and every control of it opens the page's help.
     void installHelpKey();
+    // After the page model is gone: hidden, and neither the page nor any of its controls
+    // reports anything again.
+    void Detach();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
@@ -55,6 +58,7 @@ protected:
 private:
     QPushButton* continue_ = nullptr;
     bool loading_ = false;
+    bool detached_ = false;
 };
 
 // The page widget of a page model, or null.
@@ -65,4 +69,7 @@ void ReadIntEdit(const QLineEdit* e, int& v);
 void ReadFloatEdit(const QLineEdit* e, float& v);
 void ShowIntEdit(QLineEdit* e, int v);
 void ShowFloatEdit(QLineEdit* e, float v);
+// A float as an edit shows it: 7 significant digits, more when they would not read back as
+// the same float.
+QString FloatText(float v);
 void ShowText(QLineEdit* e, const std::string& text);

@@ -1,7 +1,6 @@
 #include "inversion/pages/page_mu_mask.h"
 
 #include "inversion/pages/form_mu.h"
-#include "inversion/pages/page_fields.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,36 +14,16 @@
 
 namespace {
 constexpr int kPreviewSize = 194; // 129 dialog units
-
-void showInt(QLineEdit* e, int v)
-{
-    bool ok = false;
-    if (e->text().trimmed().toInt(&ok) != v || !ok)
-        e->setText(QString::number(v));
-}
 } // namespace
 
 QCheckBox* CPageMuMask::check(int id, const char* text)
 {
-    auto* c = new QCheckBox(text, this);
-    c->setObjectName(QString::number(id));
-    connect(c, &QCheckBox::toggled, this, [this] {
-        if (!loading())
-            mask_.OnChange();
-    });
-    return c;
+    return makeCheck(id, text, [this] { mask_.OnChange(); });
 }
 
 QLineEdit* CPageMuMask::edit(int id)
 {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QString::number(id));
-    e->setFixedWidth(60);
-    connect(e, &QLineEdit::textChanged, this, [this] {
-        if (!loading())
-            mask_.OnChange();
-    });
-    return e;
+    return makeEdit(id, [this] { mask_.OnChange(); });
 }
 
 CPageMuMask::CPageMuMask(CFormMu& form, qv::MuMaskPage& page, QWidget* parent)
@@ -105,12 +84,12 @@ void CPageMuMask::ReadValues()
     mask_.useMask = use_->isChecked() ? 1 : 0;
     mask_.smooth = smooth_->isChecked() ? 1 : 0;
     mask_.twoD = twoD_->isChecked() ? 1 : 0;
-    qv::inversion::readInt(threshold_, mask_.magThreshold);
-    qv::inversion::readInt(amp_, mask_.ampThreshold);
+    ReadIntEdit(threshold_, mask_.magThreshold);
+    ReadIntEdit(amp_, mask_.ampThreshold);
     mask_.limitRegions = regions_->isChecked() ? 1 : 0;
-    qv::inversion::readInt(regionCount_, mask_.regionCount);
+    ReadIntEdit(regionCount_, mask_.regionCount);
     mask_.limitVoids = voids_->isChecked() ? 1 : 0;
-    qv::inversion::readInt(voidCount_, mask_.voidCount);
+    ReadIntEdit(voidCount_, mask_.voidCount);
     mask_.save = save_->isChecked() ? 1 : 0;
     mask_.pattern = pattern_->text().toStdString();
 }
@@ -120,12 +99,12 @@ void CPageMuMask::ShowValues()
     use_->setChecked(mask_.useMask != 0);
     smooth_->setChecked(mask_.smooth != 0);
     twoD_->setChecked(mask_.twoD != 0);
-    showInt(threshold_, mask_.magThreshold);
-    showInt(amp_, mask_.ampThreshold);
+    ShowIntEdit(threshold_, mask_.magThreshold);
+    ShowIntEdit(amp_, mask_.ampThreshold);
     regions_->setChecked(mask_.limitRegions != 0);
-    showInt(regionCount_, mask_.regionCount);
+    ShowIntEdit(regionCount_, mask_.regionCount);
     voids_->setChecked(mask_.limitVoids != 0);
-    showInt(voidCount_, mask_.voidCount);
+    ShowIntEdit(voidCount_, mask_.voidCount);
     save_->setChecked(mask_.save != 0);
     if (pattern_->text().toStdString() != mask_.pattern)
         pattern_->setText(QString::fromStdString(mask_.pattern));

@@ -1,7 +1,6 @@
 #include "inversion/pages/page_mu_params.h"
 
 #include "inversion/pages/form_mu.h"
-#include "inversion/pages/page_fields.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,31 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-// A number typed into an edit; what was there stays when the text is not one.
-void readFloat(const QLineEdit* e, float& v)
-{
-    bool ok = false;
-    const float f = e->text().trimmed().toFloat(&ok);
-    if (ok)
-        v = f;
-}
-QString number(float v)
-{
-    return QString::number(double(v), 'g', 7);
-}
-} // namespace
-
 QLineEdit* CPageMuParams::edit(int id)
 {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QString::number(id));
-    e->setFixedWidth(90);
-    connect(e, &QLineEdit::textChanged, this, [this] {
-        if (!loading())
-            params_.OnChange();
-    });
-    return e;
+    return makeEdit(id, [this] { params_.OnChange(); }, 90);
 }
 
 CPageMuParams::CPageMuParams(CFormMu& form, qv::MuParamsPage& page, QWidget* parent)
@@ -86,39 +63,35 @@ CPageMuParams::CPageMuParams(CFormMu& form, qv::MuParamsPage& page, QWidget* par
 
 void CPageMuParams::ReadValues()
 {
-    readFloat(freq_, params_.mechFreq);
+    ReadFloatEdit(freq_, params_.mechFreq);
     for (int i = 0; i < 3; ++i)
-        readFloat(fov_[i], params_.fov[i]);
-    qv::inversion::readInt(harmonic_, params_.harmonicNumber);
+        ReadFloatEdit(fov_[i], params_.fov[i]);
+    ReadIntEdit(harmonic_, params_.harmonicNumber);
     params_.rangeChoice = range_->currentIndex();
-    readFloat(lower_, params_.lower);
-    readFloat(upper_, params_.upper);
-    qv::inversion::readInt(offsets_, params_.phaseOffsets);
-    readFloat(menc_, params_.menc);
+    // The bound edits are the user's only for "other"; hidden, they merely show the
+    // entry's bounds, and reading their text back would round those.
+    if (params_.boundsShown()) {
+        ReadFloatEdit(lower_, params_.lower);
+        ReadFloatEdit(upper_, params_.upper);
+    }
+    ReadIntEdit(offsets_, params_.phaseOffsets);
+    ReadFloatEdit(menc_, params_.menc);
 }
 
 void CPageMuParams::ShowValues()
 {
     // An edit keeps its text while it reads as the value (so typing is not disturbed).
-    const auto show = [](QLineEdit* e, const QString& text) {
-        bool ok = false, same = false;
-        const double now = e->text().trimmed().toDouble(&ok);
-        if (ok)
-            same = float(now) == text.toFloat();
-        if (!same)
-            e->setText(text);
-    };
-    show(freq_, number(params_.mechFreq));
+    ShowFloatEdit(freq_, params_.mechFreq);
     for (int i = 0; i < 3; ++i)
-        show(fov_[i], number(params_.fov[i]));
+        ShowFloatEdit(fov_[i], params_.fov[i]);
     fov_[2]->setEnabled(params_.fovZEnabled);
-    show(harmonic_, QString::number(params_.harmonicNumber));
+    ShowIntEdit(harmonic_, params_.harmonicNumber);
     range_->setCurrentIndex(params_.rangeChoice);
-    show(lower_, number(params_.lower));
-    show(upper_, number(params_.upper));
+    ShowFloatEdit(lower_, params_.lower);
+    ShowFloatEdit(upper_, params_.upper);
     for (QWidget* w : { static_cast<QWidget*>(lower_), static_cast<QWidget*>(upper_),
              static_cast<QWidget*>(lowerLabel_), static_cast<QWidget*>(upperLabel_) })
         w->setVisible(params_.boundsShown());
-    show(offsets_, QString::number(params_.phaseOffsets));
-    show(menc_, number(params_.menc));
+    ShowIntEdit(offsets_, params_.phaseOffsets);
+    ShowFloatEdit(menc_, params_.menc);
 }

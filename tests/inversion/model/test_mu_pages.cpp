@@ -568,23 +568,50 @@ TEST_F(MuPagesTest, PreviewRowsArePaddedToFourBytes)
     }
 }
 
-TEST_F(MuPagesTest, MagnitudeOfOtherSlicesGivesNoMask)
+// Where no mask can be made the preview stays empty, nothing is stored, the status line says
+// why, the description says so too and the mask name is cleared (an older mask of that name
+// is not taken for this one).
+TEST_F(MuPagesTest, NoMaskSaysWhy)
 {
-    // Two slices along z with t offsets, but the pages think of three slices.
-    add("mag", kTypeR4, 8, 4, 2, 8);
+    struct Case {
+        const char* what;
+        uint64_t magX, magY, magZ, magT;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "fewer planes than slices", 8, 4, 2, 1,
+            "no mask: the magnitude has fewer planes than the phase has slices" },
+        { "other rows", 8, 5, 3, 8, "no mask: magnitude and phase have incompatible resolutions" },
+        { "other columns", 9, 4, 3, 8,
+            "no mask: magnitude and phase have incompatible resolutions" },
+    };
     add("px", kTypeR4, 8, 4, 3, 8);
-    toParams("mag", "px");
-    form.set.nslices = 3;
-    form.set.nphases = 8;
-    form.set.magnitude = space.FindData("mag");
-    form.makePage = [this](MuPageKind k) { return MakeMuPage(form, k); };
-    auto page = std::make_unique<MuMaskPage>(form);
-    page->ComputeMask();
-    EXPECT_FALSE(page->preview.drawn());
-    EXPECT_EQ(space.FindData("quilvar.mask"), nullptr);
-    EXPECT_TRUE(ReduceMagnitude(*space.FindData("mag"), 0, 8, 4, 3).empty());
-    EXPECT_EQ(ReduceMagnitude(*space.FindData("mag"), 0, 8, 4, 2).size(), 64u);
-    EXPECT_TRUE(ReduceMagnitude(*space.FindData("mag"), 0, 8, 5, 2).empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (COstData* old = space.FindData("mag"))
+            space.DelData(old);
+        add("mag", kTypeR4, c.magX, c.magY, c.magZ, c.magT);
+        // An older mask of the name the page uses.
+        if (!space.FindData("quilvar.mask"))
+            add("quilvar.mask", kTypeN1, 8, 4, 3, 1);
+        form.set.nx = 8;
+        form.set.ny = 4;
+        form.set.nslices = 3;
+        form.set.nphases = 8;
+        form.set.magnitude = space.FindData("mag");
+        form.set.mask_name = "quilvar.mask";
+        auto page = std::make_unique<MuMaskPage>(form);
+        page->OnChange();
+        EXPECT_FALSE(page->preview.drawn());
+        EXPECT_FALSE(page->made);
+        EXPECT_EQ(space.FindData("quilvar.mask")->HasUndo(), false);
+        EXPECT_TRUE(form.status.ends_with(c.reason)) << form.status;
+        EXPECT_EQ(page->Validate(), 0);
+        EXPECT_EQ(form.set.mask_name, "");
+        EXPECT_EQ(count(std::string(c.reason) + "\r\n"), 1);
+        host.history.clear();
+        EXPECT_TRUE(ReduceMagnitude(*form.set.magnitude, 0, 8, 4, 3).values.empty());
+    }
 }
 
 TEST_F(MuPagesTest, ThresholdSpinRecomputesWithoutANewDescription)
@@ -692,48 +719,80 @@ TEST_F(MuPagesTest, MaskSettingsChecks)
     EXPECT_EQ(m.Message(), "append mask output not found");
 }
 
-TEST_F(MuPagesTest, RunStoresTheMaskThePageShows)
+// Every layout of the magnitude the run reads (offsets = its planes over the phase's slices)
+// gives the mask the run uses: per voxel the minimum over the offsets against the
+// threshold, the same bytes on the page and from the run.
+TEST_F(MuPagesTest, RunStoresTheMaskThePageShowsForEveryLayout)
 {
-    withStub = true;
-    // A magnitude that varies over the offsets: the maximum would pass everywhere.
-    addRamp(space, "mag", 16, 12, 1, 8);
-    PhantomGrid g;
-    g.nx = 16;
-    g.ny = 12;
-    g.nz = 1;
-    std::vector<float> wave(16 * 12 * 8);
-    for (size_t i = 0; i < wave.size(); ++i)
-        wave[i] = float(std::sin(0.37 * double(i)));
-    COstData* px = space.NewData(kTypeR4, 16, 12, 1, 8, 1, 1, "px");
-    std::copy(wave.begin(), wave.end(), static_cast<float*>(px->GetBuffer()));
-    toParams("mag", "px");
-    toMask(8);
-    MuMaskPage& m = mask();
-    m.save = 1;
-    m.pattern = "mask_%02d";
-    m.magThreshold = 95;
-    m.limitRegions = 1;
-    m.regionCount = 1;
-    m.OnChange();
-    const COstData* shown = space.FindData("mask_01");
-    ASSERT_NE(shown, nullptr);
-    const auto* bytes = static_cast<const uint8_t*>(shown->GetBuffer());
-    const std::vector<uint8_t> page(bytes, bytes + shown->GetCount());
-    ASSERT_EQ(page.size(), 192u);
-    EXPECT_GT(std::count(page.begin(), page.end(), 1), 10);
-    EXPECT_GT(std::count(page.begin(), page.end(), 0), 10);
-    ASSERT_EQ(host.windows.size(), 1u);
-    EXPECT_EQ(host.windows[0].name, "mask_01");
+    struct Case {
+        const char* what;
+        uint64_t magZ, magT, phaseZ, phaseT;
+        uint64_t slices, offsets; // of the magnitude
+    };
+    const Case cases[] = {
+        { "offsets along t", 3, 4, 3, 4, 3, 4 },
+        { "2-D, offsets along z", 4, 1, 4, 1, 1, 4 },
+        { "z = slices x offsets", 12, 1, 3, 4, 3, 4 },
+        { "one offset", 3, 1, 3, 4, 3, 1 },
+        { "two of four offsets", 3, 2, 3, 4, 3, 2 },
+    };
+    constexpr uint64_t nx = 10, ny = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : { "mag", "px", "mask_01" })
+            if (COstData* old = space.FindData(name))
+                space.DelData(old);
+        form.SetActive(0);
+        form.DiscardLaterPages();
+        // Offset o of voxel (x, y, s) adds 40 x ((o + x) mod offsets): the minimum lies at
+        // another offset in each column.
+        COstData* mag = space.NewData(kTypeR4, nx, ny, c.magZ, c.magT, 1, 1, "mag");
+        auto* v = static_cast<float*>(mag->GetBuffer());
+        std::vector<uint8_t> expected(nx * ny * c.slices);
+        const int threshold = 30;
+        for (uint64_t o = 0; o < c.offsets; ++o)
+            for (uint64_t s = 0; s < c.slices; ++s)
+                for (uint64_t y = 0; y < ny; ++y)
+                    for (uint64_t x = 0; x < nx; ++x) {
+                        const uint64_t i = (s * ny + y) * nx + x;
+                        const float base = float(4 * x + 3 * y + 5 * s);
+                        v[o * expected.size() + i] = base + 40.0f * float((o + x) % c.offsets);
+                        expected[i] = base >= threshold ? 1 : 0;
+                    }
+        COstData* px = space.NewData(kTypeR4, nx, ny, c.phaseZ, c.phaseT, 1, 1, "px");
+        auto* w = static_cast<float*>(px->GetBuffer());
+        for (uint64_t i = 0; i < px->GetCount(); ++i)
+            w[i] = float(std::sin(0.37 * double(i)));
+        withStub = true;
+        toParams("mag", "px");
+        toMask(4);
+        ASSERT_EQ(form.set.nslices, c.slices);
+        ASSERT_EQ(uint64_t(form.rec.n_mag), c.offsets);
+        MuMaskPage& m = mask();
+        m.save = 1;
+        m.pattern = "mask_%02d";
+        m.magThreshold = threshold;
+        m.OnChange();
+        EXPECT_TRUE(m.made) << form.status;
+        EXPECT_TRUE(m.preview.drawn());
+        const COstData* shown = space.FindData("mask_01");
+        ASSERT_NE(shown, nullptr);
+        const auto* bytes = static_cast<const uint8_t*>(shown->GetBuffer());
+        const std::vector<uint8_t> page(bytes, bytes + shown->GetCount());
+        EXPECT_EQ(page, expected);
+        EXPECT_GT(std::count(page.begin(), page.end(), 1), 10);
+        EXPECT_GT(std::count(page.begin(), page.end(), 0), 10);
 
-    form.OnNextPage(); // the stub page after the mask page
-    ASSERT_EQ(form.ActiveIndex(), 3) << form.status;
-    RunInversion run(form.rec, form.set, form.outputs, form, &space);
-    ASSERT_EQ(run.Run(), 1) << form.status;
-    const COstData* stored = space.FindData("mask_01");
-    ASSERT_NE(stored, nullptr);
-    ASSERT_EQ(stored->GetCount(), page.size());
-    const auto* after = static_cast<const uint8_t*>(stored->GetBuffer());
-    EXPECT_EQ(std::vector<uint8_t>(after, after + stored->GetCount()), page);
+        form.OnNextPage(); // the stub page after the mask page
+        ASSERT_EQ(form.ActiveIndex(), 3) << form.status;
+        EXPECT_EQ(form.set.mask_name, "mask_01");
+        RunInversion run(form.rec, form.set, form.outputs, form, &space);
+        ASSERT_EQ(run.Run(), 1) << form.status;
+        const COstData* stored = space.FindData("mask_01");
+        ASSERT_NE(stored, nullptr);
+        const auto* after = static_cast<const uint8_t*>(stored->GetBuffer());
+        EXPECT_EQ(std::vector<uint8_t>(after, after + stored->GetCount()), page);
+    }
 }
 
 TEST_F(MuPagesTest, RunWithoutMaskCoversEveryVoxel)

@@ -338,6 +338,27 @@ TEST_F(UnwrapPageTest, NamesWindowsAndMasks)
     const auto out = result("run_uw01");
     EXPECT_NEAR(out[0], 0.5f, 1e-5);
     EXPECT_NEAR(out.back(), 0.5f, 1e-5);
+    // ... and the history says that no mask was applied, as when the mask is missing or the
+    // mask page made none.
+    EXPECT_TRUE(host.historyContains("no mask applied: quilvar.mask is not one byte per voxel\r\n"));
+    const struct {
+        const char* name;
+        const char* line;
+    } missing[] = { { "other.mask", "no mask applied: other.mask not found\r\n" },
+        { "", "no mask applied: no mask was made\r\n" } };
+    for (const auto& m : missing) {
+        form.set.mask_name = m.name;
+        page.changed = 1;
+        ASSERT_EQ(page.Validate(), 0);
+        EXPECT_TRUE(host.historyContains(m.line)) << m.line;
+    }
+    // Without "apply mask" nothing is said.
+    page.applyMask = 0;
+    page.changed = 1;
+    const size_t said = host.history.size();
+    ASSERT_EQ(page.Validate(), 0);
+    for (size_t i = said; i < host.history.size(); ++i)
+        EXPECT_EQ(host.history[i].find("no mask applied"), std::string::npos);
 
     // A magnitude of other planes than the phase's is not read past its end.
     space.DelData("mag");
