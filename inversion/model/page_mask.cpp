@@ -28,8 +28,7 @@ ReducedMagnitude ReduceMagnitude(
         r.reason = "no mask: the magnitude holds no data";
         return r;
     }
-    if (magnitude.GetRes(kAxisX) != nx || magnitude.GetRes(kAxisY) != ny
-        || magnitude.GetRes(kAxisU) != 1 || magnitude.GetRes(kAxisV) != 1) {
+    if (magnitude.GetRes(kAxisX) != nx || magnitude.GetRes(kAxisY) != ny) {
         r.reason = "no mask: magnitude and phase have incompatible resolutions";
         return r;
     }

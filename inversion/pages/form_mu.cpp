@@ -44,14 +44,15 @@ void CMuSheet::Sync()
     while (keep < widgets_.size() && int(keep) < model_.PageCount()
         && &widgets_[keep]->Model() == model_.Page(int(keep)))
         ++keep;
+    // Their page models are gone already: none of those widgets may report to them again,
+    // not even while the tabs are removed. The widgets themselves go once the event that
+    // dropped them is done (that event may be a click on one of their own buttons).
+    for (size_t i = keep; i < widgets_.size(); ++i)
+        widgets_[i]->Detach();
     while (widgets_.size() > keep) {
         CPageMu* w = widgets_.back();
         widgets_.pop_back();
         removeTab(int(widgets_.size()));
-        // The page model is gone already: none of the widget's controls may report to it
-        // again. The widget itself goes once the event that dropped it is done (that event
-        // may be a click on one of its own buttons).
-        w->Detach();
         w->deleteLater();
     }
     for (int i = int(keep); i < model_.PageCount(); ++i) {
@@ -201,7 +202,7 @@ void CFormMu::ShowHelp(const char* page)
     status_->setText("");
 }
 
-bool CFormMu::HelpKey(QEvent* event, const char* page)
+bool CFormMu::HelpKey(QEvent* event, const qv::MuPage* page)
 {
     const QEvent::Type type = event->type();
     if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
@@ -209,14 +210,13 @@ bool CFormMu::HelpKey(QEvent* event, const char* page)
         return false;
     event->accept();
     if (type == QEvent::KeyPress && page)
-        ShowHelp(page);
+        ShowHelp(page->HelpPage());
     return true;
 }
 
 bool CFormMu::event(QEvent* event)
 {
-    const qv::MuPage* shown = model_.ActivePage();
-    if (HelpKey(event, shown ? shown->HelpPage() : nullptr))
+    if (HelpKey(event, model_.ActivePage()))
         return true;
     return CMfiForm::event(event);
 }

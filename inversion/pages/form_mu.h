@@ -69,8 +69,8 @@ public:
     // F1 of a page: its help file in the program's help folder.
     void ShowHelp(const char* page);
     // The help key: the override the key's shortcut check sends is claimed (over the main
-    // window's F1) and the key press opens the help file page; true when event was F1.
-    bool HelpKey(QEvent* event, const char* page);
+    // window's F1) and the key press opens the page's help; true when event was F1.
+    bool HelpKey(QEvent* event, const qv::MuPage* page);
     // A wave-inversion run (CheckOutputs of the active page first): 1 after a run, 0 when
     // the pages stopped it or the library gave up (its reason in the status line).
     int RunInversion();

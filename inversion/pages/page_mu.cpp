@@ -13,6 +13,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QValidator>
 #include <QPushButton>
 
 CPageMu::CPageMu(CFormMu& form, qv::MuPage& page, QWidget* parent)
@@ -53,7 +55,7 @@ bool CPageMu::eventFilter(QObject* watched, QEvent* event)
     // F1 anywhere on the page opens the page's help, before the control sees the key. The
     // main window's own F1 is a shortcut, asked first: the page claims the key over it, so
     // the key comes here as a key press.
-    if (form_.HelpKey(event, page_.HelpPage()))
+    if (form_.HelpKey(event, &page_))
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -125,10 +127,23 @@ void ReadFloatEdit(const QLineEdit* e, float& v)
         v = f;
 }
 
+namespace {
+// Text on its way to a number ("", "-", "2e-") in the edit the user types into: it stays
+// while the member keeps its value.
+bool typing(const QLineEdit* e, const QValidator& numbers)
+{
+    if (!e->hasFocus())
+        return false;
+    QString text = e->text().trimmed();
+    int at = 0;
+    return numbers.validate(text, at) == QValidator::Intermediate;
+}
+} // namespace
+
 void ShowIntEdit(QLineEdit* e, int v)
 {
     bool ok = false;
-    if (e->text().trimmed().toInt(&ok) != v || !ok)
+    if ((e->text().trimmed().toInt(&ok) != v || !ok) && !(!ok && typing(e, QIntValidator())))
         e->setText(QString::number(v));
 }
 
@@ -146,8 +161,13 @@ QString FloatText(float v)
 void ShowFloatEdit(QLineEdit* e, float v)
 {
     bool ok = false;
-    if (e->text().trimmed().toFloat(&ok) != v || !ok)
-        e->setText(FloatText(v));
+    if (e->text().trimmed().toFloat(&ok) == v && ok)
+        return;
+    QDoubleValidator numbers;
+    numbers.setLocale(QLocale::c());
+    if (!ok && typing(e, numbers))
+        return;
+    e->setText(FloatText(v));
 }
 
 void ShowText(QLineEdit* e, const std::string& text)

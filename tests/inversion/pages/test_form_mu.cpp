@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace qv::test {
 namespace {
 
@@ -230,6 +232,135 @@ TEST_F(FormMuTest, MaskPreviewAndThresholdSpin)
     EXPECT_EQ(form->Model().rec.mask_threshold, 67);
 }
 
+// A 3-D magnitude with one offset (z = slices, t = 1) beside a phase of slices x offsets:
+// the preview shows the middle slice of the object, the stored mask is the thresholded
+// magnitude, and the status line has no complaint.
+TEST_F(FormMuTest, MaskPreviewOfAVolumeMagnitudeWithOneOffset)
+{
+    // A disc that grows with z: slice 2 of 5 has radius 7 around (20, 12).
+    COstData* mag = space.NewData(kTypeR4, 40, 24, 5, 1, 1, 1, "mag");
+    auto* v = static_cast<float*>(mag->GetBuffer());
+    for (uint64_t z = 0; z < 5; ++z)
+        for (uint64_t y = 0; y < 24; ++y)
+            for (uint64_t x = 0; x < 40; ++x) {
+                const double r = std::hypot(double(x) - 20, double(y) - 12);
+                v[(z * 24 + y) * 40 + x] = r <= double(3 + 2 * z) ? 500.0f : 20.0f;
+            }
+    addArray(space, "wave", 40, 24, 5, 4, flat);
+    typeName(page<CPageMuData>(0), 0, "mag");
+    typeName(page<CPageMuData>(0), 1, "wave");
+    clickContinue();
+    auto* params = page<CPageMuParams>(1);
+    ASSERT_NE(params, nullptr);
+    auto* offsets = child<QLineEdit>(params, 20778);
+    offsets->selectAll();
+    QTest::keyClicks(offsets, "4");
+    clickContinue();
+    auto* mask = page<CPageMuMask>(2);
+    ASSERT_NE(mask, nullptr) << form->StatusLabel()->text().toStdString();
+    auto* threshold = child<QLineEdit>(mask, 20689);
+    threshold->selectAll();
+    QTest::keyClicks(threshold, "100");
+    const QImage& image = mask->PreviewImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 40);
+    EXPECT_EQ(image.height(), 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            EXPECT_EQ(image.pixel(x, y),
+                std::hypot(x - 20.0, y - 12.0) <= 7 ? qRgb(255, 255, 255) : qRgb(0, 0, 0))
+                << x << "," << y;
+    const COstData* stored = space.FindData("quilvar.mask");
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->GetCount(), 40u * 24 * 5);
+    const auto* b = static_cast<const uint8_t*>(stored->GetBuffer());
+    for (uint64_t i = 0; i < stored->GetCount(); ++i)
+        ASSERT_EQ(b[i], v[i] >= 100 ? 1 : 0) << i;
+    EXPECT_EQ(form->StatusLabel()->text().indexOf("no mask"), -1);
+
+    // The magnitude gone: the preview empties and the status line says why.
+    space.DelData(mag);
+    QTest::keyClicks(threshold, "1");
+    EXPECT_TRUE(mask->PreviewImage().isNull());
+    EXPECT_TRUE(form->StatusLabel()->text().endsWith("no mask: no magnitude data"))
+        << form->StatusLabel()->text().toStdString();
+}
+
+// Each fixed phase range comes back when the params page is left and entered again, by an
+// earlier tab and continue>>, and by a later tab and back; the bounds are exact.
+TEST_F(FormMuTest, PhaseRangeEntriesSurviveLeavingThePage)
+{
+    addArray(space, "mag", 16, 8, 1, 8, flat);
+    addArray(space, "wave", 16, 8, 1, 8, flat);
+    typeName(page<CPageMuData>(0), 0, "mag");
+    typeName(page<CPageMuData>(0), 1, "wave");
+    clickContinue();
+    // "-3141 ... +3141" stores +-3141.5, which comes back as "other" by design.
+    for (const int entry : { 0, 1, 2, 3, 5 }) {
+        const std::string text = MuParamsPage::RangeText(entry);
+        SCOPED_TRACE(text);
+        float lower = 0, upper = 0;
+        ASSERT_TRUE(MuParamsPage::RangeBounds(entry, lower, upper));
+        QComboBox* range = page<CPageMuParams>(1)->RangeCombo();
+        range->setCurrentIndex(entry);
+        clickTab(0);
+        ASSERT_EQ(sheet().count(), 1);
+        clickContinue();
+        ASSERT_EQ(sheet().count(), 2);
+        EXPECT_EQ(page<CPageMuParams>(1)->RangeCombo()->currentText().toStdString(), text);
+        clickContinue();
+        ASSERT_EQ(sheet().count(), 3) << form->StatusLabel()->text().toStdString();
+        clickTab(1);
+        EXPECT_EQ(page<CPageMuParams>(1)->RangeCombo()->currentText().toStdString(), text);
+        EXPECT_EQ(form->Model().set.phase_range[0], lower);
+        EXPECT_EQ(form->Model().set.phase_range[1], upper);
+        EXPECT_EQ(form->Model().rec.phase_range[0], lower);
+        EXPECT_EQ(form->Model().rec.phase_range[1], upper);
+    }
+    // "other" keeps what was typed, to the last digit.
+    auto* params = page<CPageMuParams>(1);
+    params->RangeCombo()->setCurrentIndex(MuParamsPage::kRangeCount - 1);
+    auto* lower = child<QLineEdit>(params, 20782);
+    ASSERT_TRUE(lower->isVisibleTo(form.get()));
+    // Typed as a user types it, into the focused field: "-" on its own is no number yet,
+    // and the field keeps it.
+    QApplication::setActiveWindow(form.get());
+    lower->setFocus();
+    lower->selectAll();
+    QTest::keyClicks(lower, "-3.14159265");
+    EXPECT_EQ(lower->text(), "-3.14159265");
+    clickTab(0);
+    clickContinue();
+    EXPECT_EQ(page<CPageMuParams>(1)->RangeCombo()->currentText(), "other");
+    EXPECT_EQ(form->Model().set.phase_range[0], -3.14159265f);
+}
+
+// continue>> on a later page whose data page fails: the data page shows with its message
+// and the later pages go, so that once the name is mended continue>> goes on again.
+TEST_F(FormMuTest, ContinueAfterAFailedValidationGoesOnOnceMended)
+{
+    addArray(space, "mag", 16, 8, 1, 8, flat);
+    COstData* wave = addArray(space, "wave", 16, 8, 1, 8, flat);
+    typeName(page<CPageMuData>(0), 0, "mag");
+    typeName(page<CPageMuData>(0), 1, "wave");
+    clickContinue();
+    clickContinue();
+    ASSERT_EQ(sheet().count(), 3);
+    // The phase is renamed behind the window's back.
+    wave->SetName("wave2");
+    clickContinue();
+    EXPECT_EQ(form->StatusLabel()->text(), "invalid x phase data");
+    EXPECT_EQ(sheet().currentIndex(), 0);
+    EXPECT_EQ(sheet().count(), 1);
+    typeName(page<CPageMuData>(0), 1, "wave2");
+    clickContinue();
+    ASSERT_EQ(sheet().count(), 2) << form->StatusLabel()->text().toStdString();
+    EXPECT_EQ(sheet().currentIndex(), 1);
+    clickContinue();
+    EXPECT_EQ(sheet().count(), 3);
+    EXPECT_EQ(sheet().currentIndex(), 2);
+}
+
 TEST_F(FormMuTest, DataTypeComboSetsComplexInput)
 {
     CPageMuData* data = page<CPageMuData>(0);
@@ -363,6 +494,57 @@ TEST_F(MuWindowTest, F1OnEachPageAsksForThatPagesHelp)
         ASSERT_EQ(openedFiles.size(), 1u);
         const std::string& file = openedFiles[0];
         EXPECT_EQ(file.substr(file.find_last_of('/') + 1), expected[i]);
+        EXPECT_NE(frame().LastRunCommand(), CmdHelpFramework);
+    }
+    EXPECT_TRUE(messages.empty());
+    stop();
+}
+
+// F1 on what is not a page (the tab strip after a tab was clicked, the form's own fields)
+// asks for the shown page's help, not the main window's.
+TEST_F(MuWindowTest, F1OnTheTabStripAsksForTheShownPagesHelp)
+{
+    CFormMu* form = openThroughTheMainFrame();
+    ASSERT_NE(form, nullptr);
+    frame().show();
+    frame().activateWindow();
+    QApplication::setActiveWindow(&frame());
+    QApplication::processEvents();
+    CMuSheet& sheet = *form->Sheet();
+    auto* data = qobject_cast<CPageMuData*>(sheet.PageWidget(0));
+    ASSERT_NE(data, nullptr);
+    typeName(data, 0, "mag");
+    typeName(data, 1, "wave");
+    QTest::mouseClick(data->ContinueButton(), Qt::LeftButton);
+    ASSERT_EQ(sheet.count(), 2) << form->StatusLabel()->text().toStdString();
+    QTabBar* bar = sheet.tabBar();
+    struct Case {
+        int tab;
+        QWidget* target;
+        const char* file;
+    };
+    const Case cases[] = {
+        { 1, bar, "wave_parameters.htm" },
+        { 1, &sheet, "wave_parameters.htm" },
+        { 1, form->findChild<QLineEdit*>(QString::number(CFormMu::kBaseName)),
+            "wave_parameters.htm" },
+        { 0, bar, "wave_data.htm" },
+        { 0, form->findChild<QLineEdit*>(QString::number(CFormMu::kCount)), "wave_data.htm" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_NE(c.target, nullptr);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.tab).center());
+        QApplication::processEvents();
+        ASSERT_EQ(sheet.currentIndex(), c.tab);
+        c.target->setFocus();
+        QApplication::processEvents();
+        openedFiles.clear();
+        QTest::keyClick(c.target, Qt::Key_F1);
+        QApplication::processEvents();
+        ASSERT_EQ(openedFiles.size(), 1u);
+        const std::string& file = openedFiles[0];
+        EXPECT_EQ(file.substr(file.find_last_of('/') + 1), c.file);
         EXPECT_NE(frame().LastRunCommand(), CmdHelpFramework);
     }
     EXPECT_TRUE(messages.empty());

@@ -326,6 +326,71 @@ TEST_F(FormRunTest, LfePageRefusalsShowInTheStatusLine)
     EXPECT_EQ(host.history.size(), before);
 }
 
+// A run whose data page fails ("view it" after the phase was renamed): the data page shows
+// with the message and the later pages go; once the name is mended continue>> leads back to
+// the LFE page and the run gives the map.
+TEST_F(FormRunTest, RunStoppedByTheDataPageGoesOnOnceTheNameIsMended)
+{
+    addPlaneWave(false);
+    continueToLfe(false);
+    space.FindData("wave")->SetName("wave_x");
+    QTest::mouseClick(child<QPushButton>(page<CPageMuLfe>(6), 20685), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(status(), "invalid x phase data");
+    EXPECT_EQ(space.FindData("lfe_stiff01"), nullptr);
+    EXPECT_EQ(sheet().currentIndex(), 0);
+    ASSERT_EQ(sheet().count(), 1);
+    auto* data = page<CPageMuData>(0);
+    type(data->NameEdit(1), "wave_x");
+    for (int i = 0; i < 6; ++i) {
+        clickContinue();
+        ASSERT_EQ(sheet().count(), i + 2) << status();
+        EXPECT_EQ(sheet().currentIndex(), i + 1);
+    }
+    QTest::mouseClick(child<QPushButton>(page<CPageMuLfe>(6), 20685), Qt::LeftButton);
+    EXPECT_NEAR(stiffnessMedian(), 3.24, 0.05 * 3.24) << status();
+}
+
+// One offset (no time transform: the images are single offsets) with "complex LFE": the
+// LFE page refuses with its message and nothing runs; without "complex" the run goes.
+TEST_F(FormRunTest, ComplexLfeWithSingleOffsetsIsRefused)
+{
+    PhantomGrid g;
+    g.nx = 128;
+    g.ny = 96;
+    g.fov[0] = 0.24f;
+    g.fov[1] = 0.18f;
+    const WaveField w = planeWave(g, 0.030, 0.8, 0.6, 0);
+    COstData* a = space.NewData(kTypeR4, 128, 96, 1, 1, 1, 1, "wave");
+    std::copy(w.re.begin(), w.re.end(), static_cast<float*>(a->GetBuffer()));
+    COstData* mag = space.NewData(kTypeR4, 128, 96, 1, 1, 1, 1, "mag");
+    std::fill_n(static_cast<float*>(mag->GetBuffer()), mag->GetCount(), 100.0f);
+    auto* data = page<CPageMuData>(0);
+    type(data->NameEdit(0), "mag");
+    type(data->NameEdit(1), "wave");
+    clickContinue();
+    auto* params = page<CPageMuParams>(1);
+    ASSERT_NE(params, nullptr) << status();
+    type(child<QLineEdit>(params, 20770), "60");
+    type(child<QLineEdit>(params, 20767), "0.24");
+    type(child<QLineEdit>(params, 20768), "0.18");
+    type(child<QLineEdit>(params, 20778), "1");
+    for (int i = 1; i < 6; ++i) {
+        clickContinue();
+        ASSERT_EQ(sheet().count(), i + 2) << status();
+    }
+    auto* lfe = page<CPageMuLfe>(6);
+    child<QCheckBox>(lfe, 20669)->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(lfe, 20685), Qt::LeftButton);
+    EXPECT_EQ(status(), "no time FT and complex LFE are incompatible");
+    EXPECT_EQ(space.FindData("lfe_stiff01"), nullptr);
+    EXPECT_EQ(count("LFE 2d processing"), 0);
+    child<QCheckBox>(lfe, 20669)->setChecked(false);
+    QTest::mouseClick(child<QPushButton>(lfe, 20685), Qt::LeftButton);
+    EXPECT_NE(space.FindData("lfe_stiff01"), nullptr) << status();
+    EXPECT_EQ(count("time FT turned off"), 1);
+}
+
 // The help folder of the program as it runs here: the pages shipped beside the executables.
 class ShippedHelpHost : public RecordingHost {
 public:
