@@ -1,0 +1,314 @@
+// The whole program on data as users bring it: a phantom written with nibabel as .nii.gz
+// files (a magnitude of one offset, of offsets along t, of z = offsets x slices, and a 2-D
+// slice with its offsets along z, each beside a wrapped phase with noise outside the object)
+// is opened through File > Open and taken through the wave-inversion window's pages with
+// their defaults except the mask threshold (and the acquisition's own values on the params
+// page), once for each unwrapping method. The stored mask is the object, the unwrapped phase
+// is the truth inside it and the middle of the phase range outside, and the stiffness of the
+// background and of the inclusion is the phantom's within 10 %.
+
+#include "core/data_space.h"
+#include "fileio/dialogs/load_dialog.h"
+#include "fileio/dialogs/open_dialog.h"
+#include "inversion/pages/form_mu.h"
+#include "inversion/pages/page_mu_data.h"
+#include "inversion/pages/page_mu_lfe.h"
+#include "inversion/pages/page_mu_mask.h"
+#include "inversion/pages/page_mu_params.h"
+#include "inversion/pages/page_mu_wrap.h"
+#include "resources/command_ids.h"
+#include "tests/inversion/pages/page_children.h"
+#include "tests/shell/program_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+namespace qv::test {
+namespace {
+
+struct Layout {
+    const char* what;
+    const char* magnitude;
+    const char* phase;
+    bool twoD; // the middle slice only, its offsets along z
+};
+
+// What the phantom script printed.
+struct Phantom {
+    int nx = 0, ny = 0, nz = 0, offsets = 0;
+    double dx = 0, dy = 0, dz = 0, frequency = 0, background = 0, inclusion = 0;
+    std::vector<uint8_t> region; // 0 outside, 1 background core, 2 inclusion core, 3 other
+    std::vector<float> unwrapped; // x y z t
+};
+
+double median(std::vector<float> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+class InversionProgram : public ProgramTest, public ::testing::WithParamInterface<Layout> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(started);
+        const PeerResult made = runPython(std::string("import runpy, sys; sys.argv = ['', '")
+                + dir.path().string() + "']; runpy.run_path('" + QV_TEST_TOOLS_DIR
+                + "/make_inversion_phantom.py')");
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        std::istringstream out(made.out);
+        Phantom& p = phantom;
+        out >> p.nx >> p.ny >> p.nz >> p.offsets >> p.dx >> p.dy >> p.dz >> p.frequency
+            >> p.background >> p.inclusion;
+        ASSERT_TRUE(out) << made.out;
+        const std::vector<char> region = readFileBytes(dir / "region.u8");
+        p.region.assign(region.begin(), region.end());
+        const std::vector<char> phase = readFileBytes(dir / "unwrapped.f32");
+        p.unwrapped.resize(phase.size() / sizeof(float));
+        std::memcpy(p.unwrapped.data(), phase.data(), phase.size());
+        ASSERT_EQ(p.region.size(), size_t(p.nx) * p.ny * p.nz);
+        ASSERT_EQ(p.unwrapped.size(), p.region.size() * size_t(p.offsets));
+
+        ModalHooks hooks;
+        hooks.dialog = [this](QDialog& d) {
+            if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
+                open->SelectType(2);
+                open->OnFileNameOK({ QString::fromStdString(opening_) });
+                openStatus_ = open->StatusText().toStdString();
+            } else if (auto* load = dynamic_cast<CDialogLoad*>(&d)) {
+                QTest::mouseClick(load->Button("load_one"), Qt::LeftButton);
+            }
+            return int(QDialog::Rejected);
+        };
+        hooks.question = [](const QString&) { return false; };
+        hooks.message = [this](const QString& m) { messages_.push_back(m.toStdString()); };
+        setModalHooks(std::move(hooks));
+    }
+
+    // File > Open of a file of the phantom's folder; the name of the array it gave.
+    std::string open(const std::string& file)
+    {
+        CDataSpace& space = globalDataSpace();
+        std::vector<const COstData*> before;
+        for (int i = 0; i < space.GetCount(); ++i)
+            before.push_back(space.GetData(i));
+        opening_ = (dir / file).string();
+        openStatus_.clear();
+        EXPECT_TRUE(frame().RunCommand(CmdFileOpen));
+        EXPECT_EQ(openStatus_, "read success") << file;
+        // The image is the largest new array (its views may add small companions).
+        const COstData* image = nullptr;
+        for (int i = 0; i < space.GetCount(); ++i) {
+            const COstData* a = space.GetData(i);
+            if (a && std::find(before.begin(), before.end(), a) == before.end()
+                && (!image || a->GetCount() > image->GetCount()))
+                image = a;
+        }
+        if (!image) {
+            ADD_FAILURE() << file << " gave no array";
+            return "";
+        }
+        return image->GetName();
+    }
+
+    CFormMu& form() { return *muWindow().Form(); }
+    CMuSheet& sheet() { return *form().Sheet(); }
+    template <class P> P* page(int i) { return qobject_cast<P*>(sheet().PageWidget(i)); }
+    std::string status() { return form().StatusLabel()->text().toStdString(); }
+    void type(QLineEdit* e, const std::string& text)
+    {
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        QTest::keyClicks(e, QString::fromStdString(text));
+    }
+    void clickContinue()
+    {
+        CPageMu* p = sheet().PageWidget(sheet().currentIndex());
+        ASSERT_NE(p, nullptr);
+        QTest::mouseClick(p->ContinueButton(), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    void clickTab(int i)
+    {
+        QTabBar* bar = sheet().tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        QApplication::processEvents();
+    }
+    // The phantom's values of the slices a layout holds.
+    template <class T> std::vector<T> slicesOf(const std::vector<T>& all, bool twoD, int planes)
+    {
+        if (!twoD)
+            return all;
+        const size_t area = size_t(phantom.nx) * phantom.ny;
+        std::vector<T> out;
+        for (int t = 0; t < planes; ++t) {
+            const auto from = all.begin() + long((size_t(t) * phantom.nz + phantom.nz / 2) * area);
+            out.insert(out.end(), from, from + long(area));
+        }
+        return out;
+    }
+
+    Phantom phantom;
+    std::string opening_, openStatus_;
+    std::vector<std::string> messages_;
+};
+
+TEST_P(InversionProgram, MaskUnwrapAndStiffnessForEachUnwrapMethod)
+{
+    const Layout& layout = GetParam();
+    const Phantom& p = phantom;
+    const std::string mag = open(layout.magnitude);
+    const std::string phase = open(layout.phase);
+    ASSERT_FALSE(mag.empty());
+    ASSERT_FALSE(phase.empty());
+    const std::vector<uint8_t> region = slicesOf(p.region, layout.twoD, 1);
+    const std::vector<float> truth = slicesOf(p.unwrapped, layout.twoD, p.offsets);
+    const size_t voxels = region.size();
+    const int slices = layout.twoD ? 1 : p.nz;
+
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    QApplication::processEvents();
+    ASSERT_NE(muWindow().Form(), nullptr);
+
+    // Data and acquisition.
+    auto* data = page<CPageMuData>(0);
+    ASSERT_NE(data, nullptr);
+    type(data->NameEdit(0), mag);
+    type(data->NameEdit(1), phase);
+    clickContinue();
+    auto* params = page<CPageMuParams>(1);
+    ASSERT_NE(params, nullptr) << status();
+    std::ostringstream fov[3];
+    fov[0] << p.nx * p.dx / 1000;
+    fov[1] << p.ny * p.dy / 1000;
+    fov[2] << p.nz * p.dz / 1000;
+    type(child<QLineEdit>(params, 20770), std::to_string(int(p.frequency)));
+    for (int i = 0; i < 3; ++i)
+        type(child<QLineEdit>(params, 20767 + i), fov[i].str());
+    type(child<QLineEdit>(params, 20774), "1");
+    type(child<QLineEdit>(params, 20778), std::to_string(p.offsets));
+    params->RangeCombo()->setCurrentIndex(params->RangeCombo()->findText("-pi ... +pi"));
+    clickContinue();
+
+    // The mask: the object, shown in the preview.
+    auto* mask = page<CPageMuMask>(2);
+    ASSERT_NE(mask, nullptr) << status();
+    type(child<QLineEdit>(mask, 20689), "400");
+    EXPECT_EQ(status().find("no mask"), std::string::npos) << status();
+    ASSERT_FALSE(mask->PreviewImage().isNull());
+    const COstData* stored = globalDataSpace().FindData("quilvar.mask");
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->GetCount(), voxels);
+    const auto* bytes = static_cast<const uint8_t*>(stored->GetBuffer());
+    const int middle = slices / 2;
+    const size_t area = size_t(p.nx) * p.ny;
+    for (size_t i = 0; i < voxels; ++i)
+        ASSERT_EQ(bytes[i], region[i] != 0 ? 1 : 0) << i;
+    const QImage& preview = mask->PreviewImage();
+    for (int y = 0; y < p.ny; ++y)
+        for (int x = 0; x < p.nx; ++x)
+            ASSERT_EQ(preview.pixel(x, y),
+                region[size_t(middle) * area + size_t(y) * p.nx + x] ? qRgb(255, 255, 255)
+                                                                     : qRgb(0, 0, 0));
+    clickContinue();
+
+    const char* methods[] = { "quality guided", "minimum discontinuity", "graph cut" };
+    for (const char* method : methods) {
+        SCOPED_TRACE(method);
+        // The unwrap page, shown again for each method (the pages after it go).
+        if (sheet().count() > 3)
+            clickTab(3);
+        auto* wrap = page<CPageMuWrap>(3);
+        ASSERT_NE(wrap, nullptr) << status();
+        auto* combo = child<QComboBox>(wrap, 20844);
+        combo->setCurrentIndex(combo->findText(method));
+        ASSERT_EQ(combo->currentText().toStdString(), method);
+        clickContinue();
+        ASSERT_EQ(sheet().count(), 5) << status();
+
+        // Unwrapped: the truth up to a whole cycle per plane inside the mask, the middle of
+        // the phase range outside.
+        const COstData* unwrapped = globalDataSpace().FindData("quilvar.unwrap");
+        ASSERT_NE(unwrapped, nullptr);
+        ASSERT_EQ(unwrapped->GetCount(), truth.size());
+        const auto* u = static_cast<const float*>(unwrapped->GetBuffer());
+        size_t off = 0, outsideSet = 0, inside = 0;
+        for (size_t plane = 0; plane < truth.size() / area; ++plane) {
+            const size_t s = plane % size_t(slices);
+            std::vector<float> shift;
+            for (size_t j = 0; j < area; ++j)
+                if (region[s * area + j])
+                    shift.push_back(u[plane * area + j] - truth[plane * area + j]);
+            const double cycle = 2 * std::numbers::pi;
+            const double k = std::round(median(shift) / cycle) * cycle;
+            for (size_t j = 0; j < area; ++j) {
+                const size_t i = plane * area + j;
+                if (region[s * area + j]) {
+                    ++inside;
+                    off += std::abs(double(u[i]) - truth[i] - k) > 0.3;
+                } else {
+                    outsideSet += u[i] == 0.0f;
+                }
+            }
+        }
+        EXPECT_EQ(outsideSet, truth.size() - inside);
+        EXPECT_LE(double(off), 0.01 * double(inside)) << off << " of " << inside;
+
+        for (int i = 4; i < 6; ++i) {
+            clickContinue();
+            ASSERT_EQ(sheet().count(), i + 2) << status();
+        }
+        auto* lfe = page<CPageMuLfe>(6);
+        ASSERT_NE(lfe, nullptr);
+        QTest::mouseClick(child<QPushButton>(lfe, 20685), Qt::LeftButton);
+        QApplication::processEvents();
+        const COstData* map = globalDataSpace().FindData("lfe_stiff01");
+        ASSERT_NE(map, nullptr) << status();
+        ASSERT_EQ(map->GetCount(), voxels);
+        const auto* mu = static_cast<const float*>(map->GetBuffer());
+        std::vector<float> background, inclusion;
+        for (size_t i = 0; i < voxels; ++i) {
+            if (region[i] == 1) {
+                background.push_back(mu[i]);
+            } else if (region[i] == 2) {
+                inclusion.push_back(mu[i]);
+            } else if (region[i] == 0) {
+                ASSERT_EQ(mu[i], 0.0f) << i; // outside the mask
+            }
+        }
+        const double bg = median(background), inc = median(inclusion);
+        EXPECT_NEAR(bg, p.background, 0.1 * p.background) << "inclusion " << inc;
+        EXPECT_NEAR(inc, p.inclusion, 0.1 * p.inclusion) << "background " << bg;
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
+const Layout kLayouts[] = {
+    { "one offset", "mag.nii.gz", "phase.nii.gz", false },
+    { "offsets along t", "mag_t.nii.gz", "phase.nii.gz", false },
+    { "z is offsets x slices", "mag_zt.nii.gz", "phase.nii.gz", false },
+    { "two dimensional, offsets along z", "mag_2d.nii.gz", "phase_2d.nii.gz", true },
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, InversionProgram, ::testing::ValuesIn(kLayouts),
+    [](const ::testing::TestParamInfo<Layout>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+} // namespace
+} // namespace qv::test
