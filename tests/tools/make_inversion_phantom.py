@@ -18,8 +18,14 @@
 #   region.u8         per voxel (x fastest): 0 outside the object, 1 background core,
 #                     2 inclusion core, 3 other voxels of the object
 #   unwrapped.f32     the phase before wrapping, x y z t
+#   dicom/mag_NNN.dcm    with "dicom" as the second argument: the magnitude of one offset
+#   dicom/phase_NNN.dcm  and the wrapped phase as 16-bit scanner images, one file per slice
+#                        (the phase offset after offset, 0 ... 4095 for -pi ... pi), written
+#                        with pydicom
 # and prints: nx ny nz offsets dx dy dz (mm) frequency (Hz) background inclusion (kPa)
 import sys
+
+import os
 
 import nibabel as nb
 import numpy as np
@@ -91,4 +97,47 @@ save('phase_2d.nii.gz', wrapped[:, :, middle, :], (DX, DY, DZ))
 # Raw truth, x fastest.
 region.transpose(2, 1, 0).tofile(folder + '/region.u8')
 unwrapped.transpose(3, 2, 1, 0).astype('<f4').tofile(folder + '/unwrapped.f32')
+
+
+def save_dicom_series(prefix, images):
+    """images: x y n, one file per image, n after n."""
+    from pydicom.dataset import Dataset, FileMetaDataset
+    from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+    series = generate_uid(entropy_srcs=[prefix, 'series'])
+    for n in range(images.shape[2]):
+        ds = Dataset()
+        ds.file_meta = FileMetaDataset()
+        ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+        ds.file_meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.4'
+        ds.is_little_endian = True
+        ds.is_implicit_VR = False
+        ds.SOPClassUID = ds.file_meta.MediaStorageSOPClassUID
+        ds.SOPInstanceUID = generate_uid(entropy_srcs=[prefix, str(n)])
+        ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
+        ds.SeriesInstanceUID = series
+        ds.Modality = 'MR'
+        ds.SeriesDescription = 'elastography phantom ' + prefix
+        ds.StudyID = '1'
+        ds.SeriesNumber = 1 if prefix == 'mag' else 2
+        ds.InstanceNumber = n + 1
+        ds.Rows, ds.Columns = NY, NX
+        ds.PixelSpacing = [DY, DX]  # between rows, between columns
+        ds.SliceThickness = DZ
+        ds.SamplesPerPixel = 1
+        ds.PhotometricInterpretation = 'MONOCHROME2'
+        ds.BitsAllocated = 16
+        ds.BitsStored = 12
+        ds.HighBit = 11
+        ds.PixelRepresentation = 0
+        # Rows of columns: x fastest.
+        ds.PixelData = np.ascontiguousarray(images[:, :, n].T).astype('<u2').tobytes()
+        ds.save_as(f'{folder}/dicom/{prefix}_{n:03d}.dcm', write_like_original=False)
+
+
+if len(sys.argv) > 2 and sys.argv[2] == 'dicom':
+    os.makedirs(folder + '/dicom', exist_ok=True)
+    save_dicom_series('mag', np.rint(magnitude[..., 0]))
+    # Offset after offset, each offset's slices in order.
+    levels = np.rint((wrapped + np.pi) / (2 * np.pi) * 4095)
+    save_dicom_series('phase', np.concatenate([levels[..., t] for t in range(NT)], axis=2))
 print(NX, NY, NZ, NT, DX, DY, DZ, FREQ, MU_BG, MU_INC)

@@ -1,7 +1,8 @@
 // The whole program on data as users bring it: a phantom written with nibabel as .nii.gz
 // files (a magnitude of one offset, of offsets along t, of z = offsets x slices, and a 2-D
 // slice with its offsets along z, each beside a wrapped phase with noise outside the object)
-// is opened through File > Open and taken through the wave-inversion window's pages with
+// and with pydicom as a DICOM series of 12-bit images (loaded in stack) is opened through
+// File > Open and taken through the wave-inversion window's pages with
 // their defaults except the mask threshold (and the acquisition's own values on the params
 // page), once for each unwrapping method. The stored mask is the object, the unwrapped phase
 // is the truth inside it and the middle of the phase range outside, and the stiffness of the
@@ -29,6 +30,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -38,9 +40,10 @@ namespace {
 
 struct Layout {
     const char* what;
-    const char* magnitude;
+    const char* magnitude; // a file, or the prefix of a DICOM series
     const char* phase;
     bool twoD; // the middle slice only, its offsets along z
+    bool dicom; // series of 16-bit files, the phase as 0 ... 4095
 };
 
 // What the phantom script printed.
@@ -65,8 +68,8 @@ protected:
     {
         ASSERT_TRUE(started);
         const PeerResult made = runPython(std::string("import runpy, sys; sys.argv = ['', '")
-                + dir.path().string() + "']; runpy.run_path('" + QV_TEST_TOOLS_DIR
-                + "/make_inversion_phantom.py')");
+                + dir.path().string() + "'" + (GetParam().dicom ? ", 'dicom'" : "")
+                + "]; runpy.run_path('" + QV_TEST_TOOLS_DIR + "/make_inversion_phantom.py')");
         ASSERT_EQ(made.exitCode, 0) << made.err;
         std::istringstream out(made.out);
         Phantom& p = phantom;
@@ -84,11 +87,12 @@ protected:
         ModalHooks hooks;
         hooks.dialog = [this](QDialog& d) {
             if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
-                open->SelectType(2);
-                open->OnFileNameOK({ QString::fromStdString(opening_) });
+                open->SelectType(GetParam().dicom ? 1 : 2);
+                open->OnFileNameOK(opening_);
                 openStatus_ = open->StatusText().toStdString();
             } else if (auto* load = dynamic_cast<CDialogLoad*>(&d)) {
-                QTest::mouseClick(load->Button("load_one"), Qt::LeftButton);
+                QTest::mouseClick(load->Button(GetParam().dicom ? "load_in_stack" : "load_one"),
+                    Qt::LeftButton);
             }
             return int(QDialog::Rejected);
         };
@@ -97,14 +101,26 @@ protected:
         setModalHooks(std::move(hooks));
     }
 
-    // File > Open of a file of the phantom's folder; the name of the array it gave.
+    // File > Open of a file of the phantom's folder, or of the DICOM series of that prefix
+    // in stack; the name of the array it gave.
     std::string open(const std::string& file)
     {
+        opening_.clear();
+        if (GetParam().dicom) {
+            std::vector<std::string> series;
+            for (const auto& e : std::filesystem::directory_iterator(dir / "dicom"))
+                if (e.path().filename().string().starts_with(file + "_"))
+                    series.push_back(e.path().string());
+            std::sort(series.begin(), series.end());
+            for (const std::string& path : series)
+                opening_ << QString::fromStdString(path);
+        } else {
+            opening_ << QString::fromStdString((dir / file).string());
+        }
         CDataSpace& space = globalDataSpace();
         std::vector<const COstData*> before;
         for (int i = 0; i < space.GetCount(); ++i)
             before.push_back(space.GetData(i));
-        opening_ = (dir / file).string();
         openStatus_.clear();
         EXPECT_TRUE(frame().RunCommand(CmdFileOpen));
         EXPECT_EQ(openStatus_, "read success") << file;
@@ -161,7 +177,8 @@ protected:
     }
 
     Phantom phantom;
-    std::string opening_, openStatus_;
+    QStringList opening_;
+    std::string openStatus_;
     std::vector<std::string> messages_;
 };
 
@@ -199,7 +216,11 @@ TEST_P(InversionProgram, MaskUnwrapAndStiffnessForEachUnwrapMethod)
         type(child<QLineEdit>(params, 20767 + i), fov[i].str());
     type(child<QLineEdit>(params, 20774), "1");
     type(child<QLineEdit>(params, 20778), std::to_string(p.offsets));
-    params->RangeCombo()->setCurrentIndex(params->RangeCombo()->findText("-pi ... +pi"));
+    // The phase as the files store it: radians, or 12-bit levels.
+    const int range = layout.dicom ? 1 : 3;
+    float lo = 0, hi = 0;
+    ASSERT_TRUE(MuParamsPage::RangeBounds(range, lo, hi));
+    params->RangeCombo()->setCurrentIndex(range);
     clickContinue();
 
     // The mask: the object, shown in the preview.
@@ -208,10 +229,10 @@ TEST_P(InversionProgram, MaskUnwrapAndStiffnessForEachUnwrapMethod)
     type(child<QLineEdit>(mask, 20689), "400");
     EXPECT_EQ(status().find("no mask"), std::string::npos) << status();
     ASSERT_FALSE(mask->PreviewImage().isNull());
-    const COstData* stored = globalDataSpace().FindData("quilvar.mask");
-    ASSERT_NE(stored, nullptr);
-    ASSERT_EQ(stored->GetCount(), voxels);
-    const auto* bytes = static_cast<const uint8_t*>(stored->GetBuffer());
+    const COstData* maskArray = globalDataSpace().FindData("quilvar.mask");
+    ASSERT_NE(maskArray, nullptr);
+    ASSERT_EQ(maskArray->GetCount(), voxels);
+    const auto* bytes = static_cast<const uint8_t*>(maskArray->GetBuffer());
     const int middle = slices / 2;
     const size_t area = size_t(p.nx) * p.ny;
     for (size_t i = 0; i < voxels; ++i)
@@ -243,7 +264,13 @@ TEST_P(InversionProgram, MaskUnwrapAndStiffnessForEachUnwrapMethod)
         const COstData* unwrapped = globalDataSpace().FindData("quilvar.unwrap");
         ASSERT_NE(unwrapped, nullptr);
         ASSERT_EQ(unwrapped->GetCount(), truth.size());
-        const auto* u = static_cast<const float*>(unwrapped->GetBuffer());
+        const auto* stored = static_cast<const float*>(unwrapped->GetBuffer());
+        // In radians; outside the mask the middle of the range.
+        const float mid = float((double(lo) + double(hi)) * 0.5);
+        std::vector<float> u(truth.size());
+        for (size_t i = 0; i < u.size(); ++i)
+            u[i] = float((double(stored[i]) - lo) / (double(hi) - lo) * 2 * std::numbers::pi
+                - std::numbers::pi);
         size_t off = 0, outsideSet = 0, inside = 0;
         for (size_t plane = 0; plane < truth.size() / area; ++plane) {
             const size_t s = plane % size_t(slices);
@@ -259,7 +286,7 @@ TEST_P(InversionProgram, MaskUnwrapAndStiffnessForEachUnwrapMethod)
                     ++inside;
                     off += std::abs(double(u[i]) - truth[i] - k) > 0.3;
                 } else {
-                    outsideSet += u[i] == 0.0f;
+                    outsideSet += stored[i] == mid;
                 }
             }
         }
@@ -296,10 +323,12 @@ TEST_P(InversionProgram, MaskUnwrapAndStiffnessForEachUnwrapMethod)
 }
 
 const Layout kLayouts[] = {
-    { "one offset", "mag.nii.gz", "phase.nii.gz", false },
-    { "offsets along t", "mag_t.nii.gz", "phase.nii.gz", false },
-    { "z is offsets x slices", "mag_zt.nii.gz", "phase.nii.gz", false },
-    { "two dimensional, offsets along z", "mag_2d.nii.gz", "phase_2d.nii.gz", true },
+    { "one offset", "mag.nii.gz", "phase.nii.gz", false, false },
+    { "offsets along t", "mag_t.nii.gz", "phase.nii.gz", false, false },
+    { "z is offsets x slices", "mag_zt.nii.gz", "phase.nii.gz", false, false },
+    { "two dimensional, offsets along z", "mag_2d.nii.gz", "phase_2d.nii.gz", true, false },
+    // The phase series is z = offsets x slices too.
+    { "DICOM series, one offset", "mag", "phase", false, true },
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, InversionProgram, ::testing::ValuesIn(kLayouts),
