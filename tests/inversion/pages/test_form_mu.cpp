@@ -66,19 +66,8 @@ protected:
     }
     CMuSheet& sheet() { return *form->Sheet(); }
     template <class P> P* page(int i) { return qobject_cast<P*>(sheet().PageWidget(i)); }
-    void clickContinue()
-    {
-        auto* p = sheet().PageWidget(sheet().currentIndex());
-        ASSERT_NE(p, nullptr);
-        QTest::mouseClick(p->ContinueButton(), Qt::LeftButton);
-        QApplication::processEvents();
-    }
-    void clickTab(int i)
-    {
-        QTabBar* bar = sheet().tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-        QApplication::processEvents();
-    }
+    void clickContinue() { qv::test::clickContinue(sheet()); }
+    void clickTab(int i) { qv::test::clickTab(sheet(), i); }
     int count(const std::string& text) const
     {
         int n = 0;
@@ -402,6 +391,25 @@ protected:
         QApplication::processEvents();
         return muWindow().Form();
     }
+    // The window opened through the main frame, active, with "mag" and "wave" chosen and
+    // the params page shown; its form, or null.
+    CFormMu* openToTheParamsPage()
+    {
+        CFormMu* form = openThroughTheMainFrame();
+        if (!form)
+            return nullptr;
+        frame().show();
+        frame().activateWindow();
+        QApplication::setActiveWindow(&frame());
+        QApplication::processEvents();
+        auto* data = qobject_cast<CPageMuData*>(form->Sheet()->PageWidget(0));
+        if (!data)
+            return nullptr;
+        typeName(data, 0, "mag");
+        typeName(data, 1, "wave");
+        QTest::mouseClick(data->ContinueButton(), Qt::LeftButton);
+        return form->Sheet()->count() == 2 ? form : nullptr;
+    }
 };
 
 TEST_F(MuWindowTest, WaveInversionOpensWithTheSetsOfThePreferences)
@@ -446,20 +454,11 @@ TEST_F(MuWindowTest, WaveInversionOpensWithTheSetsOfThePreferences)
 // shortcut.
 TEST_F(MuWindowTest, F1OnEachPageAsksForThatPagesHelp)
 {
-    CFormMu* form = openThroughTheMainFrame();
+    CFormMu* form = openToTheParamsPage();
     ASSERT_NE(form, nullptr);
-    frame().show();
-    frame().activateWindow();
-    QApplication::setActiveWindow(&frame());
-    QApplication::processEvents();
     CMuSheet& sheet = *form->Sheet();
-    auto* data = qobject_cast<CPageMuData*>(sheet.PageWidget(0));
-    ASSERT_NE(data, nullptr);
-    typeName(data, 0, "mag");
-    typeName(data, 1, "wave");
-    QTest::mouseClick(data->ContinueButton(), Qt::LeftButton);
     auto* params = qobject_cast<CPageMuParams*>(sheet.PageWidget(1));
-    ASSERT_NE(params, nullptr) << form->StatusLabel()->text().toStdString();
+    ASSERT_NE(params, nullptr);
     const std::pair<int, const char*> kValues[]
         = { { 20770, "60" }, { 20767, "0.24" }, { 20768, "0.18" }, { 20774, "1" }, { 20778, "8" } };
     for (const auto& [id, text] : kValues) {
@@ -504,19 +503,9 @@ TEST_F(MuWindowTest, F1OnEachPageAsksForThatPagesHelp)
 // asks for the shown page's help, not the main window's.
 TEST_F(MuWindowTest, F1OnTheTabStripAsksForTheShownPagesHelp)
 {
-    CFormMu* form = openThroughTheMainFrame();
+    CFormMu* form = openToTheParamsPage();
     ASSERT_NE(form, nullptr);
-    frame().show();
-    frame().activateWindow();
-    QApplication::setActiveWindow(&frame());
-    QApplication::processEvents();
     CMuSheet& sheet = *form->Sheet();
-    auto* data = qobject_cast<CPageMuData*>(sheet.PageWidget(0));
-    ASSERT_NE(data, nullptr);
-    typeName(data, 0, "mag");
-    typeName(data, 1, "wave");
-    QTest::mouseClick(data->ContinueButton(), Qt::LeftButton);
-    ASSERT_EQ(sheet.count(), 2) << form->StatusLabel()->text().toStdString();
     QTabBar* bar = sheet.tabBar();
     struct Case {
         int tab;
@@ -534,8 +523,7 @@ TEST_F(MuWindowTest, F1OnTheTabStripAsksForTheShownPagesHelp)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_NE(c.target, nullptr);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.tab).center());
-        QApplication::processEvents();
+        clickTab(sheet, c.tab);
         ASSERT_EQ(sheet.currentIndex(), c.tab);
         c.target->setFocus();
         QApplication::processEvents();

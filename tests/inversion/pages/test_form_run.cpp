@@ -100,13 +100,7 @@ protected:
     }
     CMuSheet& sheet() { return *form->Sheet(); }
     template <class P> P* page(int i) { return qobject_cast<P*>(sheet().PageWidget(i)); }
-    void clickContinue()
-    {
-        auto* p = sheet().PageWidget(sheet().currentIndex());
-        ASSERT_NE(p, nullptr);
-        QTest::mouseClick(p->ContinueButton(), Qt::LeftButton);
-        QApplication::processEvents();
-    }
+    void clickContinue() { qv::test::clickContinue(sheet()); }
     int count(const std::string& text) const
     {
         int n = 0;
@@ -117,9 +111,9 @@ protected:
     std::string status() const { return form->StatusLabel()->text().toStdString(); }
 
     // A plane shear wave of 30 mm at 60 Hz over 0.24 m on 128 x 96 pixels (stiffness
-    // rho (f lambda)^2 = 3.24 kPa), travelling obliquely, as 8 phase offsets; complex
-    // first-harmonic images (real and imaginary part) with complex.
-    void addPlaneWave(bool complex)
+    // rho (f lambda)^2 = 3.24 kPa), travelling obliquely, as phase offsets (8, or the one at
+    // time 0); complex first-harmonic images (real and imaginary part) with complex.
+    void addPlaneWave(bool complex, int offsets = 8)
     {
         PhantomGrid g;
         g.nx = 128;
@@ -136,21 +130,22 @@ protected:
                 v[2 * i + 1] = float(w.im[i]);
             }
         } else {
-            COstData* a = space.NewData(kTypeR4, 128, 96, 1, 8, 1, 1, "wave");
+            COstData* a = space.NewData(kTypeR4, 128, 96, 1, uint64_t(offsets), 1, 1, "wave");
             auto* v = static_cast<float*>(a->GetBuffer());
-            for (int t = 0; t < 8; ++t) {
-                const double ph = 2 * std::numbers::pi * t / 8;
+            for (int t = 0; t < offsets; ++t) {
+                const double ph = 2 * std::numbers::pi * t / offsets;
                 for (size_t i = 0; i < n; ++i)
                     v[size_t(t) * n + i]
                         = float(w.re[i] * std::cos(ph) - w.im[i] * std::sin(ph));
             }
         }
-        COstData* mag = space.NewData(kTypeR4, 128, 96, 1, complex ? 1 : 8, 1, 1, "mag");
+        COstData* mag
+            = space.NewData(kTypeR4, 128, 96, 1, complex ? 1 : uint64_t(offsets), 1, 1, "mag");
         std::fill_n(static_cast<float*>(mag->GetBuffer()), mag->GetCount(), 100.0f);
     }
 
     // The data page to the LFE page with the values typed.
-    void continueToLfe(bool complex)
+    void continueToLfe(bool complex, int offsets = 8)
     {
         auto* data = page<CPageMuData>(0);
         if (complex)
@@ -165,7 +160,7 @@ protected:
         type(child<QLineEdit>(params, 20768), "0.18");
         type(child<QLineEdit>(params, 20774), "1");
         if (!complex)
-            type(child<QLineEdit>(params, 20778), "8");
+            type(child<QLineEdit>(params, 20778), std::to_string(offsets).c_str());
         for (int i = 1; i < 6; ++i) {
             clickContinue();
             ASSERT_EQ(sheet().count(), i + 2) << status();
@@ -355,30 +350,8 @@ TEST_F(FormRunTest, RunStoppedByTheDataPageGoesOnOnceTheNameIsMended)
 // LFE page refuses with its message and nothing runs; without "complex" the run goes.
 TEST_F(FormRunTest, ComplexLfeWithSingleOffsetsIsRefused)
 {
-    PhantomGrid g;
-    g.nx = 128;
-    g.ny = 96;
-    g.fov[0] = 0.24f;
-    g.fov[1] = 0.18f;
-    const WaveField w = planeWave(g, 0.030, 0.8, 0.6, 0);
-    COstData* a = space.NewData(kTypeR4, 128, 96, 1, 1, 1, 1, "wave");
-    std::copy(w.re.begin(), w.re.end(), static_cast<float*>(a->GetBuffer()));
-    COstData* mag = space.NewData(kTypeR4, 128, 96, 1, 1, 1, 1, "mag");
-    std::fill_n(static_cast<float*>(mag->GetBuffer()), mag->GetCount(), 100.0f);
-    auto* data = page<CPageMuData>(0);
-    type(data->NameEdit(0), "mag");
-    type(data->NameEdit(1), "wave");
-    clickContinue();
-    auto* params = page<CPageMuParams>(1);
-    ASSERT_NE(params, nullptr) << status();
-    type(child<QLineEdit>(params, 20770), "60");
-    type(child<QLineEdit>(params, 20767), "0.24");
-    type(child<QLineEdit>(params, 20768), "0.18");
-    type(child<QLineEdit>(params, 20778), "1");
-    for (int i = 1; i < 6; ++i) {
-        clickContinue();
-        ASSERT_EQ(sheet().count(), i + 2) << status();
-    }
+    addPlaneWave(false, 1);
+    continueToLfe(false, 1);
     auto* lfe = page<CPageMuLfe>(6);
     child<QCheckBox>(lfe, 20669)->setChecked(true);
     QTest::mouseClick(child<QPushButton>(lfe, 20685), Qt::LeftButton);

@@ -149,19 +149,8 @@ protected:
         e->selectAll();
         QTest::keyClicks(e, QString::fromStdString(text));
     }
-    void clickContinue()
-    {
-        CPageMu* p = sheet().PageWidget(sheet().currentIndex());
-        ASSERT_NE(p, nullptr);
-        QTest::mouseClick(p->ContinueButton(), Qt::LeftButton);
-        QApplication::processEvents();
-    }
-    void clickTab(int i)
-    {
-        QTabBar* bar = sheet().tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-        QApplication::processEvents();
-    }
+    void clickContinue() { qv::test::clickContinue(sheet()); }
+    void clickTab(int i) { qv::test::clickTab(sheet(), i); }
     // The phantom's values of the slices a layout holds.
     template <class T> std::vector<T> slicesOf(const std::vector<T>& all, bool twoD, int planes)
     {
