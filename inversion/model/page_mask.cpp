@@ -126,9 +126,11 @@ void MuMaskPage::OnThresholdSpin(int delta)
 {
     ReadControls();
     magThreshold += delta == -1 ? 1 : -1;
+    const bool complained = !noMask.empty();
     ComputeMask();
     WriteControls();
-    if (!noMask.empty())
+    // A complaint shows, and one that no longer holds goes.
+    if (complained || !noMask.empty())
         ShowStatus();
 }
 
