@@ -42,6 +42,7 @@ struct LfeCase {
     int append;
     int code;
     const char* line; // a description line, or null
+    int complex = 0; // "complex LFE"
 };
 
 TEST_F(LatePagesTest, LfeCodesAndDescription)
@@ -55,6 +56,10 @@ TEST_F(LatePagesTest, LfeCodesAndDescription)
         { "one offset of harmonic input", 2, 1, 1, 0, 1, 0, 9, nullptr },
         { "one offset of three components", 2, 1, 0, 1, 1, 0, 10, nullptr },
         { "append without the stiffness array", 2, 8, 0, 0, 1, 1, 2, nullptr },
+        // Single offsets hold no real/imaginary pairs.
+        { "complex on one offset", 2, 1, 0, 0, 1, 0, 11, nullptr, 1 },
+        { "complex on two offsets", 3, 2, 0, 0, 1, 0, 11, nullptr, 1 },
+        { "complex on eight offsets", 2, 8, 0, 0, 1, 0, 0, "Complex processing", 1 },
     };
     for (const LfeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,6 +71,7 @@ TEST_F(LatePagesTest, LfeCodesAndDescription)
         form.rec.harmonic_input = c.harmonic;
         form.rec.n_offsets = c.offsets;
         form.outputs.append = c.append;
+        form.set.lfe_complex = c.complex;
         page.Load();
         page.dimension = c.lfeDimension;
         EXPECT_EQ(page.PrepareOutputs(), c.code);
