@@ -89,7 +89,11 @@ TEST_F(ToolWindows, LinesWindowGrowsAndShrinksWithItsPreview)
     QTest::mouseClick(form->deleteButton, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(form->status->text(), "delete complete");
-    EXPECT_EQ(globalDataSpace().FindData("twenty")->GetRes(1), 19u);
+    COstData* shortened = globalDataSpace().FindData("twenty");
+    EXPECT_EQ(shortened->GetRes(1), 19u);
+    std::string declaration;
+    shortened->GetDeclaration(declaration);
+    EXPECT_EQ(form->xName->text().toStdString(), declaration);
     const QRect preview = inFrame(form->preview, window);
     const QRect status = inFrame(form->status, window);
     const QRect closeAt = inFrame(close, window);

@@ -534,6 +534,8 @@ void CFormLines::OnDelete()
         const int n = tool->GetWindowCount();
         for (int i = 0; i < n; ++i)
             DeleteLine(tool->GetWindow(i));
+        // The form shows the shortened data and the line that now has the chosen index.
+        OnDraw();
         setStatus("delete complete");
     }
 }
