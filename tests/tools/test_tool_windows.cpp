@@ -3,6 +3,7 @@
 // label and start-up history, the units window's whole description, and the time-arrival
 // window's default output type keeping fractional and negative times.
 
+#include "tests/tools/processing/model/model_arrays.h"
 #include "tests/tools/whole_program.h"
 
 #include "core/element_type.h"
@@ -171,13 +172,7 @@ TEST_F(ToolWindows, UnitsWindowShowsTheWholeDescription)
 TEST_F(ToolWindows, TimeArrivalKeepsFractionalAndNegativeTimesUnlessAskedOtherwise)
 {
     // A 3 x 2 image series of 4 samples: pixel (2, 1) rises 0, 4, 12, 20; the others stay 0.
-    COstData* series = globalDataSpace().NewData(kTypeR4, 3, 2, 4, 1, 1, 1, "series");
-    auto* v = static_cast<float*>(series->GetBuffer());
-    std::fill_n(v, series->GetCount(), 0.0f);
-    const float rising[4] = { 0, 4, 12, 20 };
-    for (int k = 0; k < 4; ++k)
-        v[k * 6 + 1 * 3 + 2] = rising[k];
-    CFrame2d* window = C2d::DisplayWindow(series, 0, 100.0f, 0);
+    CFrame2d* window = C2d::DisplayWindow(ArrivalSeries(globalDataSpace(), "series"), 0, 100.0f, 0);
     ASSERT_TRUE(window);
     auto* form = openTool<CFormTArrive>(window, CmdTimeArrival, tarriveTool());
     ASSERT_TRUE(form);
