@@ -71,6 +71,10 @@ TEST_F(ToolWindows, LinesWindowGrowsAndShrinksWithItsPreview)
     expectWholeInFrame(form, window, "locked");
     const int lockedWindow = window->height();
     const int lockedPreview = form->preview->height();
+    // The user drags the window down to the bottom of the area.
+    const QRect area = frame().MdiArea()->viewport()->rect();
+    window->move(window->x(), area.bottom() + 1 - window->height());
+    QApplication::processEvents();
 
     // Unlocked: ten of the twenty lines in the preview, one row each.
     QTest::mouseClick(form->lockButton, Qt::LeftButton);
@@ -82,6 +86,7 @@ TEST_F(ToolWindows, LinesWindowGrowsAndShrinksWithItsPreview)
     EXPECT_GE(form->preview->height(), form->preview->GetMemDC().height())
         << "the picture shown whole";
     EXPECT_GE(window->height() - lockedWindow, form->preview->height() - lockedPreview);
+    EXPECT_TRUE(area.contains(window->geometry())) << "moved up to stay inside the area";
 
     // A line deleted: the status says so below the preview, "close" below that, and nothing
     // of either lies under the preview or outside the window.

@@ -1,9 +1,9 @@
 #pragma once
 // Keeps a tool window around its form when the form's contents change after it opened (a
 // taller preview, rows shown or hidden, a longer description of the data): the window is
-// fitted again when the form wants another height or more width than it has. A form that
-// only wants less width keeps its window, so the window does not jump about as the selection
-// changes.
+// fitted again when the form wants another height or more width than it has, and moved back
+// inside the main window's area when it grew out of it. A form that only wants less width
+// keeps its window, so the window does not jump about as the selection changes.
 
 #include "shell/mfi_window.h"
 
@@ -20,6 +20,8 @@ inline void RefitForm(CMfiForm& form)
     // The controls take their places now, not at the next pass of the event loop.
     if (QLayout* l = form.layout())
         l->activate();
+    if (auto* frame = qobject_cast<CMfiFrame*>(form.parentWidget()))
+        frame->KeepInsideArea();
 }
 
 } // namespace qv::display
