@@ -33,7 +33,9 @@ inline bool IsControl(const QWidget* w)
             || qobject_cast<const QAbstractScrollArea*>(p) || qobject_cast<const QTabBar*>(p)
             || qobject_cast<const QToolBar*>(p))
             return false;
-    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLabel*>(w)
+    // A picture the form draws itself (the lines tool's preview) counts as a control too.
+    return w->inherits("CStaticBitmap") || qobject_cast<const QAbstractButton*>(w)
+        || qobject_cast<const QLabel*>(w)
         || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w)
         || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
         || qobject_cast<const QToolBar*>(w) || qobject_cast<const QAbstractItemView*>(w)

@@ -3,9 +3,7 @@
 // inside its parent, no text is cut and no toolbar hides a button in its overflow), and the
 // window/level drag on an image.
 
-#include "app/program_wiring.h"
-#include "tests/shell/shell_fixture.h"
-#include "tests/tools/layout_check.h"
+#include "tests/tools/whole_program.h"
 
 #include "core/data_space.h"
 #include "core/ost_data.h"
@@ -38,54 +36,6 @@
 
 namespace qv::test {
 namespace {
-
-class WholeProgram : public ShellFixture {
-protected:
-    void SetUp() override
-    {
-        globals = std::make_unique<AppGlobals>();
-        qv::WireProgram(*globals);
-        ASSERT_EQ(globals->app.InitInstance(), 1);
-        qv::WireAfterStart();
-        frame().resize(1600, 1000);
-        frame().show();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        frame().MdiArea()->closeAllSubWindows();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        stop();
-    }
-    COstData* ramp(const char* name, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz = 1)
-    {
-        COstData* a = globalDataSpace().NewData(kTypeR4, nx, ny, nz, 1, 1, 1, name);
-        auto* p = static_cast<float*>(a->GetBuffer());
-        for (std::uint64_t i = 0; i < a->GetCount(); ++i)
-            p[i] = float(i % 23);
-        return a;
-    }
-    // The faults of a window, page by page of every sheet in it.
-    static std::vector<std::string> faultsOf(QWidget* window)
-    {
-        std::vector<std::string> out;
-        const QList<QTabWidget*> sheets = window->findChildren<QTabWidget*>();
-        if (sheets.isEmpty())
-            return LayoutFaults(window);
-        for (QTabWidget* sheet : sheets) {
-            const int was = sheet->currentIndex();
-            for (int i = 0; i < sheet->count(); ++i) {
-                sheet->setCurrentIndex(i);
-                QApplication::processEvents();
-                for (const std::string& f : LayoutFaults(window))
-                    out.push_back("page \"" + sheet->tabText(i).toStdString() + "\": " + f);
-            }
-            sheet->setCurrentIndex(was);
-        }
-        return out;
-    }
-};
 
 TEST(LayoutCheck, FindsOverlapsOverhangsCutTextsAndOverflow)
 {

@@ -10,6 +10,7 @@
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
 #include "shell/model/tool_slots.h"
+#include "tools/display/form_fit.h"
 #include "tools/display/window_look.h"
 #include "views/base/view_base.h"
 #include "views/oned/plot_symbol.h"
@@ -269,12 +270,15 @@ void CFormLines::DrawPreview()
                                        static_cast<std::size_t>(std::max(1, lt().previewLimit)));
     const int cols = locked ? 1 : columns;
     const int rows = int((n + std::size_t(cols) - 1) / std::size_t(cols));
-    // The picture sits one pixel inside the control.
-    const int width = std::max(240, preview->width() - 2);
     const int height = std::max(1, rows) * rowHeight + 15;
+    // The picture sits one pixel inside the control; the rows below it (status, "close")
+    // move with it and the window follows the form (also when the x-y rows come or go or a
+    // longer name of the data is shown).
+    preview->setMinimumHeight(height + 2);
+    RefitForm(*this);
+    const int width = std::max(240, preview->width() - 2);
     if (!preview->CreateBitmap(width, height))
         return;
-    preview->setMinimumHeight(height + 2);
     QImage& image = preview->GetMemDC();
     image.fill(qv::ColorOf(background));
     QPainter p(&image);
@@ -530,6 +534,8 @@ void CFormLines::OnDelete()
         const int n = tool->GetWindowCount();
         for (int i = 0; i < n; ++i)
             DeleteLine(tool->GetWindow(i));
+        // The form shows the shortened data and the line that now has the chosen index.
+        OnDraw();
         setStatus("delete complete");
     }
 }

@@ -3,6 +3,7 @@
 #include "core/ost_data.h"
 #include "shell/app.h"
 #include "shell/model/tool_slots.h"
+#include "tools/display/form_fit.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -65,6 +66,8 @@ void CFormUnits::OnDraw()
     for (QLineEdit* e : edits)
         e->setEnabled(data != nullptr);
     nameLabel->setEnabled(data != nullptr);
+    // The description is shown whole: the window widens for a longer one.
+    RefitForm(*this);
     drawing_ = false;
 }
 

@@ -1,11 +1,13 @@
 #include "tools/display/zoom.h"
 
+#include "core/host.h"
 #include "core/mdi_view.h"
 #include "core/number_text.h"
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/controls/controls.h"
 #include "shell/model/tool_slots.h"
+#include "tools/display/form_fit.h"
 #include "views/base/view_base.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <string>
 
 using namespace qv::display;
 
@@ -102,6 +106,28 @@ QIcon linkIcon(bool separate)
 
 } // namespace
 
+const QIcon& CFormZoom::linkPicture(bool separate)
+{
+    QIcon& icon = linkPictures_[separate ? 1 : 0];
+    if (icon.isNull())
+        icon = linkIcon(separate);
+    return icon;
+}
+
+void CFormZoom::OnInitialUpdate()
+{
+    CMfiForm::OnInitialUpdate();
+    CZoom& z = zt();
+    zoomLabel->setText("zoom");
+    fit->setChecked(z.options.fitToWindow != 0);
+    const bool linked = !linkPicture(false).isNull();
+    const bool separate = !linkPicture(true).isNull();
+    qv::host().historyText("OnInitialUpdate " + std::to_string(int(linked)) + " "
+        + std::to_string(int(separate)) + "\r\n");
+    link->setIcon(linkPicture(z.options.separate != 0));
+    qv::host().historyText("SetBitmap\r\n");
+}
+
 void CFormZoom::OnDraw()
 {
     CZoom& z = zt();
@@ -130,8 +156,10 @@ void CFormZoom::OnDraw()
     yEdit->setEnabled(on && z.options.separate);
     yPresets->setEnabled(on && z.options.separate);
     zoomLabel->setText(ZoomLabel(z.options.separate));
-    link->setIcon(linkIcon(z.options.separate != 0));
+    link->setIcon(linkPicture(z.options.separate != 0));
     link->setToolTip(z.options.separate ? "x and y zoom separate" : "x and y zoom linked");
+    // "x zoom" and a long window name are shown whole.
+    RefitForm(*this);
 }
 
 void CFormZoom::readControls()

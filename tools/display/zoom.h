@@ -5,6 +5,10 @@
 #include "shell/mfi_window.h"
 #include "tools/display/model/zoom_model.h"
 
+#include <QIcon>
+
+#include <array>
+
 class COstrelApp;
 class QCheckBox;
 class QLabel;
@@ -29,6 +33,9 @@ public:
     explicit CFormZoom(CZoom* tool, QWidget* parent = nullptr);
 
     void OnDraw() override;
+    // The form is fitted, the label and the check set, the link pictures loaded (the results
+    // go to the history) and the link button given its picture.
+    void OnInitialUpdate() override;
     // "zoom it", the presets (1024..1032 x, 1033..1041 y) and the link button.
     void OnZoomIt();
     void OnPreset(int id);
@@ -50,6 +57,9 @@ public:
 
 private:
     CZoom& zt() { return *static_cast<CZoom*>(tool); }
+    // The link button's picture: [0] x and y linked, [1] separate; made on first use.
+    const QIcon& linkPicture(bool separate);
+    std::array<QIcon, 2> linkPictures_;
     void readControls();
     void applyAll();
 };

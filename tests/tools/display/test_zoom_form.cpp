@@ -55,7 +55,7 @@ TEST_F(ZoomForm, LinkedPresetZoomsEverySelectedImageAndFitsTheFrames)
     tool.options.separate = 0;
     CFormZoom form(&tool);
     form.OnDraw();
-    EXPECT_EQ(form.zoomLabel->text(), "zoom");
+    EXPECT_EQ(form.zoomLabel->text(), "x zoom");
     form.fit->setChecked(true);
     form.OnPreset(1024 + 6); // "200"
     for (CView2d* v : { a, b }) {
@@ -85,7 +85,7 @@ TEST_F(ZoomForm, SeparateZoomWithZeroYChangesNothing)
     tool.options.separate = 1;
     CFormZoom form(&tool);
     form.OnDraw();
-    EXPECT_EQ(form.zoomLabel->text(), "x zoom");
+    EXPECT_EQ(form.zoomLabel->text(), "zoom");
     // The link button's picture and tip follow the link.
     const QImage separateIcon = form.link->icon().pixmap(24, 16).toImage();
     EXPECT_EQ(form.link->toolTip(), "x and y zoom separate");

@@ -42,7 +42,7 @@ float ReadZoom(std::string_view text)
 
 const char* ZoomLabel(int separate)
 {
-    return separate ? "x zoom" : "zoom";
+    return separate ? "zoom" : "x zoom";
 }
 
 bool ApplyZoomToLook(CLook& look, int kind, float zoomX, float zoomY)

@@ -24,7 +24,8 @@ const char* ZoomPresetText(int index);
 // A typed zoom in percent; 0 for text that is no number or a zoom that is not positive.
 float ReadZoom(std::string_view text);
 
-// The first edit's label: "zoom" while one zoom serves both directions, else "x zoom".
+// The first edit's label: "x zoom" while one zoom serves both directions, "zoom" while x and
+// y are separate (the y edit beside it names the other one).
 const char* ZoomLabel(int separate);
 
 // Writes the zooms into a look: the palette plane of a 2-D look, the red, green and blue

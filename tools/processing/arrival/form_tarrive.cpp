@@ -63,7 +63,9 @@ CFormTArrive::CFormTArrive(CMfi* owner, QWidget* parent)
     typeCombo = new QComboBox(this);
     typeCombo->setGeometry(120, 146, 140, 24);
     FillTypeCombo(*typeCombo);
-    // "r4": an integer default would truncate fractional times and wrap times below 0.
+    // "r4": an unsigned integer default would cut fractional times (an interval of 0.25 s)
+    // and wrap the times below 0 (the background start - interval with start 0 would become
+    // 4294967295, the latest arrival there is). Integer types stay a choice of the user.
     typeCombo->setCurrentIndex(qv::kTypeR4);
     statusLabel = PlaceLabel(this, "", 8, 176, 380);
     applyButton = new QPushButton("apply", this);

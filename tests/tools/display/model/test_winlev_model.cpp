@@ -290,8 +290,8 @@ TEST(ZoomModel, TypedZoomsAndBlock)
         { "", 0.0f }, { "12.5", 12.5f } };
     for (const Case& c : cases)
         EXPECT_EQ(ReadZoom(c.text), c.zoom) << c.text;
-    EXPECT_STREQ(ZoomLabel(0), "zoom");
-    EXPECT_STREQ(ZoomLabel(1), "x zoom");
+    EXPECT_STREQ(ZoomLabel(0), "x zoom");
+    EXPECT_STREQ(ZoomLabel(1), "zoom");
     EXPECT_STREQ(ZoomPresetText(6), "200");
     EXPECT_EQ(writeToText([](std::FILE* f) { PrintfZoomOptions(f, ZoomOptions()); }),
         "\n//zoom options\nzoom_fit2window= 1\nzoom_xy= 1\n");

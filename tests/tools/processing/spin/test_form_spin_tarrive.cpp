@@ -12,6 +12,7 @@
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/shell/program_link.h"
+#include "tests/tools/processing/model/model_arrays.h"
 #include "views/twod/view2d.h"
 
 #include <QApplication>
@@ -184,12 +185,7 @@ TEST_F(SpinArrivalWindow, TwoDViewOpensBothTools)
 
 TEST_F(SpinArrivalWindow, TimeArrivalMapsIntoANewOutput)
 {
-    COstData* in = globalDataSpace().NewData(kTypeR4, 3, 2, 4, 1, 1, 1, "series");
-    auto* p = static_cast<float*>(in->GetBuffer());
-    std::fill_n(p, in->GetCount(), 0.0f);
-    const float rising[4] = { 0, 4, 12, 20 };
-    for (int k = 0; k < 4; ++k)
-        p[k * 6 + 1 * 3 + 2] = rising[k]; // pixel (2, 1)
+    COstData* in = ArrivalSeries(globalDataSpace(), "series"); // pixel (2, 1) rises
     auto* form = open<CFormTArrive>(tarriveTool(), in);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(tarriveTool().Frame()->windowTitle(), "time arrival");
