@@ -4,6 +4,7 @@
 
 #include "core/diagnostics.h"
 #include "core/host.h"
+#include "core/ost_data.h"
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/controls/command_icon.h"
@@ -428,6 +429,21 @@ void CViewEdit::ShowPosition()
     DrawNow();
 }
 
+std::uint64_t CViewEdit::AxisLength()
+{
+    const auto& dims = Mapping().dims;
+    const auto size = [&](int axis) { return std::uint64_t(std::max<std::int64_t>(0, dims[axis])); };
+    if (m_scrollAxis >= kScrollZ && m_scrollAxis <= kScrollV)
+        return size(2 + m_scrollAxis - kScrollZ);
+    if (m_scrollAxis != kScrollAll)
+        return 0;
+    std::uint64_t planes = 1;
+    for (int axis = 2; axis < 6; ++axis)
+        if (!qv::MultiplyChecked(planes, size(axis), &planes))
+            return UINT64_MAX;
+    return planes;
+}
+
 void CViewEdit::ResizeDrawKind()
 {
     // After a reorientation: the first cell, letters and sliders again.
@@ -498,18 +514,31 @@ void CViewEdit::PaintGrid(QPainter& p)
         p.drawLine(2, m_cellH * int(k), w + 2, m_cellH * int(k));
     for (std::uint64_t k = 1; k < cols; ++k)
         p.drawLine(m_cellW * int(k), 2, m_cellW * int(k), h + 2);
+    p.setPen(text);
+    const auto cells = ShownCells();
+    for (std::size_t r = 0; r < cells.size(); ++r)
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            if (m_grid.colOffset + c == m_grid.CellX() && m_grid.rowOffset + r == m_grid.CellY())
+                continue; // the edit box shows it
+            const QRect cell(m_cellW * int(c) + 2, m_cellH * int(r) + 2, m_cellW, m_cellH);
+            p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(cells[r][c]));
+        }
+}
+
+std::vector<std::vector<std::string>> CViewEdit::ShownCells() const
+{
+    std::vector<std::vector<std::string>> cells;
     const COstData* a = m_data[0];
     if (!a)
-        return;
-    p.setPen(text);
+        return cells;
     const auto at = address();
-    for (std::uint64_t r = m_grid.rowOffset; r < std::min(m_grid.rowOffset + m_grid.VisibleRows(), m_grid.ny); ++r)
-        for (std::uint64_t c = m_grid.colOffset; c < std::min(m_grid.colOffset + m_grid.VisibleCols(), m_grid.nx); ++c) {
-            if (c == m_grid.CellX() && r == m_grid.CellY())
-                continue; // the edit box shows it
-            const QRect cell(m_cellW * int(c - m_grid.colOffset) + 2, m_cellH * int(r - m_grid.rowOffset) + 2, m_cellW, m_cellH);
-            p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(qv::views::CellText(*a, at, c, r, m_mode)));
-        }
+    for (std::uint64_t r = m_grid.rowOffset; r < std::min(m_grid.rowOffset + m_grid.VisibleRows(), m_grid.ny); ++r) {
+        std::vector<std::string>& row = cells.emplace_back();
+        for (std::uint64_t c = m_grid.colOffset; c < std::min(m_grid.colOffset + m_grid.VisibleCols(), m_grid.nx); ++c)
+            row.push_back(c == m_grid.CellX() && r == m_grid.CellY() ? m_edit->text().toStdString()
+                                                                     : qv::views::CellText(*a, at, c, r, m_mode));
+    }
+    return cells;
 }
 
 void CViewEdit::moved(bool any)

@@ -70,6 +70,9 @@ public:
     void SizeGrid();
     void DrawNow();
     void ShowPosition() override;
+    // Steps along the scroll axis: the grid's own size on that axis under its orientation
+    // (for "all" the product of its z, t, u and v sizes).
+    std::uint64_t AxisLength() override;
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
@@ -91,6 +94,9 @@ public:
     // The labels of the visible columns and rows as drawn.
     std::vector<std::string> ColumnLabels() const;
     std::vector<std::string> RowLabels() const;
+    // The texts the visible cells show, row by row: the drawn values, and the edit box's text
+    // at the current cell.
+    std::vector<std::vector<std::string>> ShownCells() const;
     QString StatusLine() const;
     // A click at a point of the grid area.
     void ClickGrid(const QPoint& point);

@@ -1,0 +1,217 @@
+// What the data windows' menus, keys and toolbars reach in the whole program: an edit grid
+// opened from the data desktop steps through its planes from the main toolbar and the page
+// keys; the RGB window opens the equation and Fourier-transform tools on its arrays; the
+// unwrap tool sits in "f&unctions" wherever that menu shows.
+
+#include "tests/shell/program_fixture.h"
+
+#include "core/data_space.h"
+#include "core/element_type.h"
+#include "core/ost_data.h"
+#include "core/window_space.h"
+#include "resources/command_ids.h"
+#include "resources/menu_tables.h"
+#include "shell/desk/desktop.h"
+#include "shell/main_frame.h"
+#include "views/edit/view_edit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+class ViewMenusTest : public qv::test::ProgramTest {
+protected:
+    ViewMenusTest()
+    {
+        if (!started)
+            return;
+        frame().resize(1200, 900);
+        frame().show();
+        frame().activateWindow();
+        QApplication::setActiveWindow(&frame());
+        (void)QTest::qWaitForWindowActive(&frame());
+        releaseModifiers();
+    }
+
+    // No modifier is left down: a window activated with ctrl held toggles its selection.
+    void releaseModifiers()
+    {
+        for (Qt::Key key : { Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt })
+            QTest::keyRelease(&frame(), key);
+    }
+    // A key pressed and let go, with its modifiers, where the keyboard is.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        releaseModifiers();
+        flush();
+    }
+
+    static void flush() { QApplication::processEvents(); }
+
+    // A float array with values 100 z + 10 y + x (its name as given).
+    static COstData* counted(const char* name, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
+    {
+        COstData* a = qv::globalDataSpace().NewData(qv::kTypeR4, nx, ny, nz, 1, 1, 1, name);
+        auto* p = static_cast<float*>(a->GetBuffer());
+        for (std::uint64_t z = 0; z < nz; ++z)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t x = 0; x < nx; ++x)
+                    p[x + nx * (y + ny * z)] = float(100 * z + 10 * y + x);
+        return a;
+    }
+    static std::vector<float> values(const COstData& a)
+    {
+        const auto* p = static_cast<const float*>(a.GetBuffer());
+        return std::vector<float>(p, p + a.GetCount());
+    }
+
+    // The window activated as a click activates it; its view gets the keys.
+    void click(QMdiSubWindow* w)
+    {
+        frame().MdiArea()->setActiveSubWindow(w);
+        w->widget()->setFocus();
+        flush();
+        frame().UpdateCommandStates();
+    }
+
+    // The action of a menu bar path ("&rgb functions/ft...\tctrl f"), its menus opened as a
+    // click opens them.
+    QAction* menuItem(const std::string& path)
+    {
+        QList<QAction*> level = frame().menuBar()->actions();
+        std::string_view rest = path;
+        while (true) {
+            const std::size_t slash = rest.find('/');
+            const QString part = QString::fromUtf8(rest.substr(0, slash).data(), qsizetype(rest.substr(0, slash).size()));
+            QAction* found = nullptr;
+            for (QAction* a : level)
+                if (a->text() == part)
+                    found = a;
+            if (!found || slash == std::string_view::npos)
+                return found;
+            if (!found->menu())
+                return nullptr;
+            emit found->menu()->aboutToShow();
+            level = found->menu()->actions();
+            rest = rest.substr(slash + 1);
+        }
+    }
+
+    // The main window's toolbar button of a command.
+    QAction* toolButton(int id)
+    {
+        for (QAction* a : frame().ToolBar()->actions())
+            if (a->data().toInt() == id)
+                return a;
+        return nullptr;
+    }
+};
+
+// The texts an edit grid shows of the 3 x 2 plane z of an array counted as above.
+std::vector<std::vector<std::string>> plane(int z)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (int y = 0; y < 2; ++y) {
+        auto& row = rows.emplace_back();
+        for (int x = 0; x < 3; ++x)
+            row.push_back(std::to_string(100 * z + 10 * y + x));
+    }
+    return rows;
+}
+
+TEST_F(ViewMenusTest, EditGridFromTheDesktopStepsThroughItsPlanes)
+{
+    ASSERT_TRUE(started);
+    COstData* a = counted("stack", 3, 2, 5);
+    qv::desktop().DisplayWindow();
+    CFormDesktop* desk = qv::desktop().Form();
+    ASSERT_TRUE(desk);
+    desk->UpdateDesktop();
+    const QList<QTreeWidgetItem*> rows = desk->List()->findItems("stack", Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(desk->List()->viewport(), Qt::LeftButton, Qt::NoModifier,
+        desk->List()->visualItemRect(rows[0]).center());
+    QAction* editData = nullptr;
+    for (QAction* act : desk->ToolBar()->actions())
+        if (act->data().toInt() == 25178)
+            editData = act;
+    ASSERT_TRUE(editData);
+    editData->trigger();
+    flush();
+    CMdiView* found = qv::globalWindowSpace().FindView(a, CMdiView::kKindEdit);
+    auto* grid = dynamic_cast<CViewEdit*>(found);
+    ASSERT_TRUE(grid);
+    click(grid->Frame());
+    ASSERT_EQ(frame().CurrentMenuResource(), qv::kEditResource);
+    EXPECT_EQ(grid->ShownCells(), plane(0));
+
+    // The main toolbar's next and prior, and the page keys, wrapping at either end.
+    constexpr int kNextButton = 25322, kPriorButton = 25324;
+    enum Step { kNext, kPrior, kPageDown, kPageUp };
+    const struct {
+        Step step;
+        int z;
+    } steps[] = { { kNext, 1 }, { kPageDown, 2 }, { kPageUp, 1 }, { kPrior, 0 }, { kPrior, 4 },
+        { kPageDown, 0 }, { kPageDown, 1 } };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(int(s.step));
+        switch (s.step) {
+        case kNext:
+        case kPrior: {
+            QAction* button = toolButton(s.step == kNext ? kNextButton : kPriorButton);
+            ASSERT_TRUE(button);
+            button->trigger();
+            break;
+        }
+        case kPageDown:
+        case kPageUp:
+            press(s.step == kPageDown ? Qt::Key_PageDown : Qt::Key_PageUp);
+            break;
+        }
+        flush();
+        EXPECT_EQ(grid->m_position[0], std::uint64_t(s.z));
+        EXPECT_EQ(grid->ShownCells(), plane(s.z));
+        EXPECT_EQ(grid->StatusLine().toStdString(), "[" + std::to_string(s.z) + "] i:");
+    }
+
+    // Shown as x and z planes (the toolbar's x,z orientation), the grid steps through the
+    // array's two y rows from where it stood (1).
+    QAction* xz = toolButton(25357);
+    ASSERT_TRUE(xz);
+    xz->trigger();
+    flush();
+    const auto xzPlane = [](int y) {
+        std::vector<std::vector<std::string>> rows;
+        for (int z = 0; z < 5; ++z) {
+            auto& row = rows.emplace_back();
+            for (int x = 0; x < 3; ++x)
+                row.push_back(std::to_string(100 * z + 10 * y + x));
+        }
+        return rows;
+    };
+    EXPECT_EQ(grid->ShownCells(), xzPlane(1));
+    QAction* next = toolButton(kNextButton);
+    ASSERT_TRUE(next);
+    for (int y : { 0, 1, 0 }) {
+        next->trigger();
+        flush();
+        EXPECT_EQ(grid->ShownCells(), xzPlane(y)) << y;
+    }
+}
+
+} // namespace
