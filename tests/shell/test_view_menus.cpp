@@ -13,14 +13,21 @@
 #include "resources/menu_tables.h"
 #include "shell/desk/desktop.h"
 #include "shell/main_frame.h"
+#include "shell/mfi_window.h"
+#include "shell/model/tool_slots.h"
+#include "tools/processing/equation/form_equ.h"
+#include "tools/processing/ft/form_ft.h"
 #include "views/edit/view_edit.h"
+#include "views/rgb/viewrgb.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -212,6 +219,121 @@ TEST_F(ViewMenusTest, EditGridFromTheDesktopStepsThroughItsPlanes)
         flush();
         EXPECT_EQ(grid->ShownCells(), xzPlane(y)) << y;
     }
+}
+
+TEST_F(ViewMenusTest, RgbWindowOpensTheEquationAndFtToolsOnItsArrays)
+{
+    ASSERT_TRUE(started);
+    COstData* r = counted("r", 4, 3, 1);
+    COstData* g = counted("g", 4, 3, 1);
+    COstData* b = counted("b", 4, 3, 1);
+    COstData* other = counted("other", 4, 3, 1);
+    const std::vector<float> start = values(*r);
+    QMdiSubWindow* w = CRgb::DisplayWindow(r, g, b, "rgb");
+    ASSERT_TRUE(w);
+    click(w);
+    ASSERT_EQ(frame().CurrentMenuResource(), qv::kRgbResource);
+
+    // "equation..." from the RGB menu: "this*2" doubles the three arrays.
+    QAction* equation = menuItem("&rgb functions/equation...");
+    ASSERT_TRUE(equation);
+    ASSERT_TRUE(equation->isEnabled());
+    equation->trigger();
+    flush();
+    ASSERT_TRUE(equTool().Frame());
+    auto* equ = qobject_cast<CFormEqu*>(equTool().Frame()->widget());
+    ASSERT_TRUE(equ);
+    equ->OnDraw();
+    ASSERT_TRUE(equ->evaluateButton->isEnabled());
+    equ->edit->setText("this*2");
+    QTest::mouseClick(equ->evaluateButton, Qt::LeftButton);
+    std::vector<float> doubled = start;
+    for (float& v : doubled)
+        v *= 2;
+    EXPECT_EQ(values(*r), doubled);
+    EXPECT_EQ(values(*g), doubled);
+    EXPECT_EQ(values(*b), doubled);
+    EXPECT_EQ(values(*other), start);
+    equTool().Frame()->close();
+    flush();
+
+    // Ctrl+Q in the RGB window opens the equation tool too.
+    click(w);
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(frame().LastRunCommand(), qv::CmdEquation);
+    ASSERT_TRUE(equTool().Frame());
+    equTool().Frame()->close();
+    flush();
+
+    // Ctrl+F ("ft...\tctrl f" of the RGB menu) opens the Fourier transform on them.
+    click(w);
+    QAction* ft = menuItem("&rgb functions/ft...\tctrl f");
+    ASSERT_TRUE(ft);
+    EXPECT_TRUE(ft->isEnabled());
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(frame().LastRunCommand(), qv::CmdToolFt);
+    ASSERT_TRUE(ftTool().Frame());
+    auto* form = qobject_cast<CFormFt*>(ftTool().Frame()->widget());
+    ASSERT_TRUE(form);
+    form->OnDraw();
+    form->pages[0]->ftBox->setChecked(true);
+    ASSERT_TRUE(form->applyButton->isEnabled());
+    QTest::mouseClick(form->applyButton, Qt::LeftButton);
+    EXPECT_EQ(r->GetType(), qv::kTypeComplexR4);
+    EXPECT_EQ(g->GetType(), qv::kTypeComplexR4);
+    EXPECT_EQ(b->GetType(), qv::kTypeComplexR4);
+    EXPECT_EQ(other->GetType(), qv::kTypeR4);
+    ftTool().Frame()->close();
+    flush();
+}
+
+// The main frame's "f&unctions" and every window menu that repeats it hold unwrap with its key,
+// beside the main frame's other functions.
+TEST(ViewMenuTables, FunctionsMenusHoldUnwrapAndItsKey)
+{
+    const std::string item = "f&unctions/unwrap...\tctrl u";
+    std::vector<std::string> mainItems;
+    for (const qv::MenuEntry& e : qv::MainFrameResource().menu)
+        if (std::string_view(e.path).starts_with("f&unctions/"))
+            mainItems.push_back(e.path);
+    EXPECT_EQ(mainItems,
+        (std::vector<std::string> { "f&unctions/axis...", "f&unctions/filter...", "f&unctions/format...",
+            "f&unctions/lines...", "f&unctions/pipe...", "f&unctions/resolution...", "f&unctions/shift...",
+            "f&unctions/scroll...", "f&unctions/zoom...", "f&unctions/units...", item,
+            "f&unctions/window...\tctrl l" }));
+    for (int resource : { qv::kMainResource, qv::kDesktopResource, qv::kView1dResource, qv::kView2dResource,
+             qv::kEditResource, qv::kRgbResource }) {
+        SCOPED_TRACE(resource);
+        const qv::MenuResourceTable& table = qv::MenuResource(resource);
+        int shown = 0;
+        for (const qv::MenuEntry& e : table.menu)
+            if (e.path == item) {
+                ++shown;
+                EXPECT_EQ(e.id, qv::CmdToolUnwrap);
+            }
+        EXPECT_EQ(shown, 1);
+        int keys = 0;
+        for (const qv::KeyEntry& k : table.keys)
+            if (std::string_view(k.key) == "Ctrl+U") {
+                ++keys;
+                EXPECT_EQ(k.id, qv::CmdToolUnwrap);
+            }
+        EXPECT_EQ(keys, 1);
+    }
+}
+
+TEST_F(ViewMenusTest, UnwrapOpensFromTheFunctionsMenu)
+{
+    ASSERT_TRUE(started);
+    QAction* unwrap = menuItem("f&unctions/unwrap...\tctrl u");
+    ASSERT_TRUE(unwrap);
+    ASSERT_TRUE(unwrap->isEnabled());
+    CMfi* tool = qv::ToolSlot("CUnwrap");
+    ASSERT_TRUE(tool);
+    EXPECT_FALSE(tool->IsDisplayed());
+    unwrap->trigger();
+    flush();
+    EXPECT_TRUE(tool->IsDisplayed());
 }
 
 } // namespace
