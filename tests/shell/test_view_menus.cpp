@@ -129,16 +129,21 @@ protected:
     }
 };
 
-// The texts an edit grid shows of the 3 x 2 plane z of an array counted as above.
+// The texts an edit grid shows of rows of three cells (x 0..2) holding base + step row + x.
+std::vector<std::vector<std::string>> cells(int rows, int base, int step)
+{
+    std::vector<std::vector<std::string>> shown;
+    for (int r = 0; r < rows; ++r) {
+        auto& row = shown.emplace_back();
+        for (int x = 0; x < 3; ++x)
+            row.push_back(std::to_string(base + step * r + x));
+    }
+    return shown;
+}
+// The x-y plane z of an array counted as above (3 x 2 x 5).
 std::vector<std::vector<std::string>> plane(int z)
 {
-    std::vector<std::vector<std::string>> rows;
-    for (int y = 0; y < 2; ++y) {
-        auto& row = rows.emplace_back();
-        for (int x = 0; x < 3; ++x)
-            row.push_back(std::to_string(100 * z + 10 * y + x));
-    }
-    return rows;
+    return cells(2, 100 * z, 10);
 }
 
 TEST_F(ViewMenusTest, EditGridFromTheDesktopStepsThroughItsPlanes)
@@ -202,15 +207,8 @@ TEST_F(ViewMenusTest, EditGridFromTheDesktopStepsThroughItsPlanes)
     ASSERT_TRUE(xz);
     xz->trigger();
     flush();
-    const auto xzPlane = [](int y) {
-        std::vector<std::vector<std::string>> rows;
-        for (int z = 0; z < 5; ++z) {
-            auto& row = rows.emplace_back();
-            for (int x = 0; x < 3; ++x)
-                row.push_back(std::to_string(100 * z + 10 * y + x));
-        }
-        return rows;
-    };
+    // The x-z plane at y: five rows of z.
+    const auto xzPlane = [](int y) { return cells(5, 10 * y, 100); };
     EXPECT_EQ(grid->ShownCells(), xzPlane(1));
     QAction* next = toolButton(kNextButton);
     ASSERT_TRUE(next);
