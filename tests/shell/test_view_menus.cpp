@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -198,7 +199,9 @@ TEST_F(ViewMenusTest, EditGridFromTheDesktopStepsThroughItsPlanes)
         flush();
         EXPECT_EQ(grid->m_position[0], std::uint64_t(s.z));
         EXPECT_EQ(grid->ShownCells(), plane(s.z));
-        EXPECT_EQ(grid->StatusLine().toStdString(), "[" + std::to_string(s.z) + "] i:");
+        const auto* status = grid->findChild<QLabel*>("grid_status");
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->text().toStdString(), "[" + std::to_string(s.z) + "] i:");
     }
 
     // Shown as x and z planes (the toolbar's x,z orientation), the grid steps through the

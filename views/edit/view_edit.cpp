@@ -227,8 +227,7 @@ CViewEdit::CViewEdit(QWidget* parent)
         s->setPageStep(1);
         connect(s, &QSlider::sliderMoved, this, [this, s](int value) {
             (s == m_colSlider ? m_grid.colOffset : m_grid.rowOffset) = std::uint64_t(std::max(0, value));
-            if (m_statusLabel)
-                m_statusLabel->setText(QStringLiteral("[%1][%2]").arg(m_grid.colOffset).arg(m_grid.rowOffset));
+            m_gridStatus->setText(QStringLiteral("[%1][%2]").arg(m_grid.colOffset).arg(m_grid.rowOffset));
         });
         connect(s, &QSlider::sliderReleased, this, [this] { sliderReleased(); });
         connect(s, &QSlider::valueChanged, this, [this, s] {
@@ -236,7 +235,10 @@ CViewEdit::CViewEdit(QWidget* parent)
                 sliderReleased();
         });
     }
-    m_statusLabel = new QLabel(this);
+    // The grid's own status line: the position and the cell mode, the offsets while a slider
+    // is dragged. The base's command results go to the main window's status pane only.
+    m_gridStatus = new QLabel(this);
+    m_gridStatus->setObjectName(QStringLiteral("grid_status"));
 }
 
 CViewEdit::~CViewEdit()
@@ -257,7 +259,7 @@ void CViewEdit::OnInitialUpdate(CMdiDoc& document)
         m_editX = m_editY = 0;
         m_position[0] = m_position[1] = 0;
         setLettersAndSliders();
-        m_statusLabel->setText(QString());
+        m_gridStatus->setText(QString());
         const int right = qv::views::LastEnterDirection();
         m_grid.enterRight = right;
         (right ? m_right : m_down)->setChecked(true);
@@ -356,7 +358,7 @@ void CViewEdit::SizeGrid()
     m_rowStrip->setGeometry(m_originX - kRowStripWidth - 4, m_originY, kRowStripWidth, gh);
     m_gridArea->setGeometry(m_originX, m_originY, gw, gh);
     PlaceEditBox();
-    const int statusH = m_statusLabel->sizeHint().height();
+    const int statusH = m_gridStatus->sizeHint().height();
     const int sliderH = m_colSlider->sizeHint().height();
     const int sliderW = m_rowSlider->sizeHint().width();
     int h = gh + statusH + m_originY + 10;
@@ -374,7 +376,7 @@ void CViewEdit::SizeGrid()
     CMdiFrame* frame = Frame();
     if (frame && a)
         w = std::max(w, QFontMetrics(frame->font()).horizontalAdvance(QString::fromUtf8(a->GetName())) + 80);
-    m_statusLabel->setGeometry(4, statusTop, std::max(0, w - 8), statusH);
+    m_gridStatus->setGeometry(4, statusTop, std::max(0, w - 8), statusH);
     m_client = QSize(w, h);
     setFixedSize(m_client);
     if (m_item) {
@@ -411,7 +413,7 @@ void CViewEdit::DrawNow()
         const COstData* a = m_data[0];
         m_edit->setText(a ? QString::fromStdString(qv::views::CellText(*a, address(), m_grid.CellX(), m_grid.CellY(), m_mode))
                           : QString());
-        m_statusLabel->setText(StatusLine());
+        m_gridStatus->setText(StatusLine());
         m_colStrip->update();
         m_rowStrip->update();
         m_gridArea->update();

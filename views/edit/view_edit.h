@@ -19,6 +19,7 @@ class CEditForm;
 class QSlider;
 class QToolBar;
 class QAction;
+class QLabel;
 class CViewEdit;
 class CFrameEdit;
 class COstrelApp;
@@ -140,6 +141,7 @@ private:
     QWidget* m_rowStrip = nullptr;
     QSlider* m_colSlider = nullptr;
     QSlider* m_rowSlider = nullptr;
+    QLabel* m_gridStatus = nullptr;
     QToolBar* m_toolbar = nullptr;
     QAction* m_down = nullptr;
     QAction* m_right = nullptr;
