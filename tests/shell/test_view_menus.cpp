@@ -180,7 +180,7 @@ TEST_F(ViewMenusTest, EditGridFromTheDesktopStepsThroughItsPlanes)
         Step step;
         int z;
     } steps[] = { { kNext, 1 }, { kPageDown, 2 }, { kPageUp, 1 }, { kPrior, 0 }, { kPrior, 4 },
-        { kPageDown, 0 }, { kPageDown, 1 } };
+        { kPageDown, 0 }, { kPageDown, 1 }, { kNext, 2 }, { kNext, 3 } };
     for (const auto& s : steps) {
         SCOPED_TRACE(int(s.step));
         switch (s.step) {
@@ -205,20 +205,24 @@ TEST_F(ViewMenusTest, EditGridFromTheDesktopStepsThroughItsPlanes)
     }
 
     // Shown as x and z planes (the toolbar's x,z orientation), the grid steps through the
-    // array's two y rows from where it stood (1).
+    // array's two y rows, from the row its position falls on (3 wraps to 1).
     QAction* xz = toolButton(25357);
     ASSERT_TRUE(xz);
     xz->trigger();
     flush();
     // The x-z plane at y: five rows of z.
     const auto xzPlane = [](int y) { return cells(5, 10 * y, 100); };
+    const auto* status = grid->findChild<QLabel*>("grid_status");
+    ASSERT_TRUE(status);
     EXPECT_EQ(grid->ShownCells(), xzPlane(1));
+    EXPECT_EQ(status->text().toStdString(), "[1] i:");
     QAction* next = toolButton(kNextButton);
     ASSERT_TRUE(next);
     for (int y : { 0, 1, 0 }) {
         next->trigger();
         flush();
         EXPECT_EQ(grid->ShownCells(), xzPlane(y)) << y;
+        EXPECT_EQ(status->text().toStdString(), "[" + std::to_string(y) + "] i:");
     }
 }
 

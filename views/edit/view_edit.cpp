@@ -448,7 +448,11 @@ std::uint64_t CViewEdit::AxisLength()
 
 void CViewEdit::ResizeDrawKind()
 {
-    // After a reorientation: the first cell, letters and sliders again.
+    // After a reorientation: the first cell, letters and sliders again, and the stack
+    // position inside the grid's new sizes (the plane shown and its text agree).
+    for (int axis = 2; axis < 6; ++axis)
+        if (const std::int64_t n = Mapping().dims[axis]; n > 0)
+            m_position[axis - 2] %= std::uint64_t(n);
     m_grid.Reset();
     m_editX = m_editY = 0;
     setLettersAndSliders();
