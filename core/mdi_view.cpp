@@ -68,8 +68,6 @@ std::uint64_t CMdiView::AxisLength()
 {
     if (m_scrollAxis < kScrollZ || m_scrollAxis > kScrollAll)
         return 0;
-    if (m_kind == kKindEdit)
-        return m_editCount;
     std::uint64_t length = 0;
     for (int s = 0; s < SlotCount(); ++s) {
         std::uint64_t n = scrollSize(m_data[s], m_scrollAxis);

@@ -47,7 +47,6 @@ public:
     WindowItem* m_item = nullptr; // set when the view is initialised (AttachItem)
     std::uint64_t m_position[4] = { 0, 0, 0, 0 }; // current z, t, u, v
     int m_scrollAxis = kScrollNone;
-    std::uint64_t m_editCount = 0; // the scroll length an edit view keeps
     bool m_ownsData = false; // the view's first array goes with it when it closes
 
     // Binds the view to its window item and copies the kind word into the item.
@@ -55,7 +54,9 @@ public:
 
     // Component selector shown (0 i, 1 q, 2 magnitude, 3 phase); 0 in the base.
     virtual int GetIqmp(int n);
-    // Length of the scroll axis over the arrays the kind uses; 0 without a scroll axis.
+    // Length of the scroll axis over the arrays the kind uses (the product of z, t, u and v
+    // for "all"); 0 without a scroll axis. A view that maps the data axes onto its own (the
+    // edit grid) answers from its own sizes.
     virtual std::uint64_t AxisLength();
     // Linear plane index z + Z (t + T (u + U v)) in the array of step n along the scroll axis,
     // every coordinate and size taken in the array's own sizes.

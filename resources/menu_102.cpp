@@ -47,6 +47,7 @@ const MenuResourceTable& MainFrameResource()
             { "f&unctions/scroll...", CmdToolScroll },
             { "f&unctions/zoom...", CmdToolZoom },
             { "f&unctions/units...", CmdToolUnits },
+            { "f&unctions/unwrap...\tctrl u", CmdToolUnwrap },
             { "f&unctions/window...\tctrl l", CmdToolWindow },
             { "&options/1d display...", CmdOptions1dDisplay },
             { "&options/1d axis etc ..", CmdOptions1dAxis },

@@ -101,6 +101,7 @@ const MenuResourceTable& View1dResource()
             { "Ctrl+V", 57637 },
             { "Ctrl+P", 25059 },
             { "Ctrl+D", 25018 },
+            { "Ctrl+U", CmdToolUnwrap },
             { "F8", 25390 },
             { "Num+-", 25374 },
             { "Num++", 25375 },

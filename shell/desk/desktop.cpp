@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -173,6 +174,9 @@ CFormDesktop::CFormDesktop(QWidget* parent)
     setDetails(qv::desktop().settings.details != 0);
 
     connect(list_, &QTreeWidget::itemClicked, this, [this] { OnClick(); });
+    // However the highlight moves (a typed letter, Home, End, a drag, a key the list takes
+    // itself), the arrays it covers are the chosen ones.
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { OnClick(); });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnDblClick(); });
     connect(list_->header(), &QHeaderView::sectionClicked, this,
         [this](int column) { OnColumnClick(column); });
@@ -237,6 +241,8 @@ void CFormDesktop::UpdateDesktop()
         const int unit = qv::desktop().settings.unit;
         QTreeWidgetItem* top = list_->itemAt(0, 0);
         const int topRow = top ? list_->indexOfTopLevelItem(top) : 0;
+        // The rows are rebuilt from the arrays' choice: not a change of it.
+        const QSignalBlocker rebuilding(list_);
         list_->clear();
         CDataSpace& space = qv::globalDataSpace();
         CWindowSpace& windows = qv::globalWindowSpace();
@@ -314,6 +320,7 @@ void CFormDesktop::MoveSelection(Direction direction)
                 first = r;
         if (first < 0)
             return selectFromRows();
+        const QSignalBlocker moving(list_); // one choice once the row has moved
         // Report style is one column of rows; list style flows in columns too, so left and
         // right step like up and down.
         int next = direction == kUp || direction == kLeft ? first - 1 : first + 1;

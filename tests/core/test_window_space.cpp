@@ -322,9 +322,11 @@ TEST_F(WindowSpaceTest, StackPositionsAndScrollLengths)
     rgb->m_scrollAxis = CMdiView::kScrollT;
     EXPECT_EQ(rgb->AxisLength(), 3u);
     FakeView* edit = open(CMdiView::kKindEdit, "edit", a);
+    // The plain record of an edit view steps through its one array's planes.
     edit->m_scrollAxis = CMdiView::kScrollZ;
-    edit->m_editCount = 17;
-    EXPECT_EQ(edit->AxisLength(), 17u);
+    EXPECT_EQ(edit->AxisLength(), 4u);
+    edit->m_scrollAxis = CMdiView::kScrollAll;
+    EXPECT_EQ(edit->AxisLength(), 12u);
     EXPECT_EQ(edit->GetIqmp(3), 0);
     EXPECT_EQ(edit->m_item->kind, CMdiView::kKindEdit);
     EXPECT_EQ(edit->m_item->view, edit);

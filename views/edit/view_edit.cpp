@@ -4,6 +4,7 @@
 
 #include "core/diagnostics.h"
 #include "core/host.h"
+#include "core/ost_data.h"
 #include "core/window_space.h"
 #include "shell/app.h"
 #include "shell/controls/command_icon.h"
@@ -226,8 +227,7 @@ CViewEdit::CViewEdit(QWidget* parent)
         s->setPageStep(1);
         connect(s, &QSlider::sliderMoved, this, [this, s](int value) {
             (s == m_colSlider ? m_grid.colOffset : m_grid.rowOffset) = std::uint64_t(std::max(0, value));
-            if (m_statusLabel)
-                m_statusLabel->setText(QStringLiteral("[%1][%2]").arg(m_grid.colOffset).arg(m_grid.rowOffset));
+            m_gridStatus->setText(QStringLiteral("[%1][%2]").arg(m_grid.colOffset).arg(m_grid.rowOffset));
         });
         connect(s, &QSlider::sliderReleased, this, [this] { sliderReleased(); });
         connect(s, &QSlider::valueChanged, this, [this, s] {
@@ -235,7 +235,10 @@ CViewEdit::CViewEdit(QWidget* parent)
                 sliderReleased();
         });
     }
-    m_statusLabel = new QLabel(this);
+    // The grid's own status line: the position and the cell mode, the offsets while a slider
+    // is dragged. The base's command results go to the main window's status pane only.
+    m_gridStatus = new QLabel(this);
+    m_gridStatus->setObjectName(QStringLiteral("grid_status"));
 }
 
 CViewEdit::~CViewEdit()
@@ -256,7 +259,7 @@ void CViewEdit::OnInitialUpdate(CMdiDoc& document)
         m_editX = m_editY = 0;
         m_position[0] = m_position[1] = 0;
         setLettersAndSliders();
-        m_statusLabel->setText(QString());
+        m_gridStatus->setText(QString());
         const int right = qv::views::LastEnterDirection();
         m_grid.enterRight = right;
         (right ? m_right : m_down)->setChecked(true);
@@ -355,7 +358,7 @@ void CViewEdit::SizeGrid()
     m_rowStrip->setGeometry(m_originX - kRowStripWidth - 4, m_originY, kRowStripWidth, gh);
     m_gridArea->setGeometry(m_originX, m_originY, gw, gh);
     PlaceEditBox();
-    const int statusH = m_statusLabel->sizeHint().height();
+    const int statusH = m_gridStatus->sizeHint().height();
     const int sliderH = m_colSlider->sizeHint().height();
     const int sliderW = m_rowSlider->sizeHint().width();
     int h = gh + statusH + m_originY + 10;
@@ -373,7 +376,7 @@ void CViewEdit::SizeGrid()
     CMdiFrame* frame = Frame();
     if (frame && a)
         w = std::max(w, QFontMetrics(frame->font()).horizontalAdvance(QString::fromUtf8(a->GetName())) + 80);
-    m_statusLabel->setGeometry(4, statusTop, std::max(0, w - 8), statusH);
+    m_gridStatus->setGeometry(4, statusTop, std::max(0, w - 8), statusH);
     m_client = QSize(w, h);
     setFixedSize(m_client);
     if (m_item) {
@@ -410,7 +413,7 @@ void CViewEdit::DrawNow()
         const COstData* a = m_data[0];
         m_edit->setText(a ? QString::fromStdString(qv::views::CellText(*a, address(), m_grid.CellX(), m_grid.CellY(), m_mode))
                           : QString());
-        m_statusLabel->setText(StatusLine());
+        m_gridStatus->setText(StatusLine());
         m_colStrip->update();
         m_rowStrip->update();
         m_gridArea->update();
@@ -428,9 +431,28 @@ void CViewEdit::ShowPosition()
     DrawNow();
 }
 
+std::uint64_t CViewEdit::AxisLength()
+{
+    const auto& dims = Mapping().dims;
+    const auto size = [&](int axis) { return std::uint64_t(std::max<std::int64_t>(0, dims[axis])); };
+    if (m_scrollAxis >= kScrollZ && m_scrollAxis <= kScrollV)
+        return size(2 + m_scrollAxis - kScrollZ);
+    if (m_scrollAxis != kScrollAll)
+        return 0;
+    std::uint64_t planes = 1;
+    for (int axis = 2; axis < 6; ++axis)
+        if (!qv::MultiplyChecked(planes, size(axis), &planes))
+            return UINT64_MAX;
+    return planes;
+}
+
 void CViewEdit::ResizeDrawKind()
 {
-    // After a reorientation: the first cell, letters and sliders again.
+    // After a reorientation: the first cell, letters and sliders again, and the stack
+    // position inside the grid's new sizes (the plane shown and its text agree).
+    for (int axis = 2; axis < 6; ++axis)
+        if (const std::int64_t n = Mapping().dims[axis]; n > 0)
+            m_position[axis - 2] %= std::uint64_t(n);
     m_grid.Reset();
     m_editX = m_editY = 0;
     setLettersAndSliders();
@@ -498,18 +520,31 @@ void CViewEdit::PaintGrid(QPainter& p)
         p.drawLine(2, m_cellH * int(k), w + 2, m_cellH * int(k));
     for (std::uint64_t k = 1; k < cols; ++k)
         p.drawLine(m_cellW * int(k), 2, m_cellW * int(k), h + 2);
+    p.setPen(text);
+    const auto cells = ShownCells();
+    for (std::size_t r = 0; r < cells.size(); ++r)
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            if (m_grid.colOffset + c == m_grid.CellX() && m_grid.rowOffset + r == m_grid.CellY())
+                continue; // the edit box shows it
+            const QRect cell(m_cellW * int(c) + 2, m_cellH * int(r) + 2, m_cellW, m_cellH);
+            p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(cells[r][c]));
+        }
+}
+
+std::vector<std::vector<std::string>> CViewEdit::ShownCells() const
+{
+    std::vector<std::vector<std::string>> cells;
     const COstData* a = m_data[0];
     if (!a)
-        return;
-    p.setPen(text);
+        return cells;
     const auto at = address();
-    for (std::uint64_t r = m_grid.rowOffset; r < std::min(m_grid.rowOffset + m_grid.VisibleRows(), m_grid.ny); ++r)
-        for (std::uint64_t c = m_grid.colOffset; c < std::min(m_grid.colOffset + m_grid.VisibleCols(), m_grid.nx); ++c) {
-            if (c == m_grid.CellX() && r == m_grid.CellY())
-                continue; // the edit box shows it
-            const QRect cell(m_cellW * int(c - m_grid.colOffset) + 2, m_cellH * int(r - m_grid.rowOffset) + 2, m_cellW, m_cellH);
-            p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(qv::views::CellText(*a, at, c, r, m_mode)));
-        }
+    for (std::uint64_t r = m_grid.rowOffset; r < std::min(m_grid.rowOffset + m_grid.VisibleRows(), m_grid.ny); ++r) {
+        std::vector<std::string>& row = cells.emplace_back();
+        for (std::uint64_t c = m_grid.colOffset; c < std::min(m_grid.colOffset + m_grid.VisibleCols(), m_grid.nx); ++c)
+            row.push_back(c == m_grid.CellX() && r == m_grid.CellY() ? m_edit->text().toStdString()
+                                                                     : qv::views::CellText(*a, at, c, r, m_mode));
+    }
+    return cells;
 }
 
 void CViewEdit::moved(bool any)

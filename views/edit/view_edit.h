@@ -19,6 +19,7 @@ class CEditForm;
 class QSlider;
 class QToolBar;
 class QAction;
+class QLabel;
 class CViewEdit;
 class CFrameEdit;
 class COstrelApp;
@@ -70,6 +71,9 @@ public:
     void SizeGrid();
     void DrawNow();
     void ShowPosition() override;
+    // Steps along the scroll axis: the grid's own size on that axis under its orientation
+    // (for "all" the product of its z, t, u and v sizes).
+    std::uint64_t AxisLength() override;
 
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
@@ -91,6 +95,9 @@ public:
     // The labels of the visible columns and rows as drawn.
     std::vector<std::string> ColumnLabels() const;
     std::vector<std::string> RowLabels() const;
+    // The texts the visible cells show, row by row: the drawn values, and the edit box's text
+    // at the current cell.
+    std::vector<std::vector<std::string>> ShownCells() const;
     QString StatusLine() const;
     // A click at a point of the grid area.
     void ClickGrid(const QPoint& point);
@@ -134,6 +141,7 @@ private:
     QWidget* m_rowStrip = nullptr;
     QSlider* m_colSlider = nullptr;
     QSlider* m_rowSlider = nullptr;
+    QLabel* m_gridStatus = nullptr;
     QToolBar* m_toolbar = nullptr;
     QAction* m_down = nullptr;
     QAction* m_right = nullptr;

@@ -288,22 +288,7 @@ std::string BeginRoiRgb(int mode)
         return std::string();
     rgbState().defineKind = mode;
     SetRgbMode(mode);
-    COstData* a = qv::globalDataSpace().FindOrNewData(s.name);
-    if (!a)
-        return std::string();
-    COstData fresh;
-    fresh.SetTypeRes(s.type, s.nx, s.ny, 1, 1, 1, 1);
-    if (!fresh.Allocate())
-        return " alloc failed";
-    std::memset(fresh.GetBuffer(), 0, static_cast<std::size_t>(fresh.GetBytes()));
-    a->NewUndo("roi", &fresh);
-    std::uint64_t r[6];
-    for (int i = 0; i < 6; ++i)
-        r[i] = a->GetRes(i);
-    r[s.countAxis] = 0;
-    a->SetRes(r[0], r[1], r[2], r[3], r[4], r[5]);
-    RememberRoiCapacity(*a, s.nx * s.ny);
-    return s.prompt;
+    return StartRoiArray(s, "roi");
 }
 
 FrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int mdiW,

@@ -177,13 +177,8 @@ bool RoiStarterOf(int mode, RoiStarter& s)
     }
 }
 
-std::string BeginRoi(int mode)
+std::string StartRoiArray(const RoiStarter& s, const char* label)
 {
-    RoiStarter s {};
-    if (!RoiStarterOf(mode, s))
-        return std::string();
-    twoD().defineKind = mode;
-    SetOverlayMode2d(mode);
     COstData* a = qv::globalDataSpace().FindOrNewData(s.name);
     if (!a)
         return std::string();
@@ -192,14 +187,24 @@ std::string BeginRoi(int mode)
     if (!fresh.Allocate())
         return " alloc failed";
     std::memset(fresh.GetBuffer(), 0, static_cast<std::size_t>(fresh.GetBytes()));
-    a->NewUndo(s.label, &fresh);
+    a->NewUndo(label, &fresh);
     std::uint64_t r[6];
     for (int i = 0; i < 6; ++i)
         r[i] = a->GetRes(i);
     r[s.countAxis] = 0;
     a->SetRes(r[0], r[1], r[2], r[3], r[4], r[5]);
-    capacities()[a->GetSerial()] = { a->GetBuffer(), s.nx * s.ny };
+    RememberRoiCapacity(*a, s.nx * s.ny);
     return s.prompt;
+}
+
+std::string BeginRoi(int mode)
+{
+    RoiStarter s {};
+    if (!RoiStarterOf(mode, s))
+        return std::string();
+    twoD().defineKind = mode;
+    SetOverlayMode2d(mode);
+    return StartRoiArray(s, s.label);
 }
 
 void RememberRoiCapacity(const COstData& a, std::uint64_t elements)

@@ -50,6 +50,11 @@ struct RoiStarter {
     const char* prompt;
 };
 bool RoiStarterOf(int mode, RoiStarter& starter);
+// The array step of a ROI definition: the starter's array (found or made) takes a fresh
+// zeroed buffer of the starter's type and capacity (its old content becomes the undo under
+// label) with the count axis 0, and the capacity is remembered. Answers the starter's prompt,
+// " alloc failed" when no buffer could be had, "" when the array could not be found or made.
+std::string StartRoiArray(const RoiStarter& starter, const char* label);
 // Starts a new definition: define kind and mode, a fresh buffer (the old content becomes the
 // array's undo) with the count axis 0. Answers the status prompt (" alloc failed" when no
 // buffer could be had, "" when the array could not be found or made).

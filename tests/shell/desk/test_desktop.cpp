@@ -4,6 +4,7 @@
 #include "tests/shell/desk/desk_fixture.h"
 
 #include "core/mdi_view.h"
+#include "core/ost_data.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/desktop.h"
 #include "shell/desk/rename_tool.h"
@@ -13,6 +14,7 @@
 #include "views/twod/view2d.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -312,6 +314,86 @@ TEST_F(Desktop, ItsMenuAndKeysReachTheChosenArrays)
     key("Ctrl+R")->trigger();
     flush();
     EXPECT_TRUE(qv::renameTool().IsDisplayed());
+}
+
+// However the highlight moves (a click, a typed letter, Home, End, the arrow keys), the
+// highlighted array is the chosen one, and the desktop's menu acts on it.
+TEST_F(Desktop, TheChosenArrayFollowsTheHighlightForItsMenu)
+{
+    COstData* k1 = floats("k1", 3, 2);
+    COstData* m2 = floats("m2", 3, 2);
+    COstData* r = floats("r", 3, 2);
+    qv::desktop().DisplayWindow();
+    flush();
+    ASSERT_TRUE(frame().isDesktopActive());
+    CListBoxCtrl* list = form()->List();
+    list->setFocus();
+    // A click on the name: a typed letter searches the names.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(30, list->visualItemRect(row("k1")).center().y()));
+    const auto chosen = [] {
+        std::vector<std::string> names;
+        CDataSpace& space = qv::globalDataSpace();
+        for (int i = 0; i < space.CountSel(1); ++i)
+            names.push_back(space.GetSel(1, i)->GetName());
+        return names;
+    };
+    ASSERT_EQ(chosen(), std::vector<std::string> { "k1" });
+    const struct {
+        Qt::Key key;
+        const char* highlighted;
+    } moves[] = { { Qt::Key_R, "r" }, { Qt::Key_Home, "k1" }, { Qt::Key_End, "r" }, { Qt::Key_Up, "m2" },
+        { Qt::Key_K, "k1" }, { Qt::Key_Down, "m2" }, { Qt::Key_R, "r" } };
+    // Each typed letter starts a new search: no time is left to join it to the one before.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(0);
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.highlighted);
+        const bool letter = move.key >= Qt::Key_A && move.key <= Qt::Key_Z;
+        QTest::keyClick(list, move.key, Qt::NoModifier, letter ? 2 : -1);
+        flush();
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->selectedItems()[0]->text(0).toStdString(), move.highlighted);
+        EXPECT_EQ(chosen(), std::vector<std::string> { move.highlighted });
+    }
+    QApplication::setKeyboardInputInterval(interval);
+    // The entry at a path of the menu bar, its menus opened as a click opens them.
+    const auto entry = [this](std::initializer_list<const char*> path) -> QAction* {
+        QList<QAction*> level = frame().menuBar()->actions();
+        QAction* found = nullptr;
+        for (const char* part : path) {
+            if (found) {
+                if (!found->menu())
+                    return nullptr;
+                emit found->menu()->aboutToShow();
+                level = found->menu()->actions();
+            }
+            found = nullptr;
+            for (QAction* a : level)
+                if (a->text() == part)
+                    found = a;
+            if (!found)
+                return nullptr;
+        }
+        return found;
+    };
+    // "rotate/+90" of the desktop's menu turns "r" (3 x 2 becomes 2 x 3), not "k1".
+    QAction* rotate = entry({ "desk&top functions", "rotate", "+90", "+90" });
+    ASSERT_TRUE(rotate);
+    ASSERT_TRUE(rotate->isEnabled());
+    rotate->trigger();
+    flush();
+    EXPECT_EQ(r->GetRes(0), 2u);
+    EXPECT_EQ(r->GetRes(1), 3u);
+    EXPECT_EQ(k1->GetRes(0), 3u);
+    EXPECT_EQ(m2->GetRes(0), 3u);
+    EXPECT_FALSE(k1->HasUndo());
+    // "&duplicate" of its edit menu copies "r" only.
+    QAction* duplicate = entry({ "&edit", "&duplicate\tctrl d" });
+    ASSERT_TRUE(duplicate);
+    ASSERT_TRUE(duplicate->isEnabled());
+    duplicate->trigger();
+    flush();
+    EXPECT_EQ(listed(), (std::vector<std::string> { "k1", "m2", "r", "r." }));
 }
 
 TEST_F(Desktop, PreferencesCarryTheBlock)
