@@ -3,12 +3,13 @@
 #include "core/diagnostics.h"
 #include "core/host.h"
 #include "fileio/dialogs/bitmap_reader.h"
+#include "fileio/dialogs/chooser_filters.h"
 #include "fileio/dialogs/load_dialog.h"
 #include "fileio/dialogs/preview_frame.h"
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/dicom_reader.h"
-#include "fileio/formats/nifti_steps.h"
 #include "fileio/formats/matlab_files.h"
+#include "fileio/formats/nifti_steps.h"
 #include "fileio/formats/open_types.h"
 #include "fileio/formats/preview_grey.h"
 #include "fileio/formats/workspace_file.h"
@@ -106,11 +107,14 @@ CDialogOpen::CDialogOpen(QWidget* parent, COpen& options)
 
     chooser_ = new OpenFileChooser(this);
     qv::InstallBitmapSteps();
-    QStringList filters;
-    for (int t : qv::kFilterTypes)
-        filters << QString::fromUtf8(qv::FindOpenType(t)->filter);
-    chooser_->setNameFilters(filters);
-    chooser_->selectNameFilter(filters[qv::FilterIndexOfType(openType_)]);
+    // Each entry lists the files of the patterns its text names.
+    std::vector<qv::ChooserFilter> filters;
+    for (int t : qv::kFilterTypes) {
+        const QString text = QString::fromUtf8(qv::FindOpenType(t)->filter);
+        filters.push_back({ text, qv::PatternsOfFilterText(text) });
+    }
+    qv::SetChooserFilters(*chooser_, filters);
+    qv::SelectChooserFilter(*chooser_, qv::FilterIndexOfType(openType_));
     if (CMainFrame* frame = CMainFrame::Instance(); frame && !frame->openFolder.empty())
         chooser_->setDirectory(QString::fromStdString(frame->openFolder));
 
@@ -299,7 +303,7 @@ void CDialogOpen::SelectType(int type)
     const int index = qv::FilterIndexOfType(type);
     if (index < 0)
         return;
-    chooser_->selectNameFilter(chooser_->nameFilters().value(index));
+    qv::SelectChooserFilter(*chooser_, index);
     OnTypeChange();
 }
 
@@ -346,7 +350,7 @@ void CDialogOpen::refresh(bool typeChange, bool control)
 {
     qv::Guarded("CDialogOpen::OnTypeChange", [&] {
         if (typeChange) {
-            const int index = chooser_->nameFilters().indexOf(chooser_->selectedNameFilter());
+            const int index = qv::ChooserFilterIndex(*chooser_);
             openType_ = index >= 0 ? qv::TypeOfFilterIndex(index) : openType_;
             options_.filetype = openType_;
             setStatus("");

@@ -106,11 +106,12 @@ TEST_F(NiftiOpenTest, MissingConverterShowsTheSystemText)
 }
 
 // The filters of the file list show the files their type reads, compressed NIfTI volumes
-// (the converter reads them) and every picture kind included, and nothing of other kinds.
+// (the converter reads them) and every picture kind included, and nothing of other kinds;
+// "*.*" is every file, a name without an extension included.
 TEST_F(NiftiOpenTest, FiltersListTheFilesTheirTypeReads)
 {
     for (const char* name : { "brain.nii", "liver.nii.gz", "scan.dcm", "notes.txt", "old.nii.bak",
-             "a.bmp", "b.jpg", "c.gif", "d.png", "e.tif" })
+             "a.bmp", "b.jpg", "c.gif", "d.png", "e.tif", "raw" })
         std::ofstream(file(name)) << "x";
     struct Case {
         int type;
@@ -120,6 +121,10 @@ TEST_F(NiftiOpenTest, FiltersListTheFilesTheirTypeReads)
     const Case cases[] = {
         { 2, "nifti image file (*.nii *.nii.gz)", "brain.nii|liver.nii.gz" },
         { 10, "bitmap file (*.bmp *.jpg *.gif *.png)", "a.bmp|b.jpg|c.gif|d.png" },
+        { 1, "dicom file (*.dcm)", "scan.dcm" },
+        { 3, "binary file (*.*)",
+            "a.bmp|b.jpg|brain.nii|c.gif|d.png|e.tif|liver.nii.gz|notes.txt|old.nii.bak|raw|"
+            "scan.dcm" },
     };
     CDialogOpen dialog;
     dialog.show();

@@ -7,6 +7,7 @@
 #include "fileio/formats/open_types.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,7 +76,10 @@ TEST_F(OpenDialogTest, StoredTypesAreLimitedToTheFilters)
         openOptions().filetype = c.stored;
         CDialogOpen dialog;
         EXPECT_EQ(dialog.OpenType(), c.type) << c.stored;
-        EXPECT_EQ(dialog.Chooser()->selectedNameFilter(), dialog.Chooser()->nameFilters()[qv::FilterIndexOfType(c.type)]);
+        const auto* types = dialog.Chooser()->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        EXPECT_EQ(types->currentText(), FindOpenType(c.type)->filter);
+        EXPECT_EQ(types->currentIndex(), FilterIndexOfType(c.type));
     }
 }
 

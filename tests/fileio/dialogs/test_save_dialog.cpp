@@ -18,7 +18,9 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -119,6 +121,49 @@ TEST_F(SaveDialog, ExistingFileAnsweredNoIsNotOverwritten)
     host->answers = { true };
     EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("keep.bin"))), 0);
     EXPECT_EQ(std::filesystem::file_size(dir / "keep.bin"), 8u);
+}
+
+// Each entry of the type list shows its own text and lists every file of the folder:
+// pictures, movies, MAT and workspace files and names without an extension alike. The
+// entries are chosen with the keyboard in the chooser's own list.
+TEST_F(SaveDialog, EveryTypeListsEveryFile)
+{
+    const char* names[] = { "a.bmp", "b.jpg", "c.gif", "d.png", "e.avi", "f.mat", "g.ost", "h.bin",
+        "i.txt", "raw" };
+    for (const char* name : names)
+        std::ofstream(file(name)) << "x";
+    QStringList all;
+    for (const char* name : names)
+        all << name;
+    const char* texts[]
+        = { "binary file (*.*)", "text file (*.*)", "windows bmp (*.bmp,*.jpg,*.gif,*.png)",
+              "avi (*.avi)", "matlab file (*.mat)", "ostrel file (*.ost)", "pulsegen file (*.*)" };
+    CDialogSaveAs dialog(nullptr);
+    dialog.show();
+    SaveFileChooser* chooser = dialog.Chooser();
+    chooser->setDirectory(QString::fromStdString(dir.path().string()));
+    auto* types = chooser->findChild<QComboBox*>("fileTypeCombo");
+    auto* list = chooser->findChild<QListView*>("listView");
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(types->count(), static_cast<int>(std::size(texts)));
+    QStringList shown;
+    auto listed = [&] {
+        shown.clear();
+        const QAbstractItemModel* model = list->model();
+        for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
+            shown << model->index(r, 0, list->rootIndex()).data().toString();
+        shown.sort();
+        return shown == all;
+    };
+    for (int t = 0; t < types->count(); ++t) {
+        SCOPED_TRACE(texts[t]);
+        if (t > 0)
+            QTest::keyClick(types, Qt::Key_Down);
+        EXPECT_EQ(types->currentText(), texts[t]);
+        EXPECT_EQ(dialog.SaveType(), t);
+        EXPECT_TRUE(QTest::qWaitFor(listed, 5000)) << shown.join("|").toStdString();
+    }
 }
 
 TEST_F(SaveDialog, ThreeChosenArraysOnePerSave)
@@ -224,9 +269,10 @@ TEST_F(SaveDialog, PulsegenRowWritesTheChosenChannel)
         p[2 * i + 1] = 10.0f * static_cast<float>(i + 1);
     }
     CDialogSaveAs dialog(nullptr);
-    const QStringList filters = dialog.Chooser()->nameFilters();
-    ASSERT_EQ(filters.size(), 7);
-    EXPECT_EQ(filters[6], "pulsegen file (*.*)");
+    auto* types = dialog.Chooser()->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), 7);
+    EXPECT_EQ(types->itemText(6), "pulsegen file (*.*)");
     dialog.SelectType(6);
     EXPECT_EQ(dialog.SaveType(), 6);
     EXPECT_FALSE(dialog.NameEdit()->isHidden());
