@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace qv::test {
 namespace {
@@ -166,6 +167,48 @@ TEST_F(SaveDialog, EveryTypeListsEveryFile)
     }
 }
 
+// A MAT save of a name that no array bears (or of nothing, or of a list of names) over an
+// existing file: after "file exists: OVERWRITE?" the save is refused with "can not find data"
+// and the file stays as it was, byte for byte.
+TEST_F(SaveDialog, MatSaveOfNoArrayLeavesTheExistingFile)
+{
+    array("k1", 64, 48, 0.5f);
+    saveOptions().ftype = 4;
+    host->defaultAnswer = true;
+    {
+        CDialogSaveAs dialog(nullptr);
+        QTest::keyClicks(dialog.NameEdit(), "k1");
+        EXPECT_EQ(dialog.InfoText(), "data: [64][48]");
+        EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("full.mat"))), 0);
+    }
+    const std::vector<char> before = readFileBytes(dir / "full.mat");
+    ASSERT_GT(before.size(), 1000u);
+
+    const char* typed[] = { "quilvar.mask", "", "mask, phase" };
+    for (const char* name : typed) {
+        SCOPED_TRACE(name);
+        host->questions.clear();
+        host->warnings.clear();
+        CDialogSaveAs dialog(nullptr);
+        dialog.show();
+        QTest::keyClicks(dialog.NameEdit(), name);
+        SaveFileChooser* chooser = dialog.Chooser();
+        chooser->setDirectory(QString::fromStdString(dir.path().string()));
+        auto* fileName = chooser->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(fileName, nullptr);
+        QTest::keyClicks(fileName, "full.mat");
+        QTest::keyClick(fileName, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(host->questions, std::vector<std::string> { "file exists: OVERWRITE?" });
+        EXPECT_EQ(host->warnings, std::vector<std::string> { "can not find data" });
+        EXPECT_EQ(dialog.StatusText(), "file not saved");
+        EXPECT_EQ(readFileBytes(dir / "full.mat"), before);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                  std::filesystem::directory_iterator()),
+        1);
+}
+
 TEST_F(SaveDialog, ThreeChosenArraysOnePerSave)
 {
     for (const char* n : { "a1", "a2", "a3" })
@@ -240,6 +283,14 @@ print(m['big'].dtype, m['big'].shape, ' '.join(str(int(v)) for v in m['big'].fla
     EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("v4.mat"))), 1); // stays open
     EXPECT_EQ(dialog.StatusText(), "can not generate matlab array for: big");
     EXPECT_FALSE(std::filesystem::exists(dir / "v4.mat"));
+    // Over an existing file, after "file exists: OVERWRITE?": the file stays as it was.
+    const std::vector<char> before = readFileBytes(dir / "v7.mat");
+    host->answers = { true };
+    EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("v7.mat"))), 1);
+    EXPECT_EQ(host->questions.back(), "file exists: OVERWRITE?");
+    EXPECT_EQ(dialog.StatusText(), "can not generate matlab array for: big");
+    EXPECT_EQ(readFileBytes(dir / "v7.mat"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "v7.mat.partial"));
 }
 
 TEST_F(SaveDialog, ChannelClickResetsTheFormatAndTextIsWritten)
