@@ -136,7 +136,10 @@ CDialogOpen::CDialogOpen(QWidget* parent, COpen& options)
 
 CDialogOpen::~CDialogOpen()
 {
-    qv::Guarded("CDialogOpen::~CDialogOpen", [&] { previewArray_.FreeData(); });
+    qv::Guarded("CDialogOpen::~CDialogOpen", [&] {
+        previewArray_.FreeData();
+        FreeDicomDll();
+    });
 }
 
 void CDialogOpen::bindEdit(QLineEdit* edit, std::string* field)
@@ -338,6 +341,13 @@ void CDialogOpen::OnTypeChange()
 
 void CDialogOpen::OnFileNameChange()
 {
+    // The name box reports every keystroke and the list every click: the header step runs
+    // when they name another file, not again for the file it has just read, and not for a
+    // name being typed that names no file yet.
+    OpenFileInfo record;
+    const std::string current = GetCurrentFile(record) ? record.path : std::string();
+    if (current == refreshedFile_)
+        return;
     refresh(false, false);
 }
 
@@ -360,9 +370,10 @@ void CDialogOpen::refresh(bool typeChange, bool control)
         }
         try {
             OpenFileInfo record;
-            // A NIfTI file is read by a converter that runs for this refresh.
-            qv::NiftiReaderUse nifti(qv::openDialogNifti(), status_, openType_ == 2);
             const bool current = GetCurrentFile(record);
+            refreshedFile_ = current ? record.path : std::string();
+            // A NIfTI file is read by a converter that runs for this refresh.
+            qv::NiftiReaderUse nifti(qv::openDialogNifti(), status_, current && openType_ == 2);
             if (current && openType_ == 1)
                 LoadDicomDll();
             if (current && ReadHeader(record)) {
@@ -372,14 +383,14 @@ void CDialogOpen::refresh(bool typeChange, bool control)
             }
         } catch (...) {
         }
-        FreeDicomDll();
         statusLine_->setText(QString::fromStdString(status_));
     });
 }
 
 void CDialogOpen::LoadDicomDll()
 {
-    FreeDicomDll();
+    if (dicom_)
+        return;
     try {
         dicom_ = std::make_unique<qv::DicomReaderDll>();
     } catch (const qv::DicomBindingError& e) {
@@ -539,7 +550,6 @@ int CDialogOpen::OnFileNameOK(const QStringList& paths)
                     ReadHeader(records[i]);
                 }
             }
-            FreeDicomDll();
             SortOpenFileInfo(records);
             OpenFileInfo& head = records[0];
             int result = n;

@@ -9,10 +9,12 @@
 
 #include <QAbstractItemModel>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 
 #include <cerrno>
@@ -103,6 +105,45 @@ TEST_F(NiftiOpenTest, MissingConverterShowsTheSystemText)
     EXPECT_EQ(dialog.StatusText().toStdString(), expected);
     EXPECT_TRUE(dialog.StatusKept());
     EXPECT_EQ(space.FindData("vol.nii"), nullptr);
+}
+
+// Typing a name into the chooser's name box, a keystroke at a time: the converter runs for
+// the header step of the file once the box names it, not for the keystrokes before, and not
+// again for the keystrokes after that name the same file; the history gets its path once.
+TEST_F(NiftiOpenTest, TypingANameReadsTheFileOnce)
+{
+    volume();
+    CDialogOpen dialog;
+    dialog.show();
+    dialog.activateWindow();
+    auto* chooser = dialog.findChild<QFileDialog*>("open_chooser");
+    ASSERT_NE(chooser, nullptr);
+    chooser->setDirectory(QString::fromStdString(dir.path().string()));
+    auto* list = chooser->findChild<QListView*>("listView");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 1; }, 5000));
+    auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    auto converterRuns = [&] {
+        return std::count(
+            host->history.begin(), host->history.end(), std::string(QV_TESSMAR_PROGRAM) + "\r\n");
+    };
+    QTest::keyClicks(name, "vol.ni");
+    EXPECT_EQ(converterRuns(), 0);
+    EXPECT_EQ(dialog.StatusText().toStdString(), "");
+    QTest::keyClick(name, Qt::Key_I);
+    EXPECT_EQ(converterRuns(), 1);
+    EXPECT_EQ(dialog.StatusText(), "header success");
+    EXPECT_TRUE(dialog.InfoText().contains("[5][3][2]")) << dialog.InfoText().toStdString();
+    // Quoted, as the box lists several files: still the same file.
+    QTest::keyClick(name, Qt::Key_Home);
+    QTest::keyClicks(name, "\"");
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, "\" \"other.nii");
+    EXPECT_EQ(converterRuns(), 1);
+    EXPECT_EQ(openDialogNifti(), nullptr);
 }
 
 // The filters of the file list show the files their type reads, compressed NIfTI volumes
