@@ -9,8 +9,6 @@
 #include "tests/fileio/dialogs/dialog_fixture.h"
 #include "tests/fileio/dicom_peer_files.h"
 
-#include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -129,14 +127,10 @@ TEST_F(DicomDialogTest, TypingNamesReadsEachFileOnceWithTheLibraryLoadedOnce)
         dialog.activateWindow();
         dialog.SelectType(1);
         QFileDialog* chooser = dialog.Chooser();
-        chooser->setDirectory(QString::fromStdString(dir.path().string()));
-        auto* list = chooser->findChild<QListView*>("listView");
-        ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; }, 5000));
-        auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+        showFolder(*chooser);
+        ASSERT_TRUE(waitForNames(*chooser, "a.dcm|b.dcm")) << listedNames(*chooser);
+        QLineEdit* name = focusNameBox(*chooser);
         ASSERT_NE(name, nullptr);
-        name->setFocus();
 
         QTest::keyClicks(name, "\"a.dc");
         EXPECT_FALSE(loaded()); // no file named yet

@@ -7,10 +7,7 @@
 #include "fileio/formats/nifti_steps.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
 
-#include <QAbstractItemModel>
 #include <QFileDialog>
-#include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -118,14 +115,10 @@ TEST_F(NiftiOpenTest, TypingANameReadsTheFileOnce)
     dialog.activateWindow();
     auto* chooser = dialog.findChild<QFileDialog*>("open_chooser");
     ASSERT_NE(chooser, nullptr);
-    chooser->setDirectory(QString::fromStdString(dir.path().string()));
-    auto* list = chooser->findChild<QListView*>("listView");
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 1; }, 5000));
-    auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+    showFolder(*chooser);
+    ASSERT_TRUE(waitForNames(*chooser, "vol.nii")) << listedNames(*chooser);
+    QLineEdit* name = focusNameBox(*chooser);
     ASSERT_NE(name, nullptr);
-    name->setFocus();
     auto converterRuns = [&] {
         return std::count(
             host->history.begin(), host->history.end(), std::string(QV_TESSMAR_PROGRAM) + "\r\n");
@@ -171,23 +164,12 @@ TEST_F(NiftiOpenTest, FiltersListTheFilesTheirTypeReads)
     dialog.show();
     auto* chooser = dialog.findChild<QFileDialog*>("open_chooser");
     ASSERT_NE(chooser, nullptr);
-    chooser->setDirectory(QString::fromStdString(dir.path().string()));
-    auto* list = chooser->findChild<QListView*>("listView");
-    ASSERT_NE(list, nullptr);
+    showFolder(*chooser);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
         dialog.SelectType(c.type);
         EXPECT_EQ(chooser->selectedNameFilter().toStdString(), c.filter);
-        QStringList shown;
-        auto names = [&] {
-            shown.clear();
-            const QAbstractItemModel* model = list->model();
-            for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
-                shown << model->index(r, 0, list->rootIndex()).data().toString();
-            shown.sort();
-            return shown.join("|").toStdString() == c.shown;
-        };
-        EXPECT_TRUE(QTest::qWaitFor(names, 5000)) << shown.join("|").toStdString();
+        EXPECT_TRUE(waitForNames(*chooser, c.shown)) << listedNames(*chooser);
     }
 }
 

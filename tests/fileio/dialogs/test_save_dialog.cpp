@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -131,39 +130,28 @@ TEST_F(SaveDialog, EveryTypeListsEveryFile)
 {
     const char* names[] = { "a.bmp", "b.jpg", "c.gif", "d.png", "e.avi", "f.mat", "g.ost", "h.bin",
         "i.txt", "raw" };
-    for (const char* name : names)
+    std::string all; // sorted as the list sorts them
+    for (const char* name : names) {
         std::ofstream(file(name)) << "x";
-    QStringList all;
-    for (const char* name : names)
-        all << name;
+        all += (all.empty() ? "" : "|") + std::string(name);
+    }
     const char* texts[]
         = { "binary file (*.*)", "text file (*.*)", "windows bmp (*.bmp,*.jpg,*.gif,*.png)",
               "avi (*.avi)", "matlab file (*.mat)", "ostrel file (*.ost)", "pulsegen file (*.*)" };
     CDialogSaveAs dialog(nullptr);
     dialog.show();
     SaveFileChooser* chooser = dialog.Chooser();
-    chooser->setDirectory(QString::fromStdString(dir.path().string()));
+    showFolder(*chooser);
     auto* types = chooser->findChild<QComboBox*>("fileTypeCombo");
-    auto* list = chooser->findChild<QListView*>("listView");
     ASSERT_NE(types, nullptr);
-    ASSERT_NE(list, nullptr);
     ASSERT_EQ(types->count(), static_cast<int>(std::size(texts)));
-    QStringList shown;
-    auto listed = [&] {
-        shown.clear();
-        const QAbstractItemModel* model = list->model();
-        for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
-            shown << model->index(r, 0, list->rootIndex()).data().toString();
-        shown.sort();
-        return shown == all;
-    };
     for (int t = 0; t < types->count(); ++t) {
         SCOPED_TRACE(texts[t]);
         if (t > 0)
             QTest::keyClick(types, Qt::Key_Down);
         EXPECT_EQ(types->currentText(), texts[t]);
         EXPECT_EQ(dialog.SaveType(), t);
-        EXPECT_TRUE(QTest::qWaitFor(listed, 5000)) << shown.join("|").toStdString();
+        EXPECT_TRUE(waitForNames(*chooser, all)) << listedNames(*chooser);
     }
 }
 
@@ -193,8 +181,8 @@ TEST_F(SaveDialog, MatSaveOfNoArrayLeavesTheExistingFile)
         dialog.show();
         QTest::keyClicks(dialog.NameEdit(), name);
         SaveFileChooser* chooser = dialog.Chooser();
-        chooser->setDirectory(QString::fromStdString(dir.path().string()));
-        auto* fileName = chooser->findChild<QLineEdit*>("fileNameEdit");
+        showFolder(*chooser);
+        QLineEdit* fileName = focusNameBox(*chooser);
         ASSERT_NE(fileName, nullptr);
         QTest::keyClicks(fileName, "full.mat");
         QTest::keyClick(fileName, Qt::Key_Return);
