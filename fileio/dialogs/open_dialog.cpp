@@ -506,6 +506,7 @@ int CDialogOpen::CloseOrStay(int failed)
     if (options_.stay || failed) {
         ShowControls(openType_);
         ClearPreview();
+        refreshedFile_.clear(); // the next naming of a file shows it again, the same one too
         return 0;
     }
     reject();

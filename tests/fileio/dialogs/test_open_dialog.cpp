@@ -165,6 +165,7 @@ TEST_F(OpenDialogTest, PinDecidesWhetherTheDialogClosesAfterALoad)
     setSizes("4", "3");
     loadOptions().display[0] = 0;
     loadOptions().display[2] = 1;
+    openOptions().preview = 1;
     answerLoad("load_one");
     {
         CDialogOpen dialog;
@@ -173,10 +174,15 @@ TEST_F(OpenDialogTest, PinDecidesWhetherTheDialogClosesAfterALoad)
         QTest::mouseClick(pin, Qt::LeftButton);
         EXPECT_EQ(openOptions().stay, 1);
         EXPECT_TRUE(pin->property("pushed").toBool());
+        dialog.SelectFile(QString::fromStdString(path));
+        EXPECT_FALSE(dialog.Preview()->IsCleared());
         dialog.OnFileNameOK({ QString::fromStdString(path) });
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.StatusText(), "read success");
         EXPECT_TRUE(dialog.Preview()->IsCleared());
+        // The same file named again after the load shows again.
+        dialog.SelectFile(QString::fromStdString(path));
+        EXPECT_FALSE(dialog.Preview()->IsCleared());
         QTest::mouseClick(pin, Qt::LeftButton);
         EXPECT_EQ(openOptions().stay, 0);
         EXPECT_FALSE(pin->property("pushed").toBool());
