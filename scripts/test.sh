@@ -2,11 +2,17 @@
 # Installs what is missing, builds everything and runs every test: first the optimised
 # build with all folders, then the address- and undefined-behaviour-sanitizer build of
 # the libraries that have no Qt. Each step ends with a line "test.sh: STEP took N s".
+#
+# The optimised build is the one scripts/run.sh makes (build/, the same cache options), so
+# after the run command only what the program does not need is compiled here. Jobs:
+# CMAKE_BUILD_PARALLEL_LEVEL, else the number of cores; the tests run as many at a time
+# (CTEST_PARALLEL_LEVEL when set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+test_jobs=${CTEST_PARALLEL_LEVEL:-$jobs}
 export CTEST_OUTPUT_ON_FAILURE=1
 export QT_QPA_PLATFORM=offscreen
 
@@ -17,6 +23,7 @@ step() {
   echo "test.sh: $name took $((SECONDS - start)) s"
 }
 
+# Keep in step with scripts/run.sh.
 release_build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON >/dev/null
   cmake --build build -j "$jobs"
@@ -31,7 +38,7 @@ sanitizer_build() {
 }
 
 step "release build" release_build
-step "release tests" ctest --test-dir build -j "$jobs" --timeout 300
+step "release tests" ctest --test-dir build -j "$test_jobs" --timeout 300
 step "sanitizer build" sanitizer_build
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-step "sanitizer tests" ctest --test-dir build-asan -j "$jobs" --timeout 600
+step "sanitizer tests" ctest --test-dir build-asan -j "$test_jobs" --timeout 600

@@ -3,12 +3,13 @@
 #include "core/diagnostics.h"
 #include "core/host.h"
 #include "fileio/dialogs/bitmap_reader.h"
+#include "fileio/dialogs/chooser_filters.h"
 #include "fileio/dialogs/load_dialog.h"
 #include "fileio/dialogs/preview_frame.h"
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/dicom_reader.h"
-#include "fileio/formats/nifti_steps.h"
 #include "fileio/formats/matlab_files.h"
+#include "fileio/formats/nifti_steps.h"
 #include "fileio/formats/open_types.h"
 #include "fileio/formats/preview_grey.h"
 #include "fileio/formats/workspace_file.h"
@@ -106,11 +107,14 @@ CDialogOpen::CDialogOpen(QWidget* parent, COpen& options)
 
     chooser_ = new OpenFileChooser(this);
     qv::InstallBitmapSteps();
-    QStringList filters;
-    for (int t : qv::kFilterTypes)
-        filters << QString::fromUtf8(qv::FindOpenType(t)->filter);
-    chooser_->setNameFilters(filters);
-    chooser_->selectNameFilter(filters[qv::FilterIndexOfType(openType_)]);
+    // Each entry lists the files of the patterns its text names.
+    std::vector<qv::ChooserFilter> filters;
+    for (int t : qv::kFilterTypes) {
+        const QString text = QString::fromUtf8(qv::FindOpenType(t)->filter);
+        filters.push_back({ text, qv::PatternsOfFilterText(text) });
+    }
+    qv::SetChooserFilters(*chooser_, filters);
+    qv::SelectChooserFilter(*chooser_, qv::FilterIndexOfType(openType_));
     if (CMainFrame* frame = CMainFrame::Instance(); frame && !frame->openFolder.empty())
         chooser_->setDirectory(QString::fromStdString(frame->openFolder));
 
@@ -132,7 +136,10 @@ CDialogOpen::CDialogOpen(QWidget* parent, COpen& options)
 
 CDialogOpen::~CDialogOpen()
 {
-    qv::Guarded("CDialogOpen::~CDialogOpen", [&] { previewArray_.FreeData(); });
+    qv::Guarded("CDialogOpen::~CDialogOpen", [&] {
+        previewArray_.FreeData();
+        FreeDicomDll();
+    });
 }
 
 void CDialogOpen::bindEdit(QLineEdit* edit, std::string* field)
@@ -299,7 +306,7 @@ void CDialogOpen::SelectType(int type)
     const int index = qv::FilterIndexOfType(type);
     if (index < 0)
         return;
-    chooser_->selectNameFilter(chooser_->nameFilters().value(index));
+    qv::SelectChooserFilter(*chooser_, index);
     OnTypeChange();
 }
 
@@ -334,6 +341,13 @@ void CDialogOpen::OnTypeChange()
 
 void CDialogOpen::OnFileNameChange()
 {
+    // The name box reports every keystroke and the list every click: the header step runs
+    // when they name another file, not again for the file it has just read, and not for a
+    // name being typed that names no file yet.
+    OpenFileInfo record;
+    const std::string current = GetCurrentFile(record) ? record.path : std::string();
+    if (current == refreshedFile_)
+        return;
     refresh(false, false);
 }
 
@@ -346,7 +360,7 @@ void CDialogOpen::refresh(bool typeChange, bool control)
 {
     qv::Guarded("CDialogOpen::OnTypeChange", [&] {
         if (typeChange) {
-            const int index = chooser_->nameFilters().indexOf(chooser_->selectedNameFilter());
+            const int index = qv::ChooserFilterIndex(*chooser_);
             openType_ = index >= 0 ? qv::TypeOfFilterIndex(index) : openType_;
             options_.filetype = openType_;
             setStatus("");
@@ -356,9 +370,10 @@ void CDialogOpen::refresh(bool typeChange, bool control)
         }
         try {
             OpenFileInfo record;
-            // A NIfTI file is read by a converter that runs for this refresh.
-            qv::NiftiReaderUse nifti(qv::openDialogNifti(), status_, openType_ == 2);
             const bool current = GetCurrentFile(record);
+            refreshedFile_ = current ? record.path : std::string();
+            // A NIfTI file is read by a converter that runs for this refresh.
+            qv::NiftiReaderUse nifti(qv::openDialogNifti(), status_, current && openType_ == 2);
             if (current && openType_ == 1)
                 LoadDicomDll();
             if (current && ReadHeader(record)) {
@@ -368,14 +383,14 @@ void CDialogOpen::refresh(bool typeChange, bool control)
             }
         } catch (...) {
         }
-        FreeDicomDll();
         statusLine_->setText(QString::fromStdString(status_));
     });
 }
 
 void CDialogOpen::LoadDicomDll()
 {
-    FreeDicomDll();
+    if (dicom_)
+        return;
     try {
         dicom_ = std::make_unique<qv::DicomReaderDll>();
     } catch (const qv::DicomBindingError& e) {
@@ -491,6 +506,7 @@ int CDialogOpen::CloseOrStay(int failed)
     if (options_.stay || failed) {
         ShowControls(openType_);
         ClearPreview();
+        refreshedFile_.clear(); // the next naming of a file shows it again, the same one too
         return 0;
     }
     reject();
@@ -535,7 +551,6 @@ int CDialogOpen::OnFileNameOK(const QStringList& paths)
                     ReadHeader(records[i]);
                 }
             }
-            FreeDicomDll();
             SortOpenFileInfo(records);
             OpenFileInfo& head = records[0];
             int result = n;

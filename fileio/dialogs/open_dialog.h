@@ -74,8 +74,10 @@ public:
     int CloseOrStay(int failed);
     void ClearPreview();
     void DrawPreview(const OpenFileInfo& record, const COstData& preview);
-    // The DICOM reader binding held around a refresh or the header steps of a load: release
-    // the old one and bind anew; a failure puts its text in the status and throws 1.
+    // The DICOM reader binding: made by the first refresh or load of a DICOM file and kept
+    // while the dialog lives, so that the library is loaded once and every header and data
+    // step after it finds it in place. A failure puts its text in the status and throws 1
+    // (the next DICOM file tries again).
     void LoadDicomDll();
     void FreeDicomDll();
     // The colour preview a header step left in its context (R, G, B bytes per pixel).
@@ -123,4 +125,6 @@ private:
     QCheckBox* previewCheck_ = nullptr;
     COstData previewArray_;
     std::unique_ptr<qv::DicomReaderDll> dicom_;
+    // The file the last refresh read ("" when no file was named).
+    std::string refreshedFile_;
 };

@@ -7,6 +7,7 @@
 #include "core/mdi_view.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
+#include "fileio/dialogs/chooser_filters.h"
 #include "fileio/dialogs/view_picture.h"
 #include "fileio/formats/open_options.h"
 #include "shell/controls/controls.h"
@@ -27,12 +28,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 using qv::kSaveSelectionBit;
-
-constexpr int kViewKinds = 0xF0000;
 
 void clearChoice()
 {
@@ -119,7 +119,7 @@ CDialogSaveAs::CDialogSaveAs(WindowItem* entry, QWidget* parent, CSaveAs& option
     std::string name;
     const int kind = qv::SaveKindOf(options_.ftype);
     if (entry) {
-        if (kind == kViewKinds) {
+        if (kind == qv::kKindWindows) {
             name = entry->name;
             entry->selection |= static_cast<int>(kSaveSelectionBit);
         } else if (kind == qv::kKindArrays && entry->view && isDataViewKind(entry->kind)) {
@@ -135,11 +135,11 @@ CDialogSaveAs::CDialogSaveAs(WindowItem* entry, QWidget* parent, CSaveAs& option
     qv::host().historyText(folder + "\r\n");
 
     chooser_ = new SaveFileChooser(this);
-    QStringList filters;
+    std::vector<qv::ChooserFilter> filters;
     for (const qv::SaveTypeRow& r : qv::kSaveTypes)
-        filters << QString::fromUtf8(r.filter);
-    chooser_->setNameFilters(filters);
-    chooser_->selectNameFilter(filters[options_.ftype]);
+        filters.push_back({ QString::fromUtf8(r.filter), QString::fromUtf8(qv::kSavePatterns) });
+    qv::SetChooserFilters(*chooser_, filters);
+    qv::SelectChooserFilter(*chooser_, options_.ftype);
     if (!folder.empty())
         chooser_->setDirectory(QString::fromStdString(folder));
     auto* layout = new QVBoxLayout(this);
@@ -380,7 +380,8 @@ void CDialogSaveAs::ShowDataInfo()
             ShowViewPosition(*w->view);
         }
         fps_->setText(QString::number(options_.fps));
-        const bool dataView = w->view && (w->kind & kViewKinds) != 0 && (w->kind & 0x100000) == 0;
+        const bool dataView
+            = w->view && (w->kind & qv::kKindWindows) != 0 && (w->kind & 0x100000) == 0;
         volume_->setEnabled(dataView);
         positionRow_->setEnabled(dataView);
         bitmapRow_->setEnabled(dataView && (w->kind & 0x80000) == 0);
@@ -403,7 +404,7 @@ void CDialogSaveAs::chooseByName(int kind)
 {
     const std::string name = nameEdit_->text().toStdString();
     clearChoice();
-    if (kind == kViewKinds) {
+    if (kind == qv::kKindWindows) {
         if (WindowItem* w = qv::globalWindowSpace().FindData(name.c_str())) {
             w->selection |= static_cast<int>(kSaveSelectionBit);
             return;
@@ -420,22 +421,21 @@ void CDialogSaveAs::SelectType(int type)
 {
     if (type < 0 || type >= qv::kSaveTypeRows)
         return;
-    chooser_->selectNameFilter(QString::fromUtf8(qv::kSaveTypes[type].filter));
+    qv::SelectChooserFilter(*chooser_, type);
     OnTypeChange();
 }
 
 void CDialogSaveAs::OnTypeChange()
 {
     readControls();
-    const QStringList filters = chooser_->nameFilters();
-    const int type = static_cast<int>(filters.indexOf(chooser_->selectedNameFilter()));
+    const int type = qv::ChooserFilterIndex(*chooser_);
     if (type < 0)
         return;
     const int oldKind = qv::SaveKindOf(options_.ftype);
     const int kind = qv::SaveKindOf(type);
     if (kind != oldKind) {
         chooseByName(kind);
-        const bool found = kind == kViewKinds
+        const bool found = kind == qv::kKindWindows
             ? qv::globalWindowSpace().GetSel(static_cast<int>(kSaveSelectionBit), 0) != nullptr
             : kind == qv::kKindArrays && qv::globalDataSpace().GetSel(kSaveSelectionBit, 0);
         if (!found)
@@ -451,7 +451,8 @@ void CDialogSaveAs::OnTypeChange()
 void CDialogSaveAs::OnNameChange()
 {
     readControls();
-    chooseByName(qv::SaveKindOf(options_.ftype) & kViewKinds ? kViewKinds : qv::kKindArrays);
+    chooseByName(
+        qv::SaveKindOf(options_.ftype) & qv::kKindWindows ? qv::kKindWindows : qv::kKindArrays);
     ShowDataInfo();
     pushControls();
 }
@@ -522,7 +523,7 @@ void CDialogSaveAs::StepPosition(int axis, int step)
     if (axis < 0 || axis > 3)
         return;
     WindowItem* w = qv::globalWindowSpace().GetSel(static_cast<int>(kSaveSelectionBit), 0);
-    if (!w || !w->view || !w->view->m_data[0] || (w->kind & kViewKinds) == 0)
+    if (!w || !w->view || !w->view->m_data[0] || (w->kind & qv::kKindWindows) == 0)
         return;
     int n = 0;
     std::sscanf(position_[axis]->text().toStdString().c_str(), "%d", &n);

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kViewKinds = 0xF0000;
-
 // The view redrawn where it stands now (Qt views only).
 void showPosition(CMdiView& view)
 {
@@ -49,7 +47,7 @@ int CDialogSaveAs::WriteBitmap(const std::string& path, const std::string& name)
         qv::host().warning("can not find image");
         return 0;
     }
-    if ((w->kind & kViewKinds) == 0) {
+    if ((w->kind & qv::kKindWindows) == 0) {
         status_ = "display data as 1d/2d/xy/rgb before saving as bmp";
         return 0;
     }
@@ -98,7 +96,7 @@ int CDialogSaveAs::WriteAvi(const std::string& path, const std::string& name)
         CMdiView::kScrollV, CMdiView::kScrollAll };
     const int choice = std::clamp(scrollIn_->currentIndex(), 0, 4);
     view.m_scrollAxis = axes[choice];
-    if ((w->kind & kViewKinds) == 0) {
+    if ((w->kind & qv::kKindWindows) == 0) {
         status_ = "display data as 1d/2d/xy/rgb before saving as avi";
         return 0;
     }

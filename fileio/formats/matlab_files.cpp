@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <stdexcept>
 
 namespace qv {
@@ -25,6 +26,17 @@ int classOfType(ElementType base)
         if (kClassTypes[i] == base)
             return veskar::kClassDouble + i;
     return -1;
+}
+
+// A name beside path that no file bears yet, for a file being written.
+std::string partialPathFor(const std::string& path)
+{
+    std::error_code ec;
+    for (int n = 0;; ++n) {
+        std::string candidate = path + ".partial" + (n ? std::to_string(n) : std::string());
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
+            return candidate;
+    }
 }
 
 // Copies text into a fixed field; false (nothing cut) when it does not fit.
@@ -267,16 +279,38 @@ int MatlabFiles::ReadFile(int xySwap)
     }
 }
 
+bool MatlabFiles::HasDataToWrite()
+{
+    CDataSpace& space = globalDataSpace();
+    const int selected = space.CountSel(0x200);
+    for (int i = 0; i < selected; ++i) {
+        const COstData* a = space.GetSel(0x200, i);
+        if (a && a->GetBytes() != 0 && a->GetBuffer() && classOfType(a->GetType() % 10) >= 0)
+            return true;
+    }
+    return false;
+}
+
 int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
 {
+    // A file without a single array would take the place of whatever the path holds.
+    if (!HasDataToWrite()) {
+        message_ = kNoDataToWrite;
+        return 0;
+    }
+    // The file is made beside the target under a name of its own and takes the target's
+    // place only when it is complete: a refused array or a failed write leaves whatever the
+    // path held before.
+    const std::string partial = partialPathFor(path_);
     MatOpenRecord open {};
     open.write = 1;
     const std::string modeText = std::string(mode ? mode : "").substr(0, 5);
-    if (!fitText(open.mode, modeText) || !fitText(open.path, path_)) {
+    if (!fitText(open.mode, modeText) || !fitText(open.path, partial)) {
         message_ = "Error opening file" + path_;
         return 0;
     }
     if (dll_.MatlabOpenFile(&open) != 0 || open.error) {
+        std::remove(partial.c_str());
         message_ = "Error opening file" + path_;
         return 0;
     }
@@ -310,9 +344,9 @@ int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
         std::memcpy(array.name, name.c_str(), std::min(name.size(), sizeof array.name - 1));
         if (dll_.NewArray(&array) || !array.realData || (array.complexFlag && !array.imagData)) {
             // An array the file can't hold (the 64-bit integers in a version 4 file, say):
-            // nothing of the file stays.
+            // nothing of the new file stays.
             dll_.MatlabCloseFile();
-            std::remove(path_.c_str());
+            std::remove(partial.c_str());
             message_ = std::string("can not generate matlab array for: ") + a->GetName();
             return 0;
         }
@@ -335,9 +369,15 @@ int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
                         src + (p * nx * ny + x) * es + c * bs, ks,
                         static_cast<std::int64_t>(nx) * es, ny);
         }
-        dll_.SaveArray();
+        if (dll_.SaveArray() != 0) {
+            dll_.MatlabCloseFile();
+            std::remove(partial.c_str());
+            message_ = "write failed";
+            return 0;
+        }
     }
-    if (dll_.MatlabCloseFile() != 0) {
+    if (dll_.MatlabCloseFile() != 0 || std::rename(partial.c_str(), path_.c_str()) != 0) {
+        std::remove(partial.c_str());
         message_ = "Error closing file";
         return 0;
     }

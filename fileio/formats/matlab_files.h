@@ -43,6 +43,8 @@ private:
     void bind(const std::string& libraryPath);
 };
 
+inline constexpr const char* kNoDataToWrite = "can not find data";
+
 class MatlabFiles {
 public:
     // Binds the library; a binding failure is thrown to the caller. message is the caller's
@@ -56,8 +58,11 @@ public:
     // failure.
     int ReadFile(int xySwap);
     // The arrays of the global data space selected with 0x200 into a new file; mode "w4",
-    // "wL" or "w". 1 on success, 0 on failure.
+    // "wL" or "w". 1 on success, 0 on failure; without data to write (HasDataToWrite) the
+    // path is not touched and the message is kNoDataToWrite.
     int WriteFile(const char* mode, int allDoubles, int xySwap);
+    // At least one array selected with 0x200 holds data: a write makes a file with content.
+    static bool HasDataToWrite();
 
     // The open dialog's header step for a MAT file: 1 when at least one compatible array.
     static int OpenInfo(HeaderContext& context, OpenFileInfo& record);

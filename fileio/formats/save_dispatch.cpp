@@ -1,6 +1,7 @@
 #include "fileio/formats/save_dispatch.h"
 
 #include "core/data_space.h"
+#include "core/host.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
 #include "fileio/formats/matlab_files.h"
@@ -41,6 +42,12 @@ int WriteFiles(CSaveAs& options, SaveDispatch& dispatch, const std::string& path
             ? dispatch.matVersionIndex
             : 2;
         options.matVersion = versions[s];
+        // Refused before the library is bound and before the file is touched, as the
+        // other writers refuse a name that no array bears.
+        if (!MatlabFiles::HasDataToWrite()) {
+            host().warning(kNoDataToWrite);
+            return 0;
+        }
         try {
             MatlabFiles mat(path, dispatch.status);
             return mat.WriteFile(modes[s], dispatch.allDoubles, dispatch.xySwap);

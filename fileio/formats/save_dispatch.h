@@ -16,8 +16,11 @@ inline constexpr unsigned kSaveSelectionBit = 0x200;
 inline constexpr int kKindArrays = 0x1FF;
 inline constexpr int kKindWindows = 0xF0000;
 
+// The files every entry of the save chooser lists: all of them.
+inline constexpr const char* kSavePatterns = "*.*";
+
 struct SaveTypeRow {
-    const char* filter; // the pattern of every entry is "*.*"
+    const char* filter; // the text shown; every entry lists kSavePatterns
     int kindMask; // kKindArrays, kKindWindows or 0 (the whole workspace)
 };
 inline constexpr int kSaveTypeRows = 7;

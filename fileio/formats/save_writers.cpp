@@ -76,7 +76,8 @@ bool exceedsRange(const COstData& a, int kind, ElementType output)
 
 int binaryFailed()
 {
-    host().historyText("write failed");
+    host().historyStartLine();
+    host().historyText("write failed\r\n");
     host().statusText("write failed");
     return 0;
 }

@@ -71,7 +71,7 @@ TEST_F(SaveDispatchTest, NothingChosenFindsNoData)
     array("alpha", 1);
     CSaveAs o;
     SaveDispatch d;
-    for (int type : { 0, 1, 6 }) {
+    for (int type : { 0, 1, 4, 6 }) {
         host->warnings.clear();
         o.ftype = type;
         EXPECT_EQ(WriteFiles(o, d, file("x")), 0);

@@ -154,7 +154,7 @@ TEST_F(SaveFiles, RangeQuestionYesWritesNoWritesNothing)
     ASSERT_EQ(host->questions.size(), 1u);
     EXPECT_EQ(host->questions[0], "data range to large to fit in output type!\n\nsave anyway?");
     EXPECT_TRUE(host->warnings.empty());
-    EXPECT_TRUE(host->historyContains("write failed"));
+    EXPECT_EQ(host->historyLog(), "write failed\r\n");
     ASSERT_FALSE(host->status.empty());
     EXPECT_EQ(host->status.back(), "write failed");
     EXPECT_EQ(WriteBinary(o, file("yes.bin"), "a"), 1);
@@ -189,11 +189,14 @@ TEST_F(SaveFiles, FailuresOfTheWriters)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         host->warnings.clear();
+        host->history.clear();
         o.txtformat = c.format;
         EXPECT_EQ(c.text ? WriteText(o, c.path, c.name) : WriteBinary(o, c.path, c.name), 0);
         ASSERT_EQ(host->warnings.size(), 1u);
         EXPECT_EQ(host->warnings[0], c.warning);
         EXPECT_FALSE(std::filesystem::exists(c.path));
+        // The binary writer's history line is a whole line: what follows starts a new one.
+        EXPECT_EQ(host->historyLog(), c.text ? "" : "write failed\r\n");
     }
 }
 

@@ -10,6 +10,10 @@
 #include "tests/support/recording_host.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,36 @@
 #include <vector>
 
 namespace qv::test {
+
+// The names a file chooser's list shows, sorted, joined by "|".
+inline std::string listedNames(const QFileDialog& chooser)
+{
+    const auto* list = chooser.findChild<QListView*>("listView");
+    if (!list)
+        return "<no file list>";
+    QStringList shown;
+    const QAbstractItemModel* model = list->model();
+    for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
+        shown << model->index(r, 0, list->rootIndex()).data().toString();
+    shown.sort();
+    return shown.join("|").toStdString();
+}
+
+// Waits (at most 5 s: the list fills in the background) until the chooser's list shows
+// these names; false when it does not.
+inline bool waitForNames(const QFileDialog& chooser, const std::string& names)
+{
+    return QTest::qWaitFor([&] { return listedNames(chooser) == names; }, 5000);
+}
+
+// The chooser's name box, given the keyboard focus as a click would.
+inline QLineEdit* focusNameBox(QFileDialog& chooser)
+{
+    auto* box = chooser.findChild<QLineEdit*>("fileNameEdit");
+    if (box)
+        box->setFocus();
+    return box;
+}
 
 class DialogTest : public ::testing::Test {
 protected:
@@ -56,6 +90,11 @@ protected:
     }
 
     std::string file(const std::string& name) const { return (dir / name).string(); }
+    // The chooser shows the test's folder.
+    void showFolder(QFileDialog& chooser) const
+    {
+        chooser.setDirectory(QString::fromStdString(dir.path().string()));
+    }
     // Writes count float32 values made by value(i).
     template <class F> std::string floats(const std::string& name, int count, F value)
     {

@@ -12,7 +12,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <dlfcn.h>
+
 #include <cstring>
+#include <filesystem>
 
 namespace qv::test {
 namespace {
@@ -98,6 +101,57 @@ TEST_F(DicomDialogTest, ColourFilePreviewsInItsColoursAndLoadsAsThreeArrays)
     }
     const auto* green = static_cast<const unsigned char*>(space.FindData("rgb1.dcm.g")->GetBuffer());
     EXPECT_EQ(green[8], static_cast<unsigned char>(expect[8 * 3 + 1]));
+}
+
+// Typing names into the chooser's name box, a keystroke at a time. The header step runs
+// when the box names another first file: a.dcm is read once, and rewritten on disk after
+// that, the keystrokes that go on naming it show what was read (a step run again would show
+// three frames). The reader library is loaded by the first step and stays loaded, not
+// loaded anew per keystroke, until the dialog closes.
+TEST_F(DicomDialogTest, TypingNamesReadsEachFileOnceWithTheLibraryLoadedOnce)
+{
+    std::filesystem::copy_file(peer.path("u8"), dir / "a.dcm");
+    std::filesystem::copy_file(peer.path("mf16"), dir / "b.dcm");
+    const std::string library = DicomLibraryFolder() + "/libdorvex.so";
+    auto loaded = [&] {
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle)
+            dlclose(handle);
+        return handle != nullptr;
+    };
+    ASSERT_FALSE(loaded());
+    openOptions().preview = 1;
+    {
+        CDialogOpen dialog;
+        dialog.show();
+        dialog.activateWindow();
+        dialog.SelectType(1);
+        QFileDialog* chooser = dialog.Chooser();
+        showFolder(*chooser);
+        ASSERT_TRUE(waitForNames(*chooser, "a.dcm|b.dcm")) << listedNames(*chooser);
+        QLineEdit* name = focusNameBox(*chooser);
+        ASSERT_NE(name, nullptr);
+
+        QTest::keyClicks(name, "\"a.dc");
+        EXPECT_FALSE(loaded()); // no file named yet
+        EXPECT_EQ(dialog.InfoText().toStdString(), " ");
+        QTest::keyClick(name, Qt::Key_M);
+        EXPECT_EQ(dialog.InfoText().toStdString(), "n1 [7][5]");
+        EXPECT_TRUE(loaded());
+
+        std::filesystem::copy_file(
+            peer.path("mf16"), dir / "a.dcm", std::filesystem::copy_options::overwrite_existing);
+        QTest::keyClicks(name, "\" \"b.dcm\"");
+        EXPECT_EQ(dialog.InfoText().toStdString(), "n1 [7][5]");
+        EXPECT_TRUE(loaded());
+
+        // Another first file: read once.
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, "b.dcm");
+        EXPECT_EQ(dialog.InfoText().toStdString(), "i2 [7][5][3]");
+        EXPECT_TRUE(loaded());
+    }
+    EXPECT_FALSE(loaded());
 }
 
 TEST_F(DicomDialogTest, SeriesLoadsInStack)

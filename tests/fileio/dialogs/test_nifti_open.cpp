@@ -7,12 +7,11 @@
 #include "fileio/formats/nifti_steps.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
 
-#include <QAbstractItemModel>
 #include <QFileDialog>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 
 #include <cerrno>
@@ -105,12 +104,48 @@ TEST_F(NiftiOpenTest, MissingConverterShowsTheSystemText)
     EXPECT_EQ(space.FindData("vol.nii"), nullptr);
 }
 
+// Typing a name into the chooser's name box, a keystroke at a time: the converter runs for
+// the header step of the file once the box names it, not for the keystrokes before, and not
+// again for the keystrokes after that name the same file; the history gets its path once.
+TEST_F(NiftiOpenTest, TypingANameReadsTheFileOnce)
+{
+    volume();
+    CDialogOpen dialog;
+    dialog.show();
+    dialog.activateWindow();
+    auto* chooser = dialog.findChild<QFileDialog*>("open_chooser");
+    ASSERT_NE(chooser, nullptr);
+    showFolder(*chooser);
+    ASSERT_TRUE(waitForNames(*chooser, "vol.nii")) << listedNames(*chooser);
+    QLineEdit* name = focusNameBox(*chooser);
+    ASSERT_NE(name, nullptr);
+    auto converterRuns = [&] {
+        return std::count(
+            host->history.begin(), host->history.end(), std::string(QV_TESSMAR_PROGRAM) + "\r\n");
+    };
+    QTest::keyClicks(name, "vol.ni");
+    EXPECT_EQ(converterRuns(), 0);
+    EXPECT_EQ(dialog.StatusText().toStdString(), "");
+    QTest::keyClick(name, Qt::Key_I);
+    EXPECT_EQ(converterRuns(), 1);
+    EXPECT_EQ(dialog.StatusText(), "header success");
+    EXPECT_TRUE(dialog.InfoText().contains("[5][3][2]")) << dialog.InfoText().toStdString();
+    // Quoted, as the box lists several files: still the same file.
+    QTest::keyClick(name, Qt::Key_Home);
+    QTest::keyClicks(name, "\"");
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, "\" \"other.nii");
+    EXPECT_EQ(converterRuns(), 1);
+    EXPECT_EQ(openDialogNifti(), nullptr);
+}
+
 // The filters of the file list show the files their type reads, compressed NIfTI volumes
-// (the converter reads them) and every picture kind included, and nothing of other kinds.
+// (the converter reads them) and every picture kind included, and nothing of other kinds;
+// "*.*" is every file, a name without an extension included.
 TEST_F(NiftiOpenTest, FiltersListTheFilesTheirTypeReads)
 {
     for (const char* name : { "brain.nii", "liver.nii.gz", "scan.dcm", "notes.txt", "old.nii.bak",
-             "a.bmp", "b.jpg", "c.gif", "d.png", "e.tif" })
+             "a.bmp", "b.jpg", "c.gif", "d.png", "e.tif", "raw" })
         std::ofstream(file(name)) << "x";
     struct Case {
         int type;
@@ -120,28 +155,21 @@ TEST_F(NiftiOpenTest, FiltersListTheFilesTheirTypeReads)
     const Case cases[] = {
         { 2, "nifti image file (*.nii *.nii.gz)", "brain.nii|liver.nii.gz" },
         { 10, "bitmap file (*.bmp *.jpg *.gif *.png)", "a.bmp|b.jpg|c.gif|d.png" },
+        { 1, "dicom file (*.dcm)", "scan.dcm" },
+        { 3, "binary file (*.*)",
+            "a.bmp|b.jpg|brain.nii|c.gif|d.png|e.tif|liver.nii.gz|notes.txt|old.nii.bak|raw|"
+            "scan.dcm" },
     };
     CDialogOpen dialog;
     dialog.show();
     auto* chooser = dialog.findChild<QFileDialog*>("open_chooser");
     ASSERT_NE(chooser, nullptr);
-    chooser->setDirectory(QString::fromStdString(dir.path().string()));
-    auto* list = chooser->findChild<QListView*>("listView");
-    ASSERT_NE(list, nullptr);
+    showFolder(*chooser);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
         dialog.SelectType(c.type);
         EXPECT_EQ(chooser->selectedNameFilter().toStdString(), c.filter);
-        QStringList shown;
-        auto names = [&] {
-            shown.clear();
-            const QAbstractItemModel* model = list->model();
-            for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
-                shown << model->index(r, 0, list->rootIndex()).data().toString();
-            shown.sort();
-            return shown.join("|").toStdString() == c.shown;
-        };
-        EXPECT_TRUE(QTest::qWaitFor(names, 5000)) << shown.join("|").toStdString();
+        EXPECT_TRUE(waitForNames(*chooser, c.shown)) << listedNames(*chooser);
     }
 }
 

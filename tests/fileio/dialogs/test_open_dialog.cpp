@@ -7,6 +7,7 @@
 #include "fileio/formats/open_types.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,7 +76,10 @@ TEST_F(OpenDialogTest, StoredTypesAreLimitedToTheFilters)
         openOptions().filetype = c.stored;
         CDialogOpen dialog;
         EXPECT_EQ(dialog.OpenType(), c.type) << c.stored;
-        EXPECT_EQ(dialog.Chooser()->selectedNameFilter(), dialog.Chooser()->nameFilters()[qv::FilterIndexOfType(c.type)]);
+        const auto* types = dialog.Chooser()->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        EXPECT_EQ(types->currentText(), FindOpenType(c.type)->filter);
+        EXPECT_EQ(types->currentIndex(), FilterIndexOfType(c.type));
     }
 }
 
@@ -161,6 +165,7 @@ TEST_F(OpenDialogTest, PinDecidesWhetherTheDialogClosesAfterALoad)
     setSizes("4", "3");
     loadOptions().display[0] = 0;
     loadOptions().display[2] = 1;
+    openOptions().preview = 1;
     answerLoad("load_one");
     {
         CDialogOpen dialog;
@@ -169,10 +174,15 @@ TEST_F(OpenDialogTest, PinDecidesWhetherTheDialogClosesAfterALoad)
         QTest::mouseClick(pin, Qt::LeftButton);
         EXPECT_EQ(openOptions().stay, 1);
         EXPECT_TRUE(pin->property("pushed").toBool());
+        dialog.SelectFile(QString::fromStdString(path));
+        EXPECT_FALSE(dialog.Preview()->IsCleared());
         dialog.OnFileNameOK({ QString::fromStdString(path) });
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.StatusText(), "read success");
         EXPECT_TRUE(dialog.Preview()->IsCleared());
+        // The same file named again after the load shows again.
+        dialog.SelectFile(QString::fromStdString(path));
+        EXPECT_FALSE(dialog.Preview()->IsCleared());
         QTest::mouseClick(pin, Qt::LeftButton);
         EXPECT_EQ(openOptions().stay, 0);
         EXPECT_FALSE(pin->property("pushed").toBool());

@@ -19,11 +19,13 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace qv::test {
 namespace {
@@ -121,6 +123,80 @@ TEST_F(SaveDialog, ExistingFileAnsweredNoIsNotOverwritten)
     EXPECT_EQ(std::filesystem::file_size(dir / "keep.bin"), 8u);
 }
 
+// Each entry of the type list shows its own text and lists every file of the folder:
+// pictures, movies, MAT and workspace files and names without an extension alike. The
+// entries are chosen with the keyboard in the chooser's own list.
+TEST_F(SaveDialog, EveryTypeListsEveryFile)
+{
+    const char* names[] = { "a.bmp", "b.jpg", "c.gif", "d.png", "e.avi", "f.mat", "g.ost", "h.bin",
+        "i.txt", "raw" };
+    std::string all; // sorted as the list sorts them
+    for (const char* name : names) {
+        std::ofstream(file(name)) << "x";
+        all += (all.empty() ? "" : "|") + std::string(name);
+    }
+    const char* texts[]
+        = { "binary file (*.*)", "text file (*.*)", "windows bmp (*.bmp,*.jpg,*.gif,*.png)",
+              "avi (*.avi)", "matlab file (*.mat)", "ostrel file (*.ost)", "pulsegen file (*.*)" };
+    CDialogSaveAs dialog(nullptr);
+    dialog.show();
+    SaveFileChooser* chooser = dialog.Chooser();
+    showFolder(*chooser);
+    auto* types = chooser->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), static_cast<int>(std::size(texts)));
+    for (int t = 0; t < types->count(); ++t) {
+        SCOPED_TRACE(texts[t]);
+        if (t > 0)
+            QTest::keyClick(types, Qt::Key_Down);
+        EXPECT_EQ(types->currentText(), texts[t]);
+        EXPECT_EQ(dialog.SaveType(), t);
+        EXPECT_TRUE(waitForNames(*chooser, all)) << listedNames(*chooser);
+    }
+}
+
+// A MAT save of a name that no array bears (or of nothing, or of a list of names) over an
+// existing file: after "file exists: OVERWRITE?" the save is refused with "can not find data"
+// and the file stays as it was, byte for byte.
+TEST_F(SaveDialog, MatSaveOfNoArrayLeavesTheExistingFile)
+{
+    array("k1", 64, 48, 0.5f);
+    saveOptions().ftype = 4;
+    host->defaultAnswer = true;
+    {
+        CDialogSaveAs dialog(nullptr);
+        QTest::keyClicks(dialog.NameEdit(), "k1");
+        EXPECT_EQ(dialog.InfoText(), "data: [64][48]");
+        EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("full.mat"))), 0);
+    }
+    const std::vector<char> before = readFileBytes(dir / "full.mat");
+    ASSERT_GT(before.size(), 1000u);
+
+    const char* typed[] = { "quilvar.mask", "", "mask, phase" };
+    for (const char* name : typed) {
+        SCOPED_TRACE(name);
+        host->questions.clear();
+        host->warnings.clear();
+        CDialogSaveAs dialog(nullptr);
+        dialog.show();
+        QTest::keyClicks(dialog.NameEdit(), name);
+        SaveFileChooser* chooser = dialog.Chooser();
+        showFolder(*chooser);
+        QLineEdit* fileName = focusNameBox(*chooser);
+        ASSERT_NE(fileName, nullptr);
+        QTest::keyClicks(fileName, "full.mat");
+        QTest::keyClick(fileName, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(host->questions, std::vector<std::string> { "file exists: OVERWRITE?" });
+        EXPECT_EQ(host->warnings, std::vector<std::string> { "can not find data" });
+        EXPECT_EQ(dialog.StatusText(), "file not saved");
+        EXPECT_EQ(readFileBytes(dir / "full.mat"), before);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                  std::filesystem::directory_iterator()),
+        1);
+}
+
 TEST_F(SaveDialog, ThreeChosenArraysOnePerSave)
 {
     for (const char* n : { "a1", "a2", "a3" })
@@ -195,6 +271,14 @@ print(m['big'].dtype, m['big'].shape, ' '.join(str(int(v)) for v in m['big'].fla
     EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("v4.mat"))), 1); // stays open
     EXPECT_EQ(dialog.StatusText(), "can not generate matlab array for: big");
     EXPECT_FALSE(std::filesystem::exists(dir / "v4.mat"));
+    // Over an existing file, after "file exists: OVERWRITE?": the file stays as it was.
+    const std::vector<char> before = readFileBytes(dir / "v7.mat");
+    host->answers = { true };
+    EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("v7.mat"))), 1);
+    EXPECT_EQ(host->questions.back(), "file exists: OVERWRITE?");
+    EXPECT_EQ(dialog.StatusText(), "can not generate matlab array for: big");
+    EXPECT_EQ(readFileBytes(dir / "v7.mat"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "v7.mat.partial"));
 }
 
 TEST_F(SaveDialog, ChannelClickResetsTheFormatAndTextIsWritten)
@@ -224,9 +308,10 @@ TEST_F(SaveDialog, PulsegenRowWritesTheChosenChannel)
         p[2 * i + 1] = 10.0f * static_cast<float>(i + 1);
     }
     CDialogSaveAs dialog(nullptr);
-    const QStringList filters = dialog.Chooser()->nameFilters();
-    ASSERT_EQ(filters.size(), 7);
-    EXPECT_EQ(filters[6], "pulsegen file (*.*)");
+    auto* types = dialog.Chooser()->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), 7);
+    EXPECT_EQ(types->itemText(6), "pulsegen file (*.*)");
     dialog.SelectType(6);
     EXPECT_EQ(dialog.SaveType(), 6);
     EXPECT_FALSE(dialog.NameEdit()->isHidden());
