@@ -7,6 +7,8 @@
 #include "fileio/dialogs/save_dialog.h"
 #include "shell/modal.h"
 #include "shell/model/tool_slots.h"
+#include "tools/display/axis.h"
+#include "tools/display/format.h"
 #include "tools/display/print/print.h"
 #include "tools/display/winlev.h"
 #include "tools/display/zoom.h"
@@ -74,6 +76,13 @@ public:
         execModal(dialog);
     }
     void EditData(COstData* array) override { CMdiEdit::DisplayWindow(array); }
+    void OpenAxisTool(CStaticPlot* plot) override
+    {
+        GAxis& tool = axisTool();
+        tool.SetPlot(plot);
+        tool.OpenTool();
+    }
+    void OpenFormatTool(CMdiView*) override { formatTool().OpenTool(); }
 };
 
 } // namespace

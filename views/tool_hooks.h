@@ -1,8 +1,9 @@
 #pragma once
-// What the views call in the tools, the main frame's broadcasts and the file dialogs: one
-// interface, installed once by the program's wiring at start-up (app/program_wiring). Every
-// entry must be answered; tests install a double, and a test that reaches a call with none
-// installed fails.
+// What the views and the plots call in the tools, the main frame's broadcasts and the file
+// dialogs: one interface, installed once by the program's wiring at start-up
+// (app/program_wiring; its registry is views/model/tool_link.cpp). Every entry must be
+// answered; tests install a double, and a test that reaches a call with none installed
+// fails.
 
 #include <cstdint>
 #include <initializer_list>
@@ -11,6 +12,7 @@
 
 class COstData;
 class CMdiView;
+class CStaticPlot;
 class QPainter;
 struct WindowItem;
 
@@ -53,11 +55,16 @@ public:
     virtual void SaveView(CMdiView& view) = 0;
     // "edit data": an edit grid on the array.
     virtual void EditData(COstData* array) = 0;
+    // "axis..." of a plot: the axis tool takes the plot as its target and opens.
+    virtual void OpenAxisTool(CStaticPlot* plot) = 0;
+    // "format..." of an edit view: the number-format tool opens.
+    virtual void OpenFormatTool(CMdiView* view) = 0;
 };
 
-// The installed link. Before any is installed, calls go to one that does nothing (the test
-// programs replace that one by a link that fails the test).
+// The installed link; std::logic_error when none is (the program refuses to start without
+// one, and the test programs install one that fails the test on any call).
 ToolLink& toolLink();
+bool HasToolLink();
 // Installs a link (null: none); returns the one installed before, or null.
 ToolLink* SetToolLink(ToolLink* link);
 

@@ -138,11 +138,10 @@ std::uint64_t ScalePow2(std::uint64_t n, std::int32_t k)
 {
     if (k == 0)
         return n;
-    const std::uint32_t m = std::uint32_t(n);
-    if (m == 0)
+    if (n == 0)
         return 0;
     std::uint64_t p = 1;
-    while (p * 2 <= m)
+    while (p <= n / 2)
         p *= 2;
     for (std::int32_t i = 0; i < k; ++i) {
         if (p > (std::uint64_t(1) << 62))

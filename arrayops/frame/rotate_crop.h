@@ -19,6 +19,6 @@ int crop2d(COstData& destination, const COstData& source, std::uint64_t x0, std:
 std::uint64_t PrevPow2(std::uint64_t n);
 // The smallest power of two not below n (1 for n <= 1); 0 when n is above 2^63.
 std::uint64_t NextPow2(std::uint64_t n);
-// n for k = 0; otherwise the largest power of two not above n (taken as 32-bit; 0 gives 0)
-// doubled k times; 0 when that leaves the 64-bit range.
+// n for k = 0; otherwise the largest power of two not above n (0 gives 0) doubled k times;
+// 0 when that leaves the 64-bit range. With k = 1: the smallest power of two above n.
 std::uint64_t ScalePow2(std::uint64_t n, std::int32_t k);

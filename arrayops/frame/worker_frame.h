@@ -7,7 +7,8 @@
 // eval_err_message; throwing workers let a constant text (const char*) leave as an exception.
 // The catch styles below wrap a worker's body; a traced failure prints the worker's fixed
 // number where it has one, else the source line of the worker's call of the style (their
-// last parameter, whose default __builtin_LINE() is the line of the call).
+// last parameter, whose default __builtin_LINE() is the line of the call; status-traced's
+// second handler prints the line after it).
 
 #include <string>
 #include <utility>
@@ -30,21 +31,29 @@ void TraceCaught(const char* worker, int line);
 // The failure line: name "() failed\r\n" at the start of a line.
 void FailureLine(const char* worker);
 
+// A traced status failure: the history trace with the handler's number, then the message;
+// answers 1.
+inline int TracedStatusFailure(const char* worker, int number, const char* message)
+{
+    TraceCaught(worker, number);
+    eval_err_message = message;
+    return 1;
+}
+
 // status-traced: a thrown text and any other failure are traced; the message becomes the text
-// (empty for a null text) or the fixed text; answers 1. The body answers 0 or 1 itself.
+// (empty for a null text) or the fixed text; answers 1. The body answers 0 or 1 itself. Each
+// handler prints its own number: a thrown text the line of the call, any other failure the
+// line after it.
 template <class F> int CatchStatusTraced(const char* worker, const char* fixed, F&& body,
     int callLine = __builtin_LINE())
 {
     try {
         return body();
     } catch (const char* text) {
-        TraceCaught(worker, callLine);
-        eval_err_message = text ? text : "";
+        return TracedStatusFailure(worker, callLine, text ? text : "");
     } catch (...) {
-        TraceCaught(worker, callLine);
-        eval_err_message = fixed;
+        return TracedStatusFailure(worker, callLine + 1, fixed);
     }
-    return 1;
 }
 
 // status-quiet: nothing is logged.
@@ -67,10 +76,8 @@ template <class F> int CatchStatusMemory(const char* worker, F&& body,
     try {
         return body();
     } catch (...) {
-        TraceCaught(worker, callLine);
-        eval_err_message = "out of memory";
+        return TracedStatusFailure(worker, callLine, "out of memory");
     }
-    return 1;
 }
 
 // throwing-traced: the failure is traced with the worker's own fixed number and goes on

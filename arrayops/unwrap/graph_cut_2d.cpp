@@ -26,18 +26,6 @@ void UnwrapGraphCut::Free()
     qv::unwrap::freeCutArrays(*this);
 }
 
-void UnwrapGraphCut::EdgeWeights(const float* values, float* plane, int dx, int dy)
-{
-    qv::unwrap::addCliqueEnergies(values, plane, source, sink, static_cast<std::int64_t>(nx),
-        static_cast<std::int64_t>(ny), 1, dx, dy, 0, step);
-}
-
-bool UnwrapGraphCut::ApplyCut(float* values, const GridGraph2d& graph)
-{
-    return qv::unwrap::shiftByCut(values, cut, nx, ny, 1, step,
-        [&graph](std::int64_t x, std::int64_t y, std::int64_t) { return graph.Segment(x, y); });
-}
-
 void UnwrapGraphCut::Run(const float* phase, float* out)
 {
     if (!source)
@@ -59,7 +47,8 @@ void UnwrapGraphCut::Run(const float* phase, float* out)
             std::fill(sink, sink + n, 0.0f);
             std::fill(clique, clique + 4 * n, 0.0f);
             for (int k = 0; k < 4; ++k)
-                EdgeWeights(values, clique + k * n, kDirections[k][0], kDirections[k][1]);
+                qv::unwrap::addCliqueEnergies(values, clique + k * n, source, sink, w, h, 1,
+                    kDirections[k][0], kDirections[k][1], 0, step);
             graph->SetCapacities(source, sink, clique, clique + n, clique + 2 * n, clique + 3 * n);
             graph->MaxFlow();
             std::int32_t* label = cut;

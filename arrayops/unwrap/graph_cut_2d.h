@@ -9,8 +9,6 @@
 
 #include <cstdint>
 
-class GridGraph2d;
-
 struct UnwrapGraphCut {
     std::uint64_t nx = 0;
     std::uint64_t ny = 0;
@@ -37,10 +35,6 @@ struct UnwrapGraphCut {
     // leave it. Values that are not finite take no part in the energy and stay as they are.
     void Run(const float* phase, float* out);
     void Free();
-
-    // Internal steps of Run.
-    void EdgeWeights(const float* values, float* plane, int dx, int dy);
-    bool ApplyCut(float* values, const GridGraph2d& graph);
 
     // Iterations made by the last Run.
     int iterations = 0;

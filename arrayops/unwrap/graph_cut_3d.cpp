@@ -31,23 +31,6 @@ void UnwrapGraphCut3d::Free()
     qv::unwrap::freeCutArrays(*this);
 }
 
-void UnwrapGraphCut3d::EdgeWeights(const float* values, float* volume, int dx, int dy, int dz)
-{
-    qv::unwrap::addCliqueEnergies(values, volume, source, sink, static_cast<std::int64_t>(nx),
-        static_cast<std::int64_t>(ny), static_cast<std::int64_t>(nz), dx, dy, dz, step);
-}
-
-bool UnwrapGraphCut3d::ApplyCut(float* values, const GridGraph3d& graph)
-{
-    const bool changed = qv::unwrap::shiftByCut(
-        values, cut, nx, ny, nz, step, [&graph](std::int64_t x, std::int64_t y, std::int64_t z) {
-            return graph.Segment(x, y, z);
-        });
-    if (!changed && progress)
-        progress("unchanged; early exit");
-    return changed;
-}
-
 void UnwrapGraphCut3d::Run(const float* phase, float* out)
 {
     if (!source)
@@ -69,7 +52,7 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
         [&](int i, const float* values) {
             std::fill(source, source + n, 0.0f);
             std::fill(sink, sink + n, 0.0f);
-            // The graph of EdgeWeights over the six directions, with each pair's terms sent
+            // The plain graph over the six directions, with each pair's terms sent
             // over its own links where they carry them: the same cut, far fewer voxels left
             // with capacity to a terminal. Every link inside the volume is set afresh; those
             // toward the outside are never read.
@@ -87,7 +70,7 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
                         *label++ = graph->Segment(x, y, z);
             if (!progress)
                 return;
-            // The maximum flow of EdgeWeights' graph: the capacity of the cut in that graph.
+            // The maximum flow of the plain graph: the capacity of the cut in that graph.
             const auto side = [this](std::int64_t p) { return cut[p]; };
             double flow = 0.0;
             for (int k = 0; k < 6; ++k)

@@ -9,8 +9,6 @@
 #include <functional>
 #include <string>
 
-class GridGraph3d;
-
 struct UnwrapGraphCut3d {
     // Receives each progress line ("iteration 3 of 600: 0.0123", "unchanged; early exit")
     // while the run goes on; the caller shows it.
@@ -37,16 +35,12 @@ struct UnwrapGraphCut3d {
     void SetProgress(Progress report) { progress = std::move(report); }
     // Unwraps phase into out (which may be phase) as UnwrapGraphCut::Run does. Values that
     // are not finite take no part in the energy and stay as they are. Each iteration's graph
-    // is EdgeWeights' graph with every pair's terms sent over the pair's own links (the same
-    // minimum cut, but terminal capacity left only where neighbours differ by more than half
-    // a cycle); the progress line shows the maximum flow of EdgeWeights' graph.
+    // is the plain graph of the energy (addCliqueEnergies over the six directions) with every
+    // pair's terms sent over the pair's own links (the same minimum cut, but terminal
+    // capacity left only where neighbours differ by more than half a cycle); the progress
+    // line shows the maximum flow of the plain graph.
     void Run(const float* phase, float* out);
     void Free();
-
-    // The terms of every pair along (dx, dy, dz) as they stand: capacities to the
-    // terminals in source and sink, links in volume.
-    void EdgeWeights(const float* values, float* volume, int dx, int dy, int dz);
-    bool ApplyCut(float* values, const GridGraph3d& graph);
 
     int iterations = 0; // made by the last Run
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The steps that the plane and the volume graph-cut unwrappers (UnwrapGraphCut,
 // UnwrapGraphCut3d) share: their arrays, the clique capacities of one neighbour direction
-// and the shift of the values by a cut. A plane is a volume of one slice here.
+// and the capacity of a cut. A plane is a volume of one slice here.
 
 #include "arrayops/unwrap/grid_block.h"
 #include "arrayops/unwrap/pairwise_energy.h"
@@ -147,33 +147,6 @@ double cutEnergy(const float* values, std::int64_t w, std::int64_t h, std::int64
             sum += double(link);
     });
     return sum;
-}
-
-// cut[p] = segment(x, y, z) over the grid, x fastest. When the cut holds some but not all
-// of the points with finite values, the values where it is 1 are shifted by step and the
-// answer is true; otherwise nothing changes and the answer is false. (Other values stay as
-// they are under a shift and take no part in the cut: a cut of every finite point only
-// shifts the whole by a constant.)
-template <class Segment>
-bool shiftByCut(float* values, std::int32_t* cut, std::uint64_t nx, std::uint64_t ny,
-    std::uint64_t nz, float step, const Segment& segment)
-{
-    std::uint64_t ones = 0, finite = 0, p = 0;
-    for (std::uint64_t z = 0; z < nz; ++z)
-        for (std::uint64_t y = 0; y < ny; ++y)
-            for (std::uint64_t x = 0; x < nx; ++x, ++p) {
-                cut[p] = segment(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y),
-                    static_cast<std::int64_t>(z));
-                if (std::isfinite(values[p])) {
-                    ++finite;
-                    ones += static_cast<std::uint64_t>(cut[p]);
-                }
-            }
-    if (ones == 0 || ones == finite)
-        return false;
-    for (p = 0; p < nx * ny * nz; ++p)
-        values[p] += static_cast<float>(cut[p]) * step;
-    return true;
 }
 
 } // namespace qv::unwrap

@@ -2,6 +2,7 @@
 // and writing the bytes), automatic window/level (against NumPy sorting the sample) and one
 // timer step of four playing 512 x 512 x 32 views (against a fixed 0.1 s, ten frames a second).
 
+#include "app/program_wiring.h"
 #include "core/data_space.h"
 #include "core/window_space.h"
 #include "views/base/kind_record.h"
@@ -130,6 +131,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The views reach the tools through the link the program installs at start-up.
+    qv::WireToolLink();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

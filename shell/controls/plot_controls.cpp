@@ -9,6 +9,7 @@
 #include "shell/mfi_window.h"
 #include "shell/modal.h"
 #include "views/model/display_options.h"
+#include "views/tool_hooks.h"
 
 #include <QClipboard>
 #include <QFontDialog>
@@ -23,12 +24,6 @@
 #include <limits>
 
 namespace qv::controls {
-
-std::function<void(CStaticPlot*)>& OpenAxisToolHook()
-{
-    static std::function<void(CStaticPlot*)> hook;
-    return hook;
-}
 
 QFont FontFromRecord(const FontRecord& record)
 {
@@ -204,8 +199,7 @@ void CStaticPlot::RunCommand(int id)
 {
     switch (id) {
     case kAxis:
-        if (auto& hook = qv::controls::OpenAxisToolHook())
-            hook(this);
+        qv::views::toolLink().OpenAxisTool(this);
         break;
     case kBackground: {
         CMainFrame* frame = CMainFrame::Instance();

@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,8 +18,6 @@ class CStaticPlot;
 class QPainter;
 
 namespace qv::controls {
-// The axis tool takes a plot as its target ("axis..."); installed by the axis tool.
-std::function<void(CStaticPlot*)>& OpenAxisToolHook();
 // A font record as a Qt font.
 QFont FontFromRecord(const FontRecord& record);
 // The font dialog (through the modal hooks) on a record with underline and strike-out

@@ -123,19 +123,28 @@ TEST(WorkerFrame, CatchStylesReportAndTrace)
 {
     qv::test::RecordingHostScope host;
     eval_err_message.clear();
-    EXPECT_EQ(
-        qv::CatchStatusTraced("FlipX", "flip('x') failed", []() -> int { throw "out of memory"; }),
-        1);
+    // One worker's two handlers: a thrown text traces the line of the call, any other
+    // failure the line after it.
+    const int callLine = __LINE__ + 2;
+    const auto flipX
+        = [](auto&& body) { return qv::CatchStatusTraced("FlipX", "flip('x') failed", body); };
+    EXPECT_EQ(flipX([]() -> int { throw "out of memory"; }), 1);
     EXPECT_EQ(eval_err_message, "out of memory");
     ASSERT_EQ(host->history.size(), 2u);
     EXPECT_EQ(host->history[0], "error caught: FlipX:");
-    const std::string textLine = host->history[1];
-    EXPECT_EQ(qv::CatchStatusTraced("FlipX", "flip('x') failed", []() -> int { throw 3; }), 1);
+    EXPECT_EQ(host->history[1], std::to_string(callLine));
+    EXPECT_EQ(flipX([]() -> int { throw 3; }), 1);
     EXPECT_EQ(eval_err_message, "flip('x') failed");
-    EXPECT_NE(host->history[3], textLine); // each handler prints its own line
+    ASSERT_EQ(host->history.size(), 4u);
+    EXPECT_EQ(host->history[2], "error caught: FlipX:");
+    EXPECT_EQ(host->history[3], std::to_string(callLine + 1));
+    EXPECT_EQ(flipX([]() -> int { throw static_cast<const char*>(nullptr); }), 1);
+    EXPECT_EQ(eval_err_message, ""); // a null text
+    ASSERT_EQ(host->history.size(), 6u);
+    EXPECT_EQ(host->history[5], std::to_string(callLine));
     EXPECT_EQ(qv::CatchStatusQuiet("diag('xy') failed", []() -> int { throw 3; }), 1);
     EXPECT_EQ(eval_err_message, "diag('xy') failed");
-    EXPECT_EQ(host->history.size(), 4u);
+    EXPECT_EQ(host->history.size(), 6u);
     EXPECT_EQ(
         qv::CatchPrinted("CatX failed\r\n", []() -> int { throw "z resolutions not equal"; }), 1);
     EXPECT_EQ(host->history.back(), "z resolutions not equal");

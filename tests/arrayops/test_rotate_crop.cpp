@@ -91,4 +91,9 @@ TEST(Pow2, PreviousNextAndScaled)
     EXPECT_EQ(ScalePow2(0, 1), 0u);
     EXPECT_EQ(ScalePow2(8, 2), 32u);
     EXPECT_EQ(ScalePow2(8, 70), 0u);
+    // All 64 bits count.
+    EXPECT_EQ(ScalePow2((1ull << 32) + 5, 1), 1ull << 33);
+    EXPECT_EQ(ScalePow2((1ull << 62) + 1, 1), 1ull << 63);
+    EXPECT_EQ(ScalePow2(1ull << 63, 1), 0u);
+    EXPECT_EQ(ScalePow2(~0ull, 0), ~0ull);
 }

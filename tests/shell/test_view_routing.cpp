@@ -19,6 +19,10 @@
 #include "tests/support/peer.h"
 #include "views/model/look.h"
 #include "views/model/twod_model.h"
+#include "shell/controls/controls.h"
+#include "shell/controls/plot_controls.h"
+#include "tools/display/axis.h"
+#include "views/edit/view_edit.h"
 #include "views/oned/view1d.h"
 #include "views/rgb/viewrgb.h"
 #include "views/twod/view2d.h"
@@ -450,6 +454,81 @@ TEST_F(ViewRoutingTest, WindowsOpenAndComeBackWholeInsideTheArea)
     EXPECT_TRUE(inside(w));
     EXPECT_EQ(view->size(), shown);
     EXPECT_TRUE(view->isVisible());
+}
+
+// The popup items that open a tool on what was clicked reach it through the program's link:
+// "format..." of an edit grid opens the number-format tool, "axis..." of a tool's plot the
+// axis tool with that plot as its target.
+TEST_F(ViewRoutingTest, FormatAndAxisPopupItemsOpenTheirToolsOnTheClickedWindow)
+{
+    ASSERT_TRUE(started);
+    releaseModifiers();
+    std::string pick;
+    std::vector<std::vector<std::string>> menus;
+    qv::controls::SetMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        QAction* chosen = nullptr;
+        menus.emplace_back();
+        for (QAction* a : menu.actions()) {
+            menus.back().push_back(a->text().toStdString());
+            if (!chosen && menus.back().back() == pick)
+                chosen = a;
+        }
+        return chosen;
+    });
+    struct RestoreRunner {
+        ~RestoreRunner() { qv::controls::SetMenuRunner(nullptr); }
+    } restore;
+
+    // The edit grid of a 1-D window's array (ctrl+E), then "format..." of its popup.
+    COstData* p = makeArray("line", 5, 1, 0.25f);
+    QMdiSubWindow* w = C1d::DisplayWindow(p, 0, 1);
+    ASSERT_TRUE(w);
+    frame().MdiArea()->setActiveSubWindow(w);
+    focus(w->widget());
+    QTest::keyClick(w->widget(), Qt::Key_E, Qt::ControlModifier);
+    QApplication::processEvents();
+    CViewEdit* grid = nullptr;
+    CWindowSpace& windows = qv::globalWindowSpace();
+    for (int i = 0; i < windows.GetCount(); ++i)
+        if (const WindowItem* item = windows.GetData(i);
+            item && (item->kind & CMdiView::kKindEdit) && item->view && item->view->m_data[0] == p)
+            grid = static_cast<CViewEdit*>(item->view);
+    ASSERT_TRUE(grid);
+    CMfi* format = qv::ToolSlot("CFormat");
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->IsDisplayed(), 0);
+    pick = "format...";
+    QTest::mouseClick(grid->GridArea(), Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_FALSE(menus.empty());
+    EXPECT_EQ(menus.back(), std::vector<std::string> { "format..." });
+    EXPECT_EQ(format->IsDisplayed(), 1);
+
+    // The window/level tool on a 2-D window, then "axis..." of the popup of its plot.
+    COstData* a = nullptr;
+    CView2d* view = openImage(a);
+    ASSERT_TRUE(view);
+    view->RunPopupCommand(qv::CmdToolWindow);
+    QApplication::processEvents();
+    CStaticPlot* plot = nullptr;
+    pick.clear();
+    for (CStaticPlot* candidate : frame().MdiArea()->findChildren<CStaticPlot*>()) {
+        menus.clear();
+        QTest::mouseClick(candidate, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+        if (!menus.empty() && !menus.back().empty() && menus.back().front() == "axis...") {
+            plot = candidate;
+            break;
+        }
+    }
+    ASSERT_TRUE(plot);
+    CMfi* axis = qv::ToolSlot("GAxis");
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->IsDisplayed(), 0);
+    EXPECT_EQ(axisTool().Plot(), nullptr);
+    pick = "axis...";
+    QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(axisTool().Plot(), plot);
+    EXPECT_EQ(axis->IsDisplayed(), 1);
+    axisTool().SetPlot(nullptr);
 }
 
 } // namespace

@@ -45,6 +45,8 @@ public:
     void CopyView(CMdiView&) override { fail("CopyView"); }
     void SaveView(CMdiView&) override { fail("SaveView"); }
     void EditData(COstData*) override { fail("EditData"); }
+    void OpenAxisTool(CStaticPlot*) override { fail("OpenAxisTool"); }
+    void OpenFormatTool(CMdiView*) override { fail("OpenFormatTool"); }
 
 private:
     static void fail(const std::string& call)

@@ -31,6 +31,8 @@ public:
     std::function<void(CMdiView&)> copyView;
     std::function<void(CMdiView&)> saveView;
     std::function<void(COstData*)> editData;
+    std::function<void(CStaticPlot*)> openAxisTool;
+    std::function<void(CMdiView*)> openFormatTool;
 
     void SetToolSource(int kind, int) override { sourceKinds.push_back(kind); }
     void SetToolData(COstData* array, int) override { dataShown.push_back(array); }
@@ -66,6 +68,8 @@ public:
     void CopyView(CMdiView& view) override { call(copyView, view); }
     void SaveView(CMdiView& view) override { call(saveView, view); }
     void EditData(COstData* array) override { call(editData, array); }
+    void OpenAxisTool(CStaticPlot* plot) override { call(openAxisTool, plot); }
+    void OpenFormatTool(CMdiView* view) override { call(openFormatTool, view); }
 
 private:
     template <class F, class... A> static void call(const F& f, A&&... args)

@@ -708,11 +708,6 @@ void RegisterAxisTool(COstrelApp& app)
     GAxis& tool = axisTool();
     FillToolSlot("GAxis", &tool);
     app.templates.provide("GAxis", [] { return axisTool().NewTemplate(); });
-    qv::controls::OpenAxisToolHook() = [](CStaticPlot* plot) {
-        GAxis& t = axisTool();
-        t.SetPlot(plot);
-        t.OpenTool();
-    };
 }
 
 } // namespace qv

@@ -6,7 +6,6 @@
 #include "shell/app.h"
 #include "shell/controls/controls.h"
 #include "shell/model/tool_slots.h"
-#include "views/edit/view_edit.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -104,7 +103,6 @@ void RegisterFormatTool(COstrelApp& app)
     CFormat& tool = formatTool();
     FillToolSlot("CFormat", &tool);
     app.templates.provide("CFormat", [] { return formatTool().NewTemplate(); });
-    qv::views::OpenFormatToolHook() = [](CMdiView*) { formatTool().OpenTool(); };
 }
 
 } // namespace qv

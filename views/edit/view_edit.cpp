@@ -133,12 +133,6 @@ private:
 
 namespace qv::views {
 
-std::function<void(CMdiView*)>& OpenFormatToolHook()
-{
-    static std::function<void(CMdiView*)> hook;
-    return hook;
-}
-
 int& LastEnterDirection()
 {
     static int direction = 0;
@@ -637,10 +631,7 @@ bool CViewEdit::Run(int id)
         setEnterDirection(id == qv::CmdEnterMovesRight ? 1 : 0);
         return true;
     case qv::CmdToolFormat:
-        qv::Guarded("CViewEdit::OnFormat", [&] {
-            if (auto& hook = qv::views::OpenFormatToolHook())
-                hook(this);
-        });
+        qv::Guarded("CViewEdit::OnFormat", [&] { qv::views::toolLink().OpenFormatTool(this); });
         return true;
     case qv::CmdWindowRefresh:
         m_redraw = 1;

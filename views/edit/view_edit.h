@@ -11,7 +11,6 @@
 #include "views/base/view_base.h"
 #include "views/edit/edit_grid.h"
 
-#include <functional>
 #include <span>
 #include <string>
 
@@ -49,8 +48,6 @@ public:
 };
 
 namespace qv::views {
-// The number-format tool on a view ("format..."); installed by that tool.
-std::function<void(CMdiView*)>& OpenFormatToolHook();
 // The Enter direction chosen last (0 down, 1 right); new grids start with it.
 int& LastEnterDirection();
 // Registers the edit kind's template with the application and makes "edit data" of the

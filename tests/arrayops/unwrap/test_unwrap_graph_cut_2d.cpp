@@ -5,9 +5,9 @@
 // tests.)
 
 #include "arrayops/unwrap/graph_cut_2d.h"
-#include "arrayops/unwrap/graph_cut_steps.h"
 #include "arrayops/unwrap/grid_graph_2d.h"
 #include "tests/arrayops/unwrap/phase_fixtures.h"
+#include "tests/arrayops/unwrap/plain_cuts.h"
 #include "tests/support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -115,31 +115,20 @@ TEST(GraphCut, RunBeforeInitIsRefused)
     EXPECT_THROW(gc.Run(&v, &v), std::logic_error);
 }
 
-// Cuts from the wrapped values as they were first made: each iteration's minimum cut of the
-// plain graph of the values as they stand, by a fresh grid graph, applied by ApplyCut, the
-// step's sign alternating, until a cut changes nothing; no bound on their number.
-std::vector<float> plainCutsUntilSettled(const Grid& g, const std::vector<float>& phase, int& cuts)
+// The minimum cut of a plane's plain graph by a fresh grid graph.
+std::vector<int> gridGraphCut2d(const Grid& g, const PlainGraph& plain)
 {
-    UnwrapGraphCut gc;
-    gc.Init(g.nx, g.ny, 1.0f);
-    const std::uint64_t n = g.size();
-    std::vector<float> out = phase;
-    bool changed = true;
-    for (cuts = 0; changed && cuts < 100000; ++cuts) {
-        std::fill(gc.source, gc.source + n, 0.0f);
-        std::fill(gc.sink, gc.sink + n, 0.0f);
-        std::fill(gc.clique, gc.clique + 4 * n, 0.0f);
-        const int directions[4][2] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
-        for (int k = 0; k < 4; ++k)
-            gc.EdgeWeights(out.data(), gc.clique + k * n, directions[k][0], directions[k][1]);
-        GridGraph2d graph(std::int64_t(g.nx), std::int64_t(g.ny));
-        graph.SetCapacities(
-            gc.source, gc.sink, gc.clique, gc.clique + n, gc.clique + 2 * n, gc.clique + 3 * n);
-        graph.MaxFlow();
-        changed = gc.ApplyCut(out.data(), graph);
-        gc.step = -gc.step;
-    }
-    return out;
+    const std::size_t n = g.size();
+    GridGraph2d graph(std::int64_t(g.nx), std::int64_t(g.ny));
+    const float* clique = plain.clique.data();
+    graph.SetCapacities(
+        plain.source.data(), plain.sink.data(), clique, clique + n, clique + 2 * n, clique + 3 * n);
+    graph.MaxFlow();
+    std::vector<int> side(n);
+    for (std::uint64_t y = 0, p = 0; y < g.ny; ++y)
+        for (std::uint64_t x = 0; x < g.nx; ++x, ++p)
+            side[p] = graph.Segment(std::int64_t(x), std::int64_t(y));
+    return side;
 }
 
 TEST(GraphCut, ResultIsThatOfPlainCutsFromTheWrappedValuesUntilNoneLowersTheEnergy)
@@ -165,7 +154,9 @@ TEST(GraphCut, ResultIsThatOfPlainCutsFromTheWrappedValuesUntilNoneLowersTheEner
     for (const Case& c : cases) {
         int plainCuts = 0;
         const auto got = runGraphCut(c.grid, c.phase);
-        const auto want = plainCutsUntilSettled(c.grid, c.phase, plainCuts);
+        const auto want = plainCutsUntilSettled(
+            c.grid, c.phase, 4,
+            [&c](const PlainGraph& plain) { return gridGraphCut2d(c.grid, plain); }, &plainCuts);
         for (std::size_t i = 0; i < c.phase.size(); ++i) {
             if (!std::isfinite(c.phase[i])) {
                 EXPECT_TRUE(std::isnan(got[i])) << c.name << " " << i;

@@ -1,9 +1,9 @@
 // Graph-cut unwrapping of volumes: smooth volumes and steep ramps (planes too) come back up to
 // one whole number of cycles and agree with scikit-image's 3-D unwrapping; the result is that of
 // plain minimum cuts from the wrapped values, made until none lowers the energy; noise changes
-// values only by whole cycles; the guard on the cuts says when it stops a run; the grid graph
-// leaves the sink side of a plain minimum cut, also when nearly every voxel has terminal
-// capacities.
+// values only by whole cycles; values that are not finite take no part in a cut; the guard on the
+// cuts says when it stops a run; the grid graph leaves the sink side of a plain minimum cut, also
+// when nearly every voxel has terminal capacities.
 
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_3d.h"
@@ -11,6 +11,7 @@
 #include "arrayops/unwrap/graph_cut_steps.h"
 #include "arrayops/unwrap/grid_graph_3d.h"
 #include "tests/arrayops/unwrap/phase_fixtures.h"
+#include "tests/arrayops/unwrap/plain_cuts.h"
 #include "tests/support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +27,6 @@
 namespace {
 
 using namespace qv::test::unwrap;
-
-// The six clique directions in Run's order.
-constexpr int kDirections[6][3]
-    = { { -1, 0, 0 }, { +1, 0, 0 }, { 0, -1, 0 }, { 0, +1, 0 }, { 0, 0, -1 }, { 0, 0, +1 } };
-
-// Fills gc's arrays with EdgeWeights' graph of `values` over the six directions, with gc's
-// step.
-void loadPlainGraph(UnwrapGraphCut3d& gc, const float* values)
-{
-    const std::uint64_t n = gc.nx * gc.ny * gc.nz;
-    std::fill(gc.source, gc.source + n, 0.0f);
-    std::fill(gc.sink, gc.sink + n, 0.0f);
-    std::fill(gc.clique, gc.clique + 6 * n, 0.0f);
-    for (int k = 0; k < 6; ++k)
-        gc.EdgeWeights(
-            values, gc.clique + k * n, kDirections[k][0], kDirections[k][1], kDirections[k][2]);
-}
 
 // A smooth hill (smoothPhase with `seed`) with normal noise of sd `noise` (radians; none when
 // 0), wrapped into cycles.
@@ -141,46 +125,21 @@ TEST(GraphCut3d, NoisyAndNonFiniteVolumesChangeOnlyByWholeCycles)
     }
 }
 
-// Cuts from the wrapped values as they were first made: each iteration's cut of the plain
-// graph of the values as they stand (by minCut, which writes the sink side into gc.cut),
-// applied by adding the step, the step's sign alternating, until a cut changes nothing; no
-// bound on their number. The number of cuts goes to *cuts.
-std::vector<float> plainCutsUntilSettled(const Grid& g, const std::vector<float>& phase,
-    const std::function<void(UnwrapGraphCut3d&, const float*)>& minCut, int* cuts = nullptr,
-    float step = 1.0f)
+// The minimum cut of a volume's plain graph by a fresh grid graph.
+std::vector<int> gridGraphCut3d(const Grid& g, const PlainGraph& plain)
 {
-    UnwrapGraphCut3d gc;
-    gc.Init(g.nx, g.ny, g.nz, step);
-    std::vector<float> out = phase;
-    bool changed = true;
-    int i = 0;
-    while (changed && i < 100000) {
-        loadPlainGraph(gc, out.data());
-        minCut(gc, out.data());
-        changed = qv::unwrap::shiftByCut(out.data(), gc.cut, g.nx, g.ny, g.nz, gc.step,
-            [&](std::int64_t x, std::int64_t y, std::int64_t z) {
-                return gc.cut[std::size_t((z * std::int64_t(g.ny) + y) * std::int64_t(g.nx) + x)];
-            });
-        gc.step = -gc.step;
-        ++i;
-    }
-    if (cuts)
-        *cuts = i;
-    return out;
-}
-
-// The minimum cut of gc's graph by a fresh grid graph.
-void gridGraphCut(UnwrapGraphCut3d& gc, const float*)
-{
-    const std::uint64_t n = gc.nx * gc.ny * gc.nz;
-    GridGraph3d graph(std::int64_t(gc.nx), std::int64_t(gc.ny), std::int64_t(gc.nz));
-    graph.SetCapacities(gc.source, gc.sink, gc.clique, gc.clique + n, gc.clique + 2 * n,
-        gc.clique + 3 * n, gc.clique + 4 * n, gc.clique + 5 * n);
+    const std::size_t n = g.size();
+    GridGraph3d graph(std::int64_t(g.nx), std::int64_t(g.ny), std::int64_t(g.nz));
+    const float* clique = plain.clique.data();
+    graph.SetCapacities(plain.source.data(), plain.sink.data(), clique, clique + n, clique + 2 * n,
+        clique + 3 * n, clique + 4 * n, clique + 5 * n);
     graph.MaxFlow();
-    for (std::uint64_t z = 0, p = 0; z < gc.nz; ++z)
-        for (std::uint64_t y = 0; y < gc.ny; ++y)
-            for (std::uint64_t x = 0; x < gc.nx; ++x, ++p)
-                gc.cut[p] = graph.Segment(std::int64_t(x), std::int64_t(y), std::int64_t(z));
+    std::vector<int> side(n);
+    for (std::uint64_t z = 0, p = 0; z < g.nz; ++z)
+        for (std::uint64_t y = 0; y < g.ny; ++y)
+            for (std::uint64_t x = 0; x < g.nx; ++x, ++p)
+                side[p] = graph.Segment(std::int64_t(x), std::int64_t(y), std::int64_t(z));
+    return side;
 }
 
 // "" when got and want (unwrappings of phase) differ nowhere by a whole cycle and by at most
@@ -230,7 +189,10 @@ TEST(GraphCut3d, ResultIsThatOfPlainCutsFromTheWrappedValuesUntilNoneLowersTheEn
             phase[c.grid.nx + 3] = NAN;
         int plainCuts = 0;
         const auto got = runGraphCut3d(c.grid, phase, nullptr, nullptr, 0, c.step);
-        const auto want = plainCutsUntilSettled(c.grid, phase, gridGraphCut, &plainCuts, c.step);
+        const auto want = plainCutsUntilSettled(
+            c.grid, phase, 6,
+            [&c](const PlainGraph& plain) { return gridGraphCut3d(c.grid, plain); }, &plainCuts,
+            c.step);
         EXPECT_EQ(sameUnwrapping(got, want, phase), "") << c.name;
         EXPECT_NE(got, phase) << c.name;
         if (c.peak == 0.0) {
@@ -266,8 +228,8 @@ std::vector<int> referenceSinkSide(
                 add(s, p, usable(source[p]));
                 add(p, t, usable(sink[p]));
                 for (int d = 0; d < 6; ++d) {
-                    const int X = x + kDirections[d][0], Y = y + kDirections[d][1],
-                              Z = z + kDirections[d][2];
+                    const int X = x + kCutDirections[d][0], Y = y + kCutDirections[d][1],
+                              Z = z + kCutDirections[d][2];
                     if (X >= 0 && Y >= 0 && Z >= 0 && X < int(g.nx) && Y < int(g.ny)
                         && Z < int(g.nz))
                         add(p, (Z * int(g.ny) + Y) * int(g.nx) + X,
@@ -342,10 +304,10 @@ TEST(GraphCut3d, NoisyVolumeGivesTheResultOfAPlainMinimumCut)
     const auto out = runGraphCut3d(g, phase);
     int reference = 0;
     const auto want = plainCutsUntilSettled(
-        g, phase,
-        [&](UnwrapGraphCut3d& gc, const float*) {
-            const auto side = referenceSinkSide(g, gc.source, gc.sink, gc.clique);
-            std::copy(side.begin(), side.end(), gc.cut);
+        g, phase, 6,
+        [&g](const PlainGraph& plain) {
+            return referenceSinkSide(
+                g, plain.source.data(), plain.sink.data(), plain.clique.data());
         },
         &reference);
     EXPECT_GE(reference, 3);
@@ -359,8 +321,8 @@ TEST(GraphCut3d, NoisyVolumeGivesTheResultOfAPlainMinimumCut)
 
 TEST(GraphCut3d, PairsSentOverTheirLinksKeepTheMinimumCutAndLeaveCapacityOnlyAtWraps)
 {
-    // Run's graph sends each pair's terms over the pair's links; its cut must be the plain
-    // minimum cut of EdgeWeights' graph for either step, and a voxel may keep capacity to a
+    // Run's graph sends each pair's terms over the pair's links; its cut must be the minimum
+    // cut of the plain graph for either step, and a voxel may keep capacity to a
     // terminal only where one of its pairs differs by more than half a cycle.
     struct Case {
         const char* name;
@@ -380,16 +342,15 @@ TEST(GraphCut3d, PairsSentOverTheirLinksKeepTheMinimumCutAndLeaveCapacityOnlyAtW
         auto values = noisyHill(g, c.peak, c.noise, 3, 9);
         if (c.noise > 1)
             values[2 * g.nx + 5] = NAN;
-        UnwrapGraphCut3d plain;
-        plain.Init(g.nx, g.ny, g.nz, c.step);
-        loadPlainGraph(plain, values.data());
+        const PlainGraph plain = plainGraph(g, values.data(), c.step, 6);
         std::vector<float> source(n), sink(n), clique(6 * n);
         for (int k = 1; k < 6; k += 2)
             qv::unwrap::addSentPairs(values.data(), clique.data() + k * n,
                 clique.data() + (k - 1) * n, source.data(), sink.data(), std::int64_t(g.nx),
-                std::int64_t(g.ny), std::int64_t(g.nz), kDirections[k][0], kDirections[k][1],
-                kDirections[k][2], c.step);
-        const auto want = referenceSinkSide(g, plain.source, plain.sink, plain.clique);
+                std::int64_t(g.ny), std::int64_t(g.nz), kCutDirections[k][0], kCutDirections[k][1],
+                kCutDirections[k][2], c.step);
+        const auto want
+            = referenceSinkSide(g, plain.source.data(), plain.sink.data(), plain.clique.data());
         const auto got = referenceSinkSide(g, source.data(), sink.data(), clique.data());
         EXPECT_EQ(got, want) << c.name;
         std::uint64_t kept = 0, wrapped = 0;
@@ -397,7 +358,7 @@ TEST(GraphCut3d, PairsSentOverTheirLinksKeepTheMinimumCutAndLeaveCapacityOnlyAtW
             for (std::uint64_t y = 0; y < g.ny; ++y)
                 for (std::uint64_t x = 0; x < g.nx; ++x, ++p) {
                     bool wraps = false;
-                    for (const auto& d : kDirections) {
+                    for (const auto& d : kCutDirections) {
                         const std::int64_t qx = std::int64_t(x) + d[0], qy = std::int64_t(y) + d[1],
                                            qz = std::int64_t(z) + d[2];
                         if (qx < 0 || qy < 0 || qz < 0 || qx >= std::int64_t(g.nx)
@@ -421,7 +382,8 @@ TEST(GraphCut3d, PairsSentOverTheirLinksKeepTheMinimumCutAndLeaveCapacityOnlyAtW
             EXPECT_GT(kept, 0u) << c.name;
             EXPECT_LT(wrapped, n / 4) << c.name;
         }
-        EXPECT_GT(std::count_if(plain.source, plain.source + n, [](float v) { return v > 0; }),
+        EXPECT_GT(
+            std::count_if(plain.source.begin(), plain.source.end(), [](float v) { return v > 0; }),
             std::int64_t(n / 2))
             << c.name;
     }
@@ -441,12 +403,11 @@ TEST(GraphCut3d, ProgressShowsTheFlowOfThePlainGraph)
     gc.Run(phase.data(), out.data());
     ASSERT_GE(lines.size(), 2u);
     const std::uint64_t n = g.size();
-    UnwrapGraphCut3d plain;
-    plain.Init(g.nx, g.ny, g.nz, -gc.step);
-    loadPlainGraph(plain, out.data());
+    const PlainGraph plain = plainGraph(g, out.data(), -gc.step, 6);
+    const float* clique = plain.clique.data();
     GridGraph3d graph(std::int64_t(g.nx), std::int64_t(g.ny), std::int64_t(g.nz));
-    graph.SetCapacities(plain.source, plain.sink, plain.clique, plain.clique + n,
-        plain.clique + 2 * n, plain.clique + 3 * n, plain.clique + 4 * n, plain.clique + 5 * n);
+    graph.SetCapacities(plain.source.data(), plain.sink.data(), clique, clique + n, clique + 2 * n,
+        clique + 3 * n, clique + 4 * n, clique + 5 * n);
     graph.MaxFlow();
     const std::string& last = lines[lines.size() - 2];
     const std::string prefix
@@ -456,38 +417,47 @@ TEST(GraphCut3d, ProgressShowsTheFlowOfThePlainGraph)
     EXPECT_NEAR(shown, double(graph.Flow()) / double(n), 1e-4 * shown);
 }
 
-TEST(GraphCut3d, ShiftByCutCountsOnlyFiniteValues)
+TEST(GraphCut3d, FirstCutEndsARunWithoutWrapsWhateverTheValuesThatAreNotFinite)
 {
-    // A cut of every finite value shifts the whole by a constant: no change, as a cut of
-    // none; a NaN stays a NaN.
+    // A cut that holds every finite value, or none, would only move the whole: the first cut
+    // ends the run whatever it does with the values that are not finite, which stay as they
+    // are; every finite value comes back as it went in.
+    const Grid g { 5, 4, 3 };
+    std::vector<float> gentle(g.size());
+    for (std::uint64_t z = 0, p = 0; z < g.nz; ++z)
+        for (std::uint64_t y = 0; y < g.ny; ++y)
+            for (std::uint64_t x = 0; x < g.nx; ++x, ++p)
+                gentle[p] = 0.2f + 0.01f * float(x) - 0.007f * float(y) + 0.005f * float(z);
     struct Case {
         const char* name;
-        std::vector<int> cut;
-        bool changed;
+        std::vector<std::pair<std::size_t, float>> set;
+        bool allButOne = false; // every value but the 23rd not a number
     };
-    const std::vector<float> values { 0.25f, NAN, 0.5f, 0.75f, INFINITY, 0.125f };
     const Case cases[] = {
-        { "none", { 0, 0, 0, 0, 0, 0 }, false },
-        { "all", { 1, 1, 1, 1, 1, 1 }, false },
-        { "all finite", { 1, 0, 1, 1, 0, 1 }, false },
-        { "all finite and the NaN", { 1, 1, 1, 1, 0, 1 }, false },
-        { "some", { 0, 1, 1, 0, 1, 1 }, true },
+        { "one NaN", { { 7, NAN } } },
+        { "NaN and both infinities", { { 0, NAN }, { 13, INFINITY }, { 59, -INFINITY } } },
+        { "one finite value", {}, true },
+        { "none finite", { { 22, INFINITY } }, true },
     };
     for (const Case& c : cases) {
-        std::vector<float> v = values;
-        std::vector<std::int32_t> cut(v.size(), -1);
-        const bool changed = qv::unwrap::shiftByCut(v.data(), cut.data(), 3, 2, 1, -1.0f,
-            [&](std::int64_t x, std::int64_t y, std::int64_t) {
-                return c.cut[std::size_t(y * 3 + x)];
-            });
-        EXPECT_EQ(changed, c.changed) << c.name;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            EXPECT_EQ(cut[i], c.cut[i]) << c.name << " " << i;
-            const float want = changed ? values[i] - float(c.cut[i]) : values[i];
-            if (std::isnan(want)) {
-                EXPECT_TRUE(std::isnan(v[i])) << c.name << " " << i;
+        std::vector<float> phase = gentle;
+        if (c.allButOne)
+            for (std::size_t p = 0; p < phase.size(); ++p)
+                if (p != 22)
+                    phase[p] = NAN;
+        for (const auto& [p, v] : c.set)
+            phase[p] = v;
+        std::vector<std::string> lines;
+        int iterations = 0;
+        const auto out = runGraphCut3d(g, phase, &lines, &iterations);
+        EXPECT_EQ(iterations, 1) << c.name;
+        ASSERT_EQ(lines.size(), 2u) << c.name;
+        EXPECT_EQ(lines[1], "unchanged; early exit") << c.name;
+        for (std::size_t p = 0; p < phase.size(); ++p) {
+            if (std::isnan(phase[p])) {
+                EXPECT_TRUE(std::isnan(out[p])) << c.name << " " << p;
             } else {
-                EXPECT_EQ(v[i], want) << c.name << " " << i;
+                EXPECT_EQ(out[p], phase[p]) << c.name << " " << p;
             }
         }
     }

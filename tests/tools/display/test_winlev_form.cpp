@@ -345,17 +345,14 @@ TEST_F(WinLevForm, PlotMenuOpensTheAxisToolWhoseEditsMoveTheBar)
         menus.push_back(texts);
         return chosen;
     });
-    auto savedHook = qv::controls::OpenAxisToolHook();
-    qv::controls::OpenAxisToolHook() = [&](CStaticPlot* plot) { axisTool_.SetPlot(plot); };
+    links.link.openAxisTool = [&](CStaticPlot* plot) { axisTool_.SetPlot(plot); };
     struct Restore {
-        std::function<void(CStaticPlot*)> hook;
         ~Restore()
         {
             axisTool().SetPlot(nullptr);
-            qv::controls::OpenAxisToolHook() = hook;
             qv::controls::SetMenuRunner(nullptr);
         }
-    } restore { savedHook };
+    } restore;
 
     CFormWL form(&tool);
     form.OnDraw();

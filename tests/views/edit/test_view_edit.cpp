@@ -216,7 +216,7 @@ TEST_F(ViewEditTest, ClicksAndTheFormatMenu)
     QTest::mouseClick(v->GridArea(), Qt::LeftButton, {}, QPoint(v->CellWidth() * 3 + 5, 5));
     EXPECT_EQ(v->Grid().CellX(), 2u); // past the last column: no cell
     int opened = 0;
-    qv::views::OpenFormatToolHook() = [&](CMdiView* view) { opened += view == v; };
+    links.link.openFormatTool = [&](CMdiView* view) { opened += view == v; };
     std::vector<QString> items;
     qv::controls::SetMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
         for (QAction* act : menu.actions())
@@ -226,7 +226,6 @@ TEST_F(ViewEditTest, ClicksAndTheFormatMenu)
     QTest::mouseClick(v->GridArea(), Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(items, std::vector<QString> { QStringLiteral("format...") });
     EXPECT_EQ(opened, 1);
-    qv::views::OpenFormatToolHook() = nullptr;
 }
 
 TEST_F(ViewEditTest, GridLinesMixTheBorderAndTextColoursChannelByChannel)

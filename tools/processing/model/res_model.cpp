@@ -2,6 +2,7 @@
 
 #include "arrayops/fourier/fft_lines.h"
 #include "arrayops/fourier/interp.h"
+#include "arrayops/frame/rotate_crop.h"
 #include "arrayops/frame/worker_frame.h"
 #include "core/type_convert.h"
 
@@ -12,26 +13,6 @@
 namespace qv::proc {
 
 namespace {
-
-std::uint64_t PowerAbove(std::uint64_t cur)
-{
-    if (cur == 0)
-        return 0;
-    std::uint64_t p = 1;
-    while (p <= cur && p < (std::uint64_t(1) << 63))
-        p <<= 1;
-    return p > cur ? p : cur;
-}
-
-std::uint64_t PowerBelow(std::uint64_t cur)
-{
-    if (cur <= 1)
-        return 1;
-    std::uint64_t p = 1;
-    while ((p << 1) < cur)
-        p <<= 1;
-    return p;
-}
 
 using AxisWorker = void (*)(COstData&, const COstData&);
 const AxisWorker kReplicate[6] = { ReplicateX, ReplicateY, ReplicateZ, ReplicateT, ReplicateU,
@@ -179,8 +160,13 @@ bool RealSmoothScale(COstData& array, const ResSizes& sizes)
 
 std::uint64_t StepResSize(int method, std::uint64_t old, std::uint64_t cur, bool up)
 {
-    if (method == kResFftChop || method == kResFftSmooth)
-        return up ? PowerAbove(cur) : PowerBelow(cur);
+    if (method == kResFftChop || method == kResFftSmooth) {
+        if (!up)
+            return PrevPow2(cur);
+        // A size with no 64-bit power of two above it stays.
+        const std::uint64_t next = ScalePow2(cur, 1);
+        return next != 0 || cur == 0 ? next : cur;
+    }
     if (method == kResReplicate) {
         const std::uint64_t o = old == 0 ? 1 : old;
         if (up)

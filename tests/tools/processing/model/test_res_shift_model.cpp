@@ -99,6 +99,13 @@ TEST(ResStep, SizesFollowTheMethod)
         { kResFftSmooth, 64, 200, false, 128 },
         { kResFftChop, 64, 1, false, 1 },
         { kResFftChop, 64, 0, true, 0 },
+        // Sizes beyond 32 bits step by their own powers of two; one with no power of two
+        // above it stays.
+        { kResFftChop, 64, (1ull << 32) + 5, true, 1ull << 33 },
+        { kResFftSmooth, 64, (1ull << 32) + 5, false, 1ull << 32 },
+        { kResFftChop, 64, (1ull << 62) + 1, true, 1ull << 63 },
+        { kResFftSmooth, 64, (1ull << 63) + 1, true, (1ull << 63) + 1 },
+        { kResFftChop, 64, ~0ull, false, 1ull << 63 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(StepResSize(c.method, c.old, c.cur, c.up), c.want)
