@@ -301,7 +301,15 @@ int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
     // The file is made beside the target under a name of its own and takes the target's
     // place only when it is complete: a refused array or a failed write leaves whatever the
     // path held before.
-    const std::string partial = partialPathFor(path_);
+    // A link keeps pointing where it did: the file it names is the one replaced.
+    std::error_code ec;
+    std::string target = path_;
+    if (std::filesystem::is_symlink(path_, ec)) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path_, ec);
+        if (!ec)
+            target = resolved.string();
+    }
+    const std::string partial = partialPathFor(target);
     MatOpenRecord open {};
     open.write = 1;
     const std::string modeText = std::string(mode ? mode : "").substr(0, 5);
@@ -376,7 +384,7 @@ int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
             return 0;
         }
     }
-    if (dll_.MatlabCloseFile() != 0 || std::rename(partial.c_str(), path_.c_str()) != 0) {
+    if (dll_.MatlabCloseFile() != 0 || std::rename(partial.c_str(), target.c_str()) != 0) {
         std::remove(partial.c_str());
         message_ = "Error closing file";
         return 0;

@@ -14,6 +14,7 @@
 #include <complex>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace qv::test {
@@ -351,6 +352,29 @@ print(m['square'].dtype, m['square'].shape, m['square'][5, 7], m['column'].shape
                                 .out;
     // square[5, 7] is element 5 + 7 * 64 = 453: 2 * 453 + 1.
     EXPECT_EQ(out, "float64 (64, 64) 907.0 (64, 1) 19.0\n");
+}
+
+TEST_F(MatlabTest, SavingThroughALinkReplacesTheFileItNames)
+{
+    selected(space, "square", 1, { 4, 3, 1, 1, 1, 1 });
+    {
+        std::ofstream old(file("real.mat"), std::ios::binary);
+        old << "old bytes";
+    }
+    std::filesystem::create_symlink(file("real.mat"), file("link.mat"));
+    std::string message;
+    MatlabFiles files(file("link.mat"), message);
+    ASSERT_EQ(files.WriteFile("w", 0, 0), 1) << message;
+    EXPECT_TRUE(std::filesystem::is_symlink(file("link.mat")));
+    const PeerResult r = runPython(R"(
+import sys, scipy.io as sio
+print(sio.loadmat(sys.argv[1])['square'].shape)
+)",
+        { file("real.mat") });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "(4, 3)\n");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
 }
 
 TEST_F(MatlabTest, SwapBothWaysRestoresTheArray)
