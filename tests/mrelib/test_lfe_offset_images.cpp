@@ -4,23 +4,19 @@
 // a heap buffer of exactly its size, so that the sanitizer build catches a read past it.
 
 #include "mrelib/alloc.h"
-#include "mrelib/fft.h"
 #include "mrelib/host.h"
 #include "mrelib/lfe.h"
 #include "mrelib/lfe_steps.h"
 #include "mrelib/pipeline_drivers.h"
 #include "mrelib/progress.h"
-#include "mrelib/run_reset.h"
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/phantoms.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
+#include <algorithm>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -34,49 +30,31 @@ class LfeOffsetImages : public ::testing::Test {
 protected:
     ~LfeOffsetImages() override
     {
-        mem_free_all(1);
-        cvfft_free_buffers();
-        rvfft_free_table();
-        fft_reset();
-        qv::reset_run_state();
+        qv::test::endOfRunCleanUp();
         qv::progress_reset();
         EXPECT_EQ(qv::sequence_count(), 0);
         EXPECT_EQ(qv::mem_table_count(), 0);
     }
 
-    // n offset images of an oblique plane wave, Re(U exp(i 2 pi t / n)), in a heap block of
-    // exactly n * len floats.
+    // n offset images of an oblique plane wave in a heap block of exactly n * len floats.
     static std::unique_ptr<float[]> offsets(const PhantomGrid& g, int n)
     {
-        const auto w = qv::test::planeWave(g, 9 * g.pixel(0), 1, 0.45, 0, 0.3);
-        const int64_t len = g.size();
-        std::unique_ptr<float[]> images(new float[size_t(len * n)]);
-        for (int t = 0; t < n; ++t) {
-            const double ph = 2 * std::numbers::pi * t / n;
-            for (int64_t i = 0; i < len; ++i)
-                images[size_t(t * len + i)] = float(
-                    w.re[size_t(i)] * std::cos(ph) - w.im[size_t(i)] * std::sin(ph));
-        }
+        const auto series
+            = qv::test::offsetSeries(qv::test::planeWave(g, 9 * g.pixel(0), 1, 0.45, 0, 0.3), n);
+        std::unique_ptr<float[]> images(new float[series.size()]);
+        std::copy(series.begin(), series.end(), images.get());
         return images;
     }
 
     inversion_params record(const PhantomGrid& g, int n)
     {
-        inversion_params p = qv::test::gridRecord(g);
-        p.mech_freq = 60.0f;
+        inversion_params p = qv::test::driverRecord(g, n);
         p.lfe_on = 1;
         p.lfe_nbands = 6;
         p.lfe_base_freq = 4.0f;
         p.lfe_octave = 2.0f;
         p.lfe_noft = 1;
         p.lfe_complex = 1;
-        p.n_offsets = n;
-        p.n_mag = 1;
-        p.n_components = 1;
-        p.n_steps = 1;
-        p.wave_name = "wave";
-        p.mag_name = "mag";
-        p.mask_threshold = 40;
         p.lfe_out = targets.add("lfe");
         p.lfe_est_out = targets.add("est");
         p.lfe_stiff_out = targets.add("stiff");

@@ -250,10 +250,9 @@ TEST_F(PhaseGradient, InfiniteAndHugePhasesEndAndLeaveOtherWindowsAlone)
     // A sample of 1e9 rad or an infinite one: whole turns can no longer be taken off such
     // values (a turn vanishes in the rounding), so the walk takes them as they are instead
     // of turning for ever. Estimates that do not reach them keep the clean phase's values:
-    // in 2-D those whose window misses them; in 3-D, where every line fit uses the whole
-    // image line and the box sums run along whole lines too, those off the huge sample's
-    // lines, up to the rounding of the sums it passed through (an infinite sample spreads
-    // NaN along the running sums, so there the pass only has to end).
+    // in 2-D those whose window misses them; in 3-D at least those off the huge sample's
+    // lines, up to the rounding of the running sums (the windows themselves are checked
+    // against the walk in UnfitAndMaskedSamplesReachOnlyTheirWindows).
     const int win2[2] = { 5, 3 }, win3[3] = { 5, 3, 3 };
     for (const bool d3 : { false, true }) {
         SCOPED_TRACE(d3 ? "3-D" : "2-D");

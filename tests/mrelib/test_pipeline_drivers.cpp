@@ -8,11 +8,9 @@
 // three-component passes against single-component passes.
 
 #include "mrelib/alloc.h"
-#include "mrelib/fft.h"
 #include "mrelib/host.h"
 #include "mrelib/pipeline_drivers.h"
 #include "mrelib/progress.h"
-#include "mrelib/run_reset.h"
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/phantoms.h"
@@ -32,21 +30,11 @@ using qv::test::kPi;
 using qv::test::PhantomGrid;
 using qv::test::WaveField;
 
-// The tool's end-of-run clean-up.
-void endOfRunAndResetState()
-{
-    mem_free_all(1);
-    cvfft_free_buffers();
-    rvfft_free_table();
-    fft_reset();
-    qv::reset_run_state();
-}
-
 class PipelineDrivers : public ::testing::Test {
 protected:
     ~PipelineDrivers() override
     {
-        endOfRunAndResetState();
+        qv::test::endOfRunCleanUp();
         qv::progress_reset();
         EXPECT_EQ(qv::sequence_count(), 0);
         EXPECT_EQ(qv::mem_table_count(), 0);
@@ -88,38 +76,18 @@ protected:
     void setComponentInputs(
         const PhantomGrid& g, const std::vector<WaveField>& components, int n, int h)
     {
-        const int64_t N = g.size();
         const char* names[3] = { "wave", "wave_y", "wave_z" };
-        for (size_t c = 0; c < components.size(); ++c) {
-            const WaveField& w = components[c];
-            std::vector<float> series(size_t(N * n));
-            for (int t = 0; t < n; ++t) {
-                const double ph = 2 * kPi * h * t / n;
-                const double cs = std::cos(ph), sn = std::sin(ph);
-                for (int64_t i = 0; i < N; ++i)
-                    series[size_t(t * N + i)] = float(w.re[size_t(i)] * cs - w.im[size_t(i)] * sn);
-            }
-            host->inputs[names[c]].re = series;
-        }
-        host->inputs["mag"].re.assign(size_t(N * n), 100.0f);
+        for (size_t c = 0; c < components.size(); ++c)
+            host->inputs[names[c]].re = qv::test::offsetSeries(components[c], n, h);
+        host->inputs["mag"].re.assign(size_t(g.size() * n), 100.0f);
     }
 
     inversion_params baseRecord(const PhantomGrid& g, int n, bool xyz)
     {
-        inversion_params p = qv::test::gridRecord(g);
-        p.n_offsets = n;
-        p.n_mag = 1;
+        inversion_params p = qv::test::driverRecord(g, n);
         p.xyz = xyz;
-        p.component = 0;
-        p.n_components = 1;
-        p.step = 0;
-        p.n_steps = 1;
-        p.wave_name = "wave";
         p.wave_name_y = "wave_y";
         p.wave_name_z = "wave_z";
-        p.mag_name = "mag";
-        p.mech_freq = 60.0f;
-        p.mask_threshold = 40;
         return p;
     }
 
@@ -606,7 +574,7 @@ TEST_F(PipelineDrivers, AllocationFailureEndsThePassAndLeavesNothingBehind)
                 // clean-up and reset take the rest.
                 for (int i = 0; i < qv::mem_table_count(); ++i)
                     EXPECT_EQ(qv::mem_table_entry(i)->keep, 1);
-                endOfRunAndResetState();
+                qv::test::endOfRunCleanUp();
                 ResetInversionParams(&p);
                 EXPECT_EQ(qv::mem_table_count(), 0);
                 EXPECT_EQ(qv::sequence_count(), 0);
