@@ -42,8 +42,8 @@ void estimateOne(const Context& c, const float* image, bool combined, float* wor
     float* k, int progressIndex, int progressCount)
 {
     if (!c.d3) {
-        lfe_image_2d(image, f, k, c.nx, c.ny, c.fov[0], c.fov[1], c.nb, c.f0, combined ? 1 : 0,
-            c.r, progressIndex, progressCount);
+        lfe_image_2d(image, f, k, c.nx, c.ny, c.fov[0], c.fov[1], c.nb, c.f0, combined ? 1 : 0, c.r,
+            progressIndex, progressCount);
         return;
     }
     std::memcpy(work, image, sizeof(float) * size_t(c.len));

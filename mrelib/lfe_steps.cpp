@@ -268,8 +268,9 @@ void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned cha
                 lfe_bank_soft_1d(
                     work, f, k, nx, ny, p->fov[0], p->fov[1], p->lfe_nbands, p->lfe_base_freq);
         } else {
-            lfe_2d(image, nullptr, nullptr, nx, ny, 1, pairs, 0, p->fov[0], p->fov[1], p->lfe_nbands,
-                p->lfe_base_freq, p->lfe_complex, p->lfe_octave, nullptr, &f, &k, i, count);
+            lfe_2d(image, nullptr, nullptr, nx, ny, 1, pairs, 0, p->fov[0], p->fov[1],
+                p->lfe_nbands, p->lfe_base_freq, p->lfe_complex, p->lfe_octave, nullptr, &f, &k, i,
+                count);
         }
         perImage(p, f, k, fsum, ksum, len, mask, i, count, false);
     }

@@ -566,8 +566,8 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
         } else if (a == 1) {
             for (int64_t z = 0; z < n[2]; ++z) {
                 const int64_t base = z * plane;
-                fitLines(ph + base, mask ? mask + base : nullptr, n[0], n[0], n[1], h[1],
-                    spacing, q + base, mask ? c + base : nullptr, n[0], ring, sums);
+                fitLines(ph + base, mask ? mask + base : nullptr, n[0], n[0], n[1], h[1], spacing,
+                    q + base, mask ? c + base : nullptr, n[0], ring, sums);
             }
             if (h[2] > 0) {
                 boxSumRows(q, scratch, n[2], plane, h[2]);
@@ -645,4 +645,3 @@ void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* m
     if (unfit > 0)
         walkUnfitWindows(phase, mask, estimate, n, h, s);
 }
-

@@ -174,8 +174,7 @@ TEST_F(LfeOffsetImages, OffsetImagesWithoutComplexStillRun)
             mu_pipeline_2d(&p);
         const auto f = qv::test::outputPlane(*host, "est", 0);
         const double truth = 1 / (9 * g.pixel(0));
-        const size_t centre
-            = size_t(((g.nz / 2) * g.ny + g.ny / 2) * int64_t(g.nx) + g.nx / 2);
+        const size_t centre = size_t(((g.nz / 2) * g.ny + g.ny / 2) * int64_t(g.nx) + g.nx / 2);
         ASSERT_EQ(f.size(), size_t(g.size()));
         EXPECT_NEAR(f[centre], truth, 0.15 * truth);
         EXPECT_EQ(qv::test::outputOf(*host, "aux").planes, 2 * n);

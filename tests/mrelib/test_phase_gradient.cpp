@@ -527,8 +527,8 @@ TEST_F(PhaseGradient, UnfitAndMaskedSamplesReachOnlyTheirWindows)
             for (int y = 0; y < n[1]; ++y)
                 for (int x = 0; x < n[0]; ++x) {
                     const size_t i = size_t((z * n[1] + y) * n[0] + x);
-                    const bool interior = x >= h && x < n[0] - h && y >= h && y < n[1] - h
-                        && z >= h && z < n[2] - h;
+                    const bool interior = x >= h && x < n[0] - h && y >= h && y < n[1] - h && z >= h
+                        && z < n[2] - h;
                     const bool holds = std::abs(x - c.at[0]) <= h && std::abs(y - c.at[1]) <= h
                         && std::abs(z - c.at[2]) <= h;
                     reached += interior && holds && mask[i];
