@@ -50,8 +50,16 @@ void dropTable()
 // same size, and returned to the system at the end of the run (mem_free_all): an estimator
 // called again then works in memory it has already touched instead of pages the system
 // must find and clear again. Sanitizer builds release every block at once, so that a use
-// after release is still caught.
+// after release is still caught. GCC announces the address sanitizer with
+// __SANITIZE_ADDRESS__, Clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QV_MEM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_MEM_ASAN 1
+#endif
+#endif
+#if defined(QV_MEM_ASAN)
 constexpr bool kKeepBlocks = false;
 #else
 constexpr bool kKeepBlocks = true;
@@ -61,10 +69,14 @@ constexpr size_t kKeepAtMost = size_t(256) << 20;
 
 struct KeptBlocks {
     std::mutex lock;
-    std::unordered_map<void*, size_t> large; // every large block handed out: its size
-    std::vector<std::pair<void*, size_t>> kept;
-    size_t keptBytes = 0;
+    // Every large block handed out: the size asked for (the key of its reuse).
+    std::unordered_map<void*, size_t> large;
+    std::vector<std::pair<void*, size_t>> kept; // block, size asked for
+    size_t keptBytes = 0; // bytes the kept blocks hold (their extents)
+    size_t limit = kKeepAtMost;
 };
+
+size_t extentFor(size_t bytes);
 
 KeptBlocks& keptBlocks()
 {
@@ -82,7 +94,7 @@ void* takeKept(size_t bytes)
         if (k.kept[i].second == bytes) {
             void* block = k.kept[i].first;
             k.kept.erase(k.kept.begin() + std::ptrdiff_t(i));
-            k.keptBytes -= bytes;
+            k.keptBytes -= extentFor(bytes);
             return block;
         }
     return nullptr;
@@ -108,12 +120,13 @@ bool keepLarge(void* block)
     if (it == k.large.end())
         return false;
     const size_t bytes = it->second;
-    if (k.keptBytes + bytes > kKeepAtMost) {
+    const size_t held = extentFor(bytes);
+    if (k.keptBytes + held > k.limit) {
         k.large.erase(it);
         return false;
     }
     k.kept.emplace_back(block, bytes);
-    k.keptBytes += bytes;
+    k.keptBytes += held;
     return true;
 }
 
@@ -159,6 +172,28 @@ void qv::mem_release_kept()
     }
     k.kept.clear();
     k.keptBytes = 0;
+}
+
+bool qv::mem_keeps_blocks()
+{
+    return kKeepBlocks;
+}
+
+size_t qv::mem_kept_bytes()
+{
+    KeptBlocks& k = keptBlocks();
+    std::lock_guard<std::mutex> hold(k.lock);
+    return k.keptBytes;
+}
+
+void qv::mem_keep_limit(size_t bytes)
+{
+    KeptBlocks& k = keptBlocks();
+    {
+        std::lock_guard<std::mutex> hold(k.lock);
+        k.limit = bytes > 0 ? bytes : kKeepAtMost;
+    }
+    mem_release_kept();
 }
 
 namespace qv {
@@ -277,17 +312,19 @@ void _mem_allocate(void* owner, int element_size, int64_t count, int keep,
 
 int mem_free_all(int force)
 {
-    if (!g_table)
-        return 0;
     int freed = 0;
-    for (int i = g_count - 1; i >= 0; --i) {
-        if (g_table[i].keep && force != 1)
-            continue;
-        releaseEntry(i);
-        ++freed;
+    if (g_table) {
+        for (int i = g_count - 1; i >= 0; --i) {
+            if (g_table[i].keep && force != 1)
+                continue;
+            releaseEntry(i);
+            ++freed;
+        }
+        if (g_count == 0)
+            dropTable();
     }
-    if (g_count == 0)
-        dropTable();
+    // The kept blocks go back to the system in every state of the table, also with no
+    // table at all (blocks taken without registration may have been released into them).
     qv::mem_release_kept();
     return freed;
 }

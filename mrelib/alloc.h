@@ -32,12 +32,20 @@ namespace qv {
 
 // Allocates count elements of size bytes, 64-byte aligned; never returns null (a refused
 // allocation or an overflowing size calls host_error_exit). The block is freed with
-// mem_release. A released block of a megabyte or more may be kept (up to 256 MiB in all)
-// and handed out again for a request of the same size; mem_free_all and
-// mem_release_kept return the kept blocks to the system.
+// mem_release. A released block of a megabyte or more may be kept (while the kept blocks
+// hold at most 256 MiB in all) and handed out again for a request of the same size;
+// mem_free_all (whatever the state of the table) and mem_release_kept return the kept
+// blocks to the system.
 void* mem_system_alloc(int64_t count, int64_t size);
 void mem_release(void* block);
 void mem_release_kept();
+// Whether released large blocks are kept at all (never under the address sanitizer, so
+// that a use after release is caught), and the bytes the kept blocks hold now (what they
+// took from the system, which for a block under 2 MiB is 2 MiB).
+bool mem_keeps_blocks();
+size_t mem_kept_bytes();
+// Test seam: the cap of the kept bytes (0 = the normal 256 MiB); releases the kept blocks.
+void mem_keep_limit(size_t bytes);
 
 template <class T> void* mem_owner_value(void* owner)
 {

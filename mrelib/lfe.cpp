@@ -36,12 +36,13 @@ void message(const Context& c, const char* text)
     host_print_line(t.c_str());
 }
 
-// One real image (volume): the 2-D entry, or the 3-D bank on a widened copy in work.
-void estimateOne(const Context& c, const float* image, float* work, float* f, float* k,
-    int progressIndex, int progressCount)
+// One real image (volume), or with `combined` (2-D) one pair as a complex image: the 2-D
+// entry, or the 3-D bank on a widened copy in work.
+void estimateOne(const Context& c, const float* image, bool combined, float* work, float* f,
+    float* k, int progressIndex, int progressCount)
 {
     if (!c.d3) {
-        lfe_image_2d(image, f, k, c.nx, c.ny, c.fov[0], c.fov[1], c.nb, c.f0, c.complexFlag, c.r,
+        lfe_image_2d(image, f, k, c.nx, c.ny, c.fov[0], c.fov[1], c.nb, c.f0, combined ? 1 : 0, c.r,
             progressIndex, progressCount);
         return;
     }
@@ -66,7 +67,8 @@ int run(const Context& c, const float* images, float* amp2, const unsigned char*
     if (!*certainty)
         mem_allocate(certainty, len * m);
     const int64_t step = pairs ? 2 * len : len;
-    const bool combined = !c.d3 && c.complexFlag;
+    // The complex flag joins the two halves of a pair; a single image has no second half.
+    const bool combined = !c.d3 && c.complexFlag && pairs;
 
     if (average == 0) {
         float* work = nullptr;
@@ -79,7 +81,7 @@ int run(const Context& c, const float* images, float* amp2, const unsigned char*
             if (!pairs || combined) {
                 if (tick)
                     tick();
-                estimateOne(c, in, work, f, q, n * indexBase + k, n * count);
+                estimateOne(c, in, combined, work, f, q, n * indexBase + k, n * count);
             } else {
                 run(c, in, nullptr, nullptr, 2, 0, 1, tick, &f, &q, 1, 0);
             }

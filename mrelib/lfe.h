@@ -12,7 +12,9 @@
 //
 // average_flag: 0 none, 1 straight average (the root-mean-square frequency and the mean
 // certainty), 2 squared-amplitude weighted (sqrt(sum w F^2 / sum w) and sum w K / sum w).
-// A pair without the complex flag is estimated as its two images, averaged straight.
+// A pair without the complex flag is estimated as its two images, averaged straight;
+// complex_flag (2-D only) makes each pair one complex image and is ignored for single
+// images (pairs_flag 0), which have no imaginary half.
 // With n = 1 an average becomes 1 when a mask is given and 0 otherwise.
 // tick (optional) is called before each single image is estimated. The image with number
 // k (from 1) reports band progress as index n*index_base + k - 1 of n*count; count 0

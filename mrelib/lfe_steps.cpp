@@ -224,11 +224,22 @@ void lfe_certainty_weighting_3d(
     mem_free(&copy, 0);
 }
 
+void lfe_refuse_complex_offsets(const inversion_params* p)
+{
+    if (!p || !p->lfe_noft || !p->lfe_complex)
+        return;
+    const char* reason = "\nlfe: \"complex\" needs the harmonic real/imaginary pair; it cannot be "
+                         "used with LFE on the offset images (lfe_noft)\n";
+    host_print_line(reason);
+    host_abandon_run(reason);
+}
+
 void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned char* mask,
     const unsigned char* snr_mask, int count)
 {
     if (!images || count <= 0 || !qv::step_sizes_valid(p, false))
         return;
+    lfe_refuse_complex_offsets(p);
     const int nx = p->nx, ny = p->ny;
     const int64_t len = int64_t(nx) * ny;
     float* f = nullptr;
@@ -243,8 +254,10 @@ void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned cha
     mem_allocate(&fsum, len);
     mem_allocate(&ksum, len);
     show_progress(0, 0, 0, p->component, p->n_components, p->step, p->n_steps);
+    // With lfe_complex image i is a pair: its real image, then its imaginary image.
+    const int pairs = p->lfe_complex ? 1 : 0;
     for (int i = 0; i < count; ++i) {
-        const float* image = images + len * i;
+        const float* image = images + (pairs ? 2 : 1) * len * i;
         if (p->lfe_nd == 1 || p->lfe_nd == 2) {
             std::memcpy(work, image, sizeof(float) * size_t(len));
             real_to_complex(work, len);
@@ -255,8 +268,9 @@ void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned cha
                 lfe_bank_soft_1d(
                     work, f, k, nx, ny, p->fov[0], p->fov[1], p->lfe_nbands, p->lfe_base_freq);
         } else {
-            lfe_2d(image, nullptr, nullptr, nx, ny, 1, 0, 0, p->fov[0], p->fov[1], p->lfe_nbands,
-                p->lfe_base_freq, p->lfe_complex, p->lfe_octave, nullptr, &f, &k, i, count);
+            lfe_2d(image, nullptr, nullptr, nx, ny, 1, pairs, 0, p->fov[0], p->fov[1],
+                p->lfe_nbands, p->lfe_base_freq, p->lfe_complex, p->lfe_octave, nullptr, &f, &k, i,
+                count);
         }
         perImage(p, f, k, fsum, ksum, len, mask, i, count, false);
     }
@@ -268,6 +282,7 @@ void lfe_offsets_3d(inversion_params* p, const float* images, const unsigned cha
 {
     if (!images || count <= 0 || !qv::step_sizes_valid(p, true))
         return;
+    lfe_refuse_complex_offsets(p);
     const int nx = p->nx, ny = p->ny, nz = p->nz;
     const int64_t slice = int64_t(nx) * ny;
     const int64_t len = slice * nz;

@@ -14,12 +14,19 @@
 
 #include <cstdint>
 
+// Offset images are single real images: "complex" (lfe_complex) with lfe_noft cannot be
+// run. Writes the reason to the history log and abandons the run (host_abandon_run);
+// returns when the two are not set together.
+void lfe_refuse_complex_offsets(const inversion_params* p);
+
 // images: count images of nx*ny floats (the phase offsets with lfe_noft, else the harmonic
-// pair; with lfe_complex one pair, count 1); mask: the working mask; snr_mask may be null.
+// pair as two images, count 2; with lfe_complex count pairs of 2*nx*ny floats, normally
+// one); mask: the working mask; snr_mask may be null. lfe_noft with lfe_complex is refused
+// (lfe_refuse_complex_offsets).
 void lfe_offsets_2d(inversion_params* p, const float* images, const unsigned char* mask,
     const unsigned char* snr_mask, int count);
 // As lfe_offsets_2d over volumes; with lfe_complex and lfe_2d_slices an image is a volume
-// pair (real volume, then imaginary volume).
+// pair (real volume, then imaginary volume); lfe_noft with lfe_complex is refused.
 void lfe_offsets_3d(inversion_params* p, const float* images, const unsigned char* mask,
     const unsigned char* snr_mask, int count);
 // images: the three components' harmonic pairs (6 images); amp2: their three

@@ -37,7 +37,9 @@ int phgrad_3d(const float* images, float* amp2_buf, const unsigned char* mask, i
 void phgrad_image_2d(const float* phase, const unsigned char* mask, float* estimate,
     float* direction, int nx, int ny, float fovx, float fovy, int wx, int wy, int progress_index,
     int progress_count, int dir_on, float dir_angle);
-// One volume; the outer hx, hy, hz layers are 0.
+// One volume; the outer hx, hy, hz layers are 0. A non-finite sample, or one of 65536 rad
+// or more, reaches only the estimates whose window holds it (the walk's value there: a
+// spoilt estimate inside the mask, nothing from outside it).
 void phgrad_image_3d(const float* phase, float* estimate, const unsigned char* mask, int nx, int ny,
     int nz, float fovx, float fovy, float fovz, const int* window, int progress_index,
     int progress_count);

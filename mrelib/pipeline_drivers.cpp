@@ -191,6 +191,8 @@ bool needsHarmonic(const inversion_params* p)
 
 void singleDriver(inversion_params* p, bool d3)
 {
+    if (p->lfe_on)
+        lfe_refuse_complex_offsets(p);
     show_progress(-1, 0, 0, p->component, p->n_components, p->step, p->n_steps);
     const int64_t N = volumeOf(p);
     const int nOff = p->n_offsets;

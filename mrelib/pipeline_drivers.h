@@ -19,6 +19,8 @@
 // - with lfe_noft (single component) the harmonic pair is never made, so the steps that
 //   read the pair or its phase (mid-filter, interpolated images, harmonic outputs, SNR,
 //   phase gradient, matched filter, direct inversion) are skipped, with a history line.
+//   "complex" (lfe_complex) cannot be used on offset images: with lfe_on the pass is
+//   refused before anything is read (a history line and qv::mre_run_error).
 
 #include "mrelib/params.h"
 

@@ -1,5 +1,9 @@
 #include "tests/mrelib/phantoms.h"
 
+#include "mrelib/alloc.h"
+#include "mrelib/fft.h"
+#include "mrelib/run_reset.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +159,44 @@ inversion_params gridRecord(const PhantomGrid& g)
     for (int a = 0; a < 3; ++a)
         p.fov[a] = g.fov[a];
     return p;
+}
+
+inversion_params driverRecord(const PhantomGrid& g, int n)
+{
+    inversion_params p = gridRecord(g);
+    p.n_offsets = n;
+    p.n_mag = 1;
+    p.component = 0;
+    p.n_components = 1;
+    p.step = 0;
+    p.n_steps = 1;
+    p.wave_name = "wave";
+    p.mag_name = "mag";
+    p.mech_freq = 60.0f;
+    p.mask_threshold = 40;
+    return p;
+}
+
+void endOfRunCleanUp()
+{
+    mem_free_all(1);
+    cvfft_free_buffers();
+    rvfft_free_table();
+    fft_reset();
+    qv::reset_run_state();
+}
+
+std::vector<float> offsetSeries(const WaveField& w, int n, int h)
+{
+    const size_t len = w.re.size();
+    std::vector<float> series(len * size_t(n));
+    for (int t = 0; t < n; ++t) {
+        const double ph = 2 * std::numbers::pi * h * t / n;
+        const double cs = std::cos(ph), sn = std::sin(ph);
+        for (size_t i = 0; i < len; ++i)
+            series[size_t(t) * len + i] = float(w.re[i] * cs - w.im[i] * sn);
+    }
+    return series;
 }
 
 output_target* OutputTargets::add(const char* name)

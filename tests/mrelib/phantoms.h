@@ -76,6 +76,17 @@ Stats statsInside(const float* v, const std::vector<unsigned char>& mask, double
 
 // A step's record for grid g: its sizes and field of view, the rest at their defaults.
 inversion_params gridRecord(const PhantomGrid& g);
+// A single-component driver's record for grid g: n offsets of the array "wave", magnitude
+// "mag" (one offset) above a mask threshold of 40, one step, 60 Hz.
+inversion_params driverRecord(const PhantomGrid& g, int n);
+
+// The tool's end-of-run clean-up: every registered block, the FFT layer's tables and plans
+// and the run's state.
+void endOfRunCleanUp();
+
+// The n offset images Re(U exp(i 2 pi h t / n)), t = 0 .. n-1, of a harmonic field U, one
+// after another.
+std::vector<float> offsetSeries(const WaveField& w, int n, int h = 1);
 
 // Output targets owned by a test fixture: add(name) makes the target of one step named
 // name (a text that outlives the target).

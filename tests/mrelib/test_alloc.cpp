@@ -7,7 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_TEST_ASAN 1
+#endif
+#endif
+#if defined(QV_TEST_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -165,6 +177,125 @@ TEST_F(AllocTable, ReusedLargeBlocksStillCountTowardAnInjectedFailure)
     c[large + 15] = 1.0f;
     EXPECT_EQ(mem_free_all(1), 2);
     EXPECT_EQ(b, nullptr);
+}
+
+// Kept blocks: released in every state of the table, counted by what they hold, and never
+// kept under the address sanitizer.
+class KeptBlocks : public AllocTable {
+protected:
+    void SetUp() override
+    {
+        qv::mem_keep_limit(0);
+        if (!qv::mem_keeps_blocks())
+            GTEST_SKIP() << "this build keeps no blocks";
+    }
+    void TearDown() override
+    {
+        qv::mem_keep_limit(0);
+        AllocTable::TearDown();
+    }
+};
+
+TEST_F(KeptBlocks, FreeAllReleasesThemInEveryStateOfTheTable)
+{
+    const int64_t large = int64_t(8) << 20;
+    struct Case {
+        const char* name;
+        bool registered; // the released block came from the table (else taken directly)
+        bool keptEntry; // a kept entry stays in the table
+        bool temporary; // a temporary stays in the table
+        int force;
+    };
+    const Case cases[] = {
+        { "no table", false, false, false, 0 },
+        { "no table, forced", false, false, false, 1 },
+        { "empty table", true, false, false, 0 },
+        { "a kept entry left", true, true, false, 0 },
+        { "a temporary left", true, false, true, 0 },
+        { "both left, forced", true, true, true, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float* kept = nullptr;
+        float* temp = nullptr;
+        if (c.keptEntry)
+            mem_allocate(&kept, 4, 1);
+        if (c.temporary)
+            mem_allocate(&temp, 4);
+        if (c.registered) {
+            unsigned char* block = nullptr;
+            mem_allocate(&block, large);
+            std::memset(block, 0xab, size_t(large));
+            EXPECT_EQ(mem_free(&block, 0), 1);
+        } else {
+            void* block = qv::mem_system_alloc(large, 1);
+            std::memset(block, 0xab, size_t(large));
+            qv::mem_release(block);
+        }
+        if (!c.keptEntry && !c.temporary && c.registered) {
+            EXPECT_EQ(qv::mem_table_count(), 0);
+            EXPECT_EQ(qv::mem_table_capacity(), 50);
+        }
+        if (!c.registered) {
+            EXPECT_EQ(qv::mem_table_capacity(), 0);
+        }
+        EXPECT_EQ(qv::mem_kept_bytes(), size_t(large));
+        mem_free_all(c.force);
+        EXPECT_EQ(qv::mem_kept_bytes(), 0u);
+        EXPECT_EQ(temp, nullptr);
+        EXPECT_EQ(kept == nullptr, !c.keptEntry || c.force == 1);
+        mem_free_all(1);
+    }
+}
+
+TEST_F(KeptBlocks, TheCapCountsTheBytesHeld)
+{
+    // A block of 1 MiB takes 2 MiB from the system. Under a cap of 9 MiB four of five such
+    // blocks are kept (8 MiB held), not five (10 MiB held for 5 MiB asked); a block of 3 MiB
+    // holds 3 MiB.
+    qv::mem_keep_limit(size_t(9) << 20);
+    const int64_t mib = int64_t(1) << 20;
+    std::vector<unsigned char*> blocks(5, nullptr);
+    for (auto& b : blocks)
+        mem_allocate(&b, mib);
+    for (auto& b : blocks)
+        mem_free(&b, 0);
+    EXPECT_EQ(qv::mem_kept_bytes(), size_t(8) << 20);
+    // Reused: the kept bytes go down by what the block holds.
+    unsigned char* again = nullptr;
+    mem_allocate(&again, mib);
+    EXPECT_EQ(qv::mem_kept_bytes(), size_t(6) << 20);
+    unsigned char* three = nullptr;
+    mem_allocate(&three, 3 * mib);
+    mem_free(&three, 0);
+    EXPECT_EQ(qv::mem_kept_bytes(), size_t(9) << 20);
+    mem_free(&again, 0); // over the cap: released
+    EXPECT_EQ(qv::mem_kept_bytes(), size_t(9) << 20);
+    mem_free_all(1);
+    EXPECT_EQ(qv::mem_kept_bytes(), 0u);
+}
+
+TEST_F(AllocTable, NoBlocksAreKeptUnderTheAddressSanitizer)
+{
+#if defined(QV_TEST_ASAN)
+    // Under either compiler's sanitizer a released large block is really released: the
+    // sanitizer sees it as freed (a use after release is caught) and nothing is kept.
+    EXPECT_FALSE(qv::mem_keeps_blocks());
+    for (const int64_t bytes : { int64_t(1) << 20, int64_t(3) << 20, int64_t(8) << 20 }) {
+        SCOPED_TRACE(bytes);
+        unsigned char* block = nullptr;
+        mem_allocate(&block, bytes);
+        unsigned char* seen = block;
+        block[bytes - 1] = 1;
+        EXPECT_EQ(__asan_address_is_poisoned(seen + bytes - 1), 0);
+        mem_free(&block, 0);
+        EXPECT_EQ(qv::mem_kept_bytes(), 0u);
+        EXPECT_NE(__asan_address_is_poisoned(seen), 0);
+        EXPECT_NE(__asan_address_is_poisoned(seen + bytes - 1), 0);
+    }
+#else
+    EXPECT_TRUE(qv::mem_keeps_blocks());
+#endif
 }
 
 } // namespace

@@ -250,10 +250,9 @@ TEST_F(PhaseGradient, InfiniteAndHugePhasesEndAndLeaveOtherWindowsAlone)
     // A sample of 1e9 rad or an infinite one: whole turns can no longer be taken off such
     // values (a turn vanishes in the rounding), so the walk takes them as they are instead
     // of turning for ever. Estimates that do not reach them keep the clean phase's values:
-    // in 2-D those whose window misses them; in 3-D, where every line fit uses the whole
-    // image line and the box sums run along whole lines too, those off the huge sample's
-    // lines, up to the rounding of the sums it passed through (an infinite sample spreads
-    // NaN along the running sums, so there the pass only has to end).
+    // in 2-D those whose window misses them; in 3-D at least those off the huge sample's
+    // lines, up to the rounding of the running sums (the windows themselves are checked
+    // against the walk in UnfitAndMaskedSamplesReachOnlyTheirWindows).
     const int win2[2] = { 5, 3 }, win3[3] = { 5, 3, 3 };
     for (const bool d3 : { false, true }) {
         SCOPED_TRACE(d3 ? "3-D" : "2-D");
@@ -354,12 +353,17 @@ TEST_F(PhaseGradient, RootMeanSquareAverages)
 }
 
 // The 3-D estimate as the window walk states it: every window line fitted on its own, the
-// phase unwrapped along the walk once a sample was accepted.
+// phase unwrapped along the walk once a sample was accepted, against the previous sample
+// that can be unwrapped (a non-finite value or one of 65536 rad or more is taken as it is
+// and is no previous sample); positions in single precision (a line's positions then sum
+// to exactly 0, so that a huge sample at the centre of a line leaves its slope alone, as
+// the mathematics says); the squared axis slopes summed in single precision.
 std::vector<float> walk3d(const std::vector<float>& phase, const std::vector<unsigned char>& mask,
     const int* n, const float* fov, const int* win)
 {
     const int h[3] = { win[0] / 2, win[1] / 2, win[2] / 2 };
     const int stride[3] = { 1, n[0], n[0] * n[1] };
+    const auto unwrappable = [](double v) { return std::abs(v) < 65536.0; };
     std::vector<float> est(phase.size(), 0.0f);
     for (int z = h[2]; z < n[2] - h[2]; ++z)
         for (int y = h[1]; y < n[1] - h[1]; ++y)
@@ -367,7 +371,7 @@ std::vector<float> walk3d(const std::vector<float>& phase, const std::vector<uns
                 const int p = z * stride[2] + y * stride[1] + x;
                 if (!mask[size_t(p)])
                     continue;
-                double g2 = 0;
+                float g2 = 0;
                 for (int a = 0; a < 3; ++a) {
                     const int b = (a + 1) % 3, c = (a + 2) % 3;
                     const double s = double(fov[a]) / n[a];
@@ -375,20 +379,23 @@ std::vector<float> walk3d(const std::vector<float>& phase, const std::vector<uns
                     for (int db = -h[b]; db <= h[b]; ++db)
                         for (int dc = -h[c]; dc <= h[c]; ++dc) {
                             double cnt = 0, su = 0, sp = 0, suu = 0, sup = 0, prev = 0;
-                            bool started = false;
+                            bool started = false, hasPrev = false;
                             for (int da = -h[a]; da <= h[a]; ++da) {
                                 const int q = p + db * stride[b] + dc * stride[c] + da * stride[a];
                                 double phi = phase[size_t(q)];
-                                if (started) {
+                                if (started && hasPrev && unwrappable(phi)) {
                                     while (phi - prev < -M_PI)
                                         phi += 2 * M_PI;
                                     while (phi - prev > M_PI)
                                         phi -= 2 * M_PI;
                                 }
-                                prev = phi;
+                                if (unwrappable(phi)) {
+                                    prev = phi;
+                                    hasPrev = true;
+                                }
                                 if (!mask[size_t(q)])
                                     continue;
-                                const double u = da * s;
+                                const double u = float(da * s);
                                 cnt += 1;
                                 su += u;
                                 sp += phi;
@@ -401,10 +408,10 @@ std::vector<float> walk3d(const std::vector<float>& phase, const std::vector<uns
                                 total += cnt;
                             }
                         }
-                    const double g = total > 2 ? w / total : 0;
+                    const float g = total > 2 ? float(w / total) : 0.0f;
                     g2 += g * g;
                 }
-                est[size_t(p)] = float(std::sqrt(g2) / (2 * M_PI));
+                est[size_t(p)] = std::sqrt(g2) / float(2 * M_PI);
             }
     return est;
 }
@@ -454,6 +461,107 @@ TEST_F(PhaseGradient, VolumeLineFitsMatchTheWindowWalk)
                 phgrad_image_3d(phase.data(), full.data(), ones.data(), n[0], n[1], n[2], fov[0],
                     fov[1], fov[2], win.data(), 0, 0);
                 EXPECT_EQ(full, got);
+            }
+    }
+}
+
+TEST_F(PhaseGradient, UnfitAndMaskedSamplesReachOnlyTheirWindows)
+{
+    // One NaN, infinite or huge sample in a wrapped oblique plane wave on non-square voxels,
+    // inside or outside the mask, in the middle and near the edges. The volume estimate is
+    // the walk's everywhere: a sample inside the mask spoils the windows that hold it and
+    // no other; outside the mask it changes nothing (the walk unwraps past it). The slice
+    // through the sample, estimated in 2-D, keeps the clean slice's estimate wherever its
+    // window misses the sample, and everywhere when the sample is outside the mask.
+    const int n[3] = { 33, 17, 9 };
+    const float fov[3] = { 0.0495f, 0.0289f, 0.0171f }; // 1.5 x 1.7 x 1.9 mm
+    const PhantomGrid g { n[0], n[1], n[2], { fov[0], fov[1], fov[2] } };
+    const int win[3] = { 5, 5, 5 }, h = 2;
+    const auto clean = qv::test::planeWave(g, 0.012, 1, 0.55, 0.35, 0.4).phase();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        int at[3];
+        float value;
+        bool masked; // the sample is outside the mask
+    };
+    const Case cases[] = {
+        { "NaN in the middle", { 16, 8, 4 }, nan, false },
+        { "+inf near the x = 0 face", { 1, 5, 3 }, inf, false },
+        { "-inf on the last slice", { 20, 12, 8 }, -inf, false },
+        { "1e30 near a corner", { 30, 2, 6 }, 1e30f, false },
+        { "NaN outside the mask", { 17, 9, 4 }, nan, true },
+        { "1e30 outside the mask, near an edge", { 3, 14, 2 }, 1e30f, true },
+        { "+inf outside the mask on the first row", { 12, 0, 5 }, inf, true },
+    };
+    const int64_t len = g.size();
+    auto volume = [&](const std::vector<float>& phase, const std::vector<unsigned char>& mask) {
+        float* e = nullptr;
+        EXPECT_EQ(phgrad_3d(phase.data(), nullptr, mask.data(), n[0], n[1], n[2], 1, 0, 0, fov[0],
+                      fov[1], fov[2], win, nullptr, &e),
+            1);
+        std::vector<float> v(e, e + len);
+        mem_free(&e, 0);
+        return v;
+    };
+    const PhantomGrid slice { n[0], n[1], 1, { fov[0], fov[1], 1.0f } };
+    auto plane = [&](const std::vector<float>& phase, const std::vector<unsigned char>& mask,
+                     int z) {
+        const size_t o = size_t(z) * size_t(n[0] * n[1]);
+        const std::vector<float> ph(phase.begin() + o, phase.begin() + o + size_t(n[0] * n[1]));
+        return run2d(ph, 1, 0, 0, win, mask.data() + o, nullptr, 0, 0, slice).est;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> mask(size_t(len), 1);
+        const size_t b = size_t((c.at[2] * n[1] + c.at[1]) * n[0] + c.at[0]);
+        mask[b] = c.masked ? 0 : 1;
+        auto dirty = clean;
+        dirty[b] = c.value;
+        const auto got = volume(dirty, mask);
+        const auto want = walk3d(dirty, mask, n, fov, win);
+        const auto before = volume(clean, mask);
+        int64_t spoiled = 0, reached = 0;
+        for (int z = 0; z < n[2]; ++z)
+            for (int y = 0; y < n[1]; ++y)
+                for (int x = 0; x < n[0]; ++x) {
+                    const size_t i = size_t((z * n[1] + y) * n[0] + x);
+                    const bool interior = x >= h && x < n[0] - h && y >= h && y < n[1] - h && z >= h
+                        && z < n[2] - h;
+                    const bool holds = std::abs(x - c.at[0]) <= h && std::abs(y - c.at[1]) <= h
+                        && std::abs(z - c.at[2]) <= h;
+                    reached += interior && holds && mask[i];
+                    if (!std::isfinite(want[i])) {
+                        ASSERT_FALSE(std::isfinite(got[i])) << x << "," << y << "," << z;
+                        ++spoiled;
+                        continue;
+                    }
+                    ASSERT_NEAR(got[i], want[i], 1e-4 * (1 + std::abs(want[i])))
+                        << x << "," << y << "," << z;
+                    if (c.masked || !holds) {
+                        ASSERT_NEAR(got[i], before[i], 1e-4 * (1 + std::abs(before[i])))
+                            << x << "," << y << "," << z;
+                    }
+                }
+        if (c.masked) {
+            EXPECT_EQ(spoiled, 0);
+        } else if (!std::isfinite(c.value)) {
+            EXPECT_EQ(spoiled, reached);
+        }
+        EXPECT_GT(reached, 0);
+        // The slice through the sample in 2-D (Gaussian weights: every window sample counts).
+        const auto got2 = plane(dirty, mask, c.at[2]);
+        const auto want2 = plane(clean, mask, c.at[2]);
+        for (int y = 0; y < n[1]; ++y)
+            for (int x = 0; x < n[0]; ++x) {
+                const size_t i = size_t(y * n[0] + x);
+                const bool holds = std::abs(x - c.at[0]) <= h && std::abs(y - c.at[1]) <= h;
+                if (c.masked || !holds) {
+                    ASSERT_EQ(got2[i], want2[i]) << "2-D " << x << "," << y;
+                } else if (!std::isfinite(c.value) && mask[size_t(c.at[2] * n[0] * n[1]) + i]) {
+                    ASSERT_FALSE(std::isfinite(got2[i])) << "2-D " << x << "," << y;
+                }
             }
     }
 }

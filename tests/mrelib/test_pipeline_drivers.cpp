@@ -3,19 +3,18 @@
 // three components, 2-D and 3-D, every estimator on. Every requested output is stored
 // with the shape of the store rule, and the stiffness of LFE, phase gradient, matched
 // filter and direct inversion lies within 5 % of (f lambda)^2 in each region away from
-// its edges. Then the direction filter on waves travelling both ways, harmonic input,
-// lfe_noft, a pass ended by an allocation failure, and the per-component blocks of the
-// three-component passes against single-component passes.
+// its edges. Then the direction filter on waves travelling both ways, harmonic input, a
+// pass ended by an allocation failure, and the per-component blocks of the three-component
+// passes against single-component passes (the LFE passes: test_pipeline_lfe.cpp).
 
 #include "mrelib/alloc.h"
-#include "mrelib/fft.h"
 #include "mrelib/host.h"
 #include "mrelib/pipeline_drivers.h"
 #include "mrelib/progress.h"
-#include "mrelib/run_reset.h"
 #include "mrelib/sequence.h"
 #include "tests/mrelib/memory_host.h"
 #include "tests/mrelib/phantoms.h"
+#include "tests/mrelib/pipeline_fixture.h"
 #include "tests/mrelib/test_util.h"
 
 #include <gtest/gtest.h>
@@ -30,189 +29,9 @@ namespace {
 
 using qv::test::kPi;
 using qv::test::PhantomGrid;
+using qv::test::PipelineDrivers;
+using qv::test::runDriver;
 using qv::test::WaveField;
-
-// The tool's end-of-run clean-up.
-void endOfRunAndResetState()
-{
-    mem_free_all(1);
-    cvfft_free_buffers();
-    rvfft_free_table();
-    fft_reset();
-    qv::reset_run_state();
-}
-
-class PipelineDrivers : public ::testing::Test {
-protected:
-    ~PipelineDrivers() override
-    {
-        endOfRunAndResetState();
-        qv::progress_reset();
-        EXPECT_EQ(qv::sequence_count(), 0);
-        EXPECT_EQ(qv::mem_table_count(), 0);
-    }
-
-    output_target* target(const std::string& name)
-    {
-        output_target& t = targets[name];
-        t = output_target {};
-        t.name = targets.find(name)->first.c_str();
-        t.n_steps = 1;
-        return &t;
-    }
-
-    // Offset images t = 0 .. n-1 of Re(U exp(i 2 pi t / n)) for each wave field, the
-    // components scaled; the magnitude constant above the mask threshold.
-    void setInputs(const PhantomGrid& g, const std::vector<WaveField>& fields, int n)
-    {
-        const int64_t N = g.size();
-        const char* names[3] = { "wave", "wave_y", "wave_z" };
-        const double scale[3] = { 1.0, 0.6, 0.8 };
-        for (size_t c = 0; c < 3; ++c) {
-            std::vector<float> series(size_t(N * n), 0.0f);
-            for (const WaveField& w : fields)
-                for (int t = 0; t < n; ++t) {
-                    const double ph = 2 * kPi * t / n;
-                    const double cs = std::cos(ph), sn = std::sin(ph);
-                    for (int64_t i = 0; i < N; ++i)
-                        series[size_t(t * N + i)]
-                            += float(scale[c] * (w.re[size_t(i)] * cs - w.im[size_t(i)] * sn));
-                }
-            host->inputs[names[c]].re = series;
-        }
-        host->inputs["mag"].re.assign(size_t(N * n), 100.0f);
-    }
-
-    // Offset images t = 0 .. n-1 of Re(U_c exp(i 2 pi h t / n)), one field per component
-    // (wave, wave_y, wave_z); the magnitude constant above the mask threshold.
-    void setComponentInputs(
-        const PhantomGrid& g, const std::vector<WaveField>& components, int n, int h)
-    {
-        const int64_t N = g.size();
-        const char* names[3] = { "wave", "wave_y", "wave_z" };
-        for (size_t c = 0; c < components.size(); ++c) {
-            const WaveField& w = components[c];
-            std::vector<float> series(size_t(N * n));
-            for (int t = 0; t < n; ++t) {
-                const double ph = 2 * kPi * h * t / n;
-                const double cs = std::cos(ph), sn = std::sin(ph);
-                for (int64_t i = 0; i < N; ++i)
-                    series[size_t(t * N + i)] = float(w.re[size_t(i)] * cs - w.im[size_t(i)] * sn);
-            }
-            host->inputs[names[c]].re = series;
-        }
-        host->inputs["mag"].re.assign(size_t(N * n), 100.0f);
-    }
-
-    inversion_params baseRecord(const PhantomGrid& g, int n, bool xyz)
-    {
-        inversion_params p = qv::test::gridRecord(g);
-        p.n_offsets = n;
-        p.n_mag = 1;
-        p.xyz = xyz;
-        p.component = 0;
-        p.n_components = 1;
-        p.step = 0;
-        p.n_steps = 1;
-        p.wave_name = "wave";
-        p.wave_name_y = "wave_y";
-        p.wave_name_z = "wave_z";
-        p.mag_name = "mag";
-        p.mech_freq = 60.0f;
-        p.mask_threshold = 40;
-        return p;
-    }
-
-    // Every estimator and every output of the pass.
-    // A Butterworth low pass far above the waves as the pre-filter, its output wanted.
-    void prefilterWithOutput(inversion_params& p)
-    {
-        p.prefilter_on = 1;
-        p.prefilter.type = 5;
-        p.prefilter.cut[0] = 60.0f;
-        p.prefilter.order = 2;
-        p.pre_out = target("pre");
-    }
-
-    // The outputs of the harmonic step (displacement, amplitude mask, amplitude and phase)
-    // and the harmonic itself.
-    void harmonicOutputs(inversion_params& p)
-    {
-        p.disp_on = 1;
-        p.menc = 1.0f;
-        p.disp_out = target("disp");
-        p.mask_out = target("mask");
-        p.amp_out = target("amp");
-        p.harmonic_out = target("harmonic");
-        p.r1i1_out = target("r1i1");
-    }
-
-    void switchEverythingOn(inversion_params& p, bool xyz)
-    {
-        prefilterWithOutput(p);
-        p.midfilter_on = 1;
-        p.midfilter = p.prefilter;
-        p.ninterp = 4;
-        p.interp_out = target("interp");
-        p.magmask_out = target("magmask");
-        harmonicOutputs(p);
-        p.lfe_on = 1;
-        p.lfe_nbands = 6;
-        p.lfe_base_freq = 4.0f;
-        p.lfe_octave = 2.0f;
-        p.lfe_out = target("lfe");
-        p.lfe_est_out = target("lfe_est");
-        p.lfe_cert_out = target("lfe_cert");
-        p.lfe_stiff_out = target("lfe_stiff");
-        p.pg_on = 1;
-        p.pg_win[0] = p.pg_win[1] = 7;
-        p.pg_win[2] = 3;
-        p.pg_est_out = target("pg_est");
-        p.pg_stiff_out = target("pg_stiff");
-        p.pg_dir_out = target("pg_dir");
-        p.mf_on = 1;
-        p.mf_win[0] = p.mf_win[1] = 16;
-        p.mf_win[2] = 1;
-        p.mf_aux_out = target("mf_aux");
-        p.mf_stiff_out = target("mf_stiff");
-        p.mf_atten_out = target("mf_atten");
-        p.mf_cmu_out = target("mf_cmu");
-        p.di_on = 1;
-        p.di_win[0] = 5; // z: the volumes are 6 slices deep
-        p.di_win[1] = p.di_win[2] = 7;
-        p.di_order[0] = p.di_order[1] = p.di_order[2] = 4;
-        p.di_aux_out = target("di_aux");
-        p.di_stiff_out = target("di_stiff");
-        p.di_atten_out = target("di_atten");
-        p.di_cmu_out = target("di_cmu");
-        if (!xyz) {
-            p.mean_out = target("mean");
-            p.snr_on = 1;
-            p.snr_bg_sd = 1.0f;
-            p.snr_amp_scale = 1.0f;
-            p.snr_threshold = 0.0f;
-            p.snr_win[0] = p.snr_win[1] = 5;
-            p.snr_win[2] = 1;
-            p.snr_aux_out = target("snr_aux");
-            p.snr_magout = target("snr_mag");
-            p.snr_pdout = target("snr_pd");
-            p.snr_maskout = target("snr_mask");
-        }
-    }
-
-    const qv::test::MemArray& out(const std::string& name)
-    {
-        return qv::test::outputOf(*host, name);
-    }
-
-    std::vector<float> plane(const std::string& name, int64_t k)
-    {
-        return qv::test::outputPlane(*host, name, k);
-    }
-
-    qv::test::MemoryHostScope host;
-    std::map<std::string, output_target> targets;
-};
 
 // Planes per pass of every output, one component and three.
 struct Shape {
@@ -334,18 +153,6 @@ TEST_F(PipelineDrivers, EveryOutputAndTheStiffnessOfBothRegions)
     }
 }
 
-void runDriver(inversion_params* p, bool d3, bool xyz)
-{
-    if (d3 && xyz)
-        mu_pipeline_3d_xyz(p);
-    else if (d3)
-        mu_pipeline_3d(p);
-    else if (xyz)
-        mu_pipeline_2d_xyz(p);
-    else
-        mu_pipeline_2d(p);
-}
-
 // A harmonic e^{i s k x} of amplitude a over the whole grid (s = +1 or -1).
 WaveField alongX(const PhantomGrid& g, double wavelength, int sense, double a)
 {
@@ -447,136 +254,6 @@ TEST_F(PipelineDrivers, HarmonicInputFillsOnlyTheHarmonic)
     }
 }
 
-TEST_F(PipelineDrivers, LfeOnOffsetImagesLeavesOutTheHarmonicSteps)
-{
-    for (const bool d3 : { false, true }) {
-        SCOPED_TRACE(d3);
-        const PhantomGrid g = gridFor(d3);
-        const double lambda = 20 * g.pixel(0);
-        host->outputs.clear();
-        host->history.clear();
-        targets.clear();
-        setInputs(g, { qv::test::planeWave(g, lambda, 1, 0, 0) }, 4);
-        inversion_params p = baseRecord(g, 4, false);
-        switchEverythingOn(p, false);
-        p.lfe_noft = 1;
-        runDriver(&p, d3, false);
-        for (int i = 0; i < qv::mem_table_count(); ++i)
-            EXPECT_EQ(qv::mem_table_entry(i)->keep, 1);
-        // LFE of the four offset images; nothing that needs the harmonic.
-        const auto inside = qv::test::interiorMask(g, d3 ? 2 : 24);
-        std::vector<unsigned char> central = inside;
-        for (int64_t i = 0; i < g.size(); ++i) {
-            const int64_t x = i % g.nx, y = (i / g.nx) % g.ny;
-            if (x < 24 || x >= g.nx - 24 || y < 8 || y >= g.ny - 8)
-                central[size_t(i)] = 0;
-        }
-        const auto st
-            = qv::test::statsInside(plane("lfe_stiff", 0), central, std::pow(60.0 * lambda, 2));
-        EXPECT_LT(st.maxRelErr, 0.05) << st.mean;
-        for (const char* name :
-            { "harmonic", "r1i1", "amp", "interp", "pg_stiff", "mf_stiff", "di_stiff", "snr_mag" })
-            EXPECT_EQ(host->output(name), nullptr) << name;
-        EXPECT_NE(host->historyLog().find("LFE on the offset images"), std::string::npos);
-    }
-}
-
-TEST_F(PipelineDrivers, LfeCertaintyWeightingFollowsItsMaskModeAtAnEllipticMaskEdge)
-{
-    // The 2-D driver with the magnitude bright inside an off-centre ellipse only, on
-    // non-square pixels, an oblique wave and a 5 x 3 weighting window: the working mask is
-    // the ellipse. The truth is the weighted mean as its definition walks it, over the
-    // stiffness and certainty the same pass stores unweighted: the estimate is the same in
-    // both passes, only the weighting differs. Its certainty is 0 outside the mask, so
-    // modes 1 and 2 agree and keep 0 outside, while mode 0 spreads the stiffness over the
-    // edge: a pass that lost the mode would store stiffness outside the ellipse.
-    PhantomGrid g;
-    g.nx = 60;
-    g.ny = 44;
-    g.nz = 1;
-    g.fov[0] = 0.09f; // 1.5 mm
-    g.fov[1] = 0.0726f; // 1.65 mm
-    const int n = 4;
-    std::vector<unsigned char> ellipse(size_t(g.size()));
-    for (int y = 0; y < g.ny; ++y)
-        for (int x = 0; x < g.nx; ++x) {
-            const double ex = (x - 0.45 * g.nx) / (0.36 * g.nx);
-            const double ey = (y - 0.55 * g.ny) / (0.3 * g.ny);
-            ellipse[size_t(y * g.nx + x)] = ex * ex + ey * ey < 1 ? 1 : 0;
-        }
-    const int win[3] = { 5, 3, 1 };
-    auto pass = [&](int cert, int mode) {
-        host->outputs.clear();
-        targets.clear();
-        setInputs(g, { qv::test::planeWave(g, 11 * g.pixel(0), 1, 0.35, 0) }, n);
-        auto& mag = host->inputs["mag"].re;
-        for (size_t i = 0; i < mag.size(); ++i)
-            mag[i] = ellipse[i % ellipse.size()] ? 100.0f : 5.0f;
-        inversion_params p = baseRecord(g, n, false);
-        p.lfe_on = 1;
-        p.lfe_nbands = 6;
-        p.lfe_base_freq = 4.0f;
-        p.lfe_octave = 2.0f;
-        p.lfe_cert = cert;
-        std::copy(win, win + 3, p.lfe_cert_win);
-        p.lfe_cert_mask = mode;
-        p.lfe_cert_out = target("lfe_cert");
-        p.lfe_stiff_out = target("lfe_stiff");
-        mu_pipeline_2d(&p);
-        return std::pair { plane("lfe_stiff", 0), plane("lfe_cert", 0) };
-    };
-    const auto [raw, certainty] = pass(0, 0);
-    // The unweighted pass: the wave's stiffness well inside, nothing outside.
-    const double truth = std::pow(60.0 * 11 * g.pixel(0), 2);
-    std::vector<unsigned char> deepInside(ellipse.size(), 0);
-    for (int y = 0; y < g.ny; ++y)
-        for (int x = 0; x < g.nx; ++x) {
-            const double ex = (x - 0.45 * g.nx) / (0.36 * g.nx);
-            const double ey = (y - 0.55 * g.ny) / (0.3 * g.ny);
-            deepInside[size_t(y * g.nx + x)] = ex * ex + ey * ey < 0.2 ? 1 : 0;
-        }
-    const auto st = qv::test::statsInside(raw, deepInside, truth);
-    EXPECT_GT(st.count, 0);
-    EXPECT_LT(st.maxRelErr, 0.1) << st.mean << " truth " << truth;
-    for (size_t i = 0; i < ellipse.size(); ++i)
-        if (!ellipse[i]) {
-            ASSERT_EQ(raw[i], 0.0f) << i;
-            ASSERT_EQ(certainty[i], 0.0f) << i;
-        }
-
-    // Samples outside the ellipse with a sample inside within the window.
-    std::vector<size_t> ring;
-    for (int y = 0; y < g.ny; ++y)
-        for (int x = 0; x < g.nx; ++x) {
-            bool near = false;
-            for (int dy = -win[1] / 2; dy <= win[1] / 2; ++dy)
-                for (int dx = -win[0] / 2; dx <= win[0] / 2; ++dx) {
-                    const int qx = x + dx, qy = y + dy;
-                    near = near
-                        || (qx >= 0 && qx < g.nx && qy >= 0 && qy < g.ny
-                            && ellipse[size_t(qy * g.nx + qx)]);
-                }
-            if (near && !ellipse[size_t(y * g.nx + x)])
-                ring.push_back(size_t(y * g.nx + x));
-        }
-    ASSERT_GT(ring.size(), 40u);
-    for (int mode : { 0, 1, 2 }) {
-        SCOPED_TRACE(mode);
-        const auto weighted = pass(1, mode).first;
-        const auto want = qv::test::windowedMean(raw, certainty, ellipse, g.nx, g.ny, 1, win, mode);
-        ASSERT_EQ(weighted.size(), want.size());
-        for (size_t i = 0; i < want.size(); ++i)
-            ASSERT_NEAR(weighted[i], want[i], 1e-5 * (1 + std::abs(want[i]))) << i;
-        int64_t spread = 0;
-        for (size_t i : ring)
-            spread += weighted[i] > 0.5 * truth ? 1 : 0;
-        if (mode == 0)
-            EXPECT_EQ(spread, int64_t(ring.size()));
-        else
-            EXPECT_EQ(spread, 0);
-    }
-}
-
 TEST_F(PipelineDrivers, AllocationFailureEndsThePassAndLeavesNothingBehind)
 {
     const PhantomGrid g2 = gridFor(false);
@@ -606,7 +283,7 @@ TEST_F(PipelineDrivers, AllocationFailureEndsThePassAndLeavesNothingBehind)
                 // clean-up and reset take the rest.
                 for (int i = 0; i < qv::mem_table_count(); ++i)
                     EXPECT_EQ(qv::mem_table_entry(i)->keep, 1);
-                endOfRunAndResetState();
+                qv::test::endOfRunCleanUp();
                 ResetInversionParams(&p);
                 EXPECT_EQ(qv::mem_table_count(), 0);
                 EXPECT_EQ(qv::sequence_count(), 0);
@@ -956,50 +633,6 @@ TEST_F(PipelineDrivers, RegionLimitConnectsSliceBySliceOnlyWithMask2d)
                 ASSERT_EQ(m[size_t(v)], kept ? 100.0f : 0.0f) << v;
             }
         }
-}
-
-TEST_F(PipelineDrivers, VolumeLfeCountsTheHarmonicImages)
-{
-    // One component in a volume of 1.25 x 2 x 2.5 mm voxels, a wave of whole cycles: the
-    // harmonic pair is one complex image only for slice-by-slice LFE with the complex
-    // flag; otherwise its two volumes are two images. Slices see the in-plane frequency,
-    // the 3-D bank the whole one.
-    PhantomGrid g { 32, 24, 8, { 0.04f, 0.048f, 0.02f } };
-    const Component wave { { 4, 1, 1 }, 1.0, { 0, 0, 0, 0 } };
-    double inPlane = 0, whole = 0;
-    for (int a = 0; a < 3; ++a) {
-        whole += wave.k(g, a) * wave.k(g, a);
-        if (a < 2)
-            inPlane += wave.k(g, a) * wave.k(g, a);
-    }
-    whole = std::sqrt(whole);
-    inPlane = std::sqrt(inPlane);
-    struct Case {
-        int complexFlag, slices, count;
-    };
-    for (const Case c :
-        { Case { 0, 0, 2 }, Case { 1, 0, 2 }, Case { 0, 1, 2 }, Case { 1, 1, 1 } }) {
-        SCOPED_TRACE(testing::Message() << "complex " << c.complexFlag << " slices " << c.slices);
-        host->outputs.clear();
-        targets.clear();
-        setComponentInputs(g, { wave.field(g) }, 4, 1);
-        inversion_params p = baseRecord(g, 4, false);
-        p.lfe_on = 1;
-        p.lfe_nbands = 6;
-        p.lfe_base_freq = 8.0f;
-        p.lfe_octave = 2.0f;
-        p.lfe_complex = c.complexFlag;
-        p.lfe_2d_slices = c.slices;
-        p.lfe_indiv = 1;
-        p.lfe_aux_out = target("lfe_aux");
-        p.lfe_est_out = target("lfe_est");
-        runDriver(&p, true, false);
-        EXPECT_EQ(out("lfe_aux").planes, 2 * c.count);
-        const double truth = c.slices ? inPlane : whole;
-        const auto f = plane("lfe_est", 0);
-        for (size_t v = 0; v < f.size(); v += 5)
-            ASSERT_NEAR(f[v], truth, 0.03 * truth) << v;
-    }
 }
 
 // A harmonic e^{i s 2 pi c z / nz} (c cycles over the slices) times a.
