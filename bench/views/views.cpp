@@ -91,7 +91,8 @@ void scrollFourViews(benchmark::State& state)
     std::vector<CView2d*> views;
     const std::vector<float> data = normalFloats(std::size_t(512) * 512 * 32);
     for (int k = 0; k < 4; ++k) {
-        COstData* a = space.NewData(8, 512, 512, 32, 1, 1, 1, ("v" + std::to_string(k)).c_str());
+        const char name[3] = { 'v', static_cast<char>('0' + k), 0 };
+        COstData* a = space.NewData(8, 512, 512, 32, 1, 1, 1, name);
         std::memcpy(a->GetBuffer(), data.data(), data.size() * sizeof(float));
         CFrame2d* f = C2d::DisplayWindow(a, 0, 100.0f, 0);
         views.push_back(static_cast<CView2d*>(f->widget()));
