@@ -155,6 +155,8 @@ public:
     // global data space. Neither leaves a value for the caller.
     int RunScript(Cell item);
     int RunScriptLines(Cell item);
+    // How many script runs are under way (0 while the typed line itself runs).
+    static int ScriptNesting();
     // The name of a script call as the messages show it ("run.txt()").
     static std::string ScriptCallName(Cell item);
     // Reads the script file of item from the script folder; this interpreter keeps the text.
