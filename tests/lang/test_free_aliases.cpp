@@ -4,53 +4,25 @@
 // build as well, where any such reach is reported.
 
 #include "tests/lang/lang_fixture.h"
-#include "tests/support/peer.h"
-#include "tests/support/recording_host.h"
 
-#include "lang/script_space.h"
-
-#include <fstream>
 #include <set>
 
 namespace qv::test {
 namespace {
 
-// The recording host that names a folder as the default script folder.
-class ScriptHost final : public RecordingHost {
-public:
-    std::string folder;
-    std::string appPath(Path which) override
-    {
-        return which == Path::ScriptFolder ? folder : std::string();
-    }
-};
-
-class FreeAliasTest : public LangTest {
+class FreeAliasTest : public ScriptLangTest {
 protected:
-    ScriptHost host_;
-    ScopedHost hostScope_ { host_ };
-    TempDir scripts_;
-
     FreeAliasTest()
     {
-        host_.folder = scripts_.path().string();
-        write("fr3.txt", "script (d) { free(d); d[0] = 1; }\n");
-        write("fa.txt", "script (d, s) { free(d); s = s + 1; }\n");
-        write("outer.txt", "script (d) {\n  inner.txt(d);\n  d[0] = 5;\n}\n");
-        write("outer2.txt", "script (d, s) {\n  inner.txt(d);\n  s = s * 2;\n}\n");
-        write("inner.txt", "script (e) { free(e); }\n");
-        write("cm.txt", "script (lo, hi) {\n  c = catmd(\"x\", lo, hi);\n  lo = c;\n}\n");
-        write("cm2.txt", "script (r, lo, hi) { r = catmd(\"x\", lo, hi); }\n");
-        write("pe.txt", "script (d) {\n  lines.txt;\n  d = {4, 5};\n}\n");
-        write("lines.txt", "qa = 1;\n");
-        scriptSpace().DelAllImages();
-        scriptSpace().ReadDirectory();
-    }
-    ~FreeAliasTest() override { scriptSpace().DelAllImages(); }
-
-    void write(const char* name, const char* text)
-    {
-        std::ofstream(scripts_ / name, std::ios::binary) << text;
+        Script("fr3.txt", "script (d) { free(d); d[0] = 1; }\n");
+        Script("fa.txt", "script (d, s) { free(d); s = s + 1; }\n");
+        Script("outer.txt", "script (d) {\n  inner.txt(d);\n  d[0] = 5;\n}\n");
+        Script("outer2.txt", "script (d, s) {\n  inner.txt(d);\n  s = s * 2;\n}\n");
+        Script("inner.txt", "script (e) { free(e); }\n");
+        Script("cm.txt", "script (lo, hi) {\n  c = catmd(\"x\", lo, hi);\n  lo = c;\n}\n");
+        Script("cm2.txt", "script (r, lo, hi) { r = catmd(\"x\", lo, hi); }\n");
+        Script("pe.txt", "script (d) {\n  lines.txt;\n  d = {4, 5};\n}\n");
+        Script("lines.txt", "qa = 1;\n");
     }
 
     // The names of the global space; every entry has a type and none is an alias.
@@ -179,9 +151,7 @@ TEST_F(FreeAliasTest, FreeDeletesTheArgumentItselfNotAnArrayOfTheSameName)
     Make("t", kTypeR4, { 1 }, { 1 });
     // A script without formals sees only its own names: its t is no global array, and the
     // caller's t of the same name stays.
-    write("own.txt", "script () { t = 5; free(t); }\n");
-    scriptSpace().DelAllImages();
-    scriptSpace().ReadDirectory();
+    Script("own.txt", "script () { t = 5; free(t); }\n");
     RunOutcome o = Run("own.txt();");
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.function, "free()");
