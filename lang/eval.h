@@ -32,6 +32,9 @@
 extern std::string eval_err_file;
 extern std::string eval_err_text;
 
+// The message of a failure whose operation gave no reason of its own.
+inline constexpr const char* kNoReason = "operation failed";
+
 inline constexpr std::int64_t VAL_DATA = 500;
 inline constexpr std::int64_t VAL_INDEX = 501;
 
