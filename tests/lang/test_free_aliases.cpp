@@ -10,6 +10,8 @@
 namespace qv::test {
 namespace {
 
+using Names = std::set<std::string>;
+
 class FreeAliasTest : public ScriptLangTest {
 protected:
     FreeAliasTest()
@@ -23,6 +25,25 @@ protected:
         Script("cm2.txt", "script (r, lo, hi) { r = catmd(\"x\", lo, hi); }\n");
         Script("pe.txt", "script (d) {\n  lines.txt;\n  d = {4, 5};\n}\n");
         Script("lines.txt", "qa = 1;\n");
+    }
+
+    // a = 0, 1, 2 and b = 7, 9.
+    void arrays()
+    {
+        Ramp("a", 3);
+        Make("b", kTypeR4, { 2 }, { 7, 9 });
+    }
+
+    // Runs line, which must fail in file with message, and leave the global names after.
+    RunOutcome expectFailure(
+        const std::string& line, const char* file, const char* message, const Names& after)
+    {
+        RunOutcome o = Run(line);
+        EXPECT_EQ(o.status, 1) << line;
+        EXPECT_EQ(o.file, file) << line;
+        EXPECT_EQ(o.message, message) << line;
+        EXPECT_EQ(names(), after) << line;
+        return o;
     }
 
     // The names of the global space; every entry has a type and none is an alias.
@@ -40,60 +61,40 @@ protected:
     }
 };
 
-using Names = std::set<std::string>;
-
 TEST_F(FreeAliasTest, FreeingAFormalsArrayEndsItsLaterUseWithAReason)
 {
-    Ramp("a", 3);
-    Make("b", kTypeR4, { 2 }, { 7, 9 });
-    RunOutcome o = Run("fr3.txt(a);");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.file, "fr3.txt");
+    arrays();
+    RunOutcome o = expectFailure("fr3.txt(a);", "fr3.txt", "d: its array was freed", { "b" });
     EXPECT_EQ(o.function, "Lex()");
-    EXPECT_EQ(o.message, "d: its array was freed");
     EXPECT_EQ(o.text.substr(0, 9), "d[0] = 1;");
-    EXPECT_EQ(names(), (Names { "b" }));
     EXPECT_EQ(ValuesOf(*space_.FindData("b")), (std::vector<double> { 7, 9 }));
 
     // A copy passed: the copy goes, the array it was made from stays as it was.
-    o = Run("x = b; fr3.txt(x);");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.message, "d: its array was freed");
-    EXPECT_EQ(names(), (Names { "b" }));
+    expectFailure("x = b; fr3.txt(x);", "fr3.txt", "d: its array was freed", { "b" });
     EXPECT_EQ(ValuesOf(*space_.FindData("b")), (std::vector<double> { 7, 9 }));
 }
 
 TEST_F(FreeAliasTest, TheOtherFormalsKeepTheirArraysUnlessTheyNameTheFreedOne)
 {
-    Ramp("a", 3);
-    Make("b", kTypeR4, { 2 }, { 7, 9 });
+    arrays();
     RunOutcome o = Run("fa.txt(a, b);");
     ASSERT_EQ(o.status, 0) << o.line;
     EXPECT_EQ(names(), (Names { "b" }));
     EXPECT_EQ(ValuesOf(*space_.FindData("b")), (std::vector<double> { 8, 10 }));
 
     // Both formals stand for b: the second loses it with the first.
-    o = Run("fa.txt(b, b);");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.file, "fa.txt");
-    EXPECT_EQ(o.message, "s: its array was freed");
-    EXPECT_EQ(names(), Names {});
+    expectFailure("fa.txt(b, b);", "fa.txt", "s: its array was freed", {});
 }
 
 TEST_F(FreeAliasTest, AnArrayTwoNestedScriptsStandForGoesFromBoth)
 {
-    Ramp("a", 3);
-    Make("b", kTypeR4, { 2 }, { 7, 9 });
+    arrays();
     // The inner script frees it; the outer one then uses its own name for it.
-    RunOutcome o = Run("outer.txt(a);");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.file, "outer.txt");
-    EXPECT_EQ(o.message, "d: its array was freed");
-    EXPECT_EQ(names(), (Names { "b" }));
+    expectFailure("outer.txt(a);", "outer.txt", "d: its array was freed", { "b" });
 
     // Without a later use the call succeeds; the other argument works on.
     Ramp("a", 3);
-    o = Run("outer2.txt(a, b); c = b + 1;");
+    RunOutcome o = Run("outer2.txt(a, b); c = b + 1;");
     ASSERT_EQ(o.status, 0) << o.line;
     EXPECT_EQ(names(), (Names { "b", "c" }));
     EXPECT_EQ(ValuesOf(*space_.FindData("c")), (std::vector<double> { 15, 19 }));
@@ -106,17 +107,13 @@ TEST_F(FreeAliasTest, CatmdOverAliasedMembersFreesThemAndTheirNames)
     Make("d2", kTypeR4, { 3 }, { 4, 5, 6 });
     Make("z", kTypeR4, { 1 }, { 9 });
     // The join goes to a local name; the first formal then has nothing left.
-    RunOutcome o = Run("cm.txt(d0, d2);");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.file, "cm.txt");
-    EXPECT_EQ(o.message, "lo: its array was freed");
-    EXPECT_EQ(names(), (Names { "z" }));
+    expectFailure("cm.txt(d0, d2);", "cm.txt", "lo: its array was freed", { "z" });
 
     // The join to the caller's new name (sorting after the range) stays.
     Make("d0", kTypeR4, { 2 }, { 1, 2 });
     Make("d1", kTypeI2, { 1 }, { 3 });
     Make("d2", kTypeR4, { 3 }, { 4, 5, 6 });
-    o = Run("cm2.txt(res, d2, d0);");
+    RunOutcome o = Run("cm2.txt(res, d2, d0);");
     ASSERT_EQ(o.status, 0) << o.line;
     EXPECT_EQ(names(), (Names { "res", "z" }));
     EXPECT_EQ(ValuesOf(*space_.FindData("res")), (std::vector<double> { 4, 5, 6, 3, 1, 2 }));
