@@ -251,6 +251,41 @@ COstData::COstData()
 COstData::~COstData()
 {
     FreeData();
+    releaseAliases();
+}
+
+void COstData::releaseAliases()
+{
+    for (COstData* alias : m_aliases) {
+        alias->m_alias = nullptr;
+        alias->m_aliasFreed = true;
+    }
+    m_aliases.clear();
+    SetAlias(nullptr);
+}
+
+void COstData::SetAlias(COstData* target)
+{
+    if (m_alias) {
+        std::vector<COstData*>& links = m_alias->m_aliases;
+        auto it = std::find(links.begin(), links.end(), this);
+        if (it != links.end())
+            links.erase(it);
+    }
+    m_alias = nullptr;
+    m_aliasFreed = false;
+    if (target) {
+        target->m_aliases.push_back(this);
+        m_alias = target;
+    }
+}
+
+int COstData::IsAliasedFrom(const CDataSpace* space) const
+{
+    for (const COstData* alias : m_aliases)
+        if (alias->m_space == space)
+            return 1;
+    return 0;
 }
 
 COstData::COstData(const COstData& other)
@@ -282,7 +317,8 @@ void COstData::copyFields(const COstData& other)
     else
         SetName(other.m_name);
     m_buffer = other.m_buffer;
-    m_alias = other.m_alias;
+    SetAlias(other.m_alias);
+    m_aliasFreed = other.m_aliasFreed;
     m_format = other.m_format;
     m_type = other.m_type;
     m_componentBytes = other.m_componentBytes;

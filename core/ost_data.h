@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CDataSpace;
 
@@ -220,9 +221,14 @@ public:
     void SetSelection(unsigned bits) { m_selection = bits; }
     std::int32_t GetReserved() const { return m_reserved; }
 
-    // Alias link: when set, this entry stands for the linked array.
+    // Alias link: when set, this entry stands for the linked array. An array knows the
+    // entries that stand for it: when it is deleted they lose their link (GetAlias() becomes
+    // null and IsFreedAlias() true), so no link outlives the array it names.
     COstData* GetAlias() const { return m_alias; }
-    void SetAlias(COstData* target) { m_alias = target; }
+    void SetAlias(COstData* target);
+    bool IsFreedAlias() const { return m_aliasFreed; }
+    // 1 when an alias entry of space stands for this array.
+    int IsAliasedFrom(const CDataSpace* space) const;
     // The end of the alias chain (this array when no link is set; stops at a cycle).
     COstData* FollowAlias();
 
@@ -245,6 +251,7 @@ private:
     friend class CDataSpace;
     void copyFields(const COstData& other);
     void dropUndoSlot();
+    void releaseAliases();
 
     std::uint64_t m_res[6];
     float m_spacing[6];
@@ -256,6 +263,8 @@ private:
     char m_name[qv::kNameBytes] = {};
     void* m_buffer = nullptr;
     COstData* m_alias = nullptr;
+    std::vector<COstData*> m_aliases; // the entries whose link is this array
+    bool m_aliasFreed = false;        // the link was cut when its array was deleted
     std::string m_format = "default";
     ElementType m_type = -1;
     unsigned m_componentBytes = 0;

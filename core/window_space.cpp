@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <unordered_set>
 
 namespace {
@@ -307,15 +308,38 @@ int FreeData(COstData* array)
     return qv::globalDataSpace().DelData(array);
 }
 
+namespace {
+
+// The list positions of first and last in the global data space, the lower first.
+std::pair<int, int> rangePositions(CDataSpace& data, const COstData* first, const COstData* last)
+{
+    int a = data.GetIndex(first->GetName());
+    int b = data.GetIndex(last->GetName());
+    if (a > b)
+        std::swap(a, b);
+    return { a, b };
+}
+
+} // namespace
+
+int IsRangeInUse(COstData* first, COstData* last)
+{
+    if (!first || !last)
+        return 0;
+    CDataSpace& data = qv::globalDataSpace();
+    const auto [a, b] = rangePositions(data, first, last);
+    for (int i = a; i <= b; ++i)
+        if (COstData* d = data.GetData(i); d && d->IsAliasedFrom(&data))
+            return 1;
+    return 0;
+}
+
 int FreeDataRange(COstData* first, COstData* last)
 {
     if (!first || !last)
         return 0;
     CDataSpace& data = qv::globalDataSpace();
-    int a = data.GetIndex(first->GetName());
-    int b = data.GetIndex(last->GetName());
-    if (a > b)
-        std::swap(a, b);
+    const auto [a, b] = rangePositions(data, first, last);
     // Collect the range before freeing anything: closing a view can move entries (a recycle
     // bin appears) and can free other arrays, so positions are not stable while freeing.
     struct Target {
@@ -323,8 +347,10 @@ int FreeDataRange(COstData* first, COstData* last)
         std::uint64_t serial;
     };
     std::vector<Target> targets;
+    // An entry without a type is a name the running line has not given a value yet (the
+    // target of an assignment): it is no member of the range.
     for (int i = a; i <= b; ++i)
-        if (COstData* d = data.GetData(i))
+        if (COstData* d = data.GetData(i); d && qv::IsValidType(d->GetType()))
             targets.push_back({ d, d->GetSerial() });
     // Each array is freed for good: every view showing it is closed, then it is deleted
     // unless a view took it away. Only an entry that is still the record collected counts

@@ -78,6 +78,10 @@ int FreeData(COstData* array);
 // Frees every array of the global data space from first to last (list positions), closing
 // the views that show them; 1 when at least one was freed.
 int FreeDataRange(COstData* first, COstData* last);
+// 1 when an array of the global data space from first to last (list positions) is one that
+// an alias entry of the global data space stands for (a running tool's "this"): such a range
+// is not to be freed.
+int IsRangeInUse(COstData* first, COstData* last);
 
 namespace qv {
 

@@ -192,6 +192,9 @@ void CEval::RunAction(const GrammarAction& a, Cell* top)
 {
     using K = ActionKind;
     const unsigned placedBefore = PlacedFailures();
+    // A failure of this action reports its own reason, not one left by an earlier step.
+    if (a.kind != ActionKind::None)
+        eval_err_message.clear();
     int status = 0;
     switch (a.kind) {
     case K::None:
@@ -311,7 +314,11 @@ void CEval::RunAction(const GrammarAction& a, Cell* top)
         status = ReturnZero();
         break;
     }
-    if (status)
+    if (status) {
+        // Every failure shows a reason on the status line; one that gave none is named.
+        if (eval_err_message.empty())
+            eval_err_message = kNoReason;
         PlaceInScript(placedBefore);
+    }
     m_abort = status;
 }

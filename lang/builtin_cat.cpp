@@ -55,6 +55,9 @@ int catMultipleStep(
             global.FindSlot(d0);
             global.FindSlot(dn);
         }
+        // The array a running tool's name stands for stays (see free).
+        if (free && IsRangeInUse(d0, dn))
+            throw "can not free data in use";
         COstData& r = *NewResult(result, temporaries);
         const int status = kCatMultiple[axis](r, *d0, *dn);
         if (status == 0 && free)

@@ -109,11 +109,19 @@ int EvalFree(COstData** result, CDataSpace*, COstData** arguments, int)
     SetFunction("free()");
     *result = nullptr;
     COstData* array = arguments[0];
-    const std::string name = array->GetName();
+    CDataSpace& global = qv::globalDataSpace();
+    // The array a name of the global space stands for (the equation form's "this") is the one
+    // the running tool goes on to work with: it stays.
+    if (global.IsDataValid(array) && array->IsAliasedFrom(&global)) {
+        SetText(eval_err_message, "can not free data in use");
+        return 1;
+    }
     if (CMdiView* view = qv::globalWindowSpace().FindView(array, kAnySlot))
         view->HandleCommand(kCloseKeepData);
-    // A value without a name (an intermediate result) is no entry of the global space.
-    if (!name.empty() && qv::globalDataSpace().DelData(name.c_str()))
+    // Only the argument itself goes: an intermediate result, a script's own array or a
+    // selection is no entry of the global space, even when it carries the name of one.
+    // Names that stood for the array (a script's formals) lose it with it.
+    if (global.DelData(array))
         return 0;
     HistoryCheck("eval_free", 5466);
     SetText(eval_err_message, "could not find data");

@@ -126,9 +126,14 @@ int CEval::Eval(COstData** result)
     if (status == 0)
         status = ApplyTrailingIndex();
 
-    CDataSpace& global = qv::globalDataSpace();
-    global.PurgeAliases();
-    global.PurgeEmpty();
+    // The names of the global space without a value, and its aliases, go when the typed line
+    // ends; a script run by its bare name inside that line leaves them, since the line (and
+    // the scripts that called it) may still hold them.
+    if (ScriptNesting() == 0) {
+        CDataSpace& global = qv::globalDataSpace();
+        global.PurgeAliases();
+        global.PurgeEmpty();
+    }
 
     if (status == 0) {
         COstData* value = PopData();

@@ -32,6 +32,9 @@
 extern std::string eval_err_file;
 extern std::string eval_err_text;
 
+// The message of a failure whose operation gave no reason of its own.
+inline constexpr const char* kNoReason = "operation failed";
+
 inline constexpr std::int64_t VAL_DATA = 500;
 inline constexpr std::int64_t VAL_INDEX = 501;
 
@@ -155,6 +158,8 @@ public:
     // global data space. Neither leaves a value for the caller.
     int RunScript(Cell item);
     int RunScriptLines(Cell item);
+    // How many script runs are under way (0 while the typed line itself runs).
+    static int ScriptNesting();
     // The name of a script call as the messages show it ("run.txt()").
     static std::string ScriptCallName(Cell item);
     // Reads the script file of item from the script folder; this interpreter keeps the text.

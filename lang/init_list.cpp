@@ -51,9 +51,12 @@ int buildList(CEval* eval, COstData** elements, int count, int axis, bool interl
         type, sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5], "");
     if (!result || (total && !result->GetBuffer()))
         return eval->Fail(name, "out of memory");
-    // Members without elements join to a list without elements.
-    if (total == 0)
+    // Members without elements join to a list without elements (the marker goes as on the
+    // full path, so an enclosing list or call still finds its own).
+    if (total == 0) {
+        eval->Pop();
         return eval->PushData(result);
+    }
 
     // A slice is the block of one position on the list axis: the elements of the axes before.
     std::uint64_t inner = 1, outer = 1;

@@ -189,6 +189,11 @@ int CEval::Lex()
     }
     if (data > 0 && data >= builtin && data >= integer && data >= floating && data > keyword
         && data > script) {
+        // A name whose array was deleted while it stood for it (a script's formal after
+        // free of its argument): the name has nothing left to give.
+        if (found->IsFreedAlias())
+            return Fail("Lex()", (std::string(found->GetName()) + ": its array was freed").c_str()),
+                   -1;
         m_tokenValue = reinterpret_cast<Cell>(found);
         m_cursor = s + data;
         return tok::ID;

@@ -43,6 +43,11 @@ int runNested(CEval* parent, const char* text, const char* fileName)
 
 } // namespace
 
+int CEval::ScriptNesting()
+{
+    return g_scriptNesting;
+}
+
 std::string CEval::ScriptCallName(Cell item)
 {
     const CScriptItem* script = liveItem(item);

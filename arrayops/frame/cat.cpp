@@ -75,14 +75,18 @@ int catMultiple(
         const int i0 = space.GetIndex(first.GetName());
         const int i1 = space.GetIndex(last.GetName());
         const int step = i0 < i1 ? 1 : -1;
-        const int m = (i0 < i1 ? i1 - i0 : i0 - i1) + 1;
+        int m = (i0 < i1 ? i1 - i0 : i0 - i1) + 1;
         std::vector<const COstData*> sources;
         for (int j = 0; j < m; ++j) {
             const COstData* s = space.GetData(i0 + step * j);
             if (!s)
                 throw "internal error, invalid data";
-            sources.push_back(s);
+            // A name without a type is one the running line has not given a value yet (the
+            // target of "c = catm(...)" sorting inside the range): no member.
+            if (qv::IsValidType(s->GetType()) || s == &first || s == &last)
+                sources.push_back(s);
         }
+        m = int(sources.size());
         for (int j = 1; j < m; ++j)
             for (int k = 0; k < 6; ++k)
                 if (k != axis && sources[j]->GetRes(k) != sources[0]->GetRes(k))

@@ -111,16 +111,22 @@ template <class F> decltype(auto) CatchThrowingFailureLine(const char* worker, F
 }
 
 // The cat workers' style: a thrown text is printed on a line of its own, any other failure
-// prints the fixed line; eval_err_message is not touched; answers 1.
+// prints the fixed line; the same reason becomes eval_err_message (the fixed line without its
+// line end), so the status line names it too; answers 1.
 template <class F> int CatchPrinted(const char* fixedLine, F&& body)
 {
     try {
         return body();
     } catch (const char* text) {
         HistoryPrint(text ? text : "", true);
+        eval_err_message = text && *text ? text : fixedLine;
     } catch (...) {
         HistoryPrint(fixedLine, true);
+        eval_err_message = fixedLine;
     }
+    while (!eval_err_message.empty()
+        && (eval_err_message.back() == '\n' || eval_err_message.back() == '\r'))
+        eval_err_message.pop_back();
     return 1;
 }
 

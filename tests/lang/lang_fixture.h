@@ -5,9 +5,13 @@
 #include "core/data_space.h"
 #include "lang/eval.h"
 #include "lang/grammars.h"
+#include "lang/script_space.h"
+#include "tests/support/peer.h"
+#include "tests/support/recording_host.h"
 
 #include <complex>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -123,6 +127,35 @@ protected:
         o.file = eval_err_file;
         FormatEvalError(&eval, o.line);
         return o;
+    }
+};
+
+// The recording host that names a folder as the default script folder.
+class ScriptFolderHost final : public RecordingHost {
+public:
+    std::string folder;
+    std::string appPath(Path which) override
+    {
+        return which == Path::ScriptFolder ? folder : std::string();
+    }
+};
+
+// LangTest with a script folder of its own that the script store lists: Script() writes a
+// file into it and lists the folder again.
+class ScriptLangTest : public LangTest {
+protected:
+    ScriptFolderHost host_;
+    ScopedHost hostScope_ { host_ };
+    TempDir scripts_;
+
+    ScriptLangTest() { host_.folder = scripts_.path().string(); }
+    ~ScriptLangTest() override { scriptSpace().DelAllImages(); }
+
+    void Script(const char* name, const char* text)
+    {
+        std::ofstream(scripts_ / name, std::ios::binary) << text;
+        scriptSpace().DelAllImages();
+        scriptSpace().ReadDirectory();
     }
 };
 

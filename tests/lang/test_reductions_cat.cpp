@@ -166,7 +166,7 @@ TEST(Concatenation, CatmWalksTheNamedRangeEitherWay)
                 "same(r, np.concatenate([load(n).reshape((-1, 2, 1, 3)).astype(np.int16)"
                 " for n in ('d1', 'd2', 'dn', 'e')]))" },
             { "", "catm(\"x\", d2, d2)", "same(r, load('d2'))" },
-            { "", "catm(\"z\", d0, dn)", "", "catm('z') returned ''" },
+            { "", "catm(\"z\", d0, dn)", "", "catm('z') returned 't resolutions not compatible'" },
             { "", "catm(\"t\", d0 + 0, dn)", "",
                 "catm('t') returned 'internal error, invalid data'" },
         });

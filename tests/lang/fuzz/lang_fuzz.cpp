@@ -5,11 +5,14 @@
 //     -DCMAKE_BUILD_TYPE=Debug -DQV_FUZZ=ON -DQV_SANITIZE=ON -DQV_BUILD_GUI=OFF
 //   cmake --build build-fuzz --target fuzz_lang
 //   mkdir -p /tmp/lang_corpus
-//   ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512 \
-//     build-fuzz/bin/fuzz_lang -max_total_time=600 -max_len=256 -timeout=20 \
-//     -malloc_limit_mb=1024 -dict=tests/lang/fuzz/lang.dict /tmp/lang_corpus tests/data/fuzz/lang
-// Arrays over 512 MB are refused by the allocator, so the language's out-of-memory paths run
-// instead of the fuzzer's memory limit. A crashing input is written as crash-<hash>; copy it
+//   ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256 \
+//     build-fuzz/bin/fuzz_lang -max_total_time=600 -max_len=512 -timeout=20 \
+//     -malloc_limit_mb=1024 -rss_limit_mb=3072 -dict=tests/lang/fuzz/lang.dict \
+//     /tmp/lang_corpus tests/data/fuzz/lang
+// Arrays over 256 MB are refused by the allocator, so the language's out-of-memory paths run
+// instead of the fuzzer's memory limit (a chained built-in such as pad over all six axes keeps
+// each step's result, several hundred MB together). Inputs may carry scripts: the bytes after
+// a zero byte are script files the line can call (lang_input.h). A crashing input is written as crash-<hash>; copy it
 // into tests/data/fuzz/lang/ so that test_lang runs it from then on.
 
 #include "tests/lang/fuzz/lang_input.h"
