@@ -15,8 +15,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+// GCC announces the address sanitizer with __SANITIZE_ADDRESS__, Clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ASAN 1
+#endif
+#endif
+#if defined(QV_ASAN)
 #include <sanitizer/asan_interface.h>
 #else
 #define QV_ASAN 0

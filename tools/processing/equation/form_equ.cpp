@@ -13,6 +13,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -177,14 +179,18 @@ void CFormEqu::OnEvaluate()
 {
     qv::Guarded("CFormEqu::OnEvaluate", [&] {
         fromControls();
-        // The arrays first: results may add arrays to the space while the loop runs.
-        std::vector<COstData*> arrays;
+        // The arrays first: results may add arrays to the space while the loop runs. A
+        // statement may also free one of the later arrays (free(b) while "this" is a): that
+        // one is passed over, found by its place in the space and its name both.
+        std::vector<std::pair<COstData*, std::string>> arrays;
         const int n = tool->GetDataCount();
         for (int i = 0; i < n; ++i)
             if (COstData* a = tool->GetData(i))
-                arrays.push_back(a);
-        for (COstData* a : arrays)
-            EvaluateFor(*a);
+                arrays.emplace_back(a, a->GetName());
+        CDataSpace& space = qv::globalDataSpace();
+        for (const auto& [a, name] : arrays)
+            if (space.IsDataValid(a) && name == a->GetName())
+                EvaluateFor(*a);
         if (CMainFrame* frame = CMainFrame::Instance())
             frame->UpdateAll();
         update();
