@@ -100,7 +100,8 @@ TEST(Cat, ConvertsIntoTheFirstTypeAndChecksTheOtherSizes)
     eval_err_message = "untouched";
     EXPECT_EQ(CatY(bad, a, c), 1);
     EXPECT_EQ(host->history.back(), "z resolutions not equal");
-    EXPECT_EQ(eval_err_message, "untouched");
+    // The reason also goes to the interpreter's message, so the status line can show it.
+    EXPECT_EQ(eval_err_message, "z resolutions not equal");
     COstData yz;
     EXPECT_EQ(CatZ(yz, a, a), 0);
     EXPECT_EQ(Values(yz), (std::vector<double> { 1, 2, 3, 4, 1, 2, 3, 4 }));
