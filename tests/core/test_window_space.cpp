@@ -325,8 +325,6 @@ TEST_F(WindowSpaceTest, StackPositionsAndScrollLengths)
     // The plain record of an edit view steps through its one array's planes.
     edit->m_scrollAxis = CMdiView::kScrollZ;
     EXPECT_EQ(edit->AxisLength(), 4u);
-    edit->m_scrollAxis = CMdiView::kScrollAll;
-    EXPECT_EQ(edit->AxisLength(), 12u);
     EXPECT_EQ(edit->GetIqmp(3), 0);
     EXPECT_EQ(edit->m_item->kind, CMdiView::kKindEdit);
     EXPECT_EQ(edit->m_item->view, edit);

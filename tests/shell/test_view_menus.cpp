@@ -12,6 +12,7 @@
 #include "resources/command_ids.h"
 #include "resources/menu_tables.h"
 #include "shell/desk/desktop.h"
+#include "shell/history.h"
 #include "shell/main_frame.h"
 #include "shell/mfi_window.h"
 #include "shell/model/tool_slots.h"
@@ -294,6 +295,50 @@ TEST_F(ViewMenusTest, RgbWindowOpensTheEquationAndFtToolsOnItsArrays)
 
 // The main frame's "f&unctions" and every window menu that repeats it hold unwrap with its key,
 // beside the main frame's other functions.
+TEST_F(ViewMenusTest, EquationToolPassesOverAnArrayItsStatementFreed)
+{
+    ASSERT_TRUE(started);
+    COstData* a = counted("a", 3, 2, 1);
+    counted("b", 2, 1, 1);
+    // Both arrays chosen on the data desktop (a click, then a ctrl+click), and the tool
+    // opened from it.
+    qv::desktop().DisplayWindow();
+    CFormDesktop* desk = qv::desktop().Form();
+    ASSERT_TRUE(desk);
+    desk->UpdateDesktop();
+    for (const char* name : { "a", "b" }) {
+        const QList<QTreeWidgetItem*> rows = desk->List()->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        QTest::mouseClick(desk->List()->viewport(), Qt::LeftButton,
+            *name == 'a' ? Qt::NoModifier : Qt::ControlModifier,
+            desk->List()->visualItemRect(rows[0]).center());
+    }
+    releaseModifiers();
+    click(qv::desktop().Frame());
+    ASSERT_TRUE(frame().RunCommand(qv::CmdEquation));
+    flush();
+    ASSERT_TRUE(equTool().Frame());
+    auto* form = qobject_cast<CFormEqu*>(equTool().Frame()->widget());
+    ASSERT_TRUE(form);
+    ASSERT_EQ(equTool().GetDataCount(), 2);
+
+    // For "a" the statement frees "b"; for "b" it would free the array it works on.
+    form->edit->setText("free(b);this=this*3;");
+    QTest::mouseClick(form->evaluateButton, Qt::LeftButton);
+    flush();
+    EXPECT_EQ(qv::globalDataSpace().FindData("b"), nullptr);
+    ASSERT_EQ(qv::globalDataSpace().FindData("a"), a);
+    CHistory* history = CHistory::Instance();
+    const std::string log = history && history->Edit().Control()
+        ? history->Edit().Control()->toPlainText().toStdString()
+        : std::string();
+    EXPECT_EQ(values(*a), (std::vector<float> { 0, 3, 6, 30, 33, 36 })) << log;
+    // Nothing was tried on the freed array: no line for it, no failure left on the status.
+    EXPECT_EQ(log.find("b=free(b)"), std::string::npos) << log;
+    EXPECT_EQ(form->statusLabel->text().toStdString(), "");
+    equTool().Frame()->close();
+}
+
 TEST(ViewMenuTables, FunctionsMenusHoldUnwrapAndItsKey)
 {
     const std::string item = "f&unctions/unwrap...\tctrl u";

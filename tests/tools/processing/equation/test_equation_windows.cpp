@@ -264,30 +264,5 @@ TEST_F(EquationWindows, ToolEvaluatesOncePerArrayWithUndo)
     EXPECT_EQ(form->rangeBox->text(), "");
 }
 
-TEST_F(EquationWindows, AStatementThatFreesALaterArrayPassesItOver)
-{
-    COstData* a = floats("a", 3, 2, 1.0f);
-    floats("b", 2, 1, -4.0f);
-    ASSERT_TRUE(frame().RunCommand(CmdEquation));
-    QApplication::processEvents();
-    auto* form = qobject_cast<CFormEqu*>(equTool().Frame()->widget());
-    ASSERT_NE(form, nullptr);
-    a->SetSelection(1);
-    globalDataSpace().FindData("b")->SetSelection(1);
-    equTool().SetSource(CMfi::kSourceDesktop, 1);
-    form->OnDraw();
-
-    // For "a" the statement frees "b"; for "b" it would free the array it works on.
-    QTest::keyClicks(form->edit, "free(b);this=this*3;");
-    QTest::mouseClick(form->evaluateButton, Qt::LeftButton);
-    EXPECT_EQ(globalDataSpace().FindData("b"), nullptr);
-    ASSERT_EQ(globalDataSpace().FindData("a"), a);
-    const std::string log = historyText();
-    EXPECT_EQ(values(*a), (std::vector<float> { 3, 6, 9, 12, 15, 18 })) << log;
-    // Nothing was tried on the freed array: no line for it, no failure left on the status.
-    EXPECT_EQ(log.find("b=free(b)"), std::string::npos) << log;
-    EXPECT_EQ(form->statusLabel->text().toStdString(), "");
-}
-
 } // namespace
 } // namespace qv::test
