@@ -1,7 +1,8 @@
 // What the data windows' menus, keys and toolbars reach in the whole program: an edit grid
 // opened from the data desktop steps through its planes from the main toolbar and the page
-// keys; the RGB window opens the equation and Fourier-transform tools on its arrays; the
-// unwrap tool sits in "f&unctions" wherever that menu shows.
+// keys; the RGB window opens the equation and Fourier-transform tools on its arrays and the
+// zoom tool from its zoom menu, and steps and scrolls its stack from its scroll menu and keys;
+// the unwrap tool sits in "f&unctions" wherever that menu shows.
 
 #include "tests/shell/program_fixture.h"
 
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -291,6 +293,66 @@ TEST_F(ViewMenusTest, RgbWindowOpensTheEquationAndFtToolsOnItsArrays)
     EXPECT_EQ(other->GetType(), qv::kTypeR4);
     ftTool().Frame()->close();
     flush();
+}
+
+TEST_F(ViewMenusTest, RgbMenuAndKeysZoomAndScrollTheStack)
+{
+    ASSERT_TRUE(started);
+    // Three planes along z, two along t.
+    auto stack = [](const char* name) {
+        COstData* a = qv::globalDataSpace().NewData(qv::kTypeR4, 5, 4, 3, 2, 1, 1, name);
+        std::fill_n(static_cast<float*>(a->GetBuffer()), a->GetCount(), 1.0f);
+        return a;
+    };
+    QMdiSubWindow* w = CRgb::DisplayWindow(stack("r"), stack("g"), stack("b"), "rgb");
+    ASSERT_TRUE(w);
+    auto* view = static_cast<CViewRgb*>(w->widget());
+    click(w);
+    ASSERT_EQ(frame().CurrentMenuResource(), qv::kRgbResource);
+
+    // "zoom/zoom..." opens the zoom tool.
+    QAction* zoom = menuItem("&rgb functions/zoom/zoom...");
+    ASSERT_TRUE(zoom);
+    ASSERT_TRUE(zoom->isEnabled());
+    zoom->trigger();
+    flush();
+    CMfi* zoomTool = qv::ToolSlot("CZoom");
+    ASSERT_TRUE(zoomTool);
+    EXPECT_TRUE(zoomTool->IsDisplayed());
+    if (QMdiSubWindow* tool = frame().MdiArea()->activeSubWindow(); tool && tool != w)
+        tool->close();
+    flush();
+
+    // The scroll keys choose the axis, as in 2-D windows; the scroll menu steps along it.
+    struct Key {
+        Qt::Key key;
+        int axis;
+        const char* pane;
+    };
+    const Key keys[] = { { Qt::Key_T, CMdiView::kScrollT, "scroll t" },
+        { Qt::Key_A, CMdiView::kScrollAll, "scroll all" }, { Qt::Key_Z, CMdiView::kScrollZ, "scroll z" } };
+    for (const Key& k : keys) {
+        click(w);
+        press(k.key, Qt::AltModifier);
+        EXPECT_EQ(view->m_scrollAxis, k.axis) << k.pane;
+        EXPECT_EQ(frame().StatusPaneText(1).toStdString(), k.pane);
+    }
+    for (const char* item : { "&rgb functions/scroll/next\tpage down", "&rgb functions/scroll/next\tpage down",
+             "&rgb functions/scroll/prior\tpage up" }) {
+        click(w);
+        QAction* a = menuItem(item);
+        ASSERT_TRUE(a) << item;
+        ASSERT_TRUE(a->isEnabled()) << item;
+        a->trigger();
+        flush();
+    }
+    EXPECT_EQ(view->m_position[0], 1u);
+    EXPECT_EQ(view->m_position[1], 0u);
+    for (const char* item : { "&rgb functions/scroll/scroll in t\talt t", "&rgb functions/scroll/scroll all\talt a",
+             "&rgb functions/scroll/scroll in z\talt z", "&rgb functions/scroll/backward\tctrl page up",
+             "&rgb functions/scroll/forward\tctrl page down", "&rgb functions/scroll/stop\tesc",
+             "&rgb functions/scroll/50ms", "&rgb functions/scroll/10s" })
+        EXPECT_TRUE(menuItem(item)) << item;
 }
 
 // The main frame's "f&unctions" and every window menu that repeats it hold unwrap with its key,

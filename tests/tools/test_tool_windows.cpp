@@ -1,7 +1,9 @@
 // Tool windows opened as the user opens them (a data window clicked, then the main frame's
-// command) in the whole program: the lines window following its preview, the zoom window's
-// label and start-up history, the units window's whole description, and the time-arrival
-// window's default output type keeping fractional and negative times.
+// command) in the whole program: the lines window following its preview, staying inside the
+// area with a long preview and forgetting a closed plot, the zoom window's label and start-up
+// history, its zoom of 2-D and RGB images with and without "window to fit", the units and
+// format windows' whole descriptions, and the time-arrival window's default output type
+// keeping fractional and negative times.
 
 #include "tests/tools/processing/model/model_arrays.h"
 #include "tests/tools/whole_program.h"
@@ -9,22 +11,34 @@
 #include "core/element_type.h"
 #include "core/window_space.h"
 #include "resources/command_ids.h"
+#include "shell/controls/controls.h"
+#include "shell/desk/desktop.h"
+#include "shell/main_frame.h"
+#include "tools/display/format.h"
 #include "tools/display/lines.h"
 #include "tools/display/units.h"
 #include "tools/display/zoom.h"
 #include "tools/processing/arrival/form_tarrive.h"
 #include "views/oned/view1d.h"
+#include "views/rgb/viewrgb.h"
 #include "views/twod/view2d.h"
 
 #include "shell/controls/plot_controls.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace qv::test {
@@ -119,6 +133,181 @@ TEST_F(ToolWindows, LinesWindowGrowsAndShrinksWithItsPreview)
     EXPECT_EQ(form->preview->height(), lockedPreview);
     EXPECT_EQ(window->height(), lockedWindow);
     expectWholeInFrame(form, window, "locked again");
+}
+
+TEST_F(ToolWindows, LinesWindowOfAHundredLinesStaysInsideTheArea)
+{
+    // A hundred lines of 32 points, all of them in the preview ("+max lines" from 10 to 100).
+    COstData* data = ramp("hundred", 32, 100);
+    CFrame1d* plot = C1d::DisplayWindow(data, 0, 0);
+    ASSERT_TRUE(plot);
+    auto* form = openTool<CFormLines>(plot, CmdToolLines, linesTool());
+    ASSERT_TRUE(form);
+    QWidget* window = linesTool().Frame();
+    QTest::mouseClick(form->lockButton, Qt::LeftButton);
+    ASSERT_FALSE(form->locked);
+    for (int i = 0; i < 18; ++i)
+        form->preview->RunCommand(1026);
+    QApplication::processEvents();
+    ASSERT_EQ(linesTool().previewLimit, 100);
+
+    // The window fits the area; its preview holds every row and scrolls through them; the
+    // status and "close" are in sight.
+    const QRect area = frame().MdiArea()->viewport()->rect();
+    EXPECT_TRUE(area.contains(window->geometry())) << "window " << window->height() << " area " << area.height();
+    const int row = form->fontMetrics().height();
+    EXPECT_GE(form->preview->height(), 100 * row);
+    EXPECT_GE(form->preview->height(), form->preview->GetMemDC().height());
+    EXPECT_GT(form->previewArea->verticalScrollBar()->maximum(), 0);
+    QPushButton* close = button(form, "close");
+    ASSERT_TRUE(close);
+    for (QWidget* w : { static_cast<QWidget*>(close), static_cast<QWidget*>(form->status) }) {
+        EXPECT_TRUE(w->isVisibleTo(window));
+        EXPECT_TRUE(window->rect().contains(inFrame(w, window)));
+    }
+    EXPECT_FALSE(inFrame(form->previewArea, window).intersects(inFrame(form->status, window)));
+    expectWholeInFrame(form, window, "a hundred lines");
+
+    // Line 7 deleted: the desktop and the status bar show the new size.
+    if (!qv::desktop().Form() || !qv::desktop().Form()->isVisible()) {
+        ASSERT_TRUE(frame().RunCommand(CmdViewDesktop));
+    }
+    QApplication::processEvents();
+    ASSERT_TRUE(qv::desktop().Form());
+    ASSERT_TRUE(qv::desktop().Form()->isVisible());
+    // The desktop as shown (it lists the arrays when it paints).
+    auto shownDims = [] {
+        qv::desktop().Form()->repaint();
+        auto* list = qv::desktop().Form()->List();
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            if (list->topLevelItem(r)->text(0) == "hundred")
+                return list->topLevelItem(r)->text(1).toStdString();
+        return std::string("(not listed)");
+    };
+    std::string dims;
+    data->GetDims(dims);
+    frame().UpdateViews();
+    ASSERT_EQ(shownDims(), dims);
+    click(plot);
+    auto* lines = openTool<CFormLines>(plot, CmdToolLines, linesTool());
+    ASSERT_EQ(lines, form);
+    form->lineEdit->setText("7");
+    emit form->lineEdit->textEdited(form->lineEdit->text());
+    QTest::mouseClick(form->deleteButton, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(form->status->text(), "delete complete");
+    ASSERT_EQ(data->GetRes(1), 99u);
+    std::string typeDims;
+    data->GetDims(dims);
+    data->GetTypeDims(typeDims);
+    EXPECT_EQ(frame().StatusPaneText(2).toStdString(), typeDims);
+    EXPECT_EQ(shownDims(), dims);
+
+    // The plot closed (its data goes with it): the window keeps nothing of it.
+    ASSERT_FALSE(form->countLabel->text().isEmpty());
+    plot->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    ASSERT_EQ(globalDataSpace().FindData("hundred"), nullptr);
+    for (QLabel* l : { form->countLabel, form->xName, form->yName })
+        EXPECT_TRUE(l->text().isEmpty()) << l->text().toStdString();
+    for (QLineEdit* e : { form->lineEdit, form->nameEdit, form->thickEdit })
+        EXPECT_TRUE(e->text().isEmpty()) << e->text().toStdString();
+    EXPECT_FALSE(form->deleteButton->isEnabled());
+}
+
+TEST_F(ToolWindows, ZoomOfImagesKeepsTheFrameWithoutFitAndTheLimitAlways)
+{
+    // A 2-D and an RGB window of 100 x 30 pixels: the zoom window treats both alike.
+    CFrame2d* image = C2d::DisplayWindow(ramp("img", 100, 30), 0, 100.0f, 0);
+    CFrameRgb* rgb = CRgb::DisplayWindow(ramp("r", 100, 30), ramp("g", 100, 30), ramp("b", 100, 30), "rgb");
+    ASSERT_TRUE(image && rgb);
+    struct Kind {
+        const char* name;
+        QMdiSubWindow* window;
+        std::function<CLookPlane&()> plane;
+    };
+    const Kind kinds[] = {
+        { "2-D", image, [&]() -> CLookPlane& { return static_cast<CView2d*>(image->widget())->Look()->PalPlane(); } },
+        { "RGB", rgb, [&]() -> CLookPlane& { return static_cast<CViewRgb*>(rgb->widget())->Plane(0); } },
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        auto* form = openTool<CFormZoom>(k.window, CmdToolZoom, zoomTool());
+        ASSERT_TRUE(form);
+        auto zoom = [&](const char* text, bool fit) {
+            if (form->fit->isChecked() != fit)
+                QTest::mouseClick(form->fit, Qt::LeftButton, Qt::NoModifier, QPoint(6, form->fit->height() / 2));
+            ASSERT_EQ(form->fit->isChecked(), fit);
+            form->xEdit->setText(text);
+            form->yEdit->setText(text);
+            QTest::mouseClick(form->zoomIt, Qt::LeftButton);
+            QApplication::processEvents();
+        };
+        const QSize before = k.window->size();
+        // "window to fit" unticked: 300 changes the zoom, not the window.
+        zoom("300", false);
+        EXPECT_EQ(k.plane().zoomX, 300.0f);
+        EXPECT_EQ(k.plane().zoomY, 300.0f);
+        EXPECT_EQ(k.window->size(), before);
+        // A zoom past what a picture's size can hold is held at the limit.
+        zoom("1e10", false);
+        EXPECT_LT(k.plane().zoomX, 1e10f);
+        EXPECT_LT(qv::views::DisplayedSize(100, k.plane().zoomX), INT_MAX);
+        EXPECT_LT(qv::views::DisplayedSize(30, k.plane().zoomY), INT_MAX);
+        EXPECT_EQ(k.window->size(), before);
+        // Ticked: the window takes the zoomed picture (200 x 60 pixels at 200).
+        zoom("200", true);
+        EXPECT_EQ(k.plane().zoomX, 200.0f);
+        EXPECT_GE(k.window->widget()->width(), 204);
+        EXPECT_GT(k.window->height(), before.height());
+        zoomTool().Frame()->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(ToolWindows, SmallRgbWindowsKeepTheLeastFrame)
+{
+    struct Case {
+        std::uint64_t nx, ny;
+    };
+    for (const Case c : { Case { 3, 2 }, Case { 9, 7 } }) {
+        const std::string tag = std::to_string(c.nx) + " x " + std::to_string(c.ny);
+        CFrameRgb* rgb = CRgb::DisplayWindow(
+            ramp("sr", c.nx, c.ny), ramp("sg", c.nx, c.ny), ramp("sb", c.nx, c.ny), "small");
+        ASSERT_TRUE(rgb) << tag;
+        QApplication::processEvents();
+        EXPECT_GE(rgb->width(), rgb->minimumSizeHint().width()) << tag;
+        // The strip's buttons lie whole inside the view.
+        auto* view = static_cast<CViewRgb*>(rgb->widget());
+        for (QToolBar* bar : view->findChildren<QToolBar*>())
+            EXPECT_TRUE(view->rect().contains(bar->geometry())) << tag;
+        rgb->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(ToolWindows, FormatWindowShowsTheWholeDescription)
+{
+    // First a plain 2-D window, then an RGB window of three arrays with long names.
+    CFrame2d* first = C2d::DisplayWindow(ramp("a", 4, 3), 0, 100.0f, 0);
+    CFrameRgb* rgb = CRgb::DisplayWindow(ramp("red_channel_of_the_second_echo", 50, 40, 6),
+        ramp("green_channel_of_the_second_echo", 50, 40, 6), ramp("blue_channel_of_the_second_echo", 50, 40, 6),
+        "echo");
+    ASSERT_TRUE(first && rgb);
+    auto* form = openTool<CFormFormat>(first, CmdToolFormat, formatTool());
+    ASSERT_TRUE(form);
+    QWidget* window = formatTool().Frame();
+    for (QMdiSubWindow* w : { static_cast<QMdiSubWindow*>(first), static_cast<QMdiSubWindow*>(rgb) }) {
+        click(w);
+        QApplication::processEvents();
+        const std::string text = form->nameLabel->text().toStdString();
+        EXPECT_FALSE(text.empty());
+        EXPECT_FALSE(TextCut(form->nameLabel)) << text;
+        expectWholeInFrame(form, window, text.c_str());
+    }
+    EXPECT_NE(form->nameLabel->text().toStdString().find(" and 2 more"), std::string::npos);
 }
 
 TEST_F(ToolWindows, ZoomLabelFollowsTheLinkAndStartUpIsInTheHistory)

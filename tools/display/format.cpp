@@ -6,6 +6,7 @@
 #include "shell/app.h"
 #include "shell/controls/controls.h"
 #include "shell/model/tool_slots.h"
+#include "tools/display/form_fit.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -70,6 +71,8 @@ void CFormFormat::OnDraw()
     for (QWidget* w : std::initializer_list<QWidget*> { formatEdit, nameLabel, menu })
         w->setEnabled(data != nullptr);
     drawing_ = false;
+    // A longer description is shown whole.
+    qv::display::RefitForm(*this);
 }
 
 void CFormFormat::OnFormatChanged()

@@ -22,6 +22,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -144,9 +148,16 @@ CFormLines::CFormLines(CLines* owner, QWidget* parent)
     nameEdit->setMaxLength(127);
     g->addWidget(nameEdit, 10, 1, 1, 5);
     // The preview's right-click menu: "copy bitmap", "+max lines", "-max lines".
-    preview = new CStaticBitmap(this);
+    preview = new CStaticBitmap;
     preview->setMinimumSize(242, 30);
-    g->addWidget(preview, 11, 0, 1, 6);
+    previewArea = new QScrollArea(this);
+    previewArea->setFrameShape(QFrame::NoFrame);
+    previewArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    previewArea->setWidgetResizable(true);
+    previewArea->setWidget(preview);
+    previewArea->setMinimumWidth(242 + previewArea->verticalScrollBar()->sizeHint().width());
+    previewArea->setFixedHeight(30);
+    g->addWidget(previewArea, 11, 0, 1, 6);
     status = new QLabel(this);
     g->addWidget(status, 12, 0, 1, 6);
     auto* close = new QPushButton("close", this);
@@ -199,6 +210,17 @@ std::uint64_t CFormLines::viewLines() const
     return linesOf(currentWindow);
 }
 
+int CFormLines::previewRoom() const
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area)
+        return QWIDGETSIZE_MAX;
+    const QMargins borders = frame->contentsMargins();
+    const int others = sizeHint().height() - previewArea->maximumHeight();
+    return area->viewport()->height() - borders.top() - borders.bottom() - others;
+}
+
 void CFormLines::setStatus(const std::string& text)
 {
     status->setText(QString::fromStdString(text));
@@ -244,6 +266,17 @@ void CFormLines::OnDraw()
         xName->setText(QString::fromStdString(first));
         yName->setText(QString::fromStdString(second));
     }
+    if (!look) {
+        // The window went: nothing of it stays on show.
+        for (QLabel* l : { countLabel, xName, yName })
+            l->clear();
+        for (QLineEdit* e : { lineEdit, thickEdit, sizeEdit, positionEdit, nameEdit })
+            e->clear();
+        if (!preview->GetMemDC().isNull()) {
+            preview->GetMemDC().fill(palette().color(QPalette::Window));
+            preview->update();
+        }
+    }
     deleteButton->setVisible(!xy);
     lockButton->setText(locked ? "locked" : "unlocked");
     yChannel->setVisible(xy);
@@ -273,8 +306,10 @@ void CFormLines::DrawPreview()
     const int height = std::max(1, rows) * rowHeight + 15;
     // The picture sits one pixel inside the control; the rows below it (status, "close")
     // move with it and the window follows the form (also when the x-y rows come or go or a
-    // longer name of the data is shown).
+    // longer name of the data is shown). A preview taller than the area leaves scrolls in a
+    // strip of the height that keeps the whole window inside it.
     preview->setMinimumHeight(height + 2);
+    previewArea->setFixedHeight(std::max(rowHeight + 17, std::min(height + 2, previewRoom())));
     RefitForm(*this);
     const int width = std::max(240, preview->width() - 2);
     if (!preview->CreateBitmap(width, height))
@@ -534,8 +569,11 @@ void CFormLines::OnDelete()
         const int n = tool->GetWindowCount();
         for (int i = 0; i < n; ++i)
             DeleteLine(tool->GetWindow(i));
-        // The form shows the shortened data and the line that now has the chosen index.
+        // The form shows the shortened data and the line that now has the chosen index; the
+        // desktop, the status bar and the other tools the new sizes.
         OnDraw();
+        if (CMainFrame* frame = CMainFrame::Instance())
+            frame->UpdateAll();
         setStatus("delete complete");
     }
 }

@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 class CLines : public CMfiTool {
 public:
@@ -82,6 +83,9 @@ public:
     QLineEdit* nameEdit = nullptr;
     QLabel* status = nullptr;
     CStaticBitmap* preview = nullptr;
+    // The strip that shows the preview; it scrolls when the whole preview would make the
+    // window taller than the main window's area.
+    QScrollArea* previewArea = nullptr;
     QPushButton* lockButton = nullptr;
     QPushButton* deleteButton = nullptr;
     QPushButton* copyButton = nullptr;
@@ -97,6 +101,8 @@ private:
     CLook* currentLook() const;
     std::uint64_t viewLines() const;
     void setStatus(const std::string& text);
+    // The most height the preview's strip may take with the window inside the area.
+    int previewRoom() const;
     bool drawing_ = false;
 };
 

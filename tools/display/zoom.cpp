@@ -9,8 +9,8 @@
 #include "shell/model/tool_slots.h"
 #include "tools/display/form_fit.h"
 #include "views/base/view_base.h"
+#include "views/base/view_image.h"
 #include "views/tool_hooks.h"
-#include "views/twod/view2d.h"
 
 #include <QCheckBox>
 #include <QIcon>
@@ -175,8 +175,10 @@ void CFormZoom::ApplyZoom(WindowItem* item)
     readControls();
     if (!ApplyZoomToLook(*view->Look(), item->kind, zoomX, zoomY))
         return;
-    if (auto* v2 = dynamic_cast<CView2d*>(view))
-        v2->ImageZoom(zt().options.fitToWindow != 0);
+    // 2-D and RGB images alike: the zoom limit, then a refit of the frame only with "window
+    // to fit" ticked.
+    if (auto* image = dynamic_cast<CViewImage*>(view))
+        image->ImageZoom(zt().options.fitToWindow != 0);
     else
         static_cast<CMdiView*>(view)->Redraw(true, false);
 }

@@ -102,7 +102,7 @@ qv::views::FrameSizing CMdiFrame::Sizing(int edges, const QWidget& view, int str
     s.top = g.top();
     s.right = g.left() + g.width();
     s.bottom = g.top() + g.height();
-    s.minWidth = std::max(minimumWidth(), 0);
+    s.minWidth = std::max(minimumWidth(), minimumSizeHint().width());
     s.minHeight = std::max(minimumHeight(), kMinFrameHeight);
     s.borderW = std::max(0, width() - view.width());
     s.borderH = std::max(0, height() - view.height());

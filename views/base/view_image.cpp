@@ -166,6 +166,12 @@ void CViewImage::FrameMetrics(const CMdiFrame& frame, QSize& client, int& border
         borderW = borderH = 0;
 }
 
+int CViewImage::MinClientWidth(const CMdiFrame& frame, int borderW)
+{
+    constexpr int kMinClientWidth = 120;
+    return std::max(kMinClientWidth, frame.minimumSizeHint().width() - borderW);
+}
+
 void CViewImage::PlaceFrame(CMdiFrame& frame, int w, int h, int borderW, int borderH, const QSize& client)
 {
     resize(w, h);

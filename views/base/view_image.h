@@ -137,6 +137,10 @@ protected:
     // client width and height, borders) answers the client size and zoom the frame takes.
     // Then the zoom tool hears of it and the strip is placed; fitMode ends at 0.
     using FrameFitter = std::function<qv::views::FrameFit(int, int, int, int, int)>;
+    // The narrowest client a frame of an image gets (borderW: the frame's borders beside
+    // it): room for the strip's buttons and some status, and the frame never narrower than
+    // the platform's least frame (its title bar's buttons).
+    static int MinClientWidth(const CMdiFrame& frame, int borderW);
     void FitFrameAround(CMdiFrame& frame, int& fitMode, CLookPlane& p, std::uint64_t nx,
         std::uint64_t ny, const FrameFitter& fit);
     // The window and level companions of the view's window entry for the pixel mapping.

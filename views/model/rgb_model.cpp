@@ -291,8 +291,8 @@ std::string BeginRoiRgb(int mode)
     return StartRoiArray(s, "roi");
 }
 
-FrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int mdiW,
-    int mdiH, int borderW, int borderH)
+FrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int minWidth,
+    int mdiW, int mdiH, int borderW, int borderH)
 {
     FrameFit f;
     f.zx = zx;
@@ -311,6 +311,7 @@ FrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int
         f.clientW = DisplayedSize(nx, f.zx) + 4;
         f.clientH = DisplayedSize(ny, f.zy) + strip + 4;
     }
+    f.clientW = std::max<std::int64_t>(minWidth, f.clientW);
     return f;
 }
 

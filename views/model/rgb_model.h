@@ -67,11 +67,11 @@ std::string RgbRoiText(int kind, const std::string& position, int units, bool ra
 // the array could not be found or made or the mode has no ROI.
 std::string BeginRoiRgb(int mode);
 
-// The client size an RGB frame asks for around the zoomed nx x ny picture and the strip;
-// when the frame (with its borders) would not fit the MDI area, both zooms shrink by one
-// factor so that it does.
-FrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int mdiW,
-    int mdiH, int borderW, int borderH);
+// The client size an RGB frame asks for around the zoomed nx x ny picture and the strip,
+// never narrower than minWidth; when the frame (with its borders) would not fit the MDI area,
+// both zooms shrink by one factor so that it does.
+FrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int minWidth,
+    int mdiW, int mdiH, int borderW, int borderH);
 
 // Zoom steps of the three planes: zoom in doubles zoom and pan; zoom out halves them (the zoom
 // at least 1, the pan toward zero).

@@ -299,8 +299,8 @@ void CViewRgb::SizeFrame()
             return;
         FitFrameAround(*frame, d->m_fitMode, Plane(0), nx, ny,
             [&](int strip, int clientW, int clientH, int borderW, int borderH) {
-                return qv::views::FitFrameRgb(
-                    nx, ny, Plane(0).zoomX, Plane(0).zoomY, strip, clientW, clientH, borderW, borderH);
+                return qv::views::FitFrameRgb(nx, ny, Plane(0).zoomX, Plane(0).zoomY, strip,
+                    MinClientWidth(*frame, borderW), clientW, clientH, borderW, borderH);
             });
     });
 }

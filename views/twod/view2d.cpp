@@ -36,12 +36,6 @@
 
 using qv::views::twoD;
 
-namespace {
-
-constexpr int kMinFrameWidth = 120; // the narrowest frame, before the title's width
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------
 // Kind record, document, opening windows
 
@@ -212,7 +206,7 @@ void CView2d::SizeFrame()
         const std::uint64_t nx = a->GetRes(0), ny = a->GetRes(1);
         FitFrameAround(*frame, d->m_fitMode, m_look->PalPlane(), nx, ny,
             [&](int strip, int clientW, int clientH, int borderW, int borderH) {
-                int minWidth = kMinFrameWidth;
+                int minWidth = MinClientWidth(*frame, borderW);
                 if (twoD().fullTitle)
                     minWidth += QFontMetrics(frame->font()).horizontalAdvance(QString::fromUtf8(a->GetName()));
                 const CLookPlane& p = m_look->PalPlane();
