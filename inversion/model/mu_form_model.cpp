@@ -185,6 +185,14 @@ int MuFormModel::ValidatePages(unsigned bits)
     return 0;
 }
 
+int MuFormModel::ValidatePages()
+{
+    runValidating_ = true;
+    const int failed = ValidatePages(0xffffffffu);
+    runValidating_ = false;
+    return failed;
+}
+
 int MuFormModel::CheckOutputs()
 {
     MuPage* p = ActivePage();

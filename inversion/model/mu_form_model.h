@@ -99,6 +99,13 @@ public:
     // The magnitude array's name as the record names it (the record keeps a pointer to it,
     // so that an array deleted later does not leave the record pointing into it).
     std::string magName;
+    // The unwrap page's output switches and "3d": settings of the page that the working set
+    // has no keys for, kept while the form is open so that the page, when the sheet builds
+    // it again, shows them as the user left them.
+    struct WrapSwitches {
+        int out[3] = { 0, 0, 0 };
+        int threeD = 0;
+    } wrapSwitches;
 
     // Makes the page of a kind (the widgets install their own maker); null when the kind
     // is not built.
@@ -129,7 +136,9 @@ public:
     // Validates the pages of the bit mask (skipping the active one); 1 when one failed.
     int ValidatePages(unsigned bits);
     // What a run validates: every page.
-    int ValidatePages() override { return ValidatePages(0xffffffffu); }
+    int ValidatePages() override;
+    // True while a run validates the pages (a run stores every output it keeps).
+    bool RunValidating() const { return runValidating_; }
     // The active page prepares its outputs; 1 when it refused.
     int CheckOutputs() override;
     void ShowStatus(const std::string& text) override { SetStatus(text); }
@@ -155,6 +164,7 @@ private:
     CDataSpace* space_;
     std::vector<std::unique_ptr<MuPage>> pages_;
     int active_ = 0;
+    bool runValidating_ = false;
 };
 
 // The page model of a kind.

@@ -148,7 +148,10 @@ int MuOutputPage::Validate()
         if (!space.FindData(name.c_str()))
             missing = true;
     }
-    if (changed || missing)
+    // A run stores every output again, changed or not: an output kept from an earlier run
+    // would otherwise stand under its name beside this run's results with that run's data
+    // (the run's reset has cleared the targets).
+    if (changed || missing || form_.RunValidating())
         return PrepareOutputs();
     return 0;
 }

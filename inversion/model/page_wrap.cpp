@@ -46,6 +46,9 @@ void MuWrapPage::Load()
     pattern[0] = s.uwpx;
     pattern[1] = s.uwpy;
     pattern[2] = s.uwpz;
+    for (int k = 0; k < 3; ++k)
+        out[k] = form_.wrapSwitches.out[k];
+    threeD = form_.wrapSwitches.threeD;
     WriteControls();
     ReadControls();
     form_.DescribeData();
@@ -60,6 +63,9 @@ void MuWrapPage::Store()
     s.uwpx = pattern[0];
     s.uwpy = pattern[1];
     s.uwpz = pattern[2];
+    for (int k = 0; k < 3; ++k)
+        form_.wrapSwitches.out[k] = out[k];
+    form_.wrapSwitches.threeD = threeD;
     WriteControls();
 }
 

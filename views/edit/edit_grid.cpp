@@ -293,6 +293,10 @@ CommitResult CommitCellText(COstData& array, const CellAddress& at, std::uint64_
     std::uint64_t r, int mode, std::string_view text, std::string& why)
 {
     why.clear();
+    // A change not yet drawn (a rotation, a crop, another edit) may have moved the cell
+    // under the edit box: the text belongs to what was shown before, so it is not written.
+    if (array.IsModified())
+        return CommitResult::Skipped;
     if (array.GetType() < 0 || !array.GetBuffer()) {
         why = "edit not written: the array has no element type";
         return CommitResult::Skipped;

@@ -81,8 +81,10 @@ void ParseCell(std::string_view text, int mode, float& re, float& im);
 
 enum class CommitResult { Written, Unchanged, Skipped };
 // Writes the text typed into cell (c, r) back: nothing when it equals the cell's text;
-// skipped (with why) when the array has no type or buffer, or the cell no longer lies inside
-// it. Writing marks the array modified; no undo step is made.
+// skipped without a reason while the array is marked modified (its views have not yet been
+// redrawn from a change, so the text may stand for another element); skipped (with why)
+// when the array has no type or buffer, or the cell no longer lies inside it. Writing marks
+// the array modified; no undo step is made.
 CommitResult CommitCellText(COstData& array, const CellAddress& at, std::uint64_t c,
     std::uint64_t r, int mode, std::string_view text, std::string& why);
 

@@ -312,7 +312,8 @@ void CViewEdit::CommitCell()
         const auto result = qv::views::CommitCellText(*a, address(), m_editX, m_editY, m_mode,
             m_edit->text().toStdString(), why);
         if (result == qv::views::CommitResult::Skipped) {
-            qv::host().statusText(why);
+            if (!why.empty())
+                qv::host().statusText(why);
         } else if (result == qv::views::CommitResult::Written) {
             if (CMainFrame* frame = CMainFrame::Instance())
                 frame->UpdateViews();

@@ -184,7 +184,8 @@ TEST_F(LatePagesTest, OutputPagePreparesSwitchedOnOutputs)
     EXPECT_EQ(host.history[1], "displacement map in microns: amp_01\r\n");
     EXPECT_EQ(page.changed, 0);
 
-    // Unchanged with its arrays present: nothing prepared again.
+    // Unchanged with its arrays present, validated outside a run (continue>>): nothing
+    // prepared again.
     space.NewData(kTypeR4, 2, 2, 1, 1, 1, 1, "mag_01");
     space.NewData(kTypeR4, 2, 2, 1, 1, 1, 1, "amp_01");
     form.rec.magmask_out = nullptr;

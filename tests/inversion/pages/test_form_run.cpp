@@ -101,6 +101,7 @@ protected:
     CMuSheet& sheet() { return *form->Sheet(); }
     template <class P> P* page(int i) { return qobject_cast<P*>(sheet().PageWidget(i)); }
     void clickContinue() { qv::test::clickContinue(sheet()); }
+    void clickTab(int i) { qv::test::clickTab(sheet(), i); }
     int count(const std::string& text) const
     {
         int n = 0;
@@ -130,28 +131,35 @@ protected:
                 v[2 * i + 1] = float(w.im[i]);
             }
         } else {
-            COstData* a = space.NewData(kTypeR4, 128, 96, 1, uint64_t(offsets), 1, 1, "wave");
-            auto* v = static_cast<float*>(a->GetBuffer());
-            for (int t = 0; t < offsets; ++t) {
-                const double ph = 2 * std::numbers::pi * t / offsets;
-                for (size_t i = 0; i < n; ++i)
-                    v[size_t(t) * n + i]
-                        = float(w.re[i] * std::cos(ph) - w.im[i] * std::sin(ph));
-            }
+            addOffsetsWave("wave", w, offsets);
         }
         COstData* mag
             = space.NewData(kTypeR4, 128, 96, 1, complex ? 1 : uint64_t(offsets), 1, 1, "mag");
         std::fill_n(static_cast<float*>(mag->GetBuffer()), mag->GetCount(), 100.0f);
     }
 
-    // The data page to the LFE page with the values typed.
-    void continueToLfe(bool complex, int offsets = 8)
+    // A plane wave's phase offsets as an array of the given name.
+    void addOffsetsWave(const char* name, const WaveField& w, int offsets)
+    {
+        const size_t n = w.re.size();
+        COstData* a = space.NewData(kTypeR4, 128, 96, 1, uint64_t(offsets), 1, 1, name);
+        auto* v = static_cast<float*>(a->GetBuffer());
+        for (int t = 0; t < offsets; ++t) {
+            const double ph = 2 * std::numbers::pi * t / offsets;
+            for (size_t i = 0; i < n; ++i)
+                v[size_t(t) * n + i] = float(w.re[i] * std::cos(ph) - w.im[i] * std::sin(ph));
+        }
+    }
+
+    // The data page's names typed and continued, then the acquisition typed on the params
+    // page.
+    void typeDataAndParams(const char* phase, bool complex = false, int offsets = 8)
     {
         auto* data = page<CPageMuData>(0);
         if (complex)
             data->TypeCombo()->setCurrentIndex(1);
         type(data->NameEdit(0), "mag");
-        type(data->NameEdit(1), "wave");
+        type(data->NameEdit(1), phase);
         clickContinue();
         auto* params = page<CPageMuParams>(1);
         ASSERT_NE(params, nullptr) << status();
@@ -161,6 +169,13 @@ protected:
         type(child<QLineEdit>(params, 20774), "1");
         if (!complex)
             type(child<QLineEdit>(params, 20778), std::to_string(offsets).c_str());
+    }
+
+    // The data page to the LFE page with the values typed.
+    void continueToLfe(bool complex, int offsets = 8)
+    {
+        typeDataAndParams("wave", complex, offsets);
+        ASSERT_FALSE(HasFatalFailure());
         for (int i = 1; i < 6; ++i) {
             clickContinue();
             ASSERT_EQ(sheet().count(), i + 2) << status();
@@ -273,7 +288,7 @@ TEST_F(FormRunTest, OutputPageViewOutput)
     EXPECT_EQ(space.FindData("amp_01"), nullptr);
 }
 
-TEST_F(FormRunTest, LfeRunLeavesAnUnchangedOutputPageAlone)
+TEST_F(FormRunTest, LfeRunStoresTheOutputsOfAnUnchangedOutputPageAgain)
 {
     addPlaneWave(false);
     auto* data = page<CPageMuData>(0);
@@ -296,8 +311,89 @@ TEST_F(FormRunTest, LfeRunLeavesAnUnchangedOutputPageAlone)
     ASSERT_NE(lfe, nullptr);
     QTest::mouseClick(child<QPushButton>(lfe, 20685), Qt::LeftButton);
     ASSERT_NE(space.FindData("lfe_stiff01"), nullptr) << status();
-    EXPECT_EQ(static_cast<float*>(space.FindData("r1i101")->GetBuffer())[0], 12345.0f);
-    EXPECT_EQ(count("r1i1: r1i101"), 1);
+    EXPECT_NE(static_cast<float*>(space.FindData("r1i101")->GetBuffer())[0], 12345.0f);
+    EXPECT_EQ(count("r1i1: r1i101"), 2);
+}
+
+// A second run on another phase array, its settings carried over: every output the user
+// keeps (the unwrapped phase of the unwrap page, the r1i1 harmonic and the interpolated
+// series of the output page, the stiffness) holds what a first run on that array gives,
+// bit for bit; the unwrap page, built again after the data page, still has its tick.
+TEST_F(FormRunTest, ARunOnAnotherPhaseArrayRewritesEveryKeptOutput)
+{
+    addPlaneWave(false);
+    PhantomGrid g;
+    g.nx = 128;
+    g.ny = 96;
+    g.fov[0] = 0.24f;
+    g.fov[1] = 0.18f;
+    addOffsetsWave("wave2", planeWave(g, 0.024, -0.5, 0.9, 0), 8);
+    const char* kept[] = { "uw_px01", "r1i101", "interp01", "lfe_stiff01" };
+    using Values = std::vector<float>;
+    const auto snapshot = [&] {
+        std::vector<Values> out;
+        for (const char* name : kept) {
+            const COstData* a = space.FindData(name);
+            EXPECT_NE(a, nullptr) << name << ": " << status();
+            out.push_back(a ? Values(static_cast<const float*>(a->GetBuffer()),
+                                  static_cast<const float*>(a->GetBuffer()) + a->GetCount() * (a->IsComplex() ? 2 : 1))
+                            : Values());
+        }
+        return out;
+    };
+    // From the data page on: the phase named, each page continued, the unwrap and output
+    // settings ticked where asked, then "view it".
+    const auto run = [&](const char* phase, bool tick) {
+        clickTab(0);
+        typeDataAndParams(phase);
+        ASSERT_FALSE(HasFatalFailure());
+        clickContinue();
+        clickContinue();
+        auto* wrap = page<CPageMuWrap>(3);
+        ASSERT_NE(wrap, nullptr) << status();
+        auto* method = child<QComboBox>(wrap, 20844);
+        auto* unwrapped = child<QCheckBox>(wrap, 20851);
+        if (tick) {
+            method->setCurrentIndex(method->findText("quality guided"));
+            unwrapped->setChecked(true);
+        }
+        EXPECT_EQ(method->currentText(), "quality guided");
+        EXPECT_TRUE(unwrapped->isChecked());
+        clickContinue();
+        clickContinue();
+        auto* out = page<CPageMuOutput>(5);
+        ASSERT_NE(out, nullptr) << status();
+        if (tick) {
+            child<QCheckBox>(out, 20761)->setChecked(true);
+            child<QCheckBox>(out, 20749)->setChecked(true);
+        }
+        clickContinue();
+        auto* lfe = page<CPageMuLfe>(6);
+        ASSERT_NE(lfe, nullptr) << status();
+        QTest::mouseClick(child<QPushButton>(lfe, 20685), Qt::LeftButton);
+    };
+
+    run("wave", true);
+    const std::vector<Values> first = snapshot();
+    run("wave2", false);
+    const std::vector<Values> second = snapshot();
+    EXPECT_EQ(space.FindData("quilvar.unwrap"), nullptr); // the tick named the output
+    for (size_t k = 0; k < second.size(); ++k)
+        EXPECT_NE(second[k], first[k]) << kept[k] << " kept the first run's data";
+
+    // The reference: a new window on the second array alone.
+    form.reset();
+    for (const char* name : kept)
+        space.DelData(name);
+    form = std::make_unique<CFormMu>();
+    form->resize(700, 420);
+    form->show();
+    run("wave2", true);
+    const std::vector<Values> fresh = snapshot();
+    for (size_t k = 0; k < fresh.size(); ++k) {
+        ASSERT_FALSE(fresh[k].empty()) << kept[k];
+        EXPECT_EQ(second[k], fresh[k]) << kept[k];
+    }
 }
 
 TEST_F(FormRunTest, LfePageRefusalsShowInTheStatusLine)

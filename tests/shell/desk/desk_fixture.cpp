@@ -8,7 +8,10 @@
 #include "views/oned/view1d.h"
 #include "views/twod/view2d.h"
 
+#include <QAction>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace qv::test {
 
@@ -60,6 +63,43 @@ std::vector<std::string> DeskFixture::listed() const
         for (int r = 0; r < f->List()->topLevelItemCount(); ++r)
             out.push_back(f->List()->topLevelItem(r)->text(0).toStdString());
     return out;
+}
+
+QTreeWidgetItem* DeskFixture::row(const char* name) const
+{
+    for (int r = 0; r < form()->List()->topLevelItemCount(); ++r)
+        if (form()->List()->topLevelItem(r)->text(0) == name)
+            return form()->List()->topLevelItem(r);
+    return nullptr;
+}
+
+void DeskFixture::choose(std::initializer_list<const char*> names)
+{
+    form()->List()->clearSelection();
+    for (const char* n : names)
+        row(n)->setSelected(true);
+    form()->OnClick();
+}
+
+QAction* DeskFixture::menuEntry(const std::vector<const char*>& path)
+{
+    QList<QAction*> level = frame().menuBar()->actions();
+    QAction* found = nullptr;
+    for (const char* part : path) {
+        if (found) {
+            if (!found->menu())
+                return nullptr;
+            emit found->menu()->aboutToShow();
+            level = found->menu()->actions();
+        }
+        found = nullptr;
+        for (QAction* a : level)
+            if (a->text() == part)
+                found = a;
+        if (!found)
+            return nullptr;
+    }
+    return found;
 }
 
 } // namespace qv::test

@@ -9,6 +9,13 @@
 
 #include <QApplication>
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class QAction;
+class QTreeWidgetItem;
+
 namespace qv::test {
 
 class DeskFixture : public ProgramShellFixture {
@@ -21,6 +28,12 @@ protected:
     // The names listed by the desktop, in order.
     std::vector<std::string> listed() const;
     CFormDesktop* form() const;
+    // The desktop's row of an array name, and choosing rows as clicks choose them.
+    QTreeWidgetItem* row(const char* name) const;
+    void choose(std::initializer_list<const char*> names);
+    // The entry at a path of the main frame's menu bar, its menus opened as a click opens
+    // them; null when the path is not there.
+    QAction* menuEntry(const std::vector<const char*>& path);
 };
 
 } // namespace qv::test

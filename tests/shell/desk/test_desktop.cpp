@@ -39,20 +39,6 @@ protected:
         }
         return -1;
     }
-    QTreeWidgetItem* row(const char* name) const
-    {
-        for (int r = 0; r < form()->List()->topLevelItemCount(); ++r)
-            if (form()->List()->topLevelItem(r)->text(0) == name)
-                return form()->List()->topLevelItem(r);
-        return nullptr;
-    }
-    void choose(std::initializer_list<const char*> names)
-    {
-        form()->List()->clearSelection();
-        for (const char* n : names)
-            row(n)->setSelected(true);
-        form()->OnClick();
-    }
     static int viewsOf(const COstData* a)
     {
         int n = 0;
@@ -356,28 +342,8 @@ TEST_F(Desktop, TheChosenArrayFollowsTheHighlightForItsMenu)
         EXPECT_EQ(chosen(), std::vector<std::string> { move.highlighted });
     }
     QApplication::setKeyboardInputInterval(interval);
-    // The entry at a path of the menu bar, its menus opened as a click opens them.
-    const auto entry = [this](std::initializer_list<const char*> path) -> QAction* {
-        QList<QAction*> level = frame().menuBar()->actions();
-        QAction* found = nullptr;
-        for (const char* part : path) {
-            if (found) {
-                if (!found->menu())
-                    return nullptr;
-                emit found->menu()->aboutToShow();
-                level = found->menu()->actions();
-            }
-            found = nullptr;
-            for (QAction* a : level)
-                if (a->text() == part)
-                    found = a;
-            if (!found)
-                return nullptr;
-        }
-        return found;
-    };
     // "rotate/+90" of the desktop's menu turns "r" (3 x 2 becomes 2 x 3), not "k1".
-    QAction* rotate = entry({ "desk&top functions", "rotate", "+90", "+90" });
+    QAction* rotate = menuEntry({ "desk&top functions", "rotate", "+90", "+90" });
     ASSERT_TRUE(rotate);
     ASSERT_TRUE(rotate->isEnabled());
     rotate->trigger();
@@ -388,7 +354,7 @@ TEST_F(Desktop, TheChosenArrayFollowsTheHighlightForItsMenu)
     EXPECT_EQ(m2->GetRes(0), 3u);
     EXPECT_FALSE(k1->HasUndo());
     // "&duplicate" of its edit menu copies "r" only.
-    QAction* duplicate = entry({ "&edit", "&duplicate\tctrl d" });
+    QAction* duplicate = menuEntry({ "&edit", "&duplicate\tctrl d" });
     ASSERT_TRUE(duplicate);
     ASSERT_TRUE(duplicate->isEnabled());
     duplicate->trigger();

@@ -221,7 +221,13 @@ TEST_F(EditGridCommit, TextsAndWritesGoToTheRightElement)
     EXPECT_EQ(at2(1, 0), (std::pair<float, float>(2, 0)));
     EXPECT_TRUE(cplx->IsModified());
     EXPECT_FALSE(cplx->HasUndo());
-    // A refresh still pending does not drop the next edit.
+    // While the refresh is pending the array may have changed under the grid: the next text
+    // is not written, and no reason is given (the next drawing shows the stored value).
+    EXPECT_EQ(CommitCellText(*cplx, at, 0, 1, 0, "-8", why), CommitResult::Skipped);
+    EXPECT_TRUE(why.empty());
+    EXPECT_EQ(at2(0, 1), (std::pair<float, float>(18, 19)));
+    // Once the views are redrawn (the mark cleared) it is written.
+    cplx->SetModified(0);
     EXPECT_EQ(CommitCellText(*cplx, at, 0, 1, 0, "-8", why), CommitResult::Written);
     EXPECT_EQ(at2(0, 1), (std::pair<float, float>(-8, 19)));
     // Neighbours untouched.
@@ -238,9 +244,11 @@ TEST_F(EditGridCommit, RealTypesKeepTheRealPartAndSkipsSayWhy)
     EXPECT_EQ(CellText(*ints, plane, 1, 1, 2), "1");
     EXPECT_EQ(CommitCellText(*ints, plane, 1, 1, 2, "3", why), CommitResult::Written);
     EXPECT_EQ(static_cast<std::int32_t*>(ints->GetBuffer())[3], -3);
+    ints->SetModified(0); // the views' refresh
     EXPECT_EQ(CommitCellText(*ints, plane, 0, 0, 0, "7.6", why), CommitResult::Written);
     EXPECT_EQ(static_cast<std::int32_t*>(ints->GetBuffer())[0], 7); // core converts toward zero
     // A cell the array no longer holds, and an array without type.
+    ints->SetModified(0);
     EXPECT_EQ(CommitCellText(*ints, CellAddress { 0, 1, 2, 3, 2 }, 2, 1, 0, "1", why), CommitResult::Skipped);
     EXPECT_NE(why.find("outside"), std::string::npos);
     COstData* none = data.NewData("none");

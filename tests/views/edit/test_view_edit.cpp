@@ -165,19 +165,27 @@ TEST_F(ViewEditTest, TypedTextsByModeAndNoUndo)
     EXPECT_EQ(w->EditBox()->text(), QStringLiteral("3"));
 }
 
-TEST_F(ViewEditTest, EditsAreWrittenWhileARefreshIsPendingAndSkipsAreShown)
+TEST_F(ViewEditTest, NothingIsWrittenWhileARefreshIsPendingAndSkipsForTypeAreShown)
 {
     COstData* a = floats("pending", 3, 2, 1, [](std::uint64_t i) { return float(i); });
     CViewEdit* v = editView(CMdiEdit::DisplayWindow(a));
-    a->SetModified(1); // another change not yet drawn
+    a->SetModified(1); // another change not yet drawn: the text may stand for another element
     v->handle(25200);
     type(v, "9");
-    EXPECT_FLOAT_EQ(floatsOf(a)[0], 9.0f);
-    // The array loses its type: the edit is skipped with a status text.
+    EXPECT_FLOAT_EQ(floatsOf(a)[0], 0.0f);
+    EXPECT_EQ(rec->viewUpdates, 0);
+    EXPECT_TRUE(rec->status.empty()); // silently
+    // Once the views are redrawn the next edit is written.
+    a->SetModified(0);
+    type(v, "8");
+    EXPECT_FLOAT_EQ(floatsOf(a)[1], 8.0f);
+    // The array loses its type (and its views are redrawn): the edit is skipped with a
+    // status text.
     v->EditBox()->setText("5");
     a->FreeData();
     a->SetTypeRes(-1, 0, 0, 0, 0, 0, 0);
-    v->handle(25159);
+    a->SetModified(0);
+    QTest::keyClick(v->EditBox(), Qt::Key_Left, Qt::ControlModifier);
     ASSERT_FALSE(rec->status.empty());
     EXPECT_NE(rec->status.back().find("no element type"), std::string::npos);
 }
