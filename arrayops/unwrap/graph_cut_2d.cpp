@@ -34,6 +34,7 @@ void UnwrapGraphCut::Run(const float* phase, float* out)
         throw std::invalid_argument("UnwrapGraphCut::Run: missing plane");
     const std::uint64_t n = nx * ny;
     iterations = 0;
+    limited = false;
     if (n == 0)
         return;
     static constexpr int kDirections[4][2] = { { -1, 0 }, { +1, 0 }, { 0, -1 }, { 0, +1 } };
@@ -58,6 +59,7 @@ void UnwrapGraphCut::Run(const float* phase, float* out)
         },
         [] {});
     iterations = run.cuts;
+    limited = run.limited;
     if (run.limited)
         qv::unwrap::reportCutLimit(limit);
 }

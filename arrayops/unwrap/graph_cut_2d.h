@@ -32,10 +32,13 @@ struct UnwrapGraphCut {
     // along the most reliable pairs (floodCycles) and go on while one lowers the energy;
     // the result is then moved by whole steps so that it reaches as far up from the wrapped
     // values as down (one step more up for an odd span), as cuts from the wrapped values
-    // leave it. Values that are not finite take no part in the energy and stay as they are.
+    // leave it. Values that cannot be unwrapped (not finite, or 2^16 cycles or more:
+    // qv::unwrap::CanUnwrap) take no part in the energy or the final move and stay as they
+    // are; the others are taken by their place within the cycle (qv::unwrap::WrappedSample).
     void Run(const float* phase, float* out);
     void Free();
 
-    // Iterations made by the last Run.
+    // Iterations made by the last Run, and whether the guard ended it.
     int iterations = 0;
+    bool limited = false;
 };

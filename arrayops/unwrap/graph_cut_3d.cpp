@@ -39,6 +39,7 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
         throw std::invalid_argument("UnwrapGraphCut3d::Run: missing volume");
     const std::uint64_t n = nx * ny * nz;
     iterations = 0;
+    limited = false;
     if (n == 0)
         return;
     static constexpr int kDirections[6][3]
@@ -86,6 +87,7 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
                 progress("unchanged; early exit");
         });
     iterations = run.cuts;
+    limited = run.limited;
     if (run.limited)
         qv::unwrap::reportCutLimit(limit);
 }

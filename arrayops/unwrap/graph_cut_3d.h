@@ -33,8 +33,8 @@ struct UnwrapGraphCut3d {
 
     void Init(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, float step);
     void SetProgress(Progress report) { progress = std::move(report); }
-    // Unwraps phase into out (which may be phase) as UnwrapGraphCut::Run does. Values that
-    // are not finite take no part in the energy and stay as they are. Each iteration's graph
+    // Unwraps phase into out (which may be phase) as UnwrapGraphCut::Run does, bad samples
+    // (qv::unwrap::CanUnwrap) taking no part and staying as they are. Each iteration's graph
     // is the plain graph of the energy (addCliqueEnergies over the six directions) with every
     // pair's terms sent over the pair's own links (the same minimum cut, but terminal
     // capacity left only where neighbours differ by more than half a cycle); the progress
@@ -43,4 +43,5 @@ struct UnwrapGraphCut3d {
     void Free();
 
     int iterations = 0; // made by the last Run
+    bool limited = false; // the guard ended the last Run
 };

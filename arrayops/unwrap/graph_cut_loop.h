@@ -4,6 +4,7 @@
 // values as they stand, with a step of alternating sign, for as long as a cut lowers the
 // energy; a limit only guards against a run that would not end.
 
+#include "arrayops/unwrap/bad_samples.h"
 #include "arrayops/unwrap/cycle_flood.h"
 #include "arrayops/unwrap/graph_cut_steps.h"
 #include "arrayops/unwrap/pairwise_energy.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv::unwrap {
@@ -121,7 +123,9 @@ struct CutRun {
 // the graph of the values with the current step, computes its minimum cut and writes each
 // value's side into labels (1: moved by the step); the cut is taken when it holds some but
 // not all of the finite values and lowers the energy, and the step changes sign after every
-// cut. unchanged() is called for the cut that ends the run. At the end the whole field is
+// cut. Samples that cannot be unwrapped (CanUnwrap) take no part and keep their values; the
+// others are taken by their place within the cycle (WrappedSample), so that "wrapped" below
+// means those. unchanged() is called for the cut that ends the run. At the end the whole field is
 // moved by whole units so that, counting from the wrapped values, it reaches as many units
 // up as down (one more on the side of the first step when the span is odd), as a run from
 // the wrapped values ends; each value is then its wrapped value and its whole units in one
@@ -132,9 +136,21 @@ CutRun cutUntilSettled(const float* phase, float* out, std::int64_t w, std::int6
     std::int64_t d, float& step, int limit, std::int32_t* labels, Cut&& cut, Unchanged&& unchanged)
 {
     const std::size_t n = std::size_t(w * h * d);
-    const std::vector<float> wrapped(phase, phase + n);
-    std::vector<std::int32_t> cycles(n, 0);
+    // The samples by their place within the cycle; those that cannot be unwrapped become NaN
+    // for the run, so that they take no part in it, and get their own values back at the end.
+    // (A step of other than one cycle keeps each sample where it is.)
     const float unit = std::fabs(step);
+    std::vector<float> wrapped(n);
+    std::vector<std::pair<std::size_t, float>> bad;
+    for (std::size_t p = 0; p < n; ++p) {
+        const bool good = CanUnwrap(phase[p]);
+        wrapped[p] = !good ? std::numeric_limits<float>::quiet_NaN()
+            : unit == 1.0f ? WrappedSample(phase[p])
+                           : phase[p];
+        if (!good)
+            bad.emplace_back(p, phase[p]);
+    }
+    std::vector<std::int32_t> cycles(n, 0);
     const int firstSign = step > 0.0f ? 1 : -1;
     bool fromTree = false;
     if (unit > 0.0f && std::isfinite(unit)) {
@@ -195,6 +211,8 @@ CutRun cutUntilSettled(const float* phase, float* out, std::int64_t w, std::int6
             if (std::isfinite(wrapped[p]))
                 out[p] += unit * static_cast<float>(shift);
     }
+    for (const auto& [p, value] : bad)
+        out[p] = value;
     return run;
 }
 

@@ -1,7 +1,9 @@
 #include "arrayops/unwrap/min_discontinuity.h"
 
+#include "arrayops/unwrap/bad_samples.h"
 #include "arrayops/unwrap/unwrap_error.h"
 #include "arrayops/unwrap/unwrap_sizes.h"
+#include "core/host.h"
 
 #include <cmath>
 #include <cstdio>
@@ -231,6 +233,12 @@ void UnwrapMinDiscontinuity::Integrate(float* out) const
     }
 }
 
+std::string UnwrapMinDiscontinuity::PassBoundText(std::uint64_t passes)
+{
+    return "minimum discontinuity stopped after " + std::to_string(passes)
+        + (passes == 1 ? " pass" : " passes") + ": the phase may still hold wraps";
+}
+
 int UnwrapMinDiscontinuity::Run(const float* phase, const float* quality, float* out)
 {
     if (!links)
@@ -250,7 +258,9 @@ int UnwrapMinDiscontinuity::Run(const float* phase, const float* quality, float*
     if (n == 0)
         return 0;
 
-    // Pixels that are not finite take part as phase 0 and are given back as NaN.
+    // Every sample is taken by its place within the cycle; samples that cannot be unwrapped
+    // take part as phase 0 and are given back as NaN.
+    qv::unwrap::PrepareSamples(out, n, out);
     std::vector<std::uint64_t> nonFinite;
     for (std::uint64_t i = 0; i < n; ++i) {
         if (!std::isfinite(out[i])) {
@@ -337,6 +347,9 @@ int UnwrapMinDiscontinuity::Run(const float* phase, const float* quality, float*
         do {
             if (maxPasses != 0 && passes >= maxPasses) {
                 stopped = true;
+                const std::string text = PassBoundText(passes);
+                qv::host().statusText(text);
+                qv::host().historyText(text + "\r\n");
                 break;
             }
             ++passes;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 struct UnwrapMinDiscontinuity {
@@ -22,6 +23,8 @@ struct UnwrapMinDiscontinuity {
 
     // The passes stop after this many unless set otherwise (0 = no bound).
     static constexpr std::uint64_t kDefaultMaxPasses = 2000;
+    // The bound that new records start with, for the whole program.
+    static inline std::uint64_t defaultMaxPasses = kDefaultMaxPasses;
 
     std::uint64_t nx = 0;
     std::uint64_t ny = 0;
@@ -35,11 +38,15 @@ struct UnwrapMinDiscontinuity {
     // Bound and cancel check: the passes end after maxPasses passes, or when cancel (asked
     // every few thousand edges) returns true. The plane is then integrated with the jumps
     // reached so far, which is still a whole number of cycles away from the input.
-    std::uint64_t maxPasses = kDefaultMaxPasses;
+    std::uint64_t maxPasses = defaultMaxPasses;
     std::function<bool()> cancel;
-    // Filled by Run: passes made, and whether the bound or the cancel check ended them.
+    // Filled by Run: passes made, and whether the bound or the cancel check ended them. A
+    // run ended by the bound says so on the status line and in the history (PassBoundText).
     std::uint64_t passes = 0;
     bool stopped = false;
+
+    // "minimum discontinuity stopped after N passes: the phase may still hold wraps".
+    static std::string PassBoundText(std::uint64_t passes);
 
     UnwrapMinDiscontinuity() = default;
     UnwrapMinDiscontinuity(const UnwrapMinDiscontinuity&) = delete;
@@ -50,8 +57,9 @@ struct UnwrapMinDiscontinuity {
     void Init(std::uint64_t nx, std::uint64_t ny);
 
     // Unwraps into out. If phase is given it is copied into out first; otherwise out holds
-    // the wrapped phase. quality is required. Pixels whose phase is not finite take part as
-    // phase 0 of weight 1 and come out NaN. Returns 0. Throws qv::UnwrapError on a broken
+    // the wrapped phase. quality is required. Every sample is taken by its place within the
+    // cycle (qv::unwrap::WrappedSample); pixels whose phase cannot be unwrapped (not finite,
+    // or 2^16 cycles or more: qv::unwrap::CanUnwrap) take part as phase 0 and come out NaN. Returns 0. Throws qv::UnwrapError on a broken
     // loop (out then holds the wrapped phase).
     int Run(const float* phase, const float* quality, float* out);
 

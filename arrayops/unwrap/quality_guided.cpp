@@ -1,5 +1,6 @@
 #include "arrayops/unwrap/quality_guided.h"
 
+#include "arrayops/unwrap/bad_samples.h"
 #include "arrayops/unwrap/unwrap_sizes.h"
 
 #include <cmath>
@@ -49,6 +50,7 @@ void UnwrapQualityGuided::Free()
     delete[] queue;
     state = nullptr;
     queue = nullptr;
+    std::vector<float>().swap(prepared_);
 }
 
 float UnwrapQualityGuided::WrapDifference(float a, float b)
@@ -197,14 +199,19 @@ std::int32_t UnwrapQualityGuided::Run(
     if (!phase || !quality || !mask || !out)
         throw std::invalid_argument("UnwrapQualityGuided::Run: missing plane");
     const std::uint64_t n = nx * ny;
-    bool anyNonFinite = false;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        std::uint8_t s = mask[i] ? 0 : kOutside;
-        if (s == 0 && !std::isfinite(phase[i])) {
-            s = kOutside;
-            anyNonFinite = true;
+    // The samples as the unwrapping takes them: by their place within the cycle, and NaN
+    // where they cannot be unwrapped.
+    const float* given = phase;
+    bool anyBad = false;
+    for (std::uint64_t i = 0; i < n; ++i)
+        if (!(given[i] >= 0.0f && given[i] <= 1.0f)) {
+            prepared_.resize(n);
+            anyBad = qv::unwrap::PrepareSamples(given, n, prepared_.data()) != 0;
+            phase = prepared_.data();
+            break;
         }
-        state[i] = s;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        state[i] = mask[i] && !std::isnan(phase[i]) ? 0 : kOutside;
         out[i] = 0.0f;
     }
     std::memset(queue, 0, 3 * capacity_ * sizeof *queue);
@@ -237,9 +244,9 @@ std::int32_t UnwrapQualityGuided::Run(
             }
         }
     }
-    if (anyNonFinite) {
+    if (anyBad) {
         for (std::uint64_t i = 0; i < n; ++i)
-            if (mask[i] && !std::isfinite(phase[i]))
+            if (mask[i] && std::isnan(phase[i]))
                 out[i] = std::numeric_limits<float>::quiet_NaN();
     }
     return regions > std::numeric_limits<std::int32_t>::max()

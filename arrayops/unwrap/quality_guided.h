@@ -4,10 +4,11 @@
 // the regions of poorest quality. Phase is in cycles (one wrap = 1.0).
 
 #include <cstdint>
+#include <vector>
 
 struct UnwrapQualityGuided {
     // Pixel state flags.
-    static constexpr std::uint8_t kOutside = 0x20; // mask byte zero (or phase not finite)
+    static constexpr std::uint8_t kOutside = 0x20; // mask byte zero (or a bad sample)
     static constexpr std::uint8_t kQueued = 0x40; // in the queue or unwrapped
     static constexpr std::uint8_t kPostponed = 0x80; // has an estimate, waits for admission
 
@@ -27,8 +28,10 @@ struct UnwrapQualityGuided {
     void Init(std::uint64_t nx, std::uint64_t ny);
 
     // Unwraps phase (cycles) into out guided by quality (higher first) inside mask (nonzero
-    // = inside). Pixels outside the mask get 0; pixels inside it whose phase is not finite
-    // get NaN and join no region. Returns the number of regions started from a seed.
+    // = inside). Pixels outside the mask get 0; pixels inside it whose phase cannot be
+    // unwrapped (not finite, or 2^16 cycles or more: qv::unwrap::CanUnwrap) get NaN and join
+    // no region. Every other sample is taken by its place within the cycle
+    // (qv::unwrap::WrappedSample). Returns the number of regions started from a seed.
     std::int32_t Run(
         const float* phase, const float* quality, const std::uint8_t* mask, float* out);
 
@@ -50,6 +53,7 @@ private:
     std::uint64_t capacity_ = 0; // nx + ny + 1
     std::uint64_t queueBase = 0;
     std::uint64_t postponed_ = 0; // pixels flagged postponed and not queued (upper bound)
+    std::vector<float> prepared_; // the samples as taken, when they are not the phase itself
 
     void InsertAt(std::uint64_t position, std::uint64_t index);
     void Halve(const float* quality);

@@ -1,8 +1,10 @@
 #include "inversion/model/page_wrap.h"
 
+#include "arrayops/unwrap/bad_samples.h"
 #include "arrayops/unwrap/cycle_shift.h"
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_3d.h"
+#include "arrayops/unwrap/graph_cut_loop.h"
 #include "arrayops/unwrap/min_discontinuity.h"
 #include "arrayops/unwrap/quality_guided.h"
 #include "core/cursors.h"
@@ -174,8 +176,11 @@ void MuWrapPage::RescaleOutput(const std::uint8_t* mask, float* values, uint64_t
     const float mid = float((lo + hi) * 0.5);
     const bool masked = applyMask && mask;
     const double k = unwrap::WholeCycleShift(values, masked ? mask : nullptr, n);
+    // A sample the unwrapper left out keeps its place.
     for (uint64_t i = 0; i < n; ++i)
-        values[i] = !masked || mask[i] ? float((double(values[i]) + k) * (hi - lo) + lo) : mid;
+        values[i] = !masked || mask[i]
+            ? float((double(values[i]) + (unwrap::CanUnwrap(values[i]) ? k : 0.0)) * (hi - lo) + lo)
+            : mid;
 }
 
 void MuWrapPage::CopyPhase(
@@ -188,7 +193,8 @@ void MuWrapPage::CopyPhase(
 }
 
 void MuWrapPage::unwrapComponent(int k, COstData* source, COstData* output,
-    const COstData* magnitude, const std::uint8_t* mask, uint64_t& done, uint64_t total)
+    const COstData* magnitude, const std::uint8_t* mask, uint64_t& done, uint64_t total,
+    std::string& unfinished)
 {
     const inversion_params& r = form_.rec;
     const MuParamSet& s = form_.set;
@@ -220,10 +226,13 @@ void MuWrapPage::unwrapComponent(int k, COstData* source, COstData* output,
                 CopyPhase(dst, phase.data(), m, n);
             } else {
                 NormalizeInputs(m, quality.data(), phase.data(), n);
+                std::string stop;
                 if (block) {
                     UnwrapGraphCut3d u;
                     u.Init(nx, ny, nz, 1.0f);
                     u.Run(phase.data(), dst);
+                    if (u.limited)
+                        stop = unwrap::cutLimitText(u.limit);
                 } else if (method == 1) {
                     UnwrapQualityGuided u;
                     u.Init(nx, ny);
@@ -232,11 +241,17 @@ void MuWrapPage::unwrapComponent(int k, COstData* source, COstData* output,
                     UnwrapMinDiscontinuity u;
                     u.Init(nx, ny);
                     u.Run(phase.data(), quality.data(), dst);
+                    if (u.stopped)
+                        stop = UnwrapMinDiscontinuity::PassBoundText(u.passes);
                 } else {
                     UnwrapGraphCut u;
                     u.Init(nx, ny, 1.0f);
                     u.Run(phase.data(), dst);
+                    if (u.limited)
+                        stop = unwrap::cutLimitText(u.limit);
                 }
+                if (unfinished.empty())
+                    unfinished = stop;
                 RescaleOutput(m, dst, n);
             }
             // The status counts planes, or volumes in the 3-D mode.
@@ -296,6 +311,7 @@ bool MuWrapPage::RunUnwrap()
             = threeD && method == 3 && first && first->GetRes(kAxisT) == nt;
         const uint64_t total = uint64_t(ncomp) * nt * (volumes ? 1 : nz);
         buffers = true;
+        std::string unfinished;
         for (int k = 0; k < ncomp; ++k) {
             COstData* source = space.FindData(s.PhaseName(k).c_str());
             if (!source || !source->GetBuffer() || planes(source) < nz * nt
@@ -317,7 +333,7 @@ bool MuWrapPage::RunUnwrap()
             output->CopyTypeRes(*source);
             output->SetType(kTypeR4);
             output->AllocateOrThrow();
-            unwrapComponent(k, source, output, magnitude, mask, done, total);
+            unwrapComponent(k, source, output, magnitude, mask, done, total, unfinished);
             // A switched-on output not yet shown opens its window; every view refreshes.
             if (out[k] && !windows.FindView(output, 0x200000)) {
                 host().openImageWindow(output, "awave", 0);
@@ -328,6 +344,10 @@ bool MuWrapPage::RunUnwrap()
         ++runs;
         changed = 0;
         host_status_clear();
+        // A run whose unwrapper stopped at its bound leaves its line on the status line (the
+        // unwrapper wrote it to the history).
+        if (!unfinished.empty())
+            host_status_text(("\r" + unfinished).c_str());
         host().updateViews();
         return true;
     } catch (...) {

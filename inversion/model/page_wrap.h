@@ -58,8 +58,10 @@ public:
     static bool LoadPlane(const COstData* array, uint64_t plane, int selector, float* buffer);
 
 private:
+    // Unwraps component k into output; unfinished gets the line of the first plane (or
+    // volume) whose unwrapper stopped at its bound before it settled.
     void unwrapComponent(int k, COstData* source, COstData* output, const COstData* magnitude,
-        const std::uint8_t* mask, uint64_t& done, uint64_t total);
+        const std::uint8_t* mask, uint64_t& done, uint64_t total, std::string& unfinished);
 };
 
 } // namespace qv

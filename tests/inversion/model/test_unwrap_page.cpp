@@ -3,6 +3,7 @@
 // them; the whole-cycle shift of the result, the status line per plane, the magnitude of one
 // offset serving every offset, the graph cut over volumes, and the output names and windows.
 
+#include "arrayops/unwrap/min_discontinuity.h"
 #include "inversion/model/mu_form_model.h"
 #include "inversion/model/page_wrap.h"
 #include "tests/inversion/model/inversion_fixture.h"
@@ -295,6 +296,75 @@ TEST_F(UnwrapPageTest, GraphCutOverVolumesAndPlaneModeForTheOthers)
     std::vector<float> lastSlice(planes.end() - nx * ny, planes.end());
     std::vector<double> lastTruth(truth.end() - nx * ny, truth.end());
     EXPECT_LT(offWholeCycles(lastSlice, lastTruth, cycles), 2e-3);
+}
+
+// A 41 x 31 oblique ramp with one sample of 1e6 rad: every method, plane by plane and over a
+// volume, gives the ramp at every other pixel (one whole number of turns off at most); the
+// far sample comes back as one that cannot be unwrapped. Minimum discontinuity stopped by its
+// bound on the passes says so on the status line and in the history.
+TEST_F(UnwrapPageTest, OneFarSampleLeavesTheRestAndThePassBoundIsReported)
+{
+    const int nx = 41, ny = 31;
+    const size_t n = size_t(nx) * ny, bad = 12 * size_t(nx) + 17;
+    std::vector<double> truth(n);
+    std::vector<float> phase(n);
+    for (size_t i = 0; i < n; ++i) {
+        truth[i] = 0.9 * double(i % size_t(nx)) - 0.55 * double(i / size_t(nx)) + 0.3;
+        phase[i] = float(wrap(truth[i]));
+    }
+    phase[bad] = 1e6f;
+    struct Case {
+        int method;
+        int threeD;
+    };
+    for (const Case& c : { Case { 1, 0 }, Case { 2, 0 }, Case { 3, 0 }, Case { 3, 1 } }) {
+        SCOPED_TRACE(std::string(MuWrapPage::MethodText(c.method)) + (c.threeD ? " 3d" : ""));
+        space.DelData("wave");
+        space.DelData("mag");
+        setData(nx, ny, 1, 1, 1, phase, std::vector<float>(n, 10.0f));
+        form.set.phase_name_x = "wave";
+        MuWrapPage page(form);
+        page.Load();
+        page.method = c.method;
+        page.threeD = c.threeD;
+        page.changed = 1;
+        ASSERT_EQ(page.Validate(), 0) << page.Message();
+        const auto out = result("quilvar.unwrap");
+        ASSERT_EQ(out.size(), n);
+        const double turns = std::round((out[0] - truth[0]) / kTwoPi);
+        for (size_t i = 0; i < n; ++i) {
+            if (i == bad)
+                EXPECT_TRUE(std::isnan(out[i]) || std::abs(out[i] - 1e6f) <= 1.0f) << out[i];
+            else
+                ASSERT_NEAR(out[i] - truth[i], turns * kTwoPi, 1e-4) << i % size_t(nx) << ", " << i / size_t(nx);
+        }
+    }
+
+    struct Bound {
+        explicit Bound(std::uint64_t passes) { UnwrapMinDiscontinuity::defaultMaxPasses = passes; }
+        ~Bound() { UnwrapMinDiscontinuity::defaultMaxPasses = UnwrapMinDiscontinuity::kDefaultMaxPasses; }
+    };
+    const std::string line
+        = "minimum discontinuity stopped after 1 pass: the phase may still hold wraps";
+    StatusWindowRecorder status;
+    host_set_status_window(&status);
+    form.set.phase_name_x = "wave";
+    MuWrapPage page(form);
+    page.Load();
+    page.method = 2;
+    page.changed = 1;
+    {
+        const Bound bound(1);
+        ASSERT_EQ(page.Validate(), 0) << page.Message();
+    }
+    ASSERT_FALSE(status.shown.empty());
+    EXPECT_EQ(status.shown.back(), line);
+    EXPECT_TRUE(host.historyContains(line + "\r\n"));
+    // The program's own bound: the plane settles and the status line is cleared.
+    form.set.phase_name_x = "wave";
+    page.changed = 1;
+    ASSERT_EQ(page.Validate(), 0) << page.Message();
+    EXPECT_EQ(status.shown.back(), "");
 }
 
 TEST_F(UnwrapPageTest, NamesWindowsAndMasks)

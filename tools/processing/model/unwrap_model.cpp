@@ -1,8 +1,10 @@
 #include "tools/processing/model/unwrap_model.h"
 
+#include "arrayops/unwrap/bad_samples.h"
 #include "arrayops/unwrap/cycle_shift.h"
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_3d.h"
+#include "arrayops/unwrap/graph_cut_loop.h"
 #include "arrayops/unwrap/mask_smooth.h"
 #include "arrayops/unwrap/min_discontinuity.h"
 #include "arrayops/unwrap/quality_guided.h"
@@ -54,7 +56,9 @@ std::uint64_t PlaneIndex(const COstData& a, std::uint64_t z, std::uint64_t t, st
     return (z % nz) + nz * ((t % nt) + nt * ((u % nu) + nu * (v % nv)));
 }
 
-void Unwrap2d(int method, std::uint64_t nx, std::uint64_t ny, const float* norm,
+// Unwraps one plane by the method; a run that ended before its unwrapper settled gives the
+// line that says so (the unwrapper has shown it on the status line and in the history).
+std::string Unwrap2d(int method, std::uint64_t nx, std::uint64_t ny, const float* norm,
     const float* quality, const std::uint8_t* mask, float* dest)
 {
     switch (method) {
@@ -63,21 +67,19 @@ void Unwrap2d(int method, std::uint64_t nx, std::uint64_t ny, const float* norm,
         q.Init(nx, ny);
         q.Run(norm, quality, mask, dest);
         q.Free();
-        break;
+        return {};
     }
     case 2: {
         UnwrapGraphCut g;
         g.Init(nx, ny, 1.0f);
         g.Run(norm, dest);
-        g.Free();
-        break;
+        return g.limited ? unwrap::cutLimitText(g.limit) : std::string();
     }
     default: {
         UnwrapMinDiscontinuity m;
         m.Init(nx, ny);
         m.Run(norm, quality, dest);
-        m.Free();
-        break;
+        return m.stopped ? UnwrapMinDiscontinuity::PassBoundText(m.passes) : std::string();
     }
     }
 }
@@ -125,11 +127,17 @@ void ScanfUnwrapOption(OptionReader& reader, UnwrapSettings& s)
 }
 
 void BuildUnwrapMask(std::uint8_t* mask, const float* magnitude, const std::uint8_t* roi,
-    std::uint64_t n, bool testCounts, float threshold)
+    std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, bool testCounts, float threshold,
+    bool smooth)
 {
+    const std::uint64_t n = nx * ny * nz;
     for (std::uint64_t i = 0; i < n; ++i) {
         const bool passes = !testCounts || magnitude[i] >= threshold;
         mask[i] = (roi ? roi[i] != 0 : true) && passes ? 1 : 0;
+    }
+    if (smooth && (roi || testCounts)) {
+        BoxSum9(mask, nx, ny, nz);
+        BoxSum9(mask, nx, ny, nz);
     }
 }
 
@@ -161,8 +169,9 @@ void RestorePhase(const float* phase, const float* unwrapped, const std::uint8_t
     for (std::uint64_t i = 0; i < n; ++i) {
         if (roi && !roi[i])
             out[i] = phase[i];
-        else if (mask[i])
-            out[i] = minimum + d * float(double(unwrapped[i]) + k);
+        else if (mask[i]) // a sample the unwrapper left out keeps its place
+            out[i] = minimum
+                + d * float(double(unwrapped[i]) + (unwrap::CanUnwrap(unwrapped[i]) ? k : 0.0));
         else
             out[i] = outside == 1 ? phase[i] : mid;
     }
@@ -170,8 +179,10 @@ void RestorePhase(const float* phase, const float* unwrapped, const std::uint8_t
 
 std::string RunUnwrap(const UnwrapInput& in, const UnwrapSettings& s, bool intoOutput,
     COstData& result, const std::function<void(const std::string&)>& step,
-    const std::function<bool()>& cancelled)
+    const std::function<bool()>& cancelled, std::string* unfinished)
 {
+    if (unfinished)
+        unfinished->clear();
     if (!in.phase)
         return "unknown error";
     if (!(s.phaseMax != s.phaseMin) || !std::isfinite(s.phaseMax - s.phaseMin))
@@ -231,10 +242,8 @@ std::string RunUnwrap(const UnwrapInput& in, const UnwrapSettings& s, bool intoO
                             ReadPlanes(a, PlaneIndex(a, 0, st, su, sv), nz, s.phaseChannel,
                                 phase.data());
                             readMagnitude(0, st, su, sv, nz);
-                            BuildUnwrapMask(mask.data(), magv.data(), nullptr, block, testCounts,
-                                float(s.threshold));
-                            if (s.smooth && testCounts)
-                                BoxSum9(mask.data(), nx, ny, nz);
+                            BuildUnwrapMask(mask.data(), magv.data(), nullptr, nx, ny, nz,
+                                testCounts, float(s.threshold), s.smooth != 0);
                             NormalisePhase(phase.data(), magv.data(), mask.data(), block,
                                 s.phaseMin, s.phaseMax, norm.data(), magv.data());
                             UnwrapGraphCut3d g;
@@ -242,21 +251,20 @@ std::string RunUnwrap(const UnwrapInput& in, const UnwrapSettings& s, bool intoO
                             if (step)
                                 g.SetProgress([&](const std::string& text) { step(text); });
                             g.Run(norm.data(), dest.data());
-                            g.Free();
+                            if (g.limited && unfinished && unfinished->empty())
+                                *unfinished = unwrap::cutLimitText(g.limit);
                         } else {
                             ReadPlanes(a, PlaneIndex(a, sz, st, su, sv), 1, s.phaseChannel,
                                 phase.data());
                             readMagnitude(sz, st, su, sv, 1);
-                            BuildUnwrapMask(mask.data(), magv.data(), roi, block, testCounts,
-                                float(s.threshold));
-                            if (s.smooth && (roi || testCounts)) {
-                                BoxSum9Plane(mask.data(), nx, ny);
-                                BoxSum9Plane(mask.data(), nx, ny);
-                            }
+                            BuildUnwrapMask(mask.data(), magv.data(), roi, nx, ny, 1,
+                                testCounts, float(s.threshold), s.smooth != 0);
                             NormalisePhase(phase.data(), magv.data(), mask.data(), block,
                                 s.phaseMin, s.phaseMax, norm.data(), magv.data());
-                            Unwrap2d(s.method, nx, ny, norm.data(), magv.data(), mask.data(),
-                                dest.data());
+                            const std::string stop = Unwrap2d(s.method, nx, ny, norm.data(),
+                                magv.data(), mask.data(), dest.data());
+                            if (!stop.empty() && unfinished && unfinished->empty())
+                                *unfinished = stop;
                         }
                         RestorePhase(phase.data(), dest.data(), mask.data(), roi, block,
                             s.phaseMin, s.phaseMax, s.outside, restored.data());

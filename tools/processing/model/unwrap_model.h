@@ -41,10 +41,13 @@ void PrintfUnwrapOptions(std::FILE* file, const UnwrapSettings& s);
 void ScanfUnwrapOption(OptionReader& reader, UnwrapSettings& s);
 
 // The per-plane steps (n = nx * ny pixels, or nx * ny * nz for a volume).
-// mask: with a ROI a pixel needs its ROI byte and the threshold test; without one the test
-// alone, or every pixel when the test does not count.
+// mask (nx * ny * nz bytes, a plane or a volume): with a ROI a pixel needs its ROI byte and
+// the threshold test; without one the test alone, or every pixel when the test does not
+// count. With smooth, a mask made from a ROI or from the test is smoothed twice (each plane
+// by the 9 x 9 majority).
 void BuildUnwrapMask(std::uint8_t* mask, const float* magnitude, const std::uint8_t* roi,
-    std::uint64_t n, bool testCounts, float threshold);
+    std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, bool testCounts, float threshold,
+    bool smooth);
 // normalised = (phase - minimum) / (maximum - minimum); quality = the magnitude scaled to
 // 0 .. 1 over the mask pixels (1 there when it is uniform), 0 outside the mask.
 void NormalisePhase(const float* phase, const float* magnitude, const std::uint8_t* mask,
@@ -67,9 +70,11 @@ struct UnwrapInput {
 // step(text) reports the status before each plane or volume (and the 3-D cut's progress),
 // cancelled() is asked after each. Answers an empty text, or the failure ("memory error",
 // "user interupt", an unwrapper's text, "unknown error", "invalid phase range"); result then
-// holds no elements.
+// holds no elements. When a plane's unwrapper stopped at its bound before it settled (the
+// minimum-discontinuity passes, the graph-cut guard), *unfinished gets the first such line
+// and the run keeps its result.
 std::string RunUnwrap(const UnwrapInput& in, const UnwrapSettings& s, bool intoOutput,
     COstData& result, const std::function<void(const std::string&)>& step,
-    const std::function<bool()>& cancelled);
+    const std::function<bool()>& cancelled, std::string* unfinished = nullptr);
 
 } // namespace qv::proc

@@ -365,6 +365,7 @@ void CFormUnwrap::OnUnwrap()
     repaint();
     filter_ = std::make_unique<CancelOnlyFilter>(cancelButton, CancelOnlyFilter::kDrop);
     COstData result;
+    std::string unfinished;
     const std::string failure = RunUnwrap(in, s, output != nullptr, result,
         [this](const std::string& text) {
             if (stepHook && text == ".")
@@ -373,7 +374,7 @@ void CFormUnwrap::OnUnwrap()
             statusLabel->setText(QString::fromStdString(status));
             statusLabel->repaint();
         },
-        [this] { return PollCancel(); });
+        [this] { return PollCancel(); }, &unfinished);
     filter_.reset();
     running = 0;
     if (failure.empty()) {
@@ -383,7 +384,9 @@ void CFormUnwrap::OnUnwrap()
         if (CMainFrame* frame = CMainFrame::Instance())
             frame->UpdateViews();
     }
-    const std::string text = failure.empty() ? "complete" : failure;
+    // A run whose unwrapper stopped at its bound is not complete: its line stays.
+    const std::string text
+        = !failure.empty() ? failure : !unfinished.empty() ? unfinished : "complete";
     OnDraw();
     status = text;
     toControls();
