@@ -429,8 +429,12 @@ TEST_P(HostileMat, NothingIsHandedOutThatWasNotRead)
         std::memset(&r, 0, sizeof r);
         const int read = api.ReadNextArrays(&r);
         if (c.variables[i] != Read) {
+            // Refused under its name; the next read gives the next variable.
             EXPECT_EQ(read, 1);
-            EXPECT_STREQ(r.message, "Error reading array");
+            EXPECT_NE(r.name[0], '\0');
+            EXPECT_EQ(std::string(r.message).rfind(std::string("Error reading array ") + r.name + ": ", 0), 0u)
+                << r.message;
+            EXPECT_EQ(r.realData, nullptr);
             if (c.variables[i] == CountedThenRefused)
                 ++counted;
             continue;
