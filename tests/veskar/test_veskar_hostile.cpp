@@ -464,12 +464,7 @@ TEST_P(HostileMat, NothingIsHandedOutThatWasNotRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileMat, ::testing::ValuesIn(hostileCases()),
-    [](const ::testing::TestParamInfo<HostileCase>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    CaseNamer());
 
 // Integer variables whose data are stored as floating point (a file may store data in any
 // type): NaN reads as 0 and values past the class's range stop at its limits; the rest are

@@ -81,10 +81,8 @@ protected:
         writeFileBytes(path, bytes.data(), bytes.size());
         // The fuzz target's corpus takes these files (see tests/veskar/fuzz/README.md).
         if (const char* seeds = std::getenv("QV_VESKAR_SEED_DIR")) {
-            std::string name = std::string("lying-") + c.what;
-            for (char& ch : name)
-                ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '-';
-            writeFileBytes(std::filesystem::path(seeds) / (name + ".mat"), bytes.data(), bytes.size());
+            const std::string name = "lying-" + caseName(c.what, '-') + ".mat";
+            writeFileBytes(std::filesystem::path(seeds) / name, bytes.data(), bytes.size());
         }
         return path.string();
     }
@@ -136,12 +134,7 @@ TEST_P(LyingSizes, TheVariableIsRefusedByNameAndTheOthersRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LyingSizes, ::testing::ValuesIn(kCases),
-    [](const ::testing::TestParamInfo<LyingCase>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    CaseNamer());
 
 // A level 4 file keeps a variable's sizes nowhere but in front of its data, and they place the
 // variable after it: sizes raised there break the file, which is refused whole, before
