@@ -1,5 +1,7 @@
 #include "veskar/mat_layout.h"
 
+#include "core/ready_pages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -53,8 +55,6 @@ private:
 };
 
 constexpr std::size_t kChunk = 16384;
-// Deflate packs at most 1032 bytes into one: a stream that inflates to more is corrupt.
-constexpr uint64_t kMaxDeflateRatio = 1032;
 
 // Inflates the compressed element at [offset, offset + bytes) once, keeping nothing: how many
 // bytes it gives (at most the deflate bound of its size) and whether the stream is sound,
@@ -377,6 +377,7 @@ public:
 
 private:
     static constexpr std::size_t kReadChunk = std::size_t(1) << 18;
+    static constexpr uint64_t kReadyWindow = uint64_t(1) << 23;
 
     // The miMATRIX element at offset (ending by limit): its data parts into target.
     bool readElement(Source& src, uint64_t offset, uint64_t limit, const VariableTarget& target)
@@ -412,10 +413,22 @@ private:
             || part.bytes < needed)
             return false;
         auto* dst = static_cast<unsigned char*>(out);
+        // The pages of the variable are made ready a window ahead of the data as it arrives,
+        // never all at once: data that stops short leaves the rest of the buffer untouched.
+        uint64_t ready = 0;
+        auto readyUpTo = [&](uint64_t end) {
+            const uint64_t total = target.count * each;
+            if (end <= ready)
+                return;
+            end = std::min(total, std::max(end, ready + kReadyWindow));
+            qv::readyPages(dst + ready, end - ready);
+            ready = end;
+        };
         if (part.type == target.type && (!swap_ || stored == 1)) {
             // Stored as read: inflated straight into place.
             for (uint64_t done = 0; done < needed;) {
-                const auto k = static_cast<std::size_t>(std::min<uint64_t>(needed - done, 1u << 26));
+                const auto k = static_cast<std::size_t>(std::min<uint64_t>(needed - done, kReadyWindow));
+                readyUpTo(done + k);
                 if (!src.read(part.data + done, dst + done, k))
                     return false;
                 done += k;
@@ -428,6 +441,7 @@ private:
             const uint64_t k = std::min(perChunk, target.count - done);
             if (!src.read(part.data + done * stored, buffer.get(), static_cast<std::size_t>(k * stored)))
                 return false;
+            readyUpTo((done + k) * each);
             if (swap_)
                 swapElements(buffer.get(), k, stored);
             convertElements(part.type, buffer.get(), target.type, dst + done * each, k);
@@ -448,13 +462,43 @@ private:
         InflatedSource inflated(f_, tag.data, tag.bytes);
         Tag inner;
         firstPartOnly_ = !checkStreams_;
-        const bool walked = readTag(inflated, 0, produced, inner) && inner.type == kMiMatrix
-            && matrix(inflated, inner, 0, &dataSound);
+        bool walked = readTag(inflated, 0, UINT64_MAX, inner) && inner.type == kMiMatrix;
+        if (walked && inner.bytes > produced - inner.data) {
+            // An element claiming more than its stream can give. For a numeric array matio
+            // reads no more than the header, and the variable alone is refused when read;
+            // anything else (matio reads the entries of cells and structures whole) is not
+            // walked further, and the file is refused.
+            walked = numericHead(inflated, inner, produced);
+            dataSound = false;
+        } else if (walked) {
+            walked = matrix(inflated, inner, 0, &dataSound);
+        }
         firstPartOnly_ = false;
         if (!walked)
             return false;
         dataSound = dataSound && streamSound;
         return true;
+    }
+
+    // The flags element that opens a miMATRIX element, ending by limit, and its two words.
+    bool readFlags(Source& src, const Tag& element, uint64_t limit, Tag& flags, uint32_t (&words)[2])
+    {
+        return readTag(src, element.data, limit, flags) && flags.type == kMiUInt32
+            && readWords(src, flags, words, 2);
+    }
+
+    // The flags, sizes and name of a numeric miMATRIX element, each ending by limit.
+    bool numericHead(Source& src, const Tag& element, uint64_t limit)
+    {
+        constexpr uint32_t kFirstNumeric = 6, kLastNumeric = 15;
+        Tag flags, dims, name;
+        uint32_t flagWords[2];
+        if (!readFlags(src, element, limit, flags, flagWords))
+            return false;
+        const uint32_t matClass = flagWords[0] & 0xffu;
+        return matClass >= kFirstNumeric && matClass <= kLastNumeric
+            && readTag(src, flags.end, limit, dims) && dims.type == kMiInt32
+            && readTag(src, dims.end, limit, name) && name.type == kMiInt8;
     }
 
     // Reads the tag at offset; the element must end by limit.
@@ -504,8 +548,7 @@ private:
             return true; // an empty entry of a cell or structure
         Tag flags, dims, name;
         uint32_t flagWords[2];
-        if (!readTag(src, element.data, limit, flags) || flags.type != kMiUInt32
-            || !readWords(src, flags, flagWords, 2))
+        if (!readFlags(src, element, limit, flags, flagWords))
             return false;
         const uint32_t matClass = flagWords[0] & 0xffu;
         const bool complex = (flagWords[0] & 0x0800u) != 0;

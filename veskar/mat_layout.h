@@ -11,6 +11,10 @@
 
 namespace qv::veskar {
 
+// Deflate packs at most 1032 bytes into one: a stream that inflates to more is corrupt, and
+// a stored byte of packed data stands for no more than this many bytes of its variable.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
 enum class MatLayout {
     NotMat, // unreadable, or neither a level 5 header nor a valid first level 4 matrix
     Incomplete, // a MAT file whose structure runs past its end, does not reach it, or

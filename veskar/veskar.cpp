@@ -5,7 +5,7 @@
 
 #include "core/guarded_export.h"
 
-#include "core/ready_pages.h"
+#include "veskar/mat_hdf5.h"
 #include "veskar/mat_layout.h"
 #include "veskar/mat_support.h"
 
@@ -18,11 +18,6 @@
 using namespace qv::veskar;
 
 namespace {
-
-// Deflate never packs more than 1032 bytes into one, and every element of a level 4 or 5
-// array takes at least one byte in the file: a header that claims more elements than that
-// is corrupt, and its data is not allocated.
-constexpr uint64_t kMaxDeflateRatio = 1032;
 
 // The array being read or written.
 struct CurrentArray {
@@ -105,6 +100,32 @@ bool variableCount(mat_t* file, const MatLayoutReport& report, size_t& count)
     else if (!Mat_GetDir(file, &count) && count != 0)
         return false;
     return count <= static_cast<size_t>(INT32_MAX);
+}
+
+// Whether the data that the header of variable index claims can be in the file: each stored
+// element takes at least one byte of a level 4 or plain level 5 file (whose walk found every
+// variable's data whole in it), or of a compressed variable's stream once inflated; a version
+// 7.3 variable holds no more than its dataset's storage. A header that claims more is refused
+// before anything is allocated by it.
+bool dataFitsFile(mat_ft version, const char* path, uint64_t fileBytes,
+    const MatLayoutReport& report, std::size_t index, const matvar_t& var)
+{
+    const auto n = elementCount(var.dims, var.rank);
+    uint64_t stored = 0;
+    if (!n || __builtin_mul_overflow(*n, var.isComplex ? 2u : 1u, &stored))
+        return false;
+    if (*n == 0)
+        return true;
+    if (version == MAT_FT_MAT73) {
+        const auto capacity = hdf5ElementCapacity(path, var.name);
+        return capacity && *n <= *capacity;
+    }
+    const MatLayoutReport::Stream* stream = report.deferredStream(index);
+    uint64_t limit = fileBytes;
+    if (stream && stream->compressed
+        && __builtin_mul_overflow(stream->bytes + 1, kMaxDeflateRatio, &limit))
+        return true;
+    return stored <= limit;
 }
 
 // ---- MatlabOpenFile -------------------------------------------------------------------------
@@ -202,6 +223,8 @@ int countArrays(MatCountRecord* record)
     if (!file)
         return fail("Error reopening file");
 
+    const mat_ft version = Mat_GetVersion(file.get());
+    const uint64_t totalBytes = fileBytes(record->path);
     int32_t usable = 0;
     int64_t bytes = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -214,7 +237,7 @@ int countArrays(MatCountRecord* record)
         if (header->rank > kMaxDims || !report.variableSound(i))
             continue;
         const auto info = usableClassInfo(classIdOf(*header));
-        if (!info)
+        if (!info || !dataFitsFile(version, record->path, totalBytes, report, i, *header))
             continue;
         const auto n
             = dataBytes(header->dims, header->rank, info->elementBytes, header->isComplex != 0);
@@ -248,8 +271,6 @@ bool readVariableInto(matvar_t& var, const ClassInfo& info, uint64_t n,
     Buffer split(var.isComplex ? std::malloc(sizeof(mat_complex_split_t)) : nullptr);
     if (!real || (var.isComplex && (!imag || !split)))
         return false;
-    qv::readyPages(real.get(), bytes);
-    qv::readyPages(imag.get(), bytes);
     const VariableTarget target { static_cast<uint32_t>(info.matType), n, real.get(), imag.get() };
     if (!readVariableData(state.path.c_str(), stream, state.layout.swapped, target))
         return false;
@@ -275,13 +296,6 @@ bool readUsableData(matvar_t& var, const ClassInfo& info, const MatLayoutReport:
     const auto n = elementCount(var.dims, var.rank);
     if (!n)
         return false;
-    if (state.version != MAT_FT_MAT73) {
-        uint64_t limit = 0;
-        uint64_t stored = 0;
-        if (__builtin_mul_overflow(state.fileBytes, kMaxDeflateRatio, &limit)
-            || __builtin_mul_overflow(*n, var.isComplex ? 2u : 1u, &stored) || stored > limit)
-            return false;
-    }
     if (stream) {
         if (var.data)
             return false;
@@ -311,23 +325,33 @@ int readNextArray(MatArrayRecord* record)
         copyText(record->message, "Error reading array");
         return 1;
     };
+    // A variable whose header was read but whose data can't be had is refused under its name;
+    // the next read gives the next variable.
+    auto refuse = [&](const char* reason) {
+        state.array.reset();
+        copyText(record->message, std::string("Error reading array ") + record->name + ": " + reason);
+        return 1;
+    };
+    constexpr const char* kTooBig = "its sizes need more data than the file holds";
     state.array.reset();
+    record->name[0] = '\0';
     if (!state.file)
         return fail();
     const std::size_t index = state.nextVariable++;
     const bool sound = state.layout.variableSound(index);
     const MatLayoutReport::Stream* stream = state.layout.deferredStream(index);
     MatVar var(Mat_VarReadNextInfo(state.file));
-    // A variable whose data cannot be trusted is passed over (its header was read, so the
-    // next read gives the next variable) and refused.
-    if (!var || !sound || var->rank < 0 || (var->rank > 0 && !var->dims))
+    if (!var || var->rank < 0 || (var->rank > 0 && !var->dims))
         return fail();
+    copyText(record->name, kNameCopyBytes, var->name ? var->name : "");
+    // A level 5 variable whose data elements are shorter than its sizes.
+    if (!sound)
+        return refuse(kTooBig);
     const bool usable = var->rank <= kMaxDims && usableClassInfo(classIdOf(*var)).has_value();
     // The stream of a compressed variable whose data is not read is still checked whole.
     if (stream && stream->compressed && !usable && !readVariableData(state.path.c_str(), *stream, state.layout.swapped, {}))
-        return fail();
+        return refuse("its data can not be read");
 
-    copyText(record->name, kNameCopyBytes, var->name ? var->name : "");
     record->dimensionCount = var->rank;
     record->realData = nullptr;
     record->imagData = nullptr;
@@ -343,7 +367,7 @@ int readNextArray(MatArrayRecord* record)
     for (int i = 0; i < kMaxDims; ++i) {
         if (i < var->rank) {
             if (var->dims[i] > static_cast<size_t>(INT64_MAX))
-                return fail();
+                return refuse(kTooBig);
             record->sizes[i] = static_cast<int64_t>(var->dims[i]);
         } else {
             record->sizes[i] = 1;
@@ -353,8 +377,10 @@ int readNextArray(MatArrayRecord* record)
     record->complexFlag = var->isComplex ? 1 : 0;
 
     if (const auto info = usableClassInfo(record->classId)) {
+        if (!dataFitsFile(state.version, state.path.c_str(), state.fileBytes, state.layout, index, *var))
+            return refuse(kTooBig);
         if (!readUsableData(*var, *info, stream))
-            return fail();
+            return refuse("its data can not be read");
         if (var->isComplex) {
             const auto* split = static_cast<const mat_complex_split_t*>(var->data);
             record->realData = split ? split->Re : nullptr;

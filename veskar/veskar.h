@@ -13,7 +13,10 @@
 //            and the structure, so a compressed variable whose stream turns out corrupt is
 //            counted, and refused when ReadNextArrays reads it);
 //   reading: MatlabOpenFile (write flag 0), then per variable ReadNextArrays + CloseArray,
-//            then MatlabCloseFile;
+//            then MatlabCloseFile; a ReadNextArrays that fails with the record's name set
+//            has refused that variable alone ("Error reading array NAME: reason"), and the
+//            next call reads the next one; a header that claims more data than the file can
+//            hold is refused before anything is allocated by it;
 //   writing: MatlabOpenFile (write flag set, mode), then per array NewArray, fill the element
 //            data through the returned pointers, SaveArray; then MatlabCloseFile;
 //   Free before unloading.

@@ -243,10 +243,19 @@ int MatlabFiles::ReadFile(int xySwap)
             dll_.MatlabCloseFile();
             return 1;
         }
+        // A variable the library refuses under its name (sizes the file can't hold, data that
+        // can't be read) is left out and the others are read; the first refusal is the result.
+        std::string refused;
         for (int v = 0; v < open.variableCount; ++v) {
             MatArrayRecord array {};
             if (dll_.ReadNextArrays(&array)) {
                 message_ = fieldText(array.message, sizeof array.message);
+                if (array.name[0] != '\0') {
+                    if (refused.empty())
+                        refused = message_;
+                    dll_.CloseArray();
+                    continue;
+                }
                 dll_.MatlabCloseFile();
                 return 1;
             }
@@ -269,6 +278,10 @@ int MatlabFiles::ReadFile(int xySwap)
         }
         if (dll_.MatlabCloseFile() != 0) {
             message_ = "Error closing file";
+            return 1;
+        }
+        if (!refused.empty()) {
+            message_ = refused;
             return 1;
         }
         message_ = "reading complete";

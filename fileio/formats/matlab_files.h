@@ -55,7 +55,8 @@ public:
     // compatible array(s)" or the failure.
     int CountArrays();
     // Every compatible variable into a new array of the global data space; 0 on success, 1 on
-    // failure.
+    // failure. A variable the library refuses is left out, the others are read, and the
+    // result is 1 with the first refusal as the message.
     int ReadFile(int xySwap);
     // The arrays of the global data space selected with 0x200 into a new file; mode "w4",
     // "wL" or "w". 1 on success, 0 on failure; without data to write (HasDataToWrite) the

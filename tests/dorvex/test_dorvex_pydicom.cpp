@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -182,13 +180,6 @@ void setImageSize(std::vector<char>& bytes, uint16_t element, uint16_t value)
     const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + sizeof tag);
     ASSERT_NE(at, bytes.end());
     std::memcpy(&*(at + sizeof tag), &value, 2);
-}
-
-long peakKilobytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 TEST_F(DorvexPydicomTest, CompressedDataClaimingALargerImageAreRefusedBeforeDecoding)

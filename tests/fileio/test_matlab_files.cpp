@@ -531,7 +531,7 @@ for name in ('only.mat', 'after.mat'):
         const int arrays = space.GetCount();
         std::string status;
         EXPECT_EQ(MatlabFiles::ReadSelected(status, &record, 1, 0, {}), 1);
-        EXPECT_EQ(status, "Error reading array");
+        EXPECT_EQ(status, "Error reading array b: its data can not be read");
         EXPECT_EQ(record.status, status);
         EXPECT_EQ(space.FindData("b"), nullptr);
         EXPECT_EQ(space.GetCount(), arrays + (c.name == std::string("after.mat") ? 1 : 0));

@@ -38,4 +38,7 @@ private:
 std::vector<char> readFileBytes(const std::filesystem::path& file);
 void writeFileBytes(const std::filesystem::path& file, const void* data, std::size_t size);
 
+// The process's peak resident memory so far, in kilobytes (each test runs in its own process).
+long peakKilobytes();
+
 } // namespace qv::test

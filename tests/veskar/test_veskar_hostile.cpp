@@ -429,8 +429,12 @@ TEST_P(HostileMat, NothingIsHandedOutThatWasNotRead)
         std::memset(&r, 0, sizeof r);
         const int read = api.ReadNextArrays(&r);
         if (c.variables[i] != Read) {
+            // Refused under its name; the next read gives the next variable.
             EXPECT_EQ(read, 1);
-            EXPECT_STREQ(r.message, "Error reading array");
+            EXPECT_NE(r.name[0], '\0');
+            EXPECT_EQ(std::string(r.message).rfind(std::string("Error reading array ") + r.name + ": ", 0), 0u)
+                << r.message;
+            EXPECT_EQ(r.realData, nullptr);
             if (c.variables[i] == CountedThenRefused)
                 ++counted;
             continue;
@@ -460,12 +464,7 @@ TEST_P(HostileMat, NothingIsHandedOutThatWasNotRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileMat, ::testing::ValuesIn(hostileCases()),
-    [](const ::testing::TestParamInfo<HostileCase>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    CaseNamer());
 
 // Integer variables whose data are stored as floating point (a file may store data in any
 // type): NaN reads as 0 and values past the class's range stop at its limits; the rest are

@@ -1,5 +1,6 @@
 #include "tests/veskar/veskar_test_util.h"
 
+#include <cctype>
 #include <cstring>
 #include <sstream>
 
@@ -248,6 +249,14 @@ std::vector<ArraySpec> version4Specs()
         }
     }
     return specs;
+}
+
+std::string caseName(const char* what, char fill)
+{
+    std::string name;
+    for (const char* p = what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : fill;
+    return name;
 }
 
 } // namespace qv::test

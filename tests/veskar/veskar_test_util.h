@@ -56,4 +56,16 @@ std::vector<ArraySpec> allClassSpecs(bool complexIntegers, int maxDims);
 // The classes and shapes a version 4 file holds; they read back as double.
 std::vector<ArraySpec> version4Specs();
 
+// A case's description as a test or file name: every character but letters and digits
+// becomes fill.
+std::string caseName(const char* what, char fill = '_');
+
+// Names the tests of a table of cases by their descriptions (the field what).
+struct CaseNamer {
+    template <class T> std::string operator()(const ::testing::TestParamInfo<T>& info) const
+    {
+        return caseName(info.param.what);
+    }
+};
+
 } // namespace qv::test

@@ -65,9 +65,15 @@ void runVeskarFuzzInput(
             std::memset(&r, 0, sizeof r);
             const int read = api.ReadNextArrays(&r);
             require(terminated(r.message, sizeof r.message));
-            if (read != 0)
-                break;
             require(terminated(r.name, 256));
+            if (read != 0) {
+                // A variable refused under its name leaves the next one to read.
+                require(r.realData == nullptr && r.imagData == nullptr);
+                if (r.name[0] == '\0')
+                    break;
+                api.CloseArray();
+                continue;
+            }
             if (r.dimensionCount <= 6 && r.classId >= 6 && r.classId <= 13) {
                 uint64_t bytes = classBytes(r.classId);
                 for (int64_t d = 0; d < r.dimensionCount; ++d) {

@@ -6,6 +6,7 @@
 //   cmake --build build-fuzz --target fuzz_veskar -j4
 // Run (new inputs go to the first folder; the committed seeds are read from the second):
 //   mkdir -p /tmp/veskar-corpus
+//   LSAN_OPTIONS=suppressions=$PWD/tests/veskar/fuzz/lsan.supp \
 //   build-fuzz/bin/fuzz_veskar -max_total_time=300 -timeout=10 -rss_limit_mb=2048 \
 //     -malloc_limit_mb=8192 /tmp/veskar-corpus tests/data/fuzz/veskar
 // -malloc_limit_mb: inside a compressed variable matio allocates by the sizes it inflates
