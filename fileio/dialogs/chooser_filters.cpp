@@ -17,13 +17,6 @@ QStringList ChooserPatterns(const QString& patterns)
     return out;
 }
 
-QString PatternsOfFilterText(const QString& text)
-{
-    const qsizetype open = text.lastIndexOf(u'(');
-    const qsizetype close = text.lastIndexOf(u')');
-    return open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
-}
-
 void SetChooserFilters(QFileDialog& chooser, const std::vector<ChooserFilter>& filters)
 {
     // With the details hidden the list shows what stands before the last parentheses and

@@ -21,8 +21,6 @@ struct ChooserFilter {
 
 // The patterns of a list as the file list reads them.
 QStringList ChooserPatterns(const QString& patterns);
-// The patterns inside the last pair of parentheses of a filter text ("" when it has none).
-QString PatternsOfFilterText(const QString& text);
 // Gives the chooser its type list, in this order.
 void SetChooserFilters(QFileDialog& chooser, const std::vector<ChooserFilter>& filters);
 // The position of the chooser's current entry (-1 for none) and the choice of an entry.

@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -74,9 +75,39 @@ OpenFileChooser::OpenFileChooser(CDialogOpen* owner)
     setObjectName("open_chooser");
 }
 
+QStringList OpenFileChooser::NamedFiles() const
+{
+    // The box lists one name, or several each in double quotes; a name is taken in the
+    // folder shown unless it is a whole path or starts at the home folder ("~/").
+    const auto* box = findChild<QLineEdit*>("fileNameEdit");
+    const QString text = box ? box->text() : QString();
+    if (text.trimmed().isEmpty())
+        return selectedFiles();
+    QStringList names;
+    if (!text.contains(u'"')) {
+        names << text;
+    } else {
+        // The names stand after the odd quotes: the last one may still wait for its closing
+        // quote.
+        const QStringList parts = text.split(u'"');
+        for (qsizetype i = 1; i < parts.size(); i += 2)
+            if (!parts[i].isEmpty())
+                names << parts[i];
+    }
+    QStringList files;
+    const QDir folder = directory();
+    for (const QString& name : names) {
+        const QString path = name == u"~" || name.startsWith(QStringLiteral("~/"))
+            ? QDir::homePath() + name.mid(1)
+            : folder.absoluteFilePath(name);
+        files << QDir::cleanPath(path);
+    }
+    return files;
+}
+
 void OpenFileChooser::accept()
 {
-    const QStringList files = selectedFiles();
+    const QStringList files = NamedFiles();
     bool allFiles = !files.isEmpty();
     for (const QString& f : files)
         allFiles = allFiles && QFileInfo(f).isFile();
@@ -107,11 +138,12 @@ CDialogOpen::CDialogOpen(QWidget* parent, COpen& options)
 
     chooser_ = new OpenFileChooser(this);
     qv::InstallBitmapSteps();
-    // Each entry lists the files of the patterns its text names.
+    // Each entry lists the files of its type's patterns: "*.*" among them lists every file,
+    // so a file of the kind is found whatever its name ends with.
     std::vector<qv::ChooserFilter> filters;
     for (int t : qv::kFilterTypes) {
-        const QString text = QString::fromUtf8(qv::FindOpenType(t)->filter);
-        filters.push_back({ text, qv::PatternsOfFilterText(text) });
+        const qv::OpenTypeRow* row = qv::FindOpenType(t);
+        filters.push_back({ QString::fromUtf8(row->filter), QString::fromUtf8(row->pattern) });
     }
     qv::SetChooserFilters(*chooser_, filters);
     qv::SelectChooserFilter(*chooser_, qv::FilterIndexOfType(openType_));
@@ -409,7 +441,7 @@ void CDialogOpen::FreeDicomDll()
 
 int CDialogOpen::GetCurrentFile(OpenFileInfo& record) const
 {
-    const QStringList files = chooser_->selectedFiles();
+    const QStringList files = chooser_->NamedFiles();
     if (files.isEmpty() || !QFileInfo(files.first()).isFile())
         return 0;
     record.path = files.first().toStdString();

@@ -39,6 +39,9 @@ class OpenFileChooser : public QFileDialog {
     Q_OBJECT
 public:
     explicit OpenFileChooser(CDialogOpen* owner);
+    // The files the name box names, in the order typed (the first is the current file); the
+    // list's selection when the box is empty.
+    QStringList NamedFiles() const;
     void accept() override;
     void reject() override;
 

@@ -9,6 +9,7 @@
 #include "core/window_space.h"
 #include "fileio/dialogs/chooser_filters.h"
 #include "fileio/dialogs/view_picture.h"
+#include "fileio/formats/open_file_info.h"
 #include "fileio/formats/open_options.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/dialog_dir.h"
@@ -473,12 +474,12 @@ void CDialogSaveAs::OnStay()
 int CDialogSaveAs::OnFileNameOK(const QString& path)
 {
     readControls();
+    // A name in the root folder is saved like any other: a write the system refuses says so.
     const std::string file = path.toStdString();
-    const std::size_t slash = file.find_last_of('/');
-    if (slash == std::string::npos || slash == 0)
+    if (file.find('/') == std::string::npos)
         return 1;
     if (CMainFrame* frame = CMainFrame::Instance())
-        frame->openFolder = file.substr(0, slash);
+        frame->openFolder = qv::FolderOfPath(file);
     options_.perline = perLine_->currentIndex() == 1 ? 1 : 0;
     options_.iqmp = channels_->GetChannel();
     options_.dtype = dataType_->currentIndex() >= 0 ? dataType_->currentIndex() : 6;

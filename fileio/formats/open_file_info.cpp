@@ -33,7 +33,9 @@ std::string FileNameOfPath(const std::string& path)
 std::string FolderOfPath(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 } // namespace qv

@@ -40,7 +40,8 @@ namespace qv {
 
 // The file name part of a path: what follows the last "/" (the whole path without one).
 std::string FileNameOfPath(const std::string& path);
-// The folder part: up to, not including, the last "/" (empty without one).
+// The folder part: up to, not including, the last "/" ("/" for a name in the root folder,
+// empty without a "/").
 std::string FolderOfPath(const std::string& path);
 
 } // namespace qv

@@ -40,7 +40,7 @@ TEST(OpenFileInfoTest, NamesFromPaths)
     } cases[] = {
         { "/data/exam1/img.bin", "img.bin", "/data/exam1" },
         { "img.bin", "img.bin", "" },
-        { "/top.bin", "top.bin", "" },
+        { "/top.bin", "top.bin", "/" },
         { "dir/", "", "dir" },
     };
     for (const Case& c : cases) {

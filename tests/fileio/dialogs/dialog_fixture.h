@@ -9,6 +9,7 @@
 #include "tests/support/peer.h"
 #include "tests/support/recording_host.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -51,6 +52,27 @@ inline QLineEdit* focusNameBox(QFileDialog& chooser)
     if (box)
         box->setFocus();
     return box;
+}
+
+// Clicks a name in the chooser's file list, in the view it shows (list or details); false
+// when the name is not shown.
+inline bool clickName(QFileDialog& chooser, const QString& name)
+{
+    QAbstractItemView* view = nullptr;
+    for (const char* which : { "listView", "treeView" })
+        if (auto* v = chooser.findChild<QAbstractItemView*>(which); v && v->isVisible())
+            view = v;
+    if (!view)
+        return false;
+    QModelIndex item;
+    for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+        if (view->model()->index(r, 0, view->rootIndex()).data().toString() == name)
+            item = view->model()->index(r, 0, view->rootIndex());
+    // The view lays its items out a moment after it has been given them.
+    if (!item.isValid() || !QTest::qWaitFor([&] { return !view->visualRect(item).isEmpty(); }, 5000))
+        return false;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+    return true;
 }
 
 class DialogTest : public ::testing::Test {

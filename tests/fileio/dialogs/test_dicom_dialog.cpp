@@ -9,6 +9,7 @@
 #include "tests/fileio/dialogs/dialog_fixture.h"
 #include "tests/fileio/dicom_peer_files.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -152,6 +153,44 @@ TEST_F(DicomDialogTest, TypingNamesReadsEachFileOnceWithTheLibraryLoadedOnce)
         EXPECT_TRUE(loaded());
     }
     EXPECT_FALSE(loaded());
+}
+
+// A DICOM file without an extension, as scanners write them, is listed under "dicom file";
+// a click on it in the list previews it and Open loads it.
+TEST_F(DicomDialogTest, AFileWithoutAnExtensionIsListedPreviewedAndLoaded)
+{
+    std::filesystem::copy_file(peer.path("u8"), dir / "IM0001");
+    std::filesystem::copy_file(peer.path("mf16"), dir / "other.dcm");
+    openOptions().preview = 1;
+    answerLoad("load_one");
+    CDialogOpen dialog;
+    dialog.resize(900, 700);
+    dialog.show();
+    dialog.activateWindow();
+    QFileDialog* chooser = dialog.Chooser();
+    auto* types = chooser->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    QTest::keyClick(types, Qt::Key_Home);
+    ASSERT_EQ(types->currentText(), "dicom file (*.dcm)");
+    EXPECT_EQ(dialog.OpenType(), 1);
+    showFolder(*chooser);
+    ASSERT_TRUE(waitForNames(*chooser, "IM0001|other.dcm")) << listedNames(*chooser);
+
+    ASSERT_TRUE(clickName(*chooser, "IM0001"));
+    EXPECT_EQ(dialog.InfoText().toStdString(), "n1 [7][5]");
+    EXPECT_FALSE(dialog.Preview()->IsCleared());
+
+    QLineEdit* box = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "IM0001");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(dialog.StatusText(), "read success");
+    const COstData* a = space.FindData("IM0001");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetRes(0), 7u);
+    EXPECT_EQ(a->GetRes(1), 5u);
+    const auto expect = peer.expect("u8");
+    EXPECT_EQ(std::memcmp(a->GetBuffer(), expect.data(), 35), 0);
 }
 
 TEST_F(DicomDialogTest, SeriesLoadsInStack)

@@ -139,26 +139,28 @@ TEST_F(NiftiOpenTest, TypingANameReadsTheFileOnce)
     EXPECT_EQ(openDialogNifti(), nullptr);
 }
 
-// The filters of the file list show the files their type reads, compressed NIfTI volumes
-// (the converter reads them) and every picture kind included, and nothing of other kinds;
-// "*.*" is every file, a name without an extension included.
-TEST_F(NiftiOpenTest, FiltersListTheFilesTheirTypeReads)
+// Each entry of the type list shows the files of its own patterns. The file kinds whose
+// patterns end in "*.*" list every file, a name without an extension included (a DICOM file
+// as scanners write it, a NIfTI or MAT file renamed); the picture entry lists its pictures.
+TEST_F(NiftiOpenTest, FiltersListTheFilesOfTheirPatterns)
 {
     for (const char* name : { "brain.nii", "liver.nii.gz", "scan.dcm", "notes.txt", "old.nii.bak",
              "a.bmp", "b.jpg", "c.gif", "d.png", "e.tif", "raw" })
         std::ofstream(file(name)) << "x";
+    const char* every = "a.bmp|b.jpg|brain.nii|c.gif|d.png|e.tif|liver.nii.gz|notes.txt|old.nii.bak|"
+                        "raw|scan.dcm";
     struct Case {
         int type;
         const char* filter;
         const char* shown;
     };
     const Case cases[] = {
-        { 2, "nifti image file (*.nii *.nii.gz)", "brain.nii|liver.nii.gz" },
+        { 1, "dicom file (*.dcm)", every },
         { 10, "bitmap file (*.bmp *.jpg *.gif *.png)", "a.bmp|b.jpg|c.gif|d.png" },
-        { 1, "dicom file (*.dcm)", "scan.dcm" },
-        { 3, "binary file (*.*)",
-            "a.bmp|b.jpg|brain.nii|c.gif|d.png|e.tif|liver.nii.gz|notes.txt|old.nii.bak|raw|"
-            "scan.dcm" },
+        { 2, "nifti image file (*.nii *.nii.gz)", every },
+        { 3, "binary file (*.*)", every },
+        { 5, "matlab file (*.mat)", every },
+        { 6, "ostrel file (*.ost)", every },
     };
     CDialogOpen dialog;
     dialog.show();

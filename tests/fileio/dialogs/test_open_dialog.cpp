@@ -7,15 +7,22 @@
 #include "fileio/formats/open_types.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <limits>
+#include <regex>
+#include <sstream>
 
 namespace qv::test {
 namespace {
@@ -291,6 +298,111 @@ TEST_F(OpenDialogTest, AStackWithAShortFileSaysWhichFileFailedAndMakesNoArray)
     EXPECT_TRUE(host->historyContains("read failed: s1.bin\r\n"));
     EXPECT_EQ(space.GetCount(), 0);
     EXPECT_TRUE(views.empty());
+}
+
+// Thirty files named in the chooser's name box, a keystroke at a time, and the file list
+// sorted anew (by a click on its name column, descending) half-way: the list then orders its
+// selection as it shows it, the last name at the top. The first name typed stays the current
+// file whatever the list's order: its header step runs once, when the box first names it
+// (n00.bin is rewritten on disk after that, and a step run again would show its new size),
+// and no other file is read on the way. Open loads the files in the order typed.
+TEST_F(OpenDialogTest, TheFirstNameTypedIsTheCurrentFileAndTheLoadKeepsTheTypedOrder)
+{
+    constexpr int kFiles = 30;
+    // nK.bin: a 3 x 2 plane of 100 K + i, then K spare values, so that its size names it.
+    auto name = [](int k) {
+        char text[16];
+        std::snprintf(text, sizeof text, "n%02d.bin", k);
+        return std::string(text);
+    };
+    std::string all;
+    for (int k = 0; k < kFiles; ++k) {
+        floats(name(k), 6 + k, [k](int i) { return float(100 * k + i); });
+        all += (k ? "|" : "") + name(k);
+    }
+    setSizes("3", "2");
+    loadOptions().display[0] = 0;
+    answerLoad("load_in_stack");
+    CDialogOpen dialog;
+    dialog.resize(900, 700);
+    dialog.show();
+    dialog.activateWindow();
+    QFileDialog* chooser = dialog.Chooser();
+    showFolder(*chooser);
+    ASSERT_TRUE(waitForNames(*chooser, all)) << listedNames(*chooser);
+
+    // The detail view, whose name column's heading sorts the list; the chooser is put back
+    // to the view it showed, sorted ascending, at the end (it keeps its view in the settings).
+    auto* details = chooser->findChild<QAbstractButton*>("detailModeButton");
+    auto* listMode = chooser->findChild<QAbstractButton*>("listModeButton");
+    auto* tree = chooser->findChild<QTreeView*>("treeView");
+    ASSERT_TRUE(details && listMode && tree);
+    const bool showedDetails = tree->isVisible();
+    QTest::mouseClick(details, Qt::LeftButton);
+    QHeaderView* heading = tree->header();
+    ASSERT_EQ(heading->sortIndicatorOrder(), Qt::AscendingOrder);
+    auto sortBy = [&](Qt::SortOrder order) {
+        const QPoint nameColumn(heading->sectionViewportPosition(0) + 10, heading->height() / 2);
+        for (int click = 0; click < 2 && heading->sortIndicatorOrder() != order; ++click)
+            QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, nameColumn);
+        const std::string top = name(order == Qt::DescendingOrder ? kFiles - 1 : 0);
+        return QTest::qWaitFor([&] {
+            return tree->model()->index(0, 0, tree->rootIndex()).data().toString().toStdString() == top;
+        }, 5000);
+    };
+    struct Restore {
+        std::function<void()> run;
+        ~Restore() { run(); }
+    } restore { [&] {
+        sortBy(Qt::AscendingOrder);
+        if (!showedDetails)
+            QTest::mouseClick(listMode, Qt::LeftButton);
+    } };
+
+    QLineEdit* box = focusNameBox(*chooser);
+    ASSERT_NE(box, nullptr);
+    // The size the status line shows ("file size:N ...").
+    auto shownSize = [&] {
+        std::smatch m;
+        const std::string status = dialog.StatusText().toStdString();
+        return std::regex_search(status, m, std::regex("^file size:(\\d+)")) ? std::stoi(m[1]) : -1;
+    };
+    const int firstSize = 6 * 4;
+    bool rewritten = false;
+    std::vector<int> sizesShown;
+    for (int k = 0; k < kFiles; ++k) {
+        if (k == kFiles / 2) {
+            ASSERT_TRUE(sortBy(Qt::DescendingOrder));
+            focusNameBox(*chooser);
+        }
+        const std::string quoted = (k ? " \"" : "\"") + name(k) + "\"";
+        for (char c : quoted) {
+            QTest::keyClicks(box, QString(c));
+            const int size = shownSize();
+            if (size >= 0 && (sizesShown.empty() || sizesShown.back() != size))
+                sizesShown.push_back(size);
+            if (size == firstSize && !rewritten) {
+                floats(name(0), 6 + 100, [](int i) { return float(i); });
+                rewritten = true;
+            }
+        }
+    }
+    EXPECT_EQ(sizesShown, std::vector<int> { firstSize });
+    EXPECT_EQ(dialog.InfoText(), "r4 (3,2,1,1)");
+
+    floats(name(0), 6, [](int i) { return float(i); });
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(dialog.StatusText(), "read success");
+    ASSERT_EQ(space.GetCount(), 1);
+    const COstData* stack = space.GetData(0);
+    ASSERT_EQ(stack->GetRes(2), std::uint64_t(kFiles));
+    const float* v = static_cast<const float*>(stack->GetBuffer());
+    std::ostringstream planes, typed;
+    for (int k = 0; k < kFiles; ++k) {
+        planes << v[6 * k + 5] << " ";
+        typed << 100 * k + 5 << " ";
+    }
+    EXPECT_EQ(planes.str(), typed.str());
 }
 
 TEST_F(OpenDialogTest, LoadDialogNamesAndButtons)

@@ -105,6 +105,29 @@ TEST_F(SaveDialog, TwoDViewChoosesItsWindowAndItsArray)
     EXPECT_EQ(std::filesystem::file_size(dir / "img.bin"), 6u * 4u); // n4 by default
 }
 
+// A file named in the root folder is saved as in any other folder: the write is tried, and
+// one that fails says so and keeps the dialog open for another name. (The name is longer than
+// any folder takes, so that the test writes nothing into the root folder, whoever runs it.)
+TEST_F(SaveDialog, ANameInTheRootFolderIsWrittenOrSaysWhyNot)
+{
+    array("a", 2, 1, 1);
+    CDialogSaveAs dialog(nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    QTest::keyClicks(dialog.NameEdit(), "a");
+    EXPECT_EQ(dialog.InfoText(), "data: [2]");
+    SaveFileChooser* chooser = dialog.Chooser();
+    chooser->setDirectory("/");
+    QLineEdit* fileName = focusNameBox(*chooser);
+    ASSERT_NE(fileName, nullptr);
+    const std::string name(300, 'q');
+    QTest::keyClicks(fileName, QString::fromStdString(name));
+    QTest::keyClick(fileName, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(host->warnings, std::vector<std::string> { "file create failed" });
+    EXPECT_EQ(dialog.StatusText(), "file not saved");
+}
+
 TEST_F(SaveDialog, ExistingFileAnsweredNoIsNotOverwritten)
 {
     array("a", 2, 1, 1);

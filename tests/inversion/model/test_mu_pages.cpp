@@ -9,10 +9,14 @@
 #include "tests/inversion/model/inversion_fixture.h"
 
 #include "core/option_reader.h"
+#include "tools/processing/model/equation_eval.h"
 
 #include <climits>
 #include <cstdio>
+#include <fstream>
 #include <numbers>
+#include <regex>
+#include <sstream>
 
 namespace qv::test {
 namespace {
@@ -287,6 +291,70 @@ TEST_F(MuPagesTest, ParamsPageSlicesRecordAndFieldOfViewZ)
     EXPECT_FLOAT_EQ(form.rec.mech_freq, 90.0f);
     EXPECT_FLOAT_EQ(form.rec.fov[0], 0.2f);
     EXPECT_FLOAT_EQ(form.rec.fov[2], 0.05f);
+}
+
+// The statements the data page's help gives for reordering a stack, read from the page and
+// evaluated as the equation bar evaluates them: a stack of 3 slices x 8 offsets that holds
+// each slice's offsets together (along z, or offsets along z and slices along t) becomes one
+// the pages and the run's reader take slice by slice and offset by offset. Checked through
+// the data and params pages and the reader of the phase.
+TEST_F(MuPagesTest, TheHelpsReorderStatementsGiveTheOrderTheRunReads)
+{
+    std::ifstream page(QV_HELP_SOURCE_DIR "/wave_data.htm");
+    std::stringstream html;
+    html << page.rdbuf();
+    const std::string text = html.str();
+    auto statementOf = [&](const char* id) {
+        std::smatch m;
+        const std::regex element(std::string("<(pre|code) id=\"") + id + "\">([^<]*)</(pre|code)>");
+        return std::regex_search(text, m, element)
+            ? std::regex_replace(std::string(m[2]), std::regex("&quot;"), "\"")
+            : std::string();
+    };
+    constexpr int kX = 5, kY = 3, kSlices = 3, kOffsets = 8, kPixels = kX * kY;
+    struct Case {
+        const char* id;
+        uint64_t z, t; // the stack's sizes as it came
+    };
+    for (const Case c : { Case { "reorder", kSlices * kOffsets, 1 }, Case { "reorder_t", kOffsets, kSlices } }) {
+        SCOPED_TRACE(c.id);
+        std::string statement = statementOf(c.id);
+        ASSERT_FALSE(statement.empty());
+        // Pixel x, y of slice s at offset o holds 1000 s + 100 o + x + kX y; image k of the
+        // stack is offset k mod 8 of slice k / 8.
+        space.DelData("w");
+        space.DelData("mag");
+        COstData* w = add("w", kTypeR4, kX, kY, c.z, c.t);
+        auto* v = static_cast<float*>(w->GetBuffer());
+        for (int k = 0; k < kSlices * kOffsets; ++k)
+            for (int i = 0; i < kPixels; ++i)
+                v[k * kPixels + i] = float(1000 * (k / kOffsets) + 100 * (k % kOffsets) + i);
+        add("mag", kTypeR4, kX, kY, kSlices, 1);
+        ASSERT_TRUE(proc::EvaluateStatement(statement)) << host.status.back();
+
+        if (form.ActiveIndex() != 0) { // back to the data page, as a click on its tab
+            form.SetActive(0);
+            form.DiscardLaterPages();
+        }
+        toParams("mag", "w");
+        params().phaseOffsets = kOffsets;
+        params().OnChange();
+        ASSERT_EQ(params().Validate(), 0) << params().Message();
+        EXPECT_EQ(form.rec.nz, kSlices);
+        EXPECT_EQ(form.rec.n_offsets, kOffsets);
+        InversionHost reader { &space };
+        ScopedMreHost use { reader };
+        form.rec.wave_name = "w";
+        std::vector<float> read(std::size_t(kPixels) * kSlices * kOffsets, -1.0f);
+        host_read_wave(&form.rec, read.data());
+        int wrong = 0;
+        for (int o = 0; o < kOffsets; ++o)
+            for (int s = 0; s < kSlices; ++s)
+                for (int i = 0; i < kPixels; ++i)
+                    wrong += read[std::size_t((o * kSlices + s) * kPixels + i)] != float(1000 * s + 100 * o + i);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(read[std::size_t((1 * kSlices + 2) * kPixels + 7)], 2107.0f); // slice 2, offset 1
+    }
 }
 
 TEST_F(MuPagesTest, ThreeAxisPhaseArraysMatchByPlanes)
