@@ -208,18 +208,17 @@ constexpr int64_t kLanes = 8;
 template <int64_t Lanes>
 void boxSumLanes(const double* const* in, double* const* out, int64_t len, int64_t lanes, int64_t h)
 {
-    if (Lanes > 0)
-        lanes = Lanes;
+    const int64_t count = Lanes > 0 ? Lanes : lanes;
     double acc[kLanes] = {};
     for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
-        for (int64_t l = 0; l < lanes; ++l)
+        for (int64_t l = 0; l < count; ++l)
             acc[l] += in[l][k];
     // Samples before len - h - 1 gain one, those from h on lose one: the line in stretches
     // that each do the same step, without a test per sample (a window longer than the line
     // has a middle stretch that neither gains nor loses).
     const auto walk = [&]<bool Add, bool Sub>(int64_t k0, int64_t k1) {
         for (int64_t k = k0; k < k1; ++k)
-            for (int64_t l = 0; l < lanes; ++l) {
+            for (int64_t l = 0; l < count; ++l) {
                 out[l][k] = acc[l];
                 acc[l] = slide<Add, Sub>(
                     acc[l], Add ? in[l][k + h + 1] : 0.0, Sub ? in[l][k - h] : 0.0);
