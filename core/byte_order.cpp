@@ -11,6 +11,14 @@ const unsigned char* bytesOf(const void* p)
     return static_cast<const unsigned char*>(p);
 }
 
+// The IEEE single of a bit pattern.
+float floatOfBits(std::uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
 // Reads n bytes with single-character reads; throws at the end of the file.
 void readBytes(std::FILE* file, unsigned char* out, int n)
 {
@@ -56,10 +64,39 @@ std::uint32_t GetU32Be(const void* bytes)
 
 float GetFloatBe(const void* bytes)
 {
-    const std::uint32_t bits = GetU32Be(bytes);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+    return floatOfBits(GetU32Be(bytes));
+}
+
+std::uint16_t GetU16Le(const void* bytes)
+{
+    const unsigned char* b = bytesOf(bytes);
+    return static_cast<std::uint16_t>(b[1] * 256u + b[0]);
+}
+
+std::uint32_t GetU32Le(const void* bytes)
+{
+    const unsigned char* b = bytesOf(bytes);
+    return std::uint32_t { GetU16Le(b) } | std::uint32_t { GetU16Le(b + 2) } << 16;
+}
+
+float GetFloatLe(const void* bytes)
+{
+    return floatOfBits(GetU32Le(bytes));
+}
+
+std::uint16_t GetU16(const void* bytes, bool bigEndian)
+{
+    return bigEndian ? GetU16Be(bytes) : GetU16Le(bytes);
+}
+
+std::uint32_t GetU32(const void* bytes, bool bigEndian)
+{
+    return bigEndian ? GetU32Be(bytes) : GetU32Le(bytes);
+}
+
+float GetFloat(const void* bytes, bool bigEndian)
+{
+    return bigEndian ? GetFloatBe(bytes) : GetFloatLe(bytes);
 }
 
 std::uint16_t ReadU16Be(std::FILE* file)

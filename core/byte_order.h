@@ -11,6 +11,15 @@ std::uint16_t GetU16Be2(const void* bytes); // the same value as GetU16Be
 std::uint32_t GetU32Be(const void* bytes);
 float GetFloatBe(const void* bytes); // the IEEE single whose bit pattern is GetU32Be
 
+// Little-endian numbers from memory, and numbers in the order a flag names (the formats
+// whose headers tell their order).
+std::uint16_t GetU16Le(const void* bytes);
+std::uint32_t GetU32Le(const void* bytes);
+float GetFloatLe(const void* bytes);
+std::uint16_t GetU16(const void* bytes, bool bigEndian);
+std::uint32_t GetU32(const void* bytes, bool bigEndian);
+float GetFloat(const void* bytes, bool bigEndian);
+
 // Big-endian numbers from a file. A file that ends (or fails) before all bytes were read
 // throws the text kReadPastEnd (const char*); the bytes read so far are consumed.
 std::uint16_t ReadU16Be(std::FILE* file);

@@ -82,41 +82,118 @@ constexpr const char* kHelp_shift[] = { "shift data", "\"xyzt\"", "direction of 
 constexpr const char* kHelp_flip[] = { "flip data", "\"xyzt\"", "direction of operation", "d0", "input data array", nullptr, "c0=flip(\"x\",d0)", nullptr };
 constexpr const char* kHelp_tile[] = { "tile: resize data set", "\"xyzt\"", "direction of operation", "data", "input data array", "n", "new resolution", nullptr, "c0=tile(\"t\",data,5)", "array data will be tiled to new dimension [][][][t]", nullptr };
 constexpr const char* kHelp_stuff1d[] = { "stuff one data set into another one direction", "\"xyzt\"", "direction of operation; choose one", "d0", "input data array", "d1", "data array to stuff", "index", "start index in d0", nullptr, "c0=stuff1d(\"x\",d0,d1,index)", "all of d1 will be stuffed into d0", nullptr };
-constexpr const char* kHelp_reshape[] = { "reshape matrix", "d0", "input data array", "x", "new x resolution", "y", "new y resolution", "z", "new z resolution", "t", "new t resolution", "u", "new u resolution", "v", "new v resolution", nullptr, "c0=reshape(d0,256,256,2)", "the input array d0 is copied sequentially into the new array", "NOTE new data size must be <= input array", nullptr };
-constexpr const char* kHelp_shape[] = { "reshape matrix", "d0", "input data array", "res", "list of new resolutions", nullptr, "c0=shape(d0,{256,256,2})", "the input array d0 is copied sequentially into the new array", "NOTE new data size must be <= input array", nullptr };
-constexpr const char* kHelp_squeeze[] = { "remove dimensions of 1", "d0", "input data array", nullptr, "c0=squeeze(d0)", nullptr };
-constexpr const char* kHelp_permute[] = { "transpose in multiple directions; choose 2 to 6", "\"xzyt\"", "new order of the axes", "d0", "input data array", nullptr, "c0=permute(\"xzyt\",d0)", "dimensions z and y are swapped", nullptr };
-constexpr const char* kHelp_trans[] = { "transpose data", "\"xy\"", "direction of operation; choose two", "d0", "input data array", nullptr, "c0=trans(\"xy\",d0)", "xy* also conjugates complex data", nullptr };
-constexpr const char* kHelp_rotxy[] = { "rotate data +90 in xy plane", "d0", "input data array", nullptr, "c0=rotxy(d0)", nullptr };
-constexpr const char* kHelp_rotmxy[] = { "rotate data minus 90 in xy plane", "d0", "input data array", nullptr, "c0=rotmxy(d0)", nullptr };
-constexpr const char* kHelp_gather[] = { "gather data", "\"xyzt\"", "direction of operation", "d0", "input data array", "init", "array giving the result's shape and type", "i1", "index array of the first selected axis (in the order x, y, z, t, u, v)", "i2", "index array of the second selected axis", "i3", "index array of the third selected axis", "i4", "index array of the fourth selected axis", "i5", "index array of the fifth selected axis", "i6", "index array of the sixth selected axis", nullptr, "c0=gather(\"y\",d0,init,iy)", nullptr };
-constexpr const char* kHelp_scatter[] = { "scatter data", "\"xyzt\"", "direction of operation", "d0", "input data array", "init", "array the data are scattered into", "i1", "index array of the first selected axis (in the order x, y, z, t, u, v)", "i2", "index array of the second selected axis", "i3", "index array of the third selected axis", "i4", "index array of the fourth selected axis", "i5", "index array of the fifth selected axis", "i6", "index array of the sixth selected axis", nullptr, "c0=scatter(\"y\",d0,init,iy)", nullptr };
-constexpr const char* kHelp_eflip[] = { "epi frequency flip", "d0", "input data array", "etl", "echo train length", nullptr, "c0=eflip(d0,4)", "assumes standard interleaved epi acquisition", nullptr };
-constexpr const char* kHelp_esort[] = { "epi phase sort", "d0", "input data array", "etl", "echo train length", nullptr, "c0=esort(d0,4)", "takes time ordered epi data and sorts phase encoding steps.", "NOTE: esort does not flip data in frequency", nullptr };
-constexpr const char* kHelp_median[] = { "median filter", "\"xyzt\"", "direction of operation; choose one", "d0", "input data array", nullptr, "c0=median(\"x\",d0)", nullptr };
-constexpr const char* kHelp_sort[] = { "sort data", "\"xyzt\"", "direction of operation; choose one", "d0", "input data array", nullptr, "c0=sort(\"x\",d0)", nullptr };
-constexpr const char* kHelp_cmedian[] = { "circular median filter", "d0", "input data array", "options", "sort on: 0=i, 1=q, 2=mag, 3=phase", "res", "list of kernel resolution", nullptr, "c0=cmedian(d0,0,{3,3})", nullptr };
-constexpr const char* kHelp_dilate[] = { "dilate filter", "dim", "dimension of filter", "d0", "input data array", "circular", "1 for circular, 0 for the valid region", nullptr, "c0=dilate({3,3},d0,1)", nullptr };
-constexpr const char* kHelp_erode[] = { "erode filter", "dim", "dimension of filter", "d0", "input data array", "circular", "1 for circular, 0 for the valid region", nullptr, "c0=erode({3,3},d0,1)", nullptr };
-constexpr const char* kHelp_interp[] = { "interpolate data", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", "res", "new resolution", nullptr, "c0=interp(\"xy\",d0,256)", nullptr };
-constexpr const char* kHelp_wrap1d[] = { "1d phase unwrap", "\"xyzt\"", "direction of operation; choose one", "d0", "input data array", nullptr, "c0=wrap1d(\"x\",d0)", nullptr };
-constexpr const char* kHelp_fillinf[] = { "fillinf", "d0", "input data array", "fill", "fill value", nullptr, "c0=fillinf(d0,fill)", nullptr };
-constexpr const char* kHelp_integrate[] = { "integrate data", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", nullptr, "c0=integrate(\"xy\",d0)", nullptr };
-constexpr const char* kHelp_mean[] = { "mean", "\"xyzt\"", "direction of operation; choose one", "d0", "input data", nullptr, "c0=mean(\"x\",d0)", nullptr };
-constexpr const char* kHelp_max[] = { "max (maximum projection)", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", nullptr, "c0=max(\"xy\",d0)", nullptr };
-constexpr const char* kHelp_min[] = { "min (minimum projection)", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", nullptr, "c0=min(\"xy\",d0)", nullptr };
-constexpr const char* kHelp_mip[] = { "mip (maximum intensity projection)", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", nullptr, "c0=mip(\"xy\",d0)", nullptr };
-constexpr const char* kHelp_maxndx[] = { "index of maximum value", "\"xyzt\"", "direction of operation", "d0", "input data array", nullptr, "c0=maxndx(\"x\",d0)", nullptr };
-constexpr const char* kHelp_minndx[] = { "index of minimum value", "\"xyzt\"", "direction of operation", "d0", "input data array", nullptr, "c0=minndx(\"x\",d0)", nullptr };
-constexpr const char* kHelp_proj[] = { "project (collapse) data", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", nullptr, "c0=proj(\"xy\",d0)", nullptr };
-constexpr const char* kHelp_sd[] = { "standard deviation", "\"xyzt\"", "direction of operation; choose one", "d0", "input data", nullptr, "c0=sd(\"x\",d0)", nullptr };
-constexpr const char* kHelp_sumsqr[] = { "sum of squares", "\"xyzt\"", "multiple direction of sum of squares", "d0", "input data array", nullptr, "c0=sumsqr(\"xy\",d0)", nullptr };
-constexpr const char* kHelp_swapb[] = { "swap bytes", "d0", "input data array", nullptr, "c0=swapb(d0)", nullptr };
-constexpr const char* kHelp_thresh[] = { "threshhold i and q data", "d0", "input data array", "min", "lower bound", "max", "upper bound", "fill", "fill value", nullptr, "c0=thresh(d0,min,max,fill)", nullptr };
+constexpr const char* kHelp_reshape[] = { "reshape matrix", "d0", "input data array", "x",
+    "new x resolution", "y", "new y resolution", "z", "new z resolution", "t", "new t resolution",
+    "u", "new u resolution", "v", "new v resolution", nullptr, "c0=reshape(d0,256,256,2)",
+    "the input array d0 is copied sequentially into the new array",
+    "NOTE new data size must be <= input array", nullptr };
+constexpr const char* kHelp_shape[] = { "reshape matrix", "d0", "input data array", "res",
+    "list of new resolutions", nullptr, "c0=shape(d0,{256,256,2})",
+    "the input array d0 is copied sequentially into the new array",
+    "NOTE new data size must be <= input array", nullptr };
+constexpr const char* kHelp_squeeze[]
+    = { "remove dimensions of 1", "d0", "input data array", nullptr, "c0=squeeze(d0)", nullptr };
+constexpr const char* kHelp_permute[] = { "transpose in multiple directions; choose 2 to 6",
+    "\"xzyt\"", "new order of the axes", "d0", "input data array", nullptr,
+    "c0=permute(\"xzyt\",d0)", "dimensions z and y are swapped", nullptr };
+constexpr const char* kHelp_trans[]
+    = { "transpose data", "\"xy\"", "direction of operation; choose two", "d0", "input data array",
+          nullptr, "c0=trans(\"xy\",d0)", "xy* also conjugates complex data", nullptr };
+constexpr const char* kHelp_rotxy[]
+    = { "rotate data +90 in xy plane", "d0", "input data array", nullptr, "c0=rotxy(d0)", nullptr };
+constexpr const char* kHelp_rotmxy[] = { "rotate data minus 90 in xy plane", "d0",
+    "input data array", nullptr, "c0=rotmxy(d0)", nullptr };
+constexpr const char* kHelp_gather[] = { "gather data", "\"xyzt\"", "direction of operation", "d0",
+    "input data array", "init", "array giving the result's shape and type", "i1",
+    "index array of the first selected axis (in the order x, y, z, t, u, v)", "i2",
+    "index array of the second selected axis", "i3", "index array of the third selected axis", "i4",
+    "index array of the fourth selected axis", "i5", "index array of the fifth selected axis", "i6",
+    "index array of the sixth selected axis", nullptr, "c0=gather(\"y\",d0,init,iy)", nullptr };
+constexpr const char* kHelp_scatter[] = { "scatter data", "\"xyzt\"", "direction of operation",
+    "d0", "input data array", "init", "array the data are scattered into", "i1",
+    "index array of the first selected axis (in the order x, y, z, t, u, v)", "i2",
+    "index array of the second selected axis", "i3", "index array of the third selected axis", "i4",
+    "index array of the fourth selected axis", "i5", "index array of the fifth selected axis", "i6",
+    "index array of the sixth selected axis", nullptr, "c0=scatter(\"y\",d0,init,iy)", nullptr };
+constexpr const char* kHelp_eflip[]
+    = { "epi frequency flip", "d0", "input data array", "etl", "echo train length", nullptr,
+          "c0=eflip(d0,4)", "assumes standard interleaved epi acquisition", nullptr };
+constexpr const char* kHelp_esort[]
+    = { "epi phase sort", "d0", "input data array", "etl", "echo train length", nullptr,
+          "c0=esort(d0,4)", "takes time ordered epi data and sorts phase encoding steps.",
+          "NOTE: esort does not flip data in frequency", nullptr };
+constexpr const char* kHelp_median[]
+    = { "median filter", "\"xyzt\"", "direction of operation; choose one", "d0", "input data array",
+          nullptr, "c0=median(\"x\",d0)", nullptr };
+constexpr const char* kHelp_sort[]
+    = { "sort data", "\"xyzt\"", "direction of operation; choose one", "d0", "input data array",
+          nullptr, "c0=sort(\"x\",d0)", nullptr };
+constexpr const char* kHelp_cmedian[] = { "circular median filter", "d0", "input data array",
+    "options", "sort on: 0=i, 1=q, 2=mag, 3=phase", "res", "list of kernel resolution", nullptr,
+    "c0=cmedian(d0,0,{3,3})", nullptr };
+constexpr const char* kHelp_dilate[]
+    = { "dilate filter", "dim", "dimension of filter", "d0", "input data array", "circular",
+          "1 for circular, 0 for the valid region", nullptr, "c0=dilate({3,3},d0,1)", nullptr };
+constexpr const char* kHelp_erode[]
+    = { "erode filter", "dim", "dimension of filter", "d0", "input data array", "circular",
+          "1 for circular, 0 for the valid region", nullptr, "c0=erode({3,3},d0,1)", nullptr };
+constexpr const char* kHelp_interp[]
+    = { "interpolate data", "\"xyzt\"", "multiple direction of operation", "d0", "input data array",
+          "res", "new resolution", nullptr, "c0=interp(\"xy\",d0,256)", nullptr };
+constexpr const char* kHelp_wrap1d[]
+    = { "1d phase unwrap", "\"xyzt\"", "direction of operation; choose one", "d0",
+          "input data array", nullptr, "c0=wrap1d(\"x\",d0)", nullptr };
+constexpr const char* kHelp_fillinf[] = { "fillinf", "d0", "input data array", "fill", "fill value",
+    nullptr, "c0=fillinf(d0,fill)", nullptr };
+constexpr const char* kHelp_integrate[]
+    = { "integrate data", "\"xyzt\"", "multiple direction of operation", "d0", "input data array",
+          nullptr, "c0=integrate(\"xy\",d0)", nullptr };
+constexpr const char* kHelp_mean[] = { "mean", "\"xyzt\"", "direction of operation; choose one",
+    "d0", "input data", nullptr, "c0=mean(\"x\",d0)", nullptr };
+constexpr const char* kHelp_max[]
+    = { "max (maximum projection)", "\"xyzt\"", "multiple direction of operation", "d0",
+          "input data array", nullptr, "c0=max(\"xy\",d0)", nullptr };
+constexpr const char* kHelp_min[]
+    = { "min (minimum projection)", "\"xyzt\"", "multiple direction of operation", "d0",
+          "input data array", nullptr, "c0=min(\"xy\",d0)", nullptr };
+constexpr const char* kHelp_mip[]
+    = { "mip (maximum intensity projection)", "\"xyzt\"", "multiple direction of operation", "d0",
+          "input data array", nullptr, "c0=mip(\"xy\",d0)", nullptr };
+constexpr const char* kHelp_maxndx[] = { "index of maximum value", "\"xyzt\"",
+    "direction of operation", "d0", "input data array", nullptr, "c0=maxndx(\"x\",d0)", nullptr };
+constexpr const char* kHelp_minndx[] = { "index of minimum value", "\"xyzt\"",
+    "direction of operation", "d0", "input data array", nullptr, "c0=minndx(\"x\",d0)", nullptr };
+constexpr const char* kHelp_proj[]
+    = { "project (collapse) data", "\"xyzt\"", "multiple direction of operation", "d0",
+          "input data array", nullptr, "c0=proj(\"xy\",d0)", nullptr };
+constexpr const char* kHelp_sd[] = { "standard deviation", "\"xyzt\"",
+    "direction of operation; choose one", "d0", "input data", nullptr, "c0=sd(\"x\",d0)", nullptr };
+constexpr const char* kHelp_sumsqr[]
+    = { "sum of squares", "\"xyzt\"", "multiple direction of sum of squares", "d0",
+          "input data array", nullptr, "c0=sumsqr(\"xy\",d0)", nullptr };
+constexpr const char* kHelp_swapb[]
+    = { "swap bytes", "d0", "input data array", nullptr, "c0=swapb(d0)", nullptr };
+constexpr const char* kHelp_thresh[]
+    = { "threshhold i and q data", "d0", "input data array", "min", "lower bound", "max",
+          "upper bound", "fill", "fill value", nullptr, "c0=thresh(d0,min,max,fill)", nullptr };
 
-constexpr const char* kHelp_ft[] = { "fourier transform data", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", "chopb", "1: chop before the transform", "inv", "1: inverse transform", "chopa", "1: chop after the transform", nullptr, "c0=ft(\"xy\",d0,1,0,1)", "each axis is zero padded to a power of 2", "to scale, divide by pow(n,.5)", nullptr };
-constexpr const char* kHelp_mrft[] = { "mixed radix transform", "\"xyzt\"", "multiple direction of operation", "d0", "input data array", "chopb", "1: chop before the transform", "inv", "-1: inverse transform", "chopa", "1: chop after the transform", nullptr, "c0=mrft(\"x\",d0,0,-1,0)", "transforms at the array's own length", "to scale, divide by pow(n,.5)", nullptr };
-constexpr const char* kHelp_pnft[] = { "partial nex transform along x", "\"xyzt\"", "multiple direction of operation", "d0", "partially sampled k-space data", "center", "index of the k-space centre, 1 to n-1", "filter", "1 bartlett, 2 blackman, 3 hamming, 4 hanning", "options", "1: chop before; 2: inverse transform", nullptr, "c0=pnft(\"x\",d0,16,3,1)", "homodyne reconstruction of lines sampled past the centre on one side", "to scale, divide by pow(n,.5)", nullptr };
+constexpr const char* kHelp_ft[] = { "fourier transform data", "\"xyzt\"",
+    "multiple direction of operation", "d0", "input data array", "chopb",
+    "1: chop before the transform", "inv", "1: inverse transform", "chopa",
+    "1: chop after the transform", nullptr, "c0=ft(\"xy\",d0,1,0,1)",
+    "each axis is zero padded to a power of 2", "to scale, divide by pow(n,.5)", nullptr };
+constexpr const char* kHelp_mrft[] = { "mixed radix transform", "\"xyzt\"",
+    "multiple direction of operation", "d0", "input data array", "chopb",
+    "1: chop before the transform", "inv", "-1: inverse transform", "chopa",
+    "1: chop after the transform", nullptr, "c0=mrft(\"x\",d0,0,-1,0)",
+    "transforms at the array's own length", "to scale, divide by pow(n,.5)", nullptr };
+constexpr const char* kHelp_pnft[]
+    = { "partial nex transform along x", "\"xyzt\"", "multiple direction of operation", "d0",
+          "partially sampled k-space data", "center", "index of the k-space centre, 1 to n-1",
+          "filter", "1 bartlett, 2 blackman, 3 hamming, 4 hanning", "options",
+          "1: chop before; 2: inverse transform", nullptr, "c0=pnft(\"x\",d0,16,3,1)",
+          "homodyne reconstruction of lines sampled past the centre on one side",
+          "to scale, divide by pow(n,.5)", nullptr };
 constexpr const char* kHelp_cconv[] = { "circular convolve of data sets", "d0", "input data array", "d1", "input data kernel", nullptr, "c0=cconv(d0,d1)", "wraps around the ends of the data", nullptr };
 constexpr const char* kHelp_ccorr[] = { "circular correlation of data sets", "d0", "input data array", "d1", "input data kernel", nullptr, "c0=ccorr(d0,d1)", "wraps around the ends of the data", nullptr };
 constexpr const char* kHelp_conv[] = { "complex convolve of data sets", "d0", "input data array", "d1", "input data kernel", nullptr, "c0=conv(d0,d1)", "only where the kernel lies inside the data: n-k+1 points per axis", nullptr };

@@ -14,6 +14,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -232,7 +233,8 @@ struct OutputGuard {
 
 float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int nt, int harmonic,
     float fov_x, float fov_y, float first, float last, float step, int count, float ntheta,
-    float lower, float upper, int order, int complex_out, int status, int* n_angles)
+    float lower, float upper, int order, int complex_out, int status, int* n_angles,
+    int conjugate, const wave_direction_threads* threads)
 {
     if (n_angles)
         *n_angles = 0;
@@ -254,8 +256,10 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
     const int64_t n = int64_t(nx) * ny;
     const int64_t plane = int64_t(xc) * yc;
     OutputGuard out;
-    out.block = static_cast<float*>(
-        qv::mem_system_alloc(plane * angles, int64_t(sizeof(float)) * (complex_out ? 2 : 1)));
+    if (!threads || !threads->out)
+        out.block = static_cast<float*>(
+            qv::mem_system_alloc(plane * angles, int64_t(sizeof(float)) * (complex_out ? 2 : 1)));
+    float* const block = out.block ? out.block : threads->out;
 
     float* spectrum = nullptr;
     mem_allocate(&spectrum, 2 * n);
@@ -271,45 +275,67 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
     } else {
         std::memcpy(spectrum, data, sizeof(float) * size_t(2 * n));
     }
+    if (conjugate)
+        for (int64_t i = 0; i < n; ++i)
+            spectrum[2 * i + 1] = -spectrum[2 * i + 1];
     GENERAL_cvfft_3d(spectrum, nx, ny, 1, 1);
     float* band = nullptr;
     mem_allocate(&band, n);
     bandPass(band, nx, ny, fov_x, fov_y, lower, upper, order);
+    const bool showAngles = status && !threads;
     if (status) {
         host_status_text("Wave Direction Analysis");
         host_status_text("        ");
     }
-    float* work = nullptr;
-    mem_allocate(&work, 2 * n);
-    for (int64_t k = 0; k < angles; ++k) {
-        const float theta = fanAngle(k, first, last, step, count);
-        if (status)
-            host_status_float("\b\b\b\b\b\b\b\b%7.2f ", theta);
-        std::memcpy(work, spectrum, sizeof(float) * size_t(2 * n));
-        float* wedge = dirfilter_wedge_2d(nx, ny, fov_x, fov_y, -theta, ntheta);
-        qv::mem_adopt(&wedge);
-        for (int64_t i = 0; i < n; ++i)
-            wedge[i] *= band[i];
-        multiply_planes_by_filter(work, wedge, n, 0, 0);
-        mem_free(&wedge, 0);
-        GENERAL_cvfft_3d(work, nx, ny, 1, -1);
-        float* dst = out.block + (complex_out ? 2 : 1) * k * plane;
-        for (int64_t i = 0; i < yc; ++i) {
-            const int64_t row = std::clamp<int64_t>(
-                int64_t(double(ys) + double(i) * ystep + 0.5), 0, int64_t(ny) - 1);
-            for (int64_t j = 0; j < xc; ++j) {
-                const int64_t col = std::clamp<int64_t>(
-                    int64_t(double(xs) + double(j) * xstep + 0.5), 0, int64_t(nx) - 1);
-                const float re = work[2 * (row * nx + col)];
-                const float im = work[2 * (row * nx + col) + 1];
-                if (complex_out) {
-                    dst[2 * (i * xc + j)] = re;
-                    dst[2 * (i * xc + j) + 1] = im;
-                } else {
-                    dst[i * xc + j] = std::sqrt(re * re + im * im);
+    // Angles first .. last - 1 through the work buffers work (2n) and wedge (n).
+    const auto analyse = [&](int64_t k0, int64_t k1, float* work, float* wedge) {
+        for (int64_t k = k0; k < k1; ++k) {
+            const float theta = fanAngle(k, first, last, step, count);
+            if (showAngles)
+                host_status_float("\b\b\b\b\b\b\b\b%7.2f ", theta);
+            dirfilter_wedge_2d_into(wedge, nx, ny, fov_x, fov_y, -theta, ntheta);
+            for (int64_t i = 0; i < n; ++i) {
+                const float w = wedge[i] * band[i];
+                work[2 * i] = spectrum[2 * i] * w;
+                work[2 * i + 1] = spectrum[2 * i + 1] * w;
+            }
+            if (threads)
+                threads->backward(work);
+            else
+                GENERAL_cvfft_3d(work, nx, ny, 1, -1);
+            float* dst = block + (complex_out ? 2 : 1) * k * plane;
+            for (int64_t i = 0; i < yc; ++i) {
+                const int64_t row = std::clamp<int64_t>(
+                    int64_t(double(ys) + double(i) * ystep + 0.5), 0, int64_t(ny) - 1);
+                for (int64_t j = 0; j < xc; ++j) {
+                    const int64_t col = std::clamp<int64_t>(
+                        int64_t(double(xs) + double(j) * xstep + 0.5), 0, int64_t(nx) - 1);
+                    const float re = work[2 * (row * nx + col)];
+                    const float im = work[2 * (row * nx + col) + 1];
+                    if (complex_out) {
+                        dst[2 * (i * xc + j)] = re;
+                        dst[2 * (i * xc + j) + 1] = im;
+                    } else {
+                        dst[i * xc + j] = std::sqrt(re * re + im * im);
+                    }
                 }
             }
         }
+    };
+    bool done = true;
+    if (threads) {
+        done = threads->spread(angles, [&](int64_t k0, int64_t k1) {
+            std::vector<float> work(static_cast<size_t>(2 * n)), wedge(static_cast<size_t>(n));
+            analyse(k0, k1, work.data(), wedge.data());
+        });
+    } else {
+        float* work = nullptr;
+        float* wedge = nullptr;
+        mem_allocate(&work, 2 * n);
+        mem_allocate(&wedge, n);
+        analyse(0, angles, work, wedge);
+        mem_free(&wedge, 0);
+        mem_free(&work, 0);
     }
     if (status) {
         host_status_text("\b\b\b\b\b\b\b\b");
@@ -319,14 +345,14 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
         host_status_text(std::string(23, ' ').c_str());
         host_status_text(std::string(23, '\b').c_str());
     }
-    mem_free(&work, 0);
     mem_free(&band, 0);
     mem_free(&spectrum, 0);
+    if (!done)
+        return nullptr;
     if (n_angles)
         *n_angles = int(angles);
-    float* result = out.block;
     out.block = nullptr;
-    return result;
+    return block;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "mrelib/params.h"
 
 #include <cstdint>
+#include <functional>
 
 // The 2-D direction filter of a driver pass with the record's dirf_* fields at angle
 // dirf_angle (degrees). Mode 0: the n_offsets phase images of one slice at data. Mode 1:
@@ -68,9 +69,30 @@ void normalize_grid_axis(int n, int* start, float* step, int* end, int* count);
 // without a count or an empty fan. The block is not registered in the allocation table:
 // the caller owns it and frees it with qv::mem_release. With status set, the angles are
 // shown on the status line.
+//
+// With conjugate set, the conjugate of the complex image is analysed: for a harmonic U of
+// u(t) = Re(U exp(i omega t)) the plane of angle theta then holds the waves travelling
+// towards theta (counted counter-clockwise with y up, the rows running down); without it,
+// those travelling the opposite way.
+//
+// With threads given, its spread runs the angles, perhaps at once on several threads: each
+// piece of angles makes its own work buffers, transforms back through threads->backward
+// (which must be safe to run at once) and writes into threads->out when that is set (the
+// caller's block, then returned) or else into the new block; the status flag then shows no
+// angles. A piece that fails (spread answers false) gives null.
+struct wave_direction_threads {
+    // Runs body(first, last) over pieces that together cover the angles 0 .. count - 1;
+    // false when a piece failed.
+    std::function<bool(int64_t count, const std::function<void(int64_t, int64_t)>& body)>
+        spread;
+    // The backward transform of one nx x ny complex image in place, scaled by 1 / (nx ny).
+    std::function<void(float* work)> backward;
+    float* out = nullptr;
+};
 float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int nt, int harmonic,
     float fov_x, float fov_y, float first, float last, float step, int count, float ntheta,
-    float lower, float upper, int order, int complex_out, int status, int* n_angles = nullptr);
+    float lower, float upper, int order, int complex_out, int status, int* n_angles = nullptr,
+    int conjugate = 0, const wave_direction_threads* threads = nullptr);
 
 // Unit vector i of the n directions of the 3-D direction loop. Counts with a table: 6
 // (the octahedron's vertices), 12 (the icosahedron's), 16, 24 and 28 (golden-angle

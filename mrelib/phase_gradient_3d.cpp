@@ -114,23 +114,39 @@ QV_MRE_CLONES void stepUnmasked(const double* __restrict uAdd, const double* __r
     }
 }
 
-// row = prev + add - sub, a missing row counting as zeros (the same additions as with
-// rows of zeros), one loop per case so that each runs in vector lanes.
-QV_MRE_CLONES void nextWindowRow(const double* __restrict prev, const double* __restrict add,
+// One step of a running window sum: the sample that joins is added, then the sample that
+// leaves is taken away; a step without one leaves its operation out (a window sum never
+// holds -0, so leaving out + 0 or - 0 changes no bit).
+template <bool Add, bool Sub> inline double slide(double sum, double add, double sub)
+{
+    if constexpr (Add)
+        sum += add;
+    if constexpr (Sub)
+        sum -= sub;
+    return sum;
+}
+
+// row = prev + add - sub over a row of inner sums, add or sub null when no row joins or
+// leaves; one loop per case so that each runs in vector lanes.
+template <bool Add, bool Sub>
+QV_MRE_CLONES void slideRow(const double* __restrict prev, const double* __restrict add,
     const double* __restrict sub, double* __restrict row, int64_t inner)
 {
+    for (int64_t i = 0; i < inner; ++i)
+        row[i] = slide<Add, Sub>(prev[i], Add ? add[i] : 0.0, Sub ? sub[i] : 0.0);
+}
+
+void nextWindowRow(
+    const double* prev, const double* add, const double* sub, double* row, int64_t inner)
+{
     if (add && sub)
-        for (int64_t i = 0; i < inner; ++i)
-            row[i] = prev[i] + add[i] - sub[i];
+        slideRow<true, true>(prev, add, sub, row, inner);
     else if (add)
-        for (int64_t i = 0; i < inner; ++i)
-            row[i] = prev[i] + add[i] - 0.0;
+        slideRow<true, false>(prev, add, sub, row, inner);
     else if (sub)
-        for (int64_t i = 0; i < inner; ++i)
-            row[i] = prev[i] + 0.0 - sub[i];
+        slideRow<false, true>(prev, add, sub, row, inner);
     else
-        for (int64_t i = 0; i < inner; ++i)
-            row[i] = prev[i] + 0.0 - 0.0;
+        slideRow<false, false>(prev, add, sub, row, inner);
 }
 
 // g2 += (q / c)^2 in single precision where c > 2 (branch-free: the quotient is formed
@@ -192,34 +208,30 @@ constexpr int64_t kLanes = 8;
 template <int64_t Lanes>
 void boxSumLanes(const double* const* in, double* const* out, int64_t len, int64_t lanes, int64_t h)
 {
-    if (Lanes > 0)
-        lanes = Lanes;
+    const int64_t count = Lanes > 0 ? Lanes : lanes;
     double acc[kLanes] = {};
     for (int64_t k = 0; k <= std::min(h, len - 1); ++k)
-        for (int64_t l = 0; l < lanes; ++l)
+        for (int64_t l = 0; l < count; ++l)
             acc[l] += in[l][k];
-    // Samples before h only gain, those from len - h - 1 on only lose (loops without a
-    // test per sample; the ends clamped for windows longer than the line).
-    const int64_t first = std::min(h, len), last = std::max(first, len - h - 1);
-    int64_t k = 0;
-    for (; k < first; ++k)
-        for (int64_t l = 0; l < lanes; ++l) {
-            out[l][k] = acc[l];
-            if (k + h + 1 < len)
-                acc[l] += in[l][k + h + 1];
-        }
-    for (; k < last; ++k)
-        for (int64_t l = 0; l < lanes; ++l) {
-            out[l][k] = acc[l];
-            acc[l] += in[l][k + h + 1];
-            acc[l] -= in[l][k - h];
-        }
-    for (; k < len; ++k)
-        for (int64_t l = 0; l < lanes; ++l) {
-            out[l][k] = acc[l];
-            if (k - h >= 0)
-                acc[l] -= in[l][k - h];
-        }
+    // Samples before len - h - 1 gain one, those from h on lose one: the line in stretches
+    // that each do the same step, without a test per sample (a window longer than the line
+    // has a middle stretch that neither gains nor loses).
+    const auto walk = [&]<bool Add, bool Sub>(int64_t k0, int64_t k1) {
+        for (int64_t k = k0; k < k1; ++k)
+            for (int64_t l = 0; l < count; ++l) {
+                out[l][k] = acc[l];
+                acc[l] = slide<Add, Sub>(
+                    acc[l], Add ? in[l][k + h + 1] : 0.0, Sub ? in[l][k - h] : 0.0);
+            }
+    };
+    const int64_t gainEnd = std::max<int64_t>(0, len - h - 1), loseStart = std::min(h, len);
+    const int64_t middle = std::min(gainEnd, loseStart), last = std::max(gainEnd, loseStart);
+    walk.template operator()<true, false>(0, middle);
+    if (gainEnd < loseStart)
+        walk.template operator()<false, false>(middle, last);
+    else
+        walk.template operator()<true, true>(middle, last);
+    walk.template operator()<false, true>(last, len);
 }
 
 // The box sums along `lines` lines of len samples: line j from inLine(j) to outLine(j).

@@ -5,6 +5,7 @@
 #include "fileio/dialogs/bitmap_reader.h"
 #include "fileio/dialogs/chooser_filters.h"
 #include "fileio/dialogs/load_dialog.h"
+#include "fileio/dialogs/pin_icon.h"
 #include "fileio/dialogs/preview_frame.h"
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/dicom_reader.h"
@@ -38,27 +39,6 @@
 namespace {
 
 const char* const kAxisNames[6] = { "x", "y", "z", "t", "u", "v" };
-
-// The two pin pictures: loose (pin across) and pushed in (pin head only).
-QIcon PinIcon(bool pushed)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1.5));
-    if (pushed) {
-        p.setBrush(QColor(200, 40, 40));
-        p.drawEllipse(QPointF(8, 8), 5, 5);
-        p.drawPoint(QPointF(8, 8));
-    } else {
-        p.drawLine(QPointF(2, 8), QPointF(9, 8));
-        p.setBrush(QColor(200, 40, 40));
-        p.drawRect(QRectF(9, 4, 4, 8));
-        p.drawLine(QPointF(13, 8), QPointF(15, 8));
-    }
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -304,7 +284,7 @@ void CDialogOpen::buildPanel()
 
 void CDialogOpen::showPin()
 {
-    pin_->setIcon(PinIcon(options_.stay != 0));
+    pin_->setIcon(qv::PinIcon(options_.stay != 0));
     pin_->setProperty("pushed", options_.stay != 0);
 }
 

@@ -8,6 +8,7 @@
 #include "core/ost_data.h"
 #include "core/window_space.h"
 #include "fileio/dialogs/chooser_filters.h"
+#include "fileio/dialogs/pin_icon.h"
 #include "fileio/dialogs/view_picture.h"
 #include "fileio/formats/open_file_info.h"
 #include "fileio/formats/open_options.h"
@@ -44,23 +45,6 @@ void clearChoice()
 bool isDataViewKind(int kind)
 {
     return kind == 0x10000 || kind == 0x20000 || kind == 0x40000 || kind == 0x80000;
-}
-
-QIcon SavePinIcon(bool pushed)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1.5));
-    p.setBrush(QColor(200, 40, 40));
-    if (pushed) {
-        p.drawEllipse(QPointF(8, 8), 5, 5);
-    } else {
-        p.drawLine(QPointF(2, 8), QPointF(9, 8));
-        p.drawRect(QRectF(9, 4, 4, 8));
-    }
-    return QIcon(pixmap);
 }
 
 QWidget* row(QWidget* parent, const char* label, QWidget* control)
@@ -246,7 +230,7 @@ void CDialogSaveAs::buildPanel()
     bottom->addWidget(statusLine_, 1);
     pin_ = new QToolButton(panel);
     pin_->setObjectName("pin");
-    pin_->setIcon(SavePinIcon(options_.stay != 0));
+    pin_->setIcon(qv::PinIcon(options_.stay != 0));
     connect(pin_, &QToolButton::clicked, this, [this] { OnStay(); });
     bottom->addWidget(pin_);
     grid->addLayout(bottom);
@@ -468,7 +452,7 @@ void CDialogSaveAs::OnChannelClick()
 void CDialogSaveAs::OnStay()
 {
     options_.stay = options_.stay ? 0 : 1;
-    pin_->setIcon(SavePinIcon(options_.stay != 0));
+    pin_->setIcon(qv::PinIcon(options_.stay != 0));
 }
 
 int CDialogSaveAs::OnFileNameOK(const QString& path)

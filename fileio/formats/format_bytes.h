@@ -1,15 +1,14 @@
 #pragma once
 // Small helpers of the file readers and writers: a file that closes itself, its length, reads
-// at an offset that must lie wholly inside the file, big- and little-endian field decoding
-// from byte buffers whose bounds the caller has checked, and where a file's planes go in an
-// array (overflow-checked products: MultiplyChecked in core/ost_data.h).
+// at an offset that must lie wholly inside the file, and where a file's planes go in an array
+// (overflow-checked products: MultiplyChecked in core/ost_data.h). Numbers in a byte order:
+// core/byte_order.h.
 
 #include "core/ost_data.h"
 #include "fileio/formats/open_file_info.h"
 
 #include <sys/types.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -48,35 +47,6 @@ inline bool ReadAt(std::FILE* f, std::int64_t length, std::uint64_t offset, void
     if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0)
         return false;
     return std::fread(to, 1, n, f) == n;
-}
-
-inline std::uint16_t U16(const std::uint8_t* p, bool big)
-{
-    return big ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
-}
-inline std::uint32_t U32(const std::uint8_t* p, bool big)
-{
-    return big ? (std::uint32_t { p[0] } << 24 | std::uint32_t { p[1] } << 16 | std::uint32_t { p[2] } << 8 | p[3])
-               : (std::uint32_t { p[3] } << 24 | std::uint32_t { p[2] } << 16 | std::uint32_t { p[1] } << 8 | p[0]);
-}
-inline std::int16_t I16(const std::uint8_t* p, bool big) { return static_cast<std::int16_t>(U16(p, big)); }
-inline std::int32_t I32(const std::uint8_t* p, bool big) { return static_cast<std::int32_t>(U32(p, big)); }
-inline float F32(const std::uint8_t* p, bool big) { return std::bit_cast<float>(U32(p, big)); }
-
-// Reverses the bytes of n 16-bit or 32-bit values.
-inline void Swap16(void* buffer, std::uint64_t n)
-{
-    auto* p = static_cast<std::uint8_t*>(buffer);
-    for (std::uint64_t i = 0; i < n; ++i, p += 2)
-        std::swap(p[0], p[1]);
-}
-inline void Swap32(void* buffer, std::uint64_t n)
-{
-    auto* p = static_cast<std::uint8_t*>(buffer);
-    for (std::uint64_t i = 0; i < n; ++i, p += 4) {
-        std::swap(p[0], p[3]);
-        std::swap(p[1], p[2]);
-    }
 }
 
 // The element index of (0, 0, z, t, u, v) in target when that plane exists.

@@ -1,5 +1,6 @@
 #include "fileio/formats/raw_file.h"
 
+#include "core/byte_order.h"
 #include "core/data_space.h"
 #include "core/host.h"
 #include "core/ost_data.h"
@@ -40,10 +41,10 @@ constexpr const char* kBadSizes = "raw header sizes out of range";
 struct Reader {
     const std::vector<std::uint8_t>& p;
     bool big;
-    std::uint16_t u16(std::size_t at) const { return fmt::U16(&p[at], big); }
-    std::int16_t i16(std::size_t at) const { return fmt::I16(&p[at], big); }
-    std::uint32_t u32(std::size_t at) const { return fmt::U32(&p[at], big); }
-    float f32(std::size_t at) const { return fmt::F32(&p[at], big); }
+    std::uint16_t u16(std::size_t at) const { return GetU16(&p[at], big); }
+    std::int16_t i16(std::size_t at) const { return static_cast<std::int16_t>(GetU16(&p[at], big)); }
+    std::uint32_t u32(std::size_t at) const { return GetU32(&p[at], big); }
+    float f32(std::size_t at) const { return GetFloat(&p[at], big); }
 };
 
 // The bytes of the data a record describes (false on overflow).
@@ -61,7 +62,7 @@ bool DataBytes(const OpenFileInfo& r, std::uint64_t& bytes)
 
 const RawRevision* FindRawRevision(const std::uint8_t bytes[4])
 {
-    const double be = fmt::F32(bytes, true), le = fmt::F32(bytes, false);
+    const double be = GetFloatBe(bytes), le = GetFloatLe(bytes);
     for (const RawRevision& row : kRevisions) {
         const double v = row.bigEndian ? be : le;
         if (v >= row.low && v < row.high)
@@ -279,9 +280,9 @@ int RawFileReader::ReadData(LoadSession& session, OpenFileInfo& record)
         at += x * e;
         if (record.swap) {
             if (i2)
-                fmt::Swap16(to, 2 * x);
+                SwapBytes2(to, 4 * x);
             else
-                fmt::Swap32(to, 2 * x);
+                SwapBytes4(to, 8 * x);
         }
         return true;
     };

@@ -1,5 +1,6 @@
 #include "fileio/formats/save_avi.h"
 
+#include "core/byte_order.h"
 #include "core/diagnostics.h"
 
 extern "C" {
@@ -63,12 +64,6 @@ AVPixelFormat pixelFormatFor(const AVCodec* encoder)
     return avcodec_find_best_pix_fmt_of_list(encoder->pix_fmts, AV_PIX_FMT_BGR24, 0, &loss);
 }
 
-std::uint32_t le32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-        | std::uint32_t(p[3]) << 24;
-}
-
 void putLe32(unsigned char* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -99,7 +94,7 @@ bool setFrameCounts(const std::string& path, std::uint32_t frames)
                 continue;
             }
             const unsigned char* c = head + at;
-            const std::uint64_t size = le32(c + 4);
+            const std::uint64_t size = GetU32Le(c + 4);
             const std::uint64_t end = at + 8 + size + (size & 1);
             if (std::memcmp(c, "LIST", 4) == 0 && size >= 4 && depth < 3
                 && (std::memcmp(c + 8, "hdrl", 4) == 0 || std::memcmp(c + 8, "strl", 4) == 0

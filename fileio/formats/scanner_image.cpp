@@ -1,5 +1,6 @@
 #include "fileio/formats/scanner_image.h"
 
+#include "core/byte_order.h"
 #include "core/data_space.h"
 #include "core/ost_data.h"
 #include "fileio/formats/binary_text.h"
@@ -44,9 +45,9 @@ bool ScannerImageReader::ReadIds(std::uint64_t block, bool bigEndian)
     std::uint8_t b[6];
     if (!field(block + 8, b, 6))
         return false;
-    record_.exam = fmt::U16(b, bigEndian);
-    record_.series = fmt::U16(b + 2, bigEndian);
-    record_.image = fmt::U16(b + 4, bigEndian);
+    record_.exam = GetU16(b, bigEndian);
+    record_.series = GetU16(b + 2, bigEndian);
+    record_.image = GetU16(b + 4, bigEndian);
     return true;
 }
 
@@ -57,8 +58,8 @@ bool ScannerImageReader::ReadGeometry(std::uint64_t block, bool rev2)
     std::uint8_t a[4], b[8], c[4];
     if (!field(block + z0, a, 4) || !field(block + xs, b, 8) || !field(block + z1, c, 4))
         return false;
-    record_.desc.SetSpacing(fmt::F32(b, true), fmt::F32(b + 4, true),
-        fmt::F32(a, true) + fmt::F32(c, true), 1.0f, 1.0f, 1.0f);
+    record_.desc.SetSpacing(GetFloatBe(b), GetFloatBe(b + 4),
+        GetFloatBe(a) + GetFloatBe(c), 1.0f, 1.0f, 1.0f);
     return true;
 }
 
@@ -67,8 +68,8 @@ bool ScannerImageReader::ReadGeometry11x(std::uint64_t block)
     std::uint8_t a[4], b[8], c[4];
     if (!field(block + 28, a, 4) || !field(block + 52, b, 8) || !field(block + 120, c, 4))
         return false;
-    record_.desc.SetSpacing(fmt::F32(b, false), fmt::F32(b + 4, false),
-        fmt::F32(a, false) + fmt::F32(c, false), 1.0f, 1.0f, 1.0f);
+    record_.desc.SetSpacing(GetFloatLe(b), GetFloatLe(b + 4),
+        GetFloatLe(a) + GetFloatLe(c), 1.0f, 1.0f, 1.0f);
     return true;
 }
 
@@ -84,44 +85,44 @@ int ScannerImageReader::ReadHeader(bool withPreview)
     std::uint64_t offset = 0, x = 0, y = 0;
     bool big = true;
     bool ok = true;
-    if (fmt::U32(h, true) == kImgf) {
-        const int rev = fmt::U16(h + 52, true);
+    if (GetU32Be(h) == kImgf) {
+        const int rev = GetU16Be(h + 52);
         if (rev != 2 && rev != 3) {
             record_.status = "unknown rev of 5x header";
             return 0;
         }
-        x = fmt::U32(h + 8, true);
-        y = fmt::U32(h + 12, true);
+        x = GetU32Be(h + 8);
+        y = GetU32Be(h + 12);
         if (rev == 2) {
             offset = 8432;
             ok = ReadIds(2308, true) && ReadGeometry(2308, true);
         } else {
-            offset = fmt::U32(h + 4, true);
+            offset = GetU32Be(h + 4);
             std::uint8_t b[4];
             ok = field(148, b, 4);
-            const std::uint64_t block = ok ? fmt::U32(b, true) : 0;
+            const std::uint64_t block = ok ? GetU32Be(b) : 0;
             ok = ok && ReadIds(block, true) && ReadGeometry(block, false);
         }
     } else if ((h[1] == 0xfd && h[2] == 0x07 && h[3] == 0x08)
         || (h[0] == 0x24 && h[1] == 0xfe && h[2] == 0x07 && h[3] == 0x08)) {
         big = false;
-        if (fmt::U16(h + 52, false) != 2) {
+        if (GetU16Le(h + 52) != 2) {
             record_.status = "unknown rev of 11x header";
             return 0;
         }
-        offset = h[1] == 0xfd ? fmt::U32(h + 4, false) : 9452;
-        x = fmt::U32(h + 8, false);
-        y = fmt::U32(h + 12, false);
+        offset = h[1] == 0xfd ? GetU32Le(h + 4) : 9452;
+        x = GetU32Le(h + 8);
+        y = GetU32Le(h + 12);
         ok = ReadIds(2816, true) && ReadGeometry11x(2816);
     } else {
         std::uint8_t p[16];
-        if (!field(kPrefix, p, sizeof p) || fmt::U32(p, true) != kImgf) {
+        if (!field(kPrefix, p, sizeof p) || GetU32Be(p) != kImgf) {
             record_.status = "unknown header";
             return 0;
         }
-        offset = std::uint64_t { fmt::U32(p + 4, true) } + kPrefix;
-        x = fmt::U32(p + 8, true);
-        y = fmt::U32(p + 12, true);
+        offset = std::uint64_t { GetU32Be(p + 4) } + kPrefix;
+        x = GetU32Be(p + 8);
+        y = GetU32Be(p + 12);
         ok = ReadIds(2184, true) && ReadGeometry(2184, true);
     }
     // The image must lie wholly in the file (x and y are 32-bit, so x * y * 2 fits 64 bits).
@@ -167,7 +168,7 @@ void ScannerImageReader::ReadPreview()
         }
     }
     if (record_.swap)
-        fmt::Swap16(to, w * h);
+        SwapBytes2(to, 2 * (w * h));
 }
 
 COstData* ScannerImageReader::ReadImage(const std::string& dataName, bool newArray)
@@ -197,7 +198,7 @@ COstData* ScannerImageReader::ReadImage(const std::string& dataName, bool newArr
         return nullptr;
     }
     if (record_.swap)
-        fmt::Swap16(to, x * y);
+        SwapBytes2(to, 2 * (x * y));
     target->CopySpacing(record_.desc);
     record_.status = kReadingComplete;
     return target;

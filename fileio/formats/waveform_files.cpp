@@ -1,5 +1,6 @@
 #include "fileio/formats/waveform_files.h"
 
+#include "core/byte_order.h"
 #include "core/data_space.h"
 #include "core/host.h"
 #include "core/ost_data.h"
@@ -29,7 +30,7 @@ struct Record {
 Record RecordAt(const std::vector<std::uint8_t>& section, std::size_t at)
 {
     const std::uint8_t* p = &section[at];
-    return { fmt::U16(p, true), fmt::U16(p + 2, true), fmt::U16(p + 4, true), fmt::U16(p + 6, true) };
+    return { GetU16Be(p), GetU16Be(p + 2), GetU16Be(p + 4), GetU16Be(p + 6) };
 }
 
 // Samples per segment of a group.
@@ -64,13 +65,13 @@ bool PlotpulseFile::ReadSections(const std::string& path, Sections& s, bool& ope
     std::uint8_t head[4];
     if (!fmt::ReadAt(file.get(), size, 0, head, 4))
         return false;
-    const bool pdp = fmt::U32(head, true) == kPdp;
+    const bool pdp = GetU32Be(head) == kPdp;
     std::uint8_t lengths[36];
     if (!fmt::ReadAt(file.get(), size, pdp ? 333 : 0, lengths, sizeof lengths))
         return false;
     std::int64_t sum = 0;
     for (int i = 0; i < 9; ++i) {
-        s.length[i] = fmt::I32(lengths + 4 * i, !pdp);
+        s.length[i] = static_cast<std::int32_t>(GetU32(lengths + 4 * i, !pdp));
         if (s.length[i] < 0)
             return false;
         sum += s.length[i];
@@ -82,7 +83,7 @@ bool PlotpulseFile::ReadSections(const std::string& path, Sections& s, bool& ope
         return false;
     s.table.resize(raw.size() / 2);
     for (std::size_t i = 0; i < s.table.size(); ++i)
-        s.table[i] = fmt::I16(&raw[2 * i], true);
+        s.table[i] = static_cast<std::int16_t>(GetU16Be(&raw[2 * i]));
     std::uint64_t at = 80 + static_cast<std::uint64_t>(s.length[0]);
     for (int c = 0; c < 7; ++c) {
         s.channels[c].resize(static_cast<std::size_t>(s.length[c + 1]));
@@ -259,19 +260,19 @@ int PulsegenFile::ReadHeader(HeaderContext& context, OpenFileInfo& record)
     ElementType type = kTypeI2;
     if (!fmt::ReadAt(file.get(), size, 0, h, 64)) {
         failure = kReadFailed;
-    } else if (fmt::U32(h, true) == kDft2) {
+    } else if (GetU32Be(h) == kDft2) {
         if (!fmt::ReadAt(file.get(), size, 64, h + 64, 32)) {
             failure = kReadFailed;
         } else {
-            const std::int16_t n = fmt::I16(h + 66, true);
+            const std::int16_t n = static_cast<std::int16_t>(GetU16Be(h + 66));
             if (n < 0 || n > 256)
                 failure = kInvalidHeader;
             x = static_cast<std::uint64_t>(std::max<std::int16_t>(n, 0));
             type = kTypeComplexI2;
             record.offset = 96;
         }
-    } else if (fmt::U32(h, true) == kIpg0) {
-        const std::uint64_t c = fmt::U32(h + 4, true);
+    } else if (GetU32Be(h) == kIpg0) {
+        const std::uint64_t c = GetU32Be(h + 4);
         x = c / 2 >= 34 ? c / 2 - 34 : 0;
         // The samples must be in the file.
         if (x == 0 || 64 + 2 * x > static_cast<std::uint64_t>(size))
@@ -308,7 +309,7 @@ int PulsegenFile::ReadData(LoadSession& session, OpenFileInfo& record)
     if (ok && !complex) {
         ok = fmt::ReadAt(file.get(), size, 64, to, 2 * x);
         if (ok)
-            fmt::Swap16(to, x);
+            SwapBytes2(to, 2 * x);
     } else if (ok) {
         std::vector<std::uint8_t> re(2 * x), im(2 * x);
         ok = fmt::ReadAt(file.get(), size, 96, re.data(), re.size())

@@ -1,4 +1,4 @@
-// Big-endian readers and byte swapping.
+// Big- and little-endian readers and byte swapping.
 
 #include "core/byte_order.h"
 #include "tests/support/peer.h"
@@ -24,6 +24,25 @@ TEST(ByteOrder, BigEndianFromMemory)
     const unsigned char minusTwoAndHalf[] = { 0xc0, 0x20, 0x00, 0x00 };
     EXPECT_EQ(GetFloatBe(one), 1.0f);
     EXPECT_EQ(GetFloatBe(minusTwoAndHalf), -2.5f);
+}
+
+// The readers of formats in either order: the same bytes read both ways, and the order a
+// flag names.
+TEST(ByteOrder, LittleEndianAndFlaggedFromMemory)
+{
+    const unsigned char b[] = { 0x12, 0x34, 0x56, 0x78, 0xff };
+    EXPECT_EQ(GetU16Le(b), 0x3412u);
+    EXPECT_EQ(GetU16Le(b + 3), 0xff78u);
+    EXPECT_EQ(GetU32Le(b), 0x78563412u);
+    EXPECT_EQ(GetU32Le(b + 1), 0xff785634u);
+    const unsigned char minusTwoAndHalf[] = { 0x00, 0x00, 0x20, 0xc0 };
+    EXPECT_EQ(GetFloatLe(minusTwoAndHalf), -2.5f);
+    for (const bool big : { false, true }) {
+        EXPECT_EQ(GetU16(b + 1, big), big ? GetU16Be(b + 1) : GetU16Le(b + 1));
+        EXPECT_EQ(GetU32(b + 1, big), big ? GetU32Be(b + 1) : GetU32Le(b + 1));
+        EXPECT_EQ(GetFloat(minusTwoAndHalf, big),
+            big ? GetFloatBe(minusTwoAndHalf) : GetFloatLe(minusTwoAndHalf));
+    }
 }
 
 // Python's struct module packs big-endian values independently of this code.

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <string>
@@ -255,6 +257,60 @@ TEST_F(Direction, StatusNamesTheAngleAndTheSkippedAxes)
         host->status.clear();
         direction_filter(wave.data(), &p, c.mode);
         EXPECT_EQ(host->status, c.status);
+    }
+}
+
+// A caller's spread (here the angles one by one, last first, each piece with its own
+// buffers) and backward transform (here the library's own) give the serial run's planes to
+// the bit, in the caller's block; a failed piece gives no result. Conjugated, the harmonic
+// whose phase rises along +x shows at 180 instead of 0.
+TEST_F(Direction, WaveDirectionAnalysisThroughACallersThreadsAndConjugated)
+{
+    const int64_t n = int64_t(kNx) * kNy;
+    Floats pair(size_t(2 * n), 0.0f);
+    addPlaneWave(pair, 0, kNx, kNy, 4, 0, 1.0);
+    addPlaneWave(pair, 0, kNx, kNy, 0, -2, 0.5);
+    for (const int conjugate : { 0, 1 }) {
+        SCOPED_TRACE(conjugate);
+        float* serial = wave_direction_analysis(pair.data(), 2, kNx, kNy, 1, 1, kFx, kFy, 0.0f,
+            315.0f, 0.0f, 8, 2.0f, kLow, kHigh, 4, 0, 0, nullptr, conjugate);
+        ASSERT_NE(serial, nullptr);
+        const int peakAt = conjugate ? 4 : 0; // 180 or 0 degrees
+        for (int k = 0; k < 8; ++k) {
+            if (k != peakAt) {
+                EXPECT_LT(serial[k * n + 77], serial[peakAt * n + 77]) << k;
+            }
+        }
+        std::vector<int64_t> pieces;
+        bool fail = false;
+        wave_direction_threads threads;
+        threads.spread
+            = [&](int64_t count, const std::function<void(int64_t, int64_t)>& body) {
+                  for (int64_t k = count - 1; k >= 0; --k) {
+                      pieces.push_back(k);
+                      body(k, k + 1);
+                  }
+                  return !fail;
+              };
+        threads.backward = [](float* work) { GENERAL_cvfft_3d(work, kNx, kNy, 1, -1); };
+        Floats block(size_t(8 * n), -1.0f);
+        threads.out = block.data();
+        int count = 0;
+        float* got = wave_direction_analysis(pair.data(), 2, kNx, kNy, 1, 1, kFx, kFy, 0.0f,
+            315.0f, 0.0f, 8, 2.0f, kLow, kHigh, 4, 0, 0, &count, conjugate, &threads);
+        EXPECT_EQ(got, block.data());
+        EXPECT_EQ(count, 8);
+        EXPECT_EQ(pieces, (std::vector<int64_t> { 7, 6, 5, 4, 3, 2, 1, 0 }));
+        EXPECT_EQ(std::memcmp(block.data(), serial, sizeof(float) * block.size()), 0);
+        EXPECT_EQ(qv::mem_table_count(), 0);
+        fail = true;
+        threads.out = nullptr;
+        EXPECT_EQ(wave_direction_analysis(pair.data(), 2, kNx, kNy, 1, 1, kFx, kFy, 0.0f, 315.0f,
+                      0.0f, 8, 2.0f, kLow, kHigh, 4, 0, 0, &count, conjugate, &threads),
+            nullptr);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(qv::mem_table_count(), 0);
+        qv::mem_release(serial);
     }
 }
 

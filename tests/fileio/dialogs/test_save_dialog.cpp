@@ -4,6 +4,7 @@
 
 #include "core/mdi_view.h"
 #include "core/window_space.h"
+#include "fileio/dialogs/open_dialog.h"
 #include "fileio/dialogs/save_dialog.h"
 #include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -563,6 +565,28 @@ for movie, reference in [('z.avi', 'z.bgr'), ('ppt.avi', ''), ('all.avi', 'all.b
     EXPECT_EQ(r.out, "z.avi rawvideo 7 5 4/1 12 12 11 same\n"
                      "ppt.avi rawvideo 7 5 8/1 12 12 22\n"
                      "all.avi rawvideo 7 5 4/1 12 12 11 same\n");
+}
+
+// The file dialogs share one pin: the save dialog's, loose and clicked in, shows the
+// pictures of the open dialog's pin.
+TEST_F(SaveDialog, PinLooksAsTheOpenDialogsPin)
+{
+    COpen openOptions;
+    CDialogOpen open(nullptr, openOptions);
+    CDialogSaveAs save(nullptr);
+    auto* openPin = open.findChild<QToolButton*>("pin");
+    auto* savePin = save.findChild<QToolButton*>("pin");
+    ASSERT_NE(openPin, nullptr);
+    ASSERT_NE(savePin, nullptr);
+    for (const int stay : { 0, 1 }) {
+        EXPECT_EQ(openOptions.stay, stay);
+        EXPECT_EQ(saveOptions().stay, stay);
+        const QImage shown = savePin->icon().pixmap(16, 16).toImage();
+        EXPECT_FALSE(shown.isNull());
+        EXPECT_EQ(shown, openPin->icon().pixmap(16, 16).toImage()) << "stay " << stay;
+        QTest::mouseClick(openPin, Qt::LeftButton);
+        QTest::mouseClick(savePin, Qt::LeftButton);
+    }
 }
 
 } // namespace

@@ -8,15 +8,12 @@
 #include "mrelib/alloc.h"
 #include "mrelib/direction.h"
 #include "mrelib/fft.h"
-#include "mrelib/freq_filters.h"
-#include "mrelib/masks.h"
-#include "mrelib/pipeline_steps.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <cstring>
+#include <functional>
 
 namespace qv::proc {
 
@@ -65,48 +62,19 @@ std::vector<float> WaveDirAngles(const WaveDirOptions& o)
 
 namespace {
 
-// The angle k of n from first to last, as the library's fan spaces them.
-float FanAngle(int k, int n, float first, float last)
-{
-    return n == 1 ? first
-                  : static_cast<float>(
-                      double(first) + double(k) * (double(last) - double(first)) / double(n - 1));
-}
-
-// The library's wave-direction analysis of the conjugate harmonic (one forward transform,
-// per angle the wedge times the band pass and an inverse transform, the magnitude kept;
-// see below for the conjugate) with the angles spread over
-// the thread pool: the spectrum and band are made first on this thread, then every angle
-// makes its wedge, is filtered and transformed back in its own buffers straight into out
-// (nx * ny floats per angle). kind 1: nz phase images (first harmonic); 3: interleaved complex.
-bool AnalyseDirections(std::vector<float>& data, int kind, int nx, int ny, int nz,
+// The library's wave-direction analysis with the angles spread over the thread pool, each
+// piece transforming back through line plans that all pieces share, into out (nx * ny
+// floats per angle). kind 1: nz phase images (first harmonic); 3: interleaved complex.
+//
+// The program's temporal harmonic U stands for u(t) = Re(U exp(i omega t)) (the phase
+// offset filter's first harmonic): a wave travelling along +k holds U ~ exp(-i k . r),
+// whose spectrum lies at -k. The fan's wedge at -theta keeps the wave vectors at theta
+// counted with y up (the rows run down), so the conjugate harmonic is analysed: the glyph
+// at theta then shows the waves travelling towards theta, for both input kinds alike.
+bool AnalyseDirections(const std::vector<float>& data, int kind, int nx, int ny, int nz,
     const WaveDirOptions& o, const std::vector<float>& angles, float* out)
 {
-    if (kind == 1 && nz / 2 - 1 < 1)
-        return false;
     const std::uint64_t count = std::uint64_t(nx) * std::uint64_t(ny);
-    std::vector<float> spectrum;
-    if (kind == 1) {
-        phase_offset_filter_2d(data.data(), nx, ny, nz, 1);
-        spectrum.resize(2 * count);
-        interleave_complex(
-            data.data() + count, data.data() + 2 * count, spectrum.data(), std::int64_t(count));
-        std::vector<float>().swap(data);
-    } else {
-        spectrum.swap(data);
-    }
-    // The program's temporal harmonic U stands for u(t) = Re(U exp(i omega t)) (the phase
-    // offset filter's first harmonic): a wave travelling along +k holds U ~ exp(-i k . r),
-    // whose spectrum lies at -k. The fan's wedge at -theta keeps the wave vectors at theta
-    // counted with y up (the rows run down), so the conjugate harmonic is analysed: the glyph
-    // at theta then shows the waves travelling towards theta, for both input kinds alike.
-    for (std::uint64_t i = 0; i < count; ++i)
-        spectrum[2 * i + 1] = -spectrum[2 * i + 1];
-    GENERAL_cvfft_3d(spectrum.data(), nx, ny, 1, 1);
-    std::vector<float> band(count);
-    butterworth_bp_2d(
-        band.data(), "complex", nx, ny, 1.0f, o.fovX / o.fovY, o.cutLow, o.cutHigh, o.order);
-    const int n = int(angles.size());
     // The library's backward transform: x rows, then y columns, scaled by 1 / nx x 1 / ny.
     const std::uint64_t sizes[6] = { std::uint64_t(nx), std::uint64_t(ny), 1, 1, 1, 1 };
     const qv::ft::SharedLinePlan rows(true, qv::ft::LinesOfAxis(sizes, 0));
@@ -116,39 +84,33 @@ bool AnalyseDirections(std::vector<float>& data, int kind, int nx, int ny, int n
         if (e > 1)
             scale *= double(float(1.0 / double(float(e))));
     const float s = float(scale);
-    auto angleRange = [&](std::uint64_t first, std::uint64_t last, std::vector<float>& work,
-                          std::vector<float>& f) {
-        for (std::uint64_t k = first; k < last; ++k) {
-            const float theta = FanAngle(int(k), n, angles.front(), angles.back());
-            dirfilter_wedge_2d_into(f.data(), nx, ny, o.fovX, o.fovY, -theta, o.ntheta);
-            for (std::uint64_t i = 0; i < count; ++i) {
-                const float w = f[i] * band[i];
-                work[2 * i] = spectrum[2 * i] * w;
-                work[2 * i + 1] = spectrum[2 * i + 1] * w;
-            }
-            rows.Run(work.data());
-            columns.Run(work.data());
-            float* dst = out + k * count;
-            for (std::uint64_t i = 0; i < count; ++i) {
-                const float re = work[2 * i] * s, im = work[2 * i + 1] * s;
-                dst[i] = std::sqrt(re * re + im * im);
-            }
-        }
+    wave_direction_threads threads;
+    threads.out = out;
+    threads.backward = [&](float* work) {
+        rows.Run(work);
+        columns.Run(work);
+        for (std::uint64_t i = 0; i < 2 * count; ++i)
+            work[i] *= s;
     };
-    std::atomic<bool> failed { false };
-    constexpr std::uint64_t kUnit = 64;
-    qv::ParallelFor(std::uint64_t(n) * kUnit, kUnit, [&](std::uint64_t begin, std::uint64_t end) {
-        std::vector<float> work, f;
-        try {
-            work.resize(2 * count);
-            f.resize(count);
-            angleRange(begin / kUnit, (end + kUnit - 1) / kUnit, work, f);
-        } catch (...) {
-            // A piece must not throw: the failure is reported after the loop.
-            failed = true;
-        }
-    });
-    return !failed;
+    threads.spread = [](std::int64_t n,
+                         const std::function<void(std::int64_t, std::int64_t)>& body) {
+        std::atomic<bool> failed { false };
+        constexpr std::uint64_t kUnit = 64;
+        qv::ParallelFor(
+            std::uint64_t(n) * kUnit, kUnit, [&](std::uint64_t begin, std::uint64_t end) {
+                try {
+                    body(std::int64_t(begin / kUnit), std::int64_t((end + kUnit - 1) / kUnit));
+                } catch (...) {
+                    // A piece must not throw: the failure is reported after the loop.
+                    failed = true;
+                }
+            });
+        return !failed;
+    };
+    return wave_direction_analysis(data.data(), kind, nx, ny, nz, 1, o.fovX, o.fovY, angles.front(),
+               angles.back(), 0.0f, int(angles.size()), o.ntheta, o.cutLow, o.cutHigh, o.order, 0,
+               0, nullptr, 1, &threads)
+        != nullptr;
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 
 #include "core/data_space.h"
 #include "core/window_space.h"
+#include "mrelib/alloc.h"
+#include "mrelib/direction.h"
 #include "resources/command_ids.h"
+#include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
@@ -17,15 +20,18 @@
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
 #include <cmath>
+#include <utility>
 
 namespace qv::test {
 namespace {
@@ -60,6 +66,11 @@ protected:
                 p[2 * (y * 64 + x)] = float(std::cos(ph));
                 p[2 * (y * 64 + x) + 1] = float(std::sin(ph));
             }
+        return openOnInput();
+    }
+    // The tool opened from the main frame on the 2-D window of `wave`.
+    CFormWaveDir* openOnInput()
+    {
         EXPECT_NE(C2d::DisplayWindow(wave, 2, 100, 0), nullptr);
         QApplication::processEvents();
         CWindowSpace& windows = globalWindowSpace();
@@ -170,6 +181,73 @@ TEST_F(WaveDirWindow, CountsStartEndAndTheFilterKeptOut)
     form->OnViewMode(1026);
     EXPECT_EQ(form->statusLabel->text(), "set: start angle < end angle");
     EXPECT_EQ(globalDataSpace().FindData("quilvar.wave_dir"), nullptr);
+}
+
+// A wave of known direction through the tool's window: the temporal harmonic
+// U = exp(-i k . r) of a wave travelling at 30 degrees in stored (x, y) (the rows run down),
+// with square pixels. "view cursor" analyses it into "quilvar.wave_dir", whose glyph (angles
+// counted with y up) peaks at 330, where the wave goes. The library's analysis of the
+// harmonic as given peaks at the opposite angle, 150; of its conjugate it gives the tool's
+// stack (the tool transforms back on the thread pool through other plans: last bits only).
+TEST_F(WaveDirWindow, AWaveOfKnownDirectionPeaksWhereItTravels)
+{
+    constexpr std::uint64_t nx = 64, ny = 48;
+    const double k = 2 * M_PI / 8, t = 30 * M_PI / 180;
+    wave = globalDataSpace().NewData(kTypeComplexR4, nx, ny, 1, 1, 1, 1, "travel");
+    auto* p = static_cast<float*>(wave->GetBuffer());
+    for (std::uint64_t y = 0; y < ny; ++y)
+        for (std::uint64_t x = 0; x < nx; ++x) {
+            const double ph = k * (double(x) * std::cos(t) + double(y) * std::sin(t));
+            p[2 * (y * nx + x)] = float(std::cos(ph));
+            p[2 * (y * nx + x) + 1] = float(-std::sin(ph));
+        }
+    CFormWaveDir* form = openOnInput();
+    ASSERT_NE(form, nullptr);
+    for (const auto& [edit, text] : { std::pair { 4, "0.064" }, std::pair { 5, "0.048" } }) {
+        form->floatEdits[edit]->selectAll();
+        QTest::keyClicks(form->floatEdits[edit], text);
+    }
+    EXPECT_FLOAT_EQ(waveDirTool().options.fovX, 0.064f);
+    EXPECT_FLOAT_EQ(waveDirTool().options.fovY, 0.048f);
+    const auto runner = controls::SetMenuRunner([](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* a : menu.actions())
+            if (a->text() == "view cursor")
+                return a;
+        return nullptr;
+    });
+    QTest::mouseClick(form->viewButton, Qt::LeftButton);
+    controls::SetMenuRunner(runner);
+    EXPECT_EQ(form->viewLabel->text(), "view cursor");
+    const COstData* result = globalDataSpace().FindData("quilvar.wave_dir");
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->GetRes(2), 36u);
+    const std::uint64_t plane = nx * ny, centre = (ny / 2) * nx + nx / 2;
+    // The angle (10 degrees apart from 0) whose plane is largest at the centre.
+    const auto peak = [&](const float* stack) {
+        int best = 0;
+        for (int a = 1; a < 36; ++a)
+            if (stack[a * plane + centre] > stack[best * plane + centre])
+                best = a;
+        return best * 10;
+    };
+    const auto* shown = static_cast<const float*>(result->GetBuffer());
+    EXPECT_EQ(peak(shown), 330);
+
+    const proc::WaveDirOptions& o = waveDirTool().options;
+    for (const int conjugate : { 0, 1 }) {
+        int made = 0;
+        float* lib = wave_direction_analysis(p, 3, int(nx), int(ny), 1, 1, o.fovX, o.fovY, 0.0f,
+            350.0f, 0.0f, 36, o.ntheta, o.cutLow, o.cutHigh, o.order, 0, 0, &made, conjugate);
+        ASSERT_NE(lib, nullptr);
+        ASSERT_EQ(made, 36);
+        EXPECT_EQ(peak(lib), conjugate ? 330 : 150);
+        if (conjugate) {
+            const float top = shown[33 * plane + centre];
+            for (std::uint64_t i = 0; i < 36 * plane; ++i)
+                ASSERT_NEAR(lib[i], shown[i], 1e-5f * top) << "element " << i;
+        }
+        mem_release(lib);
+    }
 }
 
 // The float edits show their values in the input's number format; a text the form wrote is
