@@ -58,7 +58,8 @@ std::int32_t SizeArgument32(
     const COstData& argument, std::uint64_t i = 0, const char* tooLarge = kSizeTooLarge);
 
 // The first element of a scalar argument as a 32-bit integer or a float (the real part of a
-// complex one); throws "invalid value" for an array without elements.
+// complex one; a floating value beyond the 32-bit range saturates, NaN reading as INT32_MIN);
+// throws "invalid value" for an array without elements.
 std::int32_t FirstInt32(const COstData& argument);
 float FirstFloat(const COstData& argument);
 

@@ -35,7 +35,7 @@ std::int32_t numberOf(const COstData* direction)
         || !qv::IsValidType(direction->GetType()))
         return -1;
     std::int32_t v = -1;
-    direction->CopyToInt32(&v);
+    direction->CopyToInt32Saturated(&v);
     return v;
 }
 
@@ -100,7 +100,7 @@ std::int32_t FirstInt32(const COstData& argument)
 {
     requireElement(argument);
     std::int32_t v = 0;
-    argument.CopyToInt32(&v);
+    argument.CopyToInt32Saturated(&v);
     return v;
 }
 
