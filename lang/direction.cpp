@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace qv::lang {
@@ -128,6 +129,17 @@ COstData* NewResult(COstData** result, CDataSpace* temporaries)
     if (!r)
         throw "out of memory";
     return r;
+}
+
+const char* UntextedReason(const char* otherwise)
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (...) {
+        return otherwise;
+    }
 }
 
 int HistoryFailure(const char* thrown, const char* display)

@@ -567,7 +567,7 @@ int CEval::Tile()
     } catch (const char* text) {
         return Fail(name, text ? text : "");
     } catch (...) {
-        return Fail(name, "unknown error");
+        return Fail(name, qv::lang::UntextedReason("unknown error"));
     }
     return PushData(r);
 }
