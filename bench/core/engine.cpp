@@ -37,15 +37,28 @@ struct Array {
     }
 };
 
-void r4AddR4(benchmark::State& state)
+// d := a op b over whole arrays of type T, by the functor's whole-array form.
+using ArraysOp = void (BinaryOpFunctor::*)(COstData&, const COstData&, const COstData&);
+template <int T, ArraysOp Op> void wholeArrays(benchmark::State& state)
 {
-    Array a(qv::kTypeR4, kNx, kCount / kNx), b(qv::kTypeR4, kNx, kCount / kNx),
-        d(qv::kTypeR4, kNx, kCount / kNx);
+    Array a(T, kNx, kCount / kNx), b(T, kNx, kCount / kNx), d(T, kNx, kCount / kNx);
     BinaryOpFunctor f;
     for (auto _ : state) {
-        f.AddArrays(d.d, a.d, b.d);
+        (f.*Op)(d.d, a.d, b.d);
         benchmark::ClobberMemory();
     }
+}
+void r4AddR4(benchmark::State& state)
+{
+    wholeArrays<qv::kTypeR4, &BinaryOpFunctor::AddArrays>(state);
+}
+void cr4MulCr4(benchmark::State& state)
+{
+    wholeArrays<qv::kTypeComplexR4, &BinaryOpFunctor::MultiplyArrays>(state);
+}
+void cr4DivCr4(benchmark::State& state)
+{
+    wholeArrays<qv::kTypeComplexR4, &BinaryOpFunctor::DivideArrays>(state);
 }
 
 void copyBound(benchmark::State& state)
@@ -53,28 +66,6 @@ void copyBound(benchmark::State& state)
     Array a(qv::kTypeR4, kNx, kCount / kNx), d(qv::kTypeR4, kNx, kCount / kNx);
     for (auto _ : state) {
         std::memcpy(d.d.GetBuffer(), a.d.GetBuffer(), a.d.GetBytes());
-        benchmark::ClobberMemory();
-    }
-}
-
-void cr4MulCr4(benchmark::State& state)
-{
-    Array a(qv::kTypeComplexR4, kNx, kCount / kNx), b(qv::kTypeComplexR4, kNx, kCount / kNx),
-        d(qv::kTypeComplexR4, kNx, kCount / kNx);
-    BinaryOpFunctor f;
-    for (auto _ : state) {
-        f.MultiplyArrays(d.d, a.d, b.d);
-        benchmark::ClobberMemory();
-    }
-}
-
-void cr4DivCr4(benchmark::State& state)
-{
-    Array a(qv::kTypeComplexR4, kNx, kCount / kNx), b(qv::kTypeComplexR4, kNx, kCount / kNx),
-        d(qv::kTypeComplexR4, kNx, kCount / kNx);
-    BinaryOpFunctor f;
-    for (auto _ : state) {
-        f.DivideArrays(d.d, a.d, b.d);
         benchmark::ClobberMemory();
     }
 }
