@@ -6,6 +6,9 @@
 
 #include "core/value_convert.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace qv {
@@ -88,6 +91,87 @@ template <class B> inline void ComplexIntDiv(B ar, B ai, B br, B bi, B& re, B& i
     im = static_cast<B>(DivC<S>(S(ni), S(den)));
 }
 
+// Complex quotient scaled by the larger part of the divisor (Smith's form): no square or
+// product of the plain form is formed, so it neither overflows nor underflows where the
+// quotient itself is representable.
+template <class B>
+[[gnu::noinline, gnu::cold]] void ComplexFloatDivScaled(B ar, B ai, B br, B bi, B& re, B& im)
+{
+    if (std::fabs(br) >= std::fabs(bi)) {
+        const B ratio = bi / br, scale = B(1) / (br + bi * ratio);
+        re = (ar + ai * ratio) * scale;
+        im = (ai - ar * ratio) * scale;
+    } else {
+        const B ratio = br / bi, scale = B(1) / (bi + br * ratio);
+        re = (ar * ratio + ai) * scale;
+        im = (ai * ratio - ar) * scale;
+    }
+}
+
+// The plain complex quotient of floating parts: inv := 1 / (br² + bi²); (ar br + ai bi) inv,
+// (ai br - ar bi) inv. Answers whether that form stayed in the normal range (its denominator
+// within [min, 1 / min], which keeps inv normal too, and each numerator 0 or normal): where it
+// did not, a square or product overflowed or underflowed, or an operand is not finite.
+template <class B> inline bool ComplexFloatDivPlain(B ar, B ai, B br, B bi, B& re, B& im)
+{
+    constexpr B kMin = std::numeric_limits<B>::min(), kMax = std::numeric_limits<B>::max();
+    const B den = br * br + bi * bi;
+    const B nr = ar * br + ai * bi, ni = ai * br - ar * bi;
+    const B inv = B(1) / den;
+    re = nr * inv;
+    im = ni * inv;
+    const B anr = std::fabs(nr), ani = std::fabs(ni);
+    // Bitwise, without branches, so that runs of it vectorise.
+    const bool denIn = (den >= kMin) & (den <= B(1) / kMin);
+    const bool nrIn = (anr == B(0)) | ((anr >= kMin) & (anr <= kMax));
+    const bool niIn = (ani == B(0)) | ((ani >= kMin) & (ani <= kMax));
+    return denIn & nrIn & niIn;
+}
+
+// Complex quotient of floating parts: the plain form where it stays in range, else the scaled
+// one; a zero divisor keeps the plain form's non-finite parts.
+template <class B> inline void ComplexFloatDiv(B ar, B ai, B br, B bi, B& re, B& im)
+{
+    if (!ComplexFloatDivPlain(ar, ai, br, bi, re, im)) [[unlikely]]
+        if (br != B(0) || bi != B(0))
+            ComplexFloatDivScaled(ar, ai, br, bi, re, im);
+}
+
+// n quotients d[k] = a[k] / b[k] of complex elements stored as (re, im) pairs; d may be a or
+// b. Each short run is taken apart into its four parts first and divided in the plain form (a
+// loop without branches); only a run where that form left its range is divided again element
+// by element. Parts apart, the vectoriser sees no complex product to fuse, so every
+// instruction set rounds each product and sum on its own. Inlined, so that the CPU-dispatched
+// callers vectorise it for their instruction set.
+template <class B>
+[[gnu::always_inline]] inline void ComplexFloatDivRun(B* d, const B* a, const B* b, std::uint64_t n)
+{
+    constexpr std::uint64_t kRun = 128;
+    alignas(64) B ar[kRun], ai[kRun], br[kRun], bi[kRun], re[kRun], im[kRun];
+    for (std::uint64_t s = 0; s < n; s += kRun) {
+        const std::uint64_t m = n - s < kRun ? n - s : kRun;
+        const B* pa = a + 2 * s;
+        const B* pb = b + 2 * s;
+        for (std::uint64_t k = 0; k < m; ++k) {
+            ar[k] = pa[2 * k];
+            ai[k] = pa[2 * k + 1];
+            br[k] = pb[2 * k];
+            bi[k] = pb[2 * k + 1];
+        }
+        unsigned inRange = 1;
+        for (std::uint64_t k = 0; k < m; ++k)
+            inRange &= unsigned(ComplexFloatDivPlain(ar[k], ai[k], br[k], bi[k], re[k], im[k]));
+        if (!inRange) [[unlikely]]
+            for (std::uint64_t k = 0; k < m; ++k)
+                ComplexFloatDiv(ar[k], ai[k], br[k], bi[k], re[k], im[k]);
+        B* out = d + 2 * s;
+        for (std::uint64_t k = 0; k < m; ++k) {
+            out[2 * k] = re[k];
+            out[2 * k + 1] = im[k];
+        }
+    }
+}
+
 enum ArithOp { kOpAdd, kOpSubtract, kOpMultiply, kOpDivide, kOpIqMultiply, kOpIqDivide };
 
 template <int Op, class B> inline B scalarOp(B a, B b)
@@ -117,9 +201,7 @@ template <int Op, int D> inline void elementOp(char* d, const char* a, const cha
             im = AddC(MulC(ar, bi), MulC(ai, br));
         } else if constexpr (Op == kOpDivide) {
             if constexpr (kIsFloat<B>) {
-                const B inv = B(1) / (br * br + bi * bi);
-                re = (ar * br + ai * bi) * inv;
-                im = (ai * br - ar * bi) * inv;
+                ComplexFloatDiv(ar, ai, br, bi, re, im);
             } else {
                 ComplexIntDiv(ar, ai, br, bi, re, im);
             }

@@ -42,6 +42,9 @@ QV_CPU_CLONES void contiguousRun(
             const auto* bp = reinterpret_cast<const B*>(b);
             for (std::uint64_t i = 0; i < n; ++i)
                 dp[i] = scalarOp<Op>(ap[i], bp[i]);
+        } else if constexpr (Op == kOpDivide && kIsFloat<B>) {
+            ComplexFloatDivRun(reinterpret_cast<B*>(d), reinterpret_cast<const B*>(a),
+                reinterpret_cast<const B*>(b), n);
         } else {
             auto* dp = reinterpret_cast<B*>(d);
             const auto* ap = reinterpret_cast<const B*>(a);

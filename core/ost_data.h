@@ -20,6 +20,8 @@ namespace qv {
 
 inline constexpr std::size_t kNameBytes = 128; // a name holds at most 127 characters
 inline constexpr std::size_t kBufferAlignment = 64;
+// What an index no conversion could represent reads as: above every size.
+inline constexpr std::uint64_t kUnreachableIndex = UINT64_MAX;
 
 // 64-byte aligned array storage; null when bytes cannot be allocated. Zero bytes still give
 // a valid block.
@@ -243,6 +245,15 @@ public:
     void CopyToInt32(void* destination) const;
     void CopyToFloat(void* destination) const;
     void CopyToUInt64(void* destination) const;
+    // The first element as an index, size or count: as CopyToUInt64, except that a floating
+    // value (the real part of a complex one) outside [-2^63, 2^64) or not finite, which no
+    // conversion could represent, gives qv::kUnreachableIndex (2^64 - 1), above every size; a
+    // negative one still wraps to a value above every size.
+    void CopyToIndex(std::uint64_t* destination) const;
+    // The first element as a 32-bit integer (an increment, a code): as CopyToInt32, except that
+    // a floating value beyond the 32-bit range saturates (NaN and -infinity at INT32_MIN,
+    // +infinity at INT32_MAX) rather than keeping low bits.
+    void CopyToInt32Saturated(std::int32_t* destination) const;
     // 1 when an element's component (0 value, 1 imaginary, 2 magnitude, 3 phase) lies outside
     // the value range of the target type; also 1 without a type or target.
     int ExceedsRange(int component, ElementType target) const;

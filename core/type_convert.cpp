@@ -519,3 +519,37 @@ void COstData::CopyToUInt64(void* destination) const
 {
     TypeConverterTable[GetType() * 20 + kTypeN8](destination, GetBuffer());
 }
+
+namespace {
+
+// The first component of a floating array as a double; false for an integer array.
+bool firstFloating(const COstData& a, double& v)
+{
+    const int base = a.GetBaseType();
+    if (base != kTypeR4 && base != kTypeR8)
+        return false;
+    v = base == kTypeR4 ? double(LoadAs<float>(a.GetBuffer())) : LoadAs<double>(a.GetBuffer());
+    return true;
+}
+
+} // namespace
+
+void COstData::CopyToIndex(std::uint64_t* destination) const
+{
+    double v = 0;
+    if (firstFloating(*this, v) && !(v >= -9223372036854775808.0 && v < 18446744073709551616.0)) {
+        *destination = kUnreachableIndex;
+        return;
+    }
+    CopyToUInt64(destination);
+}
+
+void COstData::CopyToInt32Saturated(std::int32_t* destination) const
+{
+    double v = 0;
+    if (firstFloating(*this, v) && !(v > -2147483649.0 && v < 2147483648.0)) {
+        *destination = v > 0 ? INT32_MAX : INT32_MIN;
+        return;
+    }
+    CopyToInt32(destination);
+}

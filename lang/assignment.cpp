@@ -266,7 +266,7 @@ COstData* AssignTargetIndex(CEval* eval, std::uint64_t starts[6])
             eval->Fail("Assignment()", kInvalid[a]);
             return nullptr;
         }
-        index->CopyToUInt64(&starts[a]);
+        index->CopyToIndex(&starts[a]);
         if (starts[a] >= target->GetRes(a)) {
             eval->Fail("Assignment()", kInvalid[a]);
             return nullptr;

@@ -215,6 +215,7 @@ int EvalNoise(COstData** result, CDataSpace* temporaries, COstData** arguments, 
         if (text)
             reason = text;
     } catch (...) {
+        reason = UntextedReason(reason);
     }
     HistoryCheck("EvalNoise", 7910);
     SetText(eval_err_message, reason);

@@ -100,6 +100,8 @@ int shiftStep(COstData** result, CDataSpace* temporaries, COstData** arguments, 
         SetText(eval_err_message, text);
     } catch (...) {
         HistoryCheck(at.c_str(), kNumbers[A][1]);
+        if (const char* reason = UntextedReason(nullptr))
+            SetText(eval_err_message, reason);
     }
     return 1;
 }

@@ -33,7 +33,7 @@ int readSizes(const char* where, int number, const char* failedText, F&& read)
         SetText(eval_err_message, text ? text : failedText);
     } catch (...) {
         HistoryCheck(where, number);
-        SetText(eval_err_message, failedText);
+        SetText(eval_err_message, UntextedReason(failedText));
     }
     return 1;
 }
@@ -71,7 +71,7 @@ int reshapeTo(const char* name, int tooFew, int failed, const std::int32_t sizes
         return 0;
     } catch (...) {
         HistoryCheck(where.c_str(), failed);
-        SetText(eval_err_message, failedText.c_str());
+        SetText(eval_err_message, UntextedReason(failedText.c_str()));
     }
     return 1;
 }

@@ -58,7 +58,8 @@ std::int32_t SizeArgument32(
     const COstData& argument, std::uint64_t i = 0, const char* tooLarge = kSizeTooLarge);
 
 // The first element of a scalar argument as a 32-bit integer or a float (the real part of a
-// complex one); throws "invalid value" for an array without elements.
+// complex one; a floating value beyond the 32-bit range saturates, NaN reading as INT32_MIN);
+// throws "invalid value" for an array without elements.
 std::int32_t FirstInt32(const COstData& argument);
 float FirstFloat(const COstData& argument);
 
@@ -66,7 +67,12 @@ float FirstFloat(const COstData& argument);
 // throws "out of memory" when none can be made.
 COstData* NewResult(COstData** result, CDataSpace* temporaries);
 
-// Message style: a thrown text becomes the message, anything else "unknown error"; 1.
+// Called inside catch (...): the reason of a failure that threw no text, "out of memory" for a
+// failed allocation (std::bad_alloc), otherwise the given text.
+const char* UntextedReason(const char* otherwise);
+
+// Message style: a thrown text becomes the message, a failed allocation "out of memory",
+// anything else "unknown error"; 1.
 template <class F> int MessageStyle(F&& body)
 {
     try {
@@ -74,7 +80,7 @@ template <class F> int MessageStyle(F&& body)
     } catch (const char* text) {
         SetText(eval_err_message, text);
     } catch (...) {
-        SetText(eval_err_message, "unknown error");
+        SetText(eval_err_message, UntextedReason("unknown error"));
     }
     return 1;
 }
@@ -90,7 +96,8 @@ template <class F> int MessageStyleStep(F&& body)
 
 // The report of the history styles: a thrown text (thrown non-null) is appended to the
 // history on a line of its own, any other failure the line "<display> failed"; the same reason
-// becomes the message, so the status line shows it too. Answers 1.
+// becomes the message, so the status line shows it too. A failed allocation reports as the
+// thrown text "out of memory". Answers 1.
 int HistoryFailure(const char* thrown, const char* display);
 
 // History style of the per-axis steps: a failure of the body is reported by HistoryFailure
@@ -102,7 +109,7 @@ template <class F> int StepHistoryStyle(const char* display, F&& body)
     } catch (const char* text) {
         return HistoryFailure(text ? text : "", display);
     } catch (...) {
-        return HistoryFailure(nullptr, display);
+        return HistoryFailure(UntextedReason(nullptr), display);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace qv::lang {
@@ -35,7 +36,7 @@ std::int32_t numberOf(const COstData* direction)
         || !qv::IsValidType(direction->GetType()))
         return -1;
     std::int32_t v = -1;
-    direction->CopyToInt32(&v);
+    direction->CopyToInt32Saturated(&v);
     return v;
 }
 
@@ -100,7 +101,7 @@ std::int32_t FirstInt32(const COstData& argument)
 {
     requireElement(argument);
     std::int32_t v = 0;
-    argument.CopyToInt32(&v);
+    argument.CopyToInt32Saturated(&v);
     return v;
 }
 
@@ -128,6 +129,17 @@ COstData* NewResult(COstData** result, CDataSpace* temporaries)
     if (!r)
         throw "out of memory";
     return r;
+}
+
+const char* UntextedReason(const char* otherwise)
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (...) {
+        return otherwise;
+    }
 }
 
 int HistoryFailure(const char* thrown, const char* display)

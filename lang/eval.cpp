@@ -287,8 +287,10 @@ void FormatEvalError(CEval*, std::string& out)
     if (!eval_err_file.empty())
         out += "in file " + eval_err_file + ": ";
     out += eval_err_function + " returned '" + eval_err_message + "'";
-    if (!eval_err_text.empty())
-        out += " at: '" + eval_err_text + "'";
+    // The at-text runs to the end of the source; a status line shows it up to its line's end.
+    const std::string at = eval_err_text.substr(0, eval_err_text.find_first_of("\r\n"));
+    if (!at.empty())
+        out += " at: '" + at + "'";
 }
 
 void ShowMathErrors(CEval*)

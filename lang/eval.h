@@ -273,7 +273,8 @@ private:
 int IsLiveData(CEval* eval, const COstData* array);
 
 // The status-bar line of the last failure:
-// ["in file " file ": "] function " returned '" message "'" [" at: '" text "'"].
+// ["in file " file ": "] function " returned '" message "'" [" at: '" text "'"], the text up to
+// its first line break.
 void FormatEvalError(CEval* eval, std::string& out);
 
 // Shows the math-error counts of the run in one warning box; nothing when all are 0.

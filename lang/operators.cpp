@@ -543,7 +543,7 @@ int CEval::Tile()
         // A name never assigned has no size to read.
         if (!value->GetBuffer() || value->GetCount() == 0)
             return Fail(name, "null input data set");
-        value->CopyToUInt64(&sizes[axis]);
+        value->CopyToIndex(&sizes[axis]);
     }
     static const char* const kTooSmall[6] = {
         "x res <1", "y res <1", "z res <1", "t res <1", "u res <1", "v res <1"};
@@ -567,7 +567,7 @@ int CEval::Tile()
     } catch (const char* text) {
         return Fail(name, text ? text : "");
     } catch (...) {
-        return Fail(name, "unknown error");
+        return Fail(name, qv::lang::UntextedReason("unknown error"));
     }
     return PushData(r);
 }

@@ -52,10 +52,11 @@ int CEval::IndexXyzt(IndexRange& range, std::uint64_t size)
             return FailPop(name);
         if (!value->GetBuffer() || value->GetCount() == 0)
             return Fail(name, "null input data set");
+        // A floating value no index or increment can hold reads as one beyond every size.
         if constexpr (std::is_same_v<decltype(out), std::int32_t*>)
-            value->CopyToInt32(out);
+            value->CopyToInt32Saturated(out);
         else
-            value->CopyToUInt64(out);
+            value->CopyToIndex(out);
         return 0;
     };
     switch (kind) {

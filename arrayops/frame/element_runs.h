@@ -28,14 +28,15 @@ inline ElementBytes FirstElementAs(ElementType type, const COstData& value)
     return e;
 }
 
-// The first element of an index or count array as an unsigned 64-bit number; throws
-// "invalid value" for an array without elements.
+// The first element of an index or count array as an unsigned 64-bit number, a floating value
+// no index can hold (not finite, beyond the 64-bit range) as qv::kUnreachableIndex, above
+// every size; throws "invalid value" for an array without elements.
 inline std::uint64_t FirstAsUInt64(const COstData& array)
 {
     if (!array.GetBuffer() || array.GetCount() == 0 || !IsValidType(array.GetType()))
         throw "invalid value";
     std::uint64_t v = 0;
-    array.CopyToUInt64(&v);
+    array.CopyToIndex(&v);
     return v;
 }
 

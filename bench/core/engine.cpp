@@ -1,7 +1,7 @@
-// The element engine over 32 M elements: r4 + r4, complex r4 * complex r4, sin of r4, i2 to r4
-// conversion and the maximum along x; each against NumPy (peer_engine.py), on one thread
-// (NAME_1t) and on the whole pool (NAME). copy_r4_32M
-// copies the bytes of one r4 operand, the memory bound the addition is compared with.
+// The element engine over 32 M elements: r4 + r4, complex r4 * and / complex r4, sin of r4,
+// i2 to r4 conversion and the maximum along x; each against NumPy (peer_engine.py), on one
+// thread (NAME_1t) and on the whole pool (NAME). copy_r4_32M copies the bytes of one r4
+// operand, the memory bound the addition is compared with.
 
 #include "core/elementwise.h"
 #include "core/functors.h"
@@ -37,15 +37,28 @@ struct Array {
     }
 };
 
-void r4AddR4(benchmark::State& state)
+// d := a op b over whole arrays of type T, by the functor's whole-array form.
+using ArraysOp = void (BinaryOpFunctor::*)(COstData&, const COstData&, const COstData&);
+template <int T, ArraysOp Op> void wholeArrays(benchmark::State& state)
 {
-    Array a(qv::kTypeR4, kNx, kCount / kNx), b(qv::kTypeR4, kNx, kCount / kNx),
-        d(qv::kTypeR4, kNx, kCount / kNx);
+    Array a(T, kNx, kCount / kNx), b(T, kNx, kCount / kNx), d(T, kNx, kCount / kNx);
     BinaryOpFunctor f;
     for (auto _ : state) {
-        f.AddArrays(d.d, a.d, b.d);
+        (f.*Op)(d.d, a.d, b.d);
         benchmark::ClobberMemory();
     }
+}
+void r4AddR4(benchmark::State& state)
+{
+    wholeArrays<qv::kTypeR4, &BinaryOpFunctor::AddArrays>(state);
+}
+void cr4MulCr4(benchmark::State& state)
+{
+    wholeArrays<qv::kTypeComplexR4, &BinaryOpFunctor::MultiplyArrays>(state);
+}
+void cr4DivCr4(benchmark::State& state)
+{
+    wholeArrays<qv::kTypeComplexR4, &BinaryOpFunctor::DivideArrays>(state);
 }
 
 void copyBound(benchmark::State& state)
@@ -53,17 +66,6 @@ void copyBound(benchmark::State& state)
     Array a(qv::kTypeR4, kNx, kCount / kNx), d(qv::kTypeR4, kNx, kCount / kNx);
     for (auto _ : state) {
         std::memcpy(d.d.GetBuffer(), a.d.GetBuffer(), a.d.GetBytes());
-        benchmark::ClobberMemory();
-    }
-}
-
-void cr4MulCr4(benchmark::State& state)
-{
-    Array a(qv::kTypeComplexR4, kNx, kCount / kNx), b(qv::kTypeComplexR4, kNx, kCount / kNx),
-        d(qv::kTypeComplexR4, kNx, kCount / kNx);
-    BinaryOpFunctor f;
-    for (auto _ : state) {
-        f.MultiplyArrays(d.d, a.d, b.d);
         benchmark::ClobberMemory();
     }
 }
@@ -127,6 +129,7 @@ template <void (*Case)(benchmark::State&)> void oneThread(benchmark::State& stat
     BENCHMARK(fn)->Name(name)->UseRealTime()->Unit(benchmark::kMillisecond);
 QV_ENGINE_CASE(r4AddR4, "r4_add_r4")
 QV_ENGINE_CASE(cr4MulCr4, "cr4_mul_cr4")
+QV_ENGINE_CASE(cr4DivCr4, "cr4_div_cr4")
 QV_ENGINE_CASE(sinR4, "sin_r4")
 QV_ENGINE_CASE(i2ToR4, "i2_to_r4")
 QV_ENGINE_CASE(maxAlongX, "max_along_x")

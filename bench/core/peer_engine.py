@@ -21,6 +21,7 @@ m = np.empty(n // nx, dtype=np.float32)
 cases = {
     "r4_add_r4": lambda: np.add(a, b, out=d),
     "cr4_mul_cr4": lambda: np.multiply(ca, cb, out=cd),
+    "cr4_div_cr4": lambda: np.divide(ca, cb, out=cd),
     "sin_r4": lambda: np.sin(a, out=d),
     "i2_to_r4": lambda: np.copyto(d, i2, casting="unsafe"),
     "copy_r4_32M": lambda: np.copyto(d, a),

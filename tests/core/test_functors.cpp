@@ -107,6 +107,26 @@ TEST(Functors, DestinationTypeArithmetic)
         run(c);
 }
 
+// Complex quotients whose squares or products leave the floating range: scaled, as the run
+// and the single element give them alike (powers of two, so every quotient is exact).
+TEST(Functors, ComplexQuotientsOutsideThePlainRange)
+{
+    const auto p = [](int e) { return std::ldexp(1.0, e); };
+    const Case cases[] = {
+        { Div, kTypeComplexR4, { p(64), 0 }, { p(64), 0 }, { 1, 0 } },
+        { Div, kTypeComplexR4, { 1, 1 }, { p(70), 0 }, { p(-70), p(-70) } },
+        { Div, kTypeComplexR4, { p(-70), 0 }, { p(-70), 0 }, { 1, 0 } },
+        { Div, kTypeComplexR4, { 3 * p(100), 4 * p(100) }, { p(100), p(100) }, { 3.5, 0.5 } },
+        { Div, kTypeComplexR4, { p(100), p(100) }, { p(40), 0 }, { p(60), p(60) } },
+        { Div, kTypeComplexR4, { p(-100), 0 }, { 0, p(-30) }, { 0, -p(-70) } },
+        { Div, kTypeComplexR8, { p(600), 0 }, { p(600), 0 }, { 1, 0 } },
+        { Div, kTypeComplexR8, { 1, 1 }, { 0, p(520) }, { p(-520), -p(-520) } },
+        { Div, kTypeComplexR8, { 3 * p(-600), 4 * p(-600) }, { p(-600), p(-600) }, { 3.5, 0.5 } },
+    };
+    for (const auto& c : cases)
+        run(c);
+}
+
 TEST(Functors, WholeArraysConvertToTheDestinationType)
 {
     auto d = MakeArray(kTypeI2, { 0 });

@@ -104,33 +104,33 @@ TEST_F(ScriptCalls, FailuresStopTheCallerWithTheirReason)
     };
     const Row rows[] = {
         {"a = {1}; run.txt(a);",
-            "in file run.txt: PassArgs() returned 'argument number mismatch' at: ') { d = s * 2; }\n'"},
+            "in file run.txt: PassArgs() returned 'argument number mismatch' at: ') { d = s * 2; }'"},
         {"a = {1}; sum.txt(a, a, a, a);",
-            "in file sum.txt: PassArgs() returned 'argument number mismatch' at: ') { d = s - t; }\n'"},
+            "in file sum.txt: PassArgs() returned 'argument number mismatch' at: ') { d = s - t; }'"},
         // An empty argument list has no list marker to pair with the formals.
         {"a = {1}; run.txt();",
-            "in file run.txt: PassArgs() returned 'internal error, data not on stack' at: ') { d = s * 2; }\n'"},
+            "in file run.txt: PassArgs() returned 'internal error, data not on stack' at: ') { d = s * 2; }'"},
         // A call leaves no value for an assignment.
         {"a = {1}; b = one.txt(a);", "Assignment() returned 'one.txt() gives no value' at: ';'"},
         {"a = {1}; run.txt(a, printf(\"\", a));",
-            "in file run.txt: PassArgs() returned 'printf() gives no value' at: ') { d = s * 2; }\n'"},
+            "in file run.txt: PassArgs() returned 'printf() gives no value' at: ') { d = s * 2; }'"},
         {"a = {1}; folder.txt(a);",
             "LoadScript() returned 'can not open script file' at: ');'"},
         {"a = {1}; ghost.txt(a);", "LoadScript() returned 'can not open script file' at: ');'"},
         {"a = {1}; self.txt(a);",
-            "in file self.txt: RunScript() returned 'script nesting too deep' at: '); }\n'"},
+            "in file self.txt: RunScript() returned 'script nesting too deep' at: '); }'"},
         {"bare.txt", "in file bare.txt: RunScriptLines() returned 'script nesting too deep'"},
         // Operators and built-ins that fail inside a script name it and the place too.
         {"a = {1.5}; shl.txt(b, a);",
-            "in file shl.txt: << returned 'invalid data type' at: ';\n}\n'"},
+            "in file shl.txt: << returned 'invalid data type' at: ';'"},
         {"a = {1, 2}; cutter.txt(a);",
-            "in file cutter.txt: cut('x') returned 'x index > resolution' at: '); }\n'"},
-        {"badlines.txt", "in file badlines.txt: ~ returned 'invalid data type' at: ';\nqc = 1;\n'"},
+            "in file cutter.txt: cut('x') returned 'x index > resolution' at: '); }'"},
+        {"badlines.txt", "in file badlines.txt: ~ returned 'invalid data type' at: ';'"},
         // A failure in a script called by a script keeps the inner script's place.
         {"a = {1.5}; outer.txt(a);",
-            "in file shl.txt: << returned 'invalid data type' at: ';\n}\n'"},
+            "in file shl.txt: << returned 'invalid data type' at: ';'"},
         {"a = {1, 2}; badpeek.txt(a);",
-            "in file badpeek.txt: IndexXyzt() returned 'index > resolution' at: '; d = d + 1; }\n'"},
+            "in file badpeek.txt: IndexXyzt() returned 'index > resolution' at: '; d = d + 1; }'"},
         // ... and the typed line that names no script has no file part.
         {"a = {1.5}; a << 1", "<< returned 'invalid data type'"},
         // A subscripted argument is applied in the caller; a bad subscript keeps its reason.

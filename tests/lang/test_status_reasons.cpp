@@ -11,7 +11,12 @@
 #include "tools/processing/model/equation_eval.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qv::test {
 namespace {
@@ -177,6 +182,90 @@ TEST_F(StatusReasonTest, TheEquationFormsArrayIsNotFreedUnderIt)
         EXPECT_EQ(space_.FindData("a"), a) << text;
         EXPECT_EQ(space_.FindData("this"), nullptr) << text;
     }
+}
+
+// A worker whose allocation fails says "out of memory". The statement runs in a child process
+// whose address space is limited to little more than it already uses: interp's result (800 MB,
+// never written) is reserved, its table of sample positions (1.6 GB) is not.
+TEST_F(StatusReasonTest, AWorkerShortOfMemorySaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's reserved shadow memory admits no address limit";
+#else
+    reset();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1200) << 20);
+        const rlimit lim { limit, limit };
+        std::string status = "(no limit)";
+        if (pages > 0 && setrlimit(RLIMIT_AS, &lim) == 0)
+            status = evaluate("r = interp(\"x\", (r4) v, 200000000);");
+        const ssize_t written = write(fds[1], status.data(), status.size());
+        _exit(written == ssize_t(status.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string status;
+    char chunk[256];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;)
+        status.append(chunk, std::size_t(n));
+    close(fds[0]);
+    int code = -1;
+    waitpid(pid, &code, 0);
+    EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0) << code;
+    EXPECT_EQ(status, "interp() returned 'out of memory'");
+#endif
+}
+
+// A host whose default script folder is a folder of the test.
+class ScriptFolderHost final : public RecordingHost {
+public:
+    std::string folder;
+    std::string appPath(Path which) override
+    {
+        return which == Path::ScriptFolder ? folder : std::string();
+    }
+};
+
+// A script that fails keeps its status line on one line: the place shown ends with the line
+// of the failing statement, not with the line feeds of the script after it.
+TEST_F(StatusReasonTest, AFailingScriptsPlaceStaysOnOneLine)
+{
+    TempDir scripts;
+    std::ofstream(scripts / "lines.txt", std::ios::binary) << "qa = {1.5, 2};\nqb = ~qa;\nqc = 1;\n";
+    std::ofstream(scripts / "call.txt", std::ios::binary) << "script (d) {\n  d = ~d;\n}\n";
+    std::ofstream(scripts / "crlf.txt", std::ios::binary) << "qa = {1.5};\r\nqb = qa[7];\r\n";
+    ScriptFolderHost h;
+    h.folder = scripts.path().string();
+    ScopedHost scope(h);
+    scriptSpace().ReadDirectory(); // as the program lists the folder's scripts
+    const struct {
+        const char* text;
+        const char* status;
+    } rows[] = {
+        { "lines.txt", "in file lines.txt: ~ returned 'invalid data type' at: ';'" },
+        { "r = {1.5}; call.txt(r);", "in file call.txt: ~ returned 'invalid data type' at: ';'" },
+        { "crlf.txt", "in file crlf.txt: IndexXyzt() returned 'index > resolution' at: ';'" },
+    };
+    for (const auto& row : rows) {
+        reset();
+        h.status.clear();
+        std::string text = row.text;
+        EXPECT_FALSE(qv::proc::EvaluateStatement(text)) << row.text;
+        ASSERT_FALSE(h.status.empty()) << row.text;
+        EXPECT_EQ(h.status.back(), row.status) << row.text;
+    }
+    h.folder.clear();
+    scriptSpace().ReadDirectory();
 }
 
 } // namespace

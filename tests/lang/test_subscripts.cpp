@@ -245,5 +245,72 @@ TEST_F(SubscriptTest, SizeSuffixes)
     }
 }
 
+// Index, size and increment values that no 64-bit (or 32-bit) number can hold: each refused
+// with the reason an index too large gets, in every subscript form, in assignment targets,
+// dimension casts and the built-ins that take an index or a size; a valid edge still works.
+TEST_F(SubscriptTest, UnrepresentableIndicesAreRefused)
+{
+    const char* const values[] = {"1e30", "-1e30", "(0.0 / 0)", "(1.0 / 0)", "(-1.0 / 0)",
+        "18446744073709551616.0", "(r8) 1e300"};
+    struct Form {
+        const char* pattern; // V stands for the value
+        const char* function;
+        const char* message;
+    };
+    const Form forms[] = {
+        {"a[V]", "IndexXyzt()", "index > resolution"},
+        {"a[V:2]", "IndexXyzt()", "start index > resolution"},
+        {"a[2:V]", "IndexXyzt()", "end index > resolution"},
+        {"a[V:1:2]", "IndexXyzt()", "start index > resolution"},
+        {"m[1][V]", "IndexXyzt()", "index > resolution"},
+        {"m[V][0:1]", "IndexXyzt()", "index > resolution"},
+        {"m[(cr4) V][1]", "IndexXyzt()", "index > resolution"},
+        {"a[V] = 5", "Assignment()", "x index invalid"},
+        {"m[0][V] = 5", "Assignment()", "y index invalid"},
+        {"a[V] += 1", "Assignment()", "x index invalid"},
+        {"cut(\"x\", a, V, 3)", "cut('x')", "x index > resolution"},
+        {"cut(\"x\", a, 1, V)", "cut('x')", "x index > resolution"},
+        {"fill(\"y\", m, 0, V, 1)", "fill('y')", "fill index > resolution"},
+        {"strip(\"x\", a, V, 1, 0)", "strip()", "index > resolution"},
+        {"gather(\"x\", a, a, a * 0 + V)", "gather", "index > resolution"},
+    };
+    for (const Form& f : forms)
+        for (const char* v : values) {
+            std::string text = f.pattern;
+            text.replace(text.find('V'), 1, v);
+            const RunOutcome o = Run(text);
+            EXPECT_EQ(o.status, 1) << text;
+            EXPECT_EQ(o.function, f.function) << text;
+            EXPECT_EQ(o.message, f.message) << text;
+        }
+    // Increments beyond the 32-bit range, either way, and NaN.
+    const SubscriptCase increments[] = {
+        {"a[0:1e30:9]", {}, {}, "IndexXyzt()", "inc > resolution"},
+        {"a[9:-1e30:0]", {}, {}, "IndexXyzt()", "inc < -resolution"},
+        {"a[0:(0.0 / 0):9]", {}, {}, "IndexXyzt()", "inc < -resolution"},
+        // Sizes of a dimension cast: no allocation can hold them.
+        {"([1e30]) a", {}, {}, "Tile()", "out of memory"},
+        {"([2][(0.0 / 0)]) a", {}, {}, "Tile()", "out of memory"},
+        // The valid edges, as floating values.
+        {"a[9.0]", {1, 1, 1, 1, 1, 1}, {9}},
+        {"a[9.5:8.0]", {2, 1, 1, 1, 1, 1}, {9, 8}},
+        {"a[0:4.0:9.0]", {3, 1, 1, 1, 1, 1}, {0, 4, 8}},
+        {"m[(r8) 3][2.0]", {1, 1, 1, 1, 1, 1}, {23}},
+    };
+    for (const SubscriptCase& c : increments)
+        Expect(c);
+    // Counts of the generators and the padding: no allocation holds them.
+    for (const char* v : values) {
+        for (const char* pattern : {"delta(\"x\", 2, V)", "ramp(\"x\", 0, 1, V)",
+                 "pad(\"x\", a, V)"}) {
+            std::string text = pattern;
+            text.replace(text.find('V'), 1, v);
+            const RunOutcome o = Run(text);
+            EXPECT_EQ(o.status, 1) << text;
+            EXPECT_FALSE(o.message.empty()) << text;
+        }
+    }
+}
+
 } // namespace
 } // namespace qv::test
