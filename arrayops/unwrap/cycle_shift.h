@@ -32,4 +32,11 @@ inline double WholeCycleShift(const float* values, const std::uint8_t* mask, std
     return 0.0;
 }
 
+// An unwrapped value moved by the whole-cycle shift k; a sample the unwrapper left out
+// (CanUnwrap) keeps its place.
+inline double ShiftedValue(float value, double k)
+{
+    return double(value) + (CanUnwrap(value) ? k : 0.0);
+}
+
 } // namespace qv::unwrap

@@ -63,3 +63,8 @@ void UnwrapGraphCut::Run(const float* phase, float* out)
     if (run.limited)
         qv::unwrap::reportCutLimit(limit);
 }
+
+std::string UnwrapGraphCut::Unfinished() const
+{
+    return limited ? qv::unwrap::cutLimitText(limit) : std::string();
+}

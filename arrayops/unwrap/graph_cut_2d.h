@@ -8,6 +8,7 @@
 #include "arrayops/unwrap/grid_block.h"
 
 #include <cstdint>
+#include <string>
 
 struct UnwrapGraphCut {
     std::uint64_t nx = 0;
@@ -41,4 +42,6 @@ struct UnwrapGraphCut {
     // Iterations made by the last Run, and whether the guard ended it.
     int iterations = 0;
     bool limited = false;
+    // The line that says the guard ended the last Run; empty when it settled.
+    std::string Unfinished() const;
 };

@@ -91,3 +91,8 @@ void UnwrapGraphCut3d::Run(const float* phase, float* out)
     if (run.limited)
         qv::unwrap::reportCutLimit(limit);
 }
+
+std::string UnwrapGraphCut3d::Unfinished() const
+{
+    return limited ? qv::unwrap::cutLimitText(limit) : std::string();
+}

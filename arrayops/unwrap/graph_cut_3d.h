@@ -44,4 +44,6 @@ struct UnwrapGraphCut3d {
 
     int iterations = 0; // made by the last Run
     bool limited = false; // the guard ended the last Run
+    // The line that says the guard ended the last Run; empty when it settled.
+    std::string Unfinished() const;
 };

@@ -239,6 +239,11 @@ std::string UnwrapMinDiscontinuity::PassBoundText(std::uint64_t passes)
         + (passes == 1 ? " pass" : " passes") + ": the phase may still hold wraps";
 }
 
+std::string UnwrapMinDiscontinuity::Unfinished() const
+{
+    return stopped && maxPasses != 0 && passes >= maxPasses ? PassBoundText(passes) : std::string();
+}
+
 int UnwrapMinDiscontinuity::Run(const float* phase, const float* quality, float* out)
 {
     if (!links)

@@ -47,6 +47,8 @@ struct UnwrapMinDiscontinuity {
 
     // "minimum discontinuity stopped after N passes: the phase may still hold wraps".
     static std::string PassBoundText(std::uint64_t passes);
+    // That line when the bound ended the last Run; empty when it settled or was cancelled.
+    std::string Unfinished() const;
 
     UnwrapMinDiscontinuity() = default;
     UnwrapMinDiscontinuity(const UnwrapMinDiscontinuity&) = delete;

@@ -1,10 +1,8 @@
 #include "inversion/model/page_wrap.h"
 
-#include "arrayops/unwrap/bad_samples.h"
 #include "arrayops/unwrap/cycle_shift.h"
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_3d.h"
-#include "arrayops/unwrap/graph_cut_loop.h"
 #include "arrayops/unwrap/min_discontinuity.h"
 #include "arrayops/unwrap/quality_guided.h"
 #include "core/cursors.h"
@@ -176,11 +174,9 @@ void MuWrapPage::RescaleOutput(const std::uint8_t* mask, float* values, uint64_t
     const float mid = float((lo + hi) * 0.5);
     const bool masked = applyMask && mask;
     const double k = unwrap::WholeCycleShift(values, masked ? mask : nullptr, n);
-    // A sample the unwrapper left out keeps its place.
     for (uint64_t i = 0; i < n; ++i)
-        values[i] = !masked || mask[i]
-            ? float((double(values[i]) + (unwrap::CanUnwrap(values[i]) ? k : 0.0)) * (hi - lo) + lo)
-            : mid;
+        values[i]
+            = !masked || mask[i] ? float(unwrap::ShiftedValue(values[i], k) * (hi - lo) + lo) : mid;
 }
 
 void MuWrapPage::CopyPhase(
@@ -231,8 +227,7 @@ void MuWrapPage::unwrapComponent(int k, COstData* source, COstData* output,
                     UnwrapGraphCut3d u;
                     u.Init(nx, ny, nz, 1.0f);
                     u.Run(phase.data(), dst);
-                    if (u.limited)
-                        stop = unwrap::cutLimitText(u.limit);
+                    stop = u.Unfinished();
                 } else if (method == 1) {
                     UnwrapQualityGuided u;
                     u.Init(nx, ny);
@@ -241,14 +236,12 @@ void MuWrapPage::unwrapComponent(int k, COstData* source, COstData* output,
                     UnwrapMinDiscontinuity u;
                     u.Init(nx, ny);
                     u.Run(phase.data(), quality.data(), dst);
-                    if (u.stopped)
-                        stop = UnwrapMinDiscontinuity::PassBoundText(u.passes);
+                    stop = u.Unfinished();
                 } else {
                     UnwrapGraphCut u;
                     u.Init(nx, ny, 1.0f);
                     u.Run(phase.data(), dst);
-                    if (u.limited)
-                        stop = unwrap::cutLimitText(u.limit);
+                    stop = u.Unfinished();
                 }
                 if (unfinished.empty())
                     unfinished = stop;

@@ -1,10 +1,8 @@
 #include "tools/processing/model/unwrap_model.h"
 
-#include "arrayops/unwrap/bad_samples.h"
 #include "arrayops/unwrap/cycle_shift.h"
 #include "arrayops/unwrap/graph_cut_2d.h"
 #include "arrayops/unwrap/graph_cut_3d.h"
-#include "arrayops/unwrap/graph_cut_loop.h"
 #include "arrayops/unwrap/mask_smooth.h"
 #include "arrayops/unwrap/min_discontinuity.h"
 #include "arrayops/unwrap/quality_guided.h"
@@ -73,13 +71,13 @@ std::string Unwrap2d(int method, std::uint64_t nx, std::uint64_t ny, const float
         UnwrapGraphCut g;
         g.Init(nx, ny, 1.0f);
         g.Run(norm, dest);
-        return g.limited ? unwrap::cutLimitText(g.limit) : std::string();
+        return g.Unfinished();
     }
     default: {
         UnwrapMinDiscontinuity m;
         m.Init(nx, ny);
         m.Run(norm, quality, dest);
-        return m.stopped ? UnwrapMinDiscontinuity::PassBoundText(m.passes) : std::string();
+        return m.Unfinished();
     }
     }
 }
@@ -169,9 +167,8 @@ void RestorePhase(const float* phase, const float* unwrapped, const std::uint8_t
     for (std::uint64_t i = 0; i < n; ++i) {
         if (roi && !roi[i])
             out[i] = phase[i];
-        else if (mask[i]) // a sample the unwrapper left out keeps its place
-            out[i] = minimum
-                + d * float(double(unwrapped[i]) + (unwrap::CanUnwrap(unwrapped[i]) ? k : 0.0));
+        else if (mask[i])
+            out[i] = minimum + d * float(unwrap::ShiftedValue(unwrapped[i], k));
         else
             out[i] = outside == 1 ? phase[i] : mid;
     }
@@ -251,8 +248,8 @@ std::string RunUnwrap(const UnwrapInput& in, const UnwrapSettings& s, bool intoO
                             if (step)
                                 g.SetProgress([&](const std::string& text) { step(text); });
                             g.Run(norm.data(), dest.data());
-                            if (g.limited && unfinished && unfinished->empty())
-                                *unfinished = unwrap::cutLimitText(g.limit);
+                            if (unfinished && unfinished->empty())
+                                *unfinished = g.Unfinished();
                         } else {
                             ReadPlanes(a, PlaneIndex(a, sz, st, su, sv), 1, s.phaseChannel,
                                 phase.data());
