@@ -136,9 +136,11 @@ void LoadSession::ReadOne()
     OpenFileInfo& r = records_[current_];
     try {
         r.at_z = r.at_t = r.at_u = r.at_v = 0;
+        int ok = 0;
         if (data_name.empty())
             r.status = kNoDataName;
-        const int ok = data_name.empty() ? 0 : ReadFile(r);
+        else
+            ok = ReadFile(r);
         if (ok)
             DisplayLoaded(current_);
         r.failed = ok ? 0 : 1;

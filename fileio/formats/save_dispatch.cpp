@@ -2,8 +2,8 @@
 
 #include "core/data_space.h"
 #include "core/host.h"
-#include "core/plain_file.h"
 #include "core/ost_data.h"
+#include "core/plain_file.h"
 #include "core/window_space.h"
 #include "fileio/formats/matlab_files.h"
 #include "fileio/formats/save_options.h"
