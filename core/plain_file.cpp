@@ -4,26 +4,19 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
-
 namespace qv {
 namespace {
 
 // The file systems through which the kernel shows and takes its own state.
 constexpr unsigned long kKernelFileSystems[] = {
-    PROC_SUPER_MAGIC,
-    SYSFS_MAGIC,
-    DEBUGFS_MAGIC,
-    TRACEFS_MAGIC,
-    SECURITYFS_MAGIC,
-    CGROUP_SUPER_MAGIC,
-    CGROUP2_SUPER_MAGIC,
-    BPF_FS_MAGIC,
+    PROC_SUPER_MAGIC, SYSFS_MAGIC, DEBUGFS_MAGIC, TRACEFS_MAGIC, SECURITYFS_MAGIC,
+    CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, BPF_FS_MAGIC,
     0x62656570ul, // configfs
 };
 
 bool OnKernelFileSystem(const std::string& path)
 {
-    struct statfs fs {};
+    struct statfs fs { };
     if (statfs(path.c_str(), &fs) != 0)
         return false;
     const auto type = static_cast<unsigned long>(fs.f_type);
@@ -37,7 +30,7 @@ bool OnKernelFileSystem(const std::string& path)
 
 std::string SpecialFileKind(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (path.empty() || stat(path.c_str(), &st) != 0)
         return "";
     if (S_ISDIR(st.st_mode))

@@ -63,7 +63,8 @@ int CEval::LoadScript(Cell item, const char** text)
     const std::filesystem::path path = std::filesystem::path(ScriptFolder()) / script->name;
 
     // A pipe, a device or a kernel file may wait for ever: only plain files are read.
-    std::FILE* f = qv::SpecialFileKind(path.string()).empty() ? std::fopen(path.c_str(), "rb") : nullptr;
+    std::FILE* f
+        = qv::SpecialFileKind(path.string()).empty() ? std::fopen(path.c_str(), "rb") : nullptr;
     if (!f)
         return Fail("LoadScript()", "can not open script file");
     std::string bytes;

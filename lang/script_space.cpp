@@ -102,7 +102,8 @@ void CScriptSpace::ReadDirectory(const std::string& folder)
             }
             // Only plain files are read: a kernel file (a folder such as /proc chosen as the
             // script folder) may wait for ever.
-            std::string first = it->is_regular_file(sizeError) && qv::SpecialFileKind(path.string()).empty()
+            std::string first
+                = it->is_regular_file(sizeError) && qv::SpecialFileKind(path.string()).empty()
                 ? readFirstLine(path)
                 : "";
             CScriptItem* item = NewData(name.c_str());

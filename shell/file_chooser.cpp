@@ -34,8 +34,10 @@ QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const
     if (info.isDir())
         return icon(Folder);
     if (info.isFile()) {
-        const QMimeType kind = types_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-        const QIcon themed = QIcon::fromTheme(kind.iconName(), QIcon::fromTheme(kind.genericIconName()));
+        const QMimeType kind
+            = types_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        const QIcon themed
+            = QIcon::fromTheme(kind.iconName(), QIcon::fromTheme(kind.genericIconName()));
         if (!themed.isNull())
             return themed;
     }

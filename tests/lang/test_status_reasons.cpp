@@ -279,7 +279,8 @@ TEST_F(StatusReasonTest, AKernelFileIsNoScriptToRun)
     std::string text = "status";
     EXPECT_FALSE(qv::proc::EvaluateStatement(text));
     ASSERT_FALSE(h.status.empty());
-    EXPECT_NE(h.status.back().find("can not open script file"), std::string::npos) << h.status.back();
+    EXPECT_NE(h.status.back().find("can not open script file"), std::string::npos)
+        << h.status.back();
     h.folder.clear();
     scriptSpace().ReadDirectory();
 }

@@ -73,7 +73,8 @@ inline bool clickName(QFileDialog& chooser, const QString& name)
     if (!item.isValid())
         return false;
     view->scrollTo(item);
-    if (!QTest::qWaitFor([&] { return view->viewport()->rect().contains(view->visualRect(item)); }, 5000))
+    if (!QTest::qWaitFor(
+            [&] { return view->viewport()->rect().contains(view->visualRect(item)); }, 5000))
         return false;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
     return true;

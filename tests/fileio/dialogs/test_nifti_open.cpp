@@ -138,7 +138,8 @@ TEST_F(NiftiOpenTest, TypingANameReadsTheFileOnce)
     ASSERT_NE(name, nullptr);
     auto converterRuns = [&] {
         std::ifstream lines(runs);
-        return std::count(std::istreambuf_iterator<char>(lines), std::istreambuf_iterator<char>(), '\n');
+        return std::count(
+            std::istreambuf_iterator<char>(lines), std::istreambuf_iterator<char>(), '\n');
     };
     QTest::keyClicks(name, "vol.ni");
     EXPECT_EQ(converterRuns(), 0);

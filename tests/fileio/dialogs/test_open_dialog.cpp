@@ -409,8 +409,9 @@ TEST_F(OpenDialogTest, TheFirstNameTypedIsTheCurrentFileAndTheLoadKeepsTheTypedO
 // load dialog and then in the open dialog, which stays open for another try.
 TEST_F(OpenDialogTest, AnEmptyOtherNameLoadsNothingAndSaysSo)
 {
-    const QStringList paths = { QString::fromStdString(floats("a.bin", 4, [](int i) { return float(i); })),
-        QString::fromStdString(floats("b.bin", 4, [](int i) { return float(i); })) };
+    const QStringList paths
+        = { QString::fromStdString(floats("a.bin", 4, [](int i) { return float(i); })),
+              QString::fromStdString(floats("b.bin", 4, [](int i) { return float(i); })) };
     setSizes("2", "2");
     for (const char* button : { "load_one", "load_all", "load_in_stack" }) {
         SCOPED_TRACE(button);

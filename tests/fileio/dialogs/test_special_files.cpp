@@ -1,7 +1,8 @@
 // Files that are no data on a disk, in the file dialogs: listing a folder opens none of its
 // files (a kernel file such as /proc/kmsg waits for ever when read), and a pipe, a device or a
 // kernel file named in the open or the save dialog is refused at once, never read or written.
-// A dialog that waits fails by this program's short time limit (tests/fileio/dialogs/CMakeLists.txt).
+// A dialog that waits fails by this program's short time limit
+// (tests/fileio/dialogs/CMakeLists.txt).
 
 #include "core/window_space.h"
 #include "fileio/dialogs/load_dialog.h"
@@ -156,8 +157,8 @@ TEST_F(SpecialFiles, PipesDevicesAndKernelFilesAreRefusedAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const std::filesystem::path path(c.path);
-        const std::string refusal = "can't open file '" + path.filename().string()
-            + "' for reading (" + c.reason + ")";
+        const std::string refusal
+            = "can't open file '" + path.filename().string() + "' for reading (" + c.reason + ")";
         {
             CDialogOpen open;
             ASSERT_TRUE(activated(open));
@@ -225,7 +226,8 @@ TEST(FileDialogsFolder, IsRememberedOnlyAfterASaveIntoItSucceeded)
             }
         } else if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
             startFolders.push_back(open->Chooser()->directory().absolutePath().toStdString());
-            EXPECT_TRUE(waitForNames(*open->Chooser(), "data|sub")) << listedNames(*open->Chooser());
+            EXPECT_TRUE(waitForNames(*open->Chooser(), "data|sub"))
+                << listedNames(*open->Chooser());
         }
         return int(QDialog::Rejected);
     };
