@@ -3,6 +3,7 @@
 // bare script name runs the file as lines in the global data space. A call yields no value:
 // scripts pass results back through their arguments and the global data space.
 
+#include "core/plain_file.h"
 #include "lang/eval.h"
 #include "lang/grammars.h"
 #include "lang/script_space.h"
@@ -61,7 +62,9 @@ int CEval::LoadScript(Cell item, const char** text)
         return Fail("LoadScript()", "internal error, invalid data");
     const std::filesystem::path path = std::filesystem::path(ScriptFolder()) / script->name;
 
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // A pipe, a device or a kernel file may wait for ever: only plain files are read.
+    std::FILE* f
+        = qv::SpecialFileKind(path.string()).empty() ? std::fopen(path.c_str(), "rb") : nullptr;
     if (!f)
         return Fail("LoadScript()", "can not open script file");
     std::string bytes;

@@ -1,6 +1,7 @@
 #include "lang/script_space.h"
 
 #include "core/host.h"
+#include "core/plain_file.h"
 #include "lang/script_names.h"
 
 #include <cstdio>
@@ -99,7 +100,12 @@ void CScriptSpace::ReadDirectory(const std::string& folder)
                 if (sizeError)
                     size = 0;
             }
-            std::string first = it->is_regular_file(sizeError) ? readFirstLine(path) : "";
+            // Only plain files are read: a kernel file (a folder such as /proc chosen as the
+            // script folder) may wait for ever.
+            std::string first
+                = it->is_regular_file(sizeError) && qv::SpecialFileKind(path.string()).empty()
+                ? readFirstLine(path)
+                : "";
             CScriptItem* item = NewData(name.c_str());
             if (!item)
                 continue;

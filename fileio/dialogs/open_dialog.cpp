@@ -14,6 +14,7 @@
 #include "fileio/formats/open_types.h"
 #include "fileio/formats/preview_grey.h"
 #include "fileio/formats/workspace_file.h"
+#include "shell/file_chooser.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 
@@ -40,6 +41,14 @@ namespace {
 
 const char* const kAxisNames[6] = { "x", "y", "z", "t", "u", "v" };
 
+// A name of the chooser that stands for a file: anything that exists and is not a folder.
+// Whether it may be read is the steps' question (a pipe or a device is refused there).
+bool isNamedFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the chooser
@@ -49,7 +58,7 @@ OpenFileChooser::OpenFileChooser(CDialogOpen* owner)
     , owner_(owner)
 {
     setWindowFlags(Qt::Widget);
-    setOption(QFileDialog::DontUseNativeDialog, true);
+    qv::SetUpFileChooser(*this);
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);
     setObjectName("open_chooser");
@@ -87,10 +96,12 @@ QStringList OpenFileChooser::NamedFiles() const
 
 void OpenFileChooser::accept()
 {
+    // Names of things that are not folders go to the load, which refuses what is no plain
+    // file (a pipe, a device) with its reason.
     const QStringList files = NamedFiles();
     bool allFiles = !files.isEmpty();
     for (const QString& f : files)
-        allFiles = allFiles && QFileInfo(f).isFile();
+        allFiles = allFiles && isNamedFile(f);
     if (!allFiles) {
         QFileDialog::accept(); // opens a folder, or tells that a name does not exist
         if (!isVisible())
@@ -422,7 +433,7 @@ void CDialogOpen::FreeDicomDll()
 int CDialogOpen::GetCurrentFile(OpenFileInfo& record) const
 {
     const QStringList files = chooser_->NamedFiles();
-    if (files.isEmpty() || !QFileInfo(files.first()).isFile())
+    if (files.isEmpty() || !isNamedFile(files.first()))
         return 0;
     record.path = files.first().toStdString();
     record.name = qv::FileNameOfPath(record.path);
@@ -536,6 +547,15 @@ int CDialogOpen::OnFileNameOK(const QStringList& paths)
             const int n = static_cast<int>(records.size());
             if (n == 0)
                 return;
+            // Nothing is read, and the folder is not remembered, when one of the files is no
+            // plain file.
+            for (const QString& path : paths) {
+                std::string refusal;
+                if (qv::RefuseSpecialFile(path.toStdString(), refusal)) {
+                    setStatus(refusal);
+                    return;
+                }
+            }
             const std::string first = paths.first().toStdString();
             if (CMainFrame* frame = CMainFrame::Instance())
                 frame->openFolder = qv::FolderOfPath(first);

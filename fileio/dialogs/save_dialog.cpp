@@ -14,6 +14,7 @@
 #include "fileio/formats/open_options.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/dialog_dir.h"
+#include "shell/file_chooser.h"
 #include "shell/main_frame.h"
 
 #include <QCheckBox>
@@ -67,7 +68,7 @@ SaveFileChooser::SaveFileChooser(CDialogSaveAs* owner)
     , owner_(owner)
 {
     setWindowFlags(Qt::Widget);
-    setOption(QFileDialog::DontUseNativeDialog, true);
+    qv::SetUpFileChooser(*this);
     setFileMode(QFileDialog::AnyFile);
     setAcceptMode(QFileDialog::AcceptSave);
     setObjectName("save_chooser");
@@ -462,8 +463,6 @@ int CDialogSaveAs::OnFileNameOK(const QString& path)
     const std::string file = path.toStdString();
     if (file.find('/') == std::string::npos)
         return 1;
-    if (CMainFrame* frame = CMainFrame::Instance())
-        frame->openFolder = qv::FolderOfPath(file);
     options_.perline = perLine_->currentIndex() == 1 ? 1 : 0;
     options_.iqmp = channels_->GetChannel();
     options_.dtype = dataType_->currentIndex() >= 0 ? dataType_->currentIndex() : 6;
@@ -484,6 +483,10 @@ int CDialogSaveAs::OnFileNameOK(const QString& path)
         pushControls();
         return 1;
     }
+    // The folder is remembered once a file went into it: a folder where the write failed
+    // (one of the kernel's, say) is not where the next dialog starts.
+    if (CMainFrame* frame = CMainFrame::Instance())
+        frame->openFolder = qv::FolderOfPath(file);
     if (dispatch_.moreToSave) {
         nameEdit_->setText(QString::fromStdString(dispatch_.nameText));
         ShowDataInfo();

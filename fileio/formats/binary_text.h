@@ -29,6 +29,8 @@ class LoadSession;
 inline constexpr const char* kNoSense = "resolutions don't make sense";
 inline constexpr const char* kReadFailed = "read failed";
 inline constexpr const char* kAllocFailed = "alloc failed";
+// What a load says when the name of its new array is empty ("other" with nothing typed).
+inline constexpr const char* kNoDataName = "no data name given";
 inline constexpr const char* kReadingComplete = "reading complete";
 inline constexpr std::uint64_t kPreviewLimit = 4096;
 

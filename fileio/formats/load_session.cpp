@@ -136,7 +136,11 @@ void LoadSession::ReadOne()
     OpenFileInfo& r = records_[current_];
     try {
         r.at_z = r.at_t = r.at_u = r.at_v = 0;
-        const int ok = data_name.empty() ? 0 : ReadFile(r);
+        int ok = 0;
+        if (data_name.empty())
+            r.status = kNoDataName;
+        else
+            ok = ReadFile(r);
         if (ok)
             DisplayLoaded(current_);
         r.failed = ok ? 0 : 1;
@@ -205,6 +209,12 @@ void LoadSession::LoadInStack()
         return;
     CDataSpace& space = globalDataSpace();
     bool ok = false;
+    if (data_name.empty()) {
+        // Nothing is read, and the dialog stays for a name to be typed.
+        status = records_[0].status = kNoDataName;
+        records_[0].failed = 1;
+        return;
+    }
     try {
         OpenFileInfo& first = records_[0];
         // Only the leading run of files that fit the first one goes into the stack.

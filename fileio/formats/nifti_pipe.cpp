@@ -121,9 +121,7 @@ void NiftiPipeReader::Start(char* message, std::size_t length)
     // processes for a big payload; the reading works with any size.
     fcntl(reply[0], F_SETPIPE_SZ, 1 << 20);
 
-    const std::string path = program.empty() ? DefaultNiftiConverter() : program;
-    host().historyStartLine();
-    host().historyText(path + "\r\n");
+    const std::string path = Program();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

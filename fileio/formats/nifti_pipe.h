@@ -60,6 +60,9 @@ struct NiftiPipeLimits {
     int idlePolls = 2500;
 };
 
+// The converter's default program path (the program folder's files/nifti/tessmar).
+std::string DefaultNiftiConverter();
+
 class NiftiPipeReader {
 public:
     NiftiPipeReader();
@@ -69,6 +72,8 @@ public:
 
     // The converter's program: the program folder's files/nifti/tessmar when empty.
     std::string program;
+    // The program that Start runs.
+    std::string Program() const { return program.empty() ? DefaultNiftiConverter() : program; }
     NiftiPipeLimits limits;
 
     // Creates the pipes and starts the converter. On failure the message goes into message
@@ -115,8 +120,5 @@ private:
     int errorRead_ = -1; // our end of the converter's standard error
     std::string errorLine_;
 };
-
-// The converter's default program path (the program folder's files/nifti/tessmar).
-std::string DefaultNiftiConverter();
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "core/data_space.h"
 #include "core/element_type.h"
+#include "core/host.h"
 #include "core/ost_data.h"
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/load_session.h"
@@ -104,8 +105,14 @@ void StartNiftiReader(std::unique_ptr<NiftiPipeReader>& slot, std::string& statu
 {
     StopNiftiReader(slot);
     auto reader = std::make_unique<NiftiPipeReader>();
-    reader->program = niftiReaderSettings().program;
-    reader->limits = niftiReaderSettings().limits;
+    NiftiReaderSettings& settings = niftiReaderSettings();
+    reader->program = settings.program;
+    reader->limits = settings.limits;
+    if (const std::string program = reader->Program(); program != settings.named) {
+        host().historyStartLine();
+        host().historyText(program + "\r\n");
+        settings.named = program;
+    }
     char message[512] = {};
     try {
         reader->Start(message, sizeof message);

@@ -19,10 +19,13 @@ class LoadSession;
 std::unique_ptr<NiftiPipeReader>& openDialogNifti();
 std::unique_ptr<NiftiPipeReader>& loadDialogNifti();
 
-// What every new reader gets: the program (empty: the default) and the wait limits.
+// What every new reader gets: the program (empty: the default) and the wait limits; and
+// the program the history has named (each program is named once, at its first start, not on
+// every read).
 struct NiftiReaderSettings {
     std::string program;
     NiftiPipeLimits limits;
+    std::string named;
 };
 NiftiReaderSettings& niftiReaderSettings();
 

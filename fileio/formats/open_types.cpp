@@ -1,5 +1,6 @@
 #include "fileio/formats/open_types.h"
 
+#include "core/plain_file.h"
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/bitmap_steps.h"
 #include "fileio/formats/dicom_steps.h"
@@ -76,11 +77,24 @@ int TypeOfFilterIndex(int index)
     return index >= 0 && index < static_cast<int>(std::size(kFilterTypes)) ? kFilterTypes[index] : 0;
 }
 
+bool RefuseSpecialFile(const std::string& path, std::string& status)
+{
+    const std::string kind = SpecialFileKind(path);
+    if (kind.empty())
+        return false;
+    status = "can't open file '" + FileNameOfPath(path) + "' for reading (" + kind + ")";
+    return true;
+}
+
 int RunHeaderStep(int type, HeaderContext& context, OpenFileInfo& record)
 {
     const OpenTypeRow* row = FindOpenType(type);
     if (!row || !row->header)
         return 0;
+    if (RefuseSpecialFile(record.path, context.status)) {
+        record.failed = 1;
+        return 0;
+    }
     const int result = row->header(context, record);
     if (type == 5 || type == 6)
         return result;

@@ -54,8 +54,13 @@ int TypeOfFilterIndex(int index);
 // below 1, else 6.
 int DialogOpenType(int stored);
 
+// A path that is no plain file (a pipe, a device, a socket, a folder, a kernel file: see
+// core/plain_file.h) is never opened by a step: true, with status := "can't open file 'NAME'
+// for reading (KIND)"; false for a plain file or a path that names nothing.
+bool RefuseSpecialFile(const std::string& path, std::string& status);
+
 // The header step of a type: 1 when done (for types read directly, the step's own result);
-// 0 when it failed or the type has no step.
+// 0 when it failed, the file is refused by RefuseSpecialFile, or the type has no step.
 int RunHeaderStep(int type, HeaderContext& context, OpenFileInfo& record);
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "core/data_space.h"
 #include "core/host.h"
 #include "core/ost_data.h"
+#include "core/plain_file.h"
 #include "core/window_space.h"
 #include "fileio/formats/matlab_files.h"
 #include "fileio/formats/save_options.h"
@@ -32,6 +33,12 @@ int SaveKindOf(int type)
 int WriteFiles(CSaveAs& options, SaveDispatch& dispatch, const std::string& path)
 {
     dispatch.moreToSave = false;
+    // A pipe waits for a reader for ever; a device or a kernel file keeps no data (and writing
+    // a kernel file makes the kernel act). Only plain files, new or old, are written.
+    if (!SpecialFileKind(path).empty()) {
+        host().warning("file create failed");
+        return 0;
+    }
     const int type = options.ftype;
     if (type == 5)
         return WorkspaceFile(path).Write();

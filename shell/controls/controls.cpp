@@ -388,7 +388,9 @@ void CIqmpTool::build(QWidget* parent, int buttons)
     clear();
     delete m_group;
     m_group = new QActionGroup(this);
-    m_group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    // One check group: a click on the pressed button keeps it pressed (SetChannel(-1) still
+    // releases them all).
+    m_group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (int b = 0; b < buttons; ++b) {
         QAction* a = addAction(QString::fromLatin1(kChannelTexts[b]));
         a->setData(kChannelButtons[b]);

@@ -67,6 +67,17 @@ TEST(ScriptSpace, ListsAFolderInByteOrderWithSizesAndFirstLines)
     EXPECT_EQ(s.GetCount(), 0);
 }
 
+// A folder of the kernel's files (chosen as the script folder by mistake) is listed without
+// reading them: a file such as /proc/kmsg waits for ever when read.
+TEST(ScriptSpace, KernelFilesAreListedUnread)
+{
+    CScriptSpace s;
+    s.ReadDirectory("/proc/self");
+    CScriptItem* status = s.FindData("status");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->firstLine, "");
+}
+
 TEST(ScriptSpace, UniqueNamesAppendNewOnlyWhenTheFlagIsSet)
 {
     CScriptSpace s;

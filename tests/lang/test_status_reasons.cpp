@@ -268,5 +268,22 @@ TEST_F(StatusReasonTest, AFailingScriptsPlaceStaysOnOneLine)
     scriptSpace().ReadDirectory();
 }
 
+// A script folder of the kernel's files: a name of it called as a script is not read (such a
+// file may wait for ever), and the status says the script could not be opened.
+TEST_F(StatusReasonTest, AKernelFileIsNoScriptToRun)
+{
+    ScriptFolderHost h;
+    h.folder = "/proc/self";
+    ScopedHost scope(h);
+    scriptSpace().ReadDirectory();
+    std::string text = "status";
+    EXPECT_FALSE(qv::proc::EvaluateStatement(text));
+    ASSERT_FALSE(h.status.empty());
+    EXPECT_NE(h.status.back().find("can not open script file"), std::string::npos)
+        << h.status.back();
+    h.folder.clear();
+    scriptSpace().ReadDirectory();
+}
+
 } // namespace
 } // namespace qv::test

@@ -9,6 +9,7 @@
 #include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
+#include "shell/file_chooser.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 #include "shell/model/tool_slots.h"
@@ -23,7 +24,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -630,13 +630,8 @@ void CFormWL::OnPaletteMenu(int id)
         return;
     QString text;
     paletteButton->GetMenuString(id, text);
-    std::string name = CPal::PaletteFromMenu(id - 1031, text.toStdString(), [this] {
-        QFileDialog dialog(this, "palette");
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (qv::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::string();
-        return dialog.selectedFiles().front().toStdString();
-    });
+    std::string name = CPal::PaletteFromMenu(
+        id - 1031, text.toStdString(), [this] { return qv::ChooseExistingFile(this, "palette"); });
     if (name.empty())
         return;
     paletteLabel->setText(QString::fromStdString(name));

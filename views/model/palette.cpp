@@ -3,6 +3,7 @@
 #include "core/cursors.h"
 #include "core/data_space.h"
 #include "core/host.h"
+#include "core/plain_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,7 +260,8 @@ std::unique_ptr<CPal> CPal::Clone() const
 
 COstData* CPal::LoadPaletteFile(const char* path, const char* name)
 {
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    // A pipe, a device or a kernel file would wait or never end: only plain files are read.
+    std::FILE* f = path && qv::SpecialFileKind(path).empty() ? std::fopen(path, "rb") : nullptr;
     if (!f) {
         qv::host().warning("can not open file");
         return nullptr;

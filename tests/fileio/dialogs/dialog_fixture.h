@@ -55,7 +55,7 @@ inline QLineEdit* focusNameBox(QFileDialog& chooser)
 }
 
 // Clicks a name in the chooser's file list, in the view it shows (list or details); false
-// when the name is not shown.
+// when the name is not listed.
 inline bool clickName(QFileDialog& chooser, const QString& name)
 {
     QAbstractItemView* view = nullptr;
@@ -68,8 +68,13 @@ inline bool clickName(QFileDialog& chooser, const QString& name)
     for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
         if (view->model()->index(r, 0, view->rootIndex()).data().toString() == name)
             item = view->model()->index(r, 0, view->rootIndex());
-    // The view lays its items out a moment after it has been given them.
-    if (!item.isValid() || !QTest::qWaitFor([&] { return !view->visualRect(item).isEmpty(); }, 5000))
+    // The view lays its items out a moment after it has been given them; a name further down
+    // a long list is scrolled to, as a user scrolls to it.
+    if (!item.isValid())
+        return false;
+    view->scrollTo(item);
+    if (!QTest::qWaitFor(
+            [&] { return view->viewport()->rect().contains(view->visualRect(item)); }, 5000))
         return false;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
     return true;

@@ -12,7 +12,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <cerrno>
 #include <cmath>
@@ -87,6 +89,11 @@ TEST_F(NiftiOpenTest, PreviewInfoAndALoadWithSpacings)
     EXPECT_EQ(v[4 + 5 * 2 + 15 * 1], 124.0f);
     EXPECT_EQ(openDialogNifti(), nullptr);
     EXPECT_EQ(loadDialogNifti(), nullptr);
+    // The converter ran for the preview, the load's header step and its data step; the
+    // history names it once.
+    EXPECT_EQ(std::count(host->history.begin(), host->history.end(),
+                  std::string(QV_TESSMAR_PROGRAM) + "\r\n"),
+        1);
 }
 
 TEST_F(NiftiOpenTest, MissingConverterShowsTheSystemText)
@@ -106,10 +113,20 @@ TEST_F(NiftiOpenTest, MissingConverterShowsTheSystemText)
 
 // Typing a name into the chooser's name box, a keystroke at a time: the converter runs for
 // the header step of the file once the box names it, not for the keystrokes before, and not
-// again for the keystrokes after that name the same file; the history gets its path once.
+// again for the keystrokes after that name the same file. Its runs are counted by a script
+// that starts it.
 TEST_F(NiftiOpenTest, TypingANameReadsTheFileOnce)
 {
     volume();
+    TempDir aside; // outside the folder the chooser lists
+    const std::string runs = (aside / "runs.txt").string();
+    const std::string counting = (aside / "counting tessmar").string();
+    {
+        std::ofstream script(counting);
+        script << "#!/bin/sh\necho run >> '" << runs << "'\nexec '" << QV_TESSMAR_PROGRAM << "'\n";
+    }
+    std::filesystem::permissions(counting, std::filesystem::perms::owner_all);
+    niftiReaderSettings().program = counting;
     CDialogOpen dialog;
     dialog.show();
     dialog.activateWindow();
@@ -120,8 +137,9 @@ TEST_F(NiftiOpenTest, TypingANameReadsTheFileOnce)
     QLineEdit* name = focusNameBox(*chooser);
     ASSERT_NE(name, nullptr);
     auto converterRuns = [&] {
+        std::ifstream lines(runs);
         return std::count(
-            host->history.begin(), host->history.end(), std::string(QV_TESSMAR_PROGRAM) + "\r\n");
+            std::istreambuf_iterator<char>(lines), std::istreambuf_iterator<char>(), '\n');
     };
     QTest::keyClicks(name, "vol.ni");
     EXPECT_EQ(converterRuns(), 0);

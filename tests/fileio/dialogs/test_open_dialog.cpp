@@ -405,6 +405,41 @@ TEST_F(OpenDialogTest, TheFirstNameTypedIsTheCurrentFileAndTheLoadKeepsTheTypedO
     EXPECT_EQ(planes.str(), typed.str());
 }
 
+// "other" with the name box emptied: each way of loading reads nothing and says why, in the
+// load dialog and then in the open dialog, which stays open for another try.
+TEST_F(OpenDialogTest, AnEmptyOtherNameLoadsNothingAndSaysSo)
+{
+    const QStringList paths
+        = { QString::fromStdString(floats("a.bin", 4, [](int i) { return float(i); })),
+              QString::fromStdString(floats("b.bin", 4, [](int i) { return float(i); })) };
+    setSizes("2", "2");
+    for (const char* button : { "load_one", "load_all", "load_in_stack" }) {
+        SCOPED_TRACE(button);
+        std::string loadStatus;
+        onDialog = [&](QDialog& d) {
+            auto* load = dynamic_cast<CDialogLoad*>(&d);
+            EXPECT_NE(load, nullptr);
+            if (!load)
+                return int(QDialog::Rejected);
+            QTest::mouseClick(load->findChild<QRadioButton*>("name_other"), Qt::LeftButton);
+            auto* name = load->findChild<QLineEdit*>("data_name");
+            name->selectAll();
+            QTest::keyClick(name, Qt::Key_Delete);
+            EXPECT_EQ(load->NameText(), "");
+            QTest::mouseClick(load->Button(button), Qt::LeftButton);
+            loadStatus = load->StatusText().toStdString();
+            return int(QDialog::Rejected);
+        };
+        CDialogOpen dialog;
+        dialog.show();
+        dialog.OnFileNameOK(paths);
+        EXPECT_EQ(loadStatus, "no data name given");
+        EXPECT_EQ(dialog.StatusText(), "no data name given");
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(space.GetCount(), 0);
+    }
+}
+
 TEST_F(OpenDialogTest, LoadDialogNamesAndButtons)
 {
     std::vector<OpenFileInfo> records(2);

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -321,6 +322,57 @@ TEST_F(SaveDialog, ChannelClickResetsTheFormatAndTextIsWritten)
     EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file("t.txt"))), 0);
     EXPECT_EQ(saveOptions().iqmp, 0);
     EXPECT_EQ(fileText("t.txt"), "-1.000, 0.000\r\n1.000, 2.000\r\n");
+}
+
+// A click on the channel button already pressed keeps it pressed: one button is always
+// pressed, and the file holds the channel the bar shows. The element is 3 - 4i.
+TEST_F(SaveDialog, ThePressedChannelButtonStaysPressedWhenClickedAgain)
+{
+    COstData* c = space.NewData(kTypeComplexR4, 1, 1, 1, 1, 1, 1, "c");
+    static_cast<float*>(c->GetBuffer())[0] = 3;
+    static_cast<float*>(c->GetBuffer())[1] = -4;
+    const float phase = std::atan2(-4.0f, 3.0f);
+    struct Case {
+        int channel;
+        ElementType output;
+        std::vector<float> written;
+    };
+    const Case cases[] = {
+        { 0, kTypeR4, { 3 } },
+        { 1, kTypeR4, { -4 } },
+        { 2, kTypeR4, { 5 } },
+        { 3, kTypeR4, { phase } },
+        { 4, kTypeComplexR4, { 3, -4 } },
+        { 5, kTypeComplexR4, { 5, phase } },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.channel);
+        saveOptions().iqmp = 2; // the magnitude pressed at the start
+        saveOptions().dtype = k.output;
+        CDialogSaveAs dialog(nullptr);
+        dialog.show();
+        dialog.NameEdit()->setText("c");
+        dialog.OnNameChange();
+        CIqmpTool* bar = dialog.ChannelBar();
+        QWidget* button = bar->widgetForAction(bar->Button(controls::kChannelButtons[k.channel]));
+        ASSERT_NE(button, nullptr);
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            int pressed = 0;
+            for (int id : controls::kChannelButtons)
+                pressed += bar->Button(id)->isChecked() ? 1 : 0;
+            EXPECT_EQ(pressed, 1) << "click " << click;
+            EXPECT_TRUE(bar->Button(controls::kChannelButtons[k.channel])->isChecked());
+        }
+        const std::string name = "c" + std::to_string(k.channel) + ".bin";
+        EXPECT_EQ(dialog.OnFileNameOK(QString::fromStdString(file(name))), 0);
+        EXPECT_EQ(saveOptions().iqmp, k.channel);
+        const std::vector<char> bytes = readFileBytes(dir / name);
+        ASSERT_EQ(bytes.size(), k.written.size() * sizeof(float));
+        std::vector<float> values(k.written.size());
+        std::memcpy(values.data(), bytes.data(), bytes.size());
+        EXPECT_EQ(values, k.written);
+    }
 }
 
 TEST_F(SaveDialog, PulsegenRowWritesTheChosenChannel)

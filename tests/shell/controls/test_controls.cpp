@@ -205,6 +205,12 @@ TEST_F(ControlsTest, ChannelBarAnswersOnlyItsOwnButtons)
         EXPECT_EQ(form.received, std::vector<int> { 25045 });
         EXPECT_EQ(bar.GetChannel(), c);
         EXPECT_EQ(bar.Clicked(), 0);
+        // Clicked again while pressed: still pressed, still the same channel, and the form
+        // hears of the click.
+        bar.Button(ids[c])->trigger();
+        EXPECT_TRUE(bar.Button(ids[c])->isChecked());
+        EXPECT_EQ(bar.GetChannel(), c);
+        EXPECT_EQ(form.received, std::vector<int>({ 25045, 25045 }));
     }
     bar.SetChannel(4); // not on this bar: nothing
     EXPECT_EQ(bar.GetChannel(), 3);

@@ -5,6 +5,8 @@
 #include "tests/support/peer.h"
 #include "views/model/palette.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <vector>
 
@@ -196,6 +198,12 @@ TEST_F(PaletteTest, PaletteFiles)
     EXPECT_EQ(CPal::LoadPaletteFile((dir / "missing.pal").c_str(), "m"), nullptr);
     ASSERT_EQ(rec->warnings.size(), before + 1);
     EXPECT_EQ(rec->warnings.back(), "can not open file");
+    // A pipe that nobody writes would wait for ever, a device never ends: neither is read.
+    ASSERT_EQ(mkfifo((dir / "pipe.pal").c_str(), 0600), 0);
+    for (const std::string& special : { (dir / "pipe.pal").string(), std::string("/dev/zero") }) {
+        EXPECT_EQ(CPal::LoadPaletteFile(special.c_str(), "x"), nullptr) << special;
+        EXPECT_EQ(rec->warnings.back(), "can not open file") << special;
+    }
 
     // The loaded array serves as a palette by its name; the menu path loads under the file's
     // base name.

@@ -4,6 +4,7 @@
 #include "shell/color_ref.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
+#include "shell/file_chooser.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 #include "tools/display/model/newdisp_options.h"
@@ -14,7 +15,6 @@
 #include "views/oned/plot_symbol.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -472,9 +472,8 @@ void CPage2dDpy::OnMenu(int id)
         for (const PaletteMenuItem& item : CPal::PaletteMenu(1045)) {
             if (item.id != id)
                 continue;
-            const std::string name = CPal::PaletteFromMenu(id - 1045, item.text, [this] {
-                return QFileDialog::getOpenFileName(this, "palette").toStdString();
-            });
+            const std::string name = CPal::PaletteFromMenu(
+                id - 1045, item.text, [this] { return qv::ChooseExistingFile(this, "palette"); });
             if (!name.empty()) {
                 std::snprintf(CNew2d::Instance().palname, 128, "%s", name.c_str());
                 if (kind == CMdiView::kKind2d)

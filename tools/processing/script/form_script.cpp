@@ -6,6 +6,7 @@
 #include "shell/app.h"
 #include "shell/controls/command_icon.h"
 #include "shell/controls/controls.h"
+#include "shell/file_chooser.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 #include "shell/model/mfi.h"
@@ -421,7 +422,7 @@ void CFormScript::OnChooseEditor()
         QFileDialog dialog(this, "browse for script editor");
         dialog.setObjectName("script_editor_dialog");
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        qv::SetUpFileChooser(dialog);
         if (qv::execModal(dialog) != QDialog::Accepted)
             return;
         const QStringList files = dialog.selectedFiles();
@@ -441,7 +442,7 @@ void CFormScript::OnFolderChanged(int k)
             QFileDialog dialog(this);
             dialog.setObjectName("script_folder_dialog");
             dialog.setFileMode(QFileDialog::Directory);
-            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            qv::SetUpFileChooser(dialog);
             if (qv::execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
                 chosen = dialog.selectedFiles().front().toStdString();
         }

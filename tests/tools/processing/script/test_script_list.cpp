@@ -8,6 +8,7 @@
 #include "lang/script_space.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
+#include "shell/file_chooser.h"
 #include "shell/model/mfi.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
@@ -61,6 +62,8 @@ protected:
         onDialog = [folder](QDialog& d) {
             auto* files = qobject_cast<QFileDialog*>(&d);
             ASSERT_NE(files, nullptr);
+            // It lists folders as every chooser of the program does, reading no file.
+            EXPECT_NE(dynamic_cast<const NameOnlyIconProvider*>(files->iconProvider()), nullptr);
             files->setDirectory(QString::fromStdString(folder.parent_path().string()));
             files->selectFile(QString::fromStdString(folder.string()));
         };
@@ -217,6 +220,7 @@ TEST_F(ScriptList, EditorGetsThePathAsOneArgument)
         auto* files = qobject_cast<QFileDialog*>(&d);
         ASSERT_NE(files, nullptr);
         EXPECT_EQ(files->windowTitle(), "browse for script editor");
+        EXPECT_NE(dynamic_cast<const NameOnlyIconProvider*>(files->iconProvider()), nullptr);
         files->setDirectory(QString::fromStdString(editor.parent_path().string()));
         files->selectFile(QString::fromStdString(editor.string()));
     };
