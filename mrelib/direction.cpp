@@ -79,7 +79,10 @@ void direction_filter_harmonic(float* re, int sx, int sy, int nz, float fov_x, f
     float* band = nullptr;
     mem_allocate(&band, n);
     bandPass(band, int(axisExtent(sx)), int(axisExtent(sy)), fov_x, fov_y, lower, upper, order);
-    float* weight = directionWeight(sx, sy, fov_x, fov_y, -angle, band, ntheta);
+    // The harmonic U of u(t) = Re(U exp(i omega t)) holds a wave travelling along k as
+    // exp(-i k . r), whose spectrum lies at -k: the wedge half a turn from the angle keeps
+    // the waves travelling towards it.
+    float* weight = directionWeight(sx, sy, fov_x, fov_y, 180.0f - angle, band, ntheta);
     qv::mem_adopt(&weight);
     mem_free(&band, 0);
     float* work = nullptr;
@@ -118,9 +121,12 @@ void direction_filter_time_series(float* images, int sx, int sy, int nt, float f
     float* band = nullptr;
     mem_allocate(&band, n);
     bandPass(band, int(axisExtent(sx)), int(axisExtent(sy)), fov_x, fov_y, lower, upper, order);
-    float* w1 = directionWeight(sx, sy, fov_x, fov_y, -angle, band, ntheta);
+    // A wave cos(omega t - k . r) travelling along k lies at positive temporal
+    // frequencies with its spatial spectrum at -k, at negative ones at +k: the positive
+    // half takes the wedge half a turn from the angle, the negative half the wedge at it.
+    float* w1 = directionWeight(sx, sy, fov_x, fov_y, 180.0f - angle, band, ntheta);
     qv::mem_adopt(&w1);
-    float* w2 = directionWeight(sx, sy, fov_x, fov_y, 180.0f - angle, band, ntheta);
+    float* w2 = directionWeight(sx, sy, fov_x, fov_y, -angle, band, ntheta);
     qv::mem_adopt(&w2);
     mem_free(&band, 0);
 

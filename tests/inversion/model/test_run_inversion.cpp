@@ -333,11 +333,11 @@ TEST_F(RunInversionTest, DirectionalAngleSetsAndTheAmplitudeCombination)
 }
 
 // An incident plane shear wave of amplitude 1 and its reflection from a wall along y
-// (amplitude 0.6, the x component of the wave vector reversed), one wavelength, on
-// non-square pixels. The wave vectors lie at 30 and 150 degrees, counted
-// counter-clockwise with y up as the filter counts its angles (the rows run down). Unfiltered
-// they interfere into a pattern of amplitudes from 0.4 to 1.6; each step of the angle loop
-// keeps the waves of its own direction.
+// (amplitude 0.6, the x component of the direction reversed), one wavelength, on
+// non-square pixels. They travel towards 30 and 150 degrees, counted counter-clockwise
+// with y up as the filter counts its angles (the rows run down). Unfiltered they interfere
+// into a pattern of amplitudes from 0.4 to 1.6; each step of the angle loop keeps the waves
+// travelling in its own direction.
 TEST_F(RunInversionTest, EachAngleStepFiltersTheWavesOfItsDirection)
 {
     PhantomGrid g;
@@ -349,7 +349,7 @@ TEST_F(RunInversionTest, EachAngleStepFiltersTheWavesOfItsDirection)
     WaveField field;
     for (const auto& [degrees, amplitude] : { std::pair { 30.0, 1.0 }, std::pair { 150.0, 0.6 } }) {
         const double r = degrees * std::numbers::pi / 180;
-        addWave(field, planeWave(g, lambda, std::cos(r), -std::sin(r), 0), amplitude);
+        addWave(field, dampedWave(g, lambda, std::cos(r), -std::sin(r), 0, 0.0), amplitude);
     }
     setData(g, { field }, 8);
     form.wantAmplitude = true;
@@ -407,9 +407,9 @@ TEST_F(RunInversionTest, EachAngleStepFiltersTheWavesOfItsDirection)
     EXPECT_NEAR(q(image("amp_01", 0, N), 0.5) / a30, 0.6, 0.03);
 }
 
-// A volume holding an incident wave whose wave vector points up the image (-y as stored,
-// the rows run down), amplitude 1, and its reflection (+y as stored), amplitude 0.6, four
-// whole wavelengths along y. The 2-D angles filter each slice along (cos, sin, 0) of their
+// A volume holding an incident wave travelling up the image (-y as stored, the rows run
+// down), amplitude 1, and its reflection (+y as stored), amplitude 0.6, four whole
+// wavelengths along y. The 2-D angles filter each slice along (cos, sin, 0) of their
 // angle, the 3-D loop along its directions; both count y upwards. Each step's windowed
 // r1i1 volume shows what its filter kept.
 TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
@@ -421,8 +421,8 @@ TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
     g.fov[0] = 0.064f;
     g.fov[1] = 0.048f;
     g.fov[2] = 0.012f;
-    WaveField field = planeWave(g, 0.012, 0, -1, 0);
-    addWave(field, planeWave(g, 0.012, 0, 1, 0), 0.6);
+    WaveField field = dampedWave(g, 0.012, 0, -1, 0, 0.0);
+    addWave(field, dampedWave(g, 0.012, 0, 1, 0, 0.0), 0.6);
     setData(g, { field }, 4);
     form.lfeOn = false;
     form.wantR1i1 = true;
