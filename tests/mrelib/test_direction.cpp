@@ -292,9 +292,9 @@ TEST_F(Direction, EveryFilterKeepsTheWavesTravellingTowardsItsDirection)
         { true, 1, { -1, 2, -2 } },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.volume ? "volume" : "plane") << " mode " << c.mode
-                                        << " travel " << c.travel.cx << "," << c.travel.cy << ","
-                                        << c.travel.cz);
+        SCOPED_TRACE(testing::Message()
+            << (c.volume ? "volume" : "plane") << " mode " << c.mode << " travel " << c.travel.cx
+            << "," << c.travel.cy << "," << c.travel.cz);
         const int nx = c.volume ? 16 : 32, ny = c.volume ? 12 : 20, nz = c.volume ? 8 : 1;
         const float fov[3] = { c.volume ? 0.16f : 0.2f, c.volume ? 0.15f : 0.1f, 0.08f };
         const int n = 8;

@@ -340,7 +340,9 @@ TEST_F(WindowFilters, MedianSelectLeavesNanOut)
                 x = float(gen() % 13) - 6.0f;
             // The first set of each size has its NaN first, the next last, then anywhere.
             for (int k = 0; k < nans && k < n - 1; ++k) {
-                const size_t at = nans == 1 ? 0 : nans == 2 && k == 0 ? size_t(n - 1) : gen() % size_t(n);
+                const size_t at = nans == 1 ? 0
+                    : nans == 2 && k == 0   ? size_t(n - 1)
+                                            : gen() % size_t(n);
                 v[at] = nan;
             }
             sets.push_back(v);

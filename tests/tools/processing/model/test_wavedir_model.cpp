@@ -266,7 +266,8 @@ TEST(WaveDir, TheDirectionFiltersKeepTheWavesTheToolShowsAtTheSameAngle)
     struct Travel {
         int cx, cy; // whole cycles over the grid of the stored wave vector
     };
-    for (const Travel t : { Travel { 5, -3 }, Travel { -4, -4 }, Travel { -6, 2 }, Travel { 1, 5 } }) {
+    for (const Travel t :
+        { Travel { 5, -3 }, Travel { -4, -4 }, Travel { -6, 2 }, Travel { 1, 5 } }) {
         SCOPED_TRACE(testing::Message() << "travel " << t.cx << "," << t.cy);
         // u_t = cos(2 pi t / n - k . r) and its harmonic exp(-i k . r).
         COstData series, harmonic;
@@ -313,9 +314,8 @@ TEST(WaveDir, TheDirectionFiltersKeepTheWavesTheToolShowsAtTheSameAngle)
         for (const int mode : { 0, 1 })
             for (const int turn : { 0, 180 }) {
                 SCOPED_TRACE(testing::Message() << "mode " << mode << " turn " << turn);
-                const std::vector<float> in = mode == 0
-                    ? std::vector<float>(s, s + frames * N)
-                    : wave;
+                const std::vector<float> in
+                    = mode == 0 ? std::vector<float>(s, s + frames * N) : wave;
                 std::vector<float> out = in;
                 p.dirf_angle = float(glyph + turn);
                 direction_filter(out.data(), &p, mode);
