@@ -9,6 +9,8 @@
 #include "mrelib/direction.h"
 #include "mrelib/sequence.h"
 
+#include <limits>
+
 namespace qv::test {
 namespace {
 
@@ -493,6 +495,79 @@ TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
     set.dimension = 2;
     ASSERT_EQ(run(), 1);
     EXPECT_EQ(stepsRun, 1);
+}
+
+// A wave sample that is not finite, or far outside the phase range, is left out of the run:
+// the stiffness map keeps its clean values a wavelength away and is masked at the sample's
+// pixel, and the run says how many samples it left out on the form's status line and, per
+// component, in the history, once however many steps read the arrays.
+TEST_F(RunInversionTest, BadSamplesAreLeftOutAndCounted)
+{
+    PhantomGrid g;
+    g.nx = 96;
+    g.ny = 64;
+    g.fov[0] = 0.18f; // 1.875 x 2.5 mm
+    g.fov[1] = 0.16f;
+    const double lambda = 0.03;
+    const int64_t N = g.size();
+    const auto wave = components(g, { lambda, lambda, lambda }, { 1, 0.8, 0.6 });
+    setData(g, wave, 8);
+    set.wsum = 0;
+    ASSERT_EQ(run(), 1);
+    const auto clean = image(kStiff, 0, N);
+    EXPECT_TRUE(form.statusShown.empty() || form.statusShown.back().empty());
+
+    const int bx = 40, by = 30;
+    const int64_t at = int64_t(by) * g.nx + bx;
+    auto spoil = [&](const char* name, int64_t offset, float value) {
+        static_cast<float*>(space.FindData(name)->GetBuffer())[offset * N + at] = value;
+    };
+    auto expectClean = [&](int64_t plane) {
+        const auto s = image(kStiff, plane, N);
+        ASSERT_EQ(s.size(), clean.size());
+        EXPECT_EQ(s[size_t(at)], 0.0f);
+        const int rx = int(std::ceil(lambda / g.pixel(0))),
+                  ry = int(std::ceil(lambda / g.pixel(1)));
+        for (int y = 0; y < g.ny; ++y)
+            for (int x = 0; x < g.nx; ++x)
+                if (std::abs(x - bx) > rx || std::abs(y - by) > ry) {
+                    const size_t i = size_t(y * g.nx + x);
+                    ASSERT_NEAR(s[i], clean[i], 0.03 * clean[i]) << x << "," << y;
+                }
+    };
+    const std::string line
+        = "1 sample left out of wave: not finite or more than a cycle outside the phase range";
+
+    spoil("wave", 1, std::numeric_limits<float>::quiet_NaN());
+    host.history.clear();
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(form.statusShown.back(), "1 sample left out");
+    EXPECT_TRUE(host.historyContains(line)) << host.historyLog();
+    expectClean(0);
+
+    // Four steps of the angle loop read the same arrays: one line, one sample.
+    set.dirf_2d_on = 1;
+    set.dirf_2d_nangle = 4;
+    set.dirf_space = 1;
+    set.dirf_2d_ntheta = 0.5f; // the band pass alone: each step keeps the whole wave
+    host.history.clear();
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(stepsRun, 4);
+    EXPECT_EQ(form.statusShown.back(), "1 sample left out");
+    const std::string log = host.historyLog();
+    EXPECT_EQ(log.find("sample left out"), log.rfind("sample left out")) << log;
+    set.dirf_2d_on = 0;
+
+    // Three components, each with its own samples left out.
+    set.xyz = 1;
+    spoil("wave_z", 3, 1e30f);
+    spoil("wave_z", 5, -std::numeric_limits<float>::infinity());
+    host.history.clear();
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(form.statusShown.back(), "3 samples left out");
+    EXPECT_TRUE(host.historyContains(line)) << host.historyLog();
+    EXPECT_TRUE(host.historyContains("2 samples left out of wave_z")) << host.historyLog();
+    EXPECT_FALSE(host.historyContains("of wave_y")) << host.historyLog();
 }
 
 TEST_F(RunInversionTest, ALibraryFailureLeavesNothingBehind)
