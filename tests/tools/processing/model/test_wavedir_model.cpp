@@ -330,6 +330,9 @@ TEST(WaveDir, TheDirectionFiltersKeepTheWavesTheToolShowsAtTheSameAngle)
                     EXPECT_LT(std::fabs(oi / ii), 0.01);
             }
     }
+    // The end of the library's run: its cached plans and work buffers go.
+    cvfft_free_buffers();
+    fft_reset();
 }
 
 // The tool runs the angles on the thread pool; the library's analysis, one angle after the
