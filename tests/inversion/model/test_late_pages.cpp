@@ -8,6 +8,8 @@
 #include "inversion/model/page_output.h"
 #include "tests/inversion/model/inversion_fixture.h"
 
+#include <limits>
+
 namespace qv::test {
 namespace {
 
@@ -344,6 +346,40 @@ TEST_F(FilterRunTest, PreFilteredRunMatchesTheLibrarysOwnFilter)
         }
     EXPECT_LT(worst, 0.01);
     EXPECT_NEAR(median(filtered, 96, 12, 84, 12, 68), 3.24, 0.05 * 3.24);
+}
+
+// The filter page's pass leaves a bad sample out before its transform and says so in the
+// history, also after a run whose direction loop left its last step in the record.
+TEST_F(FilterRunTest, APreFilterPassSaysWhatItLeftOut)
+{
+    addComplexWave();
+    static_cast<float*>(space.FindData("wave")->GetBuffer())[2 * (3 * 96 * 80 + 40 * 96 + 50)]
+        = std::numeric_limits<float>::quiet_NaN();
+    MuFormModel model(&space);
+    model.set = set;
+    model.set.prefilter.type = 5;
+    model.set.prefilter.cut[0] = 20.0f;
+    model.rec.nx = 96;
+    model.rec.ny = 80;
+    model.rec.nz = 1;
+    model.rec.n_offsets = 8;
+    model.rec.n_mag = 8;
+    model.magName = "mag";
+    model.rec.mag_name = model.magName.c_str();
+    model.rec.wave_channel[0] = 3;
+    model.rec.step = 5;
+    for (int i = 0; i < 3; ++i)
+        model.rec.fov[i] = set.fov[i];
+    host.history.clear();
+    MuFilterPage page(model);
+    page.Load();
+    ASSERT_EQ(page.Validate(), 0) << page.Message();
+    EXPECT_TRUE(host.historyContains("1 sample left out of wave: not finite")) << host.historyLog();
+    const COstData* pre = space.FindData("quilvar.pre");
+    ASSERT_NE(pre, nullptr);
+    const auto* v = static_cast<const float*>(pre->GetBuffer());
+    for (uint64_t i = 0; i < pre->GetCount(); ++i)
+        ASSERT_TRUE(std::isfinite(v[i])) << i;
 }
 
 TEST_F(FilterRunTest, FilterRefusesHarmonicInputAndNoFilterPasses)
