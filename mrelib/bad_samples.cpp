@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace qv {
@@ -70,34 +71,74 @@ SampleBound phase_sample_bound(const float phase_range[2], bool harmonic)
     return b;
 }
 
-SampleBound data_sample_bound(const float* data, const SampleLayout& l)
+// Calls fn(v) for every finite value of the layout.
+template <class Fn> void forEachFinite(const float* data, const SampleLayout& l, Fn&& fn)
 {
-    SampleBound b;
-    if (!layoutValid(data, l))
-        return b;
-    std::vector<float> finite;
-    finite.reserve(size_t(l.pixels * l.groups * l.parts));
     for (int64_t g = 0; g < l.groups; ++g)
         for (int64_t i = 0; i < l.pixels; ++i)
             for (int c = 0; c < l.parts; ++c) {
                 const float v = data[g * l.group_stride + i * l.pixel_stride + c * l.part_stride];
                 if (std::isfinite(v))
-                    finite.push_back(v);
+                    fn(v);
             }
-    if (finite.empty())
+}
+
+SampleBound data_sample_bound(const float* data, const SampleLayout& l)
+{
+    SampleBound b;
+    if (!layoutValid(data, l))
         return b;
-    const size_t last = finite.size() - 1;
-    const size_t low = size_t(std::floor(0.005 * double(last)));
-    const size_t high = size_t(std::ceil(0.995 * double(last)));
-    std::nth_element(finite.begin(), finite.begin() + std::ptrdiff_t(low), finite.end());
-    const double qlo = finite[low];
-    std::nth_element(finite.begin(), finite.begin() + std::ptrdiff_t(high), finite.end());
-    const double qhi = finite[high];
-    const double w = qhi - qlo;
+    int64_t finite = 0;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    forEachFinite(data, l, [&](float v) {
+        ++finite;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    });
+    if (finite == 0 || !(hi > lo))
+        return b;
+    // The values of ranks low and high (0-based): a histogram over [lo, hi] finds the bin
+    // of each rank, and a selection among the values of that bin alone gives the value.
+    const int64_t last = finite - 1;
+    const int64_t ranks[2]
+        = { int64_t(std::floor(0.005 * double(last))), int64_t(std::ceil(0.995 * double(last))) };
+    constexpr int kBins = 4096;
+    const double scale = kBins / (double(hi) - double(lo));
+    const auto binOf
+        = [&](float v) { return std::min(kBins - 1, int((double(v) - double(lo)) * scale)); };
+    std::vector<int64_t> count(kBins, 0);
+    forEachFinite(data, l, [&](float v) { ++count[size_t(binOf(v))]; });
+    int bin[2] = { 0, 0 };
+    int64_t before[2] = { 0, 0 }; // values in the bins below the rank's bin
+    for (int r = 0; r < 2; ++r) {
+        int64_t below = 0;
+        int k = 0;
+        while (below + count[size_t(k)] <= ranks[r])
+            below += count[size_t(k++)];
+        bin[r] = k;
+        before[r] = below;
+    }
+    std::vector<float> in[2];
+    for (int r = 0; r < 2; ++r)
+        in[r].reserve(size_t(count[size_t(bin[r])]));
+    forEachFinite(data, l, [&](float v) {
+        const int k = binOf(v);
+        if (k == bin[0])
+            in[0].push_back(v);
+        if (k == bin[1])
+            in[1].push_back(v);
+    });
+    double q[2];
+    for (int r = 0; r < 2; ++r) {
+        const auto at = in[r].begin() + std::ptrdiff_t(ranks[r] - before[r]);
+        std::nth_element(in[r].begin(), at, in[r].end());
+        q[r] = *at;
+    }
+    const double w = q[1] - q[0];
     if (!(w > 0.0))
         return b;
-    b.lo = qlo - w;
-    b.hi = qhi + w;
+    b.lo = q[0] - w;
+    b.hi = q[1] + w;
     return b;
 }
 

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,34 @@ TEST(BadSampleBounds, PhaseRangeAndTheDataOwnRange)
     const qv::SampleBound own = qv::data_sample_bound(v.data(), qv::SampleLayout::images(1000, 1));
     EXPECT_NEAR(own.lo, -1.3, 0.03);
     EXPECT_NEAR(own.hi, 1.7, 0.03);
+    // The quantiles are those of the sorted finite values, exactly: sets of every size
+    // from one value up, with ties, wild values and NaN among them.
+    std::mt19937 gen(5);
+    for (int n = 1; n < 3000; n += 1 + n / 3) {
+        std::vector<float> set(static_cast<size_t>(n));
+        for (float& x : set)
+            x = float(int(gen() % 200) - 70) * 0.25f;
+        if (n > 5) {
+            set[size_t(n / 2)] = kNan;
+            set[size_t(n / 3)] = -3e38f;
+        }
+        std::vector<float> sorted;
+        for (float x : set)
+            if (std::isfinite(x))
+                sorted.push_back(x);
+        std::sort(sorted.begin(), sorted.end());
+        const size_t last = sorted.size() - 1;
+        const double lo = sorted[size_t(std::floor(0.005 * double(last)))];
+        const double hi = sorted[size_t(std::ceil(0.995 * double(last)))];
+        const qv::SampleBound got
+            = qv::data_sample_bound(set.data(), qv::SampleLayout::images(n, 1));
+        if (hi > lo) {
+            EXPECT_EQ(got.lo, lo - (hi - lo)) << n;
+            EXPECT_EQ(got.hi, hi + (hi - lo)) << n;
+        } else {
+            EXPECT_TRUE(std::isinf(got.lo) && std::isinf(got.hi)) << n;
+        }
+    }
     std::vector<float> flat(64, 2.0f);
     flat[3] = kNan;
     const qv::SampleBound none
