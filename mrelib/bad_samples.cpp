@@ -1,5 +1,7 @@
 #include "mrelib/bad_samples.h"
 
+#include "mrelib/clones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -33,6 +35,43 @@ bool goodSample(
 bool layoutValid(const float* data, const SampleLayout& l)
 {
     return data && l.pixels > 0 && l.groups > 0 && l.parts > 0;
+}
+
+// Whether the n values v[0], v[stride], ... are finite and within [lo, hi]; x - x is 0
+// for a finite x only.
+QV_MRE_CLONES bool lineGood(const float* v, int64_t n, int64_t stride, float lo, float hi)
+{
+    int good = 1;
+    if (stride == 1) {
+        for (int64_t i = 0; i < n; ++i) {
+            const float x = v[i];
+            good &= int(x >= lo) & int(x <= hi) & int(x - x == 0.0f);
+        }
+    } else {
+        for (int64_t i = 0; i < n; ++i) {
+            const float x = v[i * stride];
+            good &= int(x >= lo) & int(x <= hi) & int(x - x == 0.0f);
+        }
+    }
+    return good != 0;
+}
+
+// Every value of the layout good: the bound as the floats within it, then the lines of
+// each group and part.
+bool allGood(const float* data, const SampleLayout& l, const SampleBound& b)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    float lo = static_cast<float>(b.lo), hi = static_cast<float>(b.hi);
+    if (double(lo) < b.lo)
+        lo = std::nextafter(lo, inf);
+    if (double(hi) > b.hi)
+        hi = std::nextafter(hi, -inf);
+    for (int64_t g = 0; g < l.groups; ++g)
+        for (int c = 0; c < l.parts; ++c)
+            if (!lineGood(data + g * l.group_stride + c * l.part_stride, l.pixels, l.pixel_stride,
+                    lo, hi))
+                return false;
+    return true;
 }
 
 } // namespace
@@ -147,7 +186,9 @@ int64_t leave_out_bad_samples(
 {
     if (!layoutValid(data, l))
         return 0;
-    // Clean data, the usual case, are only read.
+    // Clean data, the usual case, are only read, line by line.
+    if (allGood(data, l, bound))
+        return 0;
     int64_t bad = 0;
     for (int64_t g = 0; g < l.groups; ++g)
         for (int64_t i = 0; i < l.pixels; ++i)
