@@ -252,6 +252,22 @@ protected:
         set.phase_range[0] = -std::numbers::pi_v<float>;
         set.phase_range[1] = std::numbers::pi_v<float>;
     }
+    // The form's model as the earlier pages leave it for the wave, the filter block set.
+    void pagesSeeTheWave(MuFormModel& model, const filter_params& block)
+    {
+        model.set = set;
+        model.set.prefilter = block;
+        model.rec.nx = 96;
+        model.rec.ny = 80;
+        model.rec.nz = 1;
+        model.rec.n_offsets = 8;
+        model.rec.n_mag = 8;
+        model.magName = "mag";
+        model.rec.mag_name = model.magName.c_str();
+        model.rec.wave_channel[0] = 3;
+        for (int i = 0; i < 3; ++i)
+            model.rec.fov[i] = set.fov[i];
+    }
 };
 
 // The inversion form whose run the library pre-filters by itself.
@@ -294,18 +310,7 @@ TEST_F(FilterRunTest, PreFilteredRunMatchesTheLibrarysOwnFilter)
 
     // The filter page filters first and points the run at its array.
     MuFormModel model(&space);
-    model.set = set;
-    model.set.prefilter = block;
-    model.rec.nx = 96;
-    model.rec.ny = 80;
-    model.rec.nz = 1;
-    model.rec.n_offsets = 8;
-    model.rec.n_mag = 8;
-    model.magName = "mag";
-    model.rec.mag_name = model.magName.c_str();
-    model.rec.wave_channel[0] = 3;
-    for (int i = 0; i < 3; ++i)
-        model.rec.fov[i] = set.fov[i];
+    pagesSeeTheWave(model, block);
     host.windows.clear();
     host.history.clear();
     MuFilterPage page(model);
@@ -356,20 +361,11 @@ TEST_F(FilterRunTest, APreFilterPassSaysWhatItLeftOut)
     static_cast<float*>(space.FindData("wave")->GetBuffer())[2 * (3 * 96 * 80 + 40 * 96 + 50)]
         = std::numeric_limits<float>::quiet_NaN();
     MuFormModel model(&space);
-    model.set = set;
-    model.set.prefilter.type = 5;
-    model.set.prefilter.cut[0] = 20.0f;
-    model.rec.nx = 96;
-    model.rec.ny = 80;
-    model.rec.nz = 1;
-    model.rec.n_offsets = 8;
-    model.rec.n_mag = 8;
-    model.magName = "mag";
-    model.rec.mag_name = model.magName.c_str();
-    model.rec.wave_channel[0] = 3;
+    filter_params lowPass;
+    lowPass.type = 5;
+    lowPass.cut[0] = 20.0f;
+    pagesSeeTheWave(model, lowPass);
     model.rec.step = 5;
-    for (int i = 0; i < 3; ++i)
-        model.rec.fov[i] = set.fov[i];
     host.history.clear();
     MuFilterPage page(model);
     page.Load();
