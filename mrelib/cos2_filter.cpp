@@ -171,8 +171,11 @@ void dirf_harmonic_3d(float* pair, int sx, int sy, int sz, float fov_x, float fo
     mem_allocate(&work, 2 * n);
     // The band pass borrows the first half of the work buffer.
     bandPass3d(work, ax, ay, az, fov_x, fov_y, fov_z, lower, upper, order);
+    // The y component counts upwards, against the rows. The harmonic holds a wave
+    // travelling along k as exp(-i k . r), at -k in the spectrum: the weight of the reverse
+    // direction keeps the waves travelling along the direction.
     float* filter = nullptr;
-    directionalWeight(&filter, work, sx, sy, sz, fov_x, fov_y, fov_z, dx, -dy, dz, ntheta);
+    directionalWeight(&filter, work, sx, sy, sz, fov_x, fov_y, fov_z, -dx, dy, -dz, ntheta);
     interleave_complex(pair, pair + n, work, n);
     GENERAL_cvfft_3d(work, sx, sy, sz, 1);
     multiply_planes_by_filter(work, filter, n, 0, 0);
@@ -193,10 +196,14 @@ void dirf_time_series_3d(float* data, int sx, int sy, int sz, int n, float fov_x
     float* band = nullptr;
     mem_allocate(&band, N);
     bandPass3d(band, ax, ay, az, fov_x, fov_y, fov_z, lower, upper, order);
-    float* forward = nullptr;
-    float* reverse = nullptr;
-    directionalWeight(&forward, band, sx, sy, sz, fov_x, fov_y, fov_z, dx, -dy, dz, ntheta);
-    directionalWeight(&reverse, band, sx, sy, sz, fov_x, fov_y, fov_z, -dx, dy, -dz, ntheta);
+    // A wave cos(omega t - k . r) travelling along k lies at positive temporal
+    // frequencies with its spatial spectrum at -k, at negative ones at +k: the positive
+    // half takes the weight of the reverse direction, the negative half the direction's
+    // own (its y component counting upwards, against the rows).
+    float* atPositive = nullptr;
+    float* atNegative = nullptr;
+    directionalWeight(&atPositive, band, sx, sy, sz, fov_x, fov_y, fov_z, -dx, dy, -dz, ntheta);
+    directionalWeight(&atNegative, band, sx, sy, sz, fov_x, fov_y, fov_z, dx, -dy, dz, ntheta);
     mem_free(&band, 0);
 
     float* work = nullptr;
@@ -212,7 +219,7 @@ void dirf_time_series_3d(float* data, int sx, int sy, int sz, int n, float fov_x
     // The temporal transform: lines of n values N apart.
     const int lineX = -ax, lineY = -(ay * az);
     GENERAL_cvfft_3d(work, lineX, lineY, n, 1);
-    qv::filter_temporal_halves(work, forward, reverse, N, n);
+    qv::filter_temporal_halves(work, atPositive, atNegative, N, n);
     host_status_text(".");
     GENERAL_cvfft_3d(work, lineX, lineY, n, -1);
     for (int64_t t = 0; t < n; ++t)
@@ -221,8 +228,8 @@ void dirf_time_series_3d(float* data, int sx, int sy, int sz, int n, float fov_x
     for (int64_t i = 0; i < total; ++i)
         data[i] = work[2 * i];
     mem_free(&work, 0);
-    mem_free(&reverse, 0);
-    mem_free(&forward, 0);
+    mem_free(&atNegative, 0);
+    mem_free(&atPositive, 0);
 }
 
 void direction_filter_3d(float* wave, inversion_params* p, int mode)

@@ -2,7 +2,8 @@
 // Directional filtering of volumes: the spatial spectrum is weighted by cos^2 of the
 // angle between the wave vector and a direction (0 on the far side), times a Butterworth
 // band pass, either on the harmonic pair (one-sided in space) or on the offset volumes
-// (in space and time, so that the sense of travel along the direction is kept). The
+// (in space and time). Both keep the waves travelling along the direction, its y
+// component counting upwards (against the rows), as the 2-D filter's angle does. The
 // Z-only filter keeps waves travelling along one sense of the z axis.
 //
 // Sizes are signed: an axis whose signed size is not above 1 is not transformed and the
@@ -17,14 +18,16 @@
 // dirf_2d the 2-D filter (direction_filter, mode 1) runs instead in both modes.
 void direction_filter_3d(float* wave, inversion_params* p, int mode);
 
-// The harmonic pair (real volume, imaginary volume) in place; ntheta below 1 leaves the
-// band pass alone.
+// The harmonic pair (real volume, imaginary volume) in place: the harmonic U of
+// u(t) = Re(U exp(i omega t)) holds a wave travelling along k as exp(-i k . r), so the
+// spectrum is weighted by cos^2 of the angle to the reverse direction; ntheta below 1
+// leaves the band pass alone.
 void dirf_harmonic_3d(float* pair, int sx, int sy, int sz, float fov_x, float fov_y, float fov_z,
     float dx, float dy, float dz, float lower, float upper, int order, float ntheta);
 
-// n offset volumes in place: positive temporal frequencies keep the cos^2 weight of the
-// direction, negative ones that of the reverse direction; the temporal mean and the
-// Nyquist bin are removed.
+// n offset volumes in place: positive temporal frequencies (where a wave travelling along
+// k lies at -k) take the cos^2 weight of the reverse direction, negative ones that of the
+// direction; the temporal mean and the Nyquist bin are removed.
 void dirf_time_series_3d(float* data, int sx, int sy, int sz, int n, float fov_x, float fov_y,
     float fov_z, float dx, float dy, float dz, float lower, float upper, int order, float ntheta);
 

@@ -1,6 +1,7 @@
 #include "mrelib/direction.h"
 
 #include "mrelib/alloc.h"
+#include "mrelib/bad_samples.h"
 #include "mrelib/fft.h"
 #include "mrelib/freq_filters.h"
 #include "mrelib/host.h"
@@ -79,7 +80,10 @@ void direction_filter_harmonic(float* re, int sx, int sy, int nz, float fov_x, f
     float* band = nullptr;
     mem_allocate(&band, n);
     bandPass(band, int(axisExtent(sx)), int(axisExtent(sy)), fov_x, fov_y, lower, upper, order);
-    float* weight = directionWeight(sx, sy, fov_x, fov_y, -angle, band, ntheta);
+    // The harmonic U of u(t) = Re(U exp(i omega t)) holds a wave travelling along k as
+    // exp(-i k . r), whose spectrum lies at -k: the wedge half a turn from the angle keeps
+    // the waves travelling towards it.
+    float* weight = directionWeight(sx, sy, fov_x, fov_y, 180.0f - angle, band, ntheta);
     qv::mem_adopt(&weight);
     mem_free(&band, 0);
     float* work = nullptr;
@@ -118,9 +122,12 @@ void direction_filter_time_series(float* images, int sx, int sy, int nt, float f
     float* band = nullptr;
     mem_allocate(&band, n);
     bandPass(band, int(axisExtent(sx)), int(axisExtent(sy)), fov_x, fov_y, lower, upper, order);
-    float* w1 = directionWeight(sx, sy, fov_x, fov_y, -angle, band, ntheta);
+    // A wave cos(omega t - k . r) travelling along k lies at positive temporal
+    // frequencies with its spatial spectrum at -k, at negative ones at +k: the positive
+    // half takes the wedge half a turn from the angle, the negative half the wedge at it.
+    float* w1 = directionWeight(sx, sy, fov_x, fov_y, 180.0f - angle, band, ntheta);
     qv::mem_adopt(&w1);
-    float* w2 = directionWeight(sx, sy, fov_x, fov_y, 180.0f - angle, band, ntheta);
+    float* w2 = directionWeight(sx, sy, fov_x, fov_y, -angle, band, ntheta);
     qv::mem_adopt(&w2);
     mem_free(&band, 0);
 
@@ -233,11 +240,13 @@ struct OutputGuard {
 
 float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int nt, int harmonic,
     float fov_x, float fov_y, float first, float last, float step, int count, float ntheta,
-    float lower, float upper, int order, int complex_out, int status, int* n_angles,
-    int conjugate, const wave_direction_threads* threads)
+    float lower, float upper, int order, int complex_out, int status, int* n_angles, int conjugate,
+    const wave_direction_threads* threads, int64_t* left_out)
 {
     if (n_angles)
         *n_angles = 0;
+    if (left_out)
+        *left_out = 0;
     if (!data || nx <= 0 || ny <= 0 || (kind != 1 && kind != 2 && kind != 3))
         return nullptr;
     if (kind == 1 && (nt <= 0 || nt / 2 - 1 < harmonic))
@@ -263,17 +272,30 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
 
     float* spectrum = nullptr;
     mem_allocate(&spectrum, 2 * n);
+    // The input comes without a phase range: its bad samples are those far outside the
+    // range its own values hold. Their pixels give 0 at every angle.
+    unsigned char* kept = nullptr;
+    mem_allocate(&kept, n);
+    std::memset(kept, 1, size_t(n));
+    int64_t leftOut = 0;
     if (kind == 1) {
         float* copy = nullptr;
         mem_allocate(&copy, n * nt);
         std::memcpy(copy, data, sizeof(float) * size_t(n * nt));
+        const qv::SampleLayout layout = qv::SampleLayout::images(n, nt);
+        leftOut
+            = qv::leave_out_bad_samples(copy, layout, qv::data_sample_bound(copy, layout), kept);
         phase_offset_filter_2d(copy, nx, ny, nt, harmonic);
         interleave_complex(copy + n, copy + 2 * n, spectrum, n);
         mem_free(&copy, 0);
-    } else if (kind == 2) {
-        interleave_complex(data, data + n, spectrum, n);
     } else {
-        std::memcpy(spectrum, data, sizeof(float) * size_t(2 * n));
+        if (kind == 2)
+            interleave_complex(data, data + n, spectrum, n);
+        else
+            std::memcpy(spectrum, data, sizeof(float) * size_t(2 * n));
+        const qv::SampleLayout layout = qv::SampleLayout::interleaved(n);
+        leftOut = qv::leave_out_bad_samples(
+            spectrum, layout, qv::data_sample_bound(spectrum, layout), kept);
     }
     if (conjugate)
         for (int64_t i = 0; i < n; ++i)
@@ -310,8 +332,9 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
                 for (int64_t j = 0; j < xc; ++j) {
                     const int64_t col = std::clamp<int64_t>(
                         int64_t(double(xs) + double(j) * xstep + 0.5), 0, int64_t(nx) - 1);
-                    const float re = work[2 * (row * nx + col)];
-                    const float im = work[2 * (row * nx + col) + 1];
+                    const bool in = kept[row * nx + col] != 0;
+                    const float re = in ? work[2 * (row * nx + col)] : 0.0f;
+                    const float im = in ? work[2 * (row * nx + col) + 1] : 0.0f;
                     if (complex_out) {
                         dst[2 * (i * xc + j)] = re;
                         dst[2 * (i * xc + j) + 1] = im;
@@ -344,13 +367,18 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
         host_status_text(std::string(23, '\b').c_str());
         host_status_text(std::string(23, ' ').c_str());
         host_status_text(std::string(23, '\b').c_str());
+        if (leftOut > 0)
+            host_status_text(qv::left_out_text(leftOut).c_str());
     }
     mem_free(&band, 0);
+    mem_free(&kept, 0);
     mem_free(&spectrum, 0);
     if (!done)
         return nullptr;
     if (n_angles)
         *n_angles = int(angles);
+    if (left_out)
+        *left_out = leftOut;
     out.block = nullptr;
     return block;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Direction filtering in the plane: the part of a wave field that travels inside an
 // angular wedge around one in-plane direction and inside a spatial frequency band is
-// kept, either from the offset images of one slice (space and time: the sense of travel
-// is kept too) or from the harmonic pair of every slice (space only). The wave direction
-// analysis runs the same filter for a fan of directions over one 2-D complex wave image.
+// kept, either from the offset images of one slice (in space and time) or from the
+// harmonic pair of every slice (in space; the complex harmonic carries the sense of
+// travel). Both keep the waves travelling towards the angle, counted counter-clockwise
+// with y up (the rows run down): the angle at which the wave direction analysis of the
+// conjugate harmonic shows them. The wave direction analysis runs the same filter for a
+// fan of directions over one 2-D complex wave image.
 // direction_vector gives the unit vectors of the 3-D direction loop.
 //
 // Signed sizes: an axis passed with a size that is not above 1 (the drivers pass -n for an
@@ -27,8 +30,10 @@
 void direction_filter(float* data, inversion_params* p, int mode);
 
 // nt images of |sx| x |sy| values: the spectrum over x, y and time keeps at positive
-// temporal frequencies the wedge at -angle and at negative ones the wedge at 180 - angle
-// (both times the band pass); the temporal mean and the Nyquist bin are removed.
+// temporal frequencies the wedge at 180 - angle and at negative ones the wedge at -angle
+// (both times the band pass), so that the waves travelling towards the angle (counted
+// counter-clockwise with y up, the rows running down) stay; the temporal mean and the
+// Nyquist bin are removed.
 void direction_filter_time_series(float* images, int sx, int sy, int nt, float fov_x, float fov_y,
     float angle, float lower, float upper, int order, float ntheta);
 
@@ -36,7 +41,7 @@ namespace qv {
 
 // The temporal split of the time-series direction filters: planes 0 .. n/2 - 1 of a
 // complex spectrum over space and time (n planes of `plane` samples, the temporal
-// frequency slowest) multiplied by forward, planes n/2 .. n - 1 by reverse; then the
+// frequency slowest) multiplied by `forward`, planes n/2 .. n - 1 by `reverse`; then the
 // temporal mean (plane 0) and the Nyquist plane (n/2) cleared.
 void filter_temporal_halves(
     float* spectrum, const float* forward, const float* reverse, int64_t plane, int n);
@@ -44,8 +49,10 @@ void filter_temporal_halves(
 } // namespace qv
 
 // nz slices of split complex planes: real planes at re (nz of them), the imaginary planes
-// nz * |sx| * |sy| values further on; each slice's spectrum times the wedge at -angle and
-// the band pass.
+// nz * |sx| * |sy| values further on; each slice's spectrum times the wedge at
+// 180 - angle and the band pass. The harmonic U of u(t) = Re(U exp(i omega t)) holds a
+// wave travelling along k as exp(-i k . r), at -k in the spectrum: the waves travelling
+// towards the angle stay, as in the time-series filter.
 void direction_filter_harmonic(float* re, int sx, int sy, int nz, float fov_x, float fov_y,
     float angle, float lower, float upper, int order, float ntheta);
 
@@ -80,6 +87,11 @@ void normalize_grid_axis(int n, int* start, float* step, int* end, int* count);
 // (which must be safe to run at once) and writes into threads->out when that is set (the
 // caller's block, then returned) or else into the new block; the status flag then shows no
 // angles. A piece that fails (spread answers false) gives null.
+//
+// A sample of the input that is not finite, or lies a whole width of the range its values
+// hold beyond it (bad_samples.h), is left out before the transform: its pixel gives 0 at
+// every angle and the rest of the image is analysed as without it. left_out receives
+// their number; with status set it also goes to the status line.
 struct wave_direction_threads {
     // Runs body(first, last) over pieces that together cover the angles 0 .. count - 1;
     // false when a piece failed.
@@ -92,7 +104,8 @@ struct wave_direction_threads {
 float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int nt, int harmonic,
     float fov_x, float fov_y, float first, float last, float step, int count, float ntheta,
     float lower, float upper, int order, int complex_out, int status, int* n_angles = nullptr,
-    int conjugate = 0, const wave_direction_threads* threads = nullptr);
+    int conjugate = 0, const wave_direction_threads* threads = nullptr,
+    int64_t* left_out = nullptr);
 
 // Unit vector i of the n directions of the 3-D direction loop. Counts with a table: 6
 // (the octahedron's vertices), 12 (the icosahedron's), 16, 24 and 28 (golden-angle

@@ -1,6 +1,7 @@
 #include "mrelib/pipeline_drivers.h"
 
 #include "mrelib/alloc.h"
+#include "mrelib/bad_samples.h"
 #include "mrelib/cos2_filter.h"
 #include "mrelib/di_drivers.h"
 #include "mrelib/direction.h"
@@ -15,7 +16,10 @@
 #include "mrelib/stage_filters.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -56,6 +60,34 @@ void directionFilter(inversion_params* p, float* wave, bool d3, int mode)
         direction_filter_3d(wave, p, mode);
     else
         direction_filter(wave, p, mode);
+}
+
+// Leaves the bad samples of one component's wave images out of every later step (they
+// take the mean of their image, their pixels leave the mask; bad_samples.h) and says how
+// many in the history, at step 0 only: every step of the tool's loop reads the same arrays.
+int64_t leaveOutBadWave(inversion_params* p, float* wave, unsigned char* mask, const char* name)
+{
+    const int64_t N = volumeOf(p);
+    const bool harmonic = p->harmonic_input != 0;
+    const qv::SampleLayout layout
+        = harmonic ? qv::SampleLayout::split_pair(N) : qv::SampleLayout::images(N, p->n_offsets);
+    const qv::SampleBound b = qv::phase_sample_bound(p->phase_range, harmonic);
+    const int64_t count = qv::leave_out_bad_samples(harmonic ? wave + N : wave, layout, b, mask);
+    if (count > 0 && p->step == 0) {
+        std::string line = qv::left_out_text(count) + " of " + (name ? name : "the wave");
+        char range[96];
+        std::snprintf(
+            range, sizeof range, "%g ... %g", double(p->phase_range[0]), double(p->phase_range[1]));
+        if (!std::isfinite(b.lo))
+            line += ": not finite";
+        else if (harmonic)
+            line += std::string(": not finite or beyond three cycles of the phase range ") + range;
+        else
+            line += std::string(": not finite or more than a cycle outside the phase range ")
+                + range;
+        host_print_line(line.c_str());
+    }
+    return count;
 }
 
 // The mask of the pass from the magnitude: threshold, then the region limits.
@@ -206,6 +238,7 @@ void singleDriver(inversion_params* p, bool d3)
     unsigned char* mask = nullptr;
     mem_allocate(&mask, N);
     makeMask(p, magnitude, mask, d3);
+    qv::note_samples_left_out(p, leaveOutBadWave(p, wave, mask, p->wave_name));
 
     cleanWave(p, wave, mask, d3, 0, 1);
     if (p->mean_out) {
@@ -329,9 +362,12 @@ void xyzDriver(inversion_params* p, bool d3)
     host_read_magnitude_xyz(p, magnitude);
     makeMask(p, magnitude, mask, d3);
 
+    const char* names[3] = { p->wave_name, p->wave_name_y, p->wave_name_z };
+    int64_t leftOut = 0;
     for (int i = 0; i < 3; ++i) {
         p->n_offsets = savedOffsets;
         readWave(p, wave, i, true);
+        leftOut += leaveOutBadWave(p, wave, mask, names[i]);
         cleanWave(p, wave, mask, d3, i, 3);
         filterComponent(p, wave, mask, d3, i);
         float* harmonic = wave + N;
@@ -348,6 +384,7 @@ void xyzDriver(inversion_params* p, bool d3)
         harmonic_step(p, harmonic, nullptr, amplitudes ? amplitudes + i * N : nullptr, own, i, 3);
         std::memcpy(pairs + 2 * i * N, harmonic, sizeof(float) * size_t(2 * N));
     }
+    qv::note_samples_left_out(p, leftOut);
     mem_free(&wave, 0);
     // From here on the z component's mask is the mask of the pass.
     std::memcpy(mask, masks + 2 * N, size_t(N));

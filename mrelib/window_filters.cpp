@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -593,6 +594,16 @@ float median_select(float* values, int64_t n)
 {
     if (!values || n <= 0)
         return 0.0f;
+    // A NaN has no rank: the NaNs go to the end and the median is that of the others (NaN
+    // when there are none).
+    for (int64_t i = 0; i < n;) {
+        if (std::isnan(values[i]))
+            std::swap(values[i], values[--n]);
+        else
+            ++i;
+    }
+    if (n == 0)
+        return values[0];
     const int64_t k = (n - 1) / 2;
     int64_t l = 0, ir = n - 1;
     for (;;) {

@@ -64,7 +64,8 @@ float* crop_volume_3d(const float* padded, int nx, int ny, int nz, int px, int p
 unsigned char* crop_mask_3d(
     const unsigned char* padded, int nx, int ny, int nz, int px, int py, int pz);
 
-// The element of rank (n - 1)/2 (the median, the lower one for even n); reorders values.
+// The element of rank (m - 1)/2 of the m values that are not NaN (the median, the lower
+// one for even m; NaN when every value is); reorders values, the NaNs to the end.
 float median_select(float* values, int64_t n);
 // New padded buffers: the border filled, the interior the source (0, respectively 1,
 // without a source). The fill word of pad_image_3d is a raw 32-bit value.

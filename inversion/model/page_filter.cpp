@@ -153,8 +153,11 @@ void MuFilterPage::RunPrefilter()
     const int ncomp = s.xyz ? 3 : 1;
     bool failed = false;
     for (int k = 0; k < ncomp; ++k) {
+        // One pass per component, whatever step an earlier run's loop left in the record:
+        // the library reports the wave samples it leaves out at step 0.
         r.component = k;
         r.n_components = ncomp;
+        r.step = 0;
         r.wave_name = s.PhaseName(k).c_str();
         if (out[k])
             r.pre_out = form_.outputs.InitOutputTarget(

@@ -3,6 +3,7 @@
 #include "core/data_space.h"
 #include "core/host.h"
 #include "mrelib/alloc.h"
+#include "mrelib/bad_samples.h"
 #include "mrelib/direction.h"
 #include "mrelib/fft.h"
 #include "mrelib/pipeline_drivers.h"
@@ -87,6 +88,10 @@ int RunInversion::Run()
         runDirectionLoop();
     else
         runSingle();
+    // The wave samples the passes left out (their lines are in the history).
+    if (status_.empty() && stepsRun_ > 0)
+        if (const int64_t left = run_samples_left_out(); left > 0)
+            status_ = left_out_text(left);
     return 1;
 }
 

@@ -176,17 +176,19 @@ TEST_F(Cos2, HarmonicModeWeighsByTheAngleToTheDirection)
 {
     const int64_t n = int64_t(kX) * kY * kZ;
     Floats pair(size_t(2 * n), 0.0f);
-    addPairWave(pair, kX, kY, kZ, 4, 0, 0, 1.0); // along +x: weight 1
-    addPairWave(pair, kX, kY, kZ, -4, 0, 0, 0.8); // along -x: weight 0
-    // Oblique (kx, ky) = (+1, -1)/0.04 m: the y component counts reversed, so against the
-    // direction (1, 1, 0) / sqrt 2 it lies at 0 degrees, weight 1; (+1, +1) at 90, weight 0.
+    // A harmonic e^{i k . r} travels along -k.
+    addPairWave(pair, kX, kY, kZ, 4, 0, 0, 1.0); // travels along -x: weight 1
+    addPairWave(pair, kX, kY, kZ, -4, 0, 0, 0.8); // along +x: weight 0
+    // Oblique k = (+1, -1)/0.04 m travels along (-1, +1) in stored axes, (-1, -1) with the
+    // y component counting upwards: against the direction (-1, -1, 0) / sqrt 2 at 0
+    // degrees, weight 1; k = (+1, +1) at 90, weight 0.
     addPairWave(pair, kX, kY, kZ, 4, -3, 0, 0.5);
     addPairWave(pair, kX, kY, kZ, 4, 3, 0, 0.3);
     Floats expected(pair.size(), 0.0f);
-    addPairWave(expected, kX, kY, kZ, 4, 0, 0, 0.5); // cos^2 45 of the +x wave
+    addPairWave(expected, kX, kY, kZ, 4, 0, 0, 0.5); // cos^2 45 of the -x wave
     addPairWave(expected, kX, kY, kZ, 4, -3, 0, 0.5);
     dirf_harmonic_3d(
-        pair.data(), kX, kY, kZ, kFx, kFy, kFz, 1.0f, 1.0f, 0.0f, 1.0f, 16.0f, 4, 1.0f);
+        pair.data(), kX, kY, kZ, kFx, kFy, kFz, -1.0f, -1.0f, 0.0f, 1.0f, 16.0f, 4, 1.0f);
     EXPECT_LT(maxDiff(pair, expected), 1e-4);
 }
 
@@ -197,10 +199,10 @@ TEST_F(Cos2, TimeSeriesKeepsOneSenseOfTravel)
         const int64_t N = int64_t(kX) * kY * kZ;
         Floats data(size_t(N * n), 0.0f);
         addSeriesWave(data, kX, kY, kZ, n, 0, 0, 2, 1.0); // harmonic phase rising along +z
-        addSeriesWave(data, kX, kY, kZ, n, 0, 0, -2, 0.6);
+        addSeriesWave(data, kX, kY, kZ, n, 0, 0, -2, 0.6); // falling: it travels along +z
         Floats plain = data;
         Floats expected(data.size(), 0.0f);
-        addSeriesWave(expected, kX, kY, kZ, n, 0, 0, 2, 1.0);
+        addSeriesWave(expected, kX, kY, kZ, n, 0, 0, -2, 0.6);
         dirf_time_series_3d(
             data.data(), kX, kY, kZ, n, kFx, kFy, kFz, 0.0f, 0.0f, 1.0f, 1.0f, 16.0f, 4, 1.0f);
         EXPECT_LT(maxDiff(data, expected), 1e-4);

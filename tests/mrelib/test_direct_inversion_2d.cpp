@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -252,6 +253,43 @@ TEST_F(DirectInversion2d, RegularisationUsesTheMarkedPixels)
         const size_t i = size_t(20 * w.nx + 24);
         EXPECT_NEAR(reg.mod_re[i], 0.5 * plain.mod_re[i], 0.01 * plain.mod_re[i]) << type;
     }
+}
+
+// A sample that is not a number stays inside the windows of the pixels that use it: the
+// regularisation's median leaves it out, so every pixel farther than the window keeps
+// the clean run's value (to the change of one sample in the median).
+TEST_F(DirectInversion2d, ANanSampleStaysInsideItsWindowWithRegularisation)
+{
+    const double c = 3.0, k = omega / c;
+    const auto clean = planeWave(40, 48, spacings, 0.8 * k, 0.6 * k);
+    for (int type : { DI_FILTER_OLD_SG, DI_FILTER_FARID, DI_FILTER_SG })
+        // The middle, the corner, and a sample whose NaN the selection once took for the
+        // median of the old path (a global NaN from one sample).
+        for (const int at : { 20 * 48 + 24, 0, 16 * 48 + 44 }) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " at " << at);
+            Settings s;
+            s.type = type;
+            s.epsilon = 0.5f;
+            InversionOutputs want(clean.re.size()), got(clean.re.size());
+            ASSERT_EQ(run(clean, want, s, spacings, f), 0);
+            auto bad = clean;
+            bad.re[size_t(at)] = std::numeric_limits<float>::quiet_NaN();
+            ASSERT_EQ(run(bad, got, s, spacings, f), 0);
+            // The old path smooths and then differentiates: its window reaches twice.
+            const int h = (type == DI_FILTER_OLD_SG ? 2 : 1) * (s.window[0] / 2);
+            const int ax = at % clean.nx, ay = at / clean.nx;
+            for (int y = 0; y < clean.ny; ++y)
+                for (int x = 0; x < clean.nx; ++x) {
+                    if (std::abs(x - ax) <= h && std::abs(y - ay) <= h)
+                        continue;
+                    const size_t i = size_t(y * clean.nx + x);
+                    ASSERT_NEAR(got.mod_re[i], want.mod_re[i], 1e-3 * std::fabs(want.mod_re[i]))
+                        << " at " << x << "," << y;
+                    ASSERT_NEAR(got.stiffness[i], want.stiffness[i],
+                        1e-3 * std::fabs(want.stiffness[i]) + 1e-6)
+                        << " at " << x << "," << y;
+                }
+        }
 }
 
 TEST_F(DirectInversion2d, RefusesUnknownTypesAndEvenTapWindows)

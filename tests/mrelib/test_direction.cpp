@@ -56,7 +56,7 @@ void addPlaneWave(Floats& pair, int64_t offset, int nx, int ny, int cx, int cy, 
 }
 
 // Offset images of a wave whose temporal harmonic is a e^{i 2 pi (cx x / nx + cy y / ny)}:
-// image t = a cos(phase + 2 pi t / n).
+// image t = a cos(phase + 2 pi t / n), a wave travelling along -(cx, cy) (stored axes).
 void addTravellingWave(Floats& images, int nx, int ny, int n, int cx, int cy, double a)
 {
     const int64_t plane = int64_t(nx) * ny;
@@ -76,20 +76,20 @@ TEST_F(Direction, TimeSeriesKeepsTheSenseOfTravel)
     struct Case {
         int n;
         float angle;
-        bool keepsForward; // the wave whose harmonic phase rises along +x
+        bool keepsForward; // the wave travelling along +x (its harmonic phase falls along x)
     };
     for (const Case c : { Case { 4, 0.0f, true }, Case { 8, 0.0f, true }, Case { 4, 180.0f, false },
              Case { 8, 180.0f, false } }) {
         SCOPED_TRACE(c.n);
         SCOPED_TRACE(c.angle);
         Floats images(size_t(kNx) * kNy * c.n, 0.0f);
-        addTravellingWave(images, kNx, kNy, c.n, 4, 0, 1.0);
-        addTravellingWave(images, kNx, kNy, c.n, -4, 0, 0.7);
+        addTravellingWave(images, kNx, kNy, c.n, -4, 0, 1.0);
+        addTravellingWave(images, kNx, kNy, c.n, 4, 0, 0.7);
         Floats expected(images.size(), 0.0f);
         if (c.keepsForward)
-            addTravellingWave(expected, kNx, kNy, c.n, 4, 0, 1.0);
+            addTravellingWave(expected, kNx, kNy, c.n, -4, 0, 1.0);
         else
-            addTravellingWave(expected, kNx, kNy, c.n, -4, 0, 0.7);
+            addTravellingWave(expected, kNx, kNy, c.n, 4, 0, 0.7);
         direction_filter_time_series(
             images.data(), kNx, kNy, c.n, kFx, kFy, c.angle, kLow, kHigh, 4, 1.0f);
         EXPECT_LT(maxDiff(images, expected), 1e-4);
@@ -116,8 +116,9 @@ TEST_F(Direction, TimeSeriesClearsTheTemporalMeanAndNyquistBins)
 
 TEST_F(Direction, HarmonicModeKeepsTheWedgeOfEverySlice)
 {
-    // Two slices: one "." per slice and call; the wave with phase rising along +x survives the
-    // angle 0, the opposite one does not; n(theta) below 1 is the band pass alone.
+    // Two slices: one "." per slice and call; the wave with phase rising along +x (it
+    // travels along -x) survives the angle 180, the opposite one does not; n(theta) below 1
+    // is the band pass alone.
     const int nz = 2;
     const int64_t n = int64_t(kNx) * kNy;
     Floats pair(size_t(2 * n * nz), 0.0f), forward(pair.size(), 0.0f);
@@ -137,8 +138,8 @@ TEST_F(Direction, HarmonicModeKeepsTheWedgeOfEverySlice)
     Floats bandOnly = pair;
     host->statusCalls.clear();
     // A steep band pass between 1 and 6 cycles: 4 cycles pass, 9 are damped to 2 %.
-    direction_filter_harmonic(pair.data(), kNx, kNy, nz, kFx, kFy, 0.0f, 1.0f, 6.0f, 8, 1.0f);
-    direction_filter_harmonic(bandOnly.data(), kNx, kNy, nz, kFx, kFy, 0.0f, 1.0f, 6.0f, 8, 0.0f);
+    direction_filter_harmonic(pair.data(), kNx, kNy, nz, kFx, kFy, 180.0f, 1.0f, 6.0f, 8, 1.0f);
+    direction_filter_harmonic(bandOnly.data(), kNx, kNy, nz, kFx, kFy, 180.0f, 1.0f, 6.0f, 8, 0.0f);
     EXPECT_EQ(host->statusCalls, (std::vector<std::string> { ".", ".", ".", "." }));
     EXPECT_LT(maxDiff(pair, forward), 5e-3);
     // Without the wedge both senses at 4 cycles pass and the 9 cycles are strongly damped.
@@ -227,6 +228,124 @@ TEST_F(Direction, AgreesWithTheVolumeFilterOnOneSlice)
         dirf_harmonic_3d(b.data(), kNx, kNy, 1, kFx, kFy, 0.1f, float(std::cos(r)),
             float(std::sin(r)), 0.0f, kLow, kHigh, 3, 1.0f);
         EXPECT_LT(maxDiff(a, b), 1e-4);
+    }
+}
+
+// A wave travelling along the stored wave vector 2 pi (cx / nx, cy / ny, cz / nz) (the rows
+// run down), amplitude a, added to the driver's wave buffer: with n offsets the images
+// t = a cos(2 pi t / n - k . r); with n = 0 its harmonic U = a exp(-i k . r) in images 1
+// and 2 (real, imaginary), u(t) = Re(U exp(i omega t)) as the phase offset filtering
+// leaves it.
+struct Travel {
+    int cx, cy, cz;
+};
+void addTravel(Floats& wave, int nx, int ny, int nz, int n, Travel k, double a)
+{
+    const int64_t N = int64_t(nx) * ny * nz;
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const int64_t i = (int64_t(z) * ny + y) * nx + x;
+                const double kr = 2.0 * kPi
+                    * (double(k.cx) * x / nx + double(k.cy) * y / ny + double(k.cz) * z / nz);
+                if (n == 0) {
+                    wave[size_t(N + i)] += float(a * std::cos(kr));
+                    wave[size_t(2 * N + i)] += float(-a * std::sin(kr));
+                    continue;
+                }
+                for (int t = 0; t < n; ++t)
+                    wave[size_t(t * N + i)] += float(a * std::cos(2.0 * kPi * t / n - kr));
+            }
+}
+
+// <out, w> / <w, w> over the values the mode fills: how much of w the filter kept.
+double kept(const Floats& out, const Floats& w)
+{
+    double ow = 0.0, ww = 0.0;
+    for (size_t i = 0; i < w.size(); ++i) {
+        ow += double(out[i]) * w[i];
+        ww += double(w[i]) * w[i];
+    }
+    return ow / ww;
+}
+
+// One sense of direction for every direction filter: the 2-D filter at dirf_angle and the
+// volume filter along `direction`, in time-series and in harmonic mode, keep the waves
+// travelling towards the angle (direction), counted counter-clockwise with y up as the
+// wave-direction tool shows them, and drop the waves travelling the other way. Oblique
+// waves on non-square fields of view; the volume also along (1, 0, 0) and out of the plane.
+TEST_F(Direction, EveryFilterKeepsTheWavesTravellingTowardsItsDirection)
+{
+    struct Case {
+        bool volume;
+        int mode; // 0 time series, 1 harmonic
+        Travel travel;
+    };
+    const Case cases[] = {
+        { false, 0, { 3, -2, 0 } },
+        { false, 1, { 3, -2, 0 } },
+        { false, 0, { -2, -3, 0 } },
+        { false, 1, { 1, 3, 0 } },
+        { true, 0, { 4, 0, 0 } },
+        { true, 1, { 4, 0, 0 } },
+        { true, 0, { 3, -2, 1 } },
+        { true, 1, { -1, 2, -2 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << (c.volume ? "volume" : "plane") << " mode " << c.mode << " travel " << c.travel.cx
+            << "," << c.travel.cy << "," << c.travel.cz);
+        const int nx = c.volume ? 16 : 32, ny = c.volume ? 12 : 20, nz = c.volume ? 8 : 1;
+        const float fov[3] = { c.volume ? 0.16f : 0.2f, c.volume ? 0.15f : 0.1f, 0.08f };
+        const int n = 8;
+        const int64_t N = int64_t(nx) * ny * nz;
+        // The wave's frequency in the band passes' units (cycles per FOVx): their gain is 1
+        // at sqrt(lower * upper).
+        const double fx = c.travel.cx, fy = c.travel.cy * double(fov[0]) / fov[1],
+                     fz = c.travel.cz * double(fov[0]) / fov[2];
+        const double r2 = fx * fx + fy * fy + fz * fz;
+        inversion_params p;
+        p.nx = nx;
+        p.ny = ny;
+        p.nz = nz;
+        p.n_offsets = n;
+        for (int a = 0; a < 3; ++a)
+            p.fov[a] = fov[a];
+        p.dirf_axes[0] = p.dirf_axes[1] = p.dirf_axes[2] = 1;
+        p.dirf_cut[0] = 1.0f;
+        p.dirf_cut[1] = float(r2);
+        p.dirf_order = 2;
+        p.dirf_ntheta = 2.0f;
+        // The direction of travel with y up, in metres.
+        const double dx = c.travel.cx / double(fov[0]), dy = -c.travel.cy / double(fov[1]),
+                     dz = c.travel.cz / double(fov[2]);
+        p.dirf_angle = float(std::atan2(dy, dx) * 180.0 / kPi);
+        p.direction[0] = float(dx);
+        p.direction[1] = float(dy);
+        p.direction[2] = float(dz);
+        const int images = c.mode == 0 ? n : 0;
+        const Travel back { -c.travel.cx, -c.travel.cy, -c.travel.cz };
+        for (const bool reverse : { false, true }) {
+            SCOPED_TRACE(reverse ? "filter reversed" : "filter along the travel");
+            Floats towards(size_t(n * N), 0.0f), away(towards.size(), 0.0f);
+            addTravel(towards, nx, ny, nz, images, c.travel, 1.0);
+            addTravel(away, nx, ny, nz, images, back, 0.6);
+            Floats wave(towards.size());
+            for (size_t i = 0; i < wave.size(); ++i)
+                wave[i] = towards[i] + away[i];
+            inversion_params q = p;
+            if (reverse) {
+                q.dirf_angle += 180.0f;
+                for (float& d : q.direction)
+                    d = -d;
+            }
+            if (c.volume)
+                direction_filter_3d(wave.data(), &q, c.mode);
+            else
+                direction_filter(wave.data(), &q, c.mode);
+            EXPECT_NEAR(kept(wave, towards), reverse ? 0.0 : 1.0, 0.01);
+            EXPECT_NEAR(kept(wave, away), reverse ? 1.0 : 0.0, 0.01);
+        }
     }
 }
 

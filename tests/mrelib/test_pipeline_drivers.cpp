@@ -153,7 +153,8 @@ TEST_F(PipelineDrivers, EveryOutputAndTheStiffnessOfBothRegions)
     }
 }
 
-// A harmonic e^{i s k x} of amplitude a over the whole grid (s = +1 or -1).
+// A harmonic e^{i s k x} of amplitude a over the whole grid (s = +1 or -1): the harmonic U
+// of u(t) = Re(U exp(i omega t)), so the wave travels along -s x.
 WaveField alongX(const PhantomGrid& g, double wavelength, int sense, double a)
 {
     WaveField w;
@@ -173,7 +174,7 @@ TEST_F(PipelineDrivers, DirectionFilterKeepsOneSenseOfTravel)
 {
     struct Case {
         bool d3, xyz;
-        int n, all, sense; // sense kept: +1 the harmonic phase rising along +x
+        int n, all, travel; // the wave kept: +1 the one travelling along +x
     };
     for (const Case c : { Case { false, false, 4, 1, 1 }, Case { false, true, 8, 0, -1 },
              Case { true, false, 8, 1, -1 }, Case { true, true, 4, 0, 1 } }) {
@@ -190,8 +191,8 @@ TEST_F(PipelineDrivers, DirectionFilterKeepsOneSenseOfTravel)
         p.dirf_on = 1;
         p.dirf_all = c.all;
         p.dirf_out = target("dirf");
-        p.dirf_angle = c.sense > 0 ? 0.0f : 180.0f;
-        p.direction[0] = float(c.sense);
+        p.dirf_angle = c.travel > 0 ? 0.0f : 180.0f;
+        p.direction[0] = float(c.travel);
         p.dirf_axes[0] = p.dirf_axes[1] = p.dirf_axes[2] = 1;
         p.dirf_cut[0] = 2.0f; // a gain of exactly 1 at 8 cycles per field of view
         p.dirf_cut[1] = 32.0f;
@@ -199,7 +200,8 @@ TEST_F(PipelineDrivers, DirectionFilterKeepsOneSenseOfTravel)
         p.dirf_ntheta = 1.0f;
         p.harmonic_out = target("harmonic");
         runDriver(&p, c.d3, c.xyz);
-        const WaveField kept = alongX(g, lambda, c.sense, c.sense > 0 ? 1.0 : 0.6);
+        // A harmonic whose phase falls along +x travels along +x.
+        const WaveField kept = alongX(g, lambda, -c.travel, c.travel > 0 ? 0.6 : 1.0);
         const auto& h = out("harmonic");
         const double scale[3] = { 1.0, 0.6, 0.8 };
         const int components = c.xyz ? 3 : 1;
@@ -374,6 +376,9 @@ TEST_F(PipelineDrivers, ThreeComponentsKeepTheirOwnContents)
         targets.clear();
         setComponentInputs(g, fields, c.n, c.h);
         inversion_params p = baseRecord(g, c.n, true);
+        // The components' phases reach 30 either way: a range that holds them.
+        p.phase_range[0] = -31.0f;
+        p.phase_range[1] = 31.0f;
         p.harmonic_number = c.h;
         p.amplitude_threshold = 3;
         p.ampweight[0] = c.division;
@@ -525,6 +530,9 @@ TEST_F(PipelineDrivers, EveryPerComponentBlockHoldsItsOwnComponent)
             host->outputs.clear();
             targets.clear();
             inversion_params p = baseRecord(g, n, xyz);
+            // The components' phases reach 30 either way: a range that holds them.
+            p.phase_range[0] = -31.0f;
+            p.phase_range[1] = 31.0f;
             p.wave_name = names[component];
             p.amplitude_threshold = 3;
             prefilterWithOutput(p);
@@ -683,8 +691,8 @@ TEST_F(PipelineDrivers, ZOnlyFilterAndItsCombinationWithTheDirectionFilter)
         h.insert(h.end(), im.begin(), im.end());
         return h;
     };
-    // The Z-only filter keeps the wave whose harmonic phase falls along z, from the
-    // offset images (stored) or, without an output, on its own path as well.
+    // The Z-only filter keeps the wave whose harmonic phase falls along z (it travels along
+    // +z), from the offset images (stored) or, without an output, on its own path as well.
     const WaveField falling = alongZ(g, 2, -1, 0.5);
     for (const bool xyz : { false, true }) {
         for (const bool outputs : { true, false }) {
@@ -701,14 +709,14 @@ TEST_F(PipelineDrivers, ZOnlyFilterAndItsCombinationWithTheDirectionFilter)
     }
     // With both filters on and no output the direction filter runs on the harmonic, which
     // the phase offset filtering must have made first: the same as the direction filter
-    // alone, the rising wave.
+    // alone, which along (0, 0, 1) keeps the same wave as the Z-only filter, the one
+    // travelling along +z.
     const auto both = run(false, 1, 1, false);
     const auto alone = run(false, 1, 0, false);
-    const WaveField rising = alongZ(g, 2, 1, 1.0);
     for (int64_t i = 0; i < g.size(); ++i) {
         ASSERT_NEAR(both[size_t(i)], alone[size_t(i)], 1e-5);
-        ASSERT_NEAR(alone[size_t(i)], rising.re[size_t(i)], 1e-3);
-        ASSERT_NEAR(alone[size_t(g.size() + i)], rising.im[size_t(i)], 1e-3);
+        ASSERT_NEAR(alone[size_t(i)], falling.re[size_t(i)], 1e-3);
+        ASSERT_NEAR(alone[size_t(g.size() + i)], falling.im[size_t(i)], 1e-3);
     }
 }
 

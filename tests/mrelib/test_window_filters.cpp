@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -323,6 +324,40 @@ TEST_F(WindowFilters, MedianSelectAgainstNumpy)
         auto v = sets[i];
         EXPECT_EQ(median_select(v.data(), int64_t(v.size())), float(ref[0][i])) << i;
     }
+}
+
+// A NaN has no rank: the median is that of the other values, wherever the NaNs sit and
+// however many there are; with nothing but NaN it is NaN.
+TEST_F(WindowFilters, MedianSelectLeavesNanOut)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 gen(21);
+    std::vector<std::vector<float>> sets;
+    for (int n = 2; n <= 41; ++n)
+        for (int nans : { 1, 2, n / 2 }) {
+            std::vector<float> v(static_cast<size_t>(n));
+            for (auto& x : v)
+                x = float(gen() % 13) - 6.0f;
+            // The first set of each size has its NaN first, the next last, then anywhere.
+            for (int k = 0; k < nans && k < n - 1; ++k) {
+                const size_t at = nans == 1 ? 0
+                    : nans == 2 && k == 0   ? size_t(n - 1)
+                                            : gen() % size_t(n);
+                v[at] = nan;
+            }
+            sets.push_back(v);
+        }
+    const auto ref = qv::test::runNumpy("def lower(x):\n"
+                                        "    y = np.sort(x[~np.isnan(x)])\n"
+                                        "    return y[(len(y) - 1) // 2]\n"
+                                        "out = [[lower(x) for x in inp]]",
+        sets);
+    for (size_t i = 0; i < sets.size(); ++i) {
+        auto v = sets[i];
+        EXPECT_EQ(median_select(v.data(), int64_t(v.size())), float(ref[0][i])) << i;
+    }
+    std::vector<float> all(5, nan);
+    EXPECT_TRUE(std::isnan(median_select(all.data(), 5)));
 }
 
 TEST_F(WindowFilters, PaddingAndCropping)

@@ -8,6 +8,8 @@
 #include "inversion/model/page_output.h"
 #include "tests/inversion/model/inversion_fixture.h"
 
+#include <limits>
+
 namespace qv::test {
 namespace {
 
@@ -250,6 +252,22 @@ protected:
         set.phase_range[0] = -std::numbers::pi_v<float>;
         set.phase_range[1] = std::numbers::pi_v<float>;
     }
+    // The form's model as the earlier pages leave it for the wave, the filter block set.
+    void pagesSeeTheWave(MuFormModel& model, const filter_params& block)
+    {
+        model.set = set;
+        model.set.prefilter = block;
+        model.rec.nx = 96;
+        model.rec.ny = 80;
+        model.rec.nz = 1;
+        model.rec.n_offsets = 8;
+        model.rec.n_mag = 8;
+        model.magName = "mag";
+        model.rec.mag_name = model.magName.c_str();
+        model.rec.wave_channel[0] = 3;
+        for (int i = 0; i < 3; ++i)
+            model.rec.fov[i] = set.fov[i];
+    }
 };
 
 // The inversion form whose run the library pre-filters by itself.
@@ -292,18 +310,7 @@ TEST_F(FilterRunTest, PreFilteredRunMatchesTheLibrarysOwnFilter)
 
     // The filter page filters first and points the run at its array.
     MuFormModel model(&space);
-    model.set = set;
-    model.set.prefilter = block;
-    model.rec.nx = 96;
-    model.rec.ny = 80;
-    model.rec.nz = 1;
-    model.rec.n_offsets = 8;
-    model.rec.n_mag = 8;
-    model.magName = "mag";
-    model.rec.mag_name = model.magName.c_str();
-    model.rec.wave_channel[0] = 3;
-    for (int i = 0; i < 3; ++i)
-        model.rec.fov[i] = set.fov[i];
+    pagesSeeTheWave(model, block);
     host.windows.clear();
     host.history.clear();
     MuFilterPage page(model);
@@ -344,6 +351,31 @@ TEST_F(FilterRunTest, PreFilteredRunMatchesTheLibrarysOwnFilter)
         }
     EXPECT_LT(worst, 0.01);
     EXPECT_NEAR(median(filtered, 96, 12, 84, 12, 68), 3.24, 0.05 * 3.24);
+}
+
+// The filter page's pass leaves a bad sample out before its transform and says so in the
+// history, also after a run whose direction loop left its last step in the record.
+TEST_F(FilterRunTest, APreFilterPassSaysWhatItLeftOut)
+{
+    addComplexWave();
+    static_cast<float*>(space.FindData("wave")->GetBuffer())[2 * (3 * 96 * 80 + 40 * 96 + 50)]
+        = std::numeric_limits<float>::quiet_NaN();
+    MuFormModel model(&space);
+    filter_params lowPass;
+    lowPass.type = 5;
+    lowPass.cut[0] = 20.0f;
+    pagesSeeTheWave(model, lowPass);
+    model.rec.step = 5;
+    host.history.clear();
+    MuFilterPage page(model);
+    page.Load();
+    ASSERT_EQ(page.Validate(), 0) << page.Message();
+    EXPECT_TRUE(host.historyContains("1 sample left out of wave: not finite")) << host.historyLog();
+    const COstData* pre = space.FindData("quilvar.pre");
+    ASSERT_NE(pre, nullptr);
+    const auto* v = static_cast<const float*>(pre->GetBuffer());
+    for (uint64_t i = 0; i < pre->GetCount(); ++i)
+        ASSERT_TRUE(std::isfinite(v[i])) << i;
 }
 
 TEST_F(FilterRunTest, FilterRefusesHarmonicInputAndNoFilterPasses)

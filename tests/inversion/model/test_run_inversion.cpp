@@ -9,6 +9,8 @@
 #include "mrelib/direction.h"
 #include "mrelib/sequence.h"
 
+#include <limits>
+
 namespace qv::test {
 namespace {
 
@@ -333,11 +335,11 @@ TEST_F(RunInversionTest, DirectionalAngleSetsAndTheAmplitudeCombination)
 }
 
 // An incident plane shear wave of amplitude 1 and its reflection from a wall along y
-// (amplitude 0.6, the x component of the wave vector reversed), one wavelength, on
-// non-square pixels. The wave vectors lie at 30 and 150 degrees, counted
-// counter-clockwise with y up as the filter counts its angles (the rows run down). Unfiltered
-// they interfere into a pattern of amplitudes from 0.4 to 1.6; each step of the angle loop
-// keeps the waves of its own direction.
+// (amplitude 0.6, the x component of the direction reversed), one wavelength, on
+// non-square pixels. They travel towards 30 and 150 degrees, counted counter-clockwise
+// with y up as the filter counts its angles (the rows run down). Unfiltered they interfere
+// into a pattern of amplitudes from 0.4 to 1.6; each step of the angle loop keeps the waves
+// travelling in its own direction.
 TEST_F(RunInversionTest, EachAngleStepFiltersTheWavesOfItsDirection)
 {
     PhantomGrid g;
@@ -349,7 +351,7 @@ TEST_F(RunInversionTest, EachAngleStepFiltersTheWavesOfItsDirection)
     WaveField field;
     for (const auto& [degrees, amplitude] : { std::pair { 30.0, 1.0 }, std::pair { 150.0, 0.6 } }) {
         const double r = degrees * std::numbers::pi / 180;
-        addWave(field, planeWave(g, lambda, std::cos(r), -std::sin(r), 0), amplitude);
+        addWave(field, dampedWave(g, lambda, std::cos(r), -std::sin(r), 0, 0.0), amplitude);
     }
     setData(g, { field }, 8);
     form.wantAmplitude = true;
@@ -407,9 +409,9 @@ TEST_F(RunInversionTest, EachAngleStepFiltersTheWavesOfItsDirection)
     EXPECT_NEAR(q(image("amp_01", 0, N), 0.5) / a30, 0.6, 0.03);
 }
 
-// A volume holding an incident wave whose wave vector points up the image (-y as stored,
-// the rows run down), amplitude 1, and its reflection (+y as stored), amplitude 0.6, four
-// whole wavelengths along y. The 2-D angles filter each slice along (cos, sin, 0) of their
+// A volume holding an incident wave travelling up the image (-y as stored, the rows run
+// down), amplitude 1, and its reflection (+y as stored), amplitude 0.6, four whole
+// wavelengths along y. The 2-D angles filter each slice along (cos, sin, 0) of their
 // angle, the 3-D loop along its directions; both count y upwards. Each step's windowed
 // r1i1 volume shows what its filter kept.
 TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
@@ -421,8 +423,8 @@ TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
     g.fov[0] = 0.064f;
     g.fov[1] = 0.048f;
     g.fov[2] = 0.012f;
-    WaveField field = planeWave(g, 0.012, 0, -1, 0);
-    addWave(field, planeWave(g, 0.012, 0, 1, 0), 0.6);
+    WaveField field = dampedWave(g, 0.012, 0, -1, 0, 0.0);
+    addWave(field, dampedWave(g, 0.012, 0, 1, 0, 0.0), 0.6);
     setData(g, { field }, 4);
     form.lfeOn = false;
     form.wantR1i1 = true;
@@ -493,6 +495,79 @@ TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
     set.dimension = 2;
     ASSERT_EQ(run(), 1);
     EXPECT_EQ(stepsRun, 1);
+}
+
+// A wave sample that is not finite, or far outside the phase range, is left out of the run:
+// the stiffness map keeps its clean values a wavelength away and is masked at the sample's
+// pixel, and the run says how many samples it left out on the form's status line and, per
+// component, in the history, once however many steps read the arrays.
+TEST_F(RunInversionTest, BadSamplesAreLeftOutAndCounted)
+{
+    PhantomGrid g;
+    g.nx = 96;
+    g.ny = 64;
+    g.fov[0] = 0.18f; // 1.875 x 2.5 mm
+    g.fov[1] = 0.16f;
+    const double lambda = 0.03;
+    const int64_t N = g.size();
+    const auto wave = components(g, { lambda, lambda, lambda }, { 1, 0.8, 0.6 });
+    setData(g, wave, 8);
+    set.wsum = 0;
+    ASSERT_EQ(run(), 1);
+    const auto clean = image(kStiff, 0, N);
+    EXPECT_TRUE(form.statusShown.empty() || form.statusShown.back().empty());
+
+    const int bx = 40, by = 30;
+    const int64_t at = int64_t(by) * g.nx + bx;
+    auto spoil = [&](const char* name, int64_t offset, float value) {
+        static_cast<float*>(space.FindData(name)->GetBuffer())[offset * N + at] = value;
+    };
+    auto expectClean = [&](int64_t plane) {
+        const auto s = image(kStiff, plane, N);
+        ASSERT_EQ(s.size(), clean.size());
+        EXPECT_EQ(s[size_t(at)], 0.0f);
+        const int rx = int(std::ceil(lambda / g.pixel(0))),
+                  ry = int(std::ceil(lambda / g.pixel(1)));
+        for (int y = 0; y < g.ny; ++y)
+            for (int x = 0; x < g.nx; ++x)
+                if (std::abs(x - bx) > rx || std::abs(y - by) > ry) {
+                    const size_t i = size_t(y * g.nx + x);
+                    ASSERT_NEAR(s[i], clean[i], 0.03 * clean[i]) << x << "," << y;
+                }
+    };
+    const std::string line
+        = "1 sample left out of wave: not finite or more than a cycle outside the phase range";
+
+    spoil("wave", 1, std::numeric_limits<float>::quiet_NaN());
+    host.history.clear();
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(form.statusShown.back(), "1 sample left out");
+    EXPECT_TRUE(host.historyContains(line)) << host.historyLog();
+    expectClean(0);
+
+    // Four steps of the angle loop read the same arrays: one line, one sample.
+    set.dirf_2d_on = 1;
+    set.dirf_2d_nangle = 4;
+    set.dirf_space = 1;
+    set.dirf_2d_ntheta = 0.5f; // the band pass alone: each step keeps the whole wave
+    host.history.clear();
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(stepsRun, 4);
+    EXPECT_EQ(form.statusShown.back(), "1 sample left out");
+    const std::string log = host.historyLog();
+    EXPECT_EQ(log.find("sample left out"), log.rfind("sample left out")) << log;
+    set.dirf_2d_on = 0;
+
+    // Three components, each with its own samples left out.
+    set.xyz = 1;
+    spoil("wave_z", 3, 1e30f);
+    spoil("wave_z", 5, -std::numeric_limits<float>::infinity());
+    host.history.clear();
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(form.statusShown.back(), "3 samples left out");
+    EXPECT_TRUE(host.historyContains(line)) << host.historyLog();
+    EXPECT_TRUE(host.historyContains("2 samples left out of wave_z")) << host.historyLog();
+    EXPECT_FALSE(host.historyContains("of wave_y")) << host.historyLog();
 }
 
 TEST_F(RunInversionTest, ALibraryFailureLeavesNothingBehind)

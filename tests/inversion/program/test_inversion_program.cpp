@@ -311,6 +311,135 @@ TEST_P(InversionProgram, MaskUnwrapAndStiffnessForEachUnwrapMethod)
     EXPECT_TRUE(messages_.empty());
 }
 
+// The middle slice with one bad phase sample, as a user may bring it: the file re-saved
+// with nibabel with voxel (24, 20) of offset 1 set to NaN, or to 1e6 rad. Each run of the
+// wave-inversion window gives the clean run's stiffness map outside that voxel's
+// neighbourhood (a wavelength), 0 at the voxel itself, and says on the window's status line
+// that it left the sample out: without unwrapping, and after quality-guided unwrapping,
+// which makes the far sample NaN.
+class BadSampleProgram : public InversionProgram {
+protected:
+    // The phase of the 2-D layout with one voxel changed, saved as `file`.
+    void spoil(const std::string& file, const char* value)
+    {
+        const PeerResult r = runPython(std::string("import nibabel as nb, numpy as np\n")
+            + "img = nb.load('" + (dir / GetParam().phase).string() + "')\n"
+            + "a = np.asarray(img.dataobj, dtype=np.float32).copy()\n" + "a[24, 20, 1] = " + value
+            + "\n" + "h = img.header.copy()\n" + "h.set_data_dtype(np.float32)\n"
+            + "nb.save(nb.Nifti1Image(a, img.affine, h), '" + (dir / file).string() + "')\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+
+    // Data, params (the phantom's acquisition, -pi ... pi), mask (threshold 400), the unwrap
+    // method and on to the LFE page's "view it": the stiffness map.
+    std::vector<float> stiffness(
+        const std::string& mag, const std::string& phase, const char* method)
+    {
+        if (sheet().count() > 1)
+            clickTab(0);
+        auto* data = page<CPageMuData>(0);
+        EXPECT_NE(data, nullptr);
+        if (!data)
+            return {};
+        type(data->NameEdit(0), mag);
+        type(data->NameEdit(1), phase);
+        clickContinue();
+        auto* params = page<CPageMuParams>(1);
+        EXPECT_NE(params, nullptr) << status();
+        if (!params)
+            return {};
+        const Phantom& p = phantom;
+        std::ostringstream fov[2];
+        fov[0] << p.nx * p.dx / 1000;
+        fov[1] << p.ny * p.dy / 1000;
+        type(child<QLineEdit>(params, 20770), std::to_string(int(p.frequency)));
+        for (int i = 0; i < 2; ++i)
+            type(child<QLineEdit>(params, 20767 + i), fov[i].str());
+        type(child<QLineEdit>(params, 20774), "1");
+        type(child<QLineEdit>(params, 20778), std::to_string(p.offsets));
+        params->RangeCombo()->setCurrentIndex(3); // -pi ... +pi
+        clickContinue();
+        auto* mask = page<CPageMuMask>(2);
+        EXPECT_NE(mask, nullptr) << status();
+        if (!mask)
+            return {};
+        type(child<QLineEdit>(mask, 20689), "400");
+        clickContinue();
+        auto* wrap = page<CPageMuWrap>(3);
+        EXPECT_NE(wrap, nullptr) << status();
+        if (!wrap)
+            return {};
+        auto* combo = child<QComboBox>(wrap, 20844);
+        combo->setCurrentIndex(combo->findText(method));
+        for (int i = 3; i < 6; ++i)
+            clickContinue();
+        auto* lfe = page<CPageMuLfe>(6);
+        EXPECT_NE(lfe, nullptr) << status();
+        if (!lfe)
+            return {};
+        QTest::mouseClick(child<QPushButton>(lfe, 20685), Qt::LeftButton);
+        QApplication::processEvents();
+        const COstData* map = globalDataSpace().FindData("lfe_stiff01");
+        EXPECT_NE(map, nullptr) << status();
+        if (!map)
+            return {};
+        const auto* v = static_cast<const float*>(map->GetBuffer());
+        return { v, v + map->GetCount() };
+    }
+};
+
+TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
+{
+    const Phantom& p = phantom;
+    const std::string mag = open(GetParam().magnitude);
+    const std::string phase = open(GetParam().phase);
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    QApplication::processEvents();
+    ASSERT_NE(muWindow().Form(), nullptr);
+    const std::vector<uint8_t> region = slicesOf(p.region, true, 1);
+    // One wavelength of the background (about 7 x 9 voxels) around the voxel.
+    const double lambda = std::sqrt(p.background) / p.frequency * 1000; // mm
+    const int rx = int(std::ceil(lambda / p.dx)), ry = int(std::ceil(lambda / p.dy));
+    const size_t at = size_t(20) * p.nx + 24;
+    struct Case {
+        const char* value;
+        const char* method;
+    };
+    for (const Case c : { Case { "np.nan", "no unwrapping" }, Case { "1e6", "no unwrapping" },
+             Case { "1e6", "quality guided" } }) {
+        SCOPED_TRACE(std::string(c.value) + ", " + c.method);
+        const std::vector<float> clean = stiffness(mag, phase, c.method);
+        ASSERT_EQ(clean.size(), region.size());
+        EXPECT_EQ(status().find("left out"), std::string::npos) << status();
+        spoil("phase_bad.nii.gz", c.value);
+        const std::string bad = open("phase_bad.nii.gz");
+        const std::vector<float> got = stiffness(mag, bad, c.method);
+        ASSERT_EQ(got.size(), region.size());
+        EXPECT_EQ(status(), "1 sample left out");
+        EXPECT_EQ(got[at], 0.0f);
+        size_t compared = 0;
+        for (int y = 0; y < p.ny; ++y)
+            for (int x = 0; x < p.nx; ++x) {
+                const size_t i = size_t(y) * p.nx + x;
+                ASSERT_TRUE(std::isfinite(got[i])) << x << "," << y;
+                if (!region[i] || (std::abs(x - 24) <= rx && std::abs(y - 20) <= ry))
+                    continue;
+                ASSERT_NEAR(got[i], clean[i], 0.05 * clean[i]) << x << "," << y;
+                ++compared;
+            }
+        const size_t object
+            = size_t(std::count_if(region.begin(), region.end(), [](uint8_t r) { return r != 0; }));
+        EXPECT_GT(compared, object / 2);
+        globalDataSpace().DelData(bad.c_str());
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoDimensional, BadSampleProgram,
+    ::testing::Values(Layout {
+        "two dimensional, offsets along z", "mag_2d.nii.gz", "phase_2d.nii.gz", true, false }),
+    [](const ::testing::TestParamInfo<Layout>&) { return std::string("phase_2d"); });
+
 const Layout kLayouts[] = {
     { "one offset", "mag.nii.gz", "phase.nii.gz", false, false },
     { "offsets along t", "mag_t.nii.gz", "phase.nii.gz", false, false },

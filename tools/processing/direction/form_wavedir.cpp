@@ -236,6 +236,12 @@ void CFormWaveDir::clearStatus()
     statusLabel->setText(QString());
 }
 
+void CFormWaveDir::showResultNote()
+{
+    status = resultNote;
+    statusLabel->setText(QString::fromStdString(status));
+}
+
 void CFormWaveDir::fromControls()
 {
     WaveDirOptions& o = options();
@@ -405,7 +411,8 @@ COstData* CFormWaveDir::GetWaveDirections()
     }
     target->NewUndo("quilvar.wave_dir", &result);
     resultStale = 0;
-    clearStatus();
+    resultNote = status;
+    showResultNote();
     if (CMainFrame* frame = CMainFrame::Instance())
         frame->UpdateViews();
     return target;
@@ -532,7 +539,7 @@ bool CFormWaveDir::showCursorGlyph(int w, int h)
         return false;
     char text[64];
     std::snprintf(text, sizeof text, " [%" PRIu64 "][%" PRIu64 "]", cursorX, cursorY);
-    status = text;
+    status = resultNote.empty() ? std::string(text) : std::string(text) + "  " + resultNote;
     statusLabel->setText(QString::fromStdString(status));
     QImage& image = plot->GetMemDC();
     image.fill(qv::ColorOf(o.backColour));
@@ -574,7 +581,7 @@ bool CFormWaveDir::showOverlay(int, int)
         }
     QPainter painter(&image);
     DrawGlyphGrid(painter, o.maskOn ? mask.data() : nullptr, 1, 1);
-    clearStatus();
+    showResultNote();
     return true;
 }
 

@@ -91,6 +91,9 @@ public:
     float globalScaleValue = 0;
     int viewMode = 1;
     std::string status;
+    // What the analysis of the result in use said of it ("1 sample left out"), or empty:
+    // the views that draw its glyphs show it on the status line.
+    std::string resultNote;
 
     QLabel* phaseLabel = nullptr;
     QLabel* magnitudeLabel = nullptr;
@@ -125,6 +128,7 @@ private:
     qv::proc::WaveDirOptions& options();
     CWaveDir& waveDir();
     void clearStatus();
+    void showResultNote();
     bool showFilter(int w, int h);
     bool showCursorGlyph(int w, int h);
     bool showOverlay(int w, int h);

@@ -6,6 +6,7 @@
 #include "core/parallel.h"
 #include "core/type_convert.h"
 #include "mrelib/alloc.h"
+#include "mrelib/bad_samples.h"
 #include "mrelib/direction.h"
 #include "mrelib/fft.h"
 
@@ -72,7 +73,7 @@ namespace {
 // counted with y up (the rows run down), so the conjugate harmonic is analysed: the glyph
 // at theta then shows the waves travelling towards theta, for both input kinds alike.
 bool AnalyseDirections(const std::vector<float>& data, int kind, int nx, int ny, int nz,
-    const WaveDirOptions& o, const std::vector<float>& angles, float* out)
+    const WaveDirOptions& o, const std::vector<float>& angles, float* out, std::int64_t& leftOut)
 {
     const std::uint64_t count = std::uint64_t(nx) * std::uint64_t(ny);
     // The library's backward transform: x rows, then y columns, scaled by 1 / nx x 1 / ny.
@@ -109,7 +110,7 @@ bool AnalyseDirections(const std::vector<float>& data, int kind, int nx, int ny,
     };
     return wave_direction_analysis(data.data(), kind, nx, ny, nz, 1, o.fovX, o.fovY, angles.front(),
                angles.back(), 0.0f, int(angles.size()), o.ntheta, o.cutLow, o.cutHigh, o.order, 0,
-               0, nullptr, 1, &threads)
+               0, nullptr, 1, &threads, &leftOut)
         != nullptr;
 }
 
@@ -165,9 +166,10 @@ bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel
         return false;
     }
     bool done = false;
+    std::int64_t leftOut = 0;
     try {
-        done = AnalyseDirections(
-            data, kind, int(nx), int(ny), int(nz), o, angles, static_cast<float*>(r.GetBuffer()));
+        done = AnalyseDirections(data, kind, int(nx), int(ny), int(nz), o, angles,
+            static_cast<float*>(r.GetBuffer()), leftOut);
     } catch (...) {
         done = false;
         status = "memory error";
@@ -180,7 +182,8 @@ bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel
         return false;
     }
     result.NewUndo("quilvar.wave_dir", &r);
-    status.clear();
+    // The samples the analysis left out (their pixels hold 0 at every angle).
+    status = leftOut > 0 ? left_out_text(leftOut) : std::string();
     return true;
 }
 

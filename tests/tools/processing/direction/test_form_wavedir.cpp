@@ -31,6 +31,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace qv::test {
@@ -248,6 +249,46 @@ TEST_F(WaveDirWindow, AWaveOfKnownDirectionPeaksWhereItTravels)
         }
         mem_release(lib);
     }
+}
+
+// One sample of the input that is not a number is left out of the analysis: the overlay
+// draws every glyph of the clean analysis but the one at that pixel (0 at every angle),
+// and the status line says so, also beside the cursor of the cursor view.
+TEST_F(WaveDirWindow, ABadSampleIsLeftOutAndTheStatusLineSaysSo)
+{
+    CFormWaveDir* form = openOnWave();
+    ASSERT_NE(form, nullptr);
+    auto* p = static_cast<float*>(wave->GetBuffer());
+    const std::uint64_t bad = 24 * 64 + 40;
+    p[2 * bad] = std::numeric_limits<float>::quiet_NaN();
+    const auto choose = [&](const char* item) {
+        const auto runner = controls::SetMenuRunner([item](QMenu& menu, const QPoint&) -> QAction* {
+            for (QAction* a : menu.actions())
+                if (a->text() == item)
+                    return a;
+            return nullptr;
+        });
+        QTest::mouseClick(form->viewButton, Qt::LeftButton);
+        controls::SetMenuRunner(runner);
+    };
+    choose("view overlay");
+    EXPECT_EQ(form->statusLabel->text(), "1 sample left out");
+    const COstData* result = globalDataSpace().FindData("quilvar.wave_dir");
+    ASSERT_NE(result, nullptr);
+    const auto* stack = static_cast<const float*>(result->GetBuffer());
+    const std::uint64_t plane = 64 * 48;
+    for (std::uint64_t k = 0; k < 36; ++k) {
+        EXPECT_EQ(stack[k * plane + bad], 0.0f) << k;
+        for (std::uint64_t i = 0; i < plane; ++i)
+            ASSERT_TRUE(std::isfinite(stack[k * plane + i])) << k << " " << i;
+    }
+    EXPECT_GT(proc::PixelScale(*result, 8, 8), 0.5f);
+    choose("view cursor");
+    EXPECT_EQ(form->statusLabel->text(), " [0][0]  1 sample left out");
+    // The sample mended: a fresh analysis, nothing to say.
+    p[2 * bad] = 0.5f;
+    form->OnAnalysisChange();
+    EXPECT_EQ(form->statusLabel->text(), " [0][0]");
 }
 
 // The float edits show their values in the input's number format; a text the form wrote is

@@ -247,6 +247,94 @@ TEST(WaveDir, TravellingWavePeaksWhereItGoesForBothInputKinds)
     }
 }
 
+// One sense of direction between the tool and the inversion's direction filters: a wave
+// of known travel (whole cycles over an oblique wave vector, non-square pixels) peaks in
+// the tool at the angle it travels towards (counted with y up), and the 2-D direction
+// filter at that angle keeps it, from the time series and from its harmonic alike, while
+// the filter half a turn away drops it.
+TEST(WaveDir, TheDirectionFiltersKeepTheWavesTheToolShowsAtTheSameAngle)
+{
+    const int nx = 48, ny = 40, frames = 8;
+    const std::int64_t N = std::int64_t(nx) * ny;
+    WaveDirOptions o;
+    o.fovX = 0.096f; // pixels of 2 mm by 2.5 mm
+    o.fovY = 0.1f;
+    o.cutLow = 1;
+    o.cutHigh = 30;
+    o.ntheta = 2;
+    const std::vector<float> angles = WaveDirAngles(o);
+    struct Travel {
+        int cx, cy; // whole cycles over the grid of the stored wave vector
+    };
+    for (const Travel t :
+        { Travel { 5, -3 }, Travel { -4, -4 }, Travel { -6, 2 }, Travel { 1, 5 } }) {
+        SCOPED_TRACE(testing::Message() << "travel " << t.cx << "," << t.cy);
+        // u_t = cos(2 pi t / n - k . r) and its harmonic exp(-i k . r).
+        COstData series, harmonic;
+        series.SetTypeRes(qv::kTypeR4, nx, ny, frames, 1, 1, 1);
+        series.AllocateOrThrow();
+        harmonic.SetTypeRes(qv::kTypeComplexR4, nx, ny, 1, 1, 1, 1);
+        harmonic.AllocateOrThrow();
+        float* s = static_cast<float*>(series.GetBuffer());
+        float* h = static_cast<float*>(harmonic.GetBuffer());
+        std::vector<float> wave(std::size_t(3 * N), 0.0f); // the driver's buffer: images 1, 2
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const std::int64_t i = std::int64_t(y) * nx + x;
+                const double kr = 2 * M_PI * (double(t.cx) * x / nx + double(t.cy) * y / ny);
+                h[2 * i] = wave[std::size_t(N + i)] = float(std::cos(kr));
+                h[2 * i + 1] = wave[std::size_t(2 * N + i)] = float(-std::sin(kr));
+                for (int f = 0; f < frames; ++f)
+                    s[f * N + i] = float(std::cos(2 * M_PI * f / frames - kr));
+            }
+        // The tool's angle: the glyph's peak, the same for both inputs and within half a
+        // step of the travel's angle with y up.
+        COstData r;
+        std::string status;
+        ASSERT_TRUE(ComputeWaveDirections(series, 0, 0, o, r, status)) << status;
+        const int glyph = PeakAngle(r, angles);
+        ASSERT_TRUE(ComputeWaveDirections(harmonic, 1, 0, o, r, status)) << status;
+        EXPECT_EQ(PeakAngle(r, angles), glyph);
+        const double travel
+            = std::atan2(-t.cy / double(o.fovY), t.cx / double(o.fovX)) * 180 / M_PI;
+        EXPECT_LE(std::fabs(std::remainder(travel - glyph, 360.0)), 5.0);
+
+        inversion_params p;
+        p.nx = nx;
+        p.ny = ny;
+        p.nz = 1;
+        p.n_offsets = frames;
+        p.fov[0] = o.fovX;
+        p.fov[1] = o.fovY;
+        p.dirf_axes[0] = p.dirf_axes[1] = 1;
+        p.dirf_cut[0] = o.cutLow;
+        p.dirf_cut[1] = o.cutHigh;
+        p.dirf_order = 1;
+        p.dirf_ntheta = o.ntheta;
+        for (const int mode : { 0, 1 })
+            for (const int turn : { 0, 180 }) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " turn " << turn);
+                const std::vector<float> in
+                    = mode == 0 ? std::vector<float>(s, s + frames * N) : wave;
+                std::vector<float> out = in;
+                p.dirf_angle = float(glyph + turn);
+                direction_filter(out.data(), &p, mode);
+                double oi = 0, ii = 0;
+                for (std::size_t i = mode == 0 ? 0 : std::size_t(N); i < in.size(); ++i) {
+                    oi += double(out[i]) * in[i];
+                    ii += double(in[i]) * in[i];
+                }
+                if (turn == 0)
+                    EXPECT_GT(oi / ii, 0.95);
+                else
+                    EXPECT_LT(std::fabs(oi / ii), 0.01);
+            }
+    }
+    // The end of the library's run: its cached plans and work buffers go.
+    cvfft_free_buffers();
+    fft_reset();
+}
+
 // The tool runs the angles on the thread pool; the library's analysis, one angle after the
 // other, of the conjugate harmonic is the reference: the conjugate plane, or the frames in
 // reverse time order (frame t becomes frame -t modulo n). Non-square planes, unequal fields

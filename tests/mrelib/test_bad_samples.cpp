@@ -1,0 +1,462 @@
+// Bad wave samples (not finite, or far outside the phase range) are left out before every
+// transform-based step: the bounds and the leaving-out itself, then one bad sample of each
+// kind at a corner and in the middle of 2-D and 3-D data through the drivers' LFE, the
+// direction filters in both modes, the frequency pre- and mid-filters and the Z-only
+// filter against the clean run, and through the wave direction analysis.
+
+#include "mrelib/alloc.h"
+#include "mrelib/bad_samples.h"
+#include "mrelib/direction.h"
+#include "mrelib/fft.h"
+#include "tests/mrelib/pipeline_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qv::test::kPi;
+using qv::test::PhantomGrid;
+using qv::test::PipelineDrivers;
+using qv::test::runDriver;
+using qv::test::WaveField;
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+TEST(BadSampleBounds, PhaseRangeAndTheDataOwnRange)
+{
+    const float range[2] = { -3.0f, 5.0f }; // one cycle: 8
+    const qv::SampleBound phase = qv::phase_sample_bound(range, false);
+    EXPECT_EQ(phase.lo, -11.0);
+    EXPECT_EQ(phase.hi, 13.0);
+    const qv::SampleBound harmonic = qv::phase_sample_bound(range, true);
+    EXPECT_EQ(harmonic.lo, -24.0);
+    EXPECT_EQ(harmonic.hi, 24.0);
+    // A range that bounds nothing: finiteness alone.
+    for (const auto& r : { std::array<float, 2> { 1.0f, 1.0f }, std::array<float, 2> { 2.0f, 1.0f },
+             std::array<float, 2> { 0.0f, kInf }, std::array<float, 2> { kNan, 1.0f } }) {
+        const qv::SampleBound b = qv::phase_sample_bound(r.data(), false);
+        EXPECT_TRUE(std::isinf(b.lo) && b.lo < 0 && std::isinf(b.hi) && b.hi > 0);
+    }
+    // The data's own range: the 0.5 % and 99.5 % quantiles of the finite values, one width
+    // beyond. Two wild values among 1000 do not move it; a constant image bounds nothing.
+    std::vector<float> v(1000);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = float(i % 101) / 100.0f - 0.3f; // -0.3 .. 0.7
+    v[10] = 1e30f;
+    v[500] = kNan;
+    v[900] = -1e6f;
+    const qv::SampleBound own = qv::data_sample_bound(v.data(), qv::SampleLayout::images(1000, 1));
+    EXPECT_NEAR(own.lo, -1.3, 0.03);
+    EXPECT_NEAR(own.hi, 1.7, 0.03);
+    // The quantiles are those of the sorted finite values, exactly: sets of every size
+    // from one value up, with ties, wild values and NaN among them.
+    std::mt19937 gen(5);
+    for (int n = 1; n < 3000; n += 1 + n / 3) {
+        std::vector<float> set(static_cast<size_t>(n));
+        for (float& x : set)
+            x = float(int(gen() % 200) - 70) * 0.25f;
+        if (n > 5) {
+            set[size_t(n / 2)] = kNan;
+            set[size_t(n / 3)] = -3e38f;
+        }
+        std::vector<float> sorted;
+        for (float x : set)
+            if (std::isfinite(x))
+                sorted.push_back(x);
+        std::sort(sorted.begin(), sorted.end());
+        const size_t last = sorted.size() - 1;
+        const double lo = sorted[size_t(std::floor(0.005 * double(last)))];
+        const double hi = sorted[size_t(std::ceil(0.995 * double(last)))];
+        const qv::SampleBound got
+            = qv::data_sample_bound(set.data(), qv::SampleLayout::images(n, 1));
+        if (hi > lo) {
+            EXPECT_EQ(got.lo, lo - (hi - lo)) << n;
+            EXPECT_EQ(got.hi, hi + (hi - lo)) << n;
+        } else {
+            EXPECT_TRUE(std::isinf(got.lo) && std::isinf(got.hi)) << n;
+        }
+    }
+    std::vector<float> flat(64, 2.0f);
+    flat[3] = kNan;
+    const qv::SampleBound none
+        = qv::data_sample_bound(flat.data(), qv::SampleLayout::images(64, 1));
+    EXPECT_TRUE(std::isinf(none.lo) && std::isinf(none.hi));
+}
+
+// Which samples go, what takes their place and which mask bytes are cleared: phase images
+// (a sample is one value), a split and an interleaved complex image (a sample is a pair).
+TEST(BadSampleBounds, LeavingOut)
+{
+    const qv::SampleBound b { -11.0, 13.0 };
+    struct Case {
+        float value;
+        bool out;
+    };
+    const Case cases[]
+        = { { kNan, true }, { kInf, true }, { -kInf, true }, { 1e30f, true }, { 13.001f, true },
+              { -11.001f, true }, { 13.0f, false }, { -11.0f, false }, { 0.0f, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        // Two images of six pixels; the value goes to pixel 4 of image 1.
+        std::vector<float> data { 1, 2, 3, 4, 5, 6, -1, -2, -3, -4, 0, -6 };
+        data[10] = c.value;
+        std::vector<unsigned char> mask { 1, 1, 0, 1, 1, 1 };
+        const auto before = data;
+        const int64_t n = qv::leave_out_bad_samples(
+            data.data(), qv::SampleLayout::images(6, 2), b, mask.data());
+        EXPECT_EQ(n, c.out ? 1 : 0);
+        std::vector<float> want = before;
+        if (c.out)
+            want[10] = (-1 - 2 - 3 - 4 - 6) / 5.0f; // the mean of its image's good samples
+        EXPECT_EQ(std::memcmp(data.data(), want.data(), sizeof(float) * want.size()), 0);
+        EXPECT_EQ(
+            mask, (std::vector<unsigned char> { 1, 1, 0, 1, (unsigned char)(c.out ? 0 : 1), 1 }));
+    }
+    // Complex: the pair of pixel 1 has one bad part; both parts take their means.
+    const qv::SampleBound wide { -100.0, 100.0 };
+    std::vector<float> split { 1, kNan, 3, 10, 20, 30 };
+    EXPECT_EQ(
+        qv::leave_out_bad_samples(split.data(), qv::SampleLayout::split_pair(3), wide, nullptr), 1);
+    EXPECT_EQ(split, (std::vector<float> { 1, 2, 3, 10, 20, 30 }));
+    std::vector<float> inter { 1, 10, 2, 1e30f, 3, 30 };
+    std::vector<unsigned char> m3(3, 1);
+    EXPECT_EQ(
+        qv::leave_out_bad_samples(inter.data(), qv::SampleLayout::interleaved(3), wide, m3.data()),
+        1);
+    EXPECT_EQ(inter, (std::vector<float> { 1, 10, 2, 20, 3, 30 }));
+    EXPECT_EQ(m3, (std::vector<unsigned char> { 1, 0, 1 }));
+    // Every sample bad: 0 stands in.
+    std::vector<float> all { kNan, kInf };
+    EXPECT_EQ(qv::leave_out_bad_samples(all.data(), qv::SampleLayout::images(2, 1), b, nullptr), 2);
+    EXPECT_EQ(all, (std::vector<float> { 0, 0 }));
+    EXPECT_EQ(qv::left_out_text(1), "1 sample left out");
+    EXPECT_EQ(qv::left_out_text(12), "12 samples left out");
+}
+
+// The transform-based steps of a pass, each with the output it is judged by and the
+// distance from the bad sample (pixels, the largest over the axes) beyond which the output
+// keeps the clean run's value within 3 %: the LFE's estimate is local within a wavelength
+// (14 pixels here), the filters' within a few times the shortest wavelength they pass.
+enum class Step { Lfe, DirfSeries, DirfHarmonic, PreFilter, MidFilter, ZOnly };
+struct StepCase {
+    const char* name;
+    Step step;
+    bool d3;
+    const char* output;
+    int reach;
+};
+const StepCase kSteps[] = {
+    { "2-D LFE", Step::Lfe, false, "lfe_stiff", 14 },
+    { "3-D LFE", Step::Lfe, true, "lfe_stiff", 14 },
+    { "2-D direction filter, offsets", Step::DirfSeries, false, "dirf", 6 },
+    { "3-D direction filter, offsets", Step::DirfSeries, true, "dirf", 6 },
+    { "2-D direction filter, harmonic", Step::DirfHarmonic, false, "harmonic", 6 },
+    { "3-D direction filter, harmonic", Step::DirfHarmonic, true, "harmonic", 6 },
+    { "2-D pre-filter", Step::PreFilter, false, "pre", 6 },
+    { "3-D pre-filter", Step::PreFilter, true, "pre", 6 },
+    { "2-D mid-filter", Step::MidFilter, false, "harmonic", 6 },
+    { "3-D mid-filter", Step::MidFilter, true, "harmonic", 6 },
+    { "Z-only filter", Step::ZOnly, true, "zdir", 6 },
+};
+
+// An oblique shear wave of 14 pixels along x travelling along (0.8, 0.5, 0.3), with a
+// phase offset so that no offset image is 0 at the corner: U = exp(-i (k . r + 0.7)).
+WaveField obliqueWave(const PhantomGrid& g)
+{
+    WaveField w = qv::test::dampedWave(g, 14 * g.pixel(0), 0.8, 0.5, g.nz > 1 ? 0.3 : 0.0, 0.0);
+    const float c = float(std::cos(0.7)), s = float(std::sin(0.7));
+    for (size_t i = 0; i < w.re.size(); ++i) {
+        const float re = w.re[i], im = w.im[i];
+        w.re[i] = re * c + im * s;
+        w.im[i] = im * c - re * s;
+    }
+    return w;
+}
+
+class BadSamples : public PipelineDrivers {
+protected:
+    // Non-square pixels: 1.5 x 2 mm, and 2.5 mm slices.
+    static PhantomGrid grid(bool d3)
+    {
+        return d3 ? PhantomGrid { 64, 48, 8, { 0.096f, 0.096f, 0.02f } }
+                  : PhantomGrid { 96, 64, 1, { 0.144f, 0.128f, 1.0f } };
+    }
+
+    inversion_params record(const PhantomGrid& g, Step step, bool xyz)
+    {
+        inversion_params p = baseRecord(g, kOffsets, xyz);
+        p.phase_range[0] = -3.14159f;
+        p.phase_range[1] = 3.14159f;
+        p.mask_out = target("mask");
+        p.dirf_axes[0] = p.dirf_axes[1] = p.dirf_axes[2] = 1;
+        p.dirf_cut[0] = 1.0f;
+        p.dirf_cut[1] = 30.0f;
+        p.dirf_order = 4;
+        p.dirf_ntheta = 2.0f;
+        p.dirf_angle = -32.0f; // about the wave's direction of travel, y up
+        p.direction[0] = 0.8f;
+        p.direction[1] = -0.5f;
+        p.direction[2] = 0.3f;
+        filter_params lowPass;
+        lowPass.type = 5;
+        lowPass.cut[0] = 20.0f;
+        lowPass.order = 4;
+        switch (step) {
+        case Step::Lfe:
+            p.lfe_on = 1;
+            p.lfe_nbands = 6;
+            p.lfe_base_freq = 4.0f / g.fov[0];
+            p.lfe_octave = 2.0f;
+            p.lfe_stiff_out = target("lfe_stiff");
+            break;
+        case Step::DirfSeries:
+        case Step::DirfHarmonic:
+            p.dirf_on = 1;
+            p.dirf_all = step == Step::DirfSeries;
+            p.dirf_out = target("dirf");
+            p.harmonic_out = target("harmonic");
+            break;
+        case Step::PreFilter:
+            p.prefilter_on = 1;
+            p.prefilter = lowPass;
+            p.pre_out = target("pre");
+            break;
+        case Step::MidFilter:
+            p.midfilter_on = 1;
+            p.midfilter = lowPass;
+            p.harmonic_out = target("harmonic");
+            break;
+        case Step::ZOnly:
+            p.zdir_on = 1;
+            p.zdir_cut[0] = 0.5f;
+            p.zdir_cut[1] = 4.0f;
+            p.zdir_order = 4;
+            p.zdir_out = target("zdir");
+            break;
+        }
+        return p;
+    }
+
+    // One pass with sample `at` of offset image 1 of `input` set to `bad` (at < 0: clean);
+    // the outputs and the history after it.
+    std::map<std::string, qv::test::MemArray> pass(const PhantomGrid& g, Step step, bool xyz,
+        const std::string& input, int64_t at, float bad, bool harmonic = false)
+    {
+        host->outputs.clear();
+        host->history.clear();
+        targets.clear();
+        const WaveField w = obliqueWave(g);
+        inversion_params p = record(g, step, xyz);
+        if (harmonic) {
+            for (const char* name : { "wave", "wave_y", "wave_z" })
+                host->inputs[name] = qv::test::MemInput { w.re, w.im };
+            host->inputs["mag"].re.assign(size_t(g.size()), 100.0f);
+            p.harmonic_input = 1;
+            p.wave_complex = 1;
+            p.n_offsets = 3;
+            if (at >= 0)
+                host->inputs[input].re[size_t(at)] = bad;
+        } else {
+            setInputs(g, { w }, kOffsets);
+            if (at >= 0)
+                host->inputs[input].re[size_t(g.size() + at)] = bad;
+        }
+        runDriver(&p, g.nz > 1, xyz);
+        leftOut = qv::run_samples_left_out();
+        qv::test::endOfRunCleanUp();
+        return host->outputs;
+    }
+
+    static constexpr int kOffsets = 4;
+    int64_t leftOut = 0;
+};
+
+struct Bad {
+    const char* name;
+    float value;
+};
+// Not finite, huge, and finite but more than a cycle (2 pi) beyond the range -pi .. pi.
+const Bad kBad[] = { { "NaN", kNan }, { "inf", kInf }, { "1e30", 1e30f }, { "-20 rad", -20.0f } };
+
+// The output against the clean run beyond the step's reach (within 3 % of the wave's
+// amplitude, of the local value for the LFE stiffness), no value that is not finite
+// anywhere, and the bad sample's own pixel masked.
+void expectCleanBeyondReach(const PhantomGrid& g, const qv::test::MemArray& got,
+    const qv::test::MemArray& want, const qv::test::MemArray& mask, int bx, int by, int bz,
+    int reach, bool relative)
+{
+    ASSERT_EQ(got.values.size(), want.values.size());
+    double amplitude = 0.0;
+    for (float v : want.values)
+        amplitude = std::max(amplitude, double(std::fabs(v)));
+    const int64_t N = g.size();
+    int64_t compared = 0;
+    for (size_t i = 0; i < got.values.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(got.values[i])) << i;
+        const int64_t v = int64_t(i) % N;
+        const int x = int(v % g.nx), y = int(v / g.nx % g.ny), z = int(v / (int64_t(g.nx) * g.ny));
+        // The transforms are circular: distances wrap around the image.
+        const auto wrap
+            = [](int a, int b, int n) { return std::min(std::abs(a - b), n - std::abs(a - b)); };
+        const int d = std::max({ wrap(x, bx, g.nx), wrap(y, by, g.ny), wrap(z, bz, g.nz) });
+        if (d <= reach)
+            continue;
+        const double scale = relative ? std::fabs(want.values[i]) : amplitude;
+        ASSERT_NEAR(got.values[i], want.values[i], 0.03 * scale) << x << "," << y << "," << z;
+        ++compared;
+    }
+    EXPECT_GT(compared, N / 4);
+    const int64_t at = (int64_t(bz) * g.ny + by) * g.nx + bx;
+    for (int64_t i = 0; i < N; ++i)
+        ASSERT_EQ(mask.bytes[size_t(i)], i == at ? 0 : 1) << i;
+}
+
+TEST_F(BadSamples, OneBadSampleIsLeftOutOfEveryTransformStep)
+{
+    for (const StepCase& st : kSteps) {
+        SCOPED_TRACE(st.name);
+        const PhantomGrid g = grid(st.d3);
+        const auto clean = pass(g, st.step, false, "wave", -1, 0.0f);
+        EXPECT_EQ(leftOut, 0);
+        EXPECT_TRUE(host->history.empty()) << host->historyLog();
+        for (const Bad& bad : kBad)
+            for (const bool middle : { false, true }) {
+                SCOPED_TRACE(
+                    std::string(bad.name) + (middle ? " in the middle" : " at the corner"));
+                const int bx = middle ? g.nx / 2 : 0, by = middle ? g.ny / 2 : 0,
+                          bz = middle ? g.nz / 2 : 0;
+                const int64_t at = (int64_t(bz) * g.ny + by) * g.nx + bx;
+                const auto got = pass(g, st.step, false, "wave", at, bad.value);
+                EXPECT_EQ(leftOut, 1);
+                EXPECT_NE(host->historyLog().find("1 sample left out of wave: not finite or more "
+                                                  "than a cycle outside the phase range"),
+                    std::string::npos)
+                    << host->historyLog();
+                expectCleanBeyondReach(g, got.at(st.output), clean.at(st.output), got.at("mask"),
+                    bx, by, bz, st.reach, st.step == Step::Lfe);
+                if (st.step == Step::Lfe) {
+                    EXPECT_EQ(got.at(st.output).values[size_t(at)], 0.0f);
+                }
+            }
+    }
+}
+
+// A value inside the bound is data: kept, no count, no line.
+TEST_F(BadSamples, AValueWithinACycleOfTheRangeIsKept)
+{
+    const PhantomGrid g = grid(false);
+    pass(g, Step::Lfe, false, "wave", 100, 9.4f);
+    EXPECT_EQ(leftOut, 0);
+    EXPECT_TRUE(host->history.empty()) << host->historyLog();
+    const auto& mask = out("mask");
+    EXPECT_EQ(std::count(mask.bytes.begin(), mask.bytes.end(), 0), 0);
+}
+
+// The three-component pass: a bad sample of the y component leaves the pass's mask, and
+// the LFE of the components keeps the clean estimate beyond its reach. Harmonic input: a
+// bad part of a complex sample (beyond three cycles of the range) likewise.
+TEST_F(BadSamples, ThreeComponentsAndHarmonicInput)
+{
+    const PhantomGrid g = grid(false);
+    const int bx = g.nx / 2, by = g.ny / 3;
+    const int64_t at = int64_t(by) * g.nx + bx;
+    for (const bool harmonic : { false, true }) {
+        SCOPED_TRACE(harmonic ? "harmonic input" : "three components");
+        const bool xyz = !harmonic;
+        const std::string input = harmonic ? "wave" : "wave_y";
+        const auto clean = pass(g, Step::Lfe, xyz, input, -1, 0.0f, harmonic);
+        for (const float bad : { kNan, 1e30f, 60.0f }) {
+            SCOPED_TRACE(bad);
+            const auto got = pass(g, Step::Lfe, xyz, input, at, bad, harmonic);
+            EXPECT_EQ(leftOut, 1);
+            const std::string line = harmonic
+                ? "1 sample left out of wave: not finite or beyond three cycles of the phase range"
+                : "1 sample left out of wave_y: not finite or more than a cycle outside";
+            EXPECT_NE(host->historyLog().find(line), std::string::npos) << host->historyLog();
+            // The mask of the pass: the z component's in a three-component pass.
+            qv::test::MemArray mask = got.at("mask");
+            if (xyz)
+                mask.bytes.erase(mask.bytes.begin(), mask.bytes.begin() + 2 * g.size());
+            expectCleanBeyondReach(
+                g, got.at("lfe_stiff"), clean.at("lfe_stiff"), mask, bx, by, 0, 14, true);
+            EXPECT_EQ(got.at("lfe_stiff").values[size_t(at)], 0.0f);
+        }
+    }
+}
+
+// The wave direction analysis of a time series and of a complex image: the bad sample's
+// pixel gives 0 at every angle, the rest of the image the clean analysis, and the count
+// comes back (and, with the status flag, goes to the status line).
+TEST_F(BadSamples, WaveDirectionAnalysisLeavesThemOut)
+{
+    const int nx = 48, ny = 40, nt = 8, angles = 12;
+    const int64_t n = int64_t(nx) * ny;
+    const float fx = 0.072f, fy = 0.08f;
+    std::vector<float> series(size_t(n * nt)), complex(size_t(2 * n));
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const int64_t i = int64_t(y) * nx + x;
+            const double kr = 2 * kPi * (5.0 * x / nx - 3.0 * y / ny) + 0.7;
+            complex[size_t(2 * i)] = float(std::cos(kr));
+            complex[size_t(2 * i + 1)] = float(-std::sin(kr));
+            for (int t = 0; t < nt; ++t)
+                series[size_t(t * n + i)] = float(2.0 + std::cos(2 * kPi * t / nt - kr));
+        }
+    auto analyse = [&](const std::vector<float>& data, int kind, int64_t* left, int status) {
+        float* out = wave_direction_analysis(data.data(), kind, nx, ny, nt, 1, fx, fy, 0.0f, 330.0f,
+            0.0f, angles, 2.0f, 1.0f, 20.0f, 4, 0, status, nullptr, 1, nullptr, left);
+        std::vector<float> v(out, out + n * angles);
+        qv::mem_release(out);
+        return v;
+    };
+    for (const int kind : { 1, 3 }) {
+        const std::vector<float>& input = kind == 1 ? series : complex;
+        int64_t left = -1;
+        const auto clean = analyse(input, kind, &left, 0);
+        EXPECT_EQ(left, 0);
+        double top = 0.0;
+        for (float v : clean)
+            top = std::max(top, double(v));
+        for (const Bad& bad : { Bad { "NaN", kNan }, Bad { "inf", -kInf }, Bad { "1e30", 1e30f },
+                 Bad { "far", 40.0f } })
+            for (const bool middle : { false, true }) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " " << bad.name
+                                                << (middle ? " in the middle" : " at the corner"));
+                const int bx = middle ? nx / 2 : 0, by = middle ? ny / 2 : 0;
+                const int64_t at = int64_t(by) * nx + bx;
+                std::vector<float> data = input;
+                data[size_t(kind == 1 ? n + at : 2 * at + 1)] = bad.value;
+                host->status.clear();
+                const auto got = analyse(data, kind, &left, 1);
+                EXPECT_EQ(left, 1);
+                EXPECT_NE(host->status.find("1 sample left out"), std::string::npos);
+                for (int k = 0; k < angles; ++k)
+                    for (int64_t i = 0; i < n; ++i) {
+                        const float v = got[size_t(k * n + i)];
+                        ASSERT_TRUE(std::isfinite(v));
+                        const int x = int(i % nx), y = int(i / nx);
+                        if (i == at) {
+                            ASSERT_EQ(v, 0.0f) << "angle " << k;
+                        } else if (std::max(std::min(std::abs(x - bx), nx - std::abs(x - bx)),
+                                       std::min(std::abs(y - by), ny - std::abs(y - by)))
+                            > 6) {
+                            ASSERT_NEAR(v, clean[size_t(k * n + i)], 0.03 * top)
+                                << "angle " << k << " at " << x << "," << y;
+                        }
+                    }
+            }
+    }
+    cvfft_free_buffers();
+}
+
+} // namespace
