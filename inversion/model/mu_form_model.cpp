@@ -228,12 +228,16 @@ void MuFormModel::DescribeData()
                 + " slices";
         else
             text = "2d data";
-    } else if (set.dimension == 3) {
-        text = "3d data: " + std::to_string(mag->GetRes(kAxisZ)) + " slices, "
-            + std::to_string(mag->GetRes(kAxisT)) + " offsets";
     } else {
-        text = "2d data: " + std::to_string(std::max(mag->GetRes(kAxisT), mag->GetRes(kAxisZ)))
-            + " offsets";
+        // As the run reads them, whatever the layout: the phase's planes are the slices times
+        // the offsets of the params page (the magnitude may hold one image per slice).
+        const uint64_t offsets = set.nphases;
+        const uint64_t planes = phase->GetRes(kAxisZ) * phase->GetRes(kAxisT);
+        if (set.dimension == 3)
+            text = "3d data: " + std::to_string(offsets ? planes / offsets : 0) + " slices, "
+                + std::to_string(offsets) + " offsets";
+        else
+            text = "2d data: " + std::to_string(offsets) + " offsets";
     }
     std::string number;
     FormatFloat(number, "default", set.mech_freq);

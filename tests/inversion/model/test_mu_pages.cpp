@@ -475,19 +475,45 @@ TEST_F(MuPagesTest, FailedValidationActivatesThePageWithItsMessage)
     EXPECT_EQ(form.status, "'harmonic number' must be between 1 and 3");
 }
 
+// The status line counts slices and offsets as the run reads them, whatever the layout of
+// the magnitude and the phase (8 offsets).
 TEST_F(MuPagesTest, StatusDescribesTheDataOfTheLastRun)
 {
-    add("mag", kTypeR4, 16, 8, 3, 8);
-    add("px", kTypeR4, 16, 8, 3, 8);
-    toParams("mag", "px");
-    form.DescribeData();
-    EXPECT_EQ(form.status, ""); // no run yet
-    params().Validate();
-    form.rec.wave_name = "px";
-    form.rec.mag_name = "mag";
-    form.set.phase_range[0] = -3.5f;
-    form.DescribeData();
-    EXPECT_EQ(form.status, "3d data: 3 slices, 8 offsets\nfreq: 60;  phase range: -3.5 ... 255");
+    struct Case {
+        const char* what;
+        uint64_t magZ, magT, phaseZ, phaseT;
+        const char* first; // the status' first line
+    };
+    const Case cases[] = {
+        { "offsets along t", 3, 8, 3, 8, "3d data: 3 slices, 8 offsets" },
+        { "one magnitude image per slice", 3, 1, 3, 8, "3d data: 3 slices, 8 offsets" },
+        { "z = slices x offsets", 24, 1, 24, 1, "3d data: 3 slices, 8 offsets" },
+        { "magnitude along t, phase along z", 3, 8, 24, 1, "3d data: 3 slices, 8 offsets" },
+        { "2-D, one magnitude image", 1, 1, 1, 8, "2d data: 8 offsets" },
+        { "2-D, offsets along z", 8, 1, 8, 1, "2d data: 8 offsets" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (form.ActiveIndex() != 0) {
+            form.SetActive(0);
+            form.DiscardLaterPages();
+        }
+        space.DelData("mag");
+        space.DelData("px");
+        add("mag", kTypeR4, 16, 8, c.magZ, c.magT);
+        add("px", kTypeR4, 16, 8, c.phaseZ, c.phaseT);
+        form.rec.wave_name = nullptr;
+        toParams("mag", "px");
+        form.DescribeData();
+        EXPECT_EQ(form.status, ""); // no run yet
+        params().phaseOffsets = 8;
+        params().OnChange();
+        ASSERT_EQ(params().Validate(), 0) << params().Message();
+        form.rec.wave_name = "px";
+        form.set.phase_range[0] = -3.5f;
+        form.DescribeData();
+        EXPECT_EQ(form.status, std::string(c.first) + "\nfreq: 60;  phase range: -3.5 ... 255");
+    }
 }
 
 // ---------------------------------------------------------------- parameter sets
