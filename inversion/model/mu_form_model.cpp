@@ -215,7 +215,10 @@ void MuFormModel::DescribeData()
 {
     CDataSpace& space = Space();
     COstData* mag = rec.mag_name ? space.FindData(rec.mag_name) : nullptr;
-    COstData* phase = rec.wave_name ? space.FindData(rec.wave_name) : nullptr;
+    // The record names the phase of the last step only while that step runs: its text lives
+    // in the working set, whose names the pages assign anew since. The set's own name of the
+    // phase (the same planes for every component) is looked up instead.
+    COstData* phase = rec.wave_name ? space.FindData(set.PhaseName(0).c_str()) : nullptr;
     if (!mag || !phase || rec.nz == 0 || rec.n_offsets == 0) {
         SetStatus("");
         return;

@@ -584,7 +584,12 @@ TEST(OstDataChangeStamp, EveryChangeRenewsItAndReadingKeepsIt)
              EXPECT_NE(d.GetChangeStamp(), before);
          } },
         { "FreeData", true, [](COstData& d) { d.FreeData(); } },
-        { "Allocate", true, [](COstData& d) { d.Allocate(); } },
+        { "Allocate", true, [](COstData& d) {
+             d.FreeData();
+             const std::uint64_t freed = d.GetChangeStamp();
+             d.Allocate();
+             EXPECT_NE(d.GetChangeStamp(), freed);
+         } },
         { "SetType", true, [](COstData& d) { d.SetType(8); } },
         { "ToComplex", true, [](COstData& d) { d.ToComplex(); } },
         { "SetRes", true, [](COstData& d) { d.SetRes(2, 3, 1, 1, 1, 1); } },
@@ -597,8 +602,11 @@ TEST(OstDataChangeStamp, EveryChangeRenewsItAndReadingKeepsIt)
         { "assignment from another record", true, [](COstData& d) {
              COstData other;
              fill(other, 2, 3, 2);
+             d.FreeData(); // a copy drops what it held without freeing it
+             const std::uint64_t freed = d.GetChangeStamp();
              d = other;
-             d.FreeData(); // drops the shared buffer without freeing it
+             EXPECT_NE(d.GetChangeStamp(), freed);
+             d.FreeData();
          } },
         { "TakeBufferOf", true, [](COstData& d) {
              COstData other;

@@ -415,6 +415,9 @@ TEST_F(MuPagesTest, TheHelpsComponentStatementsGiveWhatTheRunReads)
             host_read_wave(&form.rec, wave[k].data());
             host_read_magnitude_all(&form.rec, magnitude[k].data());
         }
+        // The names above go with this block.
+        form.rec.wave_name = nullptr;
+        form.rec.mag_name = nullptr;
         EXPECT_EQ(wave[0], wave[1]);
         EXPECT_EQ(magnitude[0], magnitude[1]);
         EXPECT_FLOAT_EQ(wave[1][3], float(std::atan2(std::sin(2.1), std::cos(2.1))));
@@ -606,6 +609,33 @@ TEST_F(MuPagesTest, StatusDescribesTheDataOfTheLastRun)
         form.DescribeData();
         EXPECT_EQ(form.status, std::string(c.first) + "\nfreq: 60;  phase range: -3.5 ... 255");
     }
+}
+
+// After a run the record still points at the text of the working set's phase name; the
+// pages assign that name anew (a longer one needs new storage). The status line then describes
+// the array now named, and never reads the old text.
+TEST_F(MuPagesTest, StatusAfterAnotherPhaseNameIsChosen)
+{
+    const std::string first = "phase_offsets_of_the_first_series";
+    const std::string second = "phase_offsets_of_the_second_series_with_a_longer_name";
+    add("mag", kTypeR4, 16, 8, 3, 8);
+    add(first.c_str(), kTypeR4, 16, 8, 3, 8);
+    add(second.c_str(), kTypeR4, 16, 8, 24, 1);
+    toParams("mag", first.c_str());
+    params().phaseOffsets = 8;
+    params().OnChange();
+    ASSERT_EQ(params().Validate(), 0) << params().Message();
+    // As a run's step leaves the record.
+    form.rec.wave_name = form.set.PhaseName(0).c_str();
+    form.SetActive(0);
+    form.DiscardLaterPages();
+    data().names[1] = second;
+    data().Refresh();
+    form.OnNextPage();
+    ASSERT_EQ(form.ActiveIndex(), 1) << form.status;
+    EXPECT_EQ(form.set.PhaseName(0), second);
+    params().OnChange();
+    EXPECT_EQ(form.status.substr(0, form.status.find('\n')), "3d data: 3 slices, 8 offsets");
 }
 
 // ---------------------------------------------------------------- parameter sets
