@@ -5,6 +5,7 @@
 #include "core/host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -244,10 +245,19 @@ std::uint64_t nextSerial()
     return ++counter;
 }
 
+// Records may be made and written on the thread pool's workers too.
+std::atomic<std::uint64_t> g_changeClock { 0 };
+
+std::uint64_t nextStamp()
+{
+    return g_changeClock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 } // namespace
 
 COstData::COstData()
     : m_serial(nextSerial())
+    , m_stamp(nextStamp())
 {
     m_res[0] = m_res[1] = m_res[2] = m_res[3] = 0;
     m_res[4] = m_res[5] = 1;
@@ -297,6 +307,7 @@ int COstData::IsAliasedFrom(const CDataSpace* space) const
 
 COstData::COstData(const COstData& other)
     : m_serial(nextSerial())
+    , m_stamp(nextStamp())
 {
     copyFields(other);
 }
@@ -336,6 +347,12 @@ void COstData::copyFields(const COstData& other)
     m_undoLabel = other.m_undoLabel;
     m_ownsBuffer = false;
     m_ownsUndo = false;
+    NoteChange();
+}
+
+void COstData::NoteChange()
+{
+    m_stamp = nextStamp();
 }
 
 COstData* COstData::CopyFrom(const COstData& other)
@@ -372,6 +389,8 @@ COstData* COstData::Duplicate() const
 
 void COstData::FreeData()
 {
+    if (m_buffer || m_undoBuffer)
+        NoteChange();
     dropUndoSlot();
     if (m_buffer && m_ownsBuffer)
         qv::FreeArrayBuffer(m_buffer);
@@ -384,6 +403,8 @@ void COstData::FreeData()
 void COstData::TakeBufferOf(COstData& source)
 {
     FreeData();
+    NoteChange();
+    source.NoteChange();
     m_buffer = source.m_buffer;
     m_ownsBuffer = source.m_ownsBuffer;
     source.m_buffer = nullptr;
@@ -407,6 +428,7 @@ void COstData::dropUndoSlot()
 
 void* COstData::Allocate()
 {
+    NoteChange();
     m_buffer = nullptr;
     m_ownsBuffer = false;
     if (m_type < 0)
@@ -443,6 +465,7 @@ void COstData::CopyType(const COstData& other)
 
 void COstData::UpdateSizes()
 {
+    NoteChange();
     if (qv::IsValidType(m_type)) {
         m_componentBytes = static_cast<unsigned>(TypeComponentSize[m_type]);
         m_elementBytes = TypeElementSize[m_type];
@@ -565,6 +588,7 @@ std::uint64_t COstData::GetPlaneCount() const
 void COstData::SetRes(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t t,
     std::uint64_t u, std::uint64_t v)
 {
+    NoteChange();
     m_res[0] = x;
     m_res[1] = y;
     m_res[2] = z;
@@ -597,7 +621,7 @@ void COstData::CopyTypeResXy(const COstData& other)
 
 void COstData::CopyTypeResBuffer(const COstData& other)
 {
-    CopyTypeRes(other);
+    CopyTypeRes(other); // a new stamp
     m_buffer = other.m_buffer;
     m_ownsBuffer = false;
 }
@@ -612,6 +636,7 @@ void COstData::SetTypeResBuffer(ElementType type, std::uint64_t x, std::uint64_t
 
 void COstData::SetMaxRes(const COstData& a, const COstData& b, const COstData& c)
 {
+    NoteChange();
     for (int i = 0; i < 6; ++i) {
         std::uint64_t m = a.m_res[i];
         if (b.m_res[i] > m)
@@ -919,6 +944,7 @@ void COstData::NewUndo(const char* what, COstData* source)
         if (source == this || !source)
             return;
         dropUndoSlot();
+        NoteChange();
         m_modified = 1;
         m_sizesChanged = std::memcmp(m_res, source->m_res, sizeof m_res) != 0;
         m_undoBuffer = m_buffer;
@@ -970,6 +996,7 @@ void COstData::Undo()
             m_type = m_undoType;
             m_sizesChanged = std::memcmp(m_res, m_undoRes, sizeof m_res) != 0;
             m_modified = 1;
+            NoteChange();
             std::memcpy(m_res, m_undoRes, sizeof m_res);
             UpdateSizes();
             std::memset(m_undoRes, 0, sizeof m_undoRes);

@@ -211,10 +211,22 @@ public:
     void* GetUndoBuffer() const { return m_undoBuffer; }
 
     // Flags and marks.
+    // SetModified(1) is how every writer says it changed elements in place (the views redraw
+    // for it); it renews the change stamp.
     int IsModified() const { return m_modified; }
-    void SetModified(int on) { m_modified = on ? 1 : 0; }
+    void SetModified(int on)
+    {
+        m_modified = on ? 1 : 0;
+        if (on)
+            NoteChange();
+    }
     int IsSizesChanged() const { return m_sizesChanged; }
-    void SetSizesChanged(int on) { m_sizesChanged = on ? 1 : 0; }
+    void SetSizesChanged(int on)
+    {
+        m_sizesChanged = on ? 1 : 0;
+        if (on)
+            NoteChange();
+    }
     int IsRescaleRequested() const { return m_rescale; }
     void SetRescaleRequest(int on) { m_rescale = on ? 1 : 0; }
     // Clears the modified, sizes-changed and rescale flags together (after every view redrew).
@@ -237,6 +249,15 @@ public:
     // A number no other record of this run has had: tells a record from a later one that
     // happens to reuse its address.
     std::uint64_t GetSerial() const { return m_serial; }
+
+    // The change stamp: drawn from one program-wide count whenever the elements, the sizes or
+    // the type may have changed (a new record, a copy into it, allocating or freeing its
+    // buffer, new sizes or a new type, an undo step or its undo, the modified and
+    // sizes-changed marks that writers set). No two states of any arrays share a stamp, so
+    // whoever remembers an array's name and stamp knows later whether what stands under that
+    // name is still what it read. Reading never changes it.
+    std::uint64_t GetChangeStamp() const { return m_stamp; }
+    void NoteChange();
 
     const std::string& GetNumberFormat() const { return m_format; }
     void SetNumberFormat(const std::string& format) { m_format = format; }
@@ -291,4 +312,5 @@ private:
     CDataSpace* m_space = nullptr;
     std::int64_t m_rank = 0;
     std::uint64_t m_serial;
+    std::uint64_t m_stamp;
 };

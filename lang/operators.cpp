@@ -310,6 +310,9 @@ int step(const char* display, CDataSpace* temporaries, COstData* a, std::int32_t
         std::memcpy(one->GetBuffer(), &by, sizeof by);
         BinaryOpFunctor functor;
         functor.AddArraysStrided(*a, *a, *one, 1, 1, 0);
+        // Written in place without an undo step: the mark tells the views and whoever kept
+        // a result made from the array.
+        a->SetModified(1);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/type_convert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -78,24 +79,45 @@ void host_status_int2(const char* format, int a, int b)
 
 namespace qv {
 
+void ReadInputValues(const COstData& array, int selector, uint64_t first, uint64_t count,
+    float* out, int64_t outStride)
+{
+    const int kind = selector >= 0 && selector <= 3 ? selector : kComponentReal;
+    const bool real = !array.IsComplex();
+    if (real && (kind == kComponentImag || kind == kComponentPhase)) {
+        for (uint64_t i = 0; i < count; ++i)
+            out[int64_t(i) * outStride] = 0.0f;
+        return;
+    }
+    ComponentExtractor x;
+    x.InitStrided(kTypeR4, array.GetType(), real ? kComponentReal : kind, outStride, 1);
+    x.Apply(out, static_cast<const char*>(array.GetBuffer()) + first * uint64_t(array.GetElementSize()),
+        count);
+    if (real && kind == kComponentMagnitude)
+        for (uint64_t i = 0; i < count; ++i)
+            out[int64_t(i) * outStride] = std::fabs(out[int64_t(i) * outStride]);
+}
+
 void MagnitudeMinimum(
     const COstData& array, int selector, uint64_t volume, uint64_t offsets, float* out)
 {
-    ComponentExtractor x;
-    x.Init(kTypeR4, array.GetType(), selector >= 0 && selector <= 3 ? selector : 0);
-    const auto* source = static_cast<const char*>(array.GetBuffer());
-    const uint64_t element = uint64_t(array.GetElementSize());
-    x.Apply(out, source, volume);
+    ReadInputValues(array, selector, 0, volume, out);
     // Every further offset block by block, so the scratch stays small.
     constexpr uint64_t kBlock = 4096;
     float scratch[kBlock];
     for (uint64_t o = 1; o < offsets; ++o)
         for (uint64_t b = 0; b < volume; b += kBlock) {
             const uint64_t m = std::min(kBlock, volume - b);
-            x.Apply(scratch, source + (o * volume + b) * element, m);
+            ReadInputValues(array, selector, o * volume + b, m, scratch);
             for (uint64_t i = 0; i < m; ++i)
                 out[b + i] = std::min(out[b + i], scratch[i]);
         }
+}
+
+void MarkNewValues(COstData& array)
+{
+    array.SetModified(1);
+    array.SetRescaleRequest(1);
 }
 
 InversionHost::InversionHost(CDataSpace* space)
@@ -142,6 +164,8 @@ const COstData& InversionHost::input(const char* name, int64_t needed)
         historyLine(text);
         throw InversionInputError(text);
     }
+    if (reads_)
+        reads_->Note(name, array);
     return *array;
 }
 
@@ -156,11 +180,7 @@ void InversionHost::readComponent(
         historyLine(text);
         throw InversionInputError(text);
     }
-    const int kind = selector >= 0 && selector <= 3 ? selector : 0;
-    ComponentExtractor x;
-    x.InitStrided(kTypeR4, array.GetType(), kind, outStride, 1);
-    x.Apply(out, static_cast<const char*>(array.GetBuffer()) + first * array.GetElementSize(),
-        uint64_t(count));
+    ReadInputValues(array, selector, uint64_t(first), uint64_t(count), out, outStride);
 }
 
 void InversionHost::read_wave(inversion_params* rec, float* buffer)
@@ -353,7 +373,7 @@ InversionHost::Store InversionHost::prepare(const inversion_params* rec, output_
 
 void InversionHost::finish(Store& s, output_target* t, int component)
 {
-    s.array->SetModified(1);
+    MarkNewValues(*s.array);
     if (s.opened)
         host().openImageWindow(s.array, t->window, component);
 }

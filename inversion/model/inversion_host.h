@@ -18,6 +18,7 @@
 //   elements; a write that would leave the array is refused with a history line.
 
 #include "core/data_space.h"
+#include "inversion/model/step_record.h"
 #include "mrelib/host.h"
 
 #include <stdexcept>
@@ -33,12 +34,26 @@ public:
     virtual void setStatusText(std::string_view text) = 0;
 };
 
+// The inversion's one reading of an input array through a component selector (0 value or
+// real part, 1 imaginary part, 2 magnitude, 3 phase; any other reads values): count elements
+// from element first, as floats, into out with the given stride. A real element is its own
+// value, with imaginary part 0, magnitude |value| and phase 0 (a real number has no phase),
+// as the element cursors read it; a complex element gives its real or imaginary part, its
+// modulus or its angle atan2(im, re), as phase() and mag() give them. The array holds at
+// least first + count elements.
+void ReadInputValues(const COstData& array, int selector, uint64_t first, uint64_t count,
+    float* out, int64_t outStride = 1);
+
 // The magnitude of one volume of `volume` voxels as a run reads it: the selected component
 // of offset 0, then voxel by voxel the smaller of it and each further offset's, the offsets
 // lying one after another in the array (along t, along z, or z = slices x offsets alike).
 // The array holds at least volume x offsets elements.
 void MagnitudeMinimum(
     const COstData& array, int selector, uint64_t volume, uint64_t offsets, float* out);
+
+// A step's output holds new values: its views redraw it and take its window and level anew
+// from what it now holds.
+void MarkNewValues(COstData& array);
 
 // A read of an input array that does not hold what the record asks for.
 class InversionInputError : public std::runtime_error {
@@ -50,6 +65,9 @@ class InversionHost : public MreHost {
 public:
     // The arrays live in space (the global data space when null).
     explicit InversionHost(CDataSpace* space = nullptr);
+
+    // Every input array the library reads from now on is noted in record (none when null).
+    void NoteReadsIn(StepRecord* record) { reads_ = record; }
 
     void store_planes(
         const float* data, inversion_params* rec, int k, output_target* t, int a, int b) override;
@@ -97,6 +115,7 @@ private:
         int64_t outStride = 1);
 
     CDataSpace* space_;
+    StepRecord* reads_ = nullptr;
 };
 
 } // namespace qv

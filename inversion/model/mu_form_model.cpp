@@ -215,7 +215,10 @@ void MuFormModel::DescribeData()
 {
     CDataSpace& space = Space();
     COstData* mag = rec.mag_name ? space.FindData(rec.mag_name) : nullptr;
-    COstData* phase = rec.wave_name ? space.FindData(rec.wave_name) : nullptr;
+    // The record names the phase of the last step only while that step runs: its text lives
+    // in the working set, whose names the pages assign anew since. The set's own name of the
+    // phase (the same planes for every component) is looked up instead.
+    COstData* phase = rec.wave_name ? space.FindData(set.PhaseName(0).c_str()) : nullptr;
     if (!mag || !phase || rec.nz == 0 || rec.n_offsets == 0) {
         SetStatus("");
         return;
@@ -228,12 +231,16 @@ void MuFormModel::DescribeData()
                 + " slices";
         else
             text = "2d data";
-    } else if (set.dimension == 3) {
-        text = "3d data: " + std::to_string(mag->GetRes(kAxisZ)) + " slices, "
-            + std::to_string(mag->GetRes(kAxisT)) + " offsets";
     } else {
-        text = "2d data: " + std::to_string(std::max(mag->GetRes(kAxisT), mag->GetRes(kAxisZ)))
-            + " offsets";
+        // As the run reads them, whatever the layout: the phase's planes are the slices times
+        // the offsets of the params page (the magnitude may hold one image per slice).
+        const uint64_t offsets = set.nphases;
+        const uint64_t planes = phase->GetRes(kAxisZ) * phase->GetRes(kAxisT);
+        if (set.dimension == 3)
+            text = "3d data: " + std::to_string(offsets ? planes / offsets : 0) + " slices, "
+                + std::to_string(offsets) + " offsets";
+        else
+            text = "2d data: " + std::to_string(offsets) + " offsets";
     }
     std::string number;
     FormatFloat(number, "default", set.mech_freq);

@@ -122,22 +122,18 @@ int MuFilterPage::Validate()
             names[k] = kFixedNames[k];
     }
     CDataSpace& space = Space();
-    bool needed = changed || !space.FindData(names[0].c_str());
-    if (s.xyz)
-        needed = needed || !space.FindData(names[1].c_str()) || !space.FindData(names[2].c_str());
-    if (needed)
+    const int ncomp = s.xyz ? 3 : 1;
+    if (changed || !record_.Current(space, std::vector<std::string>(names, names + ncomp)))
         RunPrefilter();
     std::string* phaseNames[3] = { &s.phase_name_x, &s.phase_name_y, &s.phase_name_z };
-    const int ncomp = s.xyz ? 3 : 1;
     for (int k = 0; k < ncomp; ++k) {
         if (!space.FindData(names[k].c_str())) {
             message_ = "pre-filter output not found: " + names[k];
             return 1;
         }
         *phaseNames[k] = names[k];
-        // The filtered arrays are real: a run reads their values.
+        // The filtered arrays are real: a run reads their values (the user's selectors stay).
         r.wave_channel[k] = 0;
-        s.pdif_iqmp[k] = 0;
     }
     r.prefilter_on = 0;
     r.pre_out = nullptr;
@@ -148,10 +144,15 @@ void MuFilterPage::RunPrefilter()
 {
     MuParamSet& s = form_.set;
     inversion_params& r = form_.rec;
-    InversionHost mreHost(&Space());
+    CDataSpace& space = Space();
+    InversionHost mreHost(&space);
     ScopedMreHost installed(mreHost);
+    // Every array the library reads goes into the record, then the filtered arrays.
+    record_.Start();
+    mreHost.NoteReadsIn(&record_);
     const int ncomp = s.xyz ? 3 : 1;
     bool failed = false;
+    std::vector<const output_target*> made;
     for (int k = 0; k < ncomp; ++k) {
         // One pass per component, whatever step an earlier run's loop left in the record:
         // the library reports the wave samples it leaves out at step 0.
@@ -196,13 +197,23 @@ void MuFilterPage::RunPrefilter()
         }
         if (failed)
             break;
+        made.push_back(&target[k]);
         ++runs;
     }
     r.pre_out = nullptr;
-    if (failed)
+    mreHost.NoteReadsIn(nullptr);
+    if (failed) {
         r.prefilter_on = 0;
-    else
+        record_.Clear();
+    } else {
         changed = 0;
+        for (const output_target* t : made) {
+            const auto* output = static_cast<const COstData*>(t->result);
+            if (output && space.IsDataValid(output))
+                record_.NoteProduct(*output);
+        }
+        record_.Finish();
+    }
     // The filter's description reaches the history only through the host installed here.
     host_print_filter(&r.prefilter);
 }

@@ -2,9 +2,11 @@
 // The filter page of the inversion form: the pre-filter of the wave images (Gaussian or
 // Butterworth low, band or high pass). Validating the page filters the phase once per wave
 // component with the library's pre-filter alone, keeps the result as named arrays and points
-// the working set's phase names at them; unchanged settings reuse the arrays.
+// the working set's phase names at them; the arrays are reused while the settings, every
+// array the filtering read and the filtered arrays themselves stay as they were.
 
 #include "inversion/model/mu_form_model.h"
+#include "inversion/model/step_record.h"
 
 namespace qv {
 
@@ -55,6 +57,9 @@ public:
     // The library run of the pre-filter alone over each component, then the filter's
     // description in the history.
     void RunPrefilter();
+
+private:
+    StepRecord record_; // what the last filtering read and made
 };
 
 } // namespace qv

@@ -164,12 +164,22 @@ void MuMaskPage::drawPreview(const std::vector<uint8_t>& mask)
     }
 }
 
+std::string MuMaskPage::MaskNameNow() const
+{
+    if (!save)
+        return kMaskName;
+    std::string name;
+    ExpandNameTemplate(name, pattern.c_str(), form_.outputs.baseName.c_str(), form_.outputs.count);
+    return name;
+}
+
 void MuMaskPage::ComputeMask()
 {
     if (!useMask)
         return;
     made = false;
     noMask.clear();
+    record_.Start();
     const MuParamSet& s = form_.set;
     CDataSpace& space = Space();
     uint64_t voxels = 0;
@@ -181,6 +191,7 @@ void MuMaskPage::ComputeMask()
         drawPreview({});
         return;
     }
+    record_.Note(s.magnitude->GetName(), s.magnitude);
     ReducedMagnitude reduced = ReduceMagnitude(*s.magnitude, s.mag_iqmp, s.nx, s.ny, s.nslices);
     std::vector<uint8_t> mask;
     try {
@@ -201,11 +212,7 @@ void MuMaskPage::ComputeMask()
             limitVoids ? voidCount : -1, twoD);
     drawPreview(mask);
 
-    if (save)
-        ExpandNameTemplate(
-            maskName, pattern.c_str(), form_.outputs.baseName.c_str(), form_.outputs.count);
-    else
-        maskName = kMaskName;
+    maskName = MaskNameNow();
     COstData* array = maskName.empty() ? nullptr : space.FindData(maskName.c_str());
     if (!array)
         array = maskName.empty() ? nullptr : space.NewData(maskName.c_str());
@@ -221,11 +228,16 @@ void MuMaskPage::ComputeMask()
     array->NewUndo("mask", &fresh);
     made = true;
     if (save) {
+        MarkNewValues(*array);
         if (CMdiView* view = globalWindowSpace().FindView(array, kViewFirstSlot); view)
             array->SetSizesChanged(1);
         else
             host().openImageWindow(array, "", 0);
         host().updateViews();
+    }
+    if (space.IsDataValid(array)) {
+        record_.NoteProduct(*array);
+        record_.Finish();
     }
 }
 
@@ -273,8 +285,12 @@ int MuMaskPage::Validate()
         r.mask_threshold = INT_MIN;
         r.amplitude_threshold = 0;
     }
-    if (changed) {
+    // The kept mask is made again when the settings, the magnitude or the mask itself
+    // changed; the settings are described once per change.
+    const bool remake = useMask && (changed || !record_.Current(Space(), { MaskNameNow() }));
+    if (remake)
         ComputeMask();
+    if (changed || remake) {
         std::string text;
         if (useMask) {
             if (smooth)
@@ -299,7 +315,8 @@ int MuMaskPage::Validate()
             text = "no mask used\r\n";
             form_.set.mask_name.clear();
         }
-        History(text);
+        if (changed)
+            History(text);
     }
     changed = 0;
     return 0;

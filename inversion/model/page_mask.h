@@ -3,9 +3,11 @@
 // limits the estimation (threshold, hole filling, region and void limits). While the page
 // is shown the mask is computed from the magnitude as a run computes it (the offsets
 // reduced by their minimum), kept as a byte array ("quilvar.mask", or the saved mask's
-// own name) and its middle slice previewed as 24-bit pixels.
+// own name) and its middle slice previewed as 24-bit pixels. Validation makes it again when
+// the magnitude or the kept mask changed since.
 
 #include "inversion/model/mu_form_model.h"
+#include "inversion/model/step_record.h"
 
 #include <cstdint>
 #include <string>
@@ -79,6 +81,8 @@ public:
     void OnChange();
     // The threshold spin: +1 for the up arrow (delta -1), -1 otherwise; the mask again.
     void OnThresholdSpin(int delta);
+    // The name the mask is kept under with the settings as they stand.
+    std::string MaskNameNow() const;
     // Computes, stores and previews the mask.
     void ComputeMask();
     // The data's description in the form's status line, and below it why no mask was made.
@@ -90,6 +94,7 @@ private:
     void drawPreview(const std::vector<uint8_t>& mask);
 
     output_target maskTarget_;
+    StepRecord record_; // the magnitude the kept mask was made from, and the mask
 };
 
 } // namespace qv

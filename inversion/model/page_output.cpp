@@ -4,6 +4,8 @@
 #include "core/number_text.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace qv {
 
@@ -104,23 +106,33 @@ int MuOutputPage::PrepareOutputs()
     if (const int code = CheckOutputs())
         return code;
     char line[512];
+    std::vector<std::string> lines;
     if (r.magmask_out) {
         std::snprintf(line, sizeof line, "magnitude mask: %s\r\n", r.magmask_out->name);
-        History(line);
+        lines.push_back(line);
     }
     if (r.interp_out) {
         std::snprintf(line, sizeof line, "phase interpolation: %s in %d steps\r\n",
             r.interp_out->name, int(r.ninterp));
-        History(line);
+        lines.push_back(line);
     }
     if (r.r1i1_out) {
         std::snprintf(line, sizeof line, "r1i1: %s\r\n", r.r1i1_out->name);
-        History(line);
+        lines.push_back(line);
     }
     if (r.amp_out) {
         std::snprintf(line, sizeof line, "displacement map in microns: %s\r\n", r.amp_out->name);
-        History(line);
+        lines.push_back(line);
     }
+    // Each line is appended on its own; outputs already described as they stand are not
+    // described again (a run after continue>>, a page shown again).
+    std::string all;
+    for (const std::string& l : lines)
+        all += l;
+    if (all != described_)
+        for (const std::string& l : lines)
+            History(l);
+    described_ = all;
     changed = 0;
     return 0;
 }

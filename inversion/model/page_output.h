@@ -41,6 +41,11 @@ public:
     int CheckOutputs();
     // Whether "view output" starts a run.
     bool WantsRun() const;
+
+private:
+    // The description last written to the history: a preparation writes its lines only
+    // when they differ from it.
+    std::string described_;
 };
 
 } // namespace qv

@@ -5,7 +5,6 @@
 #include "arrayops/unwrap/graph_cut_3d.h"
 #include "arrayops/unwrap/min_discontinuity.h"
 #include "arrayops/unwrap/quality_guided.h"
-#include "core/cursors.h"
 #include "core/data_space.h"
 #include "core/host.h"
 #include "core/number_text.h"
@@ -102,24 +101,22 @@ int MuWrapPage::Validate()
     MuParamSet& s = form_.set;
     inversion_params& r = form_.rec;
     CDataSpace& space = Space();
-    bool needed = changed || !space.FindData(names[0].c_str());
-    if (s.xyz)
-        needed = needed || !space.FindData(names[1].c_str()) || !space.FindData(names[2].c_str());
-    if (needed && RunUnwrap())
-        changed = 0;
+    const int ncomp = s.xyz ? 3 : 1;
+    if (changed || !record_.Current(space, std::vector<std::string>(names, names + ncomp)))
+        if (RunUnwrap())
+            changed = 0;
     static const char* const kMissing[3]
         = { "x phase data not found:", "y phase data not found:", "z phase data not found:" };
     std::string* phaseNames[3] = { &s.phase_name_x, &s.phase_name_y, &s.phase_name_z };
-    const int ncomp = s.xyz ? 3 : 1;
     for (int k = 0; k < ncomp; ++k) {
         if (!space.FindData(names[k].c_str())) {
             message_ = kMissing[k] + names[k];
             return 1;
         }
         *phaseNames[k] = names[k];
-        // The unwrapped arrays are real: a run reads their values.
+        // The unwrapped arrays are real: a run reads their values. The user's component
+        // selectors stay as chosen: the next unwrapping reads the data page's arrays again.
         r.wave_channel[k] = 0;
-        s.pdif_iqmp[k] = 0;
     }
     changed = 0;
     return 0;
@@ -139,14 +136,9 @@ bool MuWrapPage::LoadPlane(const COstData* array, uint64_t plane, int selector, 
 {
     if (!array || !array->GetBuffer() || plane >= planes(array))
         return false;
-    FloatCursor c;
-    c.Bind(array);
-    c.SetComponent(selector);
-    const uint64_t nz = array->GetRes(kAxisZ);
-    c.Seek(0, 0, plane % nz, plane / nz, 0, 0);
+    // Planes lie one after the other across z and t.
     const uint64_t n = array->GetRes(kAxisX) * array->GetRes(kAxisY);
-    for (uint64_t i = 0; i < n; ++i)
-        c.ReadAt(buffer + i, i);
+    ReadInputValues(*array, selector, plane * n, n, buffer);
     return true;
 }
 
@@ -265,6 +257,8 @@ bool MuWrapPage::RunUnwrap()
     const uint64_t nz = uint64_t(std::max(r.nz, 0)), nt = uint64_t(std::max(r.n_offsets, 0));
     const uint64_t voxels = nx * ny * nz;
     bool buffers = false;
+    // Until this run ends as it should, nothing stands for the settings.
+    record_.Start();
     try {
         if (s.phase_range[1] == s.phase_range[0])
             throw std::runtime_error("empty phase range");
@@ -277,6 +271,9 @@ bool MuWrapPage::RunUnwrap()
         std::string noMask;
         const std::uint8_t* mask = nullptr;
         const COstData* maskArray = s.mask_name.empty() ? nullptr : space.FindData(s.mask_name.c_str());
+        record_.Note(r.mag_name, magnitude);
+        if (applyMask && !s.mask_name.empty())
+            record_.Note(s.mask_name, maskArray);
         if (applyMask && maskArray && maskArray->GetType() == kTypeN1 && maskArray->GetBuffer()
             && maskArray->GetCount() == voxels)
             mask = static_cast<const std::uint8_t*>(maskArray->GetBuffer());
@@ -305,11 +302,13 @@ bool MuWrapPage::RunUnwrap()
         const uint64_t total = uint64_t(ncomp) * nt * (volumes ? 1 : nz);
         buffers = true;
         std::string unfinished;
+        std::vector<COstData*> made;
         for (int k = 0; k < ncomp; ++k) {
             COstData* source = space.FindData(s.PhaseName(k).c_str());
             if (!source || !source->GetBuffer() || planes(source) < nz * nt
                 || source->GetRes(kAxisX) != nx || source->GetRes(kAxisY) != ny)
                 throw std::runtime_error("no source");
+            record_.Note(s.PhaseName(k), source);
             COstData* output = space.FindData(names[k].c_str());
             if (output == source)
                 throw std::runtime_error("output is the source");
@@ -327,13 +326,20 @@ bool MuWrapPage::RunUnwrap()
             output->SetType(kTypeR4);
             output->AllocateOrThrow();
             unwrapComponent(k, source, output, magnitude, mask, done, total, unfinished);
+            MarkNewValues(*output);
             // A switched-on output not yet shown opens its window; every view refreshes.
             if (out[k] && !windows.FindView(output, 0x200000)) {
                 host().openImageWindow(output, "awave", 0);
                 host().updateViews();
             }
             windows.SendCommand(output, 25520);
+            made.push_back(output);
         }
+        // The products as they stand once their windows are open.
+        for (const COstData* output : made)
+            if (space.IsDataValid(output))
+                record_.NoteProduct(*output);
+        record_.Finish();
         ++runs;
         changed = 0;
         host_status_clear();

@@ -2,9 +2,11 @@
 // The unwrap page of the inversion form and its driver: the wave images are unwrapped plane
 // by plane (or, by graph cut, volume by volume) into named float arrays, and the working
 // set's phase names then point at them, so that the filter page and the run read unwrapped
-// phase. Unchanged settings with existing arrays reuse them.
+// phase. The arrays are reused while the settings, the arrays the unwrapping read (phase,
+// magnitude, mask) and the unwrapped arrays themselves stay as they were.
 
 #include "inversion/model/mu_form_model.h"
+#include "inversion/model/step_record.h"
 
 #include <cstdint>
 #include <vector>
@@ -53,11 +55,13 @@ public:
     void NormalizeInputs(const std::uint8_t* mask, float* quality, float* phase, uint64_t n) const;
     void RescaleOutput(const std::uint8_t* mask, float* values, uint64_t n) const;
     void CopyPhase(float* output, const float* phase, const std::uint8_t* mask, uint64_t n) const;
-    // Plane `plane` (counting across z, then t) of an array's component into buffer; false
-    // when the array does not hold that plane.
+    // Plane `plane` (counting across z, then t) of an array's component into buffer, read as
+    // a run reads its inputs (ReadInputValues); false when the array does not hold that
+    // plane.
     static bool LoadPlane(const COstData* array, uint64_t plane, int selector, float* buffer);
 
 private:
+    StepRecord record_; // what the last unwrapping read and made
     // Unwraps component k into output; unfinished gets the line of the first plane (or
     // volume) whose unwrapper stopped at its bound before it settled.
     void unwrapComponent(int k, COstData* source, COstData* output, const COstData* magnitude,

@@ -382,6 +382,11 @@ void RunInversion::averageResults()
         if (out && seq_[s])
             CALC_weighted_avg(&seq_[s], seq_[0], &out, n, 0, 0);
     }
+    // The averages replace what the last step stored: the windows show them.
+    CDataSpace& space = space_ ? *space_ : globalDataSpace();
+    for (const output_target* t : { rec_.amp_out, rec_.lfe_stiff_out, rec_.lfe_cert_out })
+        if (t && t->result && space.IsDataValid(static_cast<COstData*>(t->result)))
+            MarkNewValues(*static_cast<COstData*>(t->result));
 }
 
 void RunInversion::freeSequences()

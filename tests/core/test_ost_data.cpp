@@ -551,4 +551,119 @@ TEST(OstDataOwnership, DuplicateCopiesTheElements)
     delete dup;
 }
 
+// Every way an array's elements, sizes or type change gives it a new change stamp, one no
+// other state of any array had; reading, naming, selecting and clearing the redraw marks
+// keep it. A step that remembered the stamp of what it read relies on both.
+TEST(OstDataChangeStamp, EveryChangeRenewsItAndReadingKeepsIt)
+{
+    qv::test::RecordingHostScope rec;
+    struct Case {
+        const char* what;
+        bool changes;
+        void (*apply)(COstData&);
+    };
+    const Case cases[] = {
+        { "SetModified(1): elements written in place", true, [](COstData& d) {
+             static_cast<unsigned char*>(d.GetBuffer())[0] = 99;
+             d.SetModified(1);
+         } },
+        { "SetSizesChanged(1)", true, [](COstData& d) { d.SetSizesChanged(1); } },
+        { "NewUndo with a new buffer", true, [](COstData& d) {
+             COstData fresh;
+             fresh.CopyTypeRes(d);
+             fresh.Allocate();
+             d.NewUndo("step", &fresh);
+         } },
+        { "Undo", true, [](COstData& d) {
+             COstData fresh;
+             fresh.CopyTypeRes(d);
+             fresh.Allocate();
+             d.NewUndo("step", &fresh);
+             const std::uint64_t before = d.GetChangeStamp();
+             d.Undo();
+             EXPECT_NE(d.GetChangeStamp(), before);
+         } },
+        { "FreeData", true, [](COstData& d) { d.FreeData(); } },
+        { "Allocate", true, [](COstData& d) {
+             d.FreeData();
+             const std::uint64_t freed = d.GetChangeStamp();
+             d.Allocate();
+             EXPECT_NE(d.GetChangeStamp(), freed);
+         } },
+        { "SetType", true, [](COstData& d) { d.SetType(8); } },
+        { "ToComplex", true, [](COstData& d) { d.ToComplex(); } },
+        { "SetRes", true, [](COstData& d) { d.SetRes(2, 3, 1, 1, 1, 1); } },
+        { "MergeYIntoX", true, [](COstData& d) { d.MergeYIntoX(); } },
+        { "CopyTypeRes", true, [](COstData& d) {
+             COstData other;
+             other.SetTypeRes(9, 1, 6, 1, 1, 1, 1);
+             d.CopyTypeRes(other);
+         } },
+        { "assignment from another record", true, [](COstData& d) {
+             COstData other;
+             fill(other, 2, 3, 2);
+             d.FreeData(); // a copy drops what it held without freeing it
+             const std::uint64_t freed = d.GetChangeStamp();
+             d = other;
+             EXPECT_NE(d.GetChangeStamp(), freed);
+             d.FreeData();
+         } },
+        { "TakeBufferOf", true, [](COstData& d) {
+             COstData other;
+             fill(other, 2, 3, 2);
+             d.TakeBufferOf(other);
+         } },
+        { "reading: sizes, bytes, texts, elements", false, [](COstData& d) {
+             std::string text;
+             d.GetTypeDims(text);
+             d.GetDeclaration(text);
+             float first = 0;
+             d.CopyToFloat(&first);
+             (void)d.GetBytes();
+             (void)d.GetAddress(1, 1, 0, 0, 0, 0);
+             (void)d.ExceedsRange(0, 0);
+         } },
+        { "SetName", false, [](COstData& d) { d.SetName("renamed"); } },
+        { "SetSelection", false, [](COstData& d) { d.SetSelection(4); } },
+        { "SetModified(0) and ClearChangeFlags", false, [](COstData& d) {
+             d.SetModified(0);
+             d.SetRescaleRequest(1);
+             d.ClearChangeFlags();
+         } },
+        { "NewUndo with itself", false, [](COstData& d) { d.NewUndo("step", &d); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COstData d;
+        fill(d, 4, 3, 2);
+        COstData neighbour;
+        fill(neighbour, 4, 3, 2);
+        const std::uint64_t before = d.GetChangeStamp();
+        EXPECT_NE(before, neighbour.GetChangeStamp());
+        c.apply(d);
+        if (c.changes) {
+            EXPECT_NE(d.GetChangeStamp(), before);
+            // A later change of another array never hands out the same stamp.
+            neighbour.SetModified(1);
+            EXPECT_NE(neighbour.GetChangeStamp(), d.GetChangeStamp());
+        } else {
+            EXPECT_EQ(d.GetChangeStamp(), before);
+        }
+    }
+}
+
+// A record made at the address of a deleted one, or a copy, has a stamp of its own.
+TEST(OstDataChangeStamp, NewRecordsAndCopiesNeverShareAStamp)
+{
+    auto* first = new COstData;
+    const std::uint64_t old = first->GetChangeStamp();
+    first->~COstData();
+    auto* second = new (first) COstData;
+    EXPECT_NE(second->GetChangeStamp(), old);
+    COstData copy(*second);
+    EXPECT_NE(copy.GetChangeStamp(), second->GetChangeStamp());
+    second->~COstData();
+    ::operator delete(static_cast<void*>(second));
+}
+
 } // namespace

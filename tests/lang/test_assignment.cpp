@@ -168,5 +168,37 @@ TEST_F(AssignmentUndo, AFailedAssignmentLeavesTheTargetAlone)
     EXPECT_EQ(ValuesOf(*a), std::vector<double>{2.5});
 }
 
+// Every statement that changes a named array in place, the increments without an undo step
+// among them, gives it a new change stamp (and the modified mark the views redraw for);
+// a statement that only reads it keeps the stamp.
+TEST_F(AssignmentUndo, InPlaceStatementsRenewTheChangeStamp)
+{
+    struct Case {
+        const char* statement;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"a = b;", true},
+        {"a[1] = 0;", true},
+        {"a += 1;", true},
+        {"a++; c = 1;", true},
+        {"a--; c = 1;", true},
+        {"c = a + 1;", false},
+        {"c = a[1:2] * 2;", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.statement);
+        space_.DelData("a");
+        COstData* a = Make("a", kTypeR4, {3}, {1, 2, 3});
+        Make("b", kTypeR4, {3}, {7, 8, 9});
+        a->ClearChangeFlags();
+        const std::uint64_t before = a->GetChangeStamp();
+        const RunOutcome o = Run(k.statement);
+        ASSERT_EQ(o.status, 0) << o.line;
+        EXPECT_EQ(a->GetChangeStamp() != before, k.changes);
+        EXPECT_EQ(a->IsModified() != 0, k.changes);
+    }
+}
+
 } // namespace
 } // namespace qv::test

@@ -3,6 +3,9 @@
 
 #include "tests/inversion/model/inversion_fixture.h"
 
+#include "core/type_convert.h"
+#include "inversion/model/page_wrap.h"
+
 #include <cstring>
 
 namespace qv::test {
@@ -262,6 +265,67 @@ TEST_F(HostTest, ACreationFailureWritesNothing)
     EXPECT_EQ(space.FindData("huge01"), nullptr);
     EXPECT_TRUE(host.windows.empty());
     EXPECT_EQ(t->written, 0);
+}
+
+// Every reader of an input (the run's wave and magnitude reads and the unwrap page's planes)
+// reads a component one way: a real element is its value, imaginary part 0, magnitude
+// |value| and phase 0, also when negative; a complex element its parts, modulus and angle.
+TEST_F(HostTest, EveryReaderTakesAComponentAlike)
+{
+    struct Case {
+        const char* what;
+        ElementType type;
+    };
+    const Case cases[] = {
+        { "i2", kTypeI2 }, { "r4", kTypeR4 }, { "r8", kTypeR8 }, { "complex i2", kTypeComplexI2 },
+        { "complex r4", kTypeComplexR4 },
+    };
+    rec.n_offsets = 2;
+    const int n = 48;
+    for (const Case& c : cases) {
+        space.DelData("w");
+        COstData* w = space.NewData(c.type, 6, 4, 1, 2, 1, 1, "w");
+        ASSERT_NE(w, nullptr);
+        // Values -3 ... +4 and parts of both signs, zeros among them.
+        std::vector<double> re(n), im(n);
+        COstData values;
+        values.SetTypeRes(kTypeComplexR8, 6, 4, 1, 2, 1, 1);
+        ASSERT_NE(values.Allocate(), nullptr);
+        auto* pairs = static_cast<double*>(values.GetBuffer());
+        for (int i = 0; i < n; ++i) {
+            re[size_t(i)] = double(i % 8 - 3);
+            im[size_t(i)] = w->IsComplex() ? double((i * 5) % 7 - 3) : 0.0;
+            pairs[2 * i] = re[size_t(i)];
+            pairs[2 * i + 1] = im[size_t(i)];
+        }
+        TypeConverter().ConvertArray(*w, values);
+        values.FreeData();
+        for (int selector = 0; selector < 4; ++selector) {
+            SCOPED_TRACE(std::string(c.what) + " selector " + std::to_string(selector));
+            std::vector<float> expected(n);
+            for (int i = 0; i < n; ++i) {
+                const float r = float(re[size_t(i)]), q = float(im[size_t(i)]);
+                expected[size_t(i)] = selector == 0 ? r
+                    : selector == 1                 ? q
+                    : selector == 2                 ? std::sqrt(r * r + q * q)
+                                                    : (w->IsComplex() ? std::atan2(q, r) : 0.0f);
+            }
+            rec.wave_name = "w";
+            rec.wave_channel[0] = selector;
+            std::vector<float> wave(n, 9.0f), plane(24, 9.0f), all(n, 9.0f);
+            host_read_wave(&rec, wave.data());
+            rec.mag_name = "w";
+            rec.mag_channel = selector;
+            host_read_magnitude_all(&rec, all.data());
+            ASSERT_TRUE(MuWrapPage::LoadPlane(w, 1, selector, plane.data()));
+            for (int i = 0; i < n; ++i) {
+                EXPECT_FLOAT_EQ(wave[size_t(i)], expected[size_t(i)]) << i;
+                EXPECT_EQ(all[size_t(i)], wave[size_t(i)]) << i;
+            }
+            for (int i = 0; i < 24; ++i)
+                EXPECT_EQ(plane[size_t(i)], wave[size_t(24 + i)]) << i;
+        }
+    }
 }
 
 TEST_F(HostTest, InputsAreReadThroughTheirComponents)

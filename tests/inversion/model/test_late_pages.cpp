@@ -324,7 +324,8 @@ TEST_F(FilterRunTest, PreFilteredRunMatchesTheLibrarysOwnFilter)
     EXPECT_EQ(std::count(host.history.begin(), host.history.end(), description), 1)
         << host.historyLog();
     EXPECT_EQ(model.set.phase_name_x, "quilvar.pre");
-    EXPECT_EQ(model.set.pdif_iqmp[0], 0);
+    // The filtered array is real: the record reads its values, and the user's theta stays.
+    EXPECT_EQ(model.set.pdif_iqmp[0], 3);
     EXPECT_EQ(model.rec.wave_channel[0], 0);
     EXPECT_EQ(model.rec.prefilter_on, 0);
     ASSERT_NE(space.FindData("quilvar.pre"), nullptr);
@@ -336,7 +337,8 @@ TEST_F(FilterRunTest, PreFilteredRunMatchesTheLibrarysOwnFilter)
     EXPECT_EQ(std::count(host.history.begin(), host.history.end(), description), 1);
 
     set.phase_name_x = model.set.phase_name_x;
-    set.pdif_iqmp[0] = model.set.pdif_iqmp[0];
+    // This run's form hands the set's selector to the record: the filtered array's values.
+    set.pdif_iqmp[0] = model.rec.wave_channel[0];
     {
         RunInversion r(rec, set, outputs, form, &space);
         ASSERT_EQ(r.Run(), 1);

@@ -298,19 +298,23 @@ TEST_F(MuPagesTest, ParamsPageSlicesRecordAndFieldOfViewZ)
 // each slice's offsets together (along z, or offsets along z and slices along t) becomes one
 // the pages and the run's reader take slice by slice and offset by offset. Checked through
 // the data and params pages and the reader of the phase.
-TEST_F(MuPagesTest, TheHelpsReorderStatementsGiveTheOrderTheRunReads)
+// The statement of the data page's help in the element of that id.
+std::string helpStatement(const char* id)
 {
     std::ifstream page(QV_HELP_SOURCE_DIR "/wave_data.htm");
     std::stringstream html;
     html << page.rdbuf();
     const std::string text = html.str();
-    auto statementOf = [&](const char* id) {
-        std::smatch m;
-        const std::regex element(std::string("<(pre|code) id=\"") + id + "\">([^<]*)</(pre|code)>");
-        return std::regex_search(text, m, element)
-            ? std::regex_replace(std::string(m[2]), std::regex("&quot;"), "\"")
-            : std::string();
-    };
+    std::smatch m;
+    const std::regex element(std::string("<(pre|code) id=\"") + id + "\">([^<]*)</(pre|code)>");
+    return std::regex_search(text, m, element)
+        ? std::regex_replace(std::string(m[2]), std::regex("&quot;"), "\"")
+        : std::string();
+}
+
+TEST_F(MuPagesTest, TheHelpsReorderStatementsGiveTheOrderTheRunReads)
+{
+    auto statementOf = [](const char* id) { return helpStatement(id); };
     constexpr int kX = 5, kY = 3, kSlices = 3, kOffsets = 8, kPixels = kX * kY;
     struct Case {
         const char* id;
@@ -354,6 +358,97 @@ TEST_F(MuPagesTest, TheHelpsReorderStatementsGiveTheOrderTheRunReads)
                     wrong += read[std::size_t((o * kSlices + s) * kPixels + i)] != float(1000 * s + 100 * o + i);
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(read[std::size_t((1 * kSlices + 2) * kPixels + 7)], 2107.0f); // slice 2, offset 1
+    }
+}
+
+// The help's statements for a complex time series and for an array of three components
+// along the fifth axis, read from the page and evaluated as the equation bar evaluates them,
+// give the arrays that the pages and the run's readers take as the help says: phase() and
+// mag() of a complex series read as the series read through theta and rho, and each
+// component array as that component of the five-axis array.
+TEST_F(MuPagesTest, TheHelpsComponentStatementsGiveWhatTheRunReads)
+{
+    constexpr int kX = 5, kY = 3, kSlices = 2, kOffsets = 8;
+    constexpr size_t kVoxels = size_t(kX) * kY * kSlices;
+    InversionHost reader { &space };
+    ScopedMreHost use { reader };
+    const auto validate = [&](int axisMode, const std::vector<std::string>& names,
+                              const std::vector<int>& selectors) {
+        if (form.ActiveIndex() != 0) {
+            form.SetActive(0);
+            form.DiscardLaterPages();
+        }
+        data().axisMode = axisMode;
+        for (size_t i = 0; i < names.size(); ++i) {
+            data().names[i] = names[i];
+            data().SetSelector(int(i), selectors[i]);
+        }
+        toParams(names[0].c_str(), names[1].c_str());
+        params().phaseOffsets = kOffsets;
+        params().OnChange();
+        ASSERT_EQ(params().Validate(), 0) << params().Message();
+        ASSERT_EQ(form.rec.nz, kSlices);
+    };
+
+    // A complex series whose angle wraps, with zeros and negative parts.
+    {
+        SCOPED_TRACE("complex");
+        const std::string statement = helpStatement("complex");
+        ASSERT_FALSE(statement.empty());
+        COstData* c = add("c", kTypeComplexR4, kX, kY, kSlices, kOffsets);
+        auto* v = static_cast<float*>(c->GetBuffer());
+        for (size_t i = 0; i < kVoxels * kOffsets; ++i) {
+            v[2 * i] = float(std::cos(0.7 * double(i))) * float(i % 5);
+            v[2 * i + 1] = float(std::sin(0.7 * double(i))) * float(i % 5);
+        }
+        std::string line = statement;
+        ASSERT_TRUE(proc::EvaluateStatement(line)) << host.status.back();
+        std::vector<float> wave[2], magnitude[2];
+        const std::vector<std::vector<std::string>> names = { { "c", "c" }, { "m", "ph" } };
+        const std::vector<std::vector<int>> selectors = { { 2, 3 }, { 0, 0 } };
+        for (int k = 0; k < 2; ++k) {
+            validate(0, names[size_t(k)], selectors[size_t(k)]);
+            ASSERT_FALSE(HasFatalFailure());
+            form.rec.wave_name = names[size_t(k)][1].c_str();
+            wave[k].assign(kVoxels * kOffsets, -1.0f);
+            magnitude[k].assign(kVoxels * kOffsets, -1.0f);
+            host_read_wave(&form.rec, wave[k].data());
+            host_read_magnitude_all(&form.rec, magnitude[k].data());
+        }
+        // The names above go with this block.
+        form.rec.wave_name = nullptr;
+        form.rec.mag_name = nullptr;
+        EXPECT_EQ(wave[0], wave[1]);
+        EXPECT_EQ(magnitude[0], magnitude[1]);
+        EXPECT_FLOAT_EQ(wave[1][3], float(std::atan2(std::sin(2.1), std::cos(2.1))));
+    }
+
+    // Three components along u.
+    {
+        SCOPED_TRACE("xyz");
+        const std::string statement = helpStatement("xyz");
+        ASSERT_FALSE(statement.empty());
+        COstData* p = space.NewData(kTypeR4, kX, kY, kSlices, kOffsets, 3, 1, "p");
+        auto* v = static_cast<float*>(p->GetBuffer());
+        for (size_t i = 0; i < p->GetCount(); ++i)
+            v[i] = float(i);
+        add("mag", kTypeR4, kX, kY, kSlices, 1);
+        std::string line = statement;
+        ASSERT_TRUE(proc::EvaluateStatement(line)) << host.status.back();
+        validate(1, { "mag", "px", "py", "pz" }, { 0, 0, 0, 0 });
+        ASSERT_FALSE(HasFatalFailure());
+        const char* components[3] = { "px", "py", "pz" };
+        form.rec.wave_name = components[0];
+        form.rec.wave_name_y = components[1];
+        form.rec.wave_name_z = components[2];
+        for (int k = 0; k < 3; ++k) {
+            std::vector<float> read(kVoxels * kOffsets, -1.0f);
+            host_read_wave_xyz(&form.rec, k, read.data());
+            int wrong = 0;
+            for (size_t i = 0; i < read.size(); ++i)
+                wrong += read[i] != float(size_t(k) * kVoxels * kOffsets + i);
+            EXPECT_EQ(wrong, 0) << components[k];
+        }
     }
 }
 
@@ -475,19 +570,72 @@ TEST_F(MuPagesTest, FailedValidationActivatesThePageWithItsMessage)
     EXPECT_EQ(form.status, "'harmonic number' must be between 1 and 3");
 }
 
+// The status line counts slices and offsets as the run reads them, whatever the layout of
+// the magnitude and the phase (8 offsets).
 TEST_F(MuPagesTest, StatusDescribesTheDataOfTheLastRun)
 {
+    struct Case {
+        const char* what;
+        uint64_t magZ, magT, phaseZ, phaseT;
+        const char* first; // the status' first line
+    };
+    const Case cases[] = {
+        { "offsets along t", 3, 8, 3, 8, "3d data: 3 slices, 8 offsets" },
+        { "one magnitude image per slice", 3, 1, 3, 8, "3d data: 3 slices, 8 offsets" },
+        { "z = slices x offsets", 24, 1, 24, 1, "3d data: 3 slices, 8 offsets" },
+        { "magnitude along t, phase along z", 3, 8, 24, 1, "3d data: 3 slices, 8 offsets" },
+        { "2-D, one magnitude image", 1, 1, 1, 8, "2d data: 8 offsets" },
+        { "2-D, offsets along z", 8, 1, 8, 1, "2d data: 8 offsets" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (form.ActiveIndex() != 0) {
+            form.SetActive(0);
+            form.DiscardLaterPages();
+        }
+        space.DelData("mag");
+        space.DelData("px");
+        add("mag", kTypeR4, 16, 8, c.magZ, c.magT);
+        add("px", kTypeR4, 16, 8, c.phaseZ, c.phaseT);
+        form.rec.wave_name = nullptr;
+        toParams("mag", "px");
+        form.DescribeData();
+        EXPECT_EQ(form.status, ""); // no run yet
+        params().phaseOffsets = 8;
+        params().OnChange();
+        ASSERT_EQ(params().Validate(), 0) << params().Message();
+        form.rec.wave_name = "px";
+        form.set.phase_range[0] = -3.5f;
+        form.DescribeData();
+        EXPECT_EQ(form.status, std::string(c.first) + "\nfreq: 60;  phase range: -3.5 ... 255");
+    }
+}
+
+// After a run the record still points at the text of the working set's phase name; the
+// pages assign that name anew (a longer one needs new storage). The status line then describes
+// the array now named, and never reads the old text.
+TEST_F(MuPagesTest, StatusAfterAnotherPhaseNameIsChosen)
+{
+    const std::string first = "phase_offsets_of_the_first_series";
+    const std::string second = "phase_offsets_of_the_second_series_with_a_longer_name";
     add("mag", kTypeR4, 16, 8, 3, 8);
-    add("px", kTypeR4, 16, 8, 3, 8);
-    toParams("mag", "px");
-    form.DescribeData();
-    EXPECT_EQ(form.status, ""); // no run yet
-    params().Validate();
-    form.rec.wave_name = "px";
-    form.rec.mag_name = "mag";
-    form.set.phase_range[0] = -3.5f;
-    form.DescribeData();
-    EXPECT_EQ(form.status, "3d data: 3 slices, 8 offsets\nfreq: 60;  phase range: -3.5 ... 255");
+    add(first.c_str(), kTypeR4, 16, 8, 3, 8);
+    add(second.c_str(), kTypeR4, 16, 8, 24, 1);
+    toParams("mag", first.c_str());
+    params().phaseOffsets = 8;
+    params().OnChange();
+    ASSERT_EQ(params().Validate(), 0) << params().Message();
+    // As a run's step leaves the record.
+    form.rec.wave_name = form.set.PhaseName(0).c_str();
+    form.SetActive(0);
+    form.DiscardLaterPages();
+    data().names[1] = second;
+    data().Refresh();
+    form.OnNextPage();
+    ASSERT_EQ(form.ActiveIndex(), 1) << form.status;
+    EXPECT_EQ(form.set.PhaseName(0), second);
+    params().OnChange();
+    EXPECT_EQ(form.status.substr(0, form.status.find('\n')), "3d data: 3 slices, 8 offsets");
 }
 
 // ---------------------------------------------------------------- parameter sets

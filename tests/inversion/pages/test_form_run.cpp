@@ -301,18 +301,28 @@ TEST_F(FormRunTest, LfeRunStoresTheOutputsOfAnUnchangedOutputPageAgain)
     auto* out = page<CPageMuOutput>(5);
     ASSERT_NE(out, nullptr);
     child<QCheckBox>(out, 20761)->setChecked(true);
-    QTest::mouseClick(child<QPushButton>(out, 20739), Qt::LeftButton);
-    COstData* r1i1 = space.FindData("r1i101");
-    ASSERT_NE(r1i1, nullptr);
-    // A mark in the stored harmonic: a run that stores it again overwrites it.
-    static_cast<float*>(r1i1->GetBuffer())[0] = 12345.0f;
+    // A first run: continue>> describes the outputs, "view it" stores them; one line.
     clickContinue();
     auto* lfe = page<CPageMuLfe>(6);
     ASSERT_NE(lfe, nullptr);
     QTest::mouseClick(child<QPushButton>(lfe, 20685), Qt::LeftButton);
+    COstData* r1i1 = space.FindData("r1i101");
+    ASSERT_NE(r1i1, nullptr) << status();
+    EXPECT_EQ(count("r1i1: r1i101"), 1);
+    // A mark in the stored harmonic: a run that stores it again overwrites it.
+    static_cast<float*>(r1i1->GetBuffer())[0] = 12345.0f;
+    QTest::mouseClick(child<QPushButton>(lfe, 20685), Qt::LeftButton);
     ASSERT_NE(space.FindData("lfe_stiff01"), nullptr) << status();
     EXPECT_NE(static_cast<float*>(space.FindData("r1i101")->GetBuffer())[0], 12345.0f);
-    EXPECT_EQ(count("r1i1: r1i101"), 2);
+    // The settings did not change: their description stands once.
+    EXPECT_EQ(count("r1i1: r1i101"), 1);
+    // "view output" with nothing changed stores again without describing again.
+    clickTab(5);
+    out = page<CPageMuOutput>(5);
+    static_cast<float*>(space.FindData("r1i101")->GetBuffer())[0] = 12345.0f;
+    QTest::mouseClick(child<QPushButton>(out, 20739), Qt::LeftButton);
+    EXPECT_NE(static_cast<float*>(space.FindData("r1i101")->GetBuffer())[0], 12345.0f);
+    EXPECT_EQ(count("r1i1: r1i101"), 1);
 }
 
 // A second run on another phase array, its settings carried over: every output the user
