@@ -558,8 +558,7 @@ void COstData::CopyToInt32Saturated(std::int32_t* destination) const
 
 template <class T> bool COstData::ReadIntegerAt(std::uint64_t k, T* destination) const
 {
-    if (!IsValidType(GetType()) || !GetBuffer()
-        || k / std::uint64_t(GetComponents()) >= GetCount())
+    if (!IsValidType(GetType()) || !GetBuffer() || k / std::uint64_t(GetComponents()) >= GetCount())
         return false;
     const char* p = static_cast<const char*>(GetBuffer()) + k * GetComponentSize();
     return DispatchType<10>(GetBaseType(), [&](auto base) {

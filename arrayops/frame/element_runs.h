@@ -82,7 +82,8 @@ inline std::int32_t SizeArgument32(
     double v = 0;
     TypeConverter c;
     c.Init(kTypeR8, argument.GetType());
-    c.Convert(&v, static_cast<const char*>(argument.GetBuffer())
+    c.Convert(&v,
+        static_cast<const char*>(argument.GetBuffer())
             + i * std::uint64_t(TypeElementSize[argument.GetType()]));
     if (TruncatesInto<std::int32_t>(v))
         return static_cast<std::int32_t>(v);

@@ -65,8 +65,8 @@ int stripAlong(int axis, const char* worker, COstData& d, const COstData& s, con
 // The radius pattern of one plane (volume when withZ): true where the element is kept. Radii no
 // unsigned 64-bit integer holds (negative, not finite, 2^64 or more) are refused as a worker
 // refuses, like an index beyond the line.
-int stripByRadius(bool withZ, const char* worker, COstData& d, const COstData& s,
-    const COstData& i, const COstData& j, const COstData& value)
+int stripByRadius(bool withZ, const char* worker, COstData& d, const COstData& s, const COstData& i,
+    const COstData& j, const COstData& value)
 {
     std::uint64_t a = 0, b = 0;
     if (!i.ReadIntegerAt(0, &a) || !j.ReadIntegerAt(0, &b)) {

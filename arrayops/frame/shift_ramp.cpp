@@ -1,7 +1,7 @@
 // Circular shift along one axis and the ramps.
 
-#include "arrayops/frame/shift_ramp_pad.h"
 #include "arrayops/frame/element_runs.h"
+#include "arrayops/frame/shift_ramp_pad.h"
 #include "arrayops/frame/worker_frame.h"
 #include "core/cursors.h"
 #include "core/type_convert.h"

@@ -109,7 +109,8 @@ protected:
                         q = abs(num); x = q.bit_length() - den.bit_length()
                         x -= (q << max(0, -x)) < (den << max(0, x))
                         unit = max(x, f.minexp) - m + sh
-                        ok = abs(big(got) * den - (num << sh)) <= n * (den << unit) + n * (size << sh >> m)
+                        err = abs(big(got) * den - (num << sh))
+                        ok = err <= n * (den << unit) + n * (size << sh >> m)
                     if not ok:
                         bad.append((k, a[k], b[k], got, ref))
             assert not bad, (len(bad), bad[:5])
