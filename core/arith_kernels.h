@@ -109,22 +109,29 @@ template <class B>
 }
 
 // The plain complex quotient of floating parts: inv := 1 / (br² + bi²); (ar br + ai bi) inv,
-// (ai br - ar bi) inv. Answers whether that form stayed in the normal range (its denominator
-// within [min, 1 / min], which keeps inv normal too, and each numerator 0 or normal): where it
-// did not, a square or product overflowed or underflowed, or an operand is not finite.
+// (ai br - ar bi) inv. Answers whether that form stayed in the normal range: its denominator
+// within [min, 1 / min], which keeps inv normal too, and each numerator normal, or 0 where that
+// 0 is exact (its products normal and cancelling, or each with a zero factor). Where it did not,
+// a square or product overflowed or underflowed (a numerator of products that underflowed is 0
+// or subnormal however large the quotient), or an operand is not finite.
 template <class B> inline bool ComplexFloatDivPlain(B ar, B ai, B br, B bi, B& re, B& im)
 {
     constexpr B kMin = std::numeric_limits<B>::min(), kMax = std::numeric_limits<B>::max();
     const B den = br * br + bi * bi;
-    const B nr = ar * br + ai * bi, ni = ai * br - ar * bi;
+    const B rr = ar * br, ii = ai * bi, ir = ai * br, ri = ar * bi;
+    const B nr = rr + ii, ni = ir - ri;
     const B inv = B(1) / den;
     re = nr * inv;
     im = ni * inv;
     const B anr = std::fabs(nr), ani = std::fabs(ni);
-    // Bitwise, without branches, so that runs of it vectorise.
+    // Bitwise, without branches, so that runs of it vectorise. A numerator of 0 has products
+    // of equal size, so the first one tells whether both are normal.
+    const bool zar = ar == B(0), zai = ai == B(0), zbr = br == B(0), zbi = bi == B(0);
+    const bool nrZero = (std::fabs(rr) >= kMin) | ((zar | zbr) & (zai | zbi));
+    const bool niZero = (std::fabs(ir) >= kMin) | ((zai | zbr) & (zar | zbi));
     const bool denIn = (den >= kMin) & (den <= B(1) / kMin);
-    const bool nrIn = (anr == B(0)) | ((anr >= kMin) & (anr <= kMax));
-    const bool niIn = (ani == B(0)) | ((ani >= kMin) & (ani <= kMax));
+    const bool nrIn = ((anr == B(0)) & nrZero) | ((anr >= kMin) & (anr <= kMax));
+    const bool niIn = ((ani == B(0)) & niZero) | ((ani >= kMin) & (ani <= kMax));
     return denIn & nrIn & niIn;
 }
 

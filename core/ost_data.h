@@ -275,6 +275,12 @@ public:
     // a floating value beyond the 32-bit range saturates (NaN and -infinity at INT32_MIN,
     // +infinity at INT32_MAX) rather than keeping low bits.
     void CopyToInt32Saturated(std::int32_t* destination) const;
+    // Component k in storage order (element k / components, its real part first) as an integer
+    // of type T (std::int32_t, std::int64_t or std::uint64_t) when T holds it: a floating value
+    // truncated toward zero (qv::TruncatesInto), an integer one when it lies in T's range (a
+    // negative one never in an unsigned T). False, *destination unchanged, when T does not hold
+    // it or the array has no such component. The checked read of every integer argument.
+    template <class T> bool ReadIntegerAt(std::uint64_t k, T* destination) const;
     // 1 when an element's component (0 value, 1 imaginary, 2 magnitude, 3 phase) lies outside
     // the value range of the target type; also 1 without a type or target.
     int ExceedsRange(int component, ElementType target) const;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -537,7 +538,8 @@ bool firstFloating(const COstData& a, double& v)
 void COstData::CopyToIndex(std::uint64_t* destination) const
 {
     double v = 0;
-    if (firstFloating(*this, v) && !(v >= -9223372036854775808.0 && v < 18446744073709551616.0)) {
+    if (firstFloating(*this, v) && !TruncatesInto<std::int64_t>(v)
+        && !TruncatesInto<std::uint64_t>(v)) {
         *destination = kUnreachableIndex;
         return;
     }
@@ -547,9 +549,31 @@ void COstData::CopyToIndex(std::uint64_t* destination) const
 void COstData::CopyToInt32Saturated(std::int32_t* destination) const
 {
     double v = 0;
-    if (firstFloating(*this, v) && !(v > -2147483649.0 && v < 2147483648.0)) {
+    if (firstFloating(*this, v) && !TruncatesInto<std::int32_t>(v)) {
         *destination = v > 0 ? INT32_MAX : INT32_MIN;
         return;
     }
     CopyToInt32(destination);
 }
+
+template <class T> bool COstData::ReadIntegerAt(std::uint64_t k, T* destination) const
+{
+    if (!IsValidType(GetType()) || !GetBuffer() || k / std::uint64_t(GetComponents()) >= GetCount())
+        return false;
+    const char* p = static_cast<const char*>(GetBuffer()) + k * GetComponentSize();
+    return DispatchType<10>(GetBaseType(), [&](auto base) {
+        using S = BaseT<decltype(base)::value>;
+        const S v = LoadAs<S>(p);
+        bool held = false;
+        if constexpr (kIsFloat<S>)
+            held = TruncatesInto<T>(double(v));
+        else
+            held = std::in_range<T>(v);
+        if (held)
+            *destination = static_cast<T>(v);
+        return held;
+    });
+}
+template bool COstData::ReadIntegerAt(std::uint64_t, std::int32_t*) const;
+template bool COstData::ReadIntegerAt(std::uint64_t, std::int64_t*) const;
+template bool COstData::ReadIntegerAt(std::uint64_t, std::uint64_t*) const;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -43,6 +44,18 @@ inline std::uint64_t WrapToU64(double x)
     if (r >= 0)
         return static_cast<std::uint64_t>(r);
     return std::uint64_t(0) - static_cast<std::uint64_t>(-r);
+}
+
+// Whether truncating x toward zero gives a value of the integer type T: never for NaN or an
+// infinity. The one test of every argument that must be an integer (an index, a size, a count,
+// an amount): a value it refuses is one no conversion to T could represent.
+template <class T> inline bool TruncatesInto(double x)
+{
+    static_assert(std::is_integral_v<T>);
+    constexpr double lo = double(std::numeric_limits<T>::min()); // 0, -2^31 or -2^63: exact
+    constexpr double end = 2.0 * double(std::numeric_limits<T>::max() / 2 + 1); // 2^31, 2^63, 2^64
+    // Below lo, truncation still reaches lo from within one; for 64-bit types lo - 1 rounds to lo.
+    return (x > lo - 1.0 || x == lo) && x < end;
 }
 
 // One value from S to D by the conversion rules.

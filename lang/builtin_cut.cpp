@@ -95,8 +95,8 @@ int fillRadial(bool volume, COstData** result, CDataSpace* temporaries, COstData
     SetFunction(volume ? "fills()" : "fillr()");
     return MessageStyle([&] {
         const COstData& d0 = *arguments[3];
-        const float lo = float(qv::FirstAsUInt64(*arguments[2]));
-        const float hi = float(qv::FirstAsUInt64(*arguments[1]));
+        const float lo = float(qv::FirstInteger<std::uint64_t>(*arguments[2]));
+        const float hi = float(qv::FirstInteger<std::uint64_t>(*arguments[1]));
         COstData& r = *NewResult(result, temporaries);
         r.CopyTypeRes(d0);
         r.AllocateOrThrow();

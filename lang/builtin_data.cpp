@@ -189,7 +189,7 @@ int EvalSRand(COstData** result, CDataSpace* temporaries, COstData** arguments, 
 {
     SetFunction("srand()");
     return HistoryStyle("srand", [&] {
-        const std::int32_t seed = FirstInt32(*arguments[0]);
+        const auto seed = qv::FirstInteger<std::int32_t>(*arguments[0]);
         COstData& r = *NewResult(result, temporaries);
         setSizes(r, qv::kTypeComplexR4, listSizes(*arguments[1]));
         r.AllocateOrThrow();

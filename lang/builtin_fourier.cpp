@@ -105,8 +105,10 @@ template <int A> int pnftStep(COstData** result, CDataSpace* temporaries, COstDa
         CFtOptions& o = step.options;
         const COstData& d0 = *arguments[3];
         const std::int32_t c = FirstInt32(*arguments[2]);
-        const std::int32_t f = FirstInt32(*arguments[1]);
-        const std::int32_t bits = FirstInt32(*arguments[0]);
+        // The filter and the option bits are codes: one no 32-bit integer holds is refused
+        // (the centre is refused below when it is not inside the line).
+        const auto f = qv::FirstInteger<std::int32_t>(*arguments[1]);
+        const auto bits = qv::FirstInteger<std::int32_t>(*arguments[0]);
         const std::uint64_t n = d0.GetRes(A);
         // A centre outside the line would give negative zero counts; one on its last sample
         // leaves no band on both sides of it to estimate the phase from.

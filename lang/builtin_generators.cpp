@@ -40,7 +40,7 @@ template <int A> int deltaStep(COstData** result, CDataSpace* temporaries, COstD
     SetFunction(display.c_str());
     return MessageStyle([&] {
         const std::uint64_t n = qv::FirstAsUInt64(*arguments[0]);
-        const std::uint64_t pos = qv::FirstAsUInt64(*arguments[1]);
+        const auto pos = qv::FirstInteger<std::uint64_t>(*arguments[1]);
         COstData& r = *NewResult(result, temporaries);
         fillN1(r, A, n, [&](std::uint64_t i) { return i == pos; });
         return 0;
@@ -54,7 +54,7 @@ template <int A> int stepStep(COstData** result, CDataSpace* temporaries, COstDa
     SetFunction(display.c_str());
     return StepHistoryStyle(display.c_str(), [&] {
         const std::uint64_t n = qv::FirstAsUInt64(*arguments[0]);
-        const std::uint64_t pos = qv::FirstAsUInt64(*arguments[1]);
+        const auto pos = qv::FirstInteger<std::uint64_t>(*arguments[1]);
         COstData& r = *NewResult(result, temporaries);
         if (A == 0) {
             StepX(r, pos, n);

@@ -267,7 +267,7 @@ int EvalEFlip(COstData** result, CDataSpace* temporaries, COstData** arguments, 
     SetFunction("eflip()");
     return MessageStyle([&] {
         const COstData& d0 = *arguments[1];
-        const std::uint64_t etl = qv::FirstAsUInt64(*arguments[0]);
+        const auto etl = qv::FirstInteger<std::uint64_t>(*arguments[0]);
         COstData& r = *NewResult(result, temporaries);
         r.CopyTypeRes(d0);
         r.AllocateOrThrow();

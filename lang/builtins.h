@@ -6,6 +6,7 @@
 // Handlers keep the contract of functions.h: arguments last-first, 0 success, 1 failure with
 // the display text in eval_err_function and the reason in eval_err_message (or the history).
 
+#include "arrayops/frame/element_runs.h"
 #include "arrayops/frame/worker_frame.h"
 #include "lang/functions.h"
 
@@ -47,15 +48,11 @@ void SetFunction(const char* display);
 // "name('x')" for the per-axis step of axis 0..5.
 std::string StepText(const char* name, int axis);
 
-// Sizes that a built-in takes as signed 32-bit numbers: the value at index i of the argument
-// (the real part of a complex one), truncated toward zero; one of 2^31 or more throws
-// tooLarge rather than reaching the allocator changed; one of -2^31 or less reads as
-// INT32_MIN and NaN as 0, which the callers refuse as not positive. Throws "invalid value"
-// for an array without that element.
-inline constexpr const char* kSizeTooLarge = "resolution must be less than 2^31";
-inline constexpr const char* kBoxTooLarge = "box size must be less than 2^31";
-std::int32_t SizeArgument32(
-    const COstData& argument, std::uint64_t i = 0, const char* tooLarge = kSizeTooLarge);
+// Sizes that a built-in takes as signed 32-bit numbers (qv::SizeArgument32, shared with the
+// workers).
+using qv::kBoxTooLarge;
+using qv::kSizeTooLarge;
+using qv::SizeArgument32;
 
 // The first element of a scalar argument as a 32-bit integer or a float (the real part of a
 // complex one; a floating value beyond the 32-bit range saturates, NaN reading as INT32_MIN);

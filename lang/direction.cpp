@@ -69,26 +69,6 @@ void SetFunction(const char* display)
     SetText(eval_err_function, display);
 }
 
-std::int32_t SizeArgument32(const COstData& argument, std::uint64_t i, const char* tooLarge)
-{
-    if (!argument.GetBuffer() || argument.GetCount() <= i || !qv::IsValidType(argument.GetType()))
-        throw "invalid value";
-    // As a double, which keeps the sign and the size of every value (an integer conversion
-    // would keep only its low bytes: 4294967297 would become 1).
-    double v = 0;
-    TypeConverter c;
-    c.Init(qv::kTypeR8, argument.GetType());
-    c.Convert(&v, static_cast<const char*>(argument.GetBuffer())
-            + i * std::uint64_t(TypeElementSize[argument.GetType()]));
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483648.0)
-        throw tooLarge;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(v);
-}
-
 namespace {
 void requireElement(const COstData& argument)
 {

@@ -3,6 +3,7 @@
 #include "arrayops/filters/box_filters.h"
 
 #include "arrayops/frame/axes.h"
+#include "arrayops/frame/element_runs.h"
 #include "arrayops/frame/worker_frame.h"
 #include "core/parallel.h"
 #include "core/type_convert.h"
@@ -348,8 +349,8 @@ void boxFilter(COstData& destination, const COstData& source, const std::int32_t
     }
 }
 
-// The box sizes of a size vector: its first min(x size, 6) elements as 32-bit integers,
-// truncated toward zero; 2^31 or more is refused, not wrapped into a negative size.
+// The box sizes of a size vector: its first min(x size, 6) elements as 32-bit integers
+// (qv::SizeArgument32: 2^31 or more is refused, not wrapped into a negative size).
 void boxOfVector(const COstData& sizes, std::int32_t (&box)[6])
 {
     for (auto& b : box)
@@ -357,17 +358,8 @@ void boxOfVector(const COstData& sizes, std::int32_t (&box)[6])
     if (!qv::IsValidType(sizes.GetType()) || !sizes.GetBuffer())
         throw "invalid data type";
     const std::uint64_t n = std::min<std::uint64_t>(sizes.GetRes(0), 6);
-    if (n > sizes.GetCount())
-        throw "invalid value";
-    double values[6] = {};
-    TypeConverter c;
-    c.Init(qv::kTypeR8, sizes.GetType());
-    c.Apply(values, sizes.GetBuffer(), n);
-    for (std::uint64_t k = 0; k < n; ++k) {
-        if (values[k] >= 2147483648.0)
-            throw "box size must be less than 2^31";
-        box[k] = values[k] > -2147483648.0 ? std::int32_t(values[k]) : 0; // NaN and below: 0
-    }
+    for (std::uint64_t k = 0; k < n; ++k)
+        box[k] = qv::SizeArgument32(sizes, k, qv::kBoxTooLarge);
 }
 
 } // namespace

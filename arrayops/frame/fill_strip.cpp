@@ -62,11 +62,19 @@ int stripAlong(int axis, const char* worker, COstData& d, const COstData& s, con
     return 0;
 }
 
-// The radius pattern of one plane (volume when withZ): true where the element is kept.
-int stripByRadius(bool withZ, COstData& d, const COstData& s, const COstData& i, const COstData& j,
-    const COstData& value)
+// The radius pattern of one plane (volume when withZ): true where the element is kept. Radii no
+// unsigned 64-bit integer holds (negative, not finite, 2^64 or more) are refused as a worker
+// refuses, like an index beyond the line.
+int stripByRadius(bool withZ, const char* worker, COstData& d, const COstData& s, const COstData& i,
+    const COstData& j, const COstData& value)
 {
-    const float lo = float(qv::FirstAsUInt64(i)), hi = float(qv::FirstAsUInt64(j));
+    std::uint64_t a = 0, b = 0;
+    if (!i.ReadIntegerAt(0, &a) || !j.ReadIntegerAt(0, &b)) {
+        qv::TraceCaught(worker, __LINE__);
+        eval_err_message = qv::kInvalidValue;
+        return 1;
+    }
+    const float lo = float(a), hi = float(b);
     d.CopyTypeRes(s);
     d.AllocateOrThrow();
     const qv::ElementBytes e = qv::FirstElementAs(d.GetType(), value);
@@ -113,11 +121,11 @@ QV_EACH_AXIS(QV_DEFINE_FILL_STRIP)
 int StripR(COstData& destination, const COstData& source, const COstData& i, const COstData& j,
     const COstData& value)
 {
-    return stripByRadius(false, destination, source, i, j, value);
+    return stripByRadius(false, "StripR", destination, source, i, j, value);
 }
 
 int StripS(COstData& destination, const COstData& source, const COstData& i, const COstData& j,
     const COstData& value)
 {
-    return stripByRadius(true, destination, source, i, j, value);
+    return stripByRadius(true, "StripS", destination, source, i, j, value);
 }

@@ -3,10 +3,10 @@
 
 #include "arrayops/frame/gather_scatter.h"
 #include "arrayops/frame/axes.h"
+#include "arrayops/frame/element_runs.h"
 #include "arrayops/frame/worker_frame.h"
 #include "core/cursors.h"
 #include "core/type_convert.h"
-#include "core/value_convert.h"
 
 #include <cstring>
 #include <new>
@@ -31,23 +31,6 @@ struct IndexTable {
     }
 };
 
-// A floating index no 32-bit index can hold (not finite, beyond that range) would wrap to an
-// unrelated element: such an index array is refused.
-void requireRepresentable(const COstData& a)
-{
-    const int base = a.GetBaseType();
-    if (base != qv::kTypeR4 && base != qv::kTypeR8)
-        return;
-    const char* p = static_cast<const char*>(a.GetBuffer());
-    const std::uint64_t es = std::uint64_t(a.GetElementSize());
-    for (std::uint64_t i = 0; i < a.GetCount(); ++i) {
-        const double v = base == qv::kTypeR4 ? double(qv::LoadAs<float>(p + i * es))
-                                             : qv::LoadAs<double>(p + i * es);
-        if (!(v > -2147483649.0 && v < 2147483648.0))
-            throw "index > resolution";
-    }
-}
-
 IndexTable readIndex(const COstData* a)
 {
     IndexTable t;
@@ -61,7 +44,9 @@ IndexTable readIndex(const COstData* a)
         if (t.n[k] == 0)
             throw kEmpty;
     t.stride = qv::StridesOf(t.n);
-    requireRepresentable(*a);
+    // An index no 32-bit integer holds (not finite, beyond that range, of either type) would
+    // wrap to an unrelated element: such an index array is refused.
+    qv::RequireIntegers<std::int32_t>(*a, a->GetCount(), false, "index > resolution");
     // The cursors' conversion (real part, truncation towards zero) as one typed run.
     t.values.resize(a->GetCount());
     TypeConverter c;

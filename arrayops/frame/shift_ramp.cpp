@@ -1,5 +1,6 @@
 // Circular shift along one axis and the ramps.
 
+#include "arrayops/frame/element_runs.h"
 #include "arrayops/frame/shift_ramp_pad.h"
 #include "arrayops/frame/worker_frame.h"
 #include "core/cursors.h"
@@ -8,6 +9,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr const char* kInvalidAmount = "invalid shift amount";
 
 // The amount reduced into 0 .. n - 1 (n > 0), counting negative amounts from the end.
 std::uint64_t reduceAmount(std::int64_t s, std::uint64_t n)
@@ -22,7 +25,9 @@ void shiftAlong(int axis, COstData& d, const COstData& s, const COstData& amount
     d.CopyTypeRes(s);
     d.AllocateOrThrow();
     if (!qv::IsValidType(amount.GetType()) || !amount.GetBuffer() || amount.GetCount() == 0)
-        throw "invalid shift amount";
+        throw kInvalidAmount;
+    // Each amount is a signed 64-bit count: one no such integer holds would wrap to another.
+    qv::RequireIntegers<std::int64_t>(amount, amount.GetCount(), false, kInvalidAmount);
     const qv::AxisView v = qv::AxisViewOf(s, axis);
     const std::uint64_t es = std::uint64_t(s.GetElementSize());
     char* dst = static_cast<char*>(d.GetBuffer());

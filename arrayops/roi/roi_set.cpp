@@ -1,5 +1,6 @@
 #include "arrayops/roi/roi_set.h"
 
+#include "arrayops/frame/element_runs.h"
 #include "arrayops/frame/worker_frame.h"
 #include "arrayops/roi/roi_model.h"
 #include "core/cursors.h"
@@ -34,6 +35,9 @@ void setRoiArray(const char* name, ElementType type, std::uint64_t nx, std::uint
 {
     if (!source.GetBuffer() || source.GetCount() < count)
         throw "invalid data type";
+    // Every position lands in a 32-bit integer: one no such integer holds is refused rather
+    // than stored as its low bits (and before the ROI array is made).
+    qv::RequireIntegers<std::int32_t>(source, count, TypeComponents[type] > 1, qv::kInvalidValue);
     COstData* roi = qv::globalDataSpace().FindOrNewData(name);
     if (!roi)
         throw "out of memory";

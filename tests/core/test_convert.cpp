@@ -341,6 +341,62 @@ TEST(Convert, ComplexR4MagnitudeRunsAndEdges)
     }
 }
 
+// The checked integer reads: a floating value is held when its truncation lies in the type (each
+// range's edges from just inside and just outside), an integer one when its value does; NaN and
+// the infinities never are, and a value not held leaves the destination as it was.
+TEST(Convert, IntegerReadsTakeOnlyTheValuesTheTypeHolds)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        ElementType type;
+        double value;
+        bool i32, i64, u64;
+        double want; // the integer, where held
+    };
+    const Case cases[] = {
+        { kTypeR8, -2147483648.9, true, true, false, -2147483648.0 },
+        { kTypeR8, -2147483649.0, false, true, false, -2147483649.0 },
+        { kTypeR8, 2147483647.9, true, true, true, 2147483647.0 },
+        { kTypeR8, 2147483648.0, false, true, true, 2147483648.0 },
+        { kTypeR8, -9223372036854775808.0, false, true, false, -9223372036854775808.0 },
+        { kTypeR8, -9223372036854777856.0, false, false, false, 0 },
+        { kTypeR8, 9223372036854774784.0, false, true, true, 9223372036854774784.0 },
+        { kTypeR8, 9223372036854775808.0, false, false, true, 9223372036854775808.0 },
+        { kTypeR8, 18446744073709549568.0, false, false, true, 18446744073709549568.0 },
+        { kTypeR8, 18446744073709551616.0, false, false, false, 0 },
+        { kTypeR8, -0.9, true, true, true, 0 },
+        { kTypeR8, -1.0, true, true, false, -1 },
+        { kTypeR4, 2.75, true, true, true, 2 },
+        { kTypeR4, nan, false, false, false, 0 },
+        { kTypeR4, inf, false, false, false, 0 },
+        { kTypeR8, -inf, false, false, false, 0 },
+        { kTypeI8, -1, true, true, false, -1 },
+        { kTypeI4, -2147483648.0, true, true, false, -2147483648.0 },
+        { kTypeN4, 4294967295.0, false, true, true, 4294967295.0 },
+        { kTypeN8, 9223372036854775808.0, false, false, true, 9223372036854775808.0 },
+        { kTypeComplexR4, 5.5, true, true, true, 5 },
+    };
+    for (const Case& c : cases) {
+        const bool complex = c.type > 9;
+        auto a = complex ? MakeArray(c.type, { c.value, -9 }) : MakeArray(c.type, { c.value });
+        std::int32_t i32 = 7;
+        std::int64_t i64 = 7;
+        std::uint64_t u64 = 7;
+        EXPECT_EQ(a->ReadIntegerAt(0, &i32), c.i32) << TypeNames[c.type] << " " << c.value;
+        EXPECT_EQ(a->ReadIntegerAt(0, &i64), c.i64) << TypeNames[c.type] << " " << c.value;
+        EXPECT_EQ(a->ReadIntegerAt(0, &u64), c.u64) << TypeNames[c.type] << " " << c.value;
+        EXPECT_EQ(double(i32), c.i32 ? c.want : 7) << c.value;
+        EXPECT_EQ(double(i64), c.i64 ? c.want : 7) << c.value;
+        EXPECT_EQ(double(u64), c.u64 ? c.want : 7) << c.value;
+        // A complex element's imaginary part is the next component; past the last there is none.
+        EXPECT_EQ(a->ReadIntegerAt(1, &i64), complex) << TypeNames[c.type];
+        EXPECT_EQ(i64, complex ? -9 : (c.i64 ? std::int64_t(c.want) : 7));
+        EXPECT_FALSE(a->ReadIntegerAt(complex ? 2 : 1, &i64)) << TypeNames[c.type];
+        a->FreeData();
+    }
+}
+
 TEST(Convert, SingleValuesAndPolarTable)
 {
     auto a = MakeArray(kTypeR8, { -2.75 });

@@ -108,7 +108,9 @@ TEST(Functors, DestinationTypeArithmetic)
 }
 
 // Complex quotients whose squares or products leave the floating range: scaled, as the run
-// and the single element give them alike (powers of two, so every quotient is exact).
+// and the single element give them alike (powers of two, so every quotient is exact). Where
+// the products of a numerator underflow to 0 (2^-100 2^-60, or a subnormal part times 2^-20),
+// the plain form would give 0 for a part of the quotient that is normal.
 TEST(Functors, ComplexQuotientsOutsideThePlainRange)
 {
     const auto p = [](int e) { return std::ldexp(1.0, e); };
@@ -119,9 +121,16 @@ TEST(Functors, ComplexQuotientsOutsideThePlainRange)
         { Div, kTypeComplexR4, { 3 * p(100), 4 * p(100) }, { p(100), p(100) }, { 3.5, 0.5 } },
         { Div, kTypeComplexR4, { p(100), p(100) }, { p(40), 0 }, { p(60), p(60) } },
         { Div, kTypeComplexR4, { p(-100), 0 }, { 0, p(-30) }, { 0, -p(-70) } },
+        { Div, kTypeComplexR4, { p(-100), 0 }, { p(-60), 0 }, { p(-40), 0 } },
+        { Div, kTypeComplexR4, { p(-100), p(-100) }, { p(-60), p(-60) }, { p(-40), 0 } },
+        { Div, kTypeComplexR4, { p(20), p(-100) }, { p(-60), 0 }, { p(80), p(-40) } },
+        { Div, kTypeComplexR4, { 0, p(-100) }, { 0, -p(-60) }, { -p(-40), 0 } },
+        { Div, kTypeComplexR4, { 3 * p(-140), 0 }, { p(-20), 0 }, { 3 * p(-120), 0 } },
         { Div, kTypeComplexR8, { p(600), 0 }, { p(600), 0 }, { 1, 0 } },
         { Div, kTypeComplexR8, { 1, 1 }, { 0, p(520) }, { p(-520), -p(-520) } },
         { Div, kTypeComplexR8, { 3 * p(-600), 4 * p(-600) }, { p(-600), p(-600) }, { 3.5, 0.5 } },
+        { Div, kTypeComplexR8, { p(-700), p(-700) }, { p(-450), 0 }, { p(-250), p(-250) } },
+        { Div, kTypeComplexR8, { 3 * p(-1060), 0 }, { p(-40), 0 }, { 3 * p(-1020), 0 } },
     };
     for (const auto& c : cases)
         run(c);
