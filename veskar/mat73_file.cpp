@@ -513,18 +513,6 @@ bool Mat73Variable::read(const Slab* slab, void* out, Parts parts) const
 
 // ---- Mat73File ------------------------------------------------------------------------------
 
-bool isMat73File(const char* path)
-{
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path, "rb"), &std::fclose);
-    unsigned char header[128];
-    if (!f || std::fread(header, 1, sizeof header, f.get()) != sizeof header)
-        return false;
-    const bool little = header[126] == 'I' && header[127] == 'M';
-    const bool big = header[126] == 'M' && header[127] == 'I';
-    const unsigned version = little ? header[124] | (header[125] << 8) : header[125] | (header[124] << 8);
-    return (little || big) && version == 0x0200;
-}
-
 std::unique_ptr<Mat73File> Mat73File::open(const char* path, Mat73Failure& failure)
 {
     const Hdf5& h = hdf5();
@@ -545,7 +533,8 @@ std::unique_ptr<Mat73File> Mat73File::open(const char* path, Mat73Failure& failu
     QuietHdf5Errors quiet(h);
     std::unique_ptr<Mat73File> file(new Mat73File);
     file->fileBytes_ = *bytes;
-    file->file_ = h.H5Fopen(path, H5F_ACC_RDONLY, H5P_DEFAULT);
+    constexpr unsigned kReadOnly = 0; // H5F_ACC_RDONLY, whose macro calls into the library
+    file->file_ = h.H5Fopen(path, kReadOnly, H5P_DEFAULT);
     if (file->file_ < 0)
         return fail(Mat73Failure::Stage::Open, "HDF5 can not open it");
 

@@ -7,6 +7,7 @@
 // against the sizes. What HDF5 still gets wrong on a damaged file is left to the process
 // that reads it (the program reads these files in a child process of their own).
 
+#include "veskar/mat73_header.h"
 #include "veskar/veskar.h"
 
 #include <hdf5.h>
@@ -125,9 +126,5 @@ private:
     std::vector<Link> links_;
     uint64_t unlisted_ = 0;
 };
-
-// Whether the file at path is a version 7.3 MAT file: its 128-byte MAT header gives version
-// 0x0200.
-bool isMat73File(const char* path);
 
 } // namespace qv::veskar

@@ -150,7 +150,9 @@ TEST(MatOpen, VariableWhoseSizesTheFileCannotHoldIsRefusedAndTheOthersRead)
     writeFileBytes(path, bytes.data(), bytes.size());
 
     ASSERT_TRUE(frame->RunCommand(CmdFileOpen));
-    EXPECT_EQ(status, "Error reading array big: its sizes need more data than the file holds");
+    EXPECT_EQ(status,
+        "Error reading array big: its sizes need more data than the file holds (1 of 3 array(s) "
+        "could not be read)");
     EXPECT_LT(peakKilobytes() - peakBefore, 100 * 1024);
     CDataSpace& space = globalDataSpace();
     EXPECT_EQ(space.FindData("big"), nullptr);
