@@ -501,8 +501,10 @@ bool Mat73Variable::read(const Slab* slab, void* out, Parts parts) const
     if (!slab)
         return h.H5Dread(dataset_, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, out) >= 0;
     const Hdf5Id fileSpace = dataspaceOf(h, dataset_);
-    const hsize_t n = slab->elements;
-    const Hdf5Id memSpace(h.H5Screate_simple(1, &n, nullptr), h.H5Sclose);
+    // The run in memory has the run's own shape: its elements lie as in the file, and HDF5
+    // moves whole rows of a chunk at a time instead of one element.
+    const Hdf5Id memSpace(
+        h.H5Screate_simple(static_cast<int>(chunk_.size()), slab->count.data(), nullptr), h.H5Sclose);
     if (!fileSpace.valid() || !memSpace.valid()
         || h.H5Sselect_hyperslab(fileSpace.get(), H5S_SELECT_SET, slab->start.data(), nullptr,
                slab->count.data(), nullptr)
