@@ -216,9 +216,61 @@ std::vector<Hdf5Region> hdf5Regions(const std::vector<char>& file)
     return Walker(file).walk();
 }
 
-std::size_t attributeNameOffset(const Hdf5Region& attribute)
+namespace {
+
+void put(std::vector<char>& file, std::size_t at, uint64_t value, int bytes)
 {
-    return attribute.offset + 8; // version 1: version, reserved, three sizes
+    for (int i = 0; i < bytes; ++i)
+        file[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+} // namespace
+
+bool setElementSize(std::vector<char>& file, const std::string& object, uint32_t bytes)
+{
+    // Class and version, three bytes of class bits, then the size.
+    const Hdf5Region* r = findRegion(hdf5Regions(file), object, "datatype");
+    if (!r || r->size < 8)
+        return false;
+    put(file, r->offset + 4, bytes, 4);
+    return true;
+}
+
+bool setChunkSize(std::vector<char>& file, const std::string& object, int dim, uint32_t size)
+{
+    // Version 3, class 2 (chunked), dimensionality, the chunk index's address, then the sizes.
+    const Hdf5Region* r = findRegion(hdf5Regions(file), object, "layout");
+    if (!r || r->size < 12 || file[r->offset] != 3 || file[r->offset + 1] != 2
+        || dim + 1 >= static_cast<unsigned char>(file[r->offset + 2]))
+        return false;
+    put(file, r->offset + 11 + 4 * static_cast<std::size_t>(dim), size, 4);
+    return true;
+}
+
+bool setDatasetSize(std::vector<char>& file, const std::string& object, int dim, uint64_t size)
+{
+    // Version 1: version, dimensionality, flags, five reserved bytes, the sizes, then the
+    // largest sizes when flag 1 is set.
+    const Hdf5Region* r = findRegion(hdf5Regions(file), object, "dataspace");
+    if (!r || r->size < 8 || file[r->offset] != 1)
+        return false;
+    const auto rank = static_cast<std::size_t>(static_cast<unsigned char>(file[r->offset + 1]));
+    if (static_cast<std::size_t>(dim) >= rank)
+        return false;
+    put(file, r->offset + 8 + 8 * static_cast<std::size_t>(dim), size, 8);
+    if (file[r->offset + 2] & 1)
+        put(file, r->offset + 8 + 8 * rank + 8 * static_cast<std::size_t>(dim), size, 8);
+    return true;
+}
+
+bool unendAttributeName(std::vector<char>& file, const std::string& object, const std::string& name)
+{
+    // Version 1: the name's size with its NUL at 2, the name at 8.
+    const Hdf5Region* r = findRegion(hdf5Regions(file), object, "attribute", name);
+    if (!r)
+        return false;
+    file[r->offset + 8 + name.size()] = 'X';
+    return true;
 }
 
 const Hdf5Region* findRegion(const std::vector<Hdf5Region>& regions, const std::string& object,

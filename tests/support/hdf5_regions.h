@@ -31,7 +31,15 @@ std::vector<Hdf5Region> hdf5Regions(const std::vector<char>& file);
 const Hdf5Region* findRegion(const std::vector<Hdf5Region>& regions, const std::string& object,
     const std::string& kind, const std::string& name = {});
 
-// Offset in the file of the name of an attribute message (its first byte).
-std::size_t attributeNameOffset(const Hdf5Region& attribute);
+// Damage of the kinds a byte flip makes, in the message of one object (its link's path):
+// false when the file has no such message.
+// The size of one element in its datatype message.
+bool setElementSize(std::vector<char>& file, const std::string& object, uint32_t bytes);
+// Chunk size dim (HDF5 order, last MAT dimension first) in its layout message.
+bool setChunkSize(std::vector<char>& file, const std::string& object, int dim, uint32_t size);
+// Size dim (HDF5 order) of its dataspace message, and its largest size too.
+bool setDatasetSize(std::vector<char>& file, const std::string& object, int dim, uint64_t size);
+// The end byte of the name of its attribute name overwritten.
+bool unendAttributeName(std::vector<char>& file, const std::string& object, const std::string& name);
 
 } // namespace qv::test
