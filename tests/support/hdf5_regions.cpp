@@ -229,7 +229,8 @@ void put(std::vector<char>& file, std::size_t at, uint64_t value, int bytes)
 bool setElementSize(std::vector<char>& file, const std::string& object, uint32_t bytes)
 {
     // Class and version, three bytes of class bits, then the size.
-    const Hdf5Region* r = findRegion(hdf5Regions(file), object, "datatype");
+    const std::vector<Hdf5Region> regions = hdf5Regions(file);
+    const Hdf5Region* r = findRegion(regions, object, "datatype");
     if (!r || r->size < 8)
         return false;
     put(file, r->offset + 4, bytes, 4);
@@ -239,7 +240,8 @@ bool setElementSize(std::vector<char>& file, const std::string& object, uint32_t
 bool setChunkSize(std::vector<char>& file, const std::string& object, int dim, uint32_t size)
 {
     // Version 3, class 2 (chunked), dimensionality, the chunk index's address, then the sizes.
-    const Hdf5Region* r = findRegion(hdf5Regions(file), object, "layout");
+    const std::vector<Hdf5Region> regions = hdf5Regions(file);
+    const Hdf5Region* r = findRegion(regions, object, "layout");
     if (!r || r->size < 12 || file[r->offset] != 3 || file[r->offset + 1] != 2
         || dim + 1 >= static_cast<unsigned char>(file[r->offset + 2]))
         return false;
@@ -251,7 +253,8 @@ bool setDatasetSize(std::vector<char>& file, const std::string& object, int dim,
 {
     // Version 1: version, dimensionality, flags, five reserved bytes, the sizes, then the
     // largest sizes when flag 1 is set.
-    const Hdf5Region* r = findRegion(hdf5Regions(file), object, "dataspace");
+    const std::vector<Hdf5Region> regions = hdf5Regions(file);
+    const Hdf5Region* r = findRegion(regions, object, "dataspace");
     if (!r || r->size < 8 || file[r->offset] != 1)
         return false;
     const auto rank = static_cast<std::size_t>(static_cast<unsigned char>(file[r->offset + 1]));
@@ -266,7 +269,8 @@ bool setDatasetSize(std::vector<char>& file, const std::string& object, int dim,
 bool unendAttributeName(std::vector<char>& file, const std::string& object, const std::string& name)
 {
     // Version 1: the name's size with its NUL at 2, the name at 8.
-    const Hdf5Region* r = findRegion(hdf5Regions(file), object, "attribute", name);
+    const std::vector<Hdf5Region> regions = hdf5Regions(file);
+    const Hdf5Region* r = findRegion(regions, object, "attribute", name);
     if (!r)
         return false;
     file[r->offset + 8 + name.size()] = 'X';
