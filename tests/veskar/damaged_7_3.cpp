@@ -24,6 +24,45 @@ const std::vector<ArraySpec>& damageFixtureSpecs()
     return writeArrays(file, "w7.3", damageFixtureSpecs());
 }
 
+const std::vector<ArraySpec>& manyVariablesSpecs()
+{
+    static const std::vector<ArraySpec> specs = [] {
+        std::vector<ArraySpec> out;
+        for (int k = 0; k < 20; ++k) {
+            ArraySpec s;
+            s.name = std::string("v") + char('a' + k);
+            s.classId = 6 + k % 8;
+            s.complex = k % 3 == 1;
+            s.dims = k == 8 ? std::vector<int64_t> { 0, 3 } : std::vector<int64_t> { 2 + k % 3, 1 + k % 4 };
+            out.push_back(s);
+        }
+        return out;
+    }();
+    return specs;
+}
+
+const std::vector<ArraySpec>& manyChunksSpecs()
+{
+    // HDF5 keeps m as 600 x 600 in chunks of 512 x 8 (150 chunks), w as 3 x 70 x 100.
+    static const std::vector<ArraySpec> specs = {
+        { "m", 10, false, { 600, 600 } },
+        { "w", 6, true, { 100, 70, 3 } },
+    };
+    return specs;
+}
+
+::testing::AssertionResult writeSeed(
+    const std::filesystem::path& file, const std::vector<ArraySpec>& specs, const std::string& name)
+{
+    if (auto written = writeArrays(file, "w7.3", specs); !written)
+        return written;
+    if (const char* seeds = std::getenv("QV_VESKAR_SEED_DIR")) {
+        const std::vector<char> bytes = readFileBytes(file);
+        writeFileBytes(std::filesystem::path(seeds) / name, bytes.data(), bytes.size());
+    }
+    return ::testing::AssertionSuccess();
+}
+
 namespace {
 
 // The whole file cut to n bytes (n < 0: that many from its end).

@@ -17,6 +17,16 @@ namespace qv::test {
 const std::vector<ArraySpec>& damageFixtureSpecs();
 ::testing::AssertionResult writeDamageFixture(const std::filesystem::path& file);
 
+// Sound files of other shapes: many variables (the root group's list in several nodes), an
+// empty one among them; and variables of many chunks (chunk indexes of more than one node),
+// complex ones too.
+const std::vector<ArraySpec>& manyVariablesSpecs();
+const std::vector<ArraySpec>& manyChunksSpecs();
+// Writes the specs as version 7.3, and into the fuzz corpus as name when QV_VESKAR_SEED_DIR
+// names a folder.
+::testing::AssertionResult writeSeed(
+    const std::filesystem::path& file, const std::vector<ArraySpec>& specs, const std::string& name);
+
 struct Damage {
     const char* what;
     std::function<bool(std::vector<char>&)> apply; // false when the file has no place for it

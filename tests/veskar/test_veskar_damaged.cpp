@@ -76,5 +76,26 @@ TEST_P(Damaged7_3, IsRefusedByNameOrWholeAndTheOthersRead)
 
 INSTANTIATE_TEST_SUITE_P(Table, Damaged7_3, ::testing::ValuesIn(inProcessDamages()), CaseNamer());
 
+// The library's own reading of version 7.3 files over files whose list of variables spans
+// several nodes of the root group (an empty variable among them) and whose chunks several
+// nodes of their chunk index; they are the seeds of the reader's fuzzing.
+TEST(Mat73Files, ManyVariablesAndManyChunksReadBackAsWritten)
+{
+    ASSERT_EQ(veskar().Init(), 0);
+    TempDir dir;
+    for (const auto& [specs, name] :
+        { std::pair { &manyVariablesSpecs(), "seed-7-3--many-variables.mat" },
+            std::pair { &manyChunksSpecs(), "seed-7-3--many-chunks.mat" } }) {
+        SCOPED_TRACE(name);
+        const auto path = dir / name;
+        ASSERT_TRUE(writeSeed(path, *specs, name));
+        EXPECT_TRUE(readBack(path, *specs));
+    }
+    const auto path = dir / "fixture.mat";
+    ASSERT_TRUE(writeSeed(path, damageFixtureSpecs(), "seed-7-3--five-variables.mat"));
+    EXPECT_TRUE(readBack(path, damageFixtureSpecs()));
+    EXPECT_EQ(veskar().Free(), 0);
+}
+
 } // namespace
 } // namespace qv::test
