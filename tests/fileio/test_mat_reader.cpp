@@ -226,6 +226,68 @@ TEST_F(MatReaderTest, AReaderThatCanNotListOrStartRefusesTheFile)
     EXPECT_EQ(space.FindData("x"), nullptr);
 }
 
+// Files of many variables (an empty one among them) and of many chunks, complex ones too, read
+// through the reader in runs of data: every value as written, and with the xy swap every
+// plane turned.
+TEST_F(MatReaderTest, ManyVariablesAndManyChunksReadAsWritten)
+{
+    const std::string many = (dir / "many.mat").string();
+    const std::string chunks = (dir / "chunks.mat").string();
+    ASSERT_TRUE(writeArrays(many, "w7.3", manyVariablesSpecs()));
+    ASSERT_TRUE(writeArrays(chunks, "w7.3", manyChunksSpecs()));
+    for (const auto& [path, specs] : { std::pair { many, &manyVariablesSpecs() },
+             std::pair { chunks, &manyChunksSpecs() } }) {
+        MatlabFiles files(path, status);
+        EXPECT_EQ(files.ReadFile(0), 0) << status;
+        for (const ArraySpec& spec : *specs)
+            EXPECT_TRUE(readAsWritten(space, spec));
+    }
+    space.DelData("w");
+    MatlabFiles swapped(chunks, status);
+    EXPECT_EQ(swapped.ReadFile(1), 0) << status;
+    // w is 100 x 70 x 3 in the file: the array is 70 x 100 x 3, (x, y) from the file's (y, x).
+    const COstData* w = space.FindData("w");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->GetType(), 19);
+    ASSERT_EQ(w->GetRes(0), 70u);
+    ASSERT_EQ(w->GetRes(1), 100u);
+    ASSERT_EQ(w->GetRes(2), 3u);
+    int wrong = 0;
+    for (uint64_t z = 0; z < 3; ++z)
+        for (uint64_t y = 0; y < 100; ++y)
+            for (uint64_t x = 0; x < 70; ++x)
+                for (int c = 0; c < 2; ++c)
+                    wrong += elementAt(*w, x + 70 * (y + 100 * z), c)
+                        != expectedValue(6, y + 100 * (x + 70 * z), c == 1);
+    EXPECT_EQ(wrong, 0);
+}
+
+// "read success" only when something was read: a file of 64-bit integers alone (written, not
+// read) or of nothing at all is a failure that says so, in every version.
+TEST_F(MatReaderTest, AFileOfWhichNothingIsReadIsNoSuccess)
+{
+    struct Case {
+        const char* mode;
+        std::vector<ArraySpec> specs;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "w7.3", { { "n", 14, false, { 2, 2 } }, { "u", 15, false, { 3, 1 } } },
+            "nothing read: 0 out of 2 compatible array(s)" },
+        { "wL", { { "n", 14, false, { 2, 2 } } }, "nothing read: 0 out of 1 compatible array(s)" },
+        { "wL", {}, "nothing read: 0 out of 0 compatible array(s)" },
+    };
+    const int before = space.GetCount();
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::string path = (dir / ("none" + std::to_string(k++) + ".mat")).string();
+        ASSERT_TRUE(writeArrays(path, c.mode, c.specs));
+        EXPECT_EQ(open(path).second, c.status);
+        EXPECT_EQ(space.GetCount(), before);
+    }
+}
+
 TEST_F(MatReaderTest, AVariableThatNeedsMoreThanTheReadersMemoryIsRefused)
 {
 #if defined(__SANITIZE_ADDRESS__)
