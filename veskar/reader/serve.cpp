@@ -224,6 +224,9 @@ void readFile(Replies& out, const std::string& path, int64_t first, bool withDat
         return;
     RunBuffers buffers;
     for (std::size_t i = first < 0 ? 0 : static_cast<std::size_t>(first); i < file->size(); ++i) {
+        // What was said of the variables before reaches the program before HDF5 looks at this
+        // one: a fault there ends the reader with everything before it told.
+        out.drain();
         const auto variable = file->variable(i);
         const Mat73Header& header = variable->header();
         VariableHead head {};
@@ -276,6 +279,7 @@ void readFile(Replies& out, const std::string& path, int64_t first, bool withDat
         if (head.dataBytes > 0)
             sendData(out, *variable, slabs, elementBytes, buffers);
     }
+    out.drain();
     ClosedHead closed {};
     closed.result = file->close();
     out.frame(kClosed, closed);

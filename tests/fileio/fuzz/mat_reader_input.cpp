@@ -4,6 +4,7 @@
 #include "core/host.h"
 #include "fileio/formats/mat_reader_child.h"
 #include "fileio/formats/matlab_files.h"
+#include "veskar/mat73_header.h"
 #include "veskar/veskar.h"
 
 #include <cstdio>
@@ -59,6 +60,9 @@ MatReaderFindings RunMatReaderInput(const std::uint8_t* data, std::size_t size, 
     } else {
         return out;
     }
+    // Other versions are read by the library in the program's process (fuzz_veskar).
+    if (!veskar::isMat73File(scratch.c_str()))
+        return out;
     Host quiet;
     ScopedHost hostScope(quiet);
     CDataSpace space;
@@ -89,7 +93,8 @@ MatReaderFindings RunMatReaderInput(const std::uint8_t* data, std::size_t size, 
     const MatReaderOutcome listed = ReadThroughMatReader(scratch, false, listing);
     if (listed.kind != MatReaderOutcome::Read) {
         if (space.GetCount() != reserved && !wholeFile)
-            out.faults.push_back("arrays read from a file that can't be listed: " + message);
+            out.faults.push_back("arrays read from a file that can't be listed (" + listed.reason
+                + "): " + message);
         return out;
     }
     // Every listed variable: read, passed over for its class, or named in the result.

@@ -1,7 +1,8 @@
 #pragma once
 // One input of the version 7.3 MAT reader's fuzzing: the bytes as a file, read by the program
 // as File > Open reads it (the reader's child process, MatlabFiles::ReadFile into a data space
-// of its own), and checked against what the reader lists of the file on its own.
+// of its own), and checked against what the reader lists of the file on its own. An input that
+// is no version 7.3 file is passed over.
 
 #include <cstddef>
 #include <cstdint>
