@@ -56,7 +56,8 @@ std::string superblockProblem(const char* path, uint64_t fileBytes)
         return "it can not be read";
     if (fileBytes < kMatHeaderBytes + 48)
         return "it is cut short: it ends before its HDF5 superblock";
-    const std::size_t got = static_cast<std::size_t>(std::min<uint64_t>(sizeof sb, fileBytes - kMatHeaderBytes));
+    const std::size_t got
+        = static_cast<std::size_t>(std::min<uint64_t>(sizeof sb, fileBytes - kMatHeaderBytes));
     if (!readBytesAt(f.get(), kMatHeaderBytes, sb, got) || std::memcmp(sb, kSignature, 8) != 0)
         return "its HDF5 superblock is damaged";
     const unsigned version = sb[8];
@@ -103,7 +104,8 @@ std::optional<std::string> stringAttribute(const Hdf5& h, hid_t obj, const char*
     const Hdf5Id type(h.H5Aget_type(attr.get()), h.H5Tclose);
     const Hdf5Id space(h.H5Aget_space(attr.get()), h.H5Sclose);
     if (!type.valid() || !space.valid() || h.H5Tget_class(type.get()) != H5T_STRING
-        || h.H5Tis_variable_str(type.get()) != 0 || h.H5Sget_simple_extent_npoints(space.get()) != 1)
+        || h.H5Tis_variable_str(type.get()) != 0
+        || h.H5Sget_simple_extent_npoints(space.get()) != 1)
         return std::nullopt;
     const std::size_t bytes = h.H5Tget_size(type.get());
     if (bytes == 0 || bytes > 64)
@@ -361,7 +363,8 @@ const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
     for (std::size_t i = 0; i < rank; ++i) {
         const hsize_t c = sizes[i];
         const hsize_t d = space.dims[i];
-        const hsize_t most = space.maxDims[i] == H5S_UNLIMITED ? UINT64_MAX : std::max(d, space.maxDims[i]);
+        const hsize_t most
+            = space.maxDims[i] == H5S_UNLIMITED ? UINT64_MAX : std::max(d, space.maxDims[i]);
         if (c == 0)
             return kRefusedLayout;
         if (c > most)
@@ -492,7 +495,8 @@ bool Mat73Variable::read(const Slab* slab, void* out, Parts parts) const
         if (parts != Parts::Imag && h.H5Tinsert(compound.get(), "real", 0, part) < 0)
             return false;
         if (parts != Parts::Real
-            && h.H5Tinsert(compound.get(), "imag", parts == Parts::Interleaved ? bytes : 0, part) < 0)
+            && h.H5Tinsert(compound.get(), "imag", parts == Parts::Interleaved ? bytes : 0, part)
+                < 0)
             return false;
         type = compound.get();
     } else if (parts == Parts::Imag) {
@@ -504,7 +508,8 @@ bool Mat73Variable::read(const Slab* slab, void* out, Parts parts) const
     // The run in memory has the run's own shape: its elements lie as in the file, and HDF5
     // moves whole rows of a chunk at a time instead of one element.
     const Hdf5Id memSpace(
-        h.H5Screate_simple(static_cast<int>(chunk_.size()), slab->count.data(), nullptr), h.H5Sclose);
+        h.H5Screate_simple(static_cast<int>(chunk_.size()), slab->count.data(), nullptr),
+        h.H5Sclose);
     if (!fileSpace.valid() || !memSpace.valid()
         || h.H5Sselect_hyperslab(fileSpace.get(), H5S_SELECT_SET, slab->start.data(), nullptr,
                slab->count.data(), nullptr)
@@ -553,7 +558,8 @@ std::unique_ptr<Mat73File> Mat73File::open(const char* path, Mat73Failure& failu
         uint64_t most = 0;
     } walk { file.get(), 0, group.nlinks };
     hsize_t index = 0;
-    const herr_t walked = h.H5Literate(file->file_, H5_INDEX_NAME, H5_ITER_INC, &index,
+    const herr_t walked = h.H5Literate(
+        file->file_, H5_INDEX_NAME, H5_ITER_INC, &index,
         [](hid_t, const char* name, const H5L_info_t* info, void* data) -> herr_t {
             auto& w = *static_cast<Walk*>(data);
             if (w.seen >= w.most || !name || !info)
@@ -671,7 +677,8 @@ std::unique_ptr<Mat73Variable> Mat73File::variable(std::size_t index) const
         return passedOver(); // by its class or its number of dimensions
 
     const std::size_t partBytes = usableClassInfo(header.classId)->elementBytes;
-    if (const char* problem = elementTypeProblem(h, type.get(), header.classId, header.complex, partBytes))
+    if (const char* problem
+        = elementTypeProblem(h, type.get(), header.classId, header.complex, partBytes))
         return refused(problem, object);
     std::vector<hsize_t> chunk;
     if (const char* problem = storageProblem(

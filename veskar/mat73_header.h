@@ -10,13 +10,15 @@ namespace qv::veskar {
 
 inline bool isMat73File(const char* path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(path ? std::fopen(path, "rb") : nullptr, &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
+        path ? std::fopen(path, "rb") : nullptr, &std::fclose);
     unsigned char header[128];
     if (!f || std::fread(header, 1, sizeof header, f.get()) != sizeof header)
         return false;
     const bool little = header[126] == 'I' && header[127] == 'M';
     const bool big = header[126] == 'M' && header[127] == 'I';
-    const unsigned version = little ? header[124] | (header[125] << 8) : header[125] | (header[124] << 8);
+    const unsigned version
+        = little ? header[124] | (header[125] << 8) : header[125] | (header[124] << 8);
     return (little || big) && version == 0x0200;
 }
 

@@ -61,8 +61,7 @@ bool WriteAllNoSignal(int fd, const void* from, std::size_t n)
     }
     if (broken && !wasPending) {
         const timespec zero = { 0, 0 };
-        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-        }
+        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) { }
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return ok;
@@ -159,8 +158,7 @@ void ChildProcess::Stop(const void* stopRecord, std::size_t stopBytes)
         }
         if (r == 0) {
             kill(pid_, SIGKILL);
-            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) { }
         }
     }
     drainErrors(true);
@@ -244,7 +242,8 @@ std::string ChildProcess::EndText()
     if (WIFSIGNALED(exitStatus_)) {
         const int sig = WTERMSIG(exitStatus_);
         const char* name = strsignal(sig);
-        return "signal " + std::to_string(sig) + (name ? std::string(" (") + name + ")" : std::string());
+        return "signal " + std::to_string(sig)
+            + (name ? std::string(" (") + name + ")" : std::string());
     }
     return {};
 }
@@ -274,8 +273,8 @@ void ChildProcess::WaitForData(std::size_t bytes, const ChildWaitLimits& limits)
     }
 }
 
-void ChildProcess::ReadExactly(
-    void* to, std::size_t n, const char* readError, const ChildWaitLimits& limits, bool endIsFailure)
+void ChildProcess::ReadExactly(void* to, std::size_t n, const char* readError,
+    const ChildWaitLimits& limits, bool endIsFailure)
 {
     auto* p = static_cast<unsigned char*>(to);
     int idle = 0;

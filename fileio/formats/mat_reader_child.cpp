@@ -137,7 +137,8 @@ private:
     void start(ChildProcess& child)
     {
         const MatReaderLimits& limits = settings_.limits;
-        const std::string program = settings_.program.empty() ? DefaultMatReader() : settings_.program;
+        const std::string program
+            = settings_.program.empty() ? DefaultMatReader() : settings_.program;
         const std::uint64_t dataLimit = limits.dataLimit ? limits.dataLimit : DefaultDataLimit();
         child.Start(program, { "--data-limit", std::to_string(dataLimit) });
         if (path_.size() > PATH_MAX)
@@ -164,14 +165,15 @@ private:
         const std::uint64_t rate = std::max<std::uint64_t>(settings_.limits.bytesPerSecond, 1);
         const std::uint64_t extraMs = bytes / rate * 1000 + bytes % rate * 1000 / rate;
         const std::uint64_t polls = extraMs / static_cast<std::uint64_t>(std::max(w.pollMs, 1));
-        w.idlePolls = static_cast<int>(std::min<std::uint64_t>(
-            static_cast<std::uint64_t>(w.idlePolls) + polls, INT_MAX));
+        w.idlePolls = static_cast<int>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(w.idlePolls) + polls, INT_MAX));
         return w;
     }
 
     void read(ChildProcess& child, void* to, std::uint64_t n, std::uint64_t runBytes = 0)
     {
-        child.ReadExactly(to, static_cast<std::size_t>(n), "pipe read error", waitFor(runBytes), true);
+        child.ReadExactly(
+            to, static_cast<std::size_t>(n), "pipe read error", waitFor(runBytes), true);
     }
 
     rp::FrameHead head(ChildProcess& child)
@@ -210,7 +212,8 @@ private:
             return Listed::No;
         }
         constexpr std::uint64_t kMostName = veskar::kNameCopyBytes - 1;
-        if (listing.count < 0 || h.length - sizeof listing > std::uint64_t(listing.count) * (4 + kMostName))
+        if (listing.count < 0
+            || h.length - sizeof listing > std::uint64_t(listing.count) * (4 + kMostName))
             throw OutOfStep {};
         std::vector<std::string> names;
         std::uint64_t left = h.length - sizeof listing;

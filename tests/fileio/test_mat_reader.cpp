@@ -63,12 +63,14 @@ double elementAt(const COstData& a, uint64_t i, int component)
     for (int d = 0; d < 6; ++d) {
         const uint64_t want = d < int(spec.dims.size()) ? uint64_t(spec.dims[d]) : 1;
         if (a->GetRes(d) != want)
-            return ::testing::AssertionFailure() << spec.name << " size " << d << " is " << a->GetRes(d);
+            return ::testing::AssertionFailure()
+                << spec.name << " size " << d << " is " << a->GetRes(d);
     }
     for (uint64_t i = 0; i < spec.elements(); ++i)
         for (int c = 0; c < (spec.complex ? 2 : 1); ++c)
             if (elementAt(*a, i, c) != expectedValue(spec.classId, i, c == 1))
-                return ::testing::AssertionFailure() << spec.name << " element " << i << " part " << c;
+                return ::testing::AssertionFailure()
+                    << spec.name << " element " << i << " part " << c;
     return ::testing::AssertionSuccess();
 }
 
@@ -145,7 +147,8 @@ TEST_P(MatReaderDamage, EndsInANamedRefusalWithTheOtherVariablesRead)
     const std::string head = "Error reading array " + std::string(d.variable) + ": ";
     EXPECT_EQ(read.rfind(head + (d.reason ? d.reason : ""), 0), 0u) << read;
     const std::string tail = " (1 of 5 array(s) could not be read)";
-    EXPECT_TRUE(read.size() > tail.size() && read.compare(read.size() - tail.size(), tail.size(), tail) == 0)
+    EXPECT_TRUE(read.size() > tail.size()
+        && read.compare(read.size() - tail.size(), tail.size(), tail) == 0)
         << read;
     EXPECT_EQ(space.FindData(d.variable), nullptr);
     for (const ArraySpec& s : damageFixtureSpecs()) {
@@ -202,7 +205,8 @@ TEST_F(MatReaderTest, ReadersThatKeepFailingGiveUpTheRestByName)
     const int before = space.GetCount();
     MatlabFiles files(path, status);
     EXPECT_EQ(files.ReadFile(0), 1);
-    const std::string crashed = ": the reader of " + path + " ended on signal 11 (Segmentation fault)";
+    const std::string crashed
+        = ": the reader of " + path + " ended on signal 11 (Segmentation fault)";
     EXPECT_EQ(status,
         "Error reading array a" + crashed + "; Error reading array big" + crashed
             + "; Error reading array c: not read: its reader failed 2 times on this file (3 of 3 "
@@ -216,7 +220,8 @@ TEST_F(MatReaderTest, AReaderThatCanNotListOrStartRefusesTheFile)
     ASSERT_TRUE(writeArrays(path, "w7.3", { { "x", 6, false, { 1, 1 } } }));
     fake("hang_listing");
     EXPECT_EQ(open(path),
-        std::make_pair("Error reading directory of file" + path + " (its reader gave no answer for 1 s)",
+        std::make_pair(
+            "Error reading directory of file" + path + " (its reader gave no answer for 1 s)",
             "Error reading directory of file: " + path + " (its reader gave no answer for 1 s)"));
 
     matReaderSettings().program = (dir / "no_such_reader").string();
@@ -235,8 +240,8 @@ TEST_F(MatReaderTest, ManyVariablesAndManyChunksReadAsWritten)
     const std::string chunks = (dir / "chunks.mat").string();
     ASSERT_TRUE(writeArrays(many, "w7.3", manyVariablesSpecs()));
     ASSERT_TRUE(writeArrays(chunks, "w7.3", manyChunksSpecs()));
-    for (const auto& [path, specs] : { std::pair { many, &manyVariablesSpecs() },
-             std::pair { chunks, &manyChunksSpecs() } }) {
+    for (const auto& [path, specs] :
+        { std::pair { many, &manyVariablesSpecs() }, std::pair { chunks, &manyChunksSpecs() } }) {
         MatlabFiles files(path, status);
         EXPECT_EQ(files.ReadFile(0), 0) << status;
         for (const ArraySpec& spec : *specs)
@@ -296,12 +301,14 @@ TEST_F(MatReaderTest, AVariableThatNeedsMoreThanTheReadersMemoryIsRefused)
     // 1024 x 4096 doubles, stored in chunks of 4096 x 1: a run of its data can't be less than
     // 4096 x 1024 elements (32 MiB), and the reader keeps two.
     const std::string path = (dir / "big.mat").string();
-    ASSERT_TRUE(writeArrays(path, "w7.3", { { "v", 6, false, { 1024, 4096 } }, { "w", 12, false, { 3, 2 } } }));
+    ASSERT_TRUE(writeArrays(
+        path, "w7.3", { { "v", 6, false, { 1024, 4096 } }, { "w", 12, false, { 3, 2 } } }));
     matReaderSettings().limits.dataLimit = std::uint64_t(48) << 20;
     MatlabFiles files(path, status);
     EXPECT_EQ(files.ReadFile(0), 1);
     EXPECT_EQ(status,
-        "Error reading array v: it needs more memory than the reader may use (1 of 2 array(s) could "
+        "Error reading array v: it needs more memory than the reader may use (1 of 2 array(s) "
+        "could "
         "not be read)");
     EXPECT_EQ(space.FindData("v"), nullptr);
     EXPECT_TRUE(readAsWritten(space, { "w", 12, false, { 3, 2 } }));

@@ -50,7 +50,8 @@ private:
         at = static_cast<std::size_t>(address) + kBase;
         return true;
     }
-    void add(const std::string& object, const char* kind, std::size_t at, std::size_t n, uint16_t type)
+    void add(
+        const std::string& object, const char* kind, std::size_t at, std::size_t n, uint16_t type)
     {
         out_.push_back({ object, kind, at, n, type, {} });
     }
@@ -101,7 +102,8 @@ private:
                 if (!has(data, size))
                     return;
                 ++seen;
-                std::string kind = messageKind(type) ? messageKind(type) : "message " + std::to_string(type);
+                std::string kind
+                    = messageKind(type) ? messageKind(type) : "message " + std::to_string(type);
                 if (type != 0) {
                     Hdf5Region r { object, kind, data, size, type, {} };
                     // Attribute version 1: the name's size (with its NUL) at 2, the name at 8.
@@ -124,7 +126,8 @@ private:
                     std::size_t raw = 0;
                     if (layout == 2)
                         chunkTree = get(data + 3, 8);
-                    else if (layout == 1 && absolute(get(data + 2, 8), raw) && has(raw, get(data + 10, 8)))
+                    else if (layout == 1 && absolute(get(data + 2, 8), raw)
+                        && has(raw, get(data + 10, 8)))
                         add(object, "raw data", raw, get(data + 10, 8), 0);
                 }
                 p = data + size;
@@ -150,7 +153,8 @@ private:
         groupNode(group, tree, names, namesBytes);
     }
 
-    void groupNode(const std::string& group, uint64_t address, std::size_t names, uint64_t namesBytes)
+    void groupNode(
+        const std::string& group, uint64_t address, std::size_t names, uint64_t namesBytes)
     {
         std::size_t at = 0;
         if (!absolute(address, at) || !visited_.insert(at).second || !has(at, 24))

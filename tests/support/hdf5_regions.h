@@ -40,6 +40,7 @@ bool setChunkSize(std::vector<char>& file, const std::string& object, int dim, u
 // Size dim (HDF5 order) of its dataspace message, and its largest size too.
 bool setDatasetSize(std::vector<char>& file, const std::string& object, int dim, uint64_t size);
 // The end byte of the name of its attribute name overwritten.
-bool unendAttributeName(std::vector<char>& file, const std::string& object, const std::string& name);
+bool unendAttributeName(
+    std::vector<char>& file, const std::string& object, const std::string& name);
 
 } // namespace qv::test

@@ -33,7 +33,8 @@ const std::vector<ArraySpec>& manyVariablesSpecs()
             s.name = std::string("v") + char('a' + k);
             s.classId = 6 + k % 8;
             s.complex = k % 3 == 1;
-            s.dims = k == 8 ? std::vector<int64_t> { 0, 3 } : std::vector<int64_t> { 2 + k % 3, 1 + k % 4 };
+            s.dims = k == 8 ? std::vector<int64_t> { 0, 3 }
+                            : std::vector<int64_t> { 2 + k % 3, 1 + k % 4 };
             out.push_back(s);
         }
         return out;
@@ -114,8 +115,10 @@ const std::vector<Damage>& damages()
         { "cut inside its superblock", cut(520), nullptr,
             "it is cut short: it ends before its HDF5 superblock" },
         { "last byte cut off", cut(-1), nullptr, "it is cut short: it holds " },
-        { "superblock signature damaged", byte(512 + 1, 'h'), nullptr, "its HDF5 superblock is damaged" },
-        { "superblock version damaged", byte(512 + 8, 9), nullptr, "its HDF5 superblock is damaged" },
+        { "superblock signature damaged", byte(512 + 1, 'h'), nullptr,
+            "its HDF5 superblock is damaged" },
+        { "superblock version damaged", byte(512 + 8, 9), nullptr,
+            "its HDF5 superblock is damaged" },
         { "superblock address size damaged", byte(512 + 13, 3), nullptr,
             "its HDF5 superblock is damaged" },
     };

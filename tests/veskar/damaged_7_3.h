@@ -24,8 +24,8 @@ const std::vector<ArraySpec>& manyVariablesSpecs();
 const std::vector<ArraySpec>& manyChunksSpecs();
 // Writes the specs as version 7.3, and into the fuzz corpus as name when QV_VESKAR_SEED_DIR
 // names a folder.
-::testing::AssertionResult writeSeed(
-    const std::filesystem::path& file, const std::vector<ArraySpec>& specs, const std::string& name);
+::testing::AssertionResult writeSeed(const std::filesystem::path& file,
+    const std::vector<ArraySpec>& specs, const std::string& name);
 
 struct Damage {
     const char* what;
@@ -44,7 +44,8 @@ const std::vector<Damage>& damages();
 // Those the library's exports read in the test's own process.
 std::vector<Damage> inProcessDamages();
 // The fixture with the damage applied, at file.
-::testing::AssertionResult writeDamagedFile(const std::filesystem::path& file, const Damage& damage);
+::testing::AssertionResult writeDamagedFile(
+    const std::filesystem::path& file, const Damage& damage);
 
 void PrintTo(const Damage& d, std::ostream* os);
 

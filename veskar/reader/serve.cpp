@@ -190,8 +190,8 @@ void listing(Replies& out, const Mat73File* file, const Mat73Failure& failure)
 constexpr const char* kNoMemory = "it needs more memory than the reader may use";
 
 // The data of a usable variable in runs, each announced before it is read.
-void sendData(Replies& out, const Mat73Variable& variable, const std::vector<Mat73Variable::Slab>& slabs,
-    uint64_t elementBytes, RunBuffers& buffers)
+void sendData(Replies& out, const Mat73Variable& variable,
+    const std::vector<Mat73Variable::Slab>& slabs, uint64_t elementBytes, RunBuffers& buffers)
 {
     DoneHead done {};
     std::size_t k = 0;
@@ -233,7 +233,8 @@ void readFile(Replies& out, const std::string& path, int64_t first, bool withDat
         head.index = static_cast<int64_t>(i);
         head.classId = header.classId;
         head.complexFlag = header.complex ? 1 : 0;
-        head.dimensionCount = static_cast<int32_t>(std::min<std::size_t>(header.dims.size(), INT32_MAX));
+        head.dimensionCount
+            = static_cast<int32_t>(std::min<std::size_t>(header.dims.size(), INT32_MAX));
         if (!header.refusal.empty()) {
             head.refused = 1;
             copyText(head.text, header.refusal);

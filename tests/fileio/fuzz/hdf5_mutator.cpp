@@ -13,7 +13,9 @@ std::size_t MutateHdf5(std::uint8_t* data, std::size_t size, std::size_t maxSize
     const std::function<std::size_t(std::uint8_t*, std::size_t, std::size_t)>& fallback)
 {
     std::mt19937 random(seed);
-    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
     const std::vector<char> bytes(data, data + size);
     const std::vector<Hdf5Region> regions = hdf5Regions(bytes);
     // One in eight: a cut anywhere.
@@ -44,8 +46,8 @@ std::size_t MutateHdf5(std::uint8_t* data, std::size_t size, std::size_t maxSize
         break;
     default: // an 8-byte field (a size, an address) set to an edge value
     {
-        static const std::uint64_t kWords[] = { 0, 1, UINT64_MAX, uint64_t(1) << 63, uint64_t(1) << 32,
-            0x7fffffff, 4096 };
+        static const std::uint64_t kWords[]
+            = { 0, 1, UINT64_MAX, uint64_t(1) << 63, uint64_t(1) << 32, 0x7fffffff, 4096 };
         const std::size_t field = r.offset + (at - r.offset) / 8 * 8;
         const std::uint64_t word = kWords[pick(sizeof kWords / sizeof kWords[0])];
         for (std::size_t i = 0; i < 8 && field + i < size; ++i)

@@ -65,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     const char* keep = std::getenv("QV_MAT_FUZZ_KEEP");
     if (keep && (found.readerFailed || found.headerRefused) && kept < 2000) {
-        const std::string path = std::string(keep) + "/" + (found.readerFailed ? "reader-" : "header-")
-            + std::to_string(getpid()) + "-" + std::to_string(kept++) + ".mat";
+        const std::string path = std::string(keep) + "/"
+            + (found.readerFailed ? "reader-" : "header-") + std::to_string(getpid()) + "-"
+            + std::to_string(kept++) + ".mat";
         if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
             std::fwrite(data, 1, size, f);
             std::fclose(f);

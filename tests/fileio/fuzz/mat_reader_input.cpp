@@ -50,7 +50,8 @@ bool contains(const std::string& text, const std::string& part)
 
 } // namespace
 
-MatReaderFindings RunMatReaderInput(const std::uint8_t* data, std::size_t size, const std::string& scratch)
+MatReaderFindings RunMatReaderInput(
+    const std::uint8_t* data, std::size_t size, const std::string& scratch)
 {
     MatReaderFindings out;
     if (std::FILE* f = std::fopen(scratch.c_str(), "wb")) {
@@ -93,8 +94,8 @@ MatReaderFindings RunMatReaderInput(const std::uint8_t* data, std::size_t size, 
     const MatReaderOutcome listed = ReadThroughMatReader(scratch, false, listing);
     if (listed.kind != MatReaderOutcome::Read) {
         if (space.GetCount() != reserved && !wholeFile)
-            out.faults.push_back("arrays read from a file that can't be listed (" + listed.reason
-                + "): " + message);
+            out.faults.push_back(
+                "arrays read from a file that can't be listed (" + listed.reason + "): " + message);
         return out;
     }
     // Every listed variable: read, passed over for its class, or named in the result.

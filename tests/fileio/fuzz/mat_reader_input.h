@@ -23,6 +23,7 @@ struct MatReaderFindings {
     std::string result; // the read's message
 };
 
-MatReaderFindings RunMatReaderInput(const std::uint8_t* data, std::size_t size, const std::string& scratch);
+MatReaderFindings RunMatReaderInput(
+    const std::uint8_t* data, std::size_t size, const std::string& scratch);
 
 } // namespace qv::test

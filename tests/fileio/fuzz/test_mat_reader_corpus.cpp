@@ -25,7 +25,8 @@ TEST(MatReaderCorpus, EveryVersion73InputIsReadOrRefusedByName)
             return;
         ++files;
         const MatReaderFindings found = RunMatReaderInput(data, size, scratch);
-        EXPECT_TRUE(found.faults.empty()) << ::testing::PrintToString(found.faults) << "\n" << found.result;
+        EXPECT_TRUE(found.faults.empty()) << ::testing::PrintToString(found.faults) << "\n"
+                                          << found.result;
     });
     EXPECT_GT(files, 0);
 }
