@@ -502,7 +502,8 @@ bool Mat73Variable::read(const Slab* slab, void* out, Parts parts) const
     } else if (parts == Parts::Imag) {
         return false;
     }
-    if (!slab)
+    // A run of all elements is the whole dataset (a scalar one too).
+    if (!slab || slab->elements == elements())
         return h.H5Dread(dataset_, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, out) >= 0;
     const Hdf5Id fileSpace = dataspaceOf(h, dataset_);
     // The run in memory has the run's own shape: its elements lie as in the file, and HDF5
