@@ -5,7 +5,7 @@
 
 #include "core/guarded_export.h"
 
-#include "veskar/mat_hdf5.h"
+#include "veskar/mat73_file.h"
 #include "veskar/mat_layout.h"
 #include "veskar/mat_support.h"
 
@@ -21,8 +21,9 @@ namespace {
 
 // The array being read or written.
 struct CurrentArray {
-    MatVar var; // set while reading
-    // set while writing
+    MatVar var; // set while reading through matio
+    bool read = false; // read (through matio, or from a version 7.3 file into real and imag)
+    // set while writing, or while reading a version 7.3 file
     Buffer real;
     Buffer imag;
     mat_complex_split_t split {};
@@ -40,6 +41,8 @@ struct ModuleState {
     // index of the variable the next read gives.
     MatLayoutReport layout;
     std::size_t nextVariable = 0;
+    // A version 7.3 file open for reading, read by the library itself (state.file stays null).
+    std::unique_ptr<Mat73File> h5;
     std::string path;
     std::unique_ptr<CurrentArray> array;
     MatArrayRecord* record = nullptr;
@@ -52,6 +55,7 @@ void closeCurrentFile()
     if (state.file)
         Mat_Close(state.file);
     state.file = nullptr;
+    state.h5.reset();
     state.version = MAT_FT_UNDEFINED;
     state.layout = {};
     state.nextVariable = 0;
@@ -104,11 +108,11 @@ bool variableCount(mat_t* file, const MatLayoutReport& report, size_t& count)
 
 // Whether the data that the header of variable index claims can be in the file: each stored
 // element takes at least one byte of a level 4 or plain level 5 file (whose walk found every
-// variable's data whole in it), or of a compressed variable's stream once inflated; a version
-// 7.3 variable holds no more than its dataset's storage. A header that claims more is refused
-// before anything is allocated by it.
-bool dataFitsFile(mat_ft version, const char* path, uint64_t fileBytes,
-    const MatLayoutReport& report, std::size_t index, const matvar_t& var)
+// variable's data whole in it), or of a compressed variable's stream once inflated. A header
+// that claims more is refused before anything is allocated by it. (A version 7.3 file's
+// variables are checked by Mat73File.)
+bool dataFitsFile(
+    uint64_t fileBytes, const MatLayoutReport& report, std::size_t index, const matvar_t& var)
 {
     const auto n = elementCount(var.dims, var.rank);
     uint64_t stored = 0;
@@ -116,10 +120,6 @@ bool dataFitsFile(mat_ft version, const char* path, uint64_t fileBytes,
         return false;
     if (*n == 0)
         return true;
-    if (version == MAT_FT_MAT73) {
-        const auto capacity = hdf5ElementCapacity(path, var.name);
-        return capacity && *n <= *capacity;
-    }
     const MatLayoutReport::Stream* stream = report.deferredStream(index);
     uint64_t limit = fileBytes;
     if (stream && stream->compressed
@@ -144,6 +144,22 @@ int openFile(MatOpenRecord* record)
     };
     if (!boundedLength(record->path, kOpenPathBytes))
         return openFailed();
+
+    if (record->write == 0 && isMat73File(record->path)) {
+        Mat73Failure failure;
+        state.h5 = Mat73File::open(record->path, failure);
+        if (!state.h5) {
+            if (failure.stage == Mat73Failure::Stage::Open)
+                return openFailed();
+            copyText(record->message, "Error reading directory of file: ");
+            return 1;
+        }
+        record->variableCount = static_cast<int32_t>(state.h5->size());
+        state.version = MAT_FT_MAT73;
+        state.path = record->path;
+        state.nextVariable = 0;
+        return 0;
+    }
 
     if (record->write != 0) {
         const auto modeLength = boundedLength(record->mode, kModeBytes);
@@ -193,6 +209,39 @@ int openFile(MatOpenRecord* record)
 
 // ---- CountArrays ----------------------------------------------------------------------------
 
+// A version 7.3 file: the variables the library would read, with their bytes.
+int countMat73(MatCountRecord* record)
+{
+    auto fail = [&](const char* text) {
+        record->error = 1;
+        copyText(record->message, text);
+        return 1;
+    };
+    Mat73Failure failure;
+    const auto file = Mat73File::open(record->path, failure);
+    if (!file)
+        return fail(failure.stage == Mat73Failure::Stage::Open ? "Error opening file"
+                                                               : "Error reading directory of file");
+    int32_t usable = 0;
+    int64_t bytes = 0;
+    for (std::size_t i = 0; i < file->size(); ++i) {
+        const auto variable = file->variable(i);
+        const Mat73Header& header = variable->header();
+        if (!header.usable())
+            continue;
+        const auto n = dataBytes(header.dims.data(), static_cast<int>(header.dims.size()),
+            variable->partBytes(), header.complex);
+        if (!n || *n > static_cast<uint64_t>(INT64_MAX)
+            || __builtin_add_overflow(bytes, static_cast<int64_t>(*n), &bytes))
+            return fail("Error reading header");
+        ++usable;
+    }
+    record->variableCount = static_cast<int32_t>(file->size());
+    record->usableCount = usable;
+    record->usableBytes = bytes;
+    return 0;
+}
+
 int countArrays(MatCountRecord* record)
 {
     record->error = 0;
@@ -204,6 +253,8 @@ int countArrays(MatCountRecord* record)
     };
     if (!boundedLength(record->path, kCountPathBytes))
         return fail("Error opening file");
+    if (isMat73File(record->path))
+        return countMat73(record);
 
     // Only the structure is walked: a compressed stream is inflated once, when its variable
     // is read, and a corrupt one is refused there (ReadNextArrays).
@@ -223,7 +274,6 @@ int countArrays(MatCountRecord* record)
     if (!file)
         return fail("Error reopening file");
 
-    const mat_ft version = Mat_GetVersion(file.get());
     const uint64_t totalBytes = fileBytes(record->path);
     int32_t usable = 0;
     int64_t bytes = 0;
@@ -237,7 +287,7 @@ int countArrays(MatCountRecord* record)
         if (header->rank > kMaxDims || !report.variableSound(i))
             continue;
         const auto info = usableClassInfo(classIdOf(*header));
-        if (!info || !dataFitsFile(version, record->path, totalBytes, report, i, *header))
+        if (!info || !dataFitsFile(totalBytes, report, i, *header))
             continue;
         const auto n
             = dataBytes(header->dims, header->rank, info->elementBytes, header->isComplex != 0);
@@ -318,6 +368,70 @@ bool readUsableData(matvar_t& var, const ClassInfo& info, const MatLayoutReport:
     return true;
 }
 
+// The next variable of a version 7.3 file, read whole into buffers of its class.
+int readNextMat73(MatArrayRecord* record)
+{
+    const std::size_t index = state.nextVariable++;
+    if (index >= state.h5->size()) {
+        copyText(record->message, "Error reading array");
+        return 1;
+    }
+    const auto variable = state.h5->variable(index);
+    const Mat73Header& header = variable->header();
+    copyText(record->name, kNameCopyBytes, header.name);
+    if (!header.refusal.empty()) {
+        copyText(record->message, "Error reading array " + header.name + ": " + header.refusal);
+        return 1;
+    }
+    auto array = std::make_unique<CurrentArray>();
+    array->read = true;
+    record->dimensionCount = static_cast<int64_t>(header.dims.size());
+    record->realData = nullptr;
+    record->imagData = nullptr;
+    if (header.dims.size() > static_cast<std::size_t>(kMaxDims)) {
+        // Passed over by the caller: only the name and the number of dimensions count.
+        record->classId = 0;
+        record->complexFlag = 0;
+        state.array = std::move(array);
+        return 0;
+    }
+    for (int i = 0; i < kMaxDims; ++i) {
+        const uint64_t size = i < static_cast<int>(header.dims.size()) ? header.dims[i] : 1;
+        if (size > static_cast<uint64_t>(INT64_MAX)) {
+            copyText(record->message, "Error reading array " + header.name + ": " + kRefusedTooBig);
+            return 1;
+        }
+        record->sizes[i] = static_cast<int64_t>(size);
+    }
+    record->classId = header.classId;
+    record->complexFlag = header.complex ? 1 : 0;
+    if (header.usable()) {
+        uint64_t bytes = 0;
+        if (__builtin_mul_overflow(variable->elements(), variable->partBytes(), &bytes)
+            || bytes > SIZE_MAX) {
+            copyText(record->message, "Error reading array " + header.name + ": " + kRefusedTooBig);
+            return 1;
+        }
+        // Zero bytes still give a buffer, so that a usable variable always has its data.
+        array->real.reset(std::malloc(std::max<size_t>(static_cast<size_t>(bytes), 1)));
+        if (header.complex)
+            array->imag.reset(std::malloc(std::max<size_t>(static_cast<size_t>(bytes), 1)));
+        const bool read = array->real && (!header.complex || array->imag)
+            && variable->read(nullptr, array->real.get(),
+                header.complex ? Mat73Variable::Parts::Real : Mat73Variable::Parts::Interleaved)
+            && (!header.complex
+                || variable->read(nullptr, array->imag.get(), Mat73Variable::Parts::Imag));
+        if (!read) {
+            copyText(record->message, "Error reading array " + header.name + ": " + kRefusedUnreadable);
+            return 1;
+        }
+        record->realData = array->real.get();
+        record->imagData = array->imag.get();
+    }
+    state.array = std::move(array);
+    return 0;
+}
+
 int readNextArray(MatArrayRecord* record)
 {
     auto fail = [&] {
@@ -335,6 +449,8 @@ int readNextArray(MatArrayRecord* record)
     constexpr const char* kTooBig = "its sizes need more data than the file holds";
     state.array.reset();
     record->name[0] = '\0';
+    if (state.h5)
+        return readNextMat73(record);
     if (!state.file)
         return fail();
     const std::size_t index = state.nextVariable++;
@@ -361,6 +477,7 @@ int readNextArray(MatArrayRecord* record)
         record->complexFlag = 0;
         state.array = std::make_unique<CurrentArray>();
         state.array->var = std::move(var);
+        state.array->read = true;
         return 0;
     }
 
@@ -377,7 +494,7 @@ int readNextArray(MatArrayRecord* record)
     record->complexFlag = var->isComplex ? 1 : 0;
 
     if (const auto info = usableClassInfo(record->classId)) {
-        if (!dataFitsFile(state.version, state.path.c_str(), state.fileBytes, state.layout, index, *var))
+        if (!dataFitsFile(state.fileBytes, state.layout, index, *var))
             return refuse(kTooBig);
         if (!readUsableData(*var, *info, stream))
             return refuse("its data can not be read");
@@ -391,6 +508,7 @@ int readNextArray(MatArrayRecord* record)
     }
     state.array = std::make_unique<CurrentArray>();
     state.array->var = std::move(var);
+    state.array->read = true;
     return 0;
 }
 
@@ -482,7 +600,7 @@ int saveArray()
     std::unique_ptr<CurrentArray> array = std::move(state.array);
     MatArrayRecord* record = state.record;
     state.record = nullptr;
-    if (!state.file || !array || array->var || !record)
+    if (!state.file || !array || array->read || !record)
         return 1;
     const auto name = validName(*record);
     if (!name)
@@ -597,6 +715,11 @@ int SaveArray()
 
 int MatlabCloseFile()
 {
+    if (state.h5) {
+        const int result = state.h5->close();
+        closeCurrentFile();
+        return result;
+    }
     if (!state.file)
         return 0;
     const int result = Mat_Close(state.file);

@@ -16,7 +16,10 @@
 //            then MatlabCloseFile; a ReadNextArrays that fails with the record's name set
 //            has refused that variable alone ("Error reading array NAME: reason"), and the
 //            next call reads the next one; a header that claims more data than the file can
-//            hold is refused before anything is allocated by it;
+//            hold is refused before anything is allocated by it. A version 7.3 file's
+//            variables are its root group's links, read over HDF5 by the library itself
+//            (mat73_file.h); the program reads those files in veskar_reader, a process of
+//            their own (reader_protocol.h);
 //   writing: MatlabOpenFile (write flag set, mode), then per array NewArray, fill the element
 //            data through the returned pointers, SaveArray; then MatlabCloseFile;
 //   Free before unloading.

@@ -1,8 +1,9 @@
 // Benchmarks of MAT reading through the bridge library: one single-precision variable, 32 MiB
-// deflated in a level 5 file and 128 MiB stored plain, opened and read whole from the page
-// cache; and the open dialog's whole path for the deflated one (its header step, which counts
-// the arrays, then its data step into the data space). The files are written once through the
-// library and shared with the peer script (scipy.io.loadmat).
+// deflated in a level 5 file, 128 MiB stored plain and 128 MiB in a version 7.3 (HDF5) file,
+// opened and read whole from the page cache; and the open dialog's whole path for the deflated
+// and the version 7.3 one (its header step, which counts the arrays, then its data step into
+// the data space). The files are written once through the library; the level 5 ones are shared
+// with the peer script (scipy.io.loadmat).
 
 #include "core/data_space.h"
 #include "fileio/formats/binary_text.h"
@@ -43,18 +44,18 @@ struct Veskar {
     }
 };
 
-// A level 5 file holding the single-precision rows x cols variable "v", written through the
-// library deflated (mode "w") or plain ("wL"). The values are smooth with noise in their low
+// A file holding the single-precision rows x cols variable "v", written through the library in
+// the write mode given: "w" deflated level 5, "wL" plain, "w7.3" HDF5. The values are smooth with noise in their low
 // bits, so that deflate packs them about as it packs measured data.
 std::string MatBenchFile(const Veskar& lib, const char* name, std::int64_t rows, std::int64_t cols,
-    bool compressed)
+    const char* mode)
 {
     const std::string path = (std::filesystem::temp_directory_path() / name).string();
     if (std::filesystem::exists(path))
         return path;
     MatOpenRecord open {};
     open.write = 1;
-    std::snprintf(open.mode, sizeof open.mode, "%s", compressed ? "w" : "wL");
+    std::snprintf(open.mode, sizeof open.mode, "%s", mode);
     std::snprintf(open.path, sizeof open.path, "%s", path.c_str());
     if (lib.open(&open) != 0)
         return path;
@@ -88,13 +89,13 @@ const Veskar* Library(benchmark::State& state)
 }
 
 void ReadMat(benchmark::State& state, const char* name, std::int64_t rows, std::int64_t cols,
-    bool compressed)
+    const char* mode)
 {
     const Veskar* bound = Library(state);
     if (!bound)
         return;
     const Veskar& lib = *bound;
-    const std::string path = MatBenchFile(lib, name, rows, cols, compressed);
+    const std::string path = MatBenchFile(lib, name, rows, cols, mode);
     for (auto _ : state) {
         MatOpenRecord open {};
         std::snprintf(open.path, sizeof open.path, "%s", path.c_str());
@@ -114,12 +115,12 @@ void ReadMat(benchmark::State& state, const char* name, std::int64_t rows, std::
 // File > Open of the file: the header step and the data step as the open dialog runs them,
 // each binding the library from files/matlab/ beside the program.
 void OpenMat(benchmark::State& state, const char* name, std::int64_t rows, std::int64_t cols,
-    bool compressed)
+    const char* mode)
 {
     const Veskar* lib = Library(state);
     if (!lib)
         return;
-    const std::string path = MatBenchFile(*lib, name, rows, cols, compressed);
+    const std::string path = MatBenchFile(*lib, name, rows, cols, mode);
     CDataSpace space;
     qv::ScopedGlobalDataSpace scope(space);
     const COpen options;
@@ -141,17 +142,25 @@ void OpenMat(benchmark::State& state, const char* name, std::int64_t rows, std::
     }
 }
 
-// 2048 x 4096 r4 (32 MiB) deflated; 4096 x 8192 r4 (128 MiB) plain.
-BENCHMARK_CAPTURE(ReadMat, mat_read_compressed_32MiB, "qv_bench_fileio_z32.mat", 2048, 4096, true)
+// 2048 x 4096 r4 (32 MiB) deflated; 4096 x 8192 r4 (128 MiB) plain and in a version 7.3 file.
+BENCHMARK_CAPTURE(ReadMat, mat_read_compressed_32MiB, "qv_bench_fileio_z32.mat", 2048, 4096, "w")
     ->Name("mat_read_compressed_32MiB")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OpenMat, mat_open_compressed_32MiB, "qv_bench_fileio_z32.mat", 2048, 4096, true)
+BENCHMARK_CAPTURE(OpenMat, mat_open_compressed_32MiB, "qv_bench_fileio_z32.mat", 2048, 4096, "w")
     ->Name("mat_open_compressed_32MiB")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReadMat, mat_read_plain_128MiB, "qv_bench_fileio_p128.mat", 4096, 8192, false)
+BENCHMARK_CAPTURE(ReadMat, mat_read_plain_128MiB, "qv_bench_fileio_p128.mat", 4096, 8192, "wL")
     ->Name("mat_read_plain_128MiB")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadMat, mat_read_7_3_128MiB, "qv_bench_fileio_h128.mat", 4096, 8192, "w7.3")
+    ->Name("mat_read_7_3_128MiB")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenMat, mat_open_7_3_128MiB, "qv_bench_fileio_h128.mat", 4096, 8192, "w7.3")
+    ->Name("mat_open_7_3_128MiB")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

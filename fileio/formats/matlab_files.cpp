@@ -3,8 +3,11 @@
 #include "core/data_space.h"
 #include "core/host.h"
 #include "core/type_convert.h"
+#include "core/ready_pages.h"
 #include "fileio/formats/binary_text.h"
+#include "fileio/formats/mat_reader_child.h"
 #include "fileio/formats/open_file_info.h"
+#include "veskar/mat73_header.h"
 
 #include <cctype>
 #include <cstdio>
@@ -64,25 +67,37 @@ struct VariableShape {
 };
 
 // False for a variable that is passed over: more than six dimensions, a class outside double
-// .. uint32, data missing, or sizes whose elements or bytes overflow.
-bool convertibleShape(const MatArrayRecord& array, VariableShape& shape)
+// .. uint32, or sizes whose elements or bytes overflow. sizes: the first n, first dimension
+// first.
+bool convertibleShape(std::int32_t classId, bool complex, std::int64_t n,
+    const std::uint64_t* sizes, VariableShape& shape)
 {
-    const std::int64_t n = array.dimensionCount;
-    if (n < 0 || n > 6 || !veskar::isUsableClass(array.classId) || !array.realData
-        || (array.complexFlag && !array.imagData))
+    if (n < 0 || n > 6 || !veskar::isUsableClass(classId))
         return false;
     for (int i = 0; i < n; ++i) {
-        if (array.sizes[i] < 0)
-            return false;
-        shape.sizes[i] = static_cast<std::uint64_t>(array.sizes[i]);
+        shape.sizes[i] = sizes[i];
         if (!MultiplyChecked(shape.count, shape.sizes[i], &shape.count))
             return false;
     }
-    shape.base = kClassTypes[array.classId - veskar::kClassDouble];
-    shape.type = array.complexFlag ? shape.base + 10 : shape.base;
+    shape.base = kClassTypes[classId - veskar::kClassDouble];
+    shape.type = complex ? shape.base + 10 : shape.base;
     std::uint64_t bytes = 0;
     return MultiplyChecked(
         shape.count, static_cast<std::uint64_t>(GetElementSizeOf(shape.type)), &bytes);
+}
+
+// The same for what the library read into a record: its data there too.
+bool convertibleShape(const MatArrayRecord& array, VariableShape& shape)
+{
+    const std::int64_t n = array.dimensionCount;
+    std::uint64_t sizes[6] = { 1, 1, 1, 1, 1, 1 };
+    for (int i = 0; i < n && i < 6; ++i) {
+        if (array.sizes[i] < 0)
+            return false;
+        sizes[i] = static_cast<std::uint64_t>(array.sizes[i]);
+    }
+    return array.realData && (!array.complexFlag || array.imagData)
+        && convertibleShape(array.classId, array.complexFlag != 0, n, sizes, shape);
 }
 
 // The new array of the data space for a variable: x and y from the file's first two
@@ -97,29 +112,180 @@ COstData* newArrayFor(const VariableShape& shape, bool xySwap, const std::string
     return out;
 }
 
-// Copies the library's real and imaginary parts into the array's components: in the file's
-// order, or with xySwap with the file's first dimension along y, plane after plane.
-void copyVariable(
-    const MatArrayRecord& array, const VariableShape& shape, bool xySwap, COstData& out)
+// Copies a variable's real and imaginary parts (the second null for real data), whose
+// elements lie stride bytes apart in the file's order, into the array's components: in the
+// file's order, or with xySwap with the file's first dimension along y, plane after plane.
+void copyVariable(const void* realPart, const void* imagPart, std::int64_t stride,
+    const VariableShape& shape, bool xySwap, COstData& out)
 {
     const std::int64_t cs = GetComponentSizeOf(shape.type);
     const std::int64_t es = GetElementSizeOf(shape.type);
     const ConvertRun copy = ConvertRunFor(shape.base, shape.base);
     const std::uint64_t nx = out.GetRes(0), ny = out.GetRes(1);
     char* dst = static_cast<char*>(out.GetBuffer());
-    const int components = array.complexFlag ? 2 : 1;
+    const int components = imagPart ? 2 : 1;
     for (int c = 0; c < components && shape.count; ++c) {
-        const char* src = static_cast<const char*>(c ? array.imagData : array.realData);
+        const char* src = static_cast<const char*>(c ? imagPart : realPart);
         if (!xySwap) {
-            copy(dst + c * cs, src, es, cs, shape.count);
+            copy(dst + c * cs, src, es, stride, shape.count);
             continue;
         }
         const std::uint64_t planes = shape.count / (nx * ny);
         for (std::uint64_t p = 0; p < planes; ++p)
             for (std::uint64_t y = 0; y < ny; ++y)
-                copy(dst + ((p * ny + y) * nx) * es + c * cs, src + (p * nx * ny + y) * cs, es,
-                    static_cast<std::int64_t>(ny) * cs, nx);
+                copy(dst + ((p * ny + y) * nx) * es + c * cs, src + (p * nx * ny + y) * stride, es,
+                    static_cast<std::int64_t>(ny) * stride, nx);
     }
+}
+
+// What one read of a file gave: the variables it lists, the arrays made, the refusals; and
+// the message and result it ends with.
+class ReadTally {
+public:
+    void listed(std::uint64_t n) { listed_ += n; }
+    void loaded() { ++loaded_; }
+    void refused(std::string text) { refusals_.push_back(std::move(text)); }
+
+    // 0 with "reading complete" when something was read and nothing refused; else 1 with
+    // every refusal and how many could not be read, or that nothing could be read.
+    int finish(std::string& message) const
+    {
+        char count[96];
+        if (!refusals_.empty()) {
+            message.clear();
+            for (const std::string& r : refusals_)
+                message += (message.empty() ? "" : "; ") + r;
+            std::snprintf(count, sizeof count, " (%zu of %llu array(s) could not be read)",
+                refusals_.size(), static_cast<unsigned long long>(std::max<std::uint64_t>(listed_, refusals_.size())));
+            message += count;
+            return 1;
+        }
+        if (loaded_ == 0) {
+            std::snprintf(count, sizeof count, "nothing read: 0 out of %llu compatible array(s)",
+                static_cast<unsigned long long>(listed_));
+            message = count;
+            return 1;
+        }
+        message = "reading complete";
+        return 0;
+    }
+
+private:
+    std::uint64_t listed_ = 0;
+    int loaded_ = 0;
+    std::vector<std::string> refusals_;
+};
+
+// A version 7.3 file's variables from the reader into new arrays of the data space.
+class ArraySink : public MatReaderSink {
+public:
+    ArraySink(bool xySwap, ReadTally& tally)
+        : xySwap_(xySwap)
+        , tally_(tally)
+    {
+    }
+    ~ArraySink() override { drop(); }
+
+    bool allocFailed() const { return allocFailed_; }
+
+    void Listed(int count) override { tally_.listed(static_cast<std::uint64_t>(count)); }
+
+    void* Begin(const MatReaderVariable& v) override
+    {
+        drop();
+        shape_ = VariableShape();
+        if (!convertibleShape(v.classId, v.complex, v.dimensionCount, v.sizes, shape_))
+            return nullptr; // passed over by its class or dimensions
+        pending_ = newArrayFor(shape_, xySwap_, v.name);
+        if (!pending_ || pending_->GetBytes() != v.dataBytes) {
+            drop();
+            allocFailed_ = true;
+            return nullptr;
+        }
+        if (v.dataBytes == 0)
+            return nullptr;
+        if (!xySwap_) {
+            readyPages(pending_->GetBuffer(), v.dataBytes);
+            return pending_->GetBuffer();
+        }
+        // Swapped: the file's order first, then each plane turned into the array.
+        swapped_.reset(std::malloc(static_cast<std::size_t>(v.dataBytes)));
+        if (!swapped_) {
+            drop();
+            allocFailed_ = true;
+        }
+        return swapped_.get();
+    }
+
+    void Loaded(const MatReaderVariable&) override
+    {
+        if (!pending_)
+            return;
+        if (swapped_) {
+            const char* from = static_cast<const char*>(swapped_.get());
+            const std::int64_t es = GetElementSizeOf(shape_.type);
+            copyVariable(from, shape_.type >= 10 ? from + GetComponentSizeOf(shape_.type) : nullptr,
+                es, shape_, true, *pending_);
+        }
+        swapped_.reset();
+        pending_ = nullptr;
+        tally_.loaded();
+    }
+
+    void Refused(const std::string& name, const std::string& reason) override
+    {
+        drop();
+        tally_.refused("Error reading array " + name + ": " + reason);
+    }
+
+private:
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
+    };
+    // The array of a variable that is not read whole goes again.
+    void drop()
+    {
+        if (pending_)
+            globalDataSpace().DelData(pending_);
+        pending_ = nullptr;
+        swapped_.reset();
+    }
+
+    const bool xySwap_;
+    ReadTally& tally_;
+    VariableShape shape_;
+    COstData* pending_ = nullptr;
+    std::unique_ptr<void, Free> swapped_;
+    bool allocFailed_ = false;
+};
+
+// A version 7.3 file's count: the usable variables and their bytes, from their headers.
+class CountSink : public MatReaderSink {
+public:
+    int listed = 0;
+    int usable = 0;
+    std::uint64_t bytes = 0;
+
+    void Listed(int count) override { listed = count; }
+    void* Begin(const MatReaderVariable& v) override
+    {
+        VariableShape shape;
+        std::uint64_t n = 0;
+        if (convertibleShape(v.classId, v.complex, v.dimensionCount, v.sizes, shape)
+            && MultiplyChecked(shape.count, static_cast<std::uint64_t>(GetElementSizeOf(shape.type)), &n)) {
+            ++usable;
+            bytes = bytes + n < bytes ? UINT64_MAX : bytes + n;
+        }
+        return nullptr;
+    }
+    void Loaded(const MatReaderVariable&) override { }
+    void Refused(const std::string&, const std::string&) override { }
+};
+
+// A failure to open or list a file, with its reason after the path.
+std::string withReason(const std::string& text, const std::string& reason)
+{
+    return reason.empty() ? text : text + " (" + reason + ")";
 }
 
 } // namespace
@@ -206,6 +372,8 @@ MatlabFiles::MatlabFiles(const std::string& path, std::string& message)
 int MatlabFiles::CountArrays()
 {
     try {
+        if (veskar::isMat73File(path_.c_str()))
+            return countThroughReader();
         MatCountRecord record {};
         if (!fitText(record.path, path_)) {
             message_ = "Error opening file" + path_; // a path that does not fit is refused
@@ -227,9 +395,64 @@ int MatlabFiles::CountArrays()
     }
 }
 
+int MatlabFiles::countThroughReader()
+{
+    CountSink sink;
+    const MatReaderOutcome outcome = ReadThroughMatReader(path_, false, sink);
+    if (outcome.kind == MatReaderOutcome::CanNotOpen || outcome.kind == MatReaderOutcome::CanNotList) {
+        message_ = withReason(std::string(outcome.kind == MatReaderOutcome::CanNotOpen
+                                      ? "Error opening file"
+                                      : "Error reading directory of file")
+                + path_,
+            outcome.reason);
+        return 0;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu bytes in %d out of %d compatible array(s)",
+        static_cast<unsigned long long>(sink.bytes), sink.usable, sink.listed);
+    message_ = text;
+    return sink.usable;
+}
+
+int MatlabFiles::readThroughReader(int xySwap)
+{
+    ReadTally tally;
+    ArraySink sink(xySwap != 0, tally);
+    const MatReaderOutcome outcome = ReadThroughMatReader(path_, true, sink);
+    switch (outcome.kind) {
+    case MatReaderOutcome::CanNotOpen:
+        message_ = withReason("Error opening file: " + path_, outcome.reason);
+        return 1;
+    case MatReaderOutcome::CanNotList:
+        message_ = withReason("Error reading directory of file: " + path_, outcome.reason);
+        return 1;
+    case MatReaderOutcome::Stopped:
+        message_ = "alloc failed";
+        return 1;
+    case MatReaderOutcome::Read:
+        break;
+    }
+    if (sink.allocFailed()) {
+        message_ = "alloc failed";
+        return 1;
+    }
+    if (outcome.unlisted > 0) {
+        tally.listed(outcome.unlisted);
+        tally.refused(withReason("Error reading directory of file: " + path_,
+            std::to_string(outcome.unlisted) + " of its variables can not be listed"));
+    }
+    if (outcome.closeResult != 0) {
+        message_ = "Error closing file";
+        return 1;
+    }
+    return tally.finish(message_);
+}
+
 int MatlabFiles::ReadFile(int xySwap)
 {
     try {
+        if (veskar::isMat73File(path_.c_str()))
+            return readThroughReader(xySwap);
         MatOpenRecord open {};
         open.write = 0;
         if (!fitText(open.path, path_)) {
@@ -244,15 +467,15 @@ int MatlabFiles::ReadFile(int xySwap)
             return 1;
         }
         // A variable the library refuses under its name (sizes the file can't hold, data that
-        // can't be read) is left out and the others are read; the first refusal is the result.
-        std::string refused;
+        // can't be read) is left out and the others are read; every refusal is in the result.
+        ReadTally tally;
+        tally.listed(static_cast<std::uint64_t>(std::max(open.variableCount, 0)));
         for (int v = 0; v < open.variableCount; ++v) {
             MatArrayRecord array {};
             if (dll_.ReadNextArrays(&array)) {
                 message_ = fieldText(array.message, sizeof array.message);
                 if (array.name[0] != '\0') {
-                    if (refused.empty())
-                        refused = message_;
+                    tally.refused(message_);
                     dll_.CloseArray();
                     continue;
                 }
@@ -273,19 +496,16 @@ int MatlabFiles::ReadFile(int xySwap)
                 message_ = "alloc failed";
                 return 1;
             }
-            copyVariable(array, shape, xySwap != 0, *out);
+            copyVariable(array.realData, array.complexFlag ? array.imagData : nullptr,
+                GetComponentSizeOf(shape.type), shape, xySwap != 0, *out);
             dll_.CloseArray();
+            tally.loaded();
         }
         if (dll_.MatlabCloseFile() != 0) {
             message_ = "Error closing file";
             return 1;
         }
-        if (!refused.empty()) {
-            message_ = refused;
-            return 1;
-        }
-        message_ = "reading complete";
-        return 0;
+        return tally.finish(message_);
     } catch (...) {
         host().historyText("MatlabFiles::ReadFile() failed\r\n");
         return 1;

@@ -55,8 +55,10 @@ public:
     // compatible array(s)" or the failure.
     int CountArrays();
     // Every compatible variable into a new array of the global data space; 0 on success, 1 on
-    // failure. A variable the library refuses is left out, the others are read, and the
-    // result is 1 with the first refusal as the message.
+    // failure. A variable that can't be read is left out, the others are read, and the result
+    // is 1 with every refusal ("Error reading array NAME: reason", joined by "; ") and how
+    // many could not be read as the message; a file of which nothing usable was read is a
+    // failure too. Version 7.3 files are read in a process of their own (mat_reader_child.h).
     int ReadFile(int xySwap);
     // The arrays of the global data space selected with 0x200 into a new file; mode "w4",
     // "wL" or "w". 1 on success, 0 on failure; without data to write (HasDataToWrite) the
@@ -73,6 +75,10 @@ public:
         const std::function<void()>& refresh);
 
 private:
+    // A version 7.3 file, through the reader program (mat_reader_child.h).
+    int countThroughReader();
+    int readThroughReader(int xySwap);
+
     std::string path_;
     std::string& message_;
     MatlabDll dll_;

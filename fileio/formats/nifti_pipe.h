@@ -1,18 +1,19 @@
 #pragma once
-// NiftiPipeReader: the NIfTI converter tessmar as a child process and the byte records
-// exchanged with it over two pipes. Requests go to the converter's standard input, replies
-// come from its standard output; its standard error has a pipe of its own whose lines go to
-// the history, so that no diagnostic can land inside a reply.
+// NiftiPipeReader: the NIfTI converter tessmar as a child process (child_process.h) and the
+// byte records exchanged with it over two pipes. Requests go to the converter's standard
+// input, replies come from its standard output; its standard error has a pipe of its own whose
+// lines go to the history, so that no diagnostic can land inside a reply.
 //
 // Every failure of the protocol ends the converter and is reported through the header
 // record's error and text; the reader's pipes stay until Stop, so later requests to the
 // same reader fail too.
 
+#include "fileio/formats/child_process.h"
+
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace qv {
@@ -48,17 +49,11 @@ struct NiftiPipeHeader {
 static_assert(sizeof(NiftiPipeHeader) == 328);
 
 // A failure raised by the reader; what() is the text the steps show.
-class NiftiPipeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using NiftiPipeError = ChildProcessError;
 
 // How long a wait lasts: a poll every pollMs once nothing new arrived, "pipe timeout" after
 // idlePolls polls in a row without new bytes.
-struct NiftiPipeLimits {
-    int pollMs = 10;
-    int idlePolls = 2500;
-};
+using NiftiPipeLimits = ChildWaitLimits;
 
 // The converter's default program path (the program folder's files/nifti/tessmar).
 std::string DefaultNiftiConverter();
@@ -99,26 +94,11 @@ public:
     // Ends the converter (its handles stay until Stop).
     void Terminate();
 
-    bool Running() const { return pid_ > 0; }
-    pid_t Pid() const { return pid_; }
+    bool Running() const { return child_.Running(); }
+    pid_t Pid() const { return child_.Pid(); }
 
 private:
-    // Reads exactly n bytes as they arrive; raises the wait's texts, or readError when the
-    // pipe fails.
-    void readExactly(void* to, std::size_t n, const char* readError);
-    // Raises "reader error exit" when the converter has ended with a non-zero code.
-    void checkExit();
-    // Passes the converter's complete error lines on to the history (all of it when final).
-    void drainErrors(bool final);
-    void closeAll();
-
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    int exitStatus_ = 0; // waitpid's status once reaped
-    int replyRead_ = -1; // our end of the converter's standard output
-    int requestWrite_ = -1; // our end of the converter's standard input
-    int errorRead_ = -1; // our end of the converter's standard error
-    std::string errorLine_;
+    ChildProcess child_;
 };
 
 } // namespace qv

@@ -514,9 +514,12 @@ for name in ('only.mat', 'after.mat'):
     struct Case {
         const char* name;
         const char* counted; // the header step's status: the count walks no stream
+        const char* refused; // the data step's: the refusal and how many could not be read
     } cases[] = {
-        { "only.mat", "320000 bytes in 1 out of 1 compatible array(s)" },
-        { "after.mat", "320048 bytes in 2 out of 2 compatible array(s)" },
+        { "only.mat", "320000 bytes in 1 out of 1 compatible array(s)",
+            "Error reading array b: its data can not be read (1 of 1 array(s) could not be read)" },
+        { "after.mat", "320048 bytes in 2 out of 2 compatible array(s)",
+            "Error reading array b: its data can not be read (1 of 2 array(s) could not be read)" },
     };
     COpen options;
     for (const Case& c : cases) {
@@ -531,7 +534,7 @@ for name in ('only.mat', 'after.mat'):
         const int arrays = space.GetCount();
         std::string status;
         EXPECT_EQ(MatlabFiles::ReadSelected(status, &record, 1, 0, {}), 1);
-        EXPECT_EQ(status, "Error reading array b: its data can not be read");
+        EXPECT_EQ(status, c.refused);
         EXPECT_EQ(record.status, status);
         EXPECT_EQ(space.FindData("b"), nullptr);
         EXPECT_EQ(space.GetCount(), arrays + (c.name == std::string("after.mat") ? 1 : 0));

@@ -156,7 +156,8 @@ TEST(FileOpenCommand, OffersTheCrashFileThenReadsWorkspaceAndMatFiles)
         EXPECT_EQ(statuses,
             std::vector<std::string>(
                 { "read success", "Error reading directory of file: " + half,
-                    "Error reading array b: its data can not be read" }));
+                    "Error reading array b: its data can not be read (1 of 1 array(s) could not be "
+                    "read)" }));
         EXPECT_EQ(space.FindData("a"), nullptr);
         EXPECT_EQ(space.FindData("b"), nullptr);
         COstData* m = space.FindData("m");

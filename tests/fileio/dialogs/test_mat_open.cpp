@@ -1,6 +1,8 @@
 // File > Open of MAT files: SciPy's own test file with function handles, whose handles are
 // passed over and whose numeric variables around them are read with the values scipy.io gives;
-// a file the library wrote whose sizes of one variable were raised afterwards.
+// a file the library wrote whose sizes of one variable were raised afterwards; version 7.3
+// files damaged as a flipped byte or a cut damages them, named on the dialog's status line
+// with the other variables read, also when the reader's child process crashes on one.
 
 #include "core/data_space.h"
 #include "fileio/dialogs/fileio_install.h"
@@ -13,9 +15,15 @@
 #include "shell/modal.h"
 #include "tests/fileio/dialogs/shell_scope.h"
 #include "tests/support/mat_mutation.h"
+#include "fileio/formats/mat_reader_child.h"
+#include "tests/fileio/dialogs/dialog_fixture.h"
 #include "tests/support/peer.h"
+#include "tests/veskar/damaged_7_3.h"
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -150,7 +158,9 @@ TEST(MatOpen, VariableWhoseSizesTheFileCannotHoldIsRefusedAndTheOthersRead)
     writeFileBytes(path, bytes.data(), bytes.size());
 
     ASSERT_TRUE(frame->RunCommand(CmdFileOpen));
-    EXPECT_EQ(status, "Error reading array big: its sizes need more data than the file holds");
+    EXPECT_EQ(status,
+        "Error reading array big: its sizes need more data than the file holds (1 of 3 array(s) "
+        "could not be read)");
     EXPECT_LT(peakKilobytes() - peakBefore, 100 * 1024);
     CDataSpace& space = globalDataSpace();
     EXPECT_EQ(space.FindData("big"), nullptr);
@@ -171,6 +181,113 @@ TEST(MatOpen, VariableWhoseSizesTheFileCannotHoldIsRefusedAndTheOthersRead)
         EXPECT_EQ(ci[2 * k], float(k)) << k;
         EXPECT_EQ(ci[2 * k + 1], -float(k)) << k;
     }
+}
+
+// Answers the File > Open dialog by typing: the MAT file type, the file's name typed into the
+// chooser's name box in its folder and Return; status gets the dialog's status line then.
+ModalHooks typeMatFileName(const std::string& folder, const std::string& name, std::string& status)
+{
+    ModalHooks hooks;
+    hooks.dialog = [&status, folder, name](QDialog& d) {
+        auto* open = dynamic_cast<CDialogOpen*>(&d);
+        if (!open)
+            return int(QDialog::Rejected);
+        open->show();
+        open->SelectType(5);
+        auto* chooser = open->findChild<QFileDialog*>("open_chooser");
+        if (chooser) {
+            chooser->setDirectory(QString::fromStdString(folder));
+            if (QLineEdit* box = focusNameBox(*chooser)) {
+                QTest::keyClicks(box, QString::fromStdString(name));
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        }
+        if (auto* label = open->findChild<QLabel*>("status"))
+            status = label->text().toStdString();
+        open->hide();
+        return int(QDialog::Rejected);
+    };
+    return hooks;
+}
+
+// Every damage of the table, one File > Open each in the one running program: the status line
+// names the variable refused and how many could not be read, or the file and why it can't be
+// read; the other variables are read as written. A sound file read last says "read success".
+TEST(MatOpen, DamagedVersion73FilesEndInANamedRefusalOnTheStatusLine)
+{
+    TempDir dir;
+    std::string name;
+    std::string status;
+    ShellScope scope(dir / "data", typeMatFileName(dir.path().string(), "", status));
+    CMainFrame* frame = scope.Start();
+    ASSERT_NE(frame, nullptr);
+    CDataSpace& space = globalDataSpace();
+    int k = 0;
+    for (const Damage& d : damages()) {
+        SCOPED_TRACE(d.what);
+        name = "damaged" + std::to_string(k++) + ".mat";
+        const std::string path = (dir / name).string();
+        ASSERT_TRUE(writeDamagedFile(path, d));
+        setModalHooks(typeMatFileName(dir.path().string(), name, status));
+        ASSERT_TRUE(frame->RunCommand(CmdFileOpen));
+        if (d.variable) {
+            const std::string head = "Error reading array " + std::string(d.variable) + ": ";
+            EXPECT_EQ(status.rfind(head + (d.reason ? d.reason : ""), 0), 0u) << status;
+            EXPECT_NE(status.find(" (1 of 5 array(s) could not be read)"), std::string::npos) << status;
+        } else {
+            EXPECT_EQ(status.rfind("Error opening file: " + path + " (" + d.reason, 0), 0u) << status;
+        }
+        for (const ArraySpec& s : damageFixtureSpecs()) {
+            COstData* a = space.FindData(s.name.c_str());
+            const bool read = d.variable && s.name != d.variable;
+            EXPECT_EQ(a != nullptr, read) << s.name;
+            if (a && read) {
+                EXPECT_EQ(a->GetCount(), s.elements()) << s.name;
+            }
+            if (a)
+                space.DelData(a);
+        }
+    }
+    const std::string sound = (dir / "sound.mat").string();
+    ASSERT_TRUE(writeDamageFixture(sound));
+    setModalHooks(typeMatFileName(dir.path().string(), "sound.mat", status));
+    ASSERT_TRUE(frame->RunCommand(CmdFileOpen));
+    EXPECT_EQ(status, "read success");
+    for (const ArraySpec& s : damageFixtureSpecs())
+        EXPECT_NE(space.FindData(s.name.c_str()), nullptr) << s.name;
+}
+
+// A reader that crashes on one variable of a version 7.3 file: File > Open names that
+// variable and the crash on the status line, the other variables are read, and the program
+// goes on to open the next file.
+TEST(MatOpen, AReaderCrashOnOneVariableCostsThatVariableAlone)
+{
+    TempDir dir;
+    const std::string path = (dir / "any.mat").string();
+    ASSERT_TRUE(writeArrays(path, "w7.3", { { "x", 6, false, { 1, 1 } } }));
+    const MatReaderSettings saved = matReaderSettings();
+    matReaderSettings().program = QV_FAKE_VESKAR_READER;
+    setenv("QV_FAKE_READER", "crash_data", 1);
+    std::string status;
+    {
+        ShellScope scope(dir / "data", typeMatFileName(dir.path().string(), "any.mat", status));
+        CMainFrame* frame = scope.Start();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->RunCommand(CmdFileOpen));
+        EXPECT_EQ(status,
+            "Error reading array big: the reader of " + path
+                + " ended on signal 11 (Segmentation fault) (1 of 3 array(s) could not be read)");
+        CDataSpace& space = globalDataSpace();
+        EXPECT_EQ(space.FindData("big"), nullptr);
+        EXPECT_NE(space.FindData("a"), nullptr);
+        EXPECT_NE(space.FindData("c"), nullptr);
+        setenv("QV_FAKE_READER", "good", 1);
+        ASSERT_TRUE(frame->RunCommand(CmdFileOpen));
+        EXPECT_EQ(status, "read success");
+        EXPECT_NE(space.FindData("big"), nullptr);
+    }
+    unsetenv("QV_FAKE_READER");
+    matReaderSettings() = saved;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/veskar/fuzz/fuzz_body.h"
 
 #include "tests/veskar/veskar_classes.h"
+#include "veskar/mat73_header.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,11 @@ void runVeskarFuzzInput(
     } else {
         return;
     }
+    // Version 7.3 files meet HDF5, whose faults on damaged files no check of the library can
+    // cover: the program reads them in the reader's child process, and they are fuzzed and
+    // replayed that way (tests/fileio/fuzz/mat_reader_fuzz.cpp).
+    if (veskar::isMat73File(scratchPath.c_str()))
+        return;
 
     api.Init();
     MatCountRecord count;

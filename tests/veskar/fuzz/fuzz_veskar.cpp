@@ -1,4 +1,5 @@
 // libFuzzer target: arbitrary bytes as a MAT file through CountArrays and ReadNextArrays.
+// Version 7.3 inputs are passed over (see README.md: fuzz_mat_reader reads those).
 //
 // Build (clang only, from the top of the source tree):
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
