@@ -111,6 +111,11 @@ int CWindowSpace::IsDataValid(const WindowItem* pointer)
     });
 }
 
+bool CWindowSpace::Holds(const WindowItem* pointer) const
+{
+    return pointer && std::find(m_list.begin(), m_list.end(), pointer) != m_list.end();
+}
+
 void CWindowSpace::ClearSel(int mask)
 {
     qv::Guarded("CWindowSpace::ClearSel", [&] {
@@ -207,6 +212,46 @@ void CWindowSpace::DelAllImages(const COstData* array, int kinds)
             target->OnViewCancel();
         }
     });
+}
+
+void CWindowSpace::ReleaseArray(const COstData* array)
+{
+    if (!array)
+        return;
+    qv::Guarded("CWindowSpace::ReleaseArray", [&] {
+        auto shows = [array](const CMdiView* v) {
+            return v->m_data[0] == array || v->m_data[1] == array || v->m_data[2] == array;
+        };
+        // A closing view leaves the list (and may close others): look again after every close.
+        std::unordered_set<const CMdiView*> asked;
+        for (;;) {
+            CMdiView* target = nullptr;
+            for (WindowItem* item : m_list)
+                if (CMdiView* v = item->view; v && shows(v) && !asked.count(v)) {
+                    target = v;
+                    break;
+                }
+            if (!target)
+                return;
+            asked.insert(target);
+            target->CloseKeepingData();
+            // A view whose close failed stays listed; it shows nothing of the array from now on.
+            if (HasView(target))
+                for (COstData*& slot : target->m_data)
+                    if (slot == array)
+                        slot = nullptr;
+        }
+    });
+}
+
+int CWindowSpace::HasView(const CMdiView* view) const
+{
+    if (!view)
+        return 0;
+    for (const WindowItem* item : m_list)
+        if (item->view == view)
+            return 1;
+    return 0;
 }
 
 void CWindowSpace::RefreshViews()

@@ -74,14 +74,37 @@ CViewBase::~CViewBase()
 {
     qv::Guarded("CMdiView::~CMdiView", [&] {
         KillScrollTimer();
-        qv::views::ToolLink& link = qv::views::toolLink();
-        if (m_item)
-            link.ForgetWindow(m_item);
-        if (m_data[0])
-            link.ForgetData(m_data[0]);
-        m_ownsData = m_ownsData && m_deleteDataOnClose;
+        // A view destroyed without its close being asked first is released now.
         ReleaseFromSpaces();
     });
+}
+
+void CViewBase::OnRelease()
+{
+    KillScrollTimer();
+    m_timer.stop();
+    // The tools forget the window and every array it shows while they are still what they
+    // were; then nothing of the frame or the document points at them any more.
+    qv::views::ToolLink& link = qv::views::toolLink();
+    if (m_item)
+        link.ForgetWindow(m_item);
+    for (int s = 0; s < 3; ++s) {
+        bool seen = false;
+        for (int k = 0; k < s; ++k)
+            seen = seen || m_data[k] == m_data[s];
+        if (m_data[s] && !seen)
+            link.ForgetData(m_data[s]);
+    }
+    if (CMdiFrame* frame = Frame()) {
+        frame->m_item = nullptr;
+        for (COstData*& a : frame->m_data)
+            a = nullptr;
+    }
+    if (m_document) {
+        m_document->m_item = nullptr;
+        for (COstData*& a : m_document->m_data)
+            a = nullptr;
+    }
 }
 
 void CViewBase::OnInitialUpdate(CMdiDoc& d)
@@ -294,10 +317,10 @@ void CViewBase::Redraw(bool relayout, bool rescale)
 
 void CViewBase::CloseWindow()
 {
+    // The window leaves the spaces now; its frame goes when Qt deletes it.
+    ReleaseFromSpaces();
     if (CMdiFrame* f = Frame())
         f->close();
-    else
-        ReleaseFromSpaces();
 }
 
 void CViewBase::OnTimer()
