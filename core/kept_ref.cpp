@@ -49,4 +49,15 @@ WindowItem* WindowRef::get() const
     return m_item->view && m_item->view->m_serial == m_viewSerial ? m_item : nullptr;
 }
 
+bool KeepShownInput(ViewRef& view, DataRef& array)
+{
+    const CMdiView* v = view.get();
+    COstData* a = array.get();
+    if (v && a && v->m_data[0] == a)
+        return true;
+    view.reset();
+    array.reset();
+    return false;
+}
+
 } // namespace qv

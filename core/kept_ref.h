@@ -75,4 +75,8 @@ private:
     std::uint64_t m_viewSerial = 0;
 };
 
+// An input taken from a view (its first array): it holds only while the view is open and
+// still shows that array. Otherwise both references are emptied; true when the input holds.
+bool KeepShownInput(ViewRef& view, DataRef& array);
+
 } // namespace qv
