@@ -151,7 +151,11 @@ CViewBase* LifetimeProgram::viewOf(const Shown& shown)
     if (!shown.frame)
         return nullptr;
     auto* view = qobject_cast<CViewBase*>(shown.frame->widget());
-    return view && globalWindowSpace().HasView(view) ? view : nullptr;
+    CWindowSpace& windows = globalWindowSpace();
+    for (int i = 0; i < windows.GetCount(); ++i)
+        if (view && windows.GetData(i)->view == view)
+            return view;
+    return nullptr;
 }
 
 void LifetimeProgram::type(const std::string& line)
