@@ -86,6 +86,10 @@ void CViewBase::OnRelease()
     // The tools forget the window and every array it shows while they are still what they
     // were; then nothing of the frame or the document points at them any more.
     qv::views::ToolLink& link = qv::views::toolLink();
+    // The status bar's data pane describes the selected window: it empties with it.
+    if (m_item && (m_item->selection & 2))
+        if (CMainFrame* frame = CMainFrame::Instance())
+            frame->SetStatusData(-1, std::vector<std::string> {});
     if (m_item)
         link.ForgetWindow(m_item);
     for (int s = 0; s < 3; ++s) {

@@ -8,6 +8,7 @@
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "tools/processing/form_parts.h"
 #include "views/model/twod_model.h"
 #include "views/twod/view2d.h"
@@ -391,7 +392,7 @@ COstData* CFormWaveDir::GetWaveDirections()
         return nullptr;
     status = "calculating wave directions";
     statusLabel->setText(QString::fromStdString(status));
-    statusLabel->repaint();
+    qv::RepaintNow(statusLabel);
     COstData result;
     if (!ComputeWaveDirections(*input, dataType, waveDir().phaseChannel, o, result, status)) {
         statusLabel->setText(QString::fromStdString(status));

@@ -6,6 +6,7 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "tools/processing/form_parts.h"
 #include "views/twod/view2d.h"
 
@@ -374,7 +375,7 @@ void CFormUnwrap::OnUnwrap()
                 stepHook();
             status = text == "." ? status + text : text;
             statusLabel->setText(QString::fromStdString(status));
-            statusLabel->repaint();
+            qv::RepaintNow(statusLabel);
         },
         [this] { return PollCancel(); }, &unfinished);
     filter_.reset();
