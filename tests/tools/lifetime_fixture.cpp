@@ -198,6 +198,13 @@ void LifetimeProgram::desktopCommand(const std::string& name, int id)
 
 bool LifetimeProgram::command(QMdiSubWindow* window, int id)
 {
+    // After a dialog the main window takes the activation back, as the user's click on it
+    // gives it.
+    if (QApplication::activeWindow() != &frame()) {
+        frame().activateWindow();
+        QApplication::setActiveWindow(&frame());
+        settle();
+    }
     if (window)
         click(window);
     const bool ran = frame().RunCommand(id);

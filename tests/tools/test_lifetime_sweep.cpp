@@ -1,4 +1,4 @@
-// Every tool on every kind of window it takes, for every way that window or its array can go
+// Every tool (and the print composer) on every kind of window it takes, for every way that window or its array can go
 // (tick close, delete and close, the frame's close, free, desktop delete, a typed line that
 // replaces the array), then every control of the tool driven once: nothing reads what went,
 // nothing crashes, and the tool has let go of the window (or follows the replaced array).
@@ -10,6 +10,7 @@
 #include "resources/command_ids.h"
 #include "shell/mfi_window.h"
 #include "shell/model/tool_slots.h"
+#include "tools/display/print/print.h"
 #include "views/base/view_base.h"
 
 #include <string>
@@ -44,7 +45,19 @@ constexpr ToolCase kTools[] = {
     { "CZoom", CmdToolZoom, 0xA0000 },
     { "CUnits", CmdToolUnits, 0x1FF },
     { "CWaveDir", CmdToolWaveDir, 0x20000 },
+    // The print composer is no tool of the framework: "&print..." of a 1-D, 2-D, x-y or RGB
+    // window opens it with that window in its current cell.
+    { "CPrint", CmdFilePrint, 0xF0000 },
 };
+
+// The window of a tool or of the print composer while it is open.
+QMdiSubWindow* WindowOf(const ToolCase& t)
+{
+    if (std::string_view(t.slot) == "CPrint")
+        return printOwner().displayed ? printOwner().Frame() : nullptr;
+    auto* tool = dynamic_cast<CMfiTool*>(ToolSlot(t.slot));
+    return tool && tool->IsDisplayed() ? tool->Frame() : nullptr;
+}
 
 // Whether a kind mask takes a kind of window: by its window-kind bits, or by the data bit of
 // a slot of that kind.
@@ -80,8 +93,10 @@ TEST_P(ToolSweep, EveryWayTheWindowGoesThenEveryControl)
 {
     const SweepCase c = GetParam();
     CMfi* tool = ToolSlot(c.tool.slot);
-    ASSERT_NE(tool, nullptr) << c.tool.slot << " has its slot filled by the wiring";
-    ASSERT_EQ(tool->KindMask(), c.tool.mask) << c.tool.slot;
+    if (std::string_view(c.tool.slot) != "CPrint") {
+        ASSERT_NE(tool, nullptr) << c.tool.slot << " has its slot filled by the wiring";
+        ASSERT_EQ(tool->KindMask(), c.tool.mask) << c.tool.slot;
+    }
     for (Going going : kGoings) {
         SCOPED_TRACE(std::string(c.tool.slot) + " on a " + KindName(c.kind) + " window, "
             + GoingName(going));
@@ -92,7 +107,7 @@ TEST_P(ToolSweep, EveryWayTheWindowGoesThenEveryControl)
         const std::size_t pick = shown.names.size() - 1;
         const COstData* picked = globalDataSpace().FindData(shown.names[pick].c_str());
         ASSERT_TRUE(command(shown.frame, c.tool.opener)) << "opener " << c.tool.opener;
-        QMdiSubWindow* window = toolWindow(c.tool.slot);
+        QMdiSubWindow* window = WindowOf(c.tool);
         ASSERT_NE(window, nullptr) << "the tool window opened";
 
         makeGo(shown, going, pick);
@@ -104,7 +119,9 @@ TEST_P(ToolSweep, EveryWayTheWindowGoesThenEveryControl)
             EXPECT_EQ(picked->GetRes(0), 5u);
         } else {
             EXPECT_EQ(viewOf(shown), nullptr) << "the window has closed";
-            EXPECT_EQ(tool->CurrentWindow(), nullptr) << "the tool let go of the window";
+            if (tool) {
+                EXPECT_EQ(tool->CurrentWindow(), nullptr) << "the tool let go of the window";
+            }
             // free deletes the array; the desktop's delete closes its window, which deletes
             // it unless the window is an edit grid (a second delete then frees it).
             if (going == Going::kFree
@@ -113,7 +130,7 @@ TEST_P(ToolSweep, EveryWayTheWindowGoesThenEveryControl)
             }
             EXPECT_FALSE(shownAnywhere(shown.names[pick]));
         }
-        if ((window = toolWindow(c.tool.slot)))
+        if ((window = WindowOf(c.tool)))
             driveControls(window);
         closeEverything();
     }
