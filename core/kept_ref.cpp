@@ -6,47 +6,36 @@
 
 namespace qv {
 
-void DataRef::reset(COstData* array)
+std::uint64_t Keeping<COstData>::Stamp(const COstData* array)
 {
-    m_array = array;
-    m_serial = array ? array->GetSerial() : 0;
+    return array->GetSerial();
 }
 
-COstData* DataRef::get() const
+bool Keeping<COstData>::Alive(const COstData* array, std::uint64_t stamp)
 {
-    // The record is read only once the space vouches for it.
-    if (!m_array || !globalDataSpace().Holds(m_array))
-        return nullptr;
-    return m_array->GetSerial() == m_serial ? m_array : nullptr;
+    return globalDataSpace().Holds(array) && array->GetSerial() == stamp;
 }
 
-void ViewRef::reset(CMdiView* view)
+std::uint64_t Keeping<CMdiView>::Stamp(const CMdiView* view)
 {
-    m_view = view;
-    m_serial = view ? view->m_serial : 0;
+    return view->m_serial;
 }
 
-CMdiView* ViewRef::get() const
+bool Keeping<CMdiView>::Alive(const CMdiView* view, std::uint64_t stamp)
 {
-    if (!m_view || !globalWindowSpace().HasView(m_view))
-        return nullptr;
-    return m_view->m_serial == m_serial ? m_view : nullptr;
+    return globalWindowSpace().HasView(view) && view->m_serial == stamp;
 }
 
-void WindowRef::reset(WindowItem* item)
+std::uint64_t Keeping<WindowItem>::Stamp(const WindowItem* item)
 {
-    m_item = item;
-    m_viewSerial = item && item->view ? item->view->m_serial : 0;
+    return item->view ? item->view->m_serial : 0;
 }
 
-WindowItem* WindowRef::get() const
+bool Keeping<WindowItem>::Alive(const WindowItem* item, std::uint64_t stamp)
 {
-    if (!m_item || !globalWindowSpace().Holds(m_item))
-        return nullptr;
-    // An item kept before its view came is taken with whatever view it has now.
-    if (m_viewSerial == 0)
-        return m_item;
-    return m_item->view && m_item->view->m_serial == m_viewSerial ? m_item : nullptr;
+    if (!globalWindowSpace().Holds(item))
+        return false;
+    return stamp == 0 || (item->view && item->view->m_serial == stamp);
 }
 
 bool KeepShownInput(ViewRef& view, DataRef& array)

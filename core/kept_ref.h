@@ -13,67 +13,55 @@ struct WindowItem;
 
 namespace qv {
 
-class DataRef {
-public:
-    DataRef() = default;
-    DataRef(COstData* array) { reset(array); }
-    DataRef& operator=(COstData* array)
-    {
-        reset(array);
-        return *this;
-    }
-    void reset(COstData* array = nullptr);
-    // The array while it is an entry of the global data space; null otherwise.
-    COstData* get() const;
-    operator COstData*() const { return get(); }
-    COstData* operator->() const { return get(); }
-    COstData& operator*() const { return *get(); }
-
-private:
-    COstData* m_array = nullptr;
-    std::uint64_t m_serial = 0;
+// What tells a live subject from a gone one, per kind of subject: a stamp taken when the
+// reference is set (a record's serial), and whether the subject with that stamp is still there
+// (the record is read only once its store vouches for it).
+template <class T> struct Keeping;
+template <> struct Keeping<COstData> {
+    static std::uint64_t Stamp(const COstData* array);
+    static bool Alive(const COstData* array, std::uint64_t stamp);
+};
+template <> struct Keeping<CMdiView> {
+    static std::uint64_t Stamp(const CMdiView* view);
+    static bool Alive(const CMdiView* view, std::uint64_t stamp);
+};
+// An item kept before its view came is taken with whatever view it has later.
+template <> struct Keeping<WindowItem> {
+    static std::uint64_t Stamp(const WindowItem* item);
+    static bool Alive(const WindowItem* item, std::uint64_t stamp);
 };
 
-class ViewRef {
+template <class T> class KeptRef {
 public:
-    ViewRef() = default;
-    ViewRef(CMdiView* view) { reset(view); }
-    ViewRef& operator=(CMdiView* view)
+    KeptRef() = default;
+    KeptRef(T* subject) { reset(subject); }
+    KeptRef& operator=(T* subject)
     {
-        reset(view);
+        reset(subject);
         return *this;
     }
-    void reset(CMdiView* view = nullptr);
-    // The view while it is the view of an item of the global window space; null otherwise.
-    CMdiView* get() const;
-    operator CMdiView*() const { return get(); }
-    CMdiView* operator->() const { return get(); }
-
-private:
-    CMdiView* m_view = nullptr;
-    std::uint64_t m_serial = 0;
-};
-
-class WindowRef {
-public:
-    WindowRef() = default;
-    WindowRef(WindowItem* item) { reset(item); }
-    WindowRef& operator=(WindowItem* item)
+    void reset(T* subject = nullptr)
     {
-        reset(item);
-        return *this;
+        m_subject = subject;
+        m_stamp = subject ? Keeping<T>::Stamp(subject) : 0;
     }
-    void reset(WindowItem* item = nullptr);
-    // The item while it is in the global window space with the view it had when it was kept;
-    // null otherwise.
-    WindowItem* get() const;
-    operator WindowItem*() const { return get(); }
-    WindowItem* operator->() const { return get(); }
+    // The subject while it is there; null otherwise.
+    T* get() const { return m_subject && Keeping<T>::Alive(m_subject, m_stamp) ? m_subject : nullptr; }
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
 
 private:
-    WindowItem* m_item = nullptr;
-    std::uint64_t m_viewSerial = 0;
+    T* m_subject = nullptr;
+    std::uint64_t m_stamp = 0;
 };
+
+// An array of the global data space.
+using DataRef = KeptRef<COstData>;
+// A view of an item of the global window space.
+using ViewRef = KeptRef<CMdiView>;
+// An item of the global window space with the view it had when it was kept.
+using WindowRef = KeptRef<WindowItem>;
 
 // An input taken from a view (its first array): it holds only while the view is open and
 // still shows that array. Otherwise both references are emptied; true when the input holds.

@@ -158,7 +158,7 @@ CViewBase* LifetimeProgram::viewOf(const Shown& shown)
     return nullptr;
 }
 
-void LifetimeProgram::type(const std::string& line)
+void LifetimeProgram::type(const std::string& line, const std::function<void()>& check)
 {
     CBarEqu* bar = CBarEqu::Instance();
     ASSERT_NE(bar, nullptr);
@@ -166,6 +166,8 @@ void LifetimeProgram::type(const std::string& line)
     bar->edit->selectAll();
     QTest::keyClicks(bar->edit, QString::fromStdString(line));
     QTest::keyClick(bar->edit, Qt::Key_Return);
+    if (check)
+        check();
     settle();
 }
 

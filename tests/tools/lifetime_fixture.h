@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,9 @@ protected:
     // Makes the shown window or its array go; names[pick] is the array that free, the desktop
     // or a typed line takes.
     void makeGo(const Shown& shown, Going going, std::size_t pick);
-    // The user types a line into the equation bar and presses Enter.
-    void type(const std::string& line);
+    // The user types a line into the equation bar and presses Enter; check (when given) runs
+    // right after, before Qt gets to delete any window.
+    void type(const std::string& line, const std::function<void()>& check = {});
     // The desktop's row of an array clicked, then one of its toolbar buttons.
     void desktopCommand(const std::string& name, int id);
     // The main frame's command with the window active, as its menu entry runs it.

@@ -46,18 +46,6 @@ protected:
                     n += a == array;
         return n;
     }
-    // A line typed and entered, the check run before Qt gets to delete any window.
-    void typeThenCheck(const std::string& line, const std::function<void()>& check)
-    {
-        CBarEqu* bar = CBarEqu::Instance();
-        ASSERT_NE(bar, nullptr);
-        bar->edit->setFocus();
-        bar->edit->selectAll();
-        QTest::keyClicks(bar->edit, QString::fromStdString(line));
-        QTest::keyClick(bar->edit, Qt::Key_Return);
-        check();
-        settle();
-    }
     // An array made in the data space under a name no line can make (the new-display forms'
     // "xy00.x"), shown on the desktop.
     COstData* named(const char* name, std::uint64_t nx, std::uint64_t ny)
@@ -87,7 +75,7 @@ TEST_F(LifetimeSteps, FreeOfAnArrayThatTwoWindowsShowClosesBoth)
     settle();
     ASSERT_EQ(windowsShowing(g), 2) << "the image and its edit grid";
 
-    typeThenCheck("free(g)", [&] {
+    type("free(g)", [&] {
         EXPECT_EQ(windowsShowing(g), 0) << "both windows have left the window space";
         EXPECT_EQ(globalDataSpace().FindData("g"), nullptr);
     });
@@ -173,7 +161,7 @@ TEST_F(LifetimeSteps, AClosingWindowIsNotReadAfterItsArraysWent)
             frame().UpdateViews();
         };
         if (!c.line.empty()) {
-            typeThenCheck(c.line, check);
+            type(c.line, check);
         } else {
             c.step();
             check();
