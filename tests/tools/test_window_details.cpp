@@ -36,10 +36,20 @@ class WindowDetails : public LifetimeProgram { };
 
 TEST_F(WindowDetails, TheDataPaneEmptiesWithItsWindow)
 {
-    for (WindowKind kind : { WindowKind::kRgb, WindowKind::k2d })
+    // The wave-direction tool redraws the views while the window closes (its filter view).
+    struct Case {
+        WindowKind kind;
+        int tool;
+    } cases[] = { { WindowKind::kRgb, 0 }, { WindowKind::k2d, 0 }, { WindowKind::k2d, CmdToolWaveDir } };
+    for (const Case& c : cases)
         for (Going going : { Going::kTickClose, Going::kFrameClose, Going::kFree }) {
-            SCOPED_TRACE(std::string(KindName(kind)) + ", " + GoingName(going));
+            const WindowKind kind = c.kind;
+            SCOPED_TRACE(std::string(KindName(kind)) + ", " + GoingName(going)
+                + (c.tool ? ", a tool open" : ""));
             const Shown shown = show(kind, "pane" + std::to_string(++serial));
+            if (c.tool) {
+                ASSERT_TRUE(command(shown.frame, c.tool));
+            }
             // The desktop closed: no other window takes over the panes.
             ASSERT_TRUE(frame().RunCommand(CmdViewDesktop));
             settle();
@@ -49,6 +59,7 @@ TEST_F(WindowDetails, TheDataPaneEmptiesWithItsWindow)
             ASSERT_FALSE(frame().StatusPaneText(2).isEmpty()) << "the pane shows the window's data";
             makeGo(shown, going, 0);
             EXPECT_EQ(frame().StatusPaneText(2).toStdString(), "");
+            EXPECT_EQ(frame().StatusPaneText(1).trimmed().toStdString(), "") << "no scroll mode either";
             closeEverything();
             ASSERT_TRUE(frame().RunCommand(CmdViewDesktop));
             settle();
