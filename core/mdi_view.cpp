@@ -20,6 +20,11 @@ CMdiView::CMdiView(int kind)
 {
 }
 
+CMdiView::~CMdiView()
+{
+    qv::Guarded("CMdiView::~CMdiView", [&] { ReleaseFromSpaces(); });
+}
+
 void CMdiView::AttachItem(WindowItem* item)
 {
     m_item = item;

@@ -34,7 +34,9 @@ public:
     explicit CMdiView(int kind = 0);
     CMdiView(const CMdiView&) = delete;
     CMdiView& operator=(const CMdiView&) = delete;
-    virtual ~CMdiView() = default;
+    // A view that goes without its close having been asked leaves the spaces now, so no item
+    // of the window space keeps it.
+    virtual ~CMdiView();
 
     int m_kind;
     // First, second and third data slot: 1-D plots, 2-D images and edit views use the first,

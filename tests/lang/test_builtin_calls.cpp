@@ -633,6 +633,7 @@ TEST_F(DataBuiltinTest, FreeClosesEveryViewOfTheArrayBeforeItGoes)
     EXPECT_EQ(windows_.GetCount(), 1);
     EXPECT_EQ(space_.FindData("shown"), nullptr);
     EXPECT_EQ(space_.FindData("other"), other) << "the plot closed keeping its other array";
+    elsewhere.OnViewCancel(); // leaves the window space before the view goes
 }
 
 TEST_F(DataBuiltinTest, PrintfWritesCheckedFormatsIntoTheHistory)
