@@ -46,7 +46,10 @@ public:
         m_stamp = subject ? Keeping<T>::Stamp(subject) : 0;
     }
     // The subject while it is there; null otherwise.
-    T* get() const { return m_subject && Keeping<T>::Alive(m_subject, m_stamp) ? m_subject : nullptr; }
+    T* get() const
+    {
+        return m_subject && Keeping<T>::Alive(m_subject, m_stamp) ? m_subject : nullptr;
+    }
     operator T*() const { return get(); }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }

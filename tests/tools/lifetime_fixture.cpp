@@ -25,11 +25,16 @@ namespace qv::test {
 int KindBit(WindowKind kind)
 {
     switch (kind) {
-    case WindowKind::k1d: return CMdiView::kKind1d;
-    case WindowKind::k2d: return CMdiView::kKind2d;
-    case WindowKind::kXy: return CMdiView::kKindXy;
-    case WindowKind::kRgb: return CMdiView::kKindRgb;
-    case WindowKind::kEdit: return CMdiView::kKindEdit;
+    case WindowKind::k1d:
+        return CMdiView::kKind1d;
+    case WindowKind::k2d:
+        return CMdiView::kKind2d;
+    case WindowKind::kXy:
+        return CMdiView::kKindXy;
+    case WindowKind::kRgb:
+        return CMdiView::kKindRgb;
+    case WindowKind::kEdit:
+        return CMdiView::kKindEdit;
     }
     return 0;
 }
@@ -37,11 +42,16 @@ int KindBit(WindowKind kind)
 const char* KindName(WindowKind kind)
 {
     switch (kind) {
-    case WindowKind::k1d: return "oned";
-    case WindowKind::k2d: return "twod";
-    case WindowKind::kXy: return "xy";
-    case WindowKind::kRgb: return "rgb";
-    case WindowKind::kEdit: return "edit";
+    case WindowKind::k1d:
+        return "oned";
+    case WindowKind::k2d:
+        return "twod";
+    case WindowKind::kXy:
+        return "xy";
+    case WindowKind::kRgb:
+        return "rgb";
+    case WindowKind::kEdit:
+        return "edit";
     }
     return "";
 }
@@ -49,12 +59,18 @@ const char* KindName(WindowKind kind)
 const char* GoingName(Going going)
 {
     switch (going) {
-    case Going::kTickClose: return "tick close";
-    case Going::kDeleteAndClose: return "delete data and close";
-    case Going::kFrameClose: return "the frame's close";
-    case Going::kFree: return "free";
-    case Going::kDesktopDelete: return "desktop delete";
-    case Going::kTypedLine: return "a typed line replacing the array";
+    case Going::kTickClose:
+        return "tick close";
+    case Going::kDeleteAndClose:
+        return "delete data and close";
+    case Going::kFrameClose:
+        return "the frame's close";
+    case Going::kFree:
+        return "free";
+    case Going::kDesktopDelete:
+        return "desktop delete";
+    case Going::kTypedLine:
+        return "a typed line replacing the array";
     }
     return "";
 }
@@ -184,8 +200,8 @@ void LifetimeProgram::desktopCommand(const std::string& name, int id)
             row = list->topLevelItem(r);
     ASSERT_NE(row, nullptr) << name << " on the desktop";
     list->scrollToItem(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-        list->visualItemRect(row).center());
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(row).center());
     QApplication::processEvents();
     QAction* action = nullptr;
     for (QAction* a : form->ToolBar()->actions())

@@ -21,15 +21,15 @@ namespace qv::test {
 
 // The kinds of data window, in the order of their kind bits.
 enum class WindowKind { k1d, k2d, kXy, kRgb, kEdit };
-inline constexpr WindowKind kWindowKinds[] = { WindowKind::k1d, WindowKind::k2d,
-    WindowKind::kXy, WindowKind::kRgb, WindowKind::kEdit };
+inline constexpr WindowKind kWindowKinds[]
+    = { WindowKind::k1d, WindowKind::k2d, WindowKind::kXy, WindowKind::kRgb, WindowKind::kEdit };
 int KindBit(WindowKind kind);
 const char* KindName(WindowKind kind);
 
 // The ways a window or its array goes.
 enum class Going { kTickClose, kDeleteAndClose, kFrameClose, kFree, kDesktopDelete, kTypedLine };
-inline constexpr Going kGoings[] = { Going::kTickClose, Going::kDeleteAndClose,
-    Going::kFrameClose, Going::kFree, Going::kDesktopDelete, Going::kTypedLine };
+inline constexpr Going kGoings[] = { Going::kTickClose, Going::kDeleteAndClose, Going::kFrameClose,
+    Going::kFree, Going::kDesktopDelete, Going::kTypedLine };
 const char* GoingName(Going going);
 
 class LifetimeProgram : public WholeProgram {

@@ -105,8 +105,8 @@ TEST_F(LifetimeSteps, AClosingWindowIsNotReadAfterItsArraysWent)
             "free(e1)", nullptr, { "e1" } },
         { "free of the x of an x-y plot",
             [&] {
-                EXPECT_NE(CXy::DisplayWindow(named("xy00.x", 16, 1), named("xy00.y", 16, 1), 0,
-                              "xy00"),
+                EXPECT_NE(
+                    CXy::DisplayWindow(named("xy00.x", 16, 1), named("xy00.y", 16, 1), 0, "xy00"),
                     nullptr);
             },
             "free(xy00.x)", nullptr, { "xy00.x" } },
@@ -119,8 +119,8 @@ TEST_F(LifetimeSteps, AClosingWindowIsNotReadAfterItsArraysWent)
             "free(rgb00.b)", nullptr, { "rgb00.b" } },
         { "an x-y plot's delete data and close with edit grids on its x and y",
             [&] {
-                EXPECT_NE(CXy::DisplayWindow(named("xy01.x", 16, 1), named("xy01.y", 16, 1), 0,
-                              "xy01"),
+                EXPECT_NE(
+                    CXy::DisplayWindow(named("xy01.x", 16, 1), named("xy01.y", 16, 1), 0, "xy01"),
                     nullptr);
                 settle();
                 for (QMdiSubWindow* w : frame().MdiArea()->subWindowList()) {
@@ -134,7 +134,8 @@ TEST_F(LifetimeSteps, AClosingWindowIsNotReadAfterItsArraysWent)
             "",
             [&] {
                 for (QMdiSubWindow* w : frame().MdiArea()->subWindowList())
-                    if (auto* v = qobject_cast<CViewBase*>(w->widget()); v && v->m_kind == CMdiView::kKindXy) {
+                    if (auto* v = qobject_cast<CViewBase*>(w->widget());
+                        v && v->m_kind == CMdiView::kKindXy) {
                         click(w);
                         EXPECT_TRUE(frame().RunCommand(CmdCloseDeleteData));
                         break;

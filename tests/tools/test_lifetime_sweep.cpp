@@ -1,8 +1,8 @@
-// Every tool (and the print composer) on every kind of window it takes, for every way that window or its array can go
-// (tick close, delete and close, the frame's close, free, desktop delete, a typed line that
-// replaces the array), then every control of the tool driven once: nothing reads what went,
-// nothing crashes, and the tool has let go of the window (or follows the replaced array).
-// Run under the address sanitizer, an invalid access anywhere on the way fails the test.
+// Every tool (and the print composer) on every kind of window it takes, for every way that window
+// or its array can go (tick close, delete and close, the frame's close, free, desktop delete, a
+// typed line that replaces the array), then every control of the tool driven once: nothing reads
+// what went, nothing crashes, and the tool has let go of the window (or follows the replaced
+// array). Run under the address sanitizer, an invalid access anywhere on the way fails the test.
 
 #include "tests/tools/lifetime_fixture.h"
 

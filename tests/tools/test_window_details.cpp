@@ -40,7 +40,8 @@ TEST_F(WindowDetails, TheDataPaneEmptiesWithItsWindow)
     struct Case {
         WindowKind kind;
         int tool;
-    } cases[] = { { WindowKind::kRgb, 0 }, { WindowKind::k2d, 0 }, { WindowKind::k2d, CmdToolWaveDir } };
+    } cases[]
+        = { { WindowKind::kRgb, 0 }, { WindowKind::k2d, 0 }, { WindowKind::k2d, CmdToolWaveDir } };
     for (const Case& c : cases)
         for (Going going : { Going::kTickClose, Going::kFrameClose, Going::kFree }) {
             const WindowKind kind = c.kind;
@@ -59,7 +60,8 @@ TEST_F(WindowDetails, TheDataPaneEmptiesWithItsWindow)
             ASSERT_FALSE(frame().StatusPaneText(2).isEmpty()) << "the pane shows the window's data";
             makeGo(shown, going, 0);
             EXPECT_EQ(frame().StatusPaneText(2).toStdString(), "");
-            EXPECT_EQ(frame().StatusPaneText(1).trimmed().toStdString(), "") << "no scroll mode either";
+            EXPECT_EQ(frame().StatusPaneText(1).trimmed().toStdString(), "")
+                << "no scroll mode either";
             closeEverything();
             ASSERT_TRUE(frame().RunCommand(CmdViewDesktop));
             settle();
@@ -113,7 +115,8 @@ TEST_F(WindowDetails, RgbZoomStaysInsideTheLimitOnEveryPlaneAndAFittedPictureKee
         if (!form->yEdit->isEnabled()) // x and y linked: the link button parts them
             QTest::mouseClick(form->link, Qt::LeftButton);
         ASSERT_TRUE(form->yEdit->isEnabled());
-        for (auto [edit, text] : { std::pair { form->xEdit, "1e10" }, std::pair { form->yEdit, "100" } }) {
+        for (auto [edit, text] :
+            { std::pair { form->xEdit, "1e10" }, std::pair { form->yEdit, "100" } }) {
             edit->setFocus();
             edit->selectAll();
             QTest::keyClicks(edit, text);
@@ -125,10 +128,13 @@ TEST_F(WindowDetails, RgbZoomStaysInsideTheLimitOnEveryPlaneAndAFittedPictureKee
         const std::uint64_t nx = view->SizeX(), ny = view->SizeY();
         for (int c = 0; c < 3; ++c) {
             const CLookPlane& p = view->Plane(c);
-            EXPECT_LE(views::DisplayedSize(nx, p.zoomX), std::int64_t(INT_MAX / 2)) << "plane " << c;
-            EXPECT_LE(views::DisplayedSize(ny, p.zoomY), std::int64_t(INT_MAX / 2)) << "plane " << c;
+            EXPECT_LE(views::DisplayedSize(nx, p.zoomX), std::int64_t(INT_MAX / 2))
+                << "plane " << c;
+            EXPECT_LE(views::DisplayedSize(ny, p.zoomY), std::int64_t(INT_MAX / 2))
+                << "plane " << c;
         }
-        EXPECT_GE(views::DisplayedSize(ny, view->Plane(0).zoomY), 1) << "the picture is a pixel tall";
+        EXPECT_GE(views::DisplayedSize(ny, view->Plane(0).zoomY), 1)
+            << "the picture is a pixel tall";
         EXPECT_GE(views::DisplayedSize(nx, view->Plane(0).zoomX), 1);
         closeEverything();
     }

@@ -1,7 +1,8 @@
 // Every kind of data window while another view of its array is open: the array freed from
 // the equation bar closes both windows before it goes, a line that replaces it (and the undo
 // of that line) leaves both open showing the array as it now is; either way every window left
-// takes its keys and redraws without reading what went. Under the address sanitizer an invalid access fails the test.
+// takes its keys and redraws without reading what went. Under the address sanitizer an invalid
+// access fails the test.
 
 #include "tests/tools/lifetime_fixture.h"
 
@@ -74,7 +75,8 @@ TEST_P(ViewLifetimes, FreedOrReplacedWhileAnotherViewIsOpen)
     if (edit) {
         shown.frame = nullptr;
         for (const QPointer<QMdiSubWindow>& w : dataWindows())
-            if (auto* v = qobject_cast<CViewBase*>(w->widget()); v && v->m_kind == CMdiView::kKindEdit)
+            if (auto* v = qobject_cast<CViewBase*>(w->widget());
+                v && v->m_kind == CMdiView::kKindEdit)
                 shown.frame = w;
         ASSERT_TRUE(shown.frame) << "the edit grid opened";
     }
