@@ -1,4 +1,5 @@
 #include "core/data_space.h"
+#include "core/window_space.h"
 
 #include "core/cursors.h"
 #include "core/diagnostics.h"
@@ -199,11 +200,20 @@ void CDataSpace::remove(COstData* array, int position, bool freeBuffers)
             m_list.erase(m_list.begin() + position);
     }
     array->m_space = nullptr;
+    leaving(array);
     if (freeBuffers)
         array->FreeData();
     else
         array->m_ownsBuffer = array->m_ownsUndo = false;
     delete array;
+}
+
+void CDataSpace::leaving(COstData* array)
+{
+    // An array of the global space may be shown: its views close (keeping their other arrays)
+    // while the record still exists, so no view reads it once it is gone.
+    if (this == &qv::globalDataSpace())
+        qv::globalWindowSpace().ReleaseArray(array);
 }
 
 void CDataSpace::rename(COstData* array, const char* name)
@@ -478,29 +488,36 @@ COstData* CDataSpace::GetSel(unsigned mask, int n)
 
 void CDataSpace::purge(bool (*doomed)(const COstData*))
 {
-    // One pass: the record goes with what it owns (a typeless entry may still hold its undo
-    // buffer); buffers it only shares (an alias's view of its target) stay with their owner.
-    std::vector<COstData*> keep;
-    keep.reserve(m_list.size());
+    // The records go with what they own (a typeless entry may still hold its undo buffer);
+    // buffers they only share (an alias's view of its target) stay with their owner. They
+    // leave the store first, then their views close, then they are destroyed.
+    std::vector<COstData*> gone;
     for (auto it = m_index.begin(); it != m_index.end();) {
         COstData* d = it->second;
         if (doomed(d)) {
             it = m_index.erase(it);
             m_members.erase(d);
             d->m_space = nullptr;
-            d->FreeData();
-            delete d;
+            gone.push_back(d);
         } else {
             ++it;
         }
     }
     if (!m_sorted) {
+        std::vector<COstData*> keep;
+        keep.reserve(m_list.size());
         for (COstData* d : m_list)
             if (m_members.count(d))
                 keep.push_back(d);
         m_list.swap(keep);
     } else {
         m_listValid = false;
+    }
+    for (COstData* d : gone)
+        leaving(d);
+    for (COstData* d : gone) {
+        d->FreeData();
+        delete d;
     }
 }
 

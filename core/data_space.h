@@ -71,6 +71,8 @@ public:
     COstData* FindWindowData(const WindowItem* item);
 
     int IsDataValid(const COstData* pointer);
+    // The same without touching the last known location (the kept references ask it often).
+    bool Holds(const COstData* pointer) const { return pointer && m_members.count(pointer) != 0; }
     int IsAnyModified();
     std::uint64_t GetBytes();
     int GetNonNullCount();
@@ -114,6 +116,8 @@ private:
 
     bool insert(COstData* array);
     void remove(COstData* array, int position, bool freeBuffers);
+    // An entry has left the store and is about to be destroyed.
+    void leaving(COstData* array);
     void rename(COstData* array, const char* name);
     const std::vector<COstData*>& list();
     // The first entry of that own name in list order (raw); null when absent.

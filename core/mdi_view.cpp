@@ -4,6 +4,27 @@
 #include "core/diagnostics.h"
 #include "core/window_space.h"
 
+namespace {
+
+std::uint64_t nextViewSerial()
+{
+    static std::uint64_t serial = 0;
+    return ++serial;
+}
+
+} // namespace
+
+CMdiView::CMdiView(int kind)
+    : m_kind(kind)
+    , m_serial(nextViewSerial())
+{
+}
+
+CMdiView::~CMdiView()
+{
+    qv::Guarded("CMdiView::~CMdiView", [&] { ReleaseFromSpaces(); });
+}
+
 void CMdiView::AttachItem(WindowItem* item)
 {
     m_item = item;
@@ -182,27 +203,58 @@ void CMdiView::CloseWindow()
     ReleaseFromSpaces();
 }
 
+void CMdiView::CloseKeepingData()
+{
+    m_deleteDataOnClose = false;
+    OnViewCancel();
+}
+
+void CMdiView::OnRelease() { }
+
 void CMdiView::ReleaseFromSpaces()
 {
+    if (m_released)
+        return;
+    m_released = true;
+    OnRelease();
     if (m_item) {
         qv::globalWindowSpace().DelData(m_item);
         m_item = nullptr;
     }
+    if (m_ownsData && m_deleteDataOnClose)
+        DropArrays();
+    for (COstData*& slot : m_data)
+        slot = nullptr;
+}
+
+void CMdiView::DropArrays()
+{
     CDataSpace& data = qv::globalDataSpace();
-    COstData* array = m_data[0];
-    if (!m_ownsData || !array || !data.IsDataValid(array))
-        return;
-    // Closing the edit views may delete the array (or let a new one reuse its address): only
-    // the very record seen before counts afterwards.
-    const std::uint64_t serial = array->GetSerial();
-    qv::globalWindowSpace().DelAllImages(array, kKindEdit);
-    if (!data.IsDataValid(array) || array->GetSerial() != serial) {
-        m_data[0] = nullptr;
+    if (m_kind == kKindXy || m_kind == kKindRgb) {
+        // Every array goes, once (one array may show in two slots); no undo keeps them. The
+        // other views of each close as it goes; only the very records seen here are deleted.
+        std::uint64_t serials[3] = { 0, 0, 0 };
+        for (int s = 0; s < SlotCount(); ++s)
+            serials[s] = m_data[s] && data.IsDataValid(m_data[s]) ? m_data[s]->GetSerial() : 0;
+        for (int s = 0; s < SlotCount(); ++s) {
+            COstData* a = m_data[s];
+            if (a && serials[s] && data.IsDataValid(a) && a->GetSerial() == serials[s])
+                data.DelData(a);
+        }
         return;
     }
+    COstData* array = m_data[0];
+    if (!array || !data.IsDataValid(array))
+        return;
+    // The other views of the array close first (an edit grid hands in its edited cell), then
+    // its content moves into the bin and the record goes. Only the very record seen before
+    // counts afterwards (a new one may reuse its address).
+    const std::uint64_t serial = array->GetSerial();
+    qv::globalWindowSpace().ReleaseArray(array);
+    if (!data.IsDataValid(array) || array->GetSerial() != serial)
+        return;
     COstData* bin = data.FindOrNewData("recycle_bin");
     if (bin && bin != array)
         bin->NewUndo(array->GetName(), array);
     data.DelData(array);
-    m_data[0] = nullptr;
 }

@@ -31,13 +31,12 @@ public:
     // The axis the stack scrolling walks.
     enum ScrollAxis { kScrollNone = 0, kScrollZ, kScrollT, kScrollU, kScrollV, kScrollAll };
 
-    explicit CMdiView(int kind = 0)
-        : m_kind(kind)
-    {
-    }
+    explicit CMdiView(int kind = 0);
     CMdiView(const CMdiView&) = delete;
     CMdiView& operator=(const CMdiView&) = delete;
-    virtual ~CMdiView() = default;
+    // A view that goes without its close having been asked leaves the spaces now, so no item
+    // of the window space keeps it.
+    virtual ~CMdiView();
 
     int m_kind;
     // First, second and third data slot: 1-D plots, 2-D images and edit views use the first,
@@ -47,7 +46,13 @@ public:
     WindowItem* m_item = nullptr; // set when the view is initialised (AttachItem)
     std::uint64_t m_position[4] = { 0, 0, 0, 0 }; // current z, t, u, v
     int m_scrollAxis = kScrollNone;
-    bool m_ownsData = false; // the view's first array goes with it when it closes
+    bool m_ownsData = false; // the view's arrays go with it when it closes
+    // Cleared by "save data and close" and whenever the view closes because one of its
+    // arrays goes: the view then closes without deleting any array.
+    bool m_deleteDataOnClose = true;
+    // A number no other view of this run has had: tells a view from a later one that happens
+    // to reuse its address (qv::ViewRef).
+    const std::uint64_t m_serial;
 
     // Binds the view to its window item and copies the kind word into the item.
     void AttachItem(WindowItem* item);
@@ -66,6 +71,15 @@ public:
     virtual void ResizeDraw();
     // Guarded: closes the view's window at once.
     void OnViewCancel();
+    // Closes the view without deleting any of its arrays (one of them goes).
+    void CloseKeepingData();
+    // What closing a view does to the spaces, at the moment its close is asked (the platform
+    // window may go later): the tools forget the window and its arrays (OnRelease); its
+    // window item leaves the window space; an owning view drops its arrays (DropArrays) unless
+    // its delete-data flag was cleared; every data slot is emptied, so nothing reads an array
+    // through the view afterwards. Once only; later calls do nothing.
+    void ReleaseFromSpaces();
+    bool IsReleased() const { return m_released; }
     // A command message sent to the view's window (handled before the call returns).
     virtual void HandleCommand(int id);
 
@@ -90,12 +104,17 @@ public:
     virtual void MouseModeChanged();
 
 protected:
-    // Closes the window; the platform view destroys itself, which must end in
-    // ReleaseFromSpaces. The base releases at once.
+    // Closes the window: releases the view from the spaces at once (ReleaseFromSpaces), then
+    // the platform window goes. The base only releases.
     virtual void CloseWindow();
-    // What the destruction of a view does to the spaces: its window item leaves the window
-    // space; a view owning its array closes the edit views of that array, moves the array's
-    // content into "recycle_bin" (undoable, labelled with the array's name) and deletes the
-    // array from the global data space.
-    void ReleaseFromSpaces();
+    // The view is being released: the platform tells the tools. The base does nothing.
+    virtual void OnRelease();
+
+private:
+    // An owning view's arrays go with it: x-y and RGB views delete every array they show; the
+    // others close the other views of their first array, move its content into "recycle_bin"
+    // (undoable, labelled with the array's name) and delete it from the global data space.
+    void DropArrays();
+
+    bool m_released = false;
 };

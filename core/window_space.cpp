@@ -111,6 +111,11 @@ int CWindowSpace::IsDataValid(const WindowItem* pointer)
     });
 }
 
+bool CWindowSpace::Holds(const WindowItem* pointer) const
+{
+    return pointer && std::find(m_list.begin(), m_list.end(), pointer) != m_list.end();
+}
+
 void CWindowSpace::ClearSel(int mask)
 {
     qv::Guarded("CWindowSpace::ClearSel", [&] {
@@ -186,27 +191,70 @@ CMdiView* CWindowSpace::FindView(const COstData* array, int flags)
     return nullptr;
 }
 
+namespace {
+
+// Closes, one at a time, every listed view that pick chooses: closing one removes its item (and
+// may close others), so the list is looked at again from the end after every close; a view
+// that stays open is asked only once. close(view) closes it.
+template <class Pick, class Close>
+void closeEach(const std::vector<WindowItem*>& list, Pick pick, Close close)
+{
+    std::unordered_set<const CMdiView*> asked;
+    for (;;) {
+        CMdiView* target = nullptr;
+        for (auto it = list.rbegin(); it != list.rend() && !target; ++it)
+            if (CMdiView* v = (*it)->view; v && pick(**it) && !asked.count(v))
+                target = v;
+        if (!target)
+            return;
+        asked.insert(target);
+        close(*target);
+    }
+}
+
+} // namespace
+
 void CWindowSpace::DelAllImages(const COstData* array, int kinds)
 {
     qv::Guarded("CWindowSpace::DelAllImages", [&] {
-        // Closing a view removes its item (and may close others), so look again from the end
-        // after every close; a view that stays open is asked only once.
-        std::unordered_set<const CMdiView*> asked;
-        for (;;) {
-            CMdiView* target = nullptr;
-            for (auto it = m_list.rbegin(); it != m_list.rend(); ++it) {
-                CMdiView* v = (*it)->view;
-                if (v && ((*it)->kind & kinds) && firstSlotIs(v, array) && !asked.count(v)) {
-                    target = v;
-                    break;
-                }
-            }
-            if (!target)
-                return;
-            asked.insert(target);
-            target->OnViewCancel();
-        }
+        closeEach(
+            m_list,
+            [&](const WindowItem& item) { return (item.kind & kinds) && firstSlotIs(item.view, array); },
+            [](CMdiView& v) { v.OnViewCancel(); });
     });
+}
+
+void CWindowSpace::ReleaseArray(const COstData* array)
+{
+    if (!array)
+        return;
+    qv::Guarded("CWindowSpace::ReleaseArray", [&] {
+        closeEach(
+            m_list,
+            [array](const WindowItem& item) {
+                const CMdiView* v = item.view;
+                return v->m_data[0] == array || v->m_data[1] == array || v->m_data[2] == array;
+            },
+            [&](CMdiView& v) {
+                v.CloseKeepingData();
+                // A view whose close failed stays listed; it shows nothing of the array from
+                // now on.
+                if (HasView(&v))
+                    for (COstData*& slot : v.m_data)
+                        if (slot == array)
+                            slot = nullptr;
+            });
+    });
+}
+
+int CWindowSpace::HasView(const CMdiView* view) const
+{
+    if (!view)
+        return 0;
+    for (const WindowItem* item : m_list)
+        if (item->view == view)
+            return 1;
+    return 0;
 }
 
 void CWindowSpace::RefreshViews()

@@ -41,6 +41,8 @@ public:
     // The first item with a non-empty name equal to name.
     WindowItem* FindData(const char* name);
     int IsDataValid(const WindowItem* pointer);
+    // The same without touching the last known location.
+    bool Holds(const WindowItem* pointer) const;
     void ClearSel(int mask);
     int CountSel(int mask);
     WindowItem* GetSel(int mask, int n);
@@ -53,6 +55,13 @@ public:
     CMdiView* FindView(const COstData* array, int flags);
     // Closes every view of one of the kinds whose first slot is the array.
     void DelAllImages(const COstData* array, int kinds);
+    // The array goes: every view showing it in any slot closes now, keeping its other arrays
+    // (CMdiView::CloseKeepingData). A view that does not close lets go of the array all the
+    // same, so no view reads it afterwards.
+    void ReleaseArray(const COstData* array);
+    // 1 when the view is the view of an item of this space (it is open and its close has not
+    // been asked).
+    int HasView(const CMdiView* view) const;
     // ResizeDraw of every view.
     void RefreshViews();
     // Sends the command to every view once per slot that holds the array.
@@ -73,7 +82,8 @@ private:
 void SendWindowCommand(WindowItem* item, int id);
 
 // Frees an array of the global data space: closes the first view that shows it (the view
-// decides what becomes of the array) and answers 1, or deletes it; 0 when it is no entry.
+// decides what becomes of the array; when it deletes it, every other view of the array closes
+// with it) and answers 1, or deletes it; 0 when it is no entry.
 int FreeData(COstData* array);
 // Frees every array of the global data space from first to last (list positions), closing
 // the views that show them; 1 when at least one was freed.

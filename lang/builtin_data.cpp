@@ -116,6 +116,8 @@ int EvalFree(COstData** result, CDataSpace*, COstData** arguments, int)
         SetText(eval_err_message, "can not free data in use");
         return 1;
     }
+    // The first view that shows the array closes keeping its data; deleting the array below
+    // closes every other view of it before the record goes.
     if (CMdiView* view = qv::globalWindowSpace().FindView(array, kAnySlot))
         view->HandleCommand(kCloseKeepData);
     // Only the argument itself goes: an intermediate result, a script's own array or a

@@ -500,10 +500,7 @@ void CMainFrame::showPane0(std::string_view text)
     panes_[0]->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     // Drawn at once, so progress words show during long work; a paint in progress (of a
     // view, say) must end before another widget of the window is drawn.
-    if (qv::PaintScope::Active())
-        panes_[0]->update();
-    else
-        panes_[0]->repaint();
+    qv::RepaintNow(panes_[0]);
 }
 
 void CMainFrame::SetStatusData(int scrollMode, const std::vector<std::string>& descriptions)

@@ -10,6 +10,7 @@
 // (qv::FillToolSlot) and providing its template (COstrelApp::templates). The main frame's
 // opener command of that tool is enabled from then on.
 
+#include "core/kept_ref.h"
 #include "shell/command_target.h"
 #include "shell/doc_templates.h"
 #include "shell/model/mfi.h"
@@ -95,7 +96,7 @@ public:
     int MenuResource() const override;
 
     CMfi* tool;
-    WindowItem* currentWindow = nullptr;
+    qv::WindowRef currentWindow;
     int drawMode = 0; // 2 while the refresh command draws the form
 };
 

@@ -95,30 +95,30 @@ void CFormRename::OnChangeNewName()
     qv::Guarded("CFormRename::OnChangeNewName", [&] {
         const std::string text = edit_->text().toStdString();
         std::string label;
-        if (currentWindow && qv::globalWindowSpace().IsDataValid(currentWindow)) {
-            const std::string old = currentWindow->name;
+        if (WindowItem* item = currentWindow.get()) {
+            const std::string old = item->name;
             std::string cut = qv::desk::CutWindowName(text);
-            qv::globalWindowSpace().UniqueName(currentWindow->name, cut.c_str());
+            qv::globalWindowSpace().UniqueName(item->name, cut.c_str());
             qv::globalWindowSpace().SortList();
             if (CMdiView* view = GetCurrentView()) {
-                retitle(view, old, currentWindow->name);
+                retitle(view, old, item->name);
                 if (auto* base = dynamic_cast<CViewBase*>(view))
-                    base->RenameData(currentWindow->name);
+                    base->RenameData(item->name);
             }
-            label = currentWindow->name;
-        } else if (data_ && qv::globalDataSpace().IsDataValid(data_)) {
+            label = item->name;
+        } else if (COstData* data = data_.get()) {
             CDataSpace& space = qv::globalDataSpace();
-            const std::string old = data_->GetName();
+            const std::string old = data->GetName();
             char field[qv::kNameBytes];
             space.UniqueName(field, text.c_str());
-            data_->SetName(field);
+            data->SetName(field);
             space.SortList();
-            if (CMdiView* view = qv::globalWindowSpace().FindView(data_, 0x200000)) {
-                retitle(view, old, data_->GetName());
+            if (CMdiView* view = qv::globalWindowSpace().FindView(data, 0x200000)) {
+                retitle(view, old, data->GetName());
                 if (view->m_item)
-                    qv::CopyName(view->m_item->name, data_->GetName());
+                    qv::CopyName(view->m_item->name, data->GetName());
             }
-            data_->GetDeclaration(label);
+            data->GetDeclaration(label);
         } else if (script_ && Scripts().name && Scripts().setName && Scripts().folder) {
             const std::string old = Scripts().name(script_);
             if (!qv::desk::IsSafeScriptName(text)) {

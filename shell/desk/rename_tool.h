@@ -1,6 +1,7 @@
 #pragma once
 // The rename tool: renames its current window, array or script live, while the user types.
 
+#include "core/kept_ref.h"
 #include "shell/mfi_window.h"
 
 #include <functional>
@@ -32,7 +33,7 @@ public:
 private:
     QLabel* label_ = nullptr;
     QLineEdit* edit_ = nullptr;
-    COstData* data_ = nullptr;
+    qv::DataRef data_;
     void* script_ = nullptr;
     bool writing_ = false;
 };

@@ -84,27 +84,23 @@ void CMfi::SetScriptSelection(qv::ScriptSelection* scripts)
 void CMfi::setCurrentData(COstData* array)
 {
     m_data = array;
-    m_dataSerial = array ? array->GetSerial() : 0;
+    m_dataRef = array;
 }
 
 void CMfi::setCurrentWindow(WindowItem* item)
 {
     m_window = item;
-    m_windowView = item ? item->view : nullptr;
+    m_windowRef = item;
 }
 
 COstData* CMfi::CurrentData() const
 {
-    if (!m_data || !qv::globalDataSpace().IsDataValid(m_data))
-        return nullptr;
-    return m_data->GetSerial() == m_dataSerial ? m_data : nullptr;
+    return m_dataRef.get();
 }
 
 WindowItem* CMfi::CurrentWindow() const
 {
-    if (!m_window || !qv::globalWindowSpace().IsDataValid(m_window))
-        return nullptr;
-    return m_window->view == m_windowView ? m_window : nullptr;
+    return m_windowRef.get();
 }
 
 void CMfi::UpdateSelection()

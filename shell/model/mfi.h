@@ -9,6 +9,8 @@
 // overrides the three window hooks below. Everything here runs without a window, so the
 // selection rules are tested plainly.
 
+#include "core/kept_ref.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -89,8 +91,8 @@ public:
     // the displayed flag cleared (the source, data and script stay).
     void WindowClosed();
 
-    // The current selection as the form reads it. A tool that the forget broadcasts skip
-    // may still hold an array or window that has gone since; these answer null then.
+    // The current selection as the form reads it: null once the array or the window has gone,
+    // whether or not a notification told the tool.
     COstData* CurrentData() const;
     WindowItem* CurrentWindow() const;
     void* CurrentScript() const { return m_script; }
@@ -128,7 +130,8 @@ private:
     void setCurrentWindow(WindowItem* item);
 
     std::string m_title;
-    // What tells a live array or window from a later one at the same address.
-    std::uint64_t m_dataSerial = 0;
-    CMdiView* m_windowView = nullptr;
+    // The same array and window as kept references: null once they have gone (m_data and
+    // m_window keep the addresses that the notifications compare against).
+    qv::DataRef m_dataRef;
+    qv::WindowRef m_windowRef;
 };

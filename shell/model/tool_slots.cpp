@@ -70,12 +70,12 @@ void ClearToolSource(int kind)
 
 void ForgetWindow(WindowItem* item)
 {
-    broadcast({ "CUnwrap", "CWaveDir" }, [&](CMfi& t) { t.ForgetWindow(item); });
+    broadcast({}, [&](CMfi& t) { t.ForgetWindow(item); });
 }
 
 void ForgetData(COstData* array)
 {
-    broadcast({ "CUnwrap", "CWaveDir" }, [&](CMfi& t) { t.ForgetData(array); });
+    broadcast({}, [&](CMfi& t) { t.ForgetData(array); });
 }
 
 void SetToolSource(int kind, int quiet)

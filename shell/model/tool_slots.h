@@ -27,8 +27,9 @@ CMfi* ToolSlot(std::string_view name);
 CMfi* ToolSlot(int index);
 
 // The broadcasts. UpdateAll refreshes every tool, then the views (through the host).
-// ClearToolSource reaches all but the unwrap tool; the other four all but the unwrap and
-// the wave-direction tools.
+// ForgetWindow and ForgetData reach every tool: each one that still holds the window or the
+// array lets go of it. ClearToolSource reaches all but the unwrap tool; SetToolSource and
+// SetToolData all but the unwrap and the wave-direction tools.
 void UpdateAll();
 void ClearToolSource(int kind);
 void ForgetWindow(WindowItem* item);

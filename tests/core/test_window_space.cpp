@@ -1,10 +1,12 @@
 #include "core/data_space.h"
+#include "core/kept_ref.h"
 #include "core/window_space.h"
 #include "tests/support/recording_host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ public:
     bool lastRescale = false;
     bool closed = false;
     bool failOnClose = false;
+    // The names of the arrays the view still showed when its close came: read through the
+    // slots, so a record already destroyed fails under the address sanitizer.
+    std::vector<std::string> shownAtClose;
     std::vector<int> commands;
     void HandleCommand(int id) override { commands.push_back(id); }
 
@@ -39,6 +44,9 @@ protected:
         if (failOnClose)
             throw "close failed";
         closed = true;
+        for (const COstData* a : m_data)
+            if (a)
+                shownAtClose.emplace_back(a->GetName());
         ReleaseFromSpaces();
     }
 };
@@ -328,6 +336,117 @@ TEST_F(WindowSpaceTest, StackPositionsAndScrollLengths)
     EXPECT_EQ(edit->GetIqmp(3), 0);
     EXPECT_EQ(edit->m_item->kind, CMdiView::kKindEdit);
     EXPECT_EQ(edit->m_item->view, edit);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowSpaceTest, AnArrayLeavingTheSpaceClosesEveryViewOfItFirst)
+{
+    // However the array leaves the global space, every view that shows it in any slot closes
+    // while the record still exists, keeping its other arrays (even a view that owns its
+    // data), and no view holds the array afterwards.
+    struct Case {
+        const char* how;
+        std::function<void(COstData*)> remove;
+    } cases[] = {
+        { "DelData of the record", [&](COstData* a) { data.DelData(a); } },
+        { "DelData by name", [&](COstData* a) { data.DelData(a->GetName()); } },
+        { "DelData by position", [&](COstData* a) { data.DelData(data.GetIndex(a->GetName())); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        COstData* a = array("gone");
+        COstData* keep = array("kept");
+        FakeView* image = open(CMdiView::kKind1d, "image", a);
+        FakeView* plot = open(CMdiView::kKindXy, "plot", keep, a);
+        plot->m_ownsData = true;
+        FakeView* grid = open(CMdiView::kKindEdit, "grid", a);
+        FakeView* other = open(CMdiView::kKind2d, "other", keep);
+        c.remove(a);
+        for (FakeView* v : { image, plot, grid }) {
+            EXPECT_TRUE(v->closed);
+            EXPECT_EQ(v->m_item, nullptr);
+            for (const COstData* slot : v->m_data)
+                EXPECT_EQ(slot, nullptr);
+        }
+        EXPECT_EQ(image->shownAtClose, std::vector<std::string> { "gone" });
+        EXPECT_EQ(plot->shownAtClose, (std::vector<std::string> { "kept", "gone" }));
+        EXPECT_FALSE(other->closed);
+        EXPECT_EQ(data.FindData("gone"), nullptr);
+        EXPECT_EQ(data.FindData("kept"), keep) << "the closing plot kept its other array";
+        EXPECT_EQ(data.FindData("recycle_bin"), nullptr) << "nothing was recycled";
+        EXPECT_EQ(windows.GetCount(), 1);
+        other->OnViewCancel();
+        data.DelData(keep);
+    }
+}
+
+TEST_F(WindowSpaceTest, AViewWhoseCloseFailsLetsGoOfTheArrayThatGoes)
+{
+    COstData* a = array("a");
+    FakeView* stuck = open(CMdiView::kKindRgb, "rgb", a, array("b"), a);
+    stuck->failOnClose = true;
+    rec->answers = { false };
+    data.DelData(a);
+    EXPECT_EQ(windows.GetCount(), 1) << "still listed";
+    EXPECT_EQ(stuck->m_data[0], nullptr);
+    EXPECT_NE(stuck->m_data[1], nullptr);
+    EXPECT_EQ(stuck->m_data[2], nullptr);
+}
+
+TEST_F(WindowSpaceTest, ReleasingAViewHappensOnceAndEmptiesItsSlots)
+{
+    COstData* a = array("a");
+    FakeView* v = open(CMdiView::kKind2d, "v", a);
+    v->m_ownsData = true;
+    v->OnViewCancel();
+    EXPECT_TRUE(v->IsReleased());
+    EXPECT_EQ(v->m_data[0], nullptr);
+    EXPECT_EQ(windows.GetCount(), 0);
+    COstData* bin = data.FindData("recycle_bin");
+    ASSERT_NE(bin, nullptr);
+    EXPECT_STREQ(bin->GetUndoText(), "undo a");
+    // A second close (the frame's deletion after the close) changes nothing.
+    COstData* later = array("a");
+    v->m_data[0] = later;
+    v->OnViewCancel();
+    EXPECT_EQ(data.FindData("a"), later);
+    EXPECT_STREQ(bin->GetUndoText(), "undo a");
+}
+
+TEST_F(WindowSpaceTest, KeptReferencesAnswerNullOnceTheirSubjectHasGone)
+{
+    COstData* a = array("a");
+    COstData* b = array("b");
+    FakeView* v = open(CMdiView::kKind2d, "v", a);
+    qv::DataRef da(a), db(b);
+    qv::ViewRef view(v);
+    qv::WindowRef item(v->m_item);
+    EXPECT_EQ(da.get(), a);
+    EXPECT_EQ(view.get(), v);
+    EXPECT_EQ(item.get(), v->m_item);
+    qv::ViewRef inputView(v);
+    qv::DataRef input(a);
+    EXPECT_TRUE(qv::KeepShownInput(inputView, input));
+    qv::DataRef notShown(b);
+    EXPECT_FALSE(qv::KeepShownInput(inputView, notShown)) << "the view shows another array";
+    EXPECT_EQ(inputView.get(), nullptr);
+    EXPECT_EQ(notShown.get(), nullptr);
+
+    // The view's close: the view object lives on, the references do not.
+    v->OnViewCancel();
+    EXPECT_EQ(view.get(), nullptr);
+    EXPECT_EQ(item.get(), nullptr);
+    EXPECT_EQ(da.get(), a) << "the view did not own its array";
+    data.DelData(a);
+    EXPECT_EQ(da.get(), nullptr);
+    EXPECT_EQ(db.get(), b);
+    // A record that is no entry of the global space is none to keep.
+    COstData stranger;
+    EXPECT_EQ(qv::DataRef(&stranger).get(), nullptr);
+    EXPECT_EQ(qv::DataRef().get(), nullptr);
 }
 
 } // namespace

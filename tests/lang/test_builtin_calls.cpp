@@ -391,8 +391,8 @@ TEST_F(BuiltinCallTest, CatmNeedsNamedArrays)
 // A view as the window space sees it; closing releases it from the spaces.
 class FakeView : public CMdiView {
 public:
-    FakeView()
-        : CMdiView(kKind1d)
+    explicit FakeView(int kind = kKind1d)
+        : CMdiView(kind)
     {
     }
     bool closed = false;
@@ -605,6 +605,35 @@ TEST_F(DataBuiltinTest, FreeClosesTheViewAndDeletesTheArray)
     EXPECT_EQ(o.message, "free() gives no value");
     EXPECT_EQ(space_.FindData("other"), nullptr);
     windows_.DelData(item);
+}
+
+TEST_F(DataBuiltinTest, FreeClosesEveryViewOfTheArrayBeforeItGoes)
+{
+    // Two windows show the array (one as the second slot of an x-y plot), a third shows
+    // another array: the first gets the close command, the other view of the array closes as
+    // the array goes, and none holds it afterwards.
+    COstData* shown = Make("shown", kTypeR4, {4}, {1, 2, 3, 4});
+    COstData* other = Make("other", kTypeR4, {4}, {5, 6, 7, 8});
+    FakeView image(CMdiView::kKind2d), plot(CMdiView::kKindXy), elsewhere(CMdiView::kKind1d);
+    image.m_data[0] = shown;
+    plot.m_data[0] = other;
+    plot.m_data[1] = shown;
+    elsewhere.m_data[0] = other;
+    for (FakeView* v : {&image, &plot, &elsewhere})
+        v->AttachItem(windows_.NewData());
+
+    RunOutcome o = Run("free(shown)");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_TRUE(image.closed);
+    EXPECT_TRUE(plot.closed);
+    EXPECT_FALSE(elsewhere.closed);
+    for (FakeView* v : {&image, &plot})
+        for (const COstData* a : v->m_data)
+            EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(windows_.GetCount(), 1);
+    EXPECT_EQ(space_.FindData("shown"), nullptr);
+    EXPECT_EQ(space_.FindData("other"), other) << "the plot closed keeping its other array";
+    elsewhere.OnViewCancel(); // leaves the window space before the view goes
 }
 
 TEST_F(DataBuiltinTest, PrintfWritesCheckedFormatsIntoTheHistory)

@@ -17,6 +17,7 @@
 #include "views/oned/view1d.h"
 #include "views/xy/viewxy.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -71,6 +72,10 @@ CStaticPlot* GAxis::Plot() const
 void GAxis::SetPlot(CStaticPlot* plot)
 {
     plot_ = plot;
+    // When the plot goes with its window, the tool shows itself without a source.
+    if (plot)
+        QObject::connect(plot, &QObject::destroyed, qApp, [] { axisTool().Refresh(); },
+            Qt::QueuedConnection);
     SetTarget(plot);
 }
 
@@ -216,7 +221,7 @@ void CPageAxis::showEvent(QShowEvent* event)
 
 CLookAxis* CPageAxis::sourceAxis() const
 {
-    CLook* look = sourcePlot ? sourcePlot->Look() : LookOf(sourceWindow);
+    CLook* look = sourcePlot ? sourcePlot->Look() : LookOf(sourceWindow.get());
     return look ? AxisOf(*look, side) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 // the axes of the selected 1-D and x-y windows, or of one plot control, edited field by
 // field, copied and pasted one axis or all four at a time.
 
+#include "core/kept_ref.h"
 #include "shell/mfi_window.h"
 #include "tools/display/model/axis_model.h"
 #include "views/model/look.h"
@@ -59,7 +60,7 @@ public:
     void ClearSource();
     void Refresh();
     void EnableControls(bool on);
-    bool HasSource() const { return sourceWindow != nullptr || sourcePlot != nullptr; }
+    bool HasSource() const { return sourceWindow.get() != nullptr || !sourcePlot.isNull(); }
 
     // Writes one field of the working record into every target.
     void ApplyChange(qv::display::AxisField field);
@@ -74,8 +75,9 @@ public:
     bool PasteAxis();
 
     CLookAxis working;
-    WindowItem* sourceWindow = nullptr;
-    CStaticPlot* sourcePlot = nullptr;
+    // The source: the window (while it is open) or the plot (while it exists).
+    qv::WindowRef sourceWindow;
+    QPointer<CStaticPlot> sourcePlot;
     int side = qv::display::kSideBottom;
 
     QCheckBox* show = nullptr;

@@ -3,6 +3,7 @@
 // cycles, look-up table with its exponent, spatial ramp, mouse sensitivity, copy and paste,
 // and a plot of the ramp, the look-up table or a colour bar.
 
+#include "core/kept_ref.h"
 #include "shell/mfi_window.h"
 #include "tools/display/model/winlev_tool.h"
 
@@ -145,7 +146,7 @@ private:
     void applyPalette();
     void setEditText(QLineEdit* edit, float value, bool& refreshFlag);
 
-    WindowItem* m_lastLoaded = nullptr;
+    qv::WindowRef m_lastLoaded;
     bool m_dirty = true;
     bool m_inRefresh = false;
     CStaticPlot* m_plotShown = nullptr; // the control the last plot went into

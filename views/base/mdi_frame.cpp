@@ -31,6 +31,8 @@ CMdiFrame::CMdiFrame()
 CMdiFrame::~CMdiFrame()
 {
     // The view goes first (it still reads the document), then the document.
+    if (CViewBase* view = GetView())
+        view->ReleaseFromSpaces();
     delete widget();
     m_document.reset();
     qv::views::toolLink().UpdateAll();
@@ -47,7 +49,15 @@ void CMdiFrame::AttachData(WindowItem* item, COstData* data, std::unique_ptr<CMd
 
 CViewBase* CMdiFrame::GetView() const
 {
-    return m_item ? dynamic_cast<CViewBase*>(m_item->view) : nullptr;
+    return qobject_cast<CViewBase*>(widget());
+}
+
+void CMdiFrame::closeEvent(QCloseEvent* event)
+{
+    // The window leaves the spaces when its close is asked, not when Qt deletes it later.
+    if (CViewBase* view = GetView())
+        view->ReleaseFromSpaces();
+    QMdiSubWindow::closeEvent(event);
 }
 
 void CMdiFrame::PlaceFrame(int top, int left, int bottom, int right, bool minimized)

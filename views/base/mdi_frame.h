@@ -26,7 +26,7 @@ public:
     // Stores the window entry, the first array and the document (owned by the frame).
     void AttachData(WindowItem* item, COstData* data, std::unique_ptr<CMdiDoc> document);
     CMdiDoc* Document() const { return m_document.get(); }
-    // The view of the frame's window entry.
+    // The frame's view (null once it is gone).
     CViewBase* GetView() const;
     // Places the frame from stored values (nothing when top equals bottom).
     void PlaceFrame(int top, int left, int bottom, int right, bool minimized);
@@ -47,6 +47,7 @@ public:
     int m_height = 0;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

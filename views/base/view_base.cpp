@@ -74,14 +74,50 @@ CViewBase::~CViewBase()
 {
     qv::Guarded("CMdiView::~CMdiView", [&] {
         KillScrollTimer();
-        qv::views::ToolLink& link = qv::views::toolLink();
-        if (m_item)
-            link.ForgetWindow(m_item);
-        if (m_data[0])
-            link.ForgetData(m_data[0]);
-        m_ownsData = m_ownsData && m_deleteDataOnClose;
+        // A view destroyed without its close being asked first is released now.
         ReleaseFromSpaces();
     });
+}
+
+void CViewBase::OnRelease()
+{
+    KillScrollTimer();
+    m_timer.stop();
+    // The tools forget the window and every array it shows while they are still what they
+    // were; then nothing of the frame or the document points at them any more.
+    qv::views::ToolLink& link = qv::views::toolLink();
+    // A closing window is selected no more: nothing that redraws meanwhile takes it.
+    const bool selected = m_item && (m_item->selection & 2);
+    if (m_item) {
+        m_item->selection = 0;
+        link.ForgetWindow(m_item);
+    }
+    for (int s = 0; s < 3; ++s) {
+        bool seen = false;
+        for (int k = 0; k < s; ++k)
+            seen = seen || m_data[k] == m_data[s];
+        if (m_data[s] && !seen)
+            link.ForgetData(m_data[s]);
+    }
+    // The status bar's data pane describes the selected windows: it shows the next one, or
+    // empties.
+    if (CMainFrame* main = CMainFrame::Instance(); main && selected) {
+        WindowItem* other = qv::globalWindowSpace().GetSel(2, 0);
+        if (other && other->view)
+            main->ShowViewStatus(*other->view);
+        else
+            main->SetStatusData(-1, std::vector<std::string> {});
+    }
+    if (CMdiFrame* frame = Frame()) {
+        frame->m_item = nullptr;
+        for (COstData*& a : frame->m_data)
+            a = nullptr;
+    }
+    if (m_document) {
+        m_document->m_item = nullptr;
+        for (COstData*& a : m_document->m_data)
+            a = nullptr;
+    }
 }
 
 void CViewBase::OnInitialUpdate(CMdiDoc& d)
@@ -157,6 +193,9 @@ float CViewBase::PositionT() const
 
 void CViewBase::UpdateScrollStatus()
 {
+    // A window whose close was asked (it may still get the focus until it goes) shows nothing.
+    if (IsReleased())
+        return;
     if (CMainFrame* frame = CMainFrame::Instance())
         frame->SetStatusData(qv::views::StatusScrollMode(m_scrollAxis), m_data[0],
             m_kind == kKindXy || m_kind == kKindRgb ? m_data[1] : nullptr,
@@ -294,10 +333,10 @@ void CViewBase::Redraw(bool relayout, bool rescale)
 
 void CViewBase::CloseWindow()
 {
+    // The window leaves the spaces now; its frame goes when Qt deletes it.
+    ReleaseFromSpaces();
     if (CMdiFrame* f = Frame())
         f->close();
-    else
-        ReleaseFromSpaces();
 }
 
 void CViewBase::OnTimer()

@@ -90,7 +90,6 @@ public:
 
     int m_redraw = 1;
     int m_histograms = 0;
-    bool m_deleteDataOnClose = true;
 
 signals:
     void stepped();
@@ -103,6 +102,7 @@ protected:
     virtual void DrawKind(bool newValues);
     void Redraw(bool relayout, bool rescale) override;
     void CloseWindow() override;
+    void OnRelease() override;
     void OnTimer();
     // The kind's name in the guarded methods' location texts ("CView2d"), and
     // "<kind>::<method>" for a guarded method's location.

@@ -105,22 +105,29 @@ void CViewImage::ShowCursor()
     });
 }
 
+std::vector<CLookPlane*> CViewImage::ZoomedPlanes()
+{
+    CLookPlane* p = ZoomPlane();
+    return p ? std::vector<CLookPlane*> { p } : std::vector<CLookPlane*> {};
+}
+
 void CViewImage::ImageZoom(bool resetPan)
 {
     qv::Guarded(Location("ImageZoom").c_str(), [&] {
         CLookPlane* p = ZoomPlane();
         if (!p)
             return;
-        // Zooms stay where the displayed size fits an int.
+        // Zooms stay where the displayed size fits an int, on every plane that is zoomed.
         auto limit = [](std::uint64_t n, float& zoom) {
             if (n && qv::views::DisplayedSize(n, zoom) > INT_MAX / 2)
                 zoom = static_cast<float>(double(INT_MAX / 2) * 100.0 / double(n));
         };
         std::uint64_t nx = 0, ny = 0;
-        if (PictureSize(nx, ny)) {
-            limit(nx, p->zoomX);
-            limit(ny, p->zoomY);
-        }
+        if (PictureSize(nx, ny))
+            for (CLookPlane* zoomed : ZoomedPlanes()) {
+                limit(nx, zoomed->zoomX);
+                limit(ny, zoomed->zoomY);
+            }
         if (resetPan) {
             p->panX = p->panY = 0;
             SizeFrame();

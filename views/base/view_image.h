@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CMdiFrame;
 class QKeyEvent;
@@ -78,6 +79,9 @@ protected:
     // The plane whose zoom and pan place the picture; null without a look.
     virtual const CLookPlane* ZoomPlane() const = 0;
     CLookPlane* ZoomPlane() { return const_cast<CLookPlane*>(std::as_const(*this).ZoomPlane()); }
+    // Every plane that carries a zoom the kind changes together (the zoom limit holds on
+    // each): the zoom plane, and the RGB kind's other planes.
+    virtual std::vector<CLookPlane*> ZoomedPlanes();
     // The picture's size in pixels; false when there is nothing to point at.
     virtual bool PictureSize(std::uint64_t& nx, std::uint64_t& ny) const = 0;
     // The kind's shared mouse mode (check: ROI modes only while their ROI is valid), and the

@@ -124,9 +124,9 @@ void SampleThruPlane(ViewCursor& cursor, std::uint64_t m, std::uint64_t nx, std:
     }
 }
 
-WindowItem*& LastPlotEntry()
+qv::WindowRef& LastPlotEntry()
 {
-    static WindowItem* entry = nullptr;
+    static qv::WindowRef entry;
     return entry;
 }
 

@@ -4,6 +4,8 @@
 // planes, and the plot and append operations that put the curves into complex arrays shown
 // as 1-D plots.
 
+#include "core/kept_ref.h"
+
 #include <cstdint>
 #include <string>
 
@@ -58,7 +60,7 @@ PlotOutcome AppendThruZ(CMdiView& view, COstData& plot, std::uint64_t cursorX, s
 PlotOutcome AppendLastProfile(CMdiView& view);
 PlotOutcome AppendLastThruZ(CMdiView& view, std::uint64_t cursorX, std::uint64_t cursorY);
 
-// The window entry of the last plot (shared by the 2-D views).
-WindowItem*& LastPlotEntry();
+// The window entry of the last plot (shared by the 2-D views); null once that window has gone.
+qv::WindowRef& LastPlotEntry();
 
 } // namespace qv::views

@@ -305,8 +305,8 @@ FrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int
         const float kw = float(mdiW - borderW - 4) * 100.0f / float(nx) / zx;
         const float k = std::min(kh, kw);
         if (k > 0.0f && std::isfinite(k)) {
-            f.zx = zx * k;
-            f.zy = zy * k;
+            f.zx = AtLeastOnePixel(nx, zx * k);
+            f.zy = AtLeastOnePixel(ny, zy * k);
         }
         f.clientW = DisplayedSize(nx, f.zx) + 4;
         f.clientH = DisplayedSize(ny, f.zy) + strip + 4;

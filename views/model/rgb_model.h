@@ -69,7 +69,8 @@ std::string BeginRoiRgb(int mode);
 
 // The client size an RGB frame asks for around the zoomed nx x ny picture and the strip,
 // never narrower than minWidth; when the frame (with its borders) would not fit the MDI area,
-// both zooms shrink by one factor so that it does.
+// both zooms shrink by one factor so that it does, but never below one screen pixel along
+// either axis.
 FrameFit FitFrameRgb(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int minWidth,
     int mdiW, int mdiH, int borderW, int borderH);
 

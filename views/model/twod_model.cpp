@@ -453,6 +453,13 @@ std::int64_t DisplayedSize(std::uint64_t n, float zoom)
     return v > 9.0e18 ? INT64_MAX : v < 0 ? 0 : static_cast<std::int64_t>(v);
 }
 
+float AtLeastOnePixel(std::uint64_t n, float zoom)
+{
+    if (n == 0 || DisplayedSize(n, zoom) >= 1)
+        return zoom;
+    return static_cast<float>(100.0 / static_cast<double>(n));
+}
+
 FrameFit FitFrame(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int strip, int minWidth,
     int mdiW, int mdiH, int borderW, int borderH)
 {
@@ -468,7 +475,7 @@ FrameFit FitFrame(std::uint64_t nx, std::uint64_t ny, float zx, float zy, int st
         const float ay = (100.0f * ah / static_cast<float>(ny)) / zy;
         const float s = std::min(ax, ay);
         f.zx = std::max(100.0f, zx * s);
-        f.zy = zy * s;
+        f.zy = AtLeastOnePixel(ny, zy * s);
         f.clientW = DisplayedSize(nx, f.zx) + 4;
         f.clientH = strip + DisplayedSize(ny, f.zy) + 4;
     }

@@ -84,9 +84,12 @@ OverlayShape CompositeShape(std::uint64_t nx, std::uint64_t ny, float sx, float 
 void FitZoom(int fitMode, int areaW, int areaH, std::uint64_t nx, std::uint64_t ny, float& zx, float& zy);
 // Displayed size of n pixels at a zoom in percent (64 bits).
 std::int64_t DisplayedSize(std::uint64_t n, float zoom);
+// The zoom raised, where needed, so that n pixels show as at least one screen pixel.
+float AtLeastOnePixel(std::uint64_t n, float zoom);
 // A window coordinate kept within half the int range (sums of two stay ints).
 int ClampInt(std::int64_t v);
-// The client size a frame asks for, shrinking the zoom when the frame does not fit.
+// The client size a frame asks for, shrinking the zoom when the frame does not fit (never
+// below one screen pixel along either axis).
 struct FrameFit {
     std::int64_t clientW = 0;
     std::int64_t clientH = 0;

@@ -282,7 +282,8 @@ bool CalcRoiPlane(CMdiView& view, RoiStatsResult& out)
     const COstData& a = *view.m_data[0];
     float mean = 0, sd = 0;
     const std::int64_t n = MeanSdXy(c, mean, sd);
-    addMeanSd(out, a, "[][]" + StepPositionText(view, 0) + " ", "Pipe2dMeanSdSlice", mean, sd, n);
+    // The line names the plane shown.
+    addMeanSd(out, a, "[][]" + PositionText(view, false) + " ", "Pipe2dMeanSdSlice", mean, sd, n);
     return true;
 }
 

@@ -207,34 +207,6 @@ CViewRgb::~CViewRgb()
     qv::Guarded("CViewRgb::~CViewRgb", [&] {
         if (CRgb::ActiveView() == this)
             CRgb::ActiveView() = nullptr;
-        qv::views::ToolLink& link = qv::views::toolLink();
-        // Green and blue here; the base forgets the window entry and red.
-        for (int s = 1; s < 3; ++s)
-            if (m_data[s])
-                link.ForgetData(m_data[s]);
-        if (!(m_ownsData && m_deleteDataOnClose))
-            return;
-        // The arrays go with the window (no undo keeps them). One array may show in two
-        // channels: each is deleted once.
-        CDataSpace& data = qv::globalDataSpace();
-        for (int s = 2; s >= 1; --s) {
-            COstData* a = m_data[s];
-            m_data[s] = nullptr;
-            if (!a || a == m_data[0] || (s == 2 && a == m_data[1]) || !data.IsDataValid(a))
-                continue;
-            const std::uint64_t serial = a->GetSerial();
-            qv::globalWindowSpace().DelAllImages(a, kKindEdit);
-            if (data.IsDataValid(a) && a->GetSerial() == serial)
-                data.DelData(a);
-        }
-        if (COstData* red = m_data[0]; red && data.IsDataValid(red)) {
-            link.ForgetData(red);
-            const std::uint64_t serial = red->GetSerial();
-            qv::globalWindowSpace().DelAllImages(red, kKindEdit);
-            if (data.IsDataValid(red) && red->GetSerial() == serial)
-                data.DelData(red);
-        }
-        m_data[0] = nullptr;
     });
 }
 

@@ -131,6 +131,7 @@ protected:
     const char* KindName() const override { return "CViewRgb"; }
     const CLookPlane* ZoomPlane() const override;
     using CViewImage::ZoomPlane;
+    std::vector<CLookPlane*> ZoomedPlanes() override;
     bool PictureSize(std::uint64_t& nx, std::uint64_t& ny) const override;
     int MouseMode(bool check) const override;
     void SetMouseMode(int mode) override;

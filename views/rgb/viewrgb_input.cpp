@@ -92,6 +92,13 @@ const CLookPlane* CViewRgb::ZoomPlane() const
     return m_look ? &Plane(0) : nullptr;
 }
 
+std::vector<CLookPlane*> CViewRgb::ZoomedPlanes()
+{
+    if (!m_look)
+        return {};
+    return { &Plane(0), &Plane(1), &Plane(2) };
+}
+
 bool CViewRgb::PictureSize(std::uint64_t& nx, std::uint64_t& ny) const
 {
     nx = SizeX();

@@ -416,8 +416,6 @@ void CView2d::DrawInto(QPainter& painter, int width, int height, const CLookPlan
             painter.restore();
         }
         RestorePosition();
-        auto* d = static_cast<CDoc2d*>(m_document);
-        qv::host().historyText("in Draw() " + std::to_string(d ? d->m_fitMode : 0) + "\r\n");
     });
 }
 

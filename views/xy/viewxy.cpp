@@ -156,40 +156,9 @@ CViewXy::CViewXy(QWidget* parent)
 CViewXy::~CViewXy()
 {
     qv::Guarded("CViewXy::~CViewXy", [&] {
-        qv::views::ToolLink& link = qv::views::toolLink();
-        if (m_item)
-            link.ForgetWindow(m_item);
-        for (COstData* a : { m_data[0], m_data[1] })
-            if (a)
-                link.ForgetData(a);
-        if (m_ownsData && m_deleteDataOnClose)
-            dropArrays();
-        // The base releases only the window entry from here on.
-        m_ownsData = false;
         if (CXy::ActiveView() == this)
             CXy::ActiveView() = nullptr;
     });
-}
-
-void CViewXy::dropArrays()
-{
-    CDataSpace& data = qv::globalDataSpace();
-    CWindowSpace& windows = qv::globalWindowSpace();
-    COstData* arrays[2] = { m_data[0], m_data[1] };
-    if (arrays[1] == arrays[0])
-        arrays[1] = nullptr;
-    // Closing the edit views may delete an array (or let a new one reuse its address): only
-    // the very records seen before are deleted.
-    std::uint64_t serials[2] = { 0, 0 };
-    for (int s = 0; s < 2; ++s)
-        serials[s] = arrays[s] && data.IsDataValid(arrays[s]) ? arrays[s]->GetSerial() : 0;
-    for (int s = 0; s < 2; ++s)
-        if (arrays[s] && data.IsDataValid(arrays[s]) && arrays[s]->GetSerial() == serials[s])
-            windows.DelAllImages(arrays[s], kKindEdit);
-    for (int s = 0; s < 2; ++s)
-        if (arrays[s] && data.IsDataValid(arrays[s]) && arrays[s]->GetSerial() == serials[s])
-            data.DelData(arrays[s]);
-    m_data[0] = m_data[1] = nullptr;
 }
 
 void CViewXy::OnInitialUpdate(CMdiDoc& document)

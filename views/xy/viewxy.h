@@ -131,7 +131,6 @@ private:
     void editData(bool x, bool y);
     void deselect();
     void zoomOut();
-    void dropArrays();
 
     float m_cursor[2] = { 0, 0 };
     qv::views::XyScale m_axisScale;

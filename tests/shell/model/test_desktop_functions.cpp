@@ -110,15 +110,15 @@ TEST_F(DesktopFunctions, SelectedWindowsMatchNumpy)
         { 25308, "np.rot90(a, 1, axes=(1, 2))" },
     };
     COstData* a = floats("a", 5, 3, 2, 1);
-    FakeView& view = window(CMdiView::kKind2d, "w", 2, { a });
     std::vector<std::string> exprs;
     for (const Case& c : cases)
         exprs.push_back(c.numpy);
     const std::vector<Peer> expect = peers(exprs, a);
     for (size_t i = 0; i < std::size(cases); ++i) {
-        // Each case on a fresh copy of the same array.
+        // Each case on a fresh copy of the same array in a window of its own (deleting the
+        // array closes its window).
         COstData* fresh = floats("b", 5, 3, 2, 1);
-        view.m_data[0] = fresh;
+        window(CMdiView::kKind2d, "w", 2, { fresh });
         const DesktopOperation* op = FindDesktopOperationByMenu(cases[i].menuId);
         ASSERT_NE(op, nullptr) << cases[i].menuId;
         DoDesktopFunction(op->operation);

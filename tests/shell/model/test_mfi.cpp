@@ -237,7 +237,12 @@ TEST_F(ToolFramework, BroadcastsVisitTheSlotsTheyReach)
     EXPECT_EQ(ToolSlot(0), tools["GAxis"].get());
     EXPECT_EQ(ToolSlot(18), tools["CWaveDir"].get());
 
+    // The forget broadcasts reach every tool (a tool passed over would go on using a window
+    // or an array that has gone); the selection broadcasts pass over these two.
     const std::set<std::string_view> neither = { "CUnwrap", "CWaveDir" };
+    std::set<std::string_view> others(kToolSlotNames.begin(), kToolSlotNames.end());
+    for (std::string_view n : neither)
+        others.erase(n);
     struct Case {
         const char* what;
         std::function<void()> run;
@@ -246,11 +251,23 @@ TEST_F(ToolFramework, BroadcastsVisitTheSlotsTheyReach)
         { "UpdateAll", [] { UpdateAll(); }, {} },
         { "SetToolSource", [] { SetToolSource(2, 1); }, neither },
         { "SetToolData", [&] { SetToolData(b, 1); }, neither },
-        { "ForgetWindow", [&] { ForgetWindow(item); }, neither },
+        { "ForgetWindow", [&] { ForgetWindow(item); }, {} },
         { "UpdateAll again", [] { UpdateAll(); }, {} },
         { "SetToolSource again", [] { SetToolSource(2, 1); }, neither },
-        { "ForgetData", [&] { ForgetData(a); }, neither },
+        { "the two take the window on their own",
+            [&] {
+                for (std::string_view n : neither)
+                    tools[n]->SetSource(2, 1);
+            },
+            others },
+        { "ForgetData", [&] { ForgetData(a); }, {} },
         { "SetToolSource once more", [] { SetToolSource(2, 1); }, neither },
+        { "the two take the window once more",
+            [&] {
+                for (std::string_view n : neither)
+                    tools[n]->SetSource(2, 1);
+            },
+            others },
         { "ClearToolSource", [] { ClearToolSource(2); }, { "CUnwrap" } },
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include "arrayops/roi/roi_model.h"
 #include "core/mdi_view.h"
+#include "views/model/rgb_model.h"
 #include "views/model/twod_model.h"
 
 #include <algorithm>
@@ -247,6 +248,30 @@ TEST_F(TwoDModelTest, ZoomFitsAndFrameSizes)
     // Sizes past 32 bits stay 64-bit.
     EXPECT_EQ(DisplayedSize(3000000000ull, 100.0f), 3000000000ll);
     EXPECT_EQ(DisplayedSize(3, 50.0f), 2);
+}
+
+TEST(FrameFitting, AShrunkPictureKeepsAPixelAlongEachAxis)
+{
+    // A huge zoom along one axis shrinks both to fit the area: the other axis never falls
+    // below one screen pixel, in 2-D images and RGB composites alike.
+    struct Case {
+        const char* what;
+        std::uint64_t nx, ny;
+        float zx, zy;
+    } cases[] = {
+        { "x zoom 1e10", 40, 30, 1e10f, 100.0f },
+        { "y zoom 1e10", 40, 30, 100.0f, 1e10f },
+        { "a long thin picture", 100000, 3, 100.0f, 100.0f },
+    };
+    using Fit = FrameFit (*)(std::uint64_t, std::uint64_t, float, float, int, int, int, int, int, int);
+    for (auto [name, fit] : { std::pair<const char*, Fit> { "2-D", &FitFrame }, { "RGB", &FitFrameRgb } })
+        for (const Case& c : cases) {
+            const FrameFit f = fit(c.nx, c.ny, c.zx, c.zy, 26, 120, 1200, 800, 8, 30);
+            EXPECT_GE(DisplayedSize(c.nx, f.zx), 1) << name << ", " << c.what;
+            EXPECT_GE(DisplayedSize(c.ny, f.zy), 1) << name << ", " << c.what;
+        }
+    EXPECT_EQ(AtLeastOnePixel(40, 0.0001f) * 40 / 100, 1.0f);
+    EXPECT_EQ(AtLeastOnePixel(40, 50.0f), 50.0f); // already more than a pixel
 }
 
 } // namespace

@@ -348,7 +348,7 @@ TEST_F(View2dTest, PrintDrawUsesTheGivenPlane)
     painter.end();
     EXPECT_EQ(qGray(page.pixel(39, 19)), 255); // plane 2 holds 100: the top of the window
     EXPECT_EQ(v->m_position[0], 0u); // the position is restored
-    EXPECT_TRUE(rec->historyContains("in Draw() 0\r\n"));
+    EXPECT_FALSE(rec->historyContains("in Draw()")) << "no debugging line in the history";
 }
 
 TEST_F(View2dTest, ZoomsStayWhereTheyFitAnInt)

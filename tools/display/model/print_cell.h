@@ -2,6 +2,7 @@
 // The multiple-print composer's settings and cells, shared by the composer form (which fills
 // the cells) and the page (which lays them out and draws them).
 
+#include "core/kept_ref.h"
 #include "core/option_reader.h"
 #include "views/model/look.h"
 
@@ -36,7 +37,7 @@ constexpr int kPrintCells = kMaxPrintGrid * kMaxPrintGrid;
 // One cell of the page: the window as it looked when it was placed. The index of a cell is
 // row x columns + column with the current column count.
 struct PrintCell {
-    WindowItem* window = nullptr;
+    qv::WindowRef window;
     std::string caption;
     CLookPlane palettePlane;          // 2-D: copy of the view's palette plane
     std::array<CLookPlane, 3> rgb;    // RGB: copies of the red, green and blue planes

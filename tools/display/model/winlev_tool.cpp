@@ -21,15 +21,12 @@ bool WinLevTool::isImage(const WindowItem* item)
 
 WindowItem* WinLevTool::Current() const
 {
-    if (!current_ || !qv::globalWindowSpace().IsDataValid(current_))
-        return nullptr;
-    return current_->view == currentView_ ? current_ : nullptr;
+    return current_.get();
 }
 
 void WinLevTool::SetCurrent(WindowItem* item)
 {
     current_ = item;
-    currentView_ = item ? item->view : nullptr;
 }
 
 void WinLevTool::UpdateSelection()

@@ -5,6 +5,7 @@
 // of the current window among the selected ones. The Qt tool reaches the views through the
 // host functions below.
 
+#include "core/kept_ref.h"
 #include "tools/display/model/winlev_model.h"
 #include "views/model/look.h"
 
@@ -78,8 +79,7 @@ private:
     static bool isImage(const WindowItem* item);
 
     CMfi& tool_;
-    WindowItem* current_ = nullptr;
-    void* currentView_ = nullptr;
+    qv::WindowRef current_;
 };
 
 } // namespace qv::display

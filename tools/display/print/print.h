@@ -4,6 +4,7 @@
 // view's "&print..." asked for, and tells it when the arrays or windows changed. The grid
 // size and the cell defaults are its settings ("// multiple print options").
 
+#include "core/kept_ref.h"
 #include "shell/doc_templates.h"
 #include "shell/mfi_window.h"
 #include "tools/display/model/print_cell.h"
@@ -29,7 +30,7 @@ public:
     CMfiFrame* Frame() const { return frame_.data(); }
     CFormPrint* Form() const;
 
-    WindowItem* pendingWindow = nullptr; // placed by the form's next draw
+    qv::WindowRef pendingWindow; // placed by the form's next draw
     int displayed = 0; // 1 while the window exists; its frame clears it
     int refresh = 1; // the next draw rebuilds the list and drops stale cells
     qv::display::PrintOptions options;

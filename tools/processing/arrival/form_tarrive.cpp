@@ -6,6 +6,7 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "tools/processing/form_parts.h"
 #include "views/twod/view2d.h"
 
@@ -208,7 +209,7 @@ void CFormTArrive::MapArrivalTimes()
     }
     status = "mapping time data";
     statusLabel->setText(QString::fromStdString(status));
-    statusLabel->repaint();
+    qv::RepaintNow(statusLabel);
     try {
         qv::proc::MapArrivalTimes(*input, work, params);
     } catch (...) {

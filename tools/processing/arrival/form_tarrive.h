@@ -2,6 +2,7 @@
 // The time-arrival tool ("time arrival"): the tool object (slot "CTArrive", 2-D windows) and
 // its form, which maps a time series along z into a 2-D array of arrival times.
 
+#include "core/kept_ref.h"
 #include "shell/mfi_window.h"
 #include "tools/processing/model/tarrive_model.h"
 
@@ -37,8 +38,8 @@ public:
     void fromControls();
     void toControls();
 
-    COstData* input = nullptr;
-    COstData* output = nullptr;
+    qv::DataRef input;
+    qv::DataRef output;
     std::string outputName = "tarrive";
     std::string inputText;
     std::string outputText;

@@ -8,6 +8,7 @@
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "tools/processing/form_parts.h"
 #include "views/model/twod_model.h"
 #include "views/twod/view2d.h"
@@ -336,7 +337,7 @@ void CFormWaveDir::OnDraw()
 
 void CFormWaveDir::UpdateControls()
 {
-    CDataSpace& space = qv::globalDataSpace();
+    qv::KeepShownInput(inputView, input);
     // The tool takes 2-D windows only, so its selection yields a window and never an array:
     // without an input the form takes the first selected 2-D window's array.
     if (!input) {
@@ -349,10 +350,10 @@ void CFormWaveDir::UpdateControls()
     phaseLabel->setText("inactive");
     magnitudeLabel->setText(QString());
     const WaveDirOptions& o = options();
-    if (input && space.IsDataValid(input)) {
+    if (input) {
         phaseLabel->setText(QString::fromStdString(Declaration(input)));
-        if (o.maskOn && magnitude && space.IsDataValid(magnitude)
-            && magnitude->GetRes(0) == input->GetRes(0) && magnitude->GetRes(1) == input->GetRes(1))
+        if (o.maskOn && magnitude && magnitude->GetRes(0) == input->GetRes(0)
+            && magnitude->GetRes(1) == input->GetRes(1))
             magnitudeLabel->setText(QString::fromStdString(Declaration(magnitude)));
         else if (o.maskOn)
             magnitude = nullptr;
@@ -360,7 +361,7 @@ void CFormWaveDir::UpdateControls()
         input = nullptr;
         inputView = nullptr;
     }
-    const bool e = input != nullptr;
+    const bool e = input.get() != nullptr;
     for (QWidget* w : std::initializer_list<QWidget*> { viewButton, gridXEdit, gridYEdit,
              typeCombo, maskBox, phaseBar, globalBox, axisBox, floatEdits[2], floatEdits[3],
              orderEdit, floatEdits[4], floatEdits[5], cursorXEdit, cursorYEdit, floatEdits[6],
@@ -397,7 +398,7 @@ COstData* CFormWaveDir::GetWaveDirections()
         return nullptr;
     status = "calculating wave directions";
     statusLabel->setText(QString::fromStdString(status));
-    statusLabel->repaint();
+    qv::RepaintNow(statusLabel);
     COstData result;
     if (!ComputeWaveDirections(*input, dataType, waveDir().phaseChannel, o, result, status)) {
         statusLabel->setText(QString::fromStdString(status));
@@ -553,7 +554,7 @@ bool CFormWaveDir::showCursorGlyph(int w, int h)
 
 bool CFormWaveDir::showOverlay(int, int)
 {
-    auto* view = dynamic_cast<CView2d*>(inputView);
+    auto* view = dynamic_cast<CView2d*>(inputView.get());
     if (!view || !input || !Fits31(input->GetRes(0)) || !Fits31(input->GetRes(1)))
         return false;
     const int nx = int(input->GetRes(0)), ny = int(input->GetRes(1));
@@ -587,6 +588,7 @@ bool CFormWaveDir::showOverlay(int, int)
 
 void CFormWaveDir::RedrawPlot()
 {
+    qv::KeepShownInput(inputView, input);
     const int w = plot->width() - 2, h = plot->height() - 2;
     bool shown = false;
     switch (viewMode) {
@@ -606,6 +608,7 @@ void CFormWaveDir::RedrawPlot()
 
 void CFormWaveDir::PublishCursor()
 {
+    qv::KeepShownInput(inputView, input);
     if (!inputView)
         return;
     const int saved = C2d::GetOverlay(false);
@@ -615,7 +618,7 @@ void CFormWaveDir::PublishCursor()
     // The 2-D view draws its cross at this point.
     qv::views::twoD().wavePoint[0] = float(cursorX);
     qv::views::twoD().wavePoint[1] = float(cursorY);
-    inputView->Redraw(false, false);
+    inputView.get()->Redraw(false, false);
     C2d::SetOverlay(saved);
 }
 

@@ -3,6 +3,7 @@
 // windows) with its options, the overlay and cursor the 2-D views call, and its form, which
 // analyses a phase input into "quilvar.wave_dir" and draws direction glyphs in its plot.
 
+#include "core/kept_ref.h"
 #include "shell/mfi_window.h"
 #include "tools/processing/model/wavedir_model.h"
 
@@ -81,9 +82,11 @@ public:
     void fromControls();
     void toControls();
 
-    CMdiView* inputView = nullptr;
-    COstData* input = nullptr;
-    COstData* magnitude = nullptr;
+    // The 2-D view whose first array is the input; the input holds only while that view is
+    // open (a closed window leaves the form without input, inactive).
+    qv::ViewRef inputView;
+    qv::DataRef input;
+    qv::DataRef magnitude;
     int dataType = 0;
     std::uint64_t cursorX = 0, cursorY = 0;
     int resultStale = 1;

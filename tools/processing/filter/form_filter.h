@@ -3,6 +3,7 @@
 // its controls to a FilterParams record; sizes, stepping, the response and the filter steps
 // are the model's (tools/processing/model/filter_model.h).
 
+#include "core/kept_ref.h"
 #include "shell/mfi_window.h"
 #include "tools/processing/model/filter_model.h"
 
@@ -55,7 +56,7 @@ public:
     int allPlanes = 1;
     int viewAxis = 0;
     int savedPass = 1, savedSide = 2, savedKey = 2;
-    COstData* current = nullptr;
+    qv::DataRef current;
 
     // Controls (exposed to tests).
     QLabel* statusLabel = nullptr;

@@ -3,6 +3,7 @@
 // program-wide pipe state and the writer the views call for every measurement, and its form,
 // which chooses the output, the measurement, the columns and the layout.
 
+#include "core/kept_ref.h"
 #include "shell/mfi_window.h"
 #include "tools/processing/model/pipe_model.h"
 
@@ -27,7 +28,7 @@ public:
     void Append(int m, const float* values);
 
     qv::proc::PipeState state;
-    COstData* output = nullptr;
+    qv::DataRef output;
 
 protected:
     CMfiForm* CreateForm() override;

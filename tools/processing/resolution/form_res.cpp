@@ -3,6 +3,7 @@
 #include "core/host.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,7 +125,7 @@ void CFormRes::showStatus(const std::string& text)
 {
     status = text;
     statusLabel->setText(QString::fromStdString(status));
-    statusLabel->repaint();
+    qv::RepaintNow(statusLabel);
 }
 
 void CFormRes::OnDraw()

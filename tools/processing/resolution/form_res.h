@@ -2,6 +2,7 @@
 // The resolution tool ("resolution"): the tool object (slot "CRes") and its form, which
 // resamples every selected array to six new sizes by the chosen method.
 
+#include "core/kept_ref.h"
 #include "shell/mfi_window.h"
 #include "tools/processing/model/res_model.h"
 
@@ -51,7 +52,7 @@ public:
     qv::proc::ResSizes sizes { 256, 256, 16, 1, 1, 1 };
     int updateRange = 0;
     std::string status;
-    COstData* current = nullptr;
+    qv::DataRef current;
 
     QLabel* applyLabel = nullptr;
     QLabel* nameLabel = nullptr;

@@ -5,6 +5,7 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "tools/processing/form_parts.h"
 #include "views/twod/view2d.h"
 
@@ -330,7 +331,7 @@ void CFormSpin::OnSpin()
                 stepHook(s);
             status += ".";
             statusLabel->setText(QString::fromStdString(status));
-            statusLabel->repaint();
+            qv::RepaintNow(statusLabel);
         },
         [this] { return PollCancel(); });
     filter_->Requeue();

@@ -3,6 +3,7 @@
 // turns the input volume step by step into a rotating maximum-intensity projection stored in
 // an output array and shown in a 2-D window.
 
+#include "core/kept_ref.h"
 #include "shell/mfi_window.h"
 #include "tools/processing/model/spin_model.h"
 
@@ -52,8 +53,8 @@ public:
     void fromControls();
     void toControls();
 
-    COstData* input = nullptr;
-    COstData* output = nullptr;
+    qv::DataRef input;
+    qv::DataRef output;
     std::string inputText;
     std::string outputText;
     std::string outputName = "spin";

@@ -6,6 +6,7 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 #include "shell/main_frame.h"
+#include "shell/paint_scope.h"
 #include "tools/processing/form_parts.h"
 #include "views/twod/view2d.h"
 
@@ -206,7 +207,7 @@ void CFormUnwrap::toControls()
 
 void CFormUnwrap::OnDraw()
 {
-    CDataSpace& space = qv::globalDataSpace();
+    qv::KeepShownInput(inputView, input);
     if (!input) {
         WindowItem* item = tool->FindCurrentWindow();
         if (item && item->view) {
@@ -217,14 +218,14 @@ void CFormUnwrap::OnDraw()
     phaseLabel->setText("inactive");
     magnitudeLabel->setText(kUniform);
     outputInfo->setText(kInplace);
-    const bool e = input && space.IsDataValid(input);
+    const bool e = input.get() != nullptr;
     if (e) {
         phaseLabel->setText(QString::fromStdString(Declaration(input)));
-        if (magnitude && space.IsDataValid(magnitude))
+        if (magnitude)
             magnitudeLabel->setText(QString::fromStdString(Declaration(magnitude)));
         else
             magnitude = nullptr;
-        if (output && space.IsDataValid(output))
+        if (output)
             outputInfo->setText(QString::fromStdString(Declaration(output)));
         else {
             output = nullptr;
@@ -239,7 +240,7 @@ void CFormUnwrap::OnDraw()
         inputView = nullptr;
     }
     UnwrapSettings& s = settings();
-    const bool mag = e && magnitude;
+    const bool mag = e && magnitude.get();
     for (QWidget* w : std::initializer_list<QWidget*> { magnitudeButton, outputButton,
              allPlanesBox, methodCombo, rangeCombo, outputEdit })
         w->setEnabled(e);
@@ -332,7 +333,9 @@ void CFormUnwrap::OnUnwrap()
 {
     fromControls();
     CDataSpace& space = qv::globalDataSpace();
-    if (!input || !inputView || !space.IsDataValid(input)) {
+    // The input's window may have closed since the form was drawn: then there is nothing to
+    // unwrap.
+    if (!qv::KeepShownInput(inputView, input)) {
         status.clear();
         toControls();
         return;
@@ -350,7 +353,7 @@ void CFormUnwrap::OnUnwrap()
     }
     UnwrapInput in;
     in.phase = input;
-    in.magnitude = magnitude && space.IsDataValid(magnitude) ? magnitude : nullptr;
+    in.magnitude = magnitude;
     qv::PlaneMask roi;
     if (C2d::RoiDefined()) {
         roi = qv::roiModel().GetMaskForKind(CMdiView::kKind2d, *input);
@@ -372,7 +375,7 @@ void CFormUnwrap::OnUnwrap()
                 stepHook();
             status = text == "." ? status + text : text;
             statusLabel->setText(QString::fromStdString(status));
-            statusLabel->repaint();
+            qv::RepaintNow(statusLabel);
         },
         [this] { return PollCancel(); }, &unfinished);
     filter_.reset();
@@ -395,9 +398,8 @@ void CFormUnwrap::OnUnwrap()
 void CFormUnwrap::OnUndo()
 {
     // The array the last run changed: an output array, or the input in place.
-    CDataSpace& space = qv::globalDataSpace();
-    COstData* target = lastChanged && space.IsDataValid(lastChanged) ? lastChanged : input;
-    if (target && space.IsDataValid(target))
+    COstData* target = lastChanged ? lastChanged.get() : input.get();
+    if (target)
         target->Undo();
     if (CMainFrame* frame = CMainFrame::Instance())
         frame->UpdateAll();

@@ -3,6 +3,7 @@
 // settings and "// unwrap options", and its form, which unwraps the phase shown in a 2-D
 // window in place or into an output array ("unwrap", F7 in a 2-D view).
 
+#include "core/kept_ref.h"
 #include "shell/mfi_window.h"
 #include "tools/processing/model/unwrap_model.h"
 
@@ -55,11 +56,13 @@ public:
     void fromControls();
     void toControls();
 
-    CMdiView* inputView = nullptr;
-    COstData* input = nullptr;
-    COstData* magnitude = nullptr;
-    COstData* output = nullptr;
-    COstData* lastChanged = nullptr; // the array the last run changed
+    // The 2-D view whose first array is the input; the input holds only while that view is
+    // open (a closed window leaves the form without input, inactive).
+    qv::ViewRef inputView;
+    qv::DataRef input;
+    qv::DataRef magnitude;
+    qv::DataRef output;
+    qv::DataRef lastChanged; // the array the last run changed
     std::string outputName;
     int rangeIndex = 4;
     int running = 0;

@@ -128,7 +128,9 @@ TEST(PrintComposer, GridChangesKeepReadingOrderAndTheCurrentCellInside)
 {
     PrintOptions options;
     PrintComposer p(options);
-    WindowItem item;
+    CWindowSpace windows;
+    qv::ScopedGlobalWindowSpace global(windows);
+    WindowItem& item = *windows.NewData();
     p.PlaceWindow(&item, CMdiView::kKind1d, nullptr, "w", 4); // row 1, column 0 of 4 columns
     p.row = 3;
     p.column = 3;
