@@ -10,6 +10,7 @@
 #include "core/window_space.h"
 #include "mrelib/alloc.h"
 #include "mrelib/direction.h"
+#include "mrelib/fft.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
@@ -248,6 +249,8 @@ TEST_F(WaveDirWindow, AWaveOfKnownDirectionPeaksWhereItTravels)
         }
         mem_release(lib);
     }
+    // The end of the library's runs, as the tool ends its own: the cached plans go.
+    cvfft_free_buffers();
 }
 
 // The float edits show their values in the input's number format; a text the form wrote is
