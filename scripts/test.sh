@@ -18,25 +18,29 @@ test_jobs=${CTEST_PARALLEL_LEVEL:-$jobs}
 export CTEST_OUTPUT_ON_FAILURE=1
 export QT_QPA_PLATFORM=offscreen
 
+# A failing step still says how long it took (scripts/ci-time.sh sums the lines up), then ends
+# the script with its status. The command runs where errexit does not hold, so a step of
+# several commands chains them with &&.
 step() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS status=0
   shift
-  "$@"
+  "$@" || status=$?
   echo "test.sh: $name took $((SECONDS - start)) s"
+  return "$status"
 }
 
 # Keep in step with scripts/run.sh.
 release_build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON >/dev/null
-  cmake --build build -j "$jobs"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON >/dev/null &&
+    cmake --build build -j "$jobs"
 }
 
 # The libraries keep -O1 and line tables (-g1), enough for the sanitizers' reports to name
 # functions, files and lines; the tests' own code is built without optimisation.
 sanitizer_build() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DQV_SANITIZE=ON -DQV_BUILD_GUI=ON -DQV_WERROR=ON >/dev/null
-  cmake --build build-asan -j "$jobs"
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DQV_SANITIZE=ON -DQV_BUILD_GUI=ON -DQV_WERROR=ON >/dev/null &&
+    cmake --build build-asan -j "$jobs"
 }
 
 step "release build" release_build
