@@ -191,6 +191,7 @@ function(qv_add_test name)
   if(ARG_QT)
     list(APPEND environment "QT_QPA_PLATFORM=offscreen")
   endif()
+  list(APPEND environment ${QV_SANITIZER_TEST_ENVIRONMENT})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

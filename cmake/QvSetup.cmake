@@ -43,6 +43,12 @@ if(QV_SANITIZE)
       -fno-omit-frame-pointer)
   add_compile_options(${QV_SANITIZER_FLAGS})
   add_link_options(${QV_SANITIZER_FLAGS})
+  # What every test of the sanitizer build runs with (qv_add_test puts it into the tests'
+  # environment, so a test run by ctest by hand sees the same): leaks are reported, and the
+  # first report of either sanitizer ends the test with its stack.
+  set(QV_SANITIZER_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "UBSAN_OPTIONS=print_stacktrace=1")
 endif()
 
 # The per-user data folder and the shipped-files folder are resolved at run time;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: first the optimised
-# build with all folders, then the address- and undefined-behaviour-sanitizer build of
-# the libraries that have no Qt. Each step ends with a line "test.sh: STEP took N s".
+# build with all folders, then the address- and undefined-behaviour-sanitizer build of all
+# folders again, the Qt ones and their tests included (offscreen, leaks checked; the
+# sanitizers' options are in the tests' CTest environment, see cmake/QvSetup.cmake). Each
+# step ends with a line "test.sh: STEP took N s".
 #
 # The optimised build is the one scripts/run.sh makes (build/, the same cache options), so
 # after the run command only what the program does not need is compiled here. Jobs:
@@ -16,29 +18,32 @@ test_jobs=${CTEST_PARALLEL_LEVEL:-$jobs}
 export CTEST_OUTPUT_ON_FAILURE=1
 export QT_QPA_PLATFORM=offscreen
 
+# A failing step still says how long it took (scripts/ci-time.sh sums the lines up), then ends
+# the script with its status. The command runs where errexit does not hold, so a step of
+# several commands chains them with &&.
 step() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS status=0
   shift
-  "$@"
+  "$@" || status=$?
   echo "test.sh: $name took $((SECONDS - start)) s"
+  return "$status"
 }
 
 # Keep in step with scripts/run.sh.
 release_build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON >/dev/null
-  cmake --build build -j "$jobs"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON >/dev/null &&
+    cmake --build build -j "$jobs"
 }
 
 # The libraries keep -O1 and line tables (-g1), enough for the sanitizers' reports to name
 # functions, files and lines; the tests' own code is built without optimisation.
 sanitizer_build() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DQV_SANITIZE=ON -DQV_BUILD_GUI=OFF -DQV_WERROR=ON >/dev/null
-  cmake --build build-asan -j "$jobs"
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DQV_SANITIZE=ON -DQV_BUILD_GUI=ON -DQV_WERROR=ON >/dev/null &&
+    cmake --build build-asan -j "$jobs"
 }
 
 step "release build" release_build
 step "release tests" ctest --test-dir build -j "$test_jobs" --timeout 300
 step "sanitizer build" sanitizer_build
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 step "sanitizer tests" ctest --test-dir build-asan -j "$test_jobs" --timeout 600

@@ -10,6 +10,7 @@
 #include "core/window_space.h"
 #include "mrelib/alloc.h"
 #include "mrelib/direction.h"
+#include "mrelib/fft.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
@@ -249,6 +250,8 @@ TEST_F(WaveDirWindow, AWaveOfKnownDirectionPeaksWhereItTravels)
         }
         mem_release(lib);
     }
+    // The end of the library's runs, as the tool ends its own: the cached plans go.
+    cvfft_free_buffers();
 }
 
 // One sample of the input that is not a number is left out of the analysis: the overlay
