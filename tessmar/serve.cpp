@@ -1,10 +1,11 @@
 #include "tessmar/serve.h"
 
+#include "core/whole_io.h"
 #include "tessmar/nifti_decode.h"
 #include "tessmar/protocol.h"
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -18,41 +19,14 @@
 namespace tessmar {
 namespace {
 
-// Reads exactly n bytes; false at the end of the input or on an error.
-bool ReadAll(int fd, void* to, std::size_t n)
-{
-    auto* p = static_cast<unsigned char*>(to);
-    while (n) {
-        const ssize_t got = read(fd, p, n);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* from, std::size_t n)
-{
-    auto* p = static_cast<const unsigned char*>(from);
-    while (n) {
-        const ssize_t put = write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        n -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
+using qv::ReadAll;
+using qv::WriteAll;
 
 // Moves bytes bytes of the file at path from offset into out, a pipe, without copying them
 // through this program. Nothing: out is not a pipe or the system can't splice (nothing was
 // sent); false: the file failed part way.
-std::optional<bool> SpliceFile(int out, const std::string& path, std::uint64_t offset, std::uint64_t bytes)
+std::optional<bool> SpliceFile(
+    int out, const std::string& path, std::uint64_t offset, std::uint64_t bytes)
 {
     struct stat st { };
     if (fstat(out, &st) != 0 || !S_ISFIFO(st.st_mode))
@@ -64,7 +38,8 @@ std::optional<bool> SpliceFile(int out, const std::string& path, std::uint64_t o
     bool ok = true;
     bool sent = false;
     while (bytes) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::uint64_t(1) << 30));
+        const auto n
+            = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::uint64_t(1) << 30));
         const ssize_t moved = splice(fd, &at, out, nullptr, n, SPLICE_F_MOVE | SPLICE_F_MORE);
         if (moved < 0 && errno == EINTR)
             continue;

@@ -11,6 +11,8 @@
 //   noise         writes lines to standard error before every reply
 //   slow          sends a 256 KiB payload (256 x 256 r4) in 4 KiB pieces, 10 ms apart
 
+#include "core/whole_io.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,27 +27,13 @@ namespace {
 
 bool ReadAll(void* to, std::size_t n)
 {
-    auto* p = static_cast<char*>(to);
-    while (n) {
-        const ssize_t got = read(0, p, n);
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
+    return qv::ReadAll(0, to, n);
 }
 
 void WriteAll(const void* from, std::size_t n)
 {
-    auto* p = static_cast<const char*>(from);
-    while (n) {
-        const ssize_t put = write(1, p, n);
-        if (put <= 0)
-            std::exit(2);
-        p += put;
-        n -= static_cast<std::size_t>(put);
-    }
+    if (!qv::WriteAll(1, from, n))
+        std::exit(2);
 }
 
 void Pause(long ms)
@@ -57,8 +45,7 @@ void Pause(long ms)
 void Silence()
 {
     char c;
-    while (read(0, &c, 1) > 0) {
-    }
+    while (read(0, &c, 1) > 0) { }
     Pause(100000);
 }
 

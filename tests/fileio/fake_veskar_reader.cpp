@@ -11,6 +11,7 @@
 //   crash_always  ends on SIGSEGV before the first variable it was asked for, every time
 //   hang_listing  sends nothing at all, not even the list
 
+#include "core/whole_io.h"
 #include "veskar/reader_protocol.h"
 
 #include <cstdint>
@@ -27,27 +28,13 @@ namespace rp = qv::veskar::reader;
 
 bool ReadAll(void* to, std::size_t n)
 {
-    auto* p = static_cast<char*>(to);
-    while (n) {
-        const ssize_t got = read(0, p, n);
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
+    return qv::ReadAll(0, to, n);
 }
 
 void WriteAll(const void* from, std::size_t n)
 {
-    const auto* p = static_cast<const char*>(from);
-    while (n) {
-        const ssize_t put = write(1, p, n);
-        if (put <= 0)
-            _exit(1);
-        p += put;
-        n -= static_cast<std::size_t>(put);
-    }
+    if (!qv::WriteAll(1, from, n))
+        _exit(1);
 }
 
 void Head(uint32_t kind, uint64_t length)

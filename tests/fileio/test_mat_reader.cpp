@@ -51,7 +51,7 @@ double elementAt(const COstData& a, uint64_t i, int component)
     }
 }
 
-// The array the spec's variable became, with the library's test values.
+// The array the described variable became, with the library's test values.
 ::testing::AssertionResult readAsWritten(const CDataSpace& space, const ArraySpec& spec)
 {
     const COstData* a = const_cast<CDataSpace&>(space).FindData(spec.name.c_str());

@@ -1,6 +1,7 @@
 #include "veskar/reader/serve.h"
 
 #include "core/ready_pages.h"
+#include "core/whole_io.h"
 #include "veskar/mat73_file.h"
 #include "veskar/mat_support.h"
 #include "veskar/reader_protocol.h"
@@ -24,21 +25,6 @@ namespace qv::veskar::reader {
 
 namespace {
 
-bool readAll(int fd, void* to, std::size_t n)
-{
-    auto* p = static_cast<unsigned char*>(to);
-    while (n) {
-        const ssize_t got = read(fd, p, n);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 // The program went away: nothing is left to do.
 [[noreturn]] void lostProgram()
 {
@@ -47,16 +33,8 @@ bool readAll(int fd, void* to, std::size_t n)
 
 void writeAll(int fd, const void* from, std::size_t n)
 {
-    const auto* p = static_cast<const unsigned char*>(from);
-    while (n) {
-        const ssize_t put = write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            lostProgram();
-        p += put;
-        n -= static_cast<std::size_t>(put);
-    }
+    if (!WriteAll(fd, from, n))
+        lostProgram();
 }
 
 // The replies, written in order by a thread of their own, so that one run of data goes to
@@ -294,7 +272,7 @@ int serve(int in, int out)
     Replies replies(out);
     for (;;) {
         Request request {};
-        if (!readAll(in, &request, sizeof request))
+        if (!ReadAll(in, &request, sizeof request))
             return 0; // the program closed its end
         if (request.magic != kRequestMagic)
             return 1;
@@ -303,7 +281,7 @@ int serve(int in, int out)
         if (request.command != kRead || request.pathLength < 1 || request.pathLength > PATH_MAX)
             return 1;
         std::string path(static_cast<std::size_t>(request.pathLength), '\0');
-        if (!readAll(in, path.data(), path.size()) || path.find('\0') != std::string::npos)
+        if (!ReadAll(in, path.data(), path.size()) || path.find('\0') != std::string::npos)
             return 1;
         readFile(replies, path, request.first, request.withData != 0);
     }
