@@ -4,6 +4,7 @@
 // "mu_estimation_options" and are never written back (the shell keeps that block of the
 // file as it was). The inversion form works on a copy of set 0.
 
+#include "core/kept_ref.h"
 #include "mrelib/params.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-class COstData;
 class OptionReader;
 
 // One parameter set. Fields without a preferences key are working values of the form.
@@ -19,11 +19,12 @@ struct MuParamSet {
     std::string name;
     int xyz = 0; // three-axis motion encoding
     int harmin = 0; // the phase data are complex first-harmonic images
-    // The data arrays chosen on the data page (not owned).
-    COstData* magnitude = nullptr;
-    COstData* phase_x = nullptr;
-    COstData* phase_y = nullptr;
-    COstData* phase_z = nullptr;
+    // The data arrays chosen on the data page (not owned): null once an array has left the
+    // data space, also when a new array has taken its place in memory since.
+    qv::DataRef magnitude;
+    qv::DataRef phase_x;
+    qv::DataRef phase_y;
+    qv::DataRef phase_z;
     int pdif_iqmp[3] = { 0, 0, 0 }; // 0 value, 1 imaginary, 2 magnitude, 3 phase
     int mag_iqmp = 0;
     uint64_t nx = 0, ny = 0, nslices = 0, nphases = 8;

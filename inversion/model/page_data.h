@@ -3,6 +3,7 @@
 // sensitisation axis) or three (x, y, z), each with the component to read, and the data
 // type (time series or complex first-harmonic images).
 
+#include "core/kept_ref.h"
 #include "inversion/model/mu_form_model.h"
 
 #include <string>
@@ -22,7 +23,7 @@ public:
     int axisMode = 0; // 0 single axis, 1 three axes
     int dataType = 0; // 0 time series, 1 complex harmonic
     std::string names[4];
-    COstData* arrays[4] = { nullptr, nullptr, nullptr, nullptr }; // found, not owned
+    DataRef arrays[4]; // found, not owned; null once gone
     int selectors[4] = { 0, 0, 0, 0 }; // 0 value, 1 imaginary, 2 magnitude, 3 phase
     std::string res[4]; // type and sizes of the found arrays
     std::string pageStatus;

@@ -189,7 +189,7 @@ TEST_F(MuPagesTest, DataPageMissingArraysAndRecord)
     EXPECT_EQ(form.status, "");
     form.SetActive(0);
     d.Store();
-    EXPECT_EQ(form.set.magnitude, nullptr);
+    EXPECT_EQ(form.set.magnitude.get(), nullptr);
 }
 
 TEST_F(MuPagesTest, ValidatingTwiceDescribesOnce)
@@ -666,7 +666,7 @@ TEST_F(MuPagesTest, ChosenSetLoadsItsValuesAndKeepsTheArrays)
     EXPECT_FLOAT_EQ(params().fov[0], 0.3f);
     EXPECT_FLOAT_EQ(params().fov[1], 0.2f);
     EXPECT_EQ(form.set.harmin, 1);
-    EXPECT_EQ(form.set.magnitude, space.FindData("mag"));
+    EXPECT_EQ(form.set.magnitude.get(), space.FindData("mag"));
     EXPECT_EQ(form.set.phase_name_x, "px");
     EXPECT_FALSE(form.ChooseSet(2, options));
     form.SetActive(0);
