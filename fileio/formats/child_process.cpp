@@ -213,22 +213,27 @@ void ChildProcess::poll()
     }
 }
 
-void ChildProcess::CheckExit()
+bool ChildProcess::endedInFailure()
 {
     if (pid_ <= 0)
-        throw ChildProcessError("reader error exit");
+        return true;
     if (!reaped_) {
         int status = 0;
         const pid_t r = waitpid(pid_, &status, WNOHANG);
         if (r < 0)
-            throw ChildProcessError("reader error exit");
+            return true;
         if (r == pid_) {
             reaped_ = true;
             exitStatus_ = status;
         }
     }
     // A child that ended with code 0 is still read from.
-    if (reaped_ && !(WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0))
+    return reaped_ && !(WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0);
+}
+
+void ChildProcess::CheckExit()
+{
+    if (endedInFailure())
         throw ChildProcessError("reader error exit");
 }
 
@@ -254,10 +259,16 @@ void ChildProcess::WaitForData(std::size_t bytes, const ChildWaitLimits& limits)
     int last = -1;
     for (;;) {
         drainErrors(false);
-        CheckExit();
+        // The end is looked at before the pipe: what the child wrote before it ended is all
+        // there by then, and its end counts only when the bytes asked for are not.
+        const bool ended = endedInFailure();
         int waiting = 0;
         if (replyRead_ < 0 || ioctl(replyRead_, FIONREAD, &waiting) != 0)
             throw ChildProcessError("pipe peek error");
+        if (static_cast<std::size_t>(waiting) >= bytes)
+            return;
+        if (ended)
+            throw ChildProcessError("reader error exit");
         if (idle) {
             pollfd p = { replyRead_, POLLIN, 0 };
             const int r = ::poll(&p, 1, limits.pollMs);
@@ -278,7 +289,7 @@ void ChildProcess::ReadExactly(void* to, std::size_t n, const char* readError,
 {
     auto* p = static_cast<unsigned char*>(to);
     int idle = 0;
-    CheckExit();
+    bool endSeen = false;
     while (n) {
         if (replyRead_ < 0)
             throw ChildProcessError(readError);
@@ -297,9 +308,15 @@ void ChildProcess::ReadExactly(void* to, std::size_t n, const char* readError,
             throw ChildProcessError(readError);
         // Nothing waiting (or the child closed its end): look at the child, then one poll.
         // poll returns as soon as bytes arrive, so a steady stream never waits the whole
-        // period; a poll that ends without bytes is an idle one.
+        // period; a poll that ends without bytes is an idle one. A child found ended after
+        // an empty read may have written in between: the pipe is read once more first.
         drainErrors(false);
-        CheckExit();
+        if (endedInFailure()) {
+            if (got == 0 || endSeen)
+                throw ChildProcessError("reader error exit");
+            endSeen = true;
+            continue;
+        }
         if (got == 0 && endIsFailure && reaped_)
             throw ChildProcessError("reader error exit");
         pollfd pfd = { replyRead_, POLLIN, 0 };

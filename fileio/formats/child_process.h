@@ -44,14 +44,16 @@ public:
     // (no SIGPIPE reaches the program).
     bool Write(const void* from, std::size_t n);
 
-    // Reads exactly n bytes as they arrive. Raises "reader error exit" when the child ended
-    // with a non-zero code or a signal (with endIsFailure also when it ended with 0 and sent
+    // Reads exactly n bytes as they arrive; bytes the child wrote before it ended are read
+    // too. Raises "reader error exit" when the pipe is empty and the child ended with a
+    // non-zero code or a signal (with endIsFailure also when it ended with 0 and sent
     // everything it will), "pipe timeout" after the idle polls, "pipe peek error", or
     // readError when the pipe fails.
     void ReadExactly(void* to, std::size_t n, const char* readError, const ChildWaitLimits& limits,
         bool endIsFailure = false);
-    // Returns when at least bytes bytes wait in the reply pipe; raises "reader error exit",
-    // "pipe peek error" or "pipe timeout".
+    // Returns when at least bytes bytes wait in the reply pipe, also after the child ended;
+    // raises "reader error exit" (fewer bytes and the child ended), "pipe peek error" or
+    // "pipe timeout".
     void WaitForData(std::size_t bytes, const ChildWaitLimits& limits);
     // Raises "reader error exit" when the child has ended with a non-zero code or a signal.
     void CheckExit();
@@ -76,6 +78,9 @@ public:
 private:
     // Passes the child's complete error lines on to the history (all of it when final).
     void drainErrors(bool final);
+    // Reaps the child when it has ended, without waiting; true when it ended with a non-zero
+    // code or a signal, or can not be looked at.
+    bool endedInFailure();
     // Reaps the child when it has ended, without waiting.
     void poll();
     void closeAll();

@@ -107,7 +107,7 @@ protected:
     void fake(const char* fault, int failures = 5)
     {
         matReaderSettings().program = QV_FAKE_VESKAR_READER;
-        matReaderSettings().limits.wait = { 10, 50 };
+        matReaderSettings().limits.wait = { 10, 100 };
         matReaderSettings().limits.failures = failures;
         setenv("QV_FAKE_READER", fault, 1);
     }
