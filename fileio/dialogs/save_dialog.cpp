@@ -6,6 +6,7 @@
 #include "core/host.h"
 #include "core/mdi_view.h"
 #include "core/ost_data.h"
+#include "core/plain_file.h"
 #include "core/window_space.h"
 #include "fileio/dialogs/chooser_filters.h"
 #include "fileio/dialogs/pin_icon.h"
@@ -469,7 +470,10 @@ int CDialogSaveAs::OnFileNameOK(const QString& path)
     dispatch_.matVersionIndex = version_->currentIndex();
     status_.clear();
     pushControls();
-    if (QFileInfo::exists(path) && !qv::host().askYesNo("file exists: OVERWRITE?")) {
+    // Only a plain file is overwritten: a pipe, a device or a kernel file under the name is
+    // refused by the writing below without a question first.
+    if (QFileInfo::exists(path) && qv::SpecialFileKind(file).empty()
+        && !qv::host().askYesNo("file exists: OVERWRITE?")) {
         status_ = "file not overwritten";
         pushControls();
         return 1;

@@ -136,7 +136,7 @@ TEST_F(SpecialFiles, ListingAFolderOpensNoneOfItsFiles)
 
 // A pipe (typed, as the lists leave it out), a device and a kernel file (clicked in the list
 // of its folder): the open dialog's preview refuses each with the reason and Open loads
-// nothing; the save dialog writes nothing into it.
+// nothing; the save dialog writes nothing into it and asks no overwrite question first.
 TEST_F(SpecialFiles, PipesDevicesAndKernelFilesAreRefusedAtOnce)
 {
     struct Case {
@@ -187,6 +187,7 @@ TEST_F(SpecialFiles, PipesDevicesAndKernelFilesAreRefusedAtOnce)
         }
         {
             host->warnings.clear();
+            host->questions.clear();
             host->answers = { true };
             CDialogSaveAs save(nullptr);
             ASSERT_TRUE(activated(save));
@@ -195,6 +196,8 @@ TEST_F(SpecialFiles, PipesDevicesAndKernelFilesAreRefusedAtOnce)
             ASSERT_NE(box, nullptr);
             QTest::keyClicks(box, QString::fromStdString(c.path));
             QTest::keyClick(box, Qt::Key_Return);
+            // It exists but is no file to overwrite: refused without the overwrite question.
+            EXPECT_EQ(host->questions, std::vector<std::string> {});
             EXPECT_EQ(host->warnings, std::vector<std::string> { "file create failed" });
             EXPECT_EQ(save.StatusText(), "file not saved");
             EXPECT_TRUE(save.isVisible());
