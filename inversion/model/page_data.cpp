@@ -149,6 +149,14 @@ int MuDataPage::Check()
             return 1;
         }
     }
+    // The steps read the x, y, z and t planes of an input: components along the fifth or
+    // sixth axis would be left out without a word, past the first.
+    for (int i = 0; i < rows; ++i) {
+        if (arrays[i]->GetRes(4) > 1 || arrays[i]->GetRes(5) > 1) {
+            message_ = "too many dimensions";
+            return 1;
+        }
+    }
     if (dataType && !arrays[1]->IsComplex()) {
         message_ = "for complex r1 i1 data, phase must be complex";
         return 1;

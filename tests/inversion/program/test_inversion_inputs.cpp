@@ -253,5 +253,49 @@ TEST_F(InversionInputs, AnXyzMapWindowShowsTheAveragedMap)
     EXPECT_TRUE(messages.empty());
 }
 
+// An input with more than one plane along the fifth or sixth axis (the components of a 5-D
+// phase array, say) is refused on the data page: a run would read its first component alone.
+// One component taken out of it in the equation bar passes.
+TEST_F(InversionInputs, AnInputWithComponentsPastTheFourthAxisIsRefused)
+{
+    addMagnitude("mag", false);
+    addReal("phx", offsets(0.030, 0.8, 0.6, 2.5));
+    addReal("phz", offsets(0.020, -0.6, 0.8, 0.5));
+    ASSERT_NE(space().NewData(kTypeR4, kNx, kNy, 1, kOffsets, 3, 1, "p5"), nullptr);
+    ASSERT_NE(space().NewData(kTypeR4, kNx, kNy, 1, 1, 1, 2, "m6"), nullptr);
+    equation("p1 = p5[][][][][1];");
+    ASSERT_EQ(space().FindData("p1")->GetRes(4), 1u);
+    struct Case {
+        bool xyz;
+        const char* names[4];
+        const char* message;
+    };
+    const Case cases[] = {
+        { false, { "mag", "p5" }, "too many dimensions" },
+        { false, { "m6", "phx" }, "too many dimensions" },
+        { true, { "mag", "phx", "p5", "phz" }, "too many dimensions" },
+        { false, { "mag", "p1" }, "data page valid" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.names[0]) + " " + c.names[1]);
+        openWindow();
+        auto* data = page<CPageMuData>(0);
+        ASSERT_NE(data, nullptr);
+        if (c.xyz) {
+            click(child<QRadioButton>(data, 20521));
+        }
+        for (int row = 0; row < (c.xyz ? 4 : 2); ++row)
+            type(data->NameEdit(row), c.names[row]);
+        clickContinue();
+        const bool valid = std::string(c.message) == "data page valid";
+        EXPECT_EQ(page<CPageMuParams>(1) != nullptr, valid);
+        if (!valid) {
+            EXPECT_EQ(status(), c.message);
+        }
+        closeWindow();
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 } // namespace
 } // namespace qv::test
