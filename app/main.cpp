@@ -1,6 +1,7 @@
 // The quilvar workbench.
 
 #include "app/program_wiring.h"
+#include "core/diagnostics.h"
 #include "shell/app_globals.h"
 
 #include <QApplication>
@@ -24,11 +25,16 @@ int main(int argc, char* argv[])
     int result = 0;
     {
         QApplication app(argc, argv);
+        // Until the event loop has returned, an exit() from a library (Qt's when the display
+        // goes away, even during the start-up's about box) saves the workspace to the crash
+        // file and ends the program there.
+        qv::GuardTheEnd();
         if (globals.app.InitInstance()) {
             qv::WireAfterStart();
             globals.app.ShowCrashNote();
             result = QApplication::exec();
         }
+        qv::MarkPlannedEnd();
         globals.app.ExitInstance();
     }
     return result;

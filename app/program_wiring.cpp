@@ -27,6 +27,7 @@ namespace qv {
 
 void WireProgram(AppGlobals& globals)
 {
+    qv::InstallCrashWorkspaceWriter();
     qv::RegisterFileioPreferences(globals.app.preferences);
     // The view kinds' templates and preference blocks, before start-up registers them.
     qv::views::RegisterViewKinds(globals.app);

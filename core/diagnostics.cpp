@@ -141,22 +141,26 @@ void writeAll(int fd, const char* text)
     }
 }
 
+// What ended the program, after its short name, in the note.
+constexpr const char* kCrashing = " is crashing.\n";
+constexpr const char* kEndedFromOutside = " was ended from outside (its display may have gone).\n";
+
 // The crash message, on standard error now and in the note for the next start, where the
 // shell shows it with the offer of the crash file: a message box cannot be shown safely from
 // a fault (the event loop's or the allocator's locks may be held). Async-signal-safe.
-void leaveCrashNote(bool saved)
+void leaveCrashNote(const char* what, bool saved)
 {
-    const char* tail = saved ? " is crashing.\nworkspace saved in backup crash file\n"
-                             : " is crashing.\nworkspace could not be saved in backup crash file\n";
-    writeAll(STDERR_FILENO, qv::kProgramShortName);
-    writeAll(STDERR_FILENO, tail);
+    const char* tail = saved ? "workspace saved in backup crash file\n"
+                             : "workspace could not be saved in backup crash file\n";
+    for (const char* part : { qv::kProgramShortName, what, tail })
+        writeAll(STDERR_FILENO, part);
     if (!g_crashNote[0])
         return;
     const int fd = open(g_crashNote, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
-    writeAll(fd, qv::kProgramShortName);
-    writeAll(fd, tail);
+    for (const char* part : { qv::kProgramShortName, what, tail })
+        writeAll(fd, part);
     close(fd);
 }
 
@@ -253,26 +257,51 @@ void ReportFlaky(const char* location)
     }
 }
 
-int CrashFilter(const CrashInfo* info)
+namespace {
+
+// The first call saves the crash workspace and leaves the note saying what happened; a later
+// one (another thread's crash, or a crash in the save) waits until that save is done. From
+// here on the process ends within the watchdog's time whatever happens (a later call keeps
+// the time already running).
+void saveOnce(const char* what)
 {
-    const bool fromSignal = info && info->signal != 0;
     const int calls = g_crashCount.fetch_add(1);
     const auto self = static_cast<unsigned long>(pthread_self());
-    // From here on the process ends within the watchdog's time whatever happens (a later
-    // crash keeps the time already running).
     const unsigned pending = alarm(0);
     armWatchdog(pending ? pending : kWatchdogSeconds);
     if (calls == 0) {
         g_savingThread.store(self);
-        leaveCrashNote(saveInChild());
+        leaveCrashNote(what, saveInChild());
         g_saveDone.store(true);
     } else {
-        // A second crash while another thread saves: wait until the save is done (the
-        // watchdog bounds the wait). A crash inside the save itself passes on at once.
+        // The watchdog bounds the wait; a crash inside the save itself passes on at once.
         const timespec pause = { 0, 10 * 1000 * 1000 };
         while (!g_saveDone.load() && g_savingThread.load() != self)
             nanosleep(&pause, nullptr);
     }
+}
+
+std::atomic<bool> g_endGuarded { false };
+std::atomic<bool> g_endPlanned { false };
+
+// exit() before the program's own end: a library ends the process that way (Qt when the
+// connection to its display breaks), with every window and array still there. The workspace
+// is saved as from a crash, and the process ends here, before the static objects the windows
+// and the libraries still use are destroyed under them.
+void onExitBeforeTheEnd()
+{
+    if (g_endPlanned.load())
+        return;
+    saveOnce(kEndedFromOutside);
+    endNow(1);
+}
+
+} // namespace
+
+int CrashFilter(const CrashInfo* info)
+{
+    const bool fromSignal = info && info->signal != 0;
+    saveOnce(kCrashing);
     if (fromSignal) {
         passOnSignal(*info);
         return 0;
@@ -318,6 +347,18 @@ CCrashGuard::~CCrashGuard()
 }
 
 namespace qv {
+
+void GuardTheEnd()
+{
+    g_endPlanned.store(false);
+    if (!g_endGuarded.exchange(true))
+        std::atexit(onExitBeforeTheEnd);
+}
+
+void MarkPlannedEnd()
+{
+    g_endPlanned.store(true);
+}
 
 const char* LastLocation()
 {

@@ -60,6 +60,15 @@ const char* LastLocation();
 int CrashCount();
 void ResetCrashCount();
 
+// The program's end. From GuardTheEnd on, an exit() that comes before MarkPlannedEnd (a
+// library ends the process so: Qt when the connection to its display breaks) saves the crash
+// workspace once, leaves the note " was ended from outside (its display may have gone)." with
+// the save's line, and ends the process at once with code 1, before static objects that the
+// windows still use are destroyed. The program calls GuardTheEnd once its application object
+// exists and MarkPlannedEnd when its event loop has returned.
+void GuardTheEnd();
+void MarkPlannedEnd();
+
 // The crash file's path (bounded to 4095 bytes); empty until the program sets it, and then no
 // crash workspace can be saved.
 void SetCrashFilePath(const char* path);

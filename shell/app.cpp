@@ -22,16 +22,6 @@ std::string& dataFolderOverride()
     static std::string folder;
     return folder;
 }
-std::unique_ptr<CMainFrame>& mainFrameObject()
-{
-    static std::unique_ptr<CMainFrame> frame;
-    return frame;
-}
-std::unique_ptr<QPrinter>& printerObject()
-{
-    static std::unique_ptr<QPrinter> printer;
-    return printer;
-}
 } // namespace
 
 COstrelApp::COstrelApp()
@@ -85,8 +75,8 @@ int COstrelApp::InitInstance()
     }
 
     // The main frame object, and the services the libraries reach through the host.
-    mainFrameObject() = std::make_unique<CMainFrame>();
-    CMainFrame* frame = mainFrameObject().get();
+    frame_ = std::make_unique<CMainFrame>();
+    CMainFrame* frame = frame_.get();
     previousHost_ = qv::setHost(&host_);
     hostInstalled_ = true;
 
@@ -143,8 +133,8 @@ const char* COstrelApp::CompiledDate()
 int COstrelApp::ExitInstance()
 {
     CMainFrame::SetConfirmedExitStep({});
-    mainFrameObject().reset();
-    printerObject().reset();
+    frame_.reset();
+    printer_.reset();
     if (hostInstalled_) {
         qv::setHost(previousHost_);
         hostInstalled_ = false;
@@ -175,9 +165,9 @@ void COstrelApp::OnAppAbout()
 
 void COstrelApp::OnFilePrintSetup()
 {
-    if (!printerObject())
-        printerObject() = std::make_unique<QPrinter>();
-    QPageSetupDialog dialog(printerObject().get(), CMainFrame::Instance());
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    QPageSetupDialog dialog(printer_.get(), CMainFrame::Instance());
     qv::execModal(dialog);
 }
 

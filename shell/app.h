@@ -9,7 +9,11 @@
 #include "shell/shell_host.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+
+class CMainFrame;
+class QPrinter;
 
 class COstrelApp {
 public:
@@ -79,6 +83,11 @@ private:
     qv::ShellHost host_;
     bool hostInstalled_ = false;
     qv::Host* previousHost_ = nullptr;
+    // The main frame and the page-setup printer belong to the application object, not to
+    // static objects: an exit() from a library (a lost display) destroys static objects, and
+    // a window destroyed then reaches Qt's own objects already gone.
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<QPrinter> printer_;
 };
 
 // Reads and writes the preferences file of the application.

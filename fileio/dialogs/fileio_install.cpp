@@ -41,6 +41,12 @@ private:
 
 } // namespace
 
+void InstallCrashWorkspaceWriter()
+{
+    ShellHost::SetWorkspaceWriter(
+        [](const char* path) { return WorkspaceFile(path).Write() == 1; });
+}
+
 void RegisterFileioPreferences(PreferencesRegistry& preferences)
 {
     preferences.set(
@@ -77,9 +83,6 @@ void RegisterFileOpen(CMainFrame& frame)
     if (!fileioHooks().recoverCrashFile)
         fileioHooks().recoverCrashFile = [] { WorkspaceFile().RecoverCrashFile(); };
     frame.steps.recoverCrashFile = fileioHooks().recoverCrashFile;
-    // The crash handlers write the whole workspace.
-    ShellHost::SetWorkspaceWriter(
-        [](const char* path) { return WorkspaceFile(path).Write() == 1; });
     frame.UpdateCommandStates();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // How the file dialogs join the program: the open and load options take their places in the
-// preferences file, and File > Open is registered with the main frame.
+// preferences file, the crash handlers get the workspace writer, and File > Open is
+// registered with the main frame.
 //
-// Start-up calls RegisterFileioPreferences before the preferences are read, and
-// RegisterFileOpen once the main frame exists.
+// The program's wiring installs the crash workspace writer and calls RegisterFileioPreferences
+// before start-up, and RegisterFileOpen once the main frame exists.
 
 class CMainFrame;
 
@@ -11,6 +12,9 @@ namespace qv {
 
 class PreferencesRegistry;
 
+// The crash handlers write the whole workspace, from the start-up on (a display lost while
+// the start-up's about box is up ends the program as well).
+void InstallCrashWorkspaceWriter();
 void RegisterFileioPreferences(PreferencesRegistry& preferences);
 // Registers File > Open (57601) and points the refresh after a load at the main frame.
 void RegisterFileOpen(CMainFrame& frame);

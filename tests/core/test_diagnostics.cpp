@@ -211,4 +211,42 @@ TEST_F(DiagnosticsTest, AnUncaughtExceptionInAChildSavesOnceAndEndsByAbort)
     EXPECT_EQ(readText(crashFile), "crash workspace\n");
 }
 
+// A library's exit() before the program's own end (Qt's when the display connection breaks)
+// saves the workspace and says so in the note, and ends the process with code 1 before the
+// static objects go; an exit after the planned end is a plain one.
+TEST_F(DiagnosticsTest, AnExitBeforeThePlannedEndSavesTheWorkspaceAndEndsThere)
+{
+    struct Case {
+        bool planned;
+        int code;
+        const char* note; // "" when none is left
+    };
+    const Case cases[] = {
+        { false, 1,
+            "quilvar was ended from outside (its display may have gone).\n"
+            "workspace saved in backup crash file\n" },
+        { true, 0, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planned ? "planned" : "unplanned");
+        std::filesystem::remove(crashFile);
+        const int status = crashInChild(crashFile, [&] {
+            qv::GuardTheEnd();
+            if (c.planned)
+                qv::MarkPlannedEnd();
+            // The code the library gives is not the one the process ends with unplanned.
+            std::exit(0);
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code);
+        std::string note;
+        EXPECT_EQ(qv::TakeCrashNote(note), *c.note != 0);
+        EXPECT_EQ(note, c.note);
+        EXPECT_EQ(std::filesystem::exists(crashFile), !c.planned);
+        if (!c.planned) {
+            EXPECT_EQ(readText(crashFile), "crash workspace\n");
+        }
+    }
+}
+
 } // namespace

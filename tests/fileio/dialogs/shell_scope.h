@@ -41,11 +41,12 @@ public:
         loadOptions() = savedLoad_;
     }
 
-    // Starts the program (prepare runs on its globals first) and wires File > Open; null when
-    // the start fails.
+    // Starts the program (prepare runs on its globals first) with the crash workspace writer,
+    // and wires File > Open; null when the start fails.
     CMainFrame* Start(const std::function<void(AppGlobals&)>& prepare = {})
     {
         globals_ = std::make_unique<AppGlobals>();
+        InstallCrashWorkspaceWriter();
         if (prepare)
             prepare(*globals_);
         started_ = globals_->app.InitInstance() == 1;
