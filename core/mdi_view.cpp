@@ -16,6 +16,8 @@ std::uint64_t nextViewSerial()
 
 CMdiView::CMdiView(int kind)
     : m_kind(kind)
+    // Every view but the edit grid holds its arrays as its own: they go when it closes.
+    , m_ownsData(kind != kKindEdit)
     , m_serial(nextViewSerial())
 {
 }

@@ -46,7 +46,7 @@ public:
     WindowItem* m_item = nullptr; // set when the view is initialised (AttachItem)
     std::uint64_t m_position[4] = { 0, 0, 0, 0 }; // current z, t, u, v
     int m_scrollAxis = kScrollNone;
-    bool m_ownsData = false; // the view's arrays go with it when it closes
+    bool m_ownsData; // the view's arrays go with it when it closes: every kind but the edit grid
     // Cleared by "save data and close" and whenever the view closes because one of its
     // arrays goes: the view then closes without deleting any array.
     bool m_deleteDataOnClose = true;

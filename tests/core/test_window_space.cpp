@@ -169,7 +169,6 @@ TEST_F(WindowSpaceTest, ClosingAnOwningViewRecyclesItsArray)
     std::memset(a->GetBuffer(), 0, a->GetBytes());
     static_cast<float*>(a->GetBuffer())[0] = 4.5f;
     FakeView* owner = open(CMdiView::kKind2d, "mine", a);
-    owner->m_ownsData = true;
     FakeView* edit = open(CMdiView::kKindEdit, "mine edit", a);
     owner->OnViewCancel();
     EXPECT_TRUE(edit->closed);
@@ -189,9 +188,7 @@ TEST_F(WindowSpaceTest, AnArrayDeletedWhileItsEditViewsCloseIsNotRecycledAgain)
     COstData* a = array("shared");
     static_cast<float*>(a->GetBuffer())[0] = 7.0f;
     FakeView* owner = open(CMdiView::kKind2d, "shared", a);
-    owner->m_ownsData = true;
     FakeView* edit = open(CMdiView::kKindEdit, "shared edit", a);
-    edit->m_ownsData = true;
     COstData* other = array("other");
     owner->OnViewCancel();
     EXPECT_TRUE(edit->closed);
@@ -209,10 +206,10 @@ TEST_F(WindowSpaceTest, FreeDataClosesTheViewOrDeletes)
 {
     COstData* a = array("a");
     COstData* b = array("b");
-    FakeView* v = open(CMdiView::kKindRgb, "rgb", nullptr, nullptr, a);
+    FakeView* v = open(CMdiView::kKindEdit, "grid", a);
     EXPECT_EQ(FreeData(a), 1);
     EXPECT_TRUE(v->closed);
-    EXPECT_EQ(data.FindData("a"), a); // the view did not own it
+    EXPECT_EQ(data.FindData("a"), a); // an edit grid does not own its array
     EXPECT_EQ(FreeData(b), 1);
     EXPECT_EQ(data.FindData("b"), nullptr);
     COstData stranger;
@@ -240,11 +237,9 @@ TEST_F(WindowSpaceTest, FreeDataRangeFreesTheRangeEvenWhenViewsShiftPositions)
     COstData* s2 = array("s2");
     COstData* s3 = array("s3");
     array("t");
-    for (COstData* s : { s1, s2, s3 }) {
-        FakeView* v = open(CMdiView::kKind2d, s->GetName(), s);
-        v->m_ownsData = true;
-    }
-    FakeView* viewer = open(CMdiView::kKind1d, "plot", s2); // shows s2 without owning it
+    for (COstData* s : { s1, s2, s3 })
+        open(CMdiView::kKind2d, s->GetName(), s);
+    FakeView* viewer = open(CMdiView::kKind1d, "plot", s2); // shows s2 too
     EXPECT_EQ(FreeDataRange(s1, s3), 1);
     EXPECT_TRUE(viewer->closed);
     EXPECT_EQ(data.FindData("s1"), nullptr);
@@ -361,7 +356,6 @@ TEST_F(WindowSpaceTest, AnArrayLeavingTheSpaceClosesEveryViewOfItFirst)
         COstData* keep = array("kept");
         FakeView* image = open(CMdiView::kKind1d, "image", a);
         FakeView* plot = open(CMdiView::kKindXy, "plot", keep, a);
-        plot->m_ownsData = true;
         FakeView* grid = open(CMdiView::kKindEdit, "grid", a);
         FakeView* other = open(CMdiView::kKind2d, "other", keep);
         c.remove(a);
@@ -378,7 +372,7 @@ TEST_F(WindowSpaceTest, AnArrayLeavingTheSpaceClosesEveryViewOfItFirst)
         EXPECT_EQ(data.FindData("kept"), keep) << "the closing plot kept its other array";
         EXPECT_EQ(data.FindData("recycle_bin"), nullptr) << "nothing was recycled";
         EXPECT_EQ(windows.GetCount(), 1);
-        other->OnViewCancel();
+        other->CloseKeepingData();
         data.DelData(keep);
     }
 }
@@ -400,7 +394,6 @@ TEST_F(WindowSpaceTest, ReleasingAViewHappensOnceAndEmptiesItsSlots)
 {
     COstData* a = array("a");
     FakeView* v = open(CMdiView::kKind2d, "v", a);
-    v->m_ownsData = true;
     v->OnViewCancel();
     EXPECT_TRUE(v->IsReleased());
     EXPECT_EQ(v->m_data[0], nullptr);
@@ -436,10 +429,10 @@ TEST_F(WindowSpaceTest, KeptReferencesAnswerNullOnceTheirSubjectHasGone)
     EXPECT_EQ(notShown.get(), nullptr);
 
     // The view's close: the view object lives on, the references do not.
-    v->OnViewCancel();
+    v->CloseKeepingData();
     EXPECT_EQ(view.get(), nullptr);
     EXPECT_EQ(item.get(), nullptr);
-    EXPECT_EQ(da.get(), a) << "the view did not own its array";
+    EXPECT_EQ(da.get(), a) << "the view closed keeping its array";
     data.DelData(a);
     EXPECT_EQ(da.get(), nullptr);
     EXPECT_EQ(db.get(), b);

@@ -65,7 +65,6 @@ CViewBase::CViewBase(int kind, QWidget* parent)
     , CMdiView(kind)
 {
     m_scrollAxis = kScrollZ;
-    m_ownsData = kind != kKindEdit;
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
 }
@@ -429,8 +428,7 @@ bool CViewBase::Run(int id)
         });
         return true;
     case qv::CmdCloseKeepData:
-        m_deleteDataOnClose = false;
-        OnViewCancel();
+        CloseKeepingData();
         return true;
     case qv::CmdCloseDeleteData:
         OnViewCancel();

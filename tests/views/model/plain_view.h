@@ -18,6 +18,8 @@ public:
     {
         m_data[0] = a;
     }
+    // It goes as "close keeping data" closes a view: its array stays for the next one.
+    ~PlainView() override { CloseKeepingData(); }
 };
 
 } // namespace qv::test
