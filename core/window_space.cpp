@@ -106,9 +106,7 @@ WindowItem* CWindowSpace::FindData(const char* name)
 
 int CWindowSpace::IsDataValid(const WindowItem* pointer)
 {
-    return qv::Guarded("CWindowSpace::IsDataValid", 0, [&] {
-        return pointer && std::find(m_list.begin(), m_list.end(), pointer) != m_list.end() ? 1 : 0;
-    });
+    return qv::Guarded("CWindowSpace::IsDataValid", 0, [&] { return Holds(pointer) ? 1 : 0; });
 }
 
 bool CWindowSpace::Holds(const WindowItem* pointer) const
