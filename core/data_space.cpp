@@ -429,8 +429,7 @@ COstData* CDataSpace::FindOrNewData(const char* name)
 
 int CDataSpace::IsDataValid(const COstData* pointer)
 {
-    return qv::Guarded(
-        "CDataSpace::IsDataValid", 0, [&] { return pointer && m_members.count(pointer) ? 1 : 0; });
+    return qv::Guarded("CDataSpace::IsDataValid", 0, [&] { return Holds(pointer) ? 1 : 0; });
 }
 
 int CDataSpace::IsAnyModified()

@@ -1,6 +1,7 @@
 #include "core/diagnostics.h"
 
 #include "core/host.h"
+#include "core/whole_io.h"
 
 #include <atomic>
 #include <cerrno>
@@ -127,18 +128,10 @@ void armWatchdog(unsigned seconds)
     alarm(seconds);
 }
 
+// Errors are ignored: there is nowhere left to report them.
 void writeAll(int fd, const char* text)
 {
-    std::size_t n = std::strlen(text);
-    while (n > 0) {
-        const ssize_t done = write(fd, text, n);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return;
-        text += done;
-        n -= std::size_t(done);
-    }
+    qv::WriteAll(fd, text, std::strlen(text));
 }
 
 // What ended the program, after its short name, in the note.

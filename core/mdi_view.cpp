@@ -2,6 +2,7 @@
 
 #include "core/data_space.h"
 #include "core/diagnostics.h"
+#include "core/kept_ref.h"
 #include "core/window_space.h"
 
 namespace {
@@ -231,29 +232,29 @@ void CMdiView::ReleaseFromSpaces()
 
 void CMdiView::DropArrays()
 {
+    // Closing the other views of an array, or deleting one array, may delete another or let a
+    // new record reuse its address: only the very records seen here count afterwards.
     CDataSpace& data = qv::globalDataSpace();
     if (m_kind == kKindXy || m_kind == kKindRgb) {
         // Every array goes, once (one array may show in two slots); no undo keeps them. The
-        // other views of each close as it goes; only the very records seen here are deleted.
-        std::uint64_t serials[3] = { 0, 0, 0 };
+        // other views of each close as it goes.
+        qv::DataRef seen[3];
         for (int s = 0; s < SlotCount(); ++s)
-            serials[s] = m_data[s] && data.IsDataValid(m_data[s]) ? m_data[s]->GetSerial() : 0;
-        for (int s = 0; s < SlotCount(); ++s) {
-            COstData* a = m_data[s];
-            if (a && serials[s] && data.IsDataValid(a) && a->GetSerial() == serials[s])
-                data.DelData(a);
-        }
+            if (data.Holds(m_data[s]))
+                seen[s] = m_data[s];
+        for (const qv::DataRef& array : seen)
+            if (COstData* live = array.get())
+                data.DelData(live);
         return;
     }
     COstData* array = m_data[0];
-    if (!array || !data.IsDataValid(array))
+    if (!data.Holds(array))
         return;
     // The other views of the array close first (an edit grid hands in its edited cell), then
-    // its content moves into the bin and the record goes. Only the very record seen before
-    // counts afterwards (a new one may reuse its address).
-    const std::uint64_t serial = array->GetSerial();
+    // its content moves into the bin and the record goes.
+    const qv::DataRef seen = array;
     qv::globalWindowSpace().ReleaseArray(array);
-    if (!data.IsDataValid(array) || array->GetSerial() != serial)
+    if (!seen)
         return;
     COstData* bin = data.FindOrNewData("recycle_bin");
     if (bin && bin != array)

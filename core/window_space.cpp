@@ -2,6 +2,7 @@
 
 #include "core/data_space.h"
 #include "core/diagnostics.h"
+#include "core/kept_ref.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,9 +107,7 @@ WindowItem* CWindowSpace::FindData(const char* name)
 
 int CWindowSpace::IsDataValid(const WindowItem* pointer)
 {
-    return qv::Guarded("CWindowSpace::IsDataValid", 0, [&] {
-        return pointer && std::find(m_list.begin(), m_list.end(), pointer) != m_list.end() ? 1 : 0;
-    });
+    return qv::Guarded("CWindowSpace::IsDataValid", 0, [&] { return Holds(pointer) ? 1 : 0; });
 }
 
 bool CWindowSpace::Holds(const WindowItem* pointer) const
@@ -390,27 +389,20 @@ int FreeDataRange(COstData* first, COstData* last)
     const auto [a, b] = rangePositions(data, first, last);
     // Collect the range before freeing anything: closing a view can move entries (a recycle
     // bin appears) and can free other arrays, so positions are not stable while freeing.
-    struct Target {
-        COstData* array;
-        std::uint64_t serial;
-    };
-    std::vector<Target> targets;
+    std::vector<qv::DataRef> targets;
     // An entry without a type is a name the running line has not given a value yet (the
     // target of an assignment): it is no member of the range.
     for (int i = a; i <= b; ++i)
         if (COstData* d = data.GetData(i); d && qv::IsValidType(d->GetType()))
-            targets.push_back({ d, d->GetSerial() });
+            targets.emplace_back(d);
     // Each array is freed for good: every view showing it is closed, then it is deleted
     // unless a view took it away. Only an entry that is still the record collected counts
     // (not a new one reusing its address); a view that refuses to close ends the attempts.
-    auto alive = [&data](const Target& t) {
-        return data.IsDataValid(t.array) && t.array->GetSerial() == t.serial;
-    };
     int freed = 0;
-    for (const Target& t : targets) {
+    for (const qv::DataRef& t : targets) {
         int attempts = qv::globalWindowSpace().GetCount() + 1;
-        while (attempts-- > 0 && alive(t))
-            freed |= FreeData(t.array);
+        while (attempts-- > 0 && t)
+            freed |= FreeData(t);
     }
     return freed ? 1 : 0;
 }
