@@ -1,6 +1,7 @@
 #include "fileio/formats/child_process.h"
 
 #include "core/host.h"
+#include "core/whole_io.h"
 
 #include <cerrno>
 #include <csignal>
@@ -44,21 +45,9 @@ bool WriteAllNoSignal(int fd, const void* from, std::size_t n)
     sigpending(&pending);
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
     pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-    bool ok = true;
-    bool broken = false;
-    const auto* p = static_cast<const unsigned char*>(from);
-    while (n) {
-        const ssize_t put = write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            broken = put < 0 && errno == EPIPE;
-            ok = false;
-            break;
-        }
-        p += put;
-        n -= static_cast<std::size_t>(put);
-    }
+    errno = 0;
+    const bool ok = WriteAll(fd, from, n);
+    const bool broken = !ok && errno == EPIPE;
     if (broken && !wasPending) {
         const timespec zero = { 0, 0 };
         while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) { }
