@@ -191,39 +191,29 @@ void ChildProcess::drainErrors(bool final)
     }
 }
 
-void ChildProcess::poll()
-{
-    if (pid_ > 0 && !reaped_) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            reaped_ = true;
-            exitStatus_ = status;
-        }
-    }
-}
-
-bool ChildProcess::endedInFailure()
+bool ChildProcess::poll()
 {
     if (pid_ <= 0)
-        return true;
+        return false;
     if (!reaped_) {
         int status = 0;
         const pid_t r = waitpid(pid_, &status, WNOHANG);
         if (r < 0)
-            return true;
+            return false;
         if (r == pid_) {
             reaped_ = true;
             exitStatus_ = status;
         }
     }
-    // A child that ended with code 0 is still read from.
-    return reaped_ && !(WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0);
+    return true;
 }
 
-void ChildProcess::CheckExit()
+bool ChildProcess::endedInFailure()
 {
-    if (endedInFailure())
-        throw ChildProcessError("reader error exit");
+    if (!poll())
+        return true;
+    // A child that ended with code 0 is still read from.
+    return reaped_ && !(WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0);
 }
 
 std::string ChildProcess::EndText()
@@ -266,8 +256,6 @@ void ChildProcess::WaitForData(std::size_t bytes, const ChildWaitLimits& limits)
         }
         idle = waiting == last ? idle + 1 : 0;
         last = waiting;
-        if (static_cast<std::size_t>(waiting) >= bytes)
-            return;
         if (idle >= limits.idlePolls)
             throw ChildProcessError("pipe timeout");
     }
