@@ -178,49 +178,32 @@ std::optional<int32_t> classIdOfWord(const std::string& word)
     return std::nullopt;
 }
 
-// The file types a usable class may be stored as: the class's own, in either byte order.
-std::array<hid_t, 2> storedTypes(const Hdf5& h, int32_t classId)
-{
-    switch (classId) {
-    case kClassDouble:
-        return { h.H5T_IEEE_F64LE_g, h.H5T_IEEE_F64BE_g };
-    case kClassSingle:
-        return { h.H5T_IEEE_F32LE_g, h.H5T_IEEE_F32BE_g };
-    case kClassInt8:
-        return { h.H5T_STD_I8LE_g, h.H5T_STD_I8BE_g };
-    case kClassUInt8:
-        return { h.H5T_STD_U8LE_g, h.H5T_STD_U8BE_g };
-    case kClassInt16:
-        return { h.H5T_STD_I16LE_g, h.H5T_STD_I16BE_g };
-    case kClassUInt16:
-        return { h.H5T_STD_U16LE_g, h.H5T_STD_U16BE_g };
-    case kClassInt32:
-        return { h.H5T_STD_I32LE_g, h.H5T_STD_I32BE_g };
-    default:
-        return { h.H5T_STD_U32LE_g, h.H5T_STD_U32BE_g };
-    }
-}
+// The types of a usable class: those the file may store it as (the class's own, in either
+// byte order) and the one its data is read into.
+struct ClassTypes {
+    std::array<hid_t, 2> stored;
+    hid_t memory;
+};
 
-// The type the data of a usable class is read into.
-hid_t memoryType(const Hdf5& h, int32_t classId)
+ClassTypes classTypes(const Hdf5& h, int32_t classId)
 {
     switch (classId) {
     case kClassDouble:
-        return h.H5T_NATIVE_DOUBLE_g;
+        return { { h.H5T_IEEE_F64LE_g, h.H5T_IEEE_F64BE_g }, h.H5T_NATIVE_DOUBLE_g };
     case kClassSingle:
-        return h.H5T_NATIVE_FLOAT_g;
+        return { { h.H5T_IEEE_F32LE_g, h.H5T_IEEE_F32BE_g }, h.H5T_NATIVE_FLOAT_g };
     case kClassInt8:
-        return h.H5T_NATIVE_SCHAR_g;
+        return { { h.H5T_STD_I8LE_g, h.H5T_STD_I8BE_g }, h.H5T_NATIVE_SCHAR_g };
     case kClassUInt8:
-        return h.H5T_NATIVE_UCHAR_g;
+        return { { h.H5T_STD_U8LE_g, h.H5T_STD_U8BE_g }, h.H5T_NATIVE_UCHAR_g };
     case kClassInt16:
-        return h.H5T_NATIVE_SHORT_g;
+        return { { h.H5T_STD_I16LE_g, h.H5T_STD_I16BE_g }, h.H5T_NATIVE_SHORT_g };
     case kClassUInt16:
-        return h.H5T_NATIVE_USHORT_g;
+        return { { h.H5T_STD_U16LE_g, h.H5T_STD_U16BE_g }, h.H5T_NATIVE_USHORT_g };
     case kClassInt32:
-        return h.H5T_NATIVE_INT_g;
+        return { { h.H5T_STD_I32LE_g, h.H5T_STD_I32BE_g }, h.H5T_NATIVE_INT_g };
     default:
-        return h.H5T_NATIVE_UINT_g;
+        return { { h.H5T_STD_U32LE_g, h.H5T_STD_U32BE_g }, h.H5T_NATIVE_UINT_g };
     }
 }
 
@@ -231,7 +214,7 @@ const char* partTypeProblem(const Hdf5& h, hid_t type, int32_t classId, std::siz
     const H5T_class_t kind = h.H5Tget_class(type);
     if ((kind == H5T_INTEGER || kind == H5T_FLOAT) && h.H5Tget_size(type) != partBytes)
         return kRefusedElementSize;
-    for (const hid_t t : storedTypes(h, classId))
+    for (const hid_t t : classTypes(h, classId).stored)
         if (h.H5Tequal(type, t) > 0)
             return nullptr;
     return kRefusedElementType;
@@ -482,7 +465,7 @@ bool Mat73Variable::read(const Slab* slab, void* out, Parts parts) const
     if (elements() == 0)
         return true;
     QuietHdf5Errors quiet(h);
-    const hid_t part = memoryType(h, header_.classId);
+    const hid_t part = classTypes(h, header_.classId).memory;
     const std::size_t bytes = partBytes();
     Hdf5Id compound;
     hid_t type = part;

@@ -368,6 +368,15 @@ bool readUsableData(matvar_t& var, const ClassInfo& info, const MatLayoutReport:
     return true;
 }
 
+// A variable whose header was read (its name is in the record) but whose data can't be had
+// is refused under its name; the next read gives the next variable.
+int refuseArray(MatArrayRecord* record, const char* reason)
+{
+    state.array.reset();
+    copyText(record->message, std::string("Error reading array ") + record->name + ": " + reason);
+    return 1;
+}
+
 // The next variable of a version 7.3 file, read whole into buffers of its class.
 int readNextMat73(MatArrayRecord* record)
 {
@@ -379,10 +388,8 @@ int readNextMat73(MatArrayRecord* record)
     const auto variable = state.h5->variable(index);
     const Mat73Header& header = variable->header();
     copyText(record->name, kNameCopyBytes, header.name);
-    if (!header.refusal.empty()) {
-        copyText(record->message, "Error reading array " + header.name + ": " + header.refusal);
-        return 1;
-    }
+    if (!header.refusal.empty())
+        return refuseArray(record, header.refusal.c_str());
     auto array = std::make_unique<CurrentArray>();
     array->read = true;
     record->dimensionCount = static_cast<int64_t>(header.dims.size());
@@ -397,10 +404,8 @@ int readNextMat73(MatArrayRecord* record)
     }
     for (int i = 0; i < kMaxDims; ++i) {
         const uint64_t size = i < static_cast<int>(header.dims.size()) ? header.dims[i] : 1;
-        if (size > static_cast<uint64_t>(INT64_MAX)) {
-            copyText(record->message, "Error reading array " + header.name + ": " + kRefusedTooBig);
-            return 1;
-        }
+        if (size > static_cast<uint64_t>(INT64_MAX))
+            return refuseArray(record, kRefusedTooBig);
         record->sizes[i] = static_cast<int64_t>(size);
     }
     record->classId = header.classId;
@@ -408,10 +413,8 @@ int readNextMat73(MatArrayRecord* record)
     if (header.usable()) {
         uint64_t bytes = 0;
         if (__builtin_mul_overflow(variable->elements(), variable->partBytes(), &bytes)
-            || bytes > SIZE_MAX) {
-            copyText(record->message, "Error reading array " + header.name + ": " + kRefusedTooBig);
-            return 1;
-        }
+            || bytes > SIZE_MAX)
+            return refuseArray(record, kRefusedTooBig);
         // Zero bytes still give a buffer, so that a usable variable always has its data.
         array->real.reset(std::malloc(std::max<size_t>(static_cast<size_t>(bytes), 1)));
         if (header.complex)
@@ -421,10 +424,8 @@ int readNextMat73(MatArrayRecord* record)
                 header.complex ? Mat73Variable::Parts::Real : Mat73Variable::Parts::Interleaved)
             && (!header.complex
                 || variable->read(nullptr, array->imag.get(), Mat73Variable::Parts::Imag));
-        if (!read) {
-            copyText(record->message, "Error reading array " + header.name + ": " + kRefusedUnreadable);
-            return 1;
-        }
+        if (!read)
+            return refuseArray(record, kRefusedUnreadable);
         record->realData = array->real.get();
         record->imagData = array->imag.get();
     }
@@ -439,14 +440,6 @@ int readNextArray(MatArrayRecord* record)
         copyText(record->message, "Error reading array");
         return 1;
     };
-    // A variable whose header was read but whose data can't be had is refused under its name;
-    // the next read gives the next variable.
-    auto refuse = [&](const char* reason) {
-        state.array.reset();
-        copyText(record->message, std::string("Error reading array ") + record->name + ": " + reason);
-        return 1;
-    };
-    constexpr const char* kTooBig = "its sizes need more data than the file holds";
     state.array.reset();
     record->name[0] = '\0';
     if (state.h5)
@@ -462,11 +455,11 @@ int readNextArray(MatArrayRecord* record)
     copyText(record->name, kNameCopyBytes, var->name ? var->name : "");
     // A level 5 variable whose data elements are shorter than its sizes.
     if (!sound)
-        return refuse(kTooBig);
+        return refuseArray(record, kRefusedTooBig);
     const bool usable = var->rank <= kMaxDims && usableClassInfo(classIdOf(*var)).has_value();
     // The stream of a compressed variable whose data is not read is still checked whole.
     if (stream && stream->compressed && !usable && !readVariableData(state.path.c_str(), *stream, state.layout.swapped, {}))
-        return refuse("its data can not be read");
+        return refuseArray(record, kRefusedUnreadable);
 
     record->dimensionCount = var->rank;
     record->realData = nullptr;
@@ -484,7 +477,7 @@ int readNextArray(MatArrayRecord* record)
     for (int i = 0; i < kMaxDims; ++i) {
         if (i < var->rank) {
             if (var->dims[i] > static_cast<size_t>(INT64_MAX))
-                return refuse(kTooBig);
+                return refuseArray(record, kRefusedTooBig);
             record->sizes[i] = static_cast<int64_t>(var->dims[i]);
         } else {
             record->sizes[i] = 1;
@@ -495,9 +488,9 @@ int readNextArray(MatArrayRecord* record)
 
     if (const auto info = usableClassInfo(record->classId)) {
         if (!dataFitsFile(state.fileBytes, state.layout, index, *var))
-            return refuse(kTooBig);
+            return refuseArray(record, kRefusedTooBig);
         if (!readUsableData(*var, *info, stream))
-            return refuse("its data can not be read");
+            return refuseArray(record, kRefusedUnreadable);
         if (var->isComplex) {
             const auto* split = static_cast<const mat_complex_split_t*>(var->data);
             record->realData = split ? split->Re : nullptr;

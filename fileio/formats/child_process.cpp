@@ -1,6 +1,7 @@
 #include "fileio/formats/child_process.h"
 
 #include "core/host.h"
+#include "core/whole_io.h"
 
 #include <cerrno>
 #include <csignal>
@@ -44,21 +45,9 @@ bool WriteAllNoSignal(int fd, const void* from, std::size_t n)
     sigpending(&pending);
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
     pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-    bool ok = true;
-    bool broken = false;
-    const auto* p = static_cast<const unsigned char*>(from);
-    while (n) {
-        const ssize_t put = write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            broken = put < 0 && errno == EPIPE;
-            ok = false;
-            break;
-        }
-        p += put;
-        n -= static_cast<std::size_t>(put);
-    }
+    errno = 0;
+    const bool ok = WriteAll(fd, from, n);
+    const bool broken = !ok && errno == EPIPE;
     if (broken && !wasPending) {
         const timespec zero = { 0, 0 };
         while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) { }
@@ -202,39 +191,29 @@ void ChildProcess::drainErrors(bool final)
     }
 }
 
-void ChildProcess::poll()
-{
-    if (pid_ > 0 && !reaped_) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            reaped_ = true;
-            exitStatus_ = status;
-        }
-    }
-}
-
-bool ChildProcess::endedInFailure()
+bool ChildProcess::poll()
 {
     if (pid_ <= 0)
-        return true;
+        return false;
     if (!reaped_) {
         int status = 0;
         const pid_t r = waitpid(pid_, &status, WNOHANG);
         if (r < 0)
-            return true;
+            return false;
         if (r == pid_) {
             reaped_ = true;
             exitStatus_ = status;
         }
     }
-    // A child that ended with code 0 is still read from.
-    return reaped_ && !(WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0);
+    return true;
 }
 
-void ChildProcess::CheckExit()
+bool ChildProcess::endedInFailure()
 {
-    if (endedInFailure())
-        throw ChildProcessError("reader error exit");
+    if (!poll())
+        return true;
+    // A child that ended with code 0 is still read from.
+    return reaped_ && !(WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0);
 }
 
 std::string ChildProcess::EndText()
@@ -277,8 +256,6 @@ void ChildProcess::WaitForData(std::size_t bytes, const ChildWaitLimits& limits)
         }
         idle = waiting == last ? idle + 1 : 0;
         last = waiting;
-        if (static_cast<std::size_t>(waiting) >= bytes)
-            return;
         if (idle >= limits.idlePolls)
             throw ChildProcessError("pipe timeout");
     }

@@ -55,8 +55,6 @@ public:
     // raises "reader error exit" (fewer bytes and the child ended), "pipe peek error" or
     // "pipe timeout".
     void WaitForData(std::size_t bytes, const ChildWaitLimits& limits);
-    // Raises "reader error exit" when the child has ended with a non-zero code or a signal.
-    void CheckExit();
 
     // Kills the child (its pipes stay until Stop).
     void Terminate();
@@ -81,8 +79,9 @@ private:
     // Reaps the child when it has ended, without waiting; true when it ended with a non-zero
     // code or a signal, or can not be looked at.
     bool endedInFailure();
-    // Reaps the child when it has ended, without waiting.
-    void poll();
+    // Reaps the child when it has ended, without waiting; false when there is none or it can
+    // not be looked at.
+    bool poll();
     void closeAll();
 
     pid_t pid_ = -1;

@@ -332,11 +332,8 @@ private:
             const long long ms = static_cast<long long>(w.pollMs) * w.idlePolls;
             return reader + " gave no answer for " + std::to_string((ms + 999) / 1000) + " s";
         }
-        std::string end = child.EndText();
-        for (int i = 0; i < 50 && end.empty() && what == "reader error exit"; ++i) {
-            usleep(10 * 1000);
-            end = child.EndText();
-        }
+        // A reader found ended is reaped by then, so its end is known at once.
+        const std::string end = child.EndText();
         if (end.rfind("signal", 0) == 0)
             return reader + " ended on " + end;
         if (!end.empty())

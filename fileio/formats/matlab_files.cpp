@@ -64,6 +64,7 @@ struct VariableShape {
     ElementType type = 0; // base, or its complex form
     std::uint64_t sizes[6] = { 1, 1, 1, 1, 1, 1 };
     std::uint64_t count = 1; // elements
+    std::uint64_t bytes = 0; // of all elements
 };
 
 // False for a variable that is passed over: more than six dimensions, a class outside double
@@ -81,9 +82,8 @@ bool convertibleShape(std::int32_t classId, bool complex, std::int64_t n,
     }
     shape.base = kClassTypes[classId - veskar::kClassDouble];
     shape.type = complex ? shape.base + 10 : shape.base;
-    std::uint64_t bytes = 0;
     return MultiplyChecked(
-        shape.count, static_cast<std::uint64_t>(GetElementSizeOf(shape.type)), &bytes);
+        shape.count, static_cast<std::uint64_t>(GetElementSizeOf(shape.type)), &shape.bytes);
 }
 
 // The same for what the library read into a record: its data there too.
@@ -270,11 +270,9 @@ public:
     void* Begin(const MatReaderVariable& v) override
     {
         VariableShape shape;
-        std::uint64_t n = 0;
-        if (convertibleShape(v.classId, v.complex, v.dimensionCount, v.sizes, shape)
-            && MultiplyChecked(shape.count, static_cast<std::uint64_t>(GetElementSizeOf(shape.type)), &n)) {
+        if (convertibleShape(v.classId, v.complex, v.dimensionCount, v.sizes, shape)) {
             ++usable;
-            bytes = bytes + n < bytes ? UINT64_MAX : bytes + n;
+            bytes = bytes + shape.bytes < bytes ? UINT64_MAX : bytes + shape.bytes;
         }
         return nullptr;
     }

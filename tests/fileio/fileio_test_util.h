@@ -19,6 +19,18 @@
 
 namespace qv::test {
 
+// Component c (0 the real part, 1 the imaginary) of the element at linear position i of an
+// array, as a double.
+inline double componentAt(const COstData& a, std::uint64_t i, int c)
+{
+    const char* p = static_cast<const char*>(a.GetBuffer()) + i * a.GetElementSize()
+        + c * a.GetComponentSize();
+    double v = 0;
+    DispatchType<10>(a.GetBaseType(),
+        [&](auto t) { v = static_cast<double>(LoadAs<BaseT<decltype(t)::value>>(p)); });
+    return v;
+}
+
 class FileioTest : public ::testing::Test {
 protected:
     FileioTest()

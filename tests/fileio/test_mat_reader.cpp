@@ -8,6 +8,7 @@
 #include "fileio/formats/matlab_files.h"
 #include "fileio/formats/open_file_info.h"
 #include "fileio/formats/open_options.h"
+#include "tests/fileio/fileio_test_util.h"
 #include "tests/support/peer.h"
 #include "tests/support/recording_host.h"
 #include "tests/veskar/damaged_7_3.h"
@@ -27,30 +28,6 @@ ElementType typeOfClass(int32_t classId)
     return kTypes[classId - 6];
 }
 
-double elementAt(const COstData& a, uint64_t i, int component)
-{
-    const char* p = static_cast<const char*>(a.GetBuffer()) + i * a.GetElementSize()
-        + component * a.GetComponentSize();
-    switch (a.GetBaseType()) {
-    case 0:
-        return *reinterpret_cast<const int8_t*>(p);
-    case 1:
-        return *reinterpret_cast<const int16_t*>(p);
-    case 2:
-        return *reinterpret_cast<const int32_t*>(p);
-    case 4:
-        return *reinterpret_cast<const uint8_t*>(p);
-    case 5:
-        return *reinterpret_cast<const uint16_t*>(p);
-    case 6:
-        return *reinterpret_cast<const uint32_t*>(p);
-    case 8:
-        return *reinterpret_cast<const float*>(p);
-    default:
-        return *reinterpret_cast<const double*>(p);
-    }
-}
-
 // The array the described variable became, with the library's test values.
 ::testing::AssertionResult readAsWritten(const CDataSpace& space, const ArraySpec& spec)
 {
@@ -68,7 +45,7 @@ double elementAt(const COstData& a, uint64_t i, int component)
     }
     for (uint64_t i = 0; i < spec.elements(); ++i)
         for (int c = 0; c < (spec.complex ? 2 : 1); ++c)
-            if (elementAt(*a, i, c) != expectedValue(spec.classId, i, c == 1))
+            if (componentAt(*a, i, c) != expectedValue(spec.classId, i, c == 1))
                 return ::testing::AssertionFailure()
                     << spec.name << " element " << i << " part " << c;
     return ::testing::AssertionSuccess();
@@ -262,7 +239,7 @@ TEST_F(MatReaderTest, ManyVariablesAndManyChunksReadAsWritten)
         for (uint64_t y = 0; y < 100; ++y)
             for (uint64_t x = 0; x < 70; ++x)
                 for (int c = 0; c < 2; ++c)
-                    wrong += elementAt(*w, x + 70 * (y + 100 * z), c)
+                    wrong += componentAt(*w, x + 70 * (y + 100 * z), c)
                         != expectedValue(6, y + 100 * (x + 70 * z), c == 1);
     EXPECT_EQ(wrong, 0);
 }

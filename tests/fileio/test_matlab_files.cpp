@@ -5,6 +5,7 @@
 #include "fileio/formats/matlab_files.h"
 #include "fileio/formats/open_file_info.h"
 #include "fileio/formats/open_options.h"
+#include "tests/fileio/fileio_test_util.h"
 #include "tests/support/peer.h"
 #include "tests/support/recording_host.h"
 
@@ -40,33 +41,6 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return r.out;
     }
-    // The element at linear position i of an array as a double (component 0 or 1).
-    static double value(const COstData& a, std::uint64_t i, int component)
-    {
-        const char* p = static_cast<const char*>(a.GetBuffer()) + i * a.GetElementSize()
-            + component * a.GetComponentSize();
-        switch (a.GetBaseType()) {
-        case 0:
-            return *reinterpret_cast<const std::int8_t*>(p);
-        case 1:
-            return *reinterpret_cast<const std::int16_t*>(p);
-        case 2:
-            return *reinterpret_cast<const std::int32_t*>(p);
-        case 4:
-            return *reinterpret_cast<const std::uint8_t*>(p);
-        case 5:
-            return *reinterpret_cast<const std::uint16_t*>(p);
-        case 6:
-            return *reinterpret_cast<const std::uint32_t*>(p);
-        case 8:
-            return *reinterpret_cast<const float*>(p);
-        case 9:
-            return *reinterpret_cast<const double*>(p);
-        default:
-            return NAN;
-        }
-    }
-
     CDataSpace space;
     RecordingHostScope host;
     TempDir dir;
@@ -159,13 +133,13 @@ TEST_F(MatlabTest, SavematFilesReadWithTheirClassesShapesAndValues)
             for (int axis = 0; axis < 6; ++axis)
                 EXPECT_EQ(a->GetRes(axis), e.res[axis]) << axis;
             if (std::strcmp(e.name, "scalar") == 0) {
-                EXPECT_EQ(value(*a, 0, 0), 7.5);
+                EXPECT_EQ(componentAt(*a, 0, 0), 7.5);
                 continue;
             }
             for (std::uint64_t i = 0; i < a->GetCount(); ++i) {
-                EXPECT_EQ(value(*a, i, 0), 3.0 * i + 1) << i;
+                EXPECT_EQ(componentAt(*a, i, 0), 3.0 * i + 1) << i;
                 if (a->IsComplex()) {
-                    EXPECT_EQ(value(*a, i, 1), -2.0 * i - 5) << i;
+                    EXPECT_EQ(componentAt(*a, i, 1), -2.0 * i - 5) << i;
                 }
             }
         }
@@ -185,7 +159,7 @@ TEST_F(MatlabTest, VersionFourAndSwappedReading)
     EXPECT_EQ(a->GetRes(1), 2u);
     for (std::uint64_t y = 0; y < 2; ++y)
         for (std::uint64_t x = 0; x < 3; ++x)
-            EXPECT_EQ(value(*a, y * 3 + x, 0), 3.0 * (y + x * 2) + 1) << x << "," << y;
+            EXPECT_EQ(componentAt(*a, y * 3 + x, 0), 3.0 * (y + x * 2) + 1) << x << "," << y;
     COstData* row = space.FindData("row");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->GetRes(0), 10u);
@@ -545,7 +519,7 @@ for name in ('only.mat', 'after.mat'):
     ASSERT_EQ(a->GetRes(0), 2u);
     ASSERT_EQ(a->GetRes(1), 3u);
     for (std::uint64_t k = 0; k < 6; ++k)
-        EXPECT_EQ(value(*a, k, 0), double(k % 2 * 3 + k / 2)) << k;
+        EXPECT_EQ(componentAt(*a, k, 0), double(k % 2 * 3 + k / 2)) << k;
 }
 
 TEST(MatlabNames, WrittenNames)
