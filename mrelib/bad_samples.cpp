@@ -189,13 +189,8 @@ int64_t leave_out_bad_samples(
     // Clean data, the usual case, are only read, line by line.
     if (allGood(data, l, bound))
         return 0;
+    // Only the samples found bad are written, and their mask bytes cleared.
     int64_t bad = 0;
-    for (int64_t g = 0; g < l.groups; ++g)
-        for (int64_t i = 0; i < l.pixels; ++i)
-            if (!goodSample(data, l, bound, g, i))
-                ++bad;
-    if (bad == 0)
-        return 0;
     std::vector<unsigned char> left(size_t(l.pixels));
     std::vector<double> sum(size_t(l.parts));
     for (int64_t g = 0; g < l.groups; ++g) {
@@ -205,6 +200,7 @@ int64_t leave_out_bad_samples(
         for (int64_t i = 0; i < l.pixels; ++i) {
             if (!goodSample(data, l, bound, g, i)) {
                 left[size_t(i)] = 1;
+                ++bad;
                 continue;
             }
             ++good;

@@ -152,7 +152,7 @@ int MuDataPage::Check()
     // The steps read the x, y, z and t planes of an input: components along the fifth or
     // sixth axis would be left out without a word, past the first.
     for (int i = 0; i < rows; ++i) {
-        if (arrays[i]->GetRes(4) > 1 || arrays[i]->GetRes(5) > 1) {
+        if (arrays[i]->GetRes(kAxisU) > 1 || arrays[i]->GetRes(kAxisV) > 1) {
             message_ = "too many dimensions";
             return 1;
         }

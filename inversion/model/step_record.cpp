@@ -84,11 +84,16 @@ StepRecord::Entry* StepRecord::find(const std::string& name)
 void StepRecord::Note(const std::string& name, const COstData* array)
 {
     Entry* e = find(name);
+    const uint64_t stamp = array ? array->GetChangeStamp() : 0;
+    // A state already noted keeps its digest (a step reads the magnitude for every
+    // component, both parts of a harmonic one after the other): no two states share a stamp.
+    if (e && stamp && e->stamp == stamp)
+        return;
     if (!e) {
         entries_.push_back(Entry { name });
         e = &entries_.back();
     }
-    e->stamp = array ? array->GetChangeStamp() : 0;
+    e->stamp = stamp;
     e->digest = array ? ContentDigest(*array) : 0;
 }
 
