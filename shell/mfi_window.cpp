@@ -150,8 +150,8 @@ void CMfiForm::FitFrame()
 
 CMdiView* CMfiForm::GetCurrentView() const
 {
-    return currentWindow && qv::globalWindowSpace().IsDataValid(currentWindow) ? currentWindow->view
-                                                                               : nullptr;
+    const WindowItem* item = currentWindow.get();
+    return item ? item->view : nullptr;
 }
 
 bool CMfiForm::handle(int id)

@@ -1,6 +1,7 @@
 #include "shell/model/routing.h"
 
 #include "core/data_space.h"
+#include "core/kept_ref.h"
 #include "core/mdi_view.h"
 #include "core/ost_data.h"
 #include "core/window_space.h"
@@ -76,18 +77,18 @@ void SendCommandToViews(const COstData* array, int id)
     if (!array)
         return;
     CWindowSpace& windows = globalWindowSpace();
-    std::vector<std::pair<WindowItem*, CMdiView*>> views;
+    std::vector<ViewRef> views;
     for (int i = 0; i < windows.GetCount(); ++i) {
         WindowItem* item = windows.GetData(i);
         if (!item || !item->view)
             continue;
         for (int s = 0; s < 3; ++s)
             if (item->view->m_data[s] == array)
-                views.emplace_back(item, item->view);
+                views.emplace_back(item->view);
     }
     // A command may close a window: one that has gone since is passed over.
-    for (auto& [item, view] : views)
-        if (windows.IsDataValid(item) && item->view == view)
+    for (const ViewRef& view : views)
+        if (view)
             SendViewCommand(view, id);
 }
 
@@ -99,19 +100,17 @@ void ForwardToSelected(int viewCommand)
     }
     const int mask = desktopActive() ? 1 : 2;
     CWindowSpace& windows = globalWindowSpace();
-    std::vector<std::pair<WindowItem*, CMdiView*>> chosen;
+    std::vector<ViewRef> chosen;
     for (int i = 0; i < windows.GetCount(); ++i) {
         WindowItem* item = windows.GetData(i);
-        if (item && (item->selection & mask))
-            chosen.emplace_back(item, item->view);
+        if (item && (item->selection & mask) && (item->kind & CMdiView::kAnyKind) && item->view)
+            chosen.emplace_back(item->view);
     }
     try {
-        for (auto& [item, view] : chosen) {
-            if (!windows.IsDataValid(item) || item->view != view)
-                continue;
-            if ((item->kind & CMdiView::kAnyKind) && view)
+        // A command may close a window: one that has gone since is passed over.
+        for (const ViewRef& view : chosen)
+            if (view)
                 SendViewCommand(view, viewCommand);
-        }
     } catch (...) {
         // A failing window ends the forwarding; the rest do not receive the command.
     }

@@ -167,11 +167,7 @@ CViewBase* LifetimeProgram::viewOf(const Shown& shown)
     if (!shown.frame)
         return nullptr;
     auto* view = qobject_cast<CViewBase*>(shown.frame->widget());
-    CWindowSpace& windows = globalWindowSpace();
-    for (int i = 0; i < windows.GetCount(); ++i)
-        if (view && windows.GetData(i)->view == view)
-            return view;
-    return nullptr;
+    return globalWindowSpace().HasView(view) ? view : nullptr;
 }
 
 void LifetimeProgram::type(const std::string& line, const std::function<void()>& check)
@@ -317,15 +313,18 @@ bool LifetimeProgram::shownAnywhere(const std::string& name)
 
 bool LifetimeProgram::shownAnywhere(const COstData* array)
 {
-    if (!array)
-        return false;
+    return array && windowsShowing(array) > 0;
+}
+
+int LifetimeProgram::windowsShowing(const COstData* array)
+{
+    int n = 0;
     CWindowSpace& windows = globalWindowSpace();
     for (int i = 0; i < windows.GetCount(); ++i)
         if (const WindowItem* item = windows.GetData(i); item && item->view)
             for (const COstData* a : item->view->m_data)
-                if (a == array)
-                    return true;
-    return false;
+                n += a == array;
+    return n;
 }
 
 void LifetimeProgram::closeEverything()

@@ -67,6 +67,8 @@ protected:
     // Whether a view of the window space shows an array of that name / that record.
     static bool shownAnywhere(const std::string& name);
     static bool shownAnywhere(const COstData* array);
+    // How many data slots of the window space's views show the record.
+    static int windowsShowing(const COstData* array);
     // Closes every window (tools and data) and deletes every array the user made.
     void closeEverything();
 

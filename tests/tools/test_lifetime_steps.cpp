@@ -35,17 +35,6 @@ namespace {
 
 class LifetimeSteps : public LifetimeProgram {
 protected:
-    // The data windows showing an array of that name.
-    static int windowsShowing(const COstData* array)
-    {
-        int n = 0;
-        CWindowSpace& windows = globalWindowSpace();
-        for (int i = 0; i < windows.GetCount(); ++i)
-            if (const WindowItem* item = windows.GetData(i); item && item->view)
-                for (const COstData* a : item->view->m_data)
-                    n += a == array;
-        return n;
-    }
     // An array made in the data space under a name no line can make (the new-display forms'
     // "xy00.x"), shown on the desktop.
     COstData* named(const char* name, std::uint64_t nx, std::uint64_t ny)

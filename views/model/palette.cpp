@@ -79,12 +79,6 @@ std::array<std::uint8_t, 3> spectrum(int k)
     return { 255, clampByte(255 - 5 * (k - 204)), 0 };
 }
 
-// The array still belongs to the global data space and is the record the palette saw.
-bool stillValid(COstData* array, std::uint64_t serial)
-{
-    return array && qv::globalDataSpace().IsDataValid(array) && array->GetSerial() == serial;
-}
-
 bool isPaletteShape(const COstData& a)
 {
     const std::uint64_t nx = a.GetRes(0), ny = a.GetRes(1);
@@ -220,7 +214,6 @@ void CPal::SelectByName(const char* name)
         name = "";
     COstData* array = *name ? qv::globalDataSpace().FindData(name) : nullptr;
     m_data = array;
-    m_dataSerial = array ? array->GetSerial() : 0;
     if (array) {
         FromArray(array);
         return;
@@ -237,8 +230,8 @@ void CPal::SelectByName(const char* name)
 
 std::string CPal::GetName() const
 {
-    if (stillValid(m_data, m_dataSerial))
-        return m_data->GetName();
+    if (const COstData* array = m_data.get())
+        return array->GetName();
     return kNames[std::clamp(m_builtin, 0, kBuiltinCount - 1)];
 }
 

@@ -3,6 +3,7 @@
 // tables or from a 256 x 3 (or 3 x 256) array of the global data space; palette files become
 // such arrays. Palettes are chosen by name: an array of that name wins over a built-in name.
 
+#include "core/kept_ref.h"
 #include "views/imaging/bitmap_info.h"
 
 #include <array>
@@ -83,8 +84,7 @@ private:
 
     std::array<PaletteEntry, kEntryCount> m_entries {};
     int m_builtin = 0;
-    COstData* m_data = nullptr; // not owned
-    std::uint64_t m_dataSerial = 0;
+    qv::DataRef m_data; // the array the entries came from, while it is there
 };
 
 // The header and colour table of an 8-bit bitmap of the palette's colours; null for unusable

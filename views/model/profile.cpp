@@ -217,10 +217,11 @@ PlotOutcome profilePlot(CMdiView& view, int& counter, bool allPlanes)
     return r;
 }
 
-// The plot array of a live window entry.
-COstData* plotOf(WindowItem* entry)
+// The plot array of the last plot's window while it is open.
+COstData* plotOf(const qv::WindowRef& lastPlot)
 {
-    if (!entry || !qv::globalWindowSpace().IsDataValid(entry) || !entry->view)
+    const WindowItem* entry = lastPlot.get();
+    if (!entry || !entry->view)
         return nullptr;
     COstData* p = entry->view->m_data[0];
     return usable(p) ? p : nullptr;

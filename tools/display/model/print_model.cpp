@@ -189,8 +189,8 @@ CellDisplay PrintComposer::ShowCell() const
     const PrintCell& cell = cells[static_cast<std::size_t>(Current())];
     CellDisplay d;
     d.caption = cell.caption;
-    if (cell.window && qv::globalWindowSpace().IsDataValid(cell.window)) {
-        d.status = cell.window->name;
+    if (const WindowItem* window = cell.window.get()) {
+        d.status = window->name;
         d.captionFlag = cell.captionFlag;
         d.windowLevelFlag = cell.windowLevelFlag;
         d.color = cell.wlColor;

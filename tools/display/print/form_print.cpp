@@ -90,9 +90,8 @@ int kindOfButton(int id)
 // A live window's kind bits; 0 for an empty cell or a window that is gone.
 int cellKind(const PrintCell& cell)
 {
-    if (!cell.window || !qv::globalWindowSpace().IsDataValid(cell.window))
-        return 0;
-    return cell.window->kind;
+    const WindowItem* window = cell.window.get();
+    return window ? window->kind : 0;
 }
 
 } // namespace
@@ -396,7 +395,7 @@ void CFormPrint::placePending()
 {
     WindowItem* window = owner.pendingWindow;
     owner.pendingWindow = nullptr;
-    if (!window || !qv::globalWindowSpace().IsDataValid(window) || !window->view)
+    if (!window || !window->view)
         return;
     int c = composer.Current();
     placeWindow(window, c);

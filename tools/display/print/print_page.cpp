@@ -108,10 +108,11 @@ void printRgb(QPainter& p, CViewRgb& view, const PrintCell& cell, const PageGrid
 void printCell(QPainter& p, const PrintCell& cell, const PageGrid& g, int row, int column)
 {
     // A window closed since it was placed prints nothing.
-    if (!cell.window || !qv::globalWindowSpace().IsDataValid(cell.window) || !cell.window->view)
+    const WindowItem* window = cell.window.get();
+    if (!window || !window->view)
         return;
-    CMdiView* view = cell.window->view;
-    const int kind = cell.window->kind;
+    CMdiView* view = window->view;
+    const int kind = window->kind;
     if (kind & CMdiView::kKind1d) {
         if (auto* v = dynamic_cast<CView1d*>(view))
             printPlot(p, *v, cell, g, row, column);

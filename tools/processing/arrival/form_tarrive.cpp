@@ -116,18 +116,15 @@ void CFormTArrive::toControls()
 
 void CFormTArrive::OnDraw()
 {
-    CDataSpace& space = qv::globalDataSpace();
     if (!input) {
         WindowItem* item = tool->CurrentWindow();
-        if (item && qv::globalWindowSpace().IsDataValid(item) && item->view
-            && (item->kind & CMdiView::kKind2d))
+        if (item && item->view && (item->kind & CMdiView::kKind2d))
             input = item->view->m_data[0];
     }
-    const bool valid = input && space.IsDataValid(input);
+    const bool valid = input.get() != nullptr;
     if (valid) {
         inputText = Declaration(input);
-        outputText = output && space.IsDataValid(output) ? Declaration(output)
-                                                          : outputName + " (NULL)";
+        outputText = output ? Declaration(output) : outputName + " (NULL)";
     } else {
         inputText = "inactive";
         outputText.clear();
@@ -180,7 +177,7 @@ void CFormTArrive::MapArrivalTimes()
     fromControls();
     const ElementType outputType = typeCombo->currentIndex();
     CDataSpace& space = qv::globalDataSpace();
-    if (!input || !space.IsDataValid(input)) {
+    if (!input) {
         status = "no input data";
         toControls();
         return;
@@ -190,7 +187,7 @@ void CFormTArrive::MapArrivalTimes()
         toControls();
         return;
     }
-    if (!output || !space.IsDataValid(output)) {
+    if (!output) {
         output = space.NewData(outputName.c_str());
         if (!output) {
             status = "alloc failed";

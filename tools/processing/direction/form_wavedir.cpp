@@ -298,7 +298,7 @@ void CFormWaveDir::toControls()
         o.threshold };
     // With an input the values are written in its number format; a change of that format
     // writes every edit again, else a text that still reads as its value stays as typed.
-    const COstData* formatOf = input && qv::globalDataSpace().IsDataValid(input) ? input : nullptr;
+    const COstData* formatOf = input;
     std::optional<std::string> format;
     if (formatOf)
         format = formatOf->GetNumberFormat();
@@ -384,7 +384,7 @@ void CFormWaveDir::UpdateControls()
 COstData* CFormWaveDir::GetWaveDirections()
 {
     CDataSpace& space = qv::globalDataSpace();
-    if (!input || !space.IsDataValid(input))
+    if (!input)
         return nullptr;
     const WaveDirOptions& o = options();
     const std::uint64_t n = std::uint64_t(std::max(o.angles, 1));
@@ -425,8 +425,7 @@ bool CFormWaveDir::GetWaveMask(std::vector<std::uint8_t>& mask)
     if (!input || !o.maskOn)
         return false;
     CDataSpace& space = qv::globalDataSpace();
-    const COstData* mag = magnitude && space.IsDataValid(magnitude) ? magnitude : nullptr;
-    if (!BuildWaveMask(mag, input->GetRes(0), input->GetRes(1), waveDir().maskChannel, o, mask,
+    if (!BuildWaveMask(magnitude, input->GetRes(0), input->GetRes(1), waveDir().maskChannel, o, mask,
             status)) {
         statusLabel->setText(QString::fromStdString(status));
         return false;

@@ -73,7 +73,7 @@ void CPipe::Append(int m, const float* values)
         return;
     CDataSpace& space = qv::globalDataSpace();
     try {
-        if (!output || !space.IsDataValid(output)) {
+        if (!output) {
             output = space.NewData(state.outputName.c_str());
             if (!output)
                 throw "memory error";
@@ -172,8 +172,6 @@ void CFormPipe::OnDraw()
 {
     CPipe& p = pipe();
     WindowItem* item = tool->CurrentWindow();
-    if (item && !qv::globalWindowSpace().IsDataValid(item))
-        item = nullptr;
     currentWindow = item;
     filling_ = true;
     if (item) {
@@ -214,10 +212,8 @@ void CFormPipe::UpdateStatus()
         p.state.mode1d = measure;
     else if (lastKind == 2 && measure >= 0)
         p.state.mode2d = measure;
-    CDataSpace& space = qv::globalDataSpace();
-    const COstData* out = p.output && space.IsDataValid(p.output) ? p.output : nullptr;
     const PipeStatus s = ComputePipeStatus(p.state, lastKind, measure,
-        currentWindow != nullptr, connected != 0, out);
+        currentWindow != nullptr, connected != 0, p.output);
     status = s.text;
     p.state.live = s.live;
     connectButton->setEnabled(s.connectEnabled);
@@ -323,7 +319,7 @@ void CFormPipe::OnTypeChange()
 void CFormPipe::OnUndo()
 {
     CPipe& p = pipe();
-    if (p.output && qv::globalDataSpace().IsDataValid(p.output)) {
+    if (p.output) {
         p.output->Undo();
         if (CMainFrame* frame = CMainFrame::Instance())
             frame->UpdateAll();

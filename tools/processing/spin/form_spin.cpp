@@ -168,9 +168,7 @@ void CFormSpin::toControls()
 
 void CFormSpin::describeOutput()
 {
-    CDataSpace& space = qv::globalDataSpace();
-    outputText = output && space.IsDataValid(output) ? Declaration(output)
-                                                      : outputName + " (NULL)";
+    outputText = output ? Declaration(output) : outputName + " (NULL)";
 }
 
 void CFormSpin::enableControls()
@@ -186,15 +184,12 @@ void CFormSpin::enableControls()
 
 void CFormSpin::OnDraw()
 {
-    CDataSpace& space = qv::globalDataSpace();
-    if (!input || !space.IsDataValid(input)) {
-        input = nullptr;
+    if (!input) {
         WindowItem* item = tool->CurrentWindow();
-        if (item && qv::globalWindowSpace().IsDataValid(item) && item->view
-            && (item->kind & CMdiView::kKind2d))
+        if (item && item->view && (item->kind & CMdiView::kKind2d))
             input = item->view->m_data[0];
     }
-    if (input && space.IsDataValid(input)) {
+    if (input) {
         inputText = Declaration(input);
         for (int a = 0; a < 3; ++a) {
             spacings[std::size_t(a)] = input->GetSpacingOf(a);
@@ -262,7 +257,7 @@ void CFormSpin::OnOutputNameChanged()
 void CFormSpin::OnSpacingChanged()
 {
     fromControls();
-    if (!input || !qv::globalDataSpace().IsDataValid(input))
+    if (!input)
         return;
     bool any = false;
     for (int a = 0; a < 3; ++a) {
@@ -299,7 +294,7 @@ void CFormSpin::OnSpin()
     fromControls();
     const ElementType outputType = typeCombo->currentIndex();
     CDataSpace& space = qv::globalDataSpace();
-    if (!input || !space.IsDataValid(input)) {
+    if (!input) {
         status = "no input data";
         toControls();
         return;
@@ -309,7 +304,7 @@ void CFormSpin::OnSpin()
         toControls();
         return;
     }
-    if (!output || !space.IsDataValid(output)) {
+    if (!output) {
         output = space.NewData(outputName.c_str());
         if (!output) {
             status = "alloc failed";
@@ -357,7 +352,7 @@ void CFormSpin::OnSpin()
 void CFormSpin::OnUndo()
 {
     lastEdited = 0;
-    if (output && qv::globalDataSpace().IsDataValid(output)) {
+    if (output) {
         output->Undo();
         if (CMainFrame* frame = CMainFrame::Instance())
             frame->UpdateAll();
