@@ -177,13 +177,6 @@ int PrintComposer::PlaceView(
     return static_cast<int>(n);
 }
 
-void PrintComposer::DropStaleCells(CWindowSpace& windows)
-{
-    for (PrintCell& cell : cells)
-        if (cell.window && !windows.IsDataValid(cell.window))
-            cell.window = nullptr;
-}
-
 CellDisplay PrintComposer::ShowCell() const
 {
     const PrintCell& cell = cells[static_cast<std::size_t>(Current())];

@@ -11,7 +11,6 @@
 
 class CLook;
 class CMdiView;
-class CWindowSpace;
 class OptionReader;
 struct WindowItem;
 
@@ -86,8 +85,6 @@ public:
     // c ends on the cell after the last one filled. Returns the number of cells filled.
     int PlaceView(
         WindowItem* window, CMdiView& view, const CLook* look, const std::string& caption, int& c);
-    // Cells whose window is no longer in the window space lose it.
-    void DropStaleCells(CWindowSpace& windows);
     // Option defaults for an empty cell, the cell's own settings for a held one.
     CellDisplay ShowCell() const;
 

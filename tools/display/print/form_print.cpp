@@ -376,14 +376,11 @@ void CFormPrint::OnInitialUpdate()
 void CFormPrint::OnDraw()
 {
     qv::Guarded("CFormPrint::OnDraw", [&] {
-        // A closed window is never looked at, even before the refresh that drops it.
-        composer.DropStaleCells(qv::globalWindowSpace());
         if (owner.pendingWindow)
             placePending();
         if (owner.refresh) {
             owner.refresh = 0;
             FillWindowList();
-            composer.DropStaleCells(qv::globalWindowSpace());
             UpdateCellImages();
             ShowCell();
         }
@@ -591,7 +588,6 @@ void CFormPrint::menuCommand(int id)
 void CFormPrint::print(bool preview)
 {
     readControls();
-    composer.DropStaleCells(qv::globalWindowSpace());
     qv::display::PrintComposerPage(this, composer.cells, owner.options, preview);
     refreshControls();
 }

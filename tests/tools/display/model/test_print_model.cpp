@@ -223,10 +223,9 @@ TEST(PrintComposer, StuffingFillsSuccessivePlanesAroundTheGrid)
     EXPECT_EQ(p.cells[0].z, 1u);
     EXPECT_EQ(p.cells[3].z, 4u);
 
-    // A closed window's cells are emptied.
+    // A closed window's cells read as empty.
     item->view = nullptr;
     windows.DelData(item);
-    p.DropStaleCells(windows);
     for (const PrintCell& cell : p.cells)
         EXPECT_EQ(cell.window, nullptr);
 }
