@@ -13,10 +13,10 @@
 // to tests/data/fuzz/dorvex/, where test_dorvex replays every file.
 
 #include "tests/dorvex/fuzz/fuzz_body.h"
+#include "tests/support/fuzz_scratch.h"
 
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -28,13 +28,7 @@ std::string scratch;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     api = &qv::test::loadDorvex(QV_DORVEX_LIBRARY);
-    char name[] = "/tmp/dorvex-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    scratch = name;
-    std::atexit([] { unlink(scratch.c_str()); });
+    scratch = qv::test::FuzzScratchFile("dorvex-fuzz");
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "fileio/formats/mat_reader_child.h"
 #include "tests/fileio/fuzz/hdf5_mutator.h"
 #include "tests/fileio/fuzz/mat_reader_input.h"
+#include "tests/support/fuzz_scratch.h"
 #include "veskar/mat73_header.h"
 
 #include <cstdio>
@@ -38,13 +39,7 @@ std::size_t kept = 0;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char name[] = "/tmp/mat-reader-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    scratch = name;
-    std::atexit([] { unlink(scratch.c_str()); });
+    scratch = qv::test::FuzzScratchFile("mat-reader-fuzz");
     // A reader that sends nothing for three seconds counts as hung.
     qv::matReaderSettings().limits.wait = { 10, 300 };
     return 0;

@@ -18,10 +18,10 @@
 // to tests/data/fuzz/veskar/, where test_veskar replays every file.
 
 #include "tests/veskar/fuzz/fuzz_body.h"
+#include "tests/support/fuzz_scratch.h"
 
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -33,13 +33,7 @@ std::string scratch;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     api = &qv::test::loadVeskar(QV_VESKAR_LIBRARY);
-    char name[] = "/tmp/veskar-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    scratch = name;
-    std::atexit([] { unlink(scratch.c_str()); });
+    scratch = qv::test::FuzzScratchFile("veskar-fuzz");
     return 0;
 }
 
