@@ -86,8 +86,7 @@ TEST_F(SaveDialog, TwoDViewChoosesItsWindowAndItsArray)
     view.m_data[0] = a;
     WindowItem* w = windows.NewData();
     std::snprintf(w->name, sizeof w->name, "%s", "img");
-    w->kind = 0x20000;
-    w->view = &view;
+    view.AttachItem(w);
     saveOptions().ftype = 2;
     {
         CDialogSaveAs dialog(w);
@@ -423,8 +422,7 @@ protected:
         view->m_scrollAxis = CMdiView::kScrollZ;
         WindowItem* w = windows.NewData();
         std::snprintf(w->name, sizeof w->name, "%s", name);
-        w->kind = kind;
-        w->view = view;
+        view->AttachItem(w);
         return w;
     }
     // The expected frames one after another as packed BGR bytes.

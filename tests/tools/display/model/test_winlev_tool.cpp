@@ -72,8 +72,7 @@ protected:
         view->m_data[2] = c;
         WindowItem* item = windows.NewData();
         std::strncpy(item->name, name, sizeof item->name - 1);
-        item->view = view;
-        item->kind = kind;
+        view->AttachItem(item);
         item->selection = selected ? 2 : 0;
         looks[item] = std::make_unique<CLook>(kind);
         return item;
