@@ -295,12 +295,11 @@ TEST_F(ToolFramework, SkippedToolsNeverUseWhatWasFreed)
         t->SetSource(CMfi::kSourceWindows, 1);
         ASSERT_EQ(t->CurrentWindow(), view.m_item);
     }
-    // The view closes: the forget broadcasts, then its window item and array go.
-    WindowItem* item = view.m_item;
-    ForgetWindow(item);
+    // The view closes: the forget broadcasts (as the platform view's release sends them),
+    // then its window item and its array go.
+    ForgetWindow(view.m_item);
     ForgetData(a);
-    windows.DelData(item);
-    view.m_item = nullptr;
+    view.CloseKeepingData();
     data.DelData(a);
     EXPECT_EQ(zoom.CurrentWindow(), nullptr);
     for (FakeTool* t : { &unwrap, &waveDir }) {
