@@ -44,18 +44,12 @@ const char* KindOfMode(mode_t mode)
     return "";
 }
 
-// The kind of what an open refused with errno: a pipe without a reader or a socket (ENXIO),
-// a folder opened for writing (EISDIR). "" for a failure that says nothing of the kind.
-std::string KindOfRefusal(const std::string& path, int error)
+// Whether an open's failure may be the kind's: a pipe without a reader or a socket (ENXIO),
+// a folder opened for writing (EISDIR), a kernel file that refuses this user. The name is
+// then asked what it holds; nothing was opened.
+bool KindOfRefusal(int error)
 {
-    if (error == EISDIR)
-        return "a folder";
-    if (error != ENXIO && error != ENODEV && error != EOPNOTSUPP)
-        return "";
-    struct stat st { };
-    if (stat(path.c_str(), &st) == 0 && *KindOfMode(st.st_mode))
-        return KindOfMode(st.st_mode);
-    return error == ENXIO || error == ENODEV ? "a device" : "";
+    return error != ENOENT && error != ENOTDIR && error != ENAMETOOLONG && error != ELOOP;
 }
 
 } // namespace
@@ -69,6 +63,12 @@ std::string SpecialFileKind(const std::string& path)
         return kind;
     struct statfs fs { };
     return statfs(path.c_str(), &fs) == 0 && IsKernelFileSystem(fs) ? "a kernel file" : "";
+}
+
+std::string SpecialFileReason(const std::string& path)
+{
+    const std::string kind = SpecialFileKind(path);
+    return kind.empty() ? kind : path + " is " + kind;
 }
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
@@ -92,9 +92,11 @@ void UniqueFd::reset(int fd)
     fd_ = fd;
 }
 
-UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string& why)
+UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string& why, std::string* kindOut)
 {
     why.clear();
+    if (kindOut)
+        kindOut->clear();
     if (path.empty()) {
         errno = ENOENT;
         return UniqueFd();
@@ -106,9 +108,13 @@ UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::str
     UniqueFd fd(::open(path.c_str(), openFlags, mode));
     if (!fd) {
         const int error = errno;
-        const std::string kind = KindOfRefusal(path, error);
-        if (!kind.empty())
-            why = path + " is " + kind;
+        if (KindOfRefusal(error)) {
+            const std::string kind = SpecialFileKind(path);
+            if (!kind.empty())
+                why = path + " is " + kind;
+            if (kindOut)
+                *kindOut = kind;
+        }
         errno = error;
         return UniqueFd();
     }
@@ -128,6 +134,8 @@ UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::str
     if (!kind.empty()) {
         fd.reset();
         why = path + " is " + kind;
+        if (kindOut)
+            *kindOut = kind;
         errno = EPERM;
         return UniqueFd();
     }
@@ -174,9 +182,20 @@ std::FILE* OpenPlainStream(const std::string& path, const char* mode, std::strin
     return f;
 }
 
+std::FILE* OpenPlainStreamToSave(const std::string& path, const char* mode)
+{
+    std::string why;
+    std::FILE* f = OpenPlainStream(path, mode, why);
+    if (!f && !why.empty())
+        throw NotPlainFileError(why);
+    return f;
+}
+
 std::string DescriptorPath(int fd)
 {
-    return "/proc/self/fd/" + std::to_string(fd);
+    char name[32];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    return name;
 }
 
 } // namespace qv

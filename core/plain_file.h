@@ -23,6 +23,9 @@ namespace qv {
 // names nothing (its reader or writer reports that in its own words). Symbolic links are
 // followed. A judgement on a name only: what is then opened is judged by OpenPlainFile.
 std::string SpecialFileKind(const std::string& path);
+// "PATH is KIND" for a path that SpecialFileKind names, else "": a question asked of a name
+// before anything is opened (a dialog's early answer).
+std::string SpecialFileReason(const std::string& path);
 
 // An owned file descriptor, closed with its owner.
 class UniqueFd {
@@ -49,12 +52,20 @@ private:
 // the opened descriptor is what is judged; O_TRUNC cuts a plain file only after that
 // judgement, so a refused file is never touched. The descriptor is blocking again and closed
 // on exec. On a refusal the answer is empty and why is "PATH is KIND" (KIND as in
-// SpecialFileKind); on any other failure the answer is empty, why is "" and errno tells.
-UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string& why);
+// SpecialFileKind, also given in *kind when asked); on any other failure the answer is
+// empty, why is "" and errno tells.
+UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string& why,
+    std::string* kind = nullptr);
 
 // OpenPlainFile with an fopen mode ("rb", "wb", "r+b", "ab", with or without "b"): the
 // stream, or null with why and errno as there.
 std::FILE* OpenPlainStream(const std::string& path, const char* mode, std::string& why);
+
+class NotPlainFileError;
+
+// OpenPlainStream for a writer that saves what the user chose: a refusal throws
+// NotPlainFileError (below) with its reason; null with errno on any other failure.
+std::FILE* OpenPlainStreamToSave(const std::string& path, const char* mode);
 
 // The name under which a library that wants a name (not a descriptor) opens the file behind
 // fd again, the same file: "/proc/self/fd/N".

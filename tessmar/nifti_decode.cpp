@@ -1,6 +1,10 @@
 #include "tessmar/nifti_decode.h"
 
+#include "core/plain_file.h"
+
 #include <nifti2_io.h>
+
+#include <fcntl.h>
 
 #include <unistd.h>
 
@@ -107,6 +111,22 @@ double ComponentValue(int datatype, const unsigned char* at)
 // The library trusts dim[0] of a header it reads and overruns its own arrays when it is
 // beyond 7. The header is looked at here first: its size field (348 for NIfTI-1, 540 for
 // NIfTI-2, in either byte order) and dim[0] (1 .. 7).
+//
+// Every file is opened through the plain-file check: a pipe, a device or a kernel file under
+// a header's or an image's name is refused ("PATH is a pipe: not read") and never waited on.
+znzFile OpenChecked(const std::string& name, std::string& refusal)
+{
+    std::string why;
+    qv::UniqueFd fd = qv::OpenPlainFile(name, O_RDONLY, 0, why);
+    if (!fd) {
+        if (!why.empty())
+            refusal = why + ": not read";
+        return nullptr;
+    }
+    // Opened again by the descriptor's name: the same file, whatever the name holds by now.
+    return znzopen(qv::DescriptorPath(fd.get()).c_str(), "rb", nifti_is_gzfile(name.c_str()));
+}
+
 bool CheckHeaderStart(const std::string& path, std::string& why)
 {
     why = "can't read NIfTI header of '" + path + "'";
@@ -115,7 +135,7 @@ bool CheckHeaderStart(const std::string& path, std::string& why)
         return true; // no file: the library reports it on standard error
     const std::string name = found;
     std::free(found);
-    znzFile fp = znzopen(name.c_str(), "rb", nifti_is_gzfile(name.c_str()));
+    znzFile fp = OpenChecked(name, why);
     if (znz_isnull(fp))
         return false;
     unsigned char h[48] = {};
@@ -281,9 +301,10 @@ NiftiSource::NiftiSource(const std::string& path, int mode)
             return;
         }
     }
-    p.fp = znzopen(nim.iname, "rb", p.compressed ? 1 : 0);
+    std::string refusal = "can't open the image file";
+    p.fp = OpenChecked(nim.iname, refusal);
     if (znz_isnull(p.fp)) {
-        fail("can't open the image file");
+        fail(refusal);
         return;
     }
     // A compressed file reports the new position, a plain one 0.

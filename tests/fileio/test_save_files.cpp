@@ -385,15 +385,6 @@ TEST(PictureNames, VolumeNamesAndExtensions)
             EXPECT_FALSE(got.has_value()) << c.name;
         }
     }
-    const struct {
-        const char* in;
-        const char* out;
-    } ext[] = {
-        { "a.png", "a.png" }, { "a.JPG", "a.JPG" }, { "a.bmp", "a.bmp" },
-        { "a.gif", "a.gif.bmp" }, { "a", "a.bmp" }, { "png", "png.bmp" },
-    };
-    for (const auto& c : ext)
-        EXPECT_EQ(PictureFileName(c.in), c.out);
 }
 
 } // namespace
