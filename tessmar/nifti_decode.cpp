@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tessmar {
 namespace {
@@ -127,8 +130,47 @@ znzFile OpenChecked(const std::string& name, std::string& refusal)
     return znzopen(qv::DescriptorPath(fd.get()).c_str(), "rb", nifti_is_gzfile(name.c_str()));
 }
 
+// The library looks for a file by opening it (a pipe there would keep it waiting in open()),
+// under the name asked for and under the names of the other half of a header/image pair.
+// Those names are asked what they hold first: "" when none is a pipe, a device, a socket or a
+// kernel file, else the reason ("PATH is a pipe: not read"). The files read are then opened
+// through the plain-file check itself (OpenChecked).
+std::string SpecialNameOfPair(const std::string& path)
+{
+    std::string base = path;
+    auto endsWith = [&base](const char* tail) {
+        const std::size_t n = std::strlen(tail);
+        if (base.size() < n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(base[base.size() - n + i])) != tail[i])
+                return false;
+        return true;
+    };
+    std::vector<std::string> names { path };
+    if (endsWith(".gz"))
+        base.resize(base.size() - 3);
+    for (const char* ext : { ".nii", ".hdr", ".img", ".nia" }) {
+        if (endsWith(ext)) {
+            base.resize(base.size() - 4);
+            break;
+        }
+    }
+    for (const char* ext : { ".nii", ".hdr", ".img", ".nia", ".NII", ".HDR", ".IMG", ".NIA" })
+        for (const char* gz : { "", ".gz" })
+            names.push_back(base + ext + gz);
+    for (const std::string& name : names)
+        if (std::string why = qv::SpecialFileReason(name); !why.empty())
+            return why + ": not read";
+    return "";
+}
+
 bool CheckHeaderStart(const std::string& path, std::string& why)
 {
+    if (std::string refused = SpecialNameOfPair(path); !refused.empty()) {
+        why = std::move(refused);
+        return false;
+    }
     why = "can't read NIfTI header of '" + path + "'";
     char* found = nifti_findhdrname(path.c_str());
     if (!found)
@@ -290,6 +332,12 @@ NiftiSource::NiftiSource(const std::string& path, int mode)
         fail("bad NIfTI data offset");
         return;
     }
+    std::string refusal = "can't open the image file";
+    p.fp = OpenChecked(nim.iname, refusal);
+    if (znz_isnull(p.fp)) {
+        fail(refusal);
+        return;
+    }
     if (!p.compressed) {
         const std::int64_t length = nifti_get_filesize(nim.iname);
         std::uint64_t end = 0;
@@ -300,12 +348,6 @@ NiftiSource::NiftiSource(const std::string& path, int mode)
             fail("the file holds less data than its header gives");
             return;
         }
-    }
-    std::string refusal = "can't open the image file";
-    p.fp = OpenChecked(nim.iname, refusal);
-    if (znz_isnull(p.fp)) {
-        fail(refusal);
-        return;
     }
     // A compressed file reports the new position, a plain one 0.
     if (znzseek(p.fp, nim.iname_offset, SEEK_SET) < 0) {
