@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace qv {
 namespace {
@@ -47,9 +48,26 @@ const char* KindOfMode(mode_t mode)
 // Whether an open's failure may be the kind's: a pipe without a reader or a socket (ENXIO),
 // a folder opened for writing (EISDIR), a kernel file that refuses this user. The name is
 // then asked what it holds; nothing was opened.
-bool KindOfRefusal(int error)
+bool MayBeTheKinds(int error)
 {
     return error != ENOENT && error != ENOTDIR && error != ENAMETOOLONG && error != ELOOP;
+}
+
+std::string Reason(const std::string& path, const std::string& kind)
+{
+    return kind.empty() ? kind : path + " is " + kind;
+}
+
+// A refusal's answers: why and kind set, the descriptor closed, errno = error.
+UniqueFd Refused(UniqueFd fd, const std::string& path, const std::string& kind, std::string& why,
+    std::string* kindOut, int error)
+{
+    fd.reset();
+    why = Reason(path, kind);
+    if (kindOut)
+        *kindOut = kind;
+    errno = error;
+    return UniqueFd();
 }
 
 } // namespace
@@ -67,8 +85,7 @@ std::string SpecialFileKind(const std::string& path)
 
 std::string SpecialFileReason(const std::string& path)
 {
-    const std::string kind = SpecialFileKind(path);
-    return kind.empty() ? kind : path + " is " + kind;
+    return Reason(path, SpecialFileKind(path));
 }
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
@@ -108,15 +125,7 @@ UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::str
     UniqueFd fd(::open(path.c_str(), openFlags, mode));
     if (!fd) {
         const int error = errno;
-        if (KindOfRefusal(error)) {
-            const std::string kind = SpecialFileKind(path);
-            if (!kind.empty())
-                why = path + " is " + kind;
-            if (kindOut)
-                *kindOut = kind;
-        }
-        errno = error;
-        return UniqueFd();
+        return Refused(std::move(fd), path, MayBeTheKinds(error) ? SpecialFileKind(path) : "", why, kindOut, error);
     }
     struct stat st { };
     if (fstat(fd.get(), &st) != 0) {
@@ -131,14 +140,8 @@ UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::str
         if (fstatfs(fd.get(), &fs) == 0 && IsKernelFileSystem(fs))
             kind = "a kernel file";
     }
-    if (!kind.empty()) {
-        fd.reset();
-        why = path + " is " + kind;
-        if (kindOut)
-            *kindOut = kind;
-        errno = EPERM;
-        return UniqueFd();
-    }
+    if (!kind.empty())
+        return Refused(std::move(fd), path, kind, why, kindOut, EPERM);
     const int status = fcntl(fd.get(), F_GETFL);
     if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0
         || (truncate && ftruncate(fd.get(), 0) != 0)) {
