@@ -137,8 +137,7 @@ bool markPolygon(std::uint8_t* mask, std::uint64_t nx, std::uint64_t ny, const C
     const std::uint64_t n = draw.GetRes(0);
     std::vector<qv::PolygonPoint> points(n);
     for (std::uint64_t i = 0; i < n; ++i)
-        if (!qv::ReadRoiValue(draw, i, 0, points[i].x)
-            || !qv::ReadRoiValue(draw, i, 1, points[i].y))
+        if (!qv::ReadRoiValue(draw, i, 0, points[i].x) || !qv::ReadRoiValue(draw, i, 1, points[i].y))
             return false;
     qv::FillPolygonEvenOdd(mask, nx, ny, points);
     return true;

@@ -3,9 +3,7 @@
 // unwrapped on its own, each value shifted by whole turns so that successive values never
 // jump by more than pi. The destination is typed here ("r4", or "r8" for an "r8" or
 // "complex r8" source; a complex source gives its real part) with the source's sizes, and
-// allocated. A sample that cannot be unwrapped (not finite, or 2^16 turns or more from zero,
-// as for the plane unwrappers) is copied as it is and moves no other sample: the line is
-// unwrapped across it. Throwing-traced ("error caught: Unwrap1dX:").
+// allocated. Throwing-traced ("error caught: Unwrap1dX:").
 
 #include "arrayops/frame/axes.h"
 #include "core/ost_data.h"

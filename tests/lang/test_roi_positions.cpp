@@ -138,8 +138,8 @@ TEST_F(RoiPositionTest, HandTypedRoiArraysAreReadThroughTheCheckedConversion)
         if (c.message) {
             EXPECT_EQ(o.status, 1) << what;
             EXPECT_EQ(o.message, c.message) << what;
-            const std::string call = c.call;
-            EXPECT_EQ(o.function, call.substr(0, call.find('(')) + "()") << what;
+            EXPECT_EQ(o.function, std::string(c.call).substr(0, std::string(c.call).find('(')) + "()")
+                << what;
             continue;
         }
         ASSERT_EQ(o.status, 0) << what << ": " << o.line;

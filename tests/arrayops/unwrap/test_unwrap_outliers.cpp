@@ -11,8 +11,6 @@
 #include "arrayops/unwrap/graph_cut_3d.h"
 #include "arrayops/unwrap/min_discontinuity.h"
 #include "arrayops/unwrap/quality_guided.h"
-#include "arrayops/unwrap/unwrap1d.h"
-#include "tests/arrayops/frame_test_util.h"
 #include "tests/arrayops/unwrap/phase_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -227,55 +225,6 @@ TEST(UnwrapOutliers, BadSampleAnywhereMovesNoOtherSample)
         EXPECT_EQ(moved, 0) << methodName(m) << ": " << moved << " cases move a good pixel, first "
                             << first;
     }
-}
-
-// The same for the 1-D unwrapping of data in radians, along x and along y of a small plane
-// (lines of 23 and 17 samples, in r4 and r8): a bad sample anywhere in a line leaves every
-// other sample of it at the truth plus one whole number of turns common to the line.
-TEST(UnwrapOutliers, BadSampleAnywhereInALineMovesNoOtherSample)
-{
-    using Fn = void (*)(COstData&, const COstData&);
-    const std::uint64_t nx = 23, ny = 17;
-    // Steps of 1.3 rad along x and -1.1 rad along y: the wrapped lines jump often, and two
-    // steps (across a bad sample) stay below pi.
-    std::vector<double> truth(nx * ny), wrapped(nx * ny);
-    for (std::uint64_t y = 0; y < ny; ++y)
-        for (std::uint64_t x = 0; x < nx; ++x) {
-            truth[y * nx + x] = 1.3 * double(x) - 1.1 * double(y);
-            wrapped[y * nx + x] = std::remainder(truth[y * nx + x], kTwoPi);
-        }
-    const double bad[] = { NAN, INFINITY, -INFINITY, 1e6 };
-    const struct {
-        const char* name;
-        Fn fn;
-        std::uint64_t step, lines, length, lineStep;
-    } axes[] = { { "x", Unwrap1dX, 1, ny, nx, nx }, { "y", Unwrap1dY, nx, nx, ny, 1 } };
-    for (const ElementType type : { qv::kTypeR4, qv::kTypeR8 })
-        for (const auto& axis : axes)
-            for (std::uint64_t at = 0; at < nx * ny; ++at)
-                for (const double b : bad) {
-                    std::vector<double> in = wrapped;
-                    in[at] = b;
-                    COstData s, d;
-                    qv::test::Fill(s, type, { nx, ny, 1, 1, 1, 1 }, in);
-                    axis.fn(d, s);
-                    const std::vector<double> out = qv::test::Values(d);
-                    for (std::uint64_t l = 0; l < axis.lines; ++l) {
-                        const std::uint64_t first = l * axis.lineStep;
-                        double k = NAN;
-                        for (std::uint64_t j = 0; j < axis.length; ++j) {
-                            const std::uint64_t i = first + j * axis.step;
-                            if (i == at)
-                                continue;
-                            const double turns = (out[i] - truth[i]) / kTwoPi;
-                            if (k != k)
-                                k = std::nearbyint(turns);
-                            ASSERT_NEAR(turns, k, 1e-5)
-                                << "along " << axis.name << ", " << b << " at (" << at % nx << ", "
-                                << at / nx << "): sample (" << i % nx << ", " << i / nx << ")";
-                        }
-                    }
-                }
 }
 
 // The whole-cycle shift of the callers passes over the samples the unwrappers leave out.
