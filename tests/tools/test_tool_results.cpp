@@ -146,6 +146,15 @@ TEST_F(ToolResults, WaveDirectionFollowsNewValuesOfTheSameTypeAndSizes)
     type("quilvar.wave_dir = quilvar.wave_dir * 0;");
     typeInto(form->cursorXEdit, "30");
     EXPECT_EQ(peakAt(30, 24), 150) << "the result the tool shows is its own analysis";
+
+    // The overlay: the input view draws the glyph grid of the values its array holds now.
+    chooseView(form, "view overlay");
+    ASSERT_EQ(form->viewLabel->text(), "view overlay");
+    EXPECT_EQ(peakAt(8, 8), 150);
+    type("w60 = wx * 1;");
+    frame().MdiArea()->repaint();
+    settle();
+    EXPECT_EQ(peakAt(8, 8), 0) << "the glyphs the view draws after the line";
 }
 
 TEST_F(ToolResults, GlobalScaleFollowsItsResultAndMagnitude)
