@@ -497,7 +497,7 @@ TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
     EXPECT_EQ(stepsRun, 1);
 }
 
-// A wave sample that is not finite, or far outside the phase range, is left out of the run:
+// A wave sample that is not finite, or far from the rest of its values, is left out of the run:
 // the stiffness map keeps its clean values a wavelength away and is masked at the sample's
 // pixel, and the run says how many samples it left out on the form's status line and, per
 // component, in the history, once however many steps read the arrays.
@@ -535,13 +535,12 @@ TEST_F(RunInversionTest, BadSamplesAreLeftOutAndCounted)
                     ASSERT_NEAR(s[i], clean[i], 0.03 * clean[i]) << x << "," << y;
                 }
     };
-    const std::string line
-        = "1 sample left out of wave: not finite or more than a cycle outside the phase range";
+    const std::string line = "1 sample left out of wave: not finite";
 
     spoil("wave", 1, std::numeric_limits<float>::quiet_NaN());
     host.history.clear();
     ASSERT_EQ(run(), 1);
-    EXPECT_EQ(form.statusShown.back(), "1 sample left out");
+    EXPECT_EQ(form.statusShown.back(), line);
     EXPECT_TRUE(host.historyContains(line)) << host.historyLog();
     expectClean(0);
 
@@ -553,7 +552,7 @@ TEST_F(RunInversionTest, BadSamplesAreLeftOutAndCounted)
     host.history.clear();
     ASSERT_EQ(run(), 1);
     EXPECT_EQ(stepsRun, 4);
-    EXPECT_EQ(form.statusShown.back(), "1 sample left out");
+    EXPECT_EQ(form.statusShown.back(), line);
     const std::string log = host.historyLog();
     EXPECT_EQ(log.find("sample left out"), log.rfind("sample left out")) << log;
     set.dirf_2d_on = 0;
@@ -564,9 +563,11 @@ TEST_F(RunInversionTest, BadSamplesAreLeftOutAndCounted)
     spoil("wave_z", 5, -std::numeric_limits<float>::infinity());
     host.history.clear();
     ASSERT_EQ(run(), 1);
-    EXPECT_EQ(form.statusShown.back(), "3 samples left out");
+    const std::string zLine
+        = "2 samples left out of wave_z: not finite or far from the rest of its values";
+    EXPECT_EQ(form.statusShown.back(), line + "; " + zLine);
     EXPECT_TRUE(host.historyContains(line)) << host.historyLog();
-    EXPECT_TRUE(host.historyContains("2 samples left out of wave_z")) << host.historyLog();
+    EXPECT_TRUE(host.historyContains(zLine)) << host.historyLog();
     EXPECT_FALSE(host.historyContains("of wave_y")) << host.historyLog();
 }
 

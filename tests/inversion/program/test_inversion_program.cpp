@@ -415,7 +415,10 @@ TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
         const std::string bad = open("phase_bad.nii.gz");
         const std::vector<float> got = stiffness(mag, bad, c.method);
         ASSERT_EQ(got.size(), region.size());
-        EXPECT_EQ(status(), "1 sample left out");
+        EXPECT_EQ(status(),
+            "1 sample left out of " + bad + ": "
+                + (std::string(c.value) == "np.nan" ? "not finite"
+                                                    : "far from the rest of its values"));
         EXPECT_EQ(got[at], 0.0f);
         size_t compared = 0;
         for (int y = 0; y < p.ny; ++y)
