@@ -393,13 +393,8 @@ void xyzDriver(inversion_params* p, bool d3)
         std::memcpy(pairs + 2 * i * N, harmonic, sizeof(float) * size_t(2 * N));
     }
     mem_free(&wave, 0);
-    // A pixel left out of any component is left out of every component's mask: the mask
-    // holds the samples left out of all three, the earlier components' masks only those
-    // left out before them.
-    for (int i = 0; i < 2; ++i)
-        for (int64_t v = 0; v < N; ++v)
-            masks[i * N + v] &= mask[v];
-    // From here on the z component's mask is the mask of the pass.
+    // From here on the z component's mask is the mask of the pass: it has lost the pixels
+    // left out of every component, so they come back masked in the combined maps.
     std::memcpy(mask, masks + 2 * N, size_t(N));
 
     if (p->harmonic_out)

@@ -571,6 +571,42 @@ TEST_F(RunInversionTest, BadSamplesAreLeftOutAndCounted)
     EXPECT_FALSE(host.historyContains("of wave_y")) << host.historyLog();
 }
 
+// Averaged over three components, a pixel left out of one of them is masked in the combined
+// map, as each component's own map masks it; the rest is the clean average.
+TEST_F(RunInversionTest, APixelLeftOutOfOneComponentIsMaskedInTheAverage)
+{
+    PhantomGrid g;
+    g.nx = 96;
+    g.ny = 64;
+    g.fov[0] = 0.18f;
+    g.fov[1] = 0.16f;
+    const double lambda = 0.03;
+    const int64_t N = g.size();
+    setData(g, components(g, { lambda, lambda, lambda }, { 1, 0.8, 0.6 }), 8);
+    set.xyz = 1;
+    set.wsum = 1;
+    ASSERT_EQ(run(), 1);
+    const auto clean = image(kStiff, 0, N);
+    ASSERT_EQ(clean.size(), size_t(N));
+    const int bx = 50, by = 20;
+    const int64_t at = int64_t(by) * g.nx + bx;
+    static_cast<float*>(space.FindData("wave_y")->GetBuffer())[2 * N + at]
+        = std::numeric_limits<float>::quiet_NaN();
+    host.history.clear();
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(form.statusShown.back(), "1 sample left out of wave_y: not finite");
+    const auto got = image(kStiff, 0, N);
+    ASSERT_EQ(got.size(), clean.size());
+    EXPECT_EQ(got[size_t(at)], 0.0f);
+    const int rx = int(std::ceil(lambda / g.pixel(0))), ry = int(std::ceil(lambda / g.pixel(1)));
+    for (int y = 0; y < g.ny; ++y)
+        for (int x = 0; x < g.nx; ++x)
+            if (std::abs(x - bx) > rx || std::abs(y - by) > ry) {
+                const size_t i = size_t(y * g.nx + x);
+                ASSERT_NEAR(got[i], clean[i], 0.03 * clean[i]) << x << "," << y;
+            }
+}
+
 TEST_F(RunInversionTest, ALibraryFailureLeavesNothingBehind)
 {
     PhantomGrid g;
