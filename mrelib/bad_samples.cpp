@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace qv {
@@ -16,6 +17,20 @@ namespace {
 int64_t g_runLeftOut = 0;
 std::vector<std::string> g_runNotes;
 std::vector<unsigned char> g_runPixels;
+// The values of a layout in two sums of their bits, one weighted by position: any change
+// of the data a user makes changes them.
+struct Fingerprint {
+    uint64_t count = 0, sum = 0, weighted = 0;
+    bool operator==(const Fingerprint&) const = default;
+};
+
+// The bounds of the run's wave arrays by name, with the fingerprint of the data each was
+// taken from.
+struct KeptBound {
+    Fingerprint fingerprint;
+    SampleBound bound;
+};
+std::map<std::string, KeptBound> g_runBounds;
 
 inline double valueAt(const float* data, const SampleLayout& l, int64_t g, int64_t i, int c)
 {
@@ -84,6 +99,33 @@ bool allGood(const float* data, const SampleLayout& l, const SampleBound& b)
                     lo, hi))
                 return false;
     return true;
+}
+
+// The sums of one line of n values v[0], v[stride], ... from position `at` on.
+QV_MRE_CLONES void lineSums(
+    const float* v, int64_t n, int64_t stride, uint64_t at, uint64_t& sum, uint64_t& weighted)
+{
+    uint64_t s = 0, w = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, v + i * stride, sizeof bits);
+        s += bits;
+        w += uint64_t(bits) * (at + uint64_t(i) + 1);
+    }
+    sum += s;
+    weighted += w;
+}
+
+Fingerprint fingerprintOf(const float* data, const SampleLayout& l)
+{
+    Fingerprint f;
+    for (int64_t g = 0; g < l.groups; ++g)
+        for (int c = 0; c < l.parts; ++c) {
+            lineSums(data + g * l.group_stride + c * l.part_stride, l.pixels, l.pixel_stride,
+                f.count, f.sum, f.weighted);
+            f.count += uint64_t(l.pixels);
+        }
+    return f;
 }
 
 } // namespace
@@ -296,6 +338,22 @@ void start_wave_notes(const inversion_params* p)
     g_runLeftOut = 0;
     g_runNotes.clear();
     g_runPixels.clear();
+    g_runBounds.clear();
+}
+
+SampleBound run_sample_bound(
+    const char* name, const float* data, const SampleLayout& layout)
+{
+    if (!layoutValid(data, layout))
+        return SampleBound {};
+    const Fingerprint f = fingerprintOf(data, layout);
+    const std::string key = name ? name : "";
+    if (const auto found = g_runBounds.find(key);
+        found != g_runBounds.end() && found->second.fingerprint == f)
+        return found->second.bound;
+    const SampleBound b = data_sample_bound(data, layout);
+    g_runBounds[key] = KeptBound { f, b };
+    return b;
 }
 
 void note_left_out_pixels(const inversion_params* p, const unsigned char* kept, int64_t pixels)

@@ -94,6 +94,11 @@ bool lies_outside_phase_range(
 std::string phase_range_hint(
     const char* name, const float phase_range[2], const char* range_text);
 
+// data_sample_bound of the wave array `name`, taken again only when the data differ from
+// those it was last taken from: the steps of the tool's loop read the same arrays again.
+SampleBound run_sample_bound(
+    const char* name, const float* data, const SampleLayout& layout);
+
 // The notes of the current run on its wave data (the left-out lines and the phase-range
 // hints, in the order the passes made them) and the number of samples left out. Every pass
 // calls start_wave_notes first: the first pass of a run (component 0, step 0) starts them

@@ -82,7 +82,8 @@ void leaveOutBadWave(inversion_params* p, float* wave, unsigned char* mask, cons
         qv::note_wave_line(p, line);
     }
     std::vector<unsigned char> kept(size_t(N), 1);
-    const qv::LeftOut left = qv::leave_out_bad_samples(data, layout, kept.data());
+    const qv::LeftOut left = qv::leave_out_samples_outside(
+        data, layout, qv::run_sample_bound(name, data, layout), kept.data());
     if (left.total() == 0)
         return;
     for (int64_t i = 0; i < N; ++i)
