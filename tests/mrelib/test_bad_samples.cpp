@@ -101,6 +101,28 @@ TEST(BadSampleBounds, TheDataOwnBound)
     expectBound(flat, qv::SampleLayout::images(64, 1));
 }
 
+// The bound of a named array is taken again whenever its data changed.
+TEST(BadSampleBounds, AKeptBoundFollowsItsData)
+{
+    std::vector<float> v(500);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = float(std::cos(0.21 * double(i)));
+    const qv::SampleLayout l = qv::SampleLayout::images(250, 2);
+    const auto same = [](const qv::SampleBound& a, const qv::SampleBound& b) {
+        return a.lo == b.lo && a.hi == b.hi;
+    };
+    EXPECT_TRUE(same(qv::run_sample_bound("w", v.data(), l), qv::data_sample_bound(v.data(), l)));
+    std::vector<float> scaled = v;
+    for (float& x : scaled)
+        x *= 300.0f;
+    // Another name keeps its own; the same name with other data takes the bound anew.
+    EXPECT_TRUE(same(qv::run_sample_bound("u", scaled.data(), l),
+        qv::data_sample_bound(scaled.data(), l)));
+    EXPECT_TRUE(same(qv::run_sample_bound("w", v.data(), l), qv::data_sample_bound(v.data(), l)));
+    EXPECT_TRUE(same(qv::run_sample_bound("w", scaled.data(), l),
+        qv::data_sample_bound(scaled.data(), l)));
+}
+
 // Which samples go, what takes their place and which mask bytes are cleared: phase images
 // (a sample is one value), a split and an interleaved complex image (a sample is a pair).
 TEST(BadSampleBounds, LeavingOut)
