@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -57,6 +58,37 @@ bool finiteSample(const float* data, const SampleLayout& l, int64_t g, int64_t i
         if (!std::isfinite(valueAt(data, l, g, i, c)))
             return false;
     return true;
+}
+
+// Whether the layout's pixels are planes of row x rows samples.
+bool onGrid(const SampleLayout& l)
+{
+    return l.row > 0 && l.rows > 0 && l.pixels % (l.row * l.rows) == 0;
+}
+
+// What takes the place of left-out sample i of one part of one group: on a grid the mean of
+// its good neighbours along x and y in its plane, so that a smooth wave is disturbed as
+// little as possible, else (or when none is good) `mean`, the mean of the group's good
+// values.
+float fillValue(const float* part, const SampleLayout& l, const std::vector<unsigned char>& left,
+    int64_t i, float mean)
+{
+    if (!onGrid(l))
+        return mean;
+    const int64_t x = i % l.row, y = i / l.row % l.rows;
+    double sum = 0.0;
+    int count = 0;
+    const auto add = [&](bool inside, int64_t j) {
+        if (inside && !left[size_t(j)]) {
+            sum += double(part[j * l.pixel_stride]);
+            ++count;
+        }
+    };
+    add(x > 0, i - 1);
+    add(x + 1 < l.row, i + 1);
+    add(y > 0, i - l.row);
+    add(y + 1 < l.rows, i + l.row);
+    return count > 0 ? static_cast<float>(sum / count) : mean;
 }
 
 bool layoutValid(const float* data, const SampleLayout& l)
@@ -145,6 +177,14 @@ SampleLayout SampleLayout::interleaved(int64_t pixels)
     return SampleLayout { pixels, 1, 2, 2 * pixels, 2, 1 };
 }
 
+SampleLayout SampleLayout::on_grid(int64_t nx, int64_t ny) const
+{
+    SampleLayout l = *this;
+    l.row = nx;
+    l.rows = ny;
+    return l;
+}
+
 namespace {
 
 // Calls fn(v) for every finite value of the layout.
@@ -209,12 +249,13 @@ template <class Each> float quantileOf(double q, Each&& each)
 // distance from m within which 99 % of the values that differ from m lie, measures its
 // spread. Both are scale- and offset-invariant, and fewer than 1 % of bad samples move
 // neither. Values equal to m are left out of D so that a constant background (zeros outside
-// the object) does not shrink it to nothing. A wave's own extremes stay within a few D of m:
-// a source whose peak covers less than 1 % of the pixels reaches, for 1/r sampled half a
-// pixel from the source in a million-pixel image, about 12 D, for a Gaussian source over a
-// background wave of 2 % of its peak about 50 D. kBadSampleReach = 1000 leaves room for
-// sources twenty times sharper than these, while a 1e6 among wave values of order 1 to 25,
-// and anything of the order of 1e30, lies far beyond it.
+// the object) does not shrink it to nothing. A plain wave's extremes lie within about 1 D
+// of m, a ramp's or an unwrapped wave's within a few D. Only a source whose peak covers
+// less than 1 % of the pixels reaches further: a Gaussian packet over a background wave of
+// 2 % of its peak about 50 D, a 1/r source sampled half a pixel from its centre about 17 D
+// in a 128 x 96 image and 150 D in a million-pixel one. kBadSampleReach = 1000 leaves room
+// of six times and more above these, while a 1e6 among wave values of order 1 to 25 (D of
+// order 1 to 25), and anything of the order of 1e30, lies far beyond it.
 SampleBound data_sample_bound(const float* data, const SampleLayout& l)
 {
     SampleBound b;
@@ -268,9 +309,14 @@ LeftOut leave_out_samples_outside(
         }
         for (int c = 0; c < l.parts; ++c) {
             const float mean = good > 0 ? static_cast<float>(sum[size_t(c)] / double(good)) : 0.0f;
+            float* part = data + g * l.group_stride + c * l.part_stride;
+            // The fills are worked out first, from good values only, then written.
+            std::vector<std::pair<int64_t, float>> fills;
             for (int64_t i = 0; i < l.pixels; ++i)
                 if (left[size_t(i)])
-                    data[g * l.group_stride + i * l.pixel_stride + c * l.part_stride] = mean;
+                    fills.emplace_back(i, fillValue(part, l, left, i, mean));
+            for (const auto& [i, v] : fills)
+                part[i * l.pixel_stride] = v;
         }
         if (mask)
             for (int64_t i = 0; i < l.pixels; ++i)
@@ -298,8 +344,7 @@ std::string left_out_text(const LeftOut& left, const char* name)
     return left_out_text(left.total()) + " of " + (name && *name ? name : "the wave") + ": " + why;
 }
 
-bool lies_outside_phase_range(
-    const float* data, const SampleLayout& l, const float phase_range[2])
+bool lies_outside_phase_range(const float* data, const SampleLayout& l, const float phase_range[2])
 {
     if (!phase_range || !layoutValid(data, l))
         return false;
@@ -341,8 +386,7 @@ void start_wave_notes(const inversion_params* p)
     g_runBounds.clear();
 }
 
-SampleBound run_sample_bound(
-    const char* name, const float* data, const SampleLayout& layout)
+SampleBound run_sample_bound(const char* name, const float* data, const SampleLayout& layout)
 {
     if (!layoutValid(data, layout))
         return SampleBound {};

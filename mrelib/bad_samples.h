@@ -4,7 +4,7 @@
 // transform mixes each sample into every frequency). Such a sample is left out where the
 // wave data enter (the pipeline drivers after reading a component, the wave direction
 // analysis on its input), before any filter, transform or estimator sees it: each of its
-// values becomes the mean of the good values of its image, and its pixel leaves the mask,
+// values becomes the mean of its good neighbours, and its pixel leaves the mask,
 // so that its own pixel comes back as a masked pixel and the rest of the image is
 // filtered and estimated as without it.
 //
@@ -33,6 +33,9 @@ struct SampleLayout {
     int64_t group_stride = 0;
     int64_t pixel_stride = 1;
     int64_t part_stride = 0;
+    // The pixels as planes of `row` x `rows` samples (x fastest), or 0 0 when unknown.
+    int64_t row = 0;
+    int64_t rows = 0;
 
     // count real images of `pixels` values, one after the other.
     static SampleLayout images(int64_t pixels, int64_t count);
@@ -40,6 +43,8 @@ struct SampleLayout {
     static SampleLayout split_pair(int64_t pixels);
     // One complex image as (real, imaginary) pairs.
     static SampleLayout interleaved(int64_t pixels);
+    // This layout with its pixels as planes of nx x ny samples.
+    SampleLayout on_grid(int64_t nx, int64_t ny) const;
 };
 
 // The values a good sample may hold: finite and within [lo, hi] (every value of it).
@@ -65,8 +70,10 @@ struct LeftOut {
 };
 
 // Leaves out every sample that has a value not finite or outside the bound: each value of
-// the sample becomes the mean of the good values of its part in its group (0 when there
-// are none), and the mask byte of its pixel (mask: `pixels` bytes, or null) is cleared.
+// the sample becomes, on a grid, the mean of the good values of its neighbours along x and
+// y in its plane (of its part in its group), else (or when none is good) the mean of the
+// good values of its part in its group (0 when there are none); the mask byte of its pixel
+// (mask: `pixels` bytes, or null) is cleared.
 // With none left out, data and mask are not written.
 LeftOut leave_out_samples_outside(
     float* data, const SampleLayout& layout, const SampleBound& bound, unsigned char* mask);
@@ -91,13 +98,11 @@ bool lies_outside_phase_range(
 
 // "the phase of NAME lies outside RANGE: check the phase range", with range_text, or the
 // two ends when it is null.
-std::string phase_range_hint(
-    const char* name, const float phase_range[2], const char* range_text);
+std::string phase_range_hint(const char* name, const float phase_range[2], const char* range_text);
 
 // data_sample_bound of the wave array `name`, taken again only when the data differ from
 // those it was last taken from: the steps of the tool's loop read the same arrays again.
-SampleBound run_sample_bound(
-    const char* name, const float* data, const SampleLayout& layout);
+SampleBound run_sample_bound(const char* name, const float* data, const SampleLayout& layout);
 
 // The notes of the current run on its wave data (the left-out lines and the phase-range
 // hints, in the order the passes made them) and the number of samples left out. Every pass

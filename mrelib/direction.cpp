@@ -282,7 +282,7 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
         float* copy = nullptr;
         mem_allocate(&copy, n * nt);
         std::memcpy(copy, data, sizeof(float) * size_t(n * nt));
-        const qv::SampleLayout layout = qv::SampleLayout::images(n, nt);
+        const qv::SampleLayout layout = qv::SampleLayout::images(n, nt).on_grid(nx, ny);
         leftOut = qv::leave_out_bad_samples(copy, layout, kept).total();
         phase_offset_filter_2d(copy, nx, ny, nt, harmonic);
         interleave_complex(copy + n, copy + 2 * n, spectrum, n);
@@ -292,7 +292,7 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
             interleave_complex(data, data + n, spectrum, n);
         else
             std::memcpy(spectrum, data, sizeof(float) * size_t(2 * n));
-        const qv::SampleLayout layout = qv::SampleLayout::interleaved(n);
+        const qv::SampleLayout layout = qv::SampleLayout::interleaved(n).on_grid(nx, ny);
         leftOut = qv::leave_out_bad_samples(spectrum, layout, kept).total();
     }
     if (conjugate)

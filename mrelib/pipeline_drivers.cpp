@@ -64,17 +64,18 @@ void directionFilter(inversion_params* p, float* wave, bool d3, int mode)
 }
 
 // Leaves the bad samples of one component's wave images out of every later step (they
-// take the mean of their image, their pixels leave the mask and are noted as left out of
-// the run; bad_samples.h). At step 0 only (every step of the tool's loop reads the same
-// arrays) the history says how many and why, and, when most of the phase lies far outside
-// the run's phase range, that the range should be checked: the range only says how the
+// take the mean of their good neighbours, their pixels leave the mask and are noted as left
+// out of the run; bad_samples.h). At step 0 only (every step of the tool's loop reads the
+// same arrays) the history says how many and why, and, when most of the phase lies far
+// outside the run's phase range, that the range should be checked: the range only says how the
 // phase was coded and leaves nothing out. Harmonic input has no phase range.
 void leaveOutBadWave(inversion_params* p, float* wave, unsigned char* mask, const char* name)
 {
     const int64_t N = volumeOf(p);
     const bool harmonic = p->harmonic_input != 0;
     const qv::SampleLayout layout
-        = harmonic ? qv::SampleLayout::split_pair(N) : qv::SampleLayout::images(N, p->n_offsets);
+        = (harmonic ? qv::SampleLayout::split_pair(N) : qv::SampleLayout::images(N, p->n_offsets))
+              .on_grid(p->nx, p->ny);
     float* data = harmonic ? wave + N : wave;
     if (p->step == 0 && !harmonic && qv::lies_outside_phase_range(data, layout, p->phase_range)) {
         const std::string line = qv::phase_range_hint(name, p->phase_range, p->phase_range_text);

@@ -59,8 +59,8 @@ std::vector<float> series(const PhantomGrid& g, int n, double a,
     std::vector<float> v(size_t(N * n));
     for (int t = 0; t < n; ++t)
         for (int64_t i = 0; i < N; ++i)
-            v[size_t(t * N + i)] = float(
-                offset(i) + a * std::cos(wavePhase(g, i, kx, ky) - 2 * kPi * t / n));
+            v[size_t(t * N + i)]
+                = float(offset(i) + a * std::cos(wavePhase(g, i, kx, ky) - 2 * kPi * t / n));
     return v;
 }
 
@@ -129,8 +129,7 @@ TEST_F(BadSampleSweep, GoodWavesOfEveryKindKeepEverySample)
     const float pi = std::numbers::pi_v<float>;
     for (const double a : { 2.0, 2.5, 3.0 })
         for (const double offset : { 0.0, 2.5 }) {
-            std::vector<float> w
-                = wrapped(series(g, n, a * kPi, [&](int64_t) { return offset; }));
+            std::vector<float> w = wrapped(series(g, n, a * kPi, [&](int64_t) { return offset; }));
             unwrapPlanes(w, g, -pi, pi);
             cases.push_back({ std::to_string(a) + " pi wrapped on " + std::to_string(offset)
                     + " rad, unwrapped",
@@ -152,9 +151,11 @@ TEST_F(BadSampleSweep, GoodWavesOfEveryKindKeepEverySample)
             x = std::round(x);
         return w;
     };
-    cases.push_back({ "12-bit under 0 ... 4095", codes(2000), 0, 4095, "0 ... 4095", false, false });
+    cases.push_back(
+        { "12-bit under 0 ... 4095", codes(2000), 0, 4095, "0 ... 4095", false, false });
     cases.push_back({ "12-bit under 0 ... 255", codes(2000), 0, 255, "0 ... 255", false, true });
-    cases.push_back({ "12-bit under -pi ... +pi", codes(300), -pi, pi, "-pi ... +pi", false, true });
+    cases.push_back(
+        { "12-bit under -pi ... +pi", codes(300), -pi, pi, "-pi ... +pi", false, true });
     for (const double a : { 1.0, 25.0, 1000.0 }) {
         std::vector<float> pair(size_t(2 * g.size()));
         for (int64_t i = 0; i < g.size(); ++i) {
@@ -178,8 +179,9 @@ TEST_F(BadSampleSweep, GoodWavesOfEveryKindKeepEverySample)
         p.phase_range[1] = c.hi;
         p.phase_range_text = c.rangeText;
         if (c.harmonic) {
-            host->inputs["wave"] = qv::test::MemInput { { c.wave.begin(), c.wave.begin() + g.size() },
-                { c.wave.begin() + g.size(), c.wave.end() } };
+            host->inputs["wave"]
+                = qv::test::MemInput { { c.wave.begin(), c.wave.begin() + g.size() },
+                      { c.wave.begin() + g.size(), c.wave.end() } };
             p.harmonic_input = 1;
             p.wave_complex = 1;
             p.n_offsets = 3;
@@ -204,8 +206,8 @@ TEST_F(BadSampleSweep, GoodWavesOfEveryKindKeepEverySample)
         EXPECT_EQ(std::count(mask.bytes.begin(), mask.bytes.end(), 0), 0);
         const auto st = qv::test::statsInside(plane("lfe_stiff", 0), inside, truth);
         EXPECT_GT(st.count, 0);
-        EXPECT_LT(st.maxRelErr, 0.05) << "mean " << st.mean << " truth " << truth << " min "
-                                      << st.min << " max " << st.max;
+        EXPECT_LT(st.maxRelErr, 0.05)
+            << "mean " << st.mean << " truth " << truth << " min " << st.min << " max " << st.max;
         qv::test::endOfRunCleanUp();
     }
 }
@@ -252,7 +254,7 @@ TEST_F(BadSampleSweep, PointSourcesKeepTheirPeak)
 // An 88 x 72 x 10 volume of 2.5 x 2.5 x 3 mm voxels, three components of one wave (50 Hz,
 // 6 offsets), NaN voxels each in one component: through the three-component driver with
 // 3-D LFE and with LFE slice by slice, every NaN voxel is masked (0) in the combined map,
-// which is the clean run's a few voxels away.
+// and every other voxel, its neighbours too, keeps the clean run's value within 3 %.
 TEST_F(BadSampleSweep, NanVoxelsOfOneComponentAreMaskedInTheCombinedMap)
 {
     const PhantomGrid g { 88, 72, 10, { 0.22f, 0.18f, 0.03f } };
@@ -300,29 +302,22 @@ TEST_F(BadSampleSweep, NanVoxelsOfOneComponentAreMaskedInTheCombinedMap)
             host->inputs[names[v.component]].re[size_t(v.offset * N + at(v))] = kNan;
         const std::vector<float> got = run();
         EXPECT_EQ(qv::run_samples_left_out(), 5);
-        EXPECT_NE(host->historyLog().find("2 samples left out of wave_z: not finite"),
-            std::string::npos)
+        EXPECT_NE(
+            host->historyLog().find("2 samples left out of wave_z: not finite"), std::string::npos)
             << host->historyLog();
         ASSERT_EQ(got.size(), clean.size());
-        double nearWorst = 0.0, farWorst = 0.0;
         for (int64_t i = 0; i < N; ++i) {
-            const int x = int(i % g.nx), y = int(i / g.nx % g.ny), z = int(i / (int64_t(g.nx) * g.ny));
-            int d = std::numeric_limits<int>::max();
-            bool isBad = false;
-            for (const Voxel& v : bad) {
-                d = std::min(d, std::max({ std::abs(x - v.x), std::abs(y - v.y), std::abs(z - v.z) }));
-                isBad = isBad || i == at(v);
-            }
+            const int x = int(i % g.nx), y = int(i / g.nx % g.ny),
+                      z = int(i / (int64_t(g.nx) * g.ny));
+            const bool isBad = std::any_of(
+                std::begin(bad), std::end(bad), [&](const Voxel& v) { return i == at(v); });
             ASSERT_TRUE(std::isfinite(got[size_t(i)])) << x << "," << y << "," << z;
-            if (isBad) {
+            if (isBad)
                 EXPECT_EQ(got[size_t(i)], 0.0f) << x << "," << y << "," << z;
-                continue;
-            }
-            const double rel = std::fabs(got[size_t(i)] - clean[size_t(i)]) / clean[size_t(i)];
-            (d <= 3 ? nearWorst : farWorst) = std::max(d <= 3 ? nearWorst : farWorst, rel);
+            else
+                ASSERT_NEAR(got[size_t(i)], clean[size_t(i)], 0.03 * clean[size_t(i)])
+                    << x << "," << y << "," << z;
         }
-        EXPECT_LT(nearWorst, 0.10);
-        EXPECT_LT(farWorst, 0.03);
     }
 }
 

@@ -1,8 +1,8 @@
 // Bad wave samples (not finite, or far from the rest of the data's values) are left out
-// before every transform-based step: the data's own bound and the leaving-out itself, then one bad sample of each
-// kind at a corner and in the middle of 2-D and 3-D data through the drivers' LFE, the
-// direction filters in both modes, the frequency pre- and mid-filters and the Z-only
-// filter against the clean run, and through the wave direction analysis.
+// before every transform-based step: the data's own bound and the leaving-out itself, then one bad
+// sample of each kind at a corner and in the middle of 2-D and 3-D data through the drivers' LFE,
+// the direction filters in both modes, the frequency pre- and mid-filters and the Z-only filter
+// against the clean run, and through the wave direction analysis.
 
 #include "mrelib/alloc.h"
 #include "mrelib/bad_samples.h"
@@ -116,11 +116,11 @@ TEST(BadSampleBounds, AKeptBoundFollowsItsData)
     for (float& x : scaled)
         x *= 300.0f;
     // Another name keeps its own; the same name with other data takes the bound anew.
-    EXPECT_TRUE(same(qv::run_sample_bound("u", scaled.data(), l),
-        qv::data_sample_bound(scaled.data(), l)));
+    EXPECT_TRUE(
+        same(qv::run_sample_bound("u", scaled.data(), l), qv::data_sample_bound(scaled.data(), l)));
     EXPECT_TRUE(same(qv::run_sample_bound("w", v.data(), l), qv::data_sample_bound(v.data(), l)));
-    EXPECT_TRUE(same(qv::run_sample_bound("w", scaled.data(), l),
-        qv::data_sample_bound(scaled.data(), l)));
+    EXPECT_TRUE(
+        same(qv::run_sample_bound("w", scaled.data(), l), qv::data_sample_bound(scaled.data(), l)));
 }
 
 // Which samples go, what takes their place and which mask bytes are cleared: phase images
@@ -156,9 +156,9 @@ TEST(BadSampleBounds, LeavingOut)
     // Complex: the pair of pixel 1 has one bad part; both parts take their means.
     const qv::SampleBound wide { -100.0, 100.0 };
     std::vector<float> split { 1, kNan, 3, 10, 20, 30 };
-    EXPECT_EQ(qv::leave_out_samples_outside(
-                  split.data(), qv::SampleLayout::split_pair(3), wide, nullptr)
-                  .not_finite,
+    EXPECT_EQ(
+        qv::leave_out_samples_outside(split.data(), qv::SampleLayout::split_pair(3), wide, nullptr)
+            .not_finite,
         1);
     EXPECT_EQ(split, (std::vector<float> { 1, 2, 3, 10, 20, 30 }));
     std::vector<float> inter { 1, 10, 2, 1e30f, 3, 30 };
@@ -169,11 +169,29 @@ TEST(BadSampleBounds, LeavingOut)
         1);
     EXPECT_EQ(inter, (std::vector<float> { 1, 10, 2, 20, 3, 30 }));
     EXPECT_EQ(m3, (std::vector<unsigned char> { 1, 0, 1 }));
+    // On a grid (planes of 4 x 3, x fastest), a left-out sample takes the mean of its good
+    // neighbours along x and y in its plane; with none good, the image's mean.
+    {
+        std::vector<float> grid { 1, 2, 3, 4, 5, kNan, 7, 8, 9, 10, 11, 12, // plane 0
+            kNan, kInf, 15, 16, 17, 18, 19, 20, 21, 22, 1e30f, 24 }; // plane 1
+        const qv::LeftOut n = qv::leave_out_samples_outside(
+            grid.data(), qv::SampleLayout::images(24, 1).on_grid(4, 3), wide, nullptr);
+        EXPECT_EQ(n.not_finite, 3);
+        EXPECT_EQ(n.far, 1);
+        EXPECT_EQ(grid[5], (2 + 5 + 7 + 10) / 4.0f); // inside
+        EXPECT_EQ(grid[12], 17.0f); // a corner whose other neighbour is bad too
+        EXPECT_EQ(grid[13], (15 + 18) / 2.0f); // an edge
+        EXPECT_EQ(grid[22], (22 + 24 + 19) / 3.0f); // the last row
+        // Alone in its plane: the mean of the group's good values.
+        std::vector<float> lone { 1, 2, kNan, 4, 5, 6 };
+        qv::leave_out_samples_outside(
+            lone.data(), qv::SampleLayout::images(6, 1).on_grid(1, 1), wide, nullptr);
+        EXPECT_EQ(lone[2], (1 + 2 + 4 + 5 + 6) / 5.0f);
+    }
     // Every sample bad: 0 stands in.
     std::vector<float> all { kNan, kInf };
-    EXPECT_EQ(
-        qv::leave_out_samples_outside(all.data(), qv::SampleLayout::images(2, 1), b, nullptr)
-            .total(),
+    EXPECT_EQ(qv::leave_out_samples_outside(all.data(), qv::SampleLayout::images(2, 1), b, nullptr)
+                  .total(),
         2);
     EXPECT_EQ(all, (std::vector<float> { 0, 0 }));
     EXPECT_EQ(qv::left_out_text(1), "1 sample left out");
@@ -387,11 +405,12 @@ TEST_F(BadSamples, OneBadSampleIsLeftOutOfEveryTransformStep)
                 const int64_t at = (int64_t(bz) * g.ny + by) * g.nx + bx;
                 const auto got = pass(g, st.step, false, "wave", at, bad.value);
                 EXPECT_EQ(leftOut, 1);
-                EXPECT_NE(host->historyLog().find(
-                              std::string("1 sample left out of wave: ") + bad.why),
+                EXPECT_NE(
+                    host->historyLog().find(std::string("1 sample left out of wave: ") + bad.why),
                     std::string::npos)
                     << host->historyLog();
-                EXPECT_EQ(qv::run_wave_notes(), std::string("1 sample left out of wave: ") + bad.why);
+                EXPECT_EQ(
+                    qv::run_wave_notes(), std::string("1 sample left out of wave: ") + bad.why);
                 expectCleanBeyondReach(g, got.at(st.output), clean.at(st.output), got.at("mask"),
                     bx, by, bz, st.reach, st.step == Step::Lfe);
                 if (st.step == Step::Lfe) {

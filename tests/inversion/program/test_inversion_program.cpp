@@ -315,8 +315,8 @@ TEST_P(InversionProgram, MaskUnwrapAndStiffnessForEachUnwrapMethod)
 // with nibabel with voxel (24, 20) of offset 1 set to NaN, or to 1e6 rad. Each run of the
 // wave-inversion window gives the clean run's stiffness map outside that voxel's
 // neighbourhood (a wavelength), 0 at the voxel itself, and says on the window's status line
-// that it left the sample out, of which array and why: without unwrapping, and after quality-guided unwrapping,
-// which makes the far sample NaN.
+// that it left the sample out, of which array and why: without unwrapping, and after
+// quality-guided unwrapping, which makes the far sample NaN.
 class BadSampleProgram : public InversionProgram {
 protected:
     // The phase of the 2-D layout with one voxel changed, saved as `file`.
@@ -461,7 +461,8 @@ TEST_P(BadSampleProgram, ALargeUnwrappedWaveKeepsEverySample)
         + "for t in range(nt):\n"
         + "    u = 2.5 + 2.5 * np.pi * np.cos(k * (x * c + y * s) - 2 * np.pi * t / nt)\n"
         + "    phase[..., t] = np.angle(np.exp(1j * u))\n"
-        + "mag = np.repeat(np.where(inside, 1000.0, 100.0)[..., None], nt, axis=2).astype(np.float32)\n"
+        + "mag = np.where(inside, 1000.0, 100.0)[..., None]\n"
+        + "mag = np.repeat(mag, nt, axis=2).astype(np.float32)\n"
         + "for name, a in (('mag_large.nii.gz', mag), ('phase_large.nii.gz', phase)):\n"
         + "    img = nb.Nifti1Image(a, np.diag([2.0, 2.0, 2.0, 1.0]))\n"
         + "    img.header.set_zooms((2.0, 2.0, 2.0))\n"
