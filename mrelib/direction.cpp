@@ -272,8 +272,8 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
 
     float* spectrum = nullptr;
     mem_allocate(&spectrum, 2 * n);
-    // The input comes without a phase range: its bad samples are those far outside the
-    // range its own values hold. Their pixels give 0 at every angle.
+    // Bad samples are those the input's own values show bad (bad_samples.h); their pixels
+    // give 0 at every angle.
     unsigned char* kept = nullptr;
     mem_allocate(&kept, n);
     std::memset(kept, 1, size_t(n));
@@ -282,9 +282,8 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
         float* copy = nullptr;
         mem_allocate(&copy, n * nt);
         std::memcpy(copy, data, sizeof(float) * size_t(n * nt));
-        const qv::SampleLayout layout = qv::SampleLayout::images(n, nt);
-        leftOut
-            = qv::leave_out_bad_samples(copy, layout, qv::data_sample_bound(copy, layout), kept);
+        const qv::SampleLayout layout = qv::SampleLayout::images(n, nt).on_grid(nx, ny);
+        leftOut = qv::leave_out_bad_samples(copy, layout, kept).total();
         phase_offset_filter_2d(copy, nx, ny, nt, harmonic);
         interleave_complex(copy + n, copy + 2 * n, spectrum, n);
         mem_free(&copy, 0);
@@ -293,9 +292,8 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
             interleave_complex(data, data + n, spectrum, n);
         else
             std::memcpy(spectrum, data, sizeof(float) * size_t(2 * n));
-        const qv::SampleLayout layout = qv::SampleLayout::interleaved(n);
-        leftOut = qv::leave_out_bad_samples(
-            spectrum, layout, qv::data_sample_bound(spectrum, layout), kept);
+        const qv::SampleLayout layout = qv::SampleLayout::interleaved(n).on_grid(nx, ny);
+        leftOut = qv::leave_out_bad_samples(spectrum, layout, kept).total();
     }
     if (conjugate)
         for (int64_t i = 0; i < n; ++i)

@@ -88,8 +88,8 @@ void normalize_grid_axis(int n, int* start, float* step, int* end, int* count);
 // caller's block, then returned) or else into the new block; the status flag then shows no
 // angles. A piece that fails (spread answers false) gives null.
 //
-// A sample of the input that is not finite, or lies a whole width of the range its values
-// hold beyond it (bad_samples.h), is left out before the transform: its pixel gives 0 at
+// A sample of the input that is not finite, or lies far from the rest of its values
+// (bad_samples.h), is left out before the transform: its pixel gives 0 at
 // every angle and the rest of the image is analysed as without it. left_out receives
 // their number; with status set it also goes to the status line.
 struct wave_direction_threads {
