@@ -237,12 +237,12 @@ TEST_F(BadSampleSweep, PointSourcesKeepTheirPeak)
                     data[size_t(t * n + y * nx + x)]
                         = float(c.amplitude(r) * std::cos(k * r - 2 * kPi * t / nt));
                 }
-        int64_t left = -1;
+        qv::LeftOut left { -1, -1 };
         host->status.clear();
         float* out = wave_direction_analysis(data.data(), 1, nx, ny, nt, 1, 0.128f, 0.096f, 0.0f,
             350.0f, 0.0f, angles, 2.0f, 1.0f, 40.0f, 4, 0, 1, nullptr, 1, nullptr, &left);
         ASSERT_NE(out, nullptr);
-        EXPECT_EQ(left, 0);
+        EXPECT_EQ(left.total(), 0);
         EXPECT_EQ(host->status.find("left out"), std::string::npos) << host->status;
         for (int a = 0; a < angles; ++a)
             EXPECT_GT(out[size_t(a * n + 48 * nx + 64)], 0.0f) << "angle " << a;

@@ -483,7 +483,7 @@ TEST_F(BadSamples, WaveDirectionAnalysisLeavesThemOut)
             for (int t = 0; t < nt; ++t)
                 series[size_t(t * n + i)] = float(2.0 + std::cos(2 * kPi * t / nt - kr));
         }
-    auto analyse = [&](const std::vector<float>& data, int kind, int64_t* left, int status) {
+    auto analyse = [&](const std::vector<float>& data, int kind, qv::LeftOut* left, int status) {
         float* out = wave_direction_analysis(data.data(), kind, nx, ny, nt, 1, fx, fy, 0.0f, 330.0f,
             0.0f, angles, 2.0f, 1.0f, 20.0f, 4, 0, status, nullptr, 1, nullptr, left);
         std::vector<float> v(out, out + n * angles);
@@ -492,9 +492,9 @@ TEST_F(BadSamples, WaveDirectionAnalysisLeavesThemOut)
     };
     for (const int kind : { 1, 3 }) {
         const std::vector<float>& input = kind == 1 ? series : complex;
-        int64_t left = -1;
+        qv::LeftOut left { -1, -1 };
         const auto clean = analyse(input, kind, &left, 0);
-        EXPECT_EQ(left, 0);
+        EXPECT_EQ(left.total(), 0);
         double top = 0.0;
         for (float v : clean)
             top = std::max(top, double(v));
@@ -509,8 +509,13 @@ TEST_F(BadSamples, WaveDirectionAnalysisLeavesThemOut)
                 data[size_t(kind == 1 ? n + at : 2 * at + 1)] = bad.value;
                 host->status.clear();
                 const auto got = analyse(data, kind, &left, 1);
-                EXPECT_EQ(left, 1);
-                EXPECT_NE(host->status.find("1 sample left out"), std::string::npos);
+                EXPECT_EQ(left.total(), 1);
+                EXPECT_EQ(left.far, bad.value == 1e6f || bad.value == 1e30f ? 1 : 0);
+                EXPECT_NE(host->status.find(bad.value == 1e6f || bad.value == 1e30f
+                                  ? "1 sample left out of the wave: far from the rest of its values"
+                                  : "1 sample left out of the wave: not finite"),
+                    std::string::npos)
+                    << host->status;
                 for (int k = 0; k < angles; ++k)
                     for (int64_t i = 0; i < n; ++i) {
                         const float v = got[size_t(k * n + i)];
