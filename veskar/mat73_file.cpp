@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -292,6 +293,54 @@ std::optional<std::vector<uint64_t>> emptyDims(const Hdf5& h, hid_t dataset)
     return std::vector<uint64_t>(dims, dims + n);
 }
 
+// Empty when every place of the chunk grid of a chunked dataset's sizes (HDF5 order) holds
+// its own stored chunk where HDF5's reading looks for it, and no chunk is stored elsewhere; else
+// the refusal. HDF5 reads a place whose chunk it can't find as fill values, and a chunk whose
+// filters are marked as skipped as it lies: either would read as values never written.
+// stored: the chunks the index holds.
+const char* chunkIndexProblem(const Hdf5& h, hid_t dataset, const std::vector<hsize_t>& dims,
+    const std::vector<hsize_t>& chunk, uint64_t stored, uint64_t grid, uint64_t chunkBytes,
+    bool filtered, uint64_t fileBytes)
+{
+    // Fewer leave places to fill values; more lie off the grid, outside the array or on a
+    // place of another.
+    if (stored < grid)
+        return kRefusedTooBig;
+    if (stored > grid)
+        return kRefusedLayout;
+    // Each place is looked up as the reading looks it up, and finds only a chunk of exactly
+    // that place: with one stored chunk for each place, every stored chunk is the one of its
+    // place.
+    const std::size_t rank = dims.size();
+    std::array<hsize_t, H5S_MAX_RANK> at {}; // the place's first element
+    std::vector<unsigned char> bytes; // a filtered chunk as stored
+    for (uint64_t k = 0; k < grid; ++k) {
+        hsize_t size = 0;
+        if (h.H5Dget_chunk_storage_size(dataset, at.data(), &size) < 0 || size == 0)
+            return kRefusedLayout;
+        if (size > fileBytes)
+            return kRefusedOutside;
+        if (!filtered && size != chunkBytes)
+            return kRefusedLayout;
+        if (filtered) {
+            bytes.resize(static_cast<std::size_t>(size));
+            uint32_t skipped = 0;
+            if (h.H5Dread_chunk(dataset, H5P_DEFAULT, at.data(), &skipped, bytes.data()) < 0)
+                return kRefusedUnreadable;
+            if (skipped != 0)
+                return kRefusedLayout;
+        }
+        // The next place, the last HDF5 dimension fastest.
+        for (std::size_t i = rank; i-- > 0;) {
+            at[i] += chunk[i];
+            if (at[i] < dims[i])
+                break;
+            at[i] = 0;
+        }
+    }
+    return nullptr;
+}
+
 // Empty when the dataset's storage agrees with its sizes (HDF5 order) and element bytes;
 // else the refusal. chunk gets the chunk sizes (all 1 when not chunked).
 const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
@@ -379,7 +428,8 @@ const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
         return kRefusedLayout;
     if (elements > saturatingProduct(chunks, perChunk) || elements > inflated / elementBytes)
         return kRefusedTooBig;
-    return nullptr;
+    return chunkIndexProblem(
+        h, dataset, space.dims, chunk, chunks, grid, chunkBytes, filters > 0, fileBytes);
 }
 
 } // namespace
