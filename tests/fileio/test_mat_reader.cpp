@@ -111,7 +111,7 @@ TEST_P(MatReaderDamage, EndsInANamedRefusalWithTheOtherVariablesRead)
 
     if (!d.variable) {
         const std::string reason = std::string(" (") + d.reason;
-        EXPECT_EQ(counted.rfind("Error opening file" + path + reason, 0), 0u) << counted;
+        EXPECT_EQ(counted.rfind("Error opening file: " + path + reason, 0), 0u) << counted;
         EXPECT_EQ(read.rfind("Error opening file: " + path + reason, 0), 0u) << read;
         EXPECT_EQ(space.GetCount(), before);
         return;
@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MatReaderDamage, ::testing::ValuesIn(damages()),
 // variable as not read, or reads it exactly as written where the damage changed nothing HDF5
 // reads; every other variable reads as written. Never a value other than the one written (the
 // fill value of a chunk HDF5 can't find).
-class MatReaderChunkIndex : public MatReaderTest, public ::testing::WithParamInterface<const char*> {
-};
+class MatReaderChunkIndex : public MatReaderTest,
+                            public ::testing::WithParamInterface<const char*> { };
 
 TEST_P(MatReaderChunkIndex, EveryDamageNamesItsVariableOrReadsItExactly)
 {
@@ -256,7 +256,7 @@ TEST_F(MatReaderTest, AReaderThatCanNotListOrStartRefusesTheFile)
     fake("hang_listing");
     EXPECT_EQ(open(path),
         std::make_pair(
-            "Error reading directory of file" + path + " (its reader gave no answer for 1 s)",
+            "Error reading directory of file: " + path + " (its reader gave no answer for 1 s)",
             "Error reading directory of file: " + path + " (its reader gave no answer for 1 s)"));
 
     matReaderSettings().program = (dir / "no_such_reader").string();
