@@ -90,6 +90,22 @@ std::function<bool(std::vector<char>&)> byte(std::size_t at, char value)
     };
 }
 
+// Two bytes of the first offset of object's second chunk in its chunk index changed from 00 00 to
+// 31 ff: the chunk far off its place, while the index still holds as many chunks. The node's
+// header takes 24 bytes, the first key and its chunk's address 40 (two dimensions and the
+// element's), the second key's chunk size and filter mask 8; its offset 0x200 then.
+bool moveSecondChunk(std::vector<char>& f, const std::string& object)
+{
+    const std::vector<Hdf5Region> regions = hdf5Regions(f);
+    const Hdf5Region* node = findRegion(regions, object, "chunk b-tree");
+    const std::size_t at = node ? node->offset + 24 + 40 + 8 + 2 : 0;
+    if (!node || node->size < 24 + 40 + 8 + 4 || f[at] != 0 || f[at + 1] != 0)
+        return false;
+    f[at] = 0x31;
+    f[at + 1] = static_cast<char>(0xff);
+    return true;
+}
+
 } // namespace
 
 const std::vector<Damage>& damages()
@@ -103,6 +119,9 @@ const std::vector<Damage>& damages()
         { "chunk 512 x 1 to 512 x 254 in big's layout message",
             [](std::vector<char>& f) { return setChunkSize(f, "big", 1, 254); }, "big",
             "its chunk is larger than its sizes" },
+        { "big's second chunk moved off its place in its chunk index",
+            [](std::vector<char>& f) { return moveSecondChunk(f, "big"); }, "big",
+            "its layout contradicts its sizes" },
         { "big's dataspace claims 2^63 elements",
             [](std::vector<char>& f) { return setDatasetSize(f, "big", 0, k2To63); }, "big",
             "its header can not be read" },

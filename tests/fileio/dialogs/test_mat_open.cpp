@@ -16,7 +16,6 @@
 #include "shell/modal.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
 #include "tests/fileio/dialogs/shell_scope.h"
-#include "tests/fileio/fileio_test_util.h"
 #include "tests/support/mat_mutation.h"
 #include "tests/support/peer.h"
 #include "tests/veskar/damaged_7_3.h"
@@ -256,46 +255,6 @@ TEST(MatOpen, DamagedVersion73FilesEndInANamedRefusalOnTheStatusLine)
     EXPECT_EQ(status, "read success");
     for (const ArraySpec& s : damageFixtureSpecs())
         EXPECT_NE(space.FindData(s.name.c_str()), nullptr) << s.name;
-}
-
-// Two bytes of the chunk index of s (int32 1 x 24 in two chunks of 16) changed from 00 00 to 31
-// ff move its second chunk far off its place, while the index still holds two chunks: File >
-// Open names s as not read on the status line (HDF5 would read its last 8 elements as 0) and
-// reads the others as written.
-TEST(MatOpen, AChunkMovedOffItsPlaceIsNamedNotReadAsZeros)
-{
-    TempDir dir;
-    const std::string path = (dir / "moved.mat").string();
-    ASSERT_TRUE(writeChunkIndexFixture(path));
-    const std::vector<char> sound = readFileBytes(path);
-    const ChunkIndexDamage* moved = nullptr;
-    const std::vector<ChunkIndexDamage> all = chunkIndexDamages(sound, "s");
-    // The node's second key: its chunk's size, filter mask, then its offset (16, 0, 0).
-    for (const ChunkIndexDamage& d : all)
-        if (d.offset - d.node == 24 + 40 + 8 + 1 && d.bytes.size() == 2)
-            moved = &d;
-    ASSERT_NE(moved, nullptr);
-    const std::vector<char> bytes = damaged(sound, *moved);
-    writeFileBytes(path, bytes.data(), bytes.size());
-
-    std::string status;
-    ShellScope scope(dir / "data", typeMatFileName(dir.path().string(), "moved.mat", status));
-    CMainFrame* frame = scope.Start();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(frame->RunCommand(CmdFileOpen));
-    EXPECT_EQ(status,
-        "Error reading array s: its layout contradicts its sizes (1 of 4 array(s) could not be "
-        "read)");
-    CDataSpace& space = globalDataSpace();
-    EXPECT_EQ(space.FindData("s"), nullptr);
-    for (const ArraySpec& spec : chunkIndexFixtureSpecs()) {
-        if (spec.name == "s")
-            continue;
-        const COstData* a = space.FindData(spec.name.c_str());
-        ASSERT_NE(a, nullptr) << spec.name;
-        for (uint64_t i = 0; i < spec.elements(); ++i)
-            ASSERT_EQ(componentAt(*a, i, 0), expectedValue(spec.classId, i, false)) << spec.name;
-    }
 }
 
 // The status line of File > Open when a MAT file that can't be counted is chosen: the words,
