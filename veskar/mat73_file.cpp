@@ -571,7 +571,7 @@ bool Mat73Variable::read(const Slab* slab, void* out, Parts parts) const
         return false;
     }
     // Every chunk of the run is checked before HDF5 reads it.
-    std::vector<hsize_t> dims(header_.dims.rbegin(), header_.dims.rend()); // HDF5 order
+    const std::vector<hsize_t> dims(header_.dims.rbegin(), header_.dims.rend()); // HDF5 order
     const std::vector<hsize_t> origin(chunk_.size(), 0);
     if (chunk_.size() == dims.size()
         && !filtersApplied(h, dataset_, chunk_, slab ? slab->start.data() : origin.data(),
