@@ -7,6 +7,7 @@
 // FreeData). Copies (operator=, the copy constructor, CopyNoUndo, CopyTypeResBuffer) and
 // SetTypeResBuffer share the buffer without owning it and never free it.
 
+#include "core/buffer_cache.h"
 #include "core/element_type.h"
 
 #include <cstddef>
@@ -19,14 +20,8 @@ class CDataSpace;
 namespace qv {
 
 inline constexpr std::size_t kNameBytes = 128; // a name holds at most 127 characters
-inline constexpr std::size_t kBufferAlignment = 64;
 // What an index no conversion could represent reads as: above every size.
 inline constexpr std::uint64_t kUnreachableIndex = UINT64_MAX;
-
-// 64-byte aligned array storage; null when bytes cannot be allocated. Zero bytes still give
-// a valid block.
-void* AllocateArrayBuffer(std::uint64_t bytes);
-void FreeArrayBuffer(void* buffer);
 
 // a * b; false when the product leaves the 64-bit range.
 inline bool MultiplyChecked(std::uint64_t a, std::uint64_t b, std::uint64_t* out)

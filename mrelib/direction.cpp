@@ -241,12 +241,12 @@ struct OutputGuard {
 float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int nt, int harmonic,
     float fov_x, float fov_y, float first, float last, float step, int count, float ntheta,
     float lower, float upper, int order, int complex_out, int status, int* n_angles, int conjugate,
-    const wave_direction_threads* threads, int64_t* left_out)
+    const wave_direction_threads* threads, qv::LeftOut* left_out)
 {
     if (n_angles)
         *n_angles = 0;
     if (left_out)
-        *left_out = 0;
+        *left_out = {};
     if (!data || nx <= 0 || ny <= 0 || (kind != 1 && kind != 2 && kind != 3))
         return nullptr;
     if (kind == 1 && (nt <= 0 || nt / 2 - 1 < harmonic))
@@ -272,19 +272,18 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
 
     float* spectrum = nullptr;
     mem_allocate(&spectrum, 2 * n);
-    // The input comes without a phase range: its bad samples are those far outside the
-    // range its own values hold. Their pixels give 0 at every angle.
+    // Bad samples are those the input's own values show bad (bad_samples.h); their pixels
+    // give 0 at every angle.
     unsigned char* kept = nullptr;
     mem_allocate(&kept, n);
     std::memset(kept, 1, size_t(n));
-    int64_t leftOut = 0;
+    qv::LeftOut leftOut;
     if (kind == 1) {
         float* copy = nullptr;
         mem_allocate(&copy, n * nt);
         std::memcpy(copy, data, sizeof(float) * size_t(n * nt));
-        const qv::SampleLayout layout = qv::SampleLayout::images(n, nt);
-        leftOut
-            = qv::leave_out_bad_samples(copy, layout, qv::data_sample_bound(copy, layout), kept);
+        const qv::SampleLayout layout = qv::SampleLayout::images(n, nt).on_grid(nx, ny);
+        leftOut = qv::leave_out_bad_samples(copy, layout, kept);
         phase_offset_filter_2d(copy, nx, ny, nt, harmonic);
         interleave_complex(copy + n, copy + 2 * n, spectrum, n);
         mem_free(&copy, 0);
@@ -293,9 +292,8 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
             interleave_complex(data, data + n, spectrum, n);
         else
             std::memcpy(spectrum, data, sizeof(float) * size_t(2 * n));
-        const qv::SampleLayout layout = qv::SampleLayout::interleaved(n);
-        leftOut = qv::leave_out_bad_samples(
-            spectrum, layout, qv::data_sample_bound(spectrum, layout), kept);
+        const qv::SampleLayout layout = qv::SampleLayout::interleaved(n).on_grid(nx, ny);
+        leftOut = qv::leave_out_bad_samples(spectrum, layout, kept);
     }
     if (conjugate)
         for (int64_t i = 0; i < n; ++i)
@@ -367,8 +365,8 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
         host_status_text(std::string(23, '\b').c_str());
         host_status_text(std::string(23, ' ').c_str());
         host_status_text(std::string(23, '\b').c_str());
-        if (leftOut > 0)
-            host_status_text(qv::left_out_text(leftOut).c_str());
+        if (leftOut.total() > 0)
+            host_status_text(qv::left_out_text(leftOut, nullptr).c_str());
     }
     mem_free(&band, 0);
     mem_free(&kept, 0);

@@ -18,6 +18,7 @@
 // theta and 0 outside (dirfilter_wedge_2d, masks.h); below a sharpness of 1 no wedge acts,
 // only the Butterworth band pass (cut-offs in cycles per field of view along x).
 
+#include "mrelib/bad_samples.h"
 #include "mrelib/params.h"
 
 #include <cstdint>
@@ -88,10 +89,10 @@ void normalize_grid_axis(int n, int* start, float* step, int* end, int* count);
 // caller's block, then returned) or else into the new block; the status flag then shows no
 // angles. A piece that fails (spread answers false) gives null.
 //
-// A sample of the input that is not finite, or lies a whole width of the range its values
-// hold beyond it (bad_samples.h), is left out before the transform: its pixel gives 0 at
+// A sample of the input that is not finite, or lies far from the rest of its values
+// (bad_samples.h), is left out before the transform: its pixel gives 0 at
 // every angle and the rest of the image is analysed as without it. left_out receives
-// their number; with status set it also goes to the status line.
+// their number by reason; with status set the status line says how many and why.
 struct wave_direction_threads {
     // Runs body(first, last) over pieces that together cover the angles 0 .. count - 1;
     // false when a piece failed.
@@ -105,7 +106,7 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
     float fov_x, float fov_y, float first, float last, float step, int count, float ntheta,
     float lower, float upper, int order, int complex_out, int status, int* n_angles = nullptr,
     int conjugate = 0, const wave_direction_threads* threads = nullptr,
-    int64_t* left_out = nullptr);
+    qv::LeftOut* left_out = nullptr);
 
 // Unit vector i of the n directions of the 3-D direction loop. Counts with a table: 6
 // (the octahedron's vertices), 12 (the icosahedron's), 16, 24 and 28 (golden-angle

@@ -62,6 +62,9 @@ struct inversion_params {
     float mech_freq = 60.0f;
     int32_t test_bar = 0;
     float phase_range[2] = { -3.14f, 3.14f };
+    // The phase range as the user chose it ("-pi ... +pi"), a static text, or null: the
+    // run's messages then give its two ends.
+    const char* phase_range_text = nullptr;
     int32_t mask_threshold = 40;
     int32_t smooth_mask = 0;
     int32_t mask_nregions = 0;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,31 +64,39 @@ void directionFilter(inversion_params* p, float* wave, bool d3, int mode)
 }
 
 // Leaves the bad samples of one component's wave images out of every later step (they
-// take the mean of their image, their pixels leave the mask; bad_samples.h) and says how
-// many in the history, at step 0 only: every step of the tool's loop reads the same arrays.
-int64_t leaveOutBadWave(inversion_params* p, float* wave, unsigned char* mask, const char* name)
+// take the mean of their good neighbours, their pixels leave the mask and are noted as left
+// out of the run; bad_samples.h). At step 0 only (every step of the tool's loop reads the
+// same arrays) the history says how many and why, and, when most of the phase lies far
+// outside the run's phase range, that the range should be checked: the range only says how the
+// phase was coded and leaves nothing out. Harmonic input has no phase range.
+void leaveOutBadWave(inversion_params* p, float* wave, unsigned char* mask, const char* name)
 {
     const int64_t N = volumeOf(p);
     const bool harmonic = p->harmonic_input != 0;
     const qv::SampleLayout layout
-        = harmonic ? qv::SampleLayout::split_pair(N) : qv::SampleLayout::images(N, p->n_offsets);
-    const qv::SampleBound b = qv::phase_sample_bound(p->phase_range, harmonic);
-    const int64_t count = qv::leave_out_bad_samples(harmonic ? wave + N : wave, layout, b, mask);
-    if (count > 0 && p->step == 0) {
-        std::string line = qv::left_out_text(count) + " of " + (name ? name : "the wave");
-        char range[96];
-        std::snprintf(
-            range, sizeof range, "%g ... %g", double(p->phase_range[0]), double(p->phase_range[1]));
-        if (!std::isfinite(b.lo))
-            line += ": not finite";
-        else if (harmonic)
-            line += std::string(": not finite or beyond three cycles of the phase range ") + range;
-        else
-            line += std::string(": not finite or more than a cycle outside the phase range ")
-                + range;
+        = (harmonic ? qv::SampleLayout::split_pair(N) : qv::SampleLayout::images(N, p->n_offsets))
+              .on_grid(p->nx, p->ny);
+    float* data = harmonic ? wave + N : wave;
+    if (p->step == 0 && !harmonic && qv::lies_outside_phase_range(data, layout, p->phase_range)) {
+        const std::string line = qv::phase_range_hint(name, p->phase_range, p->phase_range_text);
         host_print_line(line.c_str());
+        qv::note_wave_line(p, line);
     }
-    return count;
+    std::vector<unsigned char> kept(size_t(N), 1);
+    const qv::LeftOut left = qv::leave_out_samples_outside(
+        data, layout, qv::run_sample_bound(name, data, layout), kept.data());
+    if (left.total() == 0)
+        return;
+    for (int64_t i = 0; i < N; ++i)
+        if (!kept[size_t(i)])
+            mask[i] = 0;
+    qv::note_left_out_pixels(p, kept.data(), N);
+    qv::note_samples_left_out(p, left.total());
+    if (p->step == 0) {
+        const std::string line = qv::left_out_text(left, name);
+        host_print_line(line.c_str());
+        qv::note_wave_line(p, line);
+    }
 }
 
 // The mask of the pass from the magnitude: threshold, then the region limits.
@@ -226,6 +235,7 @@ void singleDriver(inversion_params* p, bool d3)
     if (p->lfe_on)
         lfe_refuse_complex_offsets(p);
     show_progress(-1, 0, 0, p->component, p->n_components, p->step, p->n_steps);
+    qv::start_wave_notes(p);
     const int64_t N = volumeOf(p);
     const int nOff = p->n_offsets;
 
@@ -238,7 +248,7 @@ void singleDriver(inversion_params* p, bool d3)
     unsigned char* mask = nullptr;
     mem_allocate(&mask, N);
     makeMask(p, magnitude, mask, d3);
-    qv::note_samples_left_out(p, leaveOutBadWave(p, wave, mask, p->wave_name));
+    leaveOutBadWave(p, wave, mask, p->wave_name);
 
     cleanWave(p, wave, mask, d3, 0, 1);
     if (p->mean_out) {
@@ -359,15 +369,15 @@ void xyzDriver(inversion_params* p, bool d3)
         mem_allocate(&amplitudes, 3 * N);
 
     show_progress(-1, 0, 0, p->component, p->n_components, p->step, p->n_steps);
+    qv::start_wave_notes(p);
     host_read_magnitude_xyz(p, magnitude);
     makeMask(p, magnitude, mask, d3);
 
     const char* names[3] = { p->wave_name, p->wave_name_y, p->wave_name_z };
-    int64_t leftOut = 0;
     for (int i = 0; i < 3; ++i) {
         p->n_offsets = savedOffsets;
         readWave(p, wave, i, true);
-        leftOut += leaveOutBadWave(p, wave, mask, names[i]);
+        leaveOutBadWave(p, wave, mask, names[i]);
         cleanWave(p, wave, mask, d3, i, 3);
         filterComponent(p, wave, mask, d3, i);
         float* harmonic = wave + N;
@@ -384,9 +394,9 @@ void xyzDriver(inversion_params* p, bool d3)
         harmonic_step(p, harmonic, nullptr, amplitudes ? amplitudes + i * N : nullptr, own, i, 3);
         std::memcpy(pairs + 2 * i * N, harmonic, sizeof(float) * size_t(2 * N));
     }
-    qv::note_samples_left_out(p, leftOut);
     mem_free(&wave, 0);
-    // From here on the z component's mask is the mask of the pass.
+    // From here on the z component's mask is the mask of the pass: it has lost the pixels
+    // left out of every component, so they come back masked in the combined maps.
     std::memcpy(mask, masks + 2 * N, size_t(N));
 
     if (p->harmonic_out)

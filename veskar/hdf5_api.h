@@ -25,8 +25,10 @@ namespace qv::veskar {
     X(H5Dget_create_plist)                                                                         \
     X(H5Dget_storage_size)                                                                         \
     X(H5Dget_num_chunks)                                                                           \
+    X(H5Dget_chunk_storage_size)                                                                   \
     X(H5Dget_offset)                                                                               \
     X(H5Dread)                                                                                     \
+    X(H5Dread_chunk)                                                                               \
     X(H5Tget_class)                                                                                \
     X(H5Tget_size)                                                                                 \
     X(H5Tget_nmembers)                                                                             \

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -295,6 +296,89 @@ std::optional<std::vector<uint64_t>> emptyDims(const Hdf5& h, hid_t dataset)
     return std::vector<uint64_t>(dims, dims + n);
 }
 
+// Calls place with the first element of each chunk of the run [start, start + count) (HDF5
+// order) of a dataset in chunks of the sizes chunk, the last dimension fastest, while it
+// returns true; false when one returned false.
+template <class Place>
+bool everyChunkPlace(std::size_t rank, const hsize_t* chunk, const hsize_t* start,
+    const hsize_t* count, Place&& place)
+{
+    std::array<hsize_t, H5S_MAX_RANK> at {};
+    for (std::size_t i = 0; i < rank; ++i) {
+        if (count[i] == 0)
+            return true;
+        at[i] = start[i] / chunk[i] * chunk[i];
+    }
+    for (;;) {
+        if (!place(at.data()))
+            return false;
+        std::size_t i = rank;
+        for (; i > 0; --i) {
+            at[i - 1] += chunk[i - 1];
+            if (at[i - 1] < start[i - 1] + count[i - 1])
+                break;
+            at[i - 1] = start[i - 1] / chunk[i - 1] * chunk[i - 1];
+        }
+        if (i == 0)
+            return true;
+    }
+}
+
+// Empty when every place of the chunk grid of a chunked dataset's sizes (HDF5 order) holds
+// its own stored chunk where HDF5's reading looks for it, and no chunk is stored elsewhere; else
+// the refusal. HDF5 reads a place whose chunk it can't find as fill values. stored: the chunks
+// the index holds.
+const char* chunkIndexProblem(const Hdf5& h, hid_t dataset, const std::vector<hsize_t>& dims,
+    const std::vector<hsize_t>& chunk, uint64_t stored, uint64_t grid, uint64_t chunkBytes,
+    bool filtered, uint64_t fileBytes)
+{
+    // Fewer leave places to fill values; more lie off the grid, outside the array or on a
+    // place of another.
+    if (stored < grid)
+        return kRefusedTooBig;
+    if (stored > grid)
+        return kRefusedLayout;
+    // Each place is looked up as the reading looks it up, and finds only a chunk of exactly
+    // that place: with one stored chunk for each place, every stored chunk is the one of its
+    // place.
+    const std::vector<hsize_t> origin(dims.size(), 0);
+    const char* problem = nullptr;
+    everyChunkPlace(dims.size(), chunk.data(), origin.data(), dims.data(), [&](const hsize_t* at) {
+        hsize_t size = 0;
+        if (h.H5Dget_chunk_storage_size(dataset, at, &size) < 0 || size == 0)
+            problem = kRefusedLayout;
+        else if (size > fileBytes)
+            problem = kRefusedOutside;
+        else if (!filtered && size != chunkBytes)
+            problem = kRefusedLayout;
+        return !problem;
+    });
+    return problem;
+}
+
+// True when each chunk of the run [start, start + count) (HDF5 order) of a dataset in chunks of
+// the sizes chunk went through every filter of the dataset when it was stored. HDF5 reads a
+// chunk whose filters are marked as skipped as its bytes lie: as values never written.
+bool filtersApplied(const Hdf5& h, hid_t dataset, const std::vector<hsize_t>& chunk,
+    const hsize_t* start, const hsize_t* count)
+{
+    const Hdf5Id plist(h.H5Dget_create_plist(dataset), h.H5Pclose);
+    if (!plist.valid())
+        return false;
+    if (h.H5Pget_layout(plist.get()) != H5D_CHUNKED || h.H5Pget_nfilters(plist.get()) == 0)
+        return true;
+    std::vector<unsigned char> bytes; // one chunk as stored
+    return everyChunkPlace(chunk.size(), chunk.data(), start, count, [&](const hsize_t* at) {
+        hsize_t size = 0;
+        uint32_t skipped = 0;
+        if (h.H5Dget_chunk_storage_size(dataset, at, &size) < 0 || size == 0)
+            return false;
+        bytes.resize(static_cast<std::size_t>(size));
+        return h.H5Dread_chunk(dataset, H5P_DEFAULT, at, &skipped, bytes.data()) >= 0
+            && skipped == 0;
+    });
+}
+
 // Empty when the dataset's storage agrees with its sizes (HDF5 order) and element bytes;
 // else the refusal. chunk gets the chunk sizes (all 1 when not chunked).
 const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
@@ -382,7 +466,8 @@ const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
         return kRefusedLayout;
     if (elements > saturatingProduct(chunks, perChunk) || elements > inflated / elementBytes)
         return kRefusedTooBig;
-    return nullptr;
+    return chunkIndexProblem(
+        h, dataset, space.dims, chunk, chunks, grid, chunkBytes, filters > 0, fileBytes);
 }
 
 } // namespace
@@ -488,6 +573,13 @@ bool Mat73Variable::read(const Slab* slab, void* out, Parts parts) const
     } else if (parts == Parts::Imag) {
         return false;
     }
+    // Every chunk of the run is checked before HDF5 reads it.
+    const std::vector<hsize_t> dims(header_.dims.rbegin(), header_.dims.rend()); // HDF5 order
+    const std::vector<hsize_t> origin(chunk_.size(), 0);
+    if (chunk_.size() == dims.size()
+        && !filtersApplied(h, dataset_, chunk_, slab ? slab->start.data() : origin.data(),
+            slab ? slab->count.data() : dims.data()))
+        return false;
     // A run of all elements is the whole dataset (a scalar one too).
     if (!slab || slab->elements == elements())
         return h.H5Dread(dataset_, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, out) >= 0;

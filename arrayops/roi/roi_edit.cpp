@@ -5,7 +5,6 @@
 #include "arrayops/frame/rotate_crop.h"
 #include "arrayops/frame/worker_frame.h"
 #include "arrayops/roi/roi_model.h"
-#include "core/cursors.h"
 #include "core/data_space.h"
 #include "core/diagnostics.h"
 #include "core/host.h"
@@ -60,16 +59,6 @@ bool convertedValue(const COstData& value, ElementType type, unsigned char* out)
     return true;
 }
 
-// The two values of "roi_x" (smaller, larger).
-void rangeOf(const COstData& roiX, std::uint64_t& lo, std::uint64_t& hi)
-{
-    UInt64Cursor c;
-    c.Bind(&roiX);
-    const std::uint64_t a = c.GetAt(0), b = c.GetAt(1);
-    lo = std::min(a, b);
-    hi = std::max(a, b);
-}
-
 // Writes the element at every pixel of the plane whose flag equals want.
 void writeWhere(char* plane, const std::vector<std::uint8_t>& inside, bool want,
     const unsigned char* element, std::uint64_t es)
@@ -93,7 +82,8 @@ int CRoi::Crop1dRoi(COstData& d, const COstData& s)
         if (roiX->GetCount() < 2)
             return refuse(kWorker, __LINE__, "1d roi is invalid");
         std::uint64_t lo = 0, hi = 0;
-        rangeOf(*roiX, lo, hi);
+        if (!qv::ReadRoiRange(*roiX, lo, hi))
+            return refuse(kWorker, __LINE__, "1d roi is invalid");
         const std::uint64_t nx = s.GetRes(0);
         // A range reaching past the lines is cut to them; one wholly past them is refused.
         if (lo >= nx)
@@ -135,7 +125,8 @@ int CRoi::fill1d(const char* worker, bool inside, COstData& d, const COstData& s
     const COstData* roiX = findArray("roi_x");
     if (!roiX)
         return refuse(worker, __LINE__, "1d roi does not exist");
-    if (roiX->GetCount() < 2)
+    std::uint64_t lo = 0, hi = 0;
+    if (roiX->GetCount() < 2 || !qv::ReadRoiRange(*roiX, lo, hi))
         return refuse(worker, __LINE__, "1d roi is invalid");
     d.CopyTypeRes(s);
     if (!s.GetBuffer() || !d.Allocate())
@@ -143,8 +134,6 @@ int CRoi::fill1d(const char* worker, bool inside, COstData& d, const COstData& s
     unsigned char value[kMaxElementBytes] = {};
     if (!convertedValue(v, d.GetType(), value))
         return refuse(worker, __LINE__, "invalid data type");
-    std::uint64_t lo = 0, hi = 0;
-    rangeOf(*roiX, lo, hi);
     const std::uint64_t nx = s.GetRes(0), es = std::uint64_t(s.GetElementSize());
     std::memcpy(d.GetBuffer(), s.GetBuffer(), std::size_t(s.GetBytes()));
     if (nx == 0)
@@ -187,11 +176,13 @@ int CRoi::fill2d(const char* worker, bool inside, COstData& d, const COstData& s
     const std::uint64_t nx = s.GetRes(0), ny = s.GetRes(1);
     const std::uint64_t mx = mask->GetRes(0), my = mask->GetRes(1);
     std::vector<std::uint8_t> flags(std::size_t(nx * ny), 0);
-    Int32Cursor c;
-    c.Bind(mask);
     for (std::uint64_t y = 0; y < std::min(ny, my); ++y)
-        for (std::uint64_t x = 0; x < std::min(nx, mx); ++x)
-            flags[y * nx + x] = c.GetAt(y * mx + x) != 0;
+        for (std::uint64_t x = 0; x < std::min(nx, mx); ++x) {
+            std::int32_t m = 0;
+            if (!qv::ReadRoiValue(*mask, y * mx + x, 0, m))
+                return refuse(worker, __LINE__, "invalid 2d roi");
+            flags[y * nx + x] = m != 0;
+        }
     std::memcpy(d.GetBuffer(), s.GetBuffer(), std::size_t(s.GetBytes()));
     const std::uint64_t es = std::uint64_t(s.GetElementSize()), planes = s.GetPlaneCount();
     char* plane = static_cast<char*>(d.GetBuffer());

@@ -130,29 +130,36 @@ void markEllipse(std::uint8_t* mask, std::uint64_t nx, std::uint64_t x0, std::ui
     }
 }
 
-void markPolygon(std::uint8_t* mask, std::uint64_t nx, std::uint64_t ny, const COstData& draw)
+// The vertices are points, not indexes: one outside the plane (a negative one too) leaves
+// the polygon cut to the plane. False, nothing marked, when a vertex is beyond 32 bits.
+bool markPolygon(std::uint8_t* mask, std::uint64_t nx, std::uint64_t ny, const COstData& draw)
 {
     const std::uint64_t n = draw.GetRes(0);
     std::vector<qv::PolygonPoint> points(n);
-    Int32Cursor c;
-    c.Bind(&draw);
-    for (std::uint64_t i = 0; i < n; ++i) {
-        std::int32_t p[2] = { 0, 0 };
-        c.ReadComplexAt(p, i);
-        points[i] = { p[0], p[1] };
-    }
+    for (std::uint64_t i = 0; i < n; ++i)
+        if (!qv::ReadRoiValue(draw, i, 0, points[i].x) || !qv::ReadRoiValue(draw, i, 1, points[i].y))
+            return false;
     qv::FillPolygonEvenOdd(mask, nx, ny, points);
+    return true;
 }
 
-void markBinary(std::uint8_t* mask, std::uint64_t nx, std::uint64_t ny, const COstData& binary)
+// False, nothing marked, when a value that reaches the plane is beyond 32 bits.
+bool markBinary(std::uint8_t* mask, std::uint64_t nx, std::uint64_t ny, const COstData& binary)
 {
     const std::uint64_t bx = binary.GetRes(0);
     const std::uint64_t rows = std::min(binary.GetRes(1), ny), cols = std::min(bx, nx);
-    Int32Cursor c;
-    c.Bind(&binary);
+    std::vector<std::uint8_t> bits(std::size_t(rows * cols));
+    for (std::uint64_t y = 0; y < rows; ++y)
+        for (std::uint64_t x = 0; x < cols; ++x) {
+            std::int32_t v = 0;
+            if (!qv::ReadRoiValue(binary, y * bx + x, 0, v))
+                return false;
+            bits[y * cols + x] = std::uint8_t(std::uint32_t(v) & 0xffu);
+        }
     for (std::uint64_t y = 0; y < rows; ++y)
         for (std::uint64_t x = 0; x < cols; ++x)
-            mask[y * nx + x] |= std::uint8_t(std::uint32_t(c.GetAt(y * bx + x)) & 0xffu);
+            mask[y * nx + x] |= bits[y * cols + x];
+    return true;
 }
 
 void zeroFill(COstData& a)
@@ -168,6 +175,16 @@ CRoi& roiModel()
 {
     static CRoi model;
     return model;
+}
+
+bool ReadRoiRange(const COstData& roi, std::uint64_t& lo, std::uint64_t& hi)
+{
+    std::uint64_t a = 0, b = 0;
+    if (!ReadRoiValue(roi, 0, 0, a) || !ReadRoiValue(roi, 1, 0, b))
+        return false;
+    lo = std::min(a, b);
+    hi = std::max(a, b);
+    return true;
 }
 
 int Overlay1d()
@@ -231,27 +248,34 @@ qv::PlaneMask CRoi::GetRoiMask(int kind, int r, std::uint64_t nx, std::uint64_t 
         if ((kind == CMdiView::kKind2d || kind == CMdiView::kKindRgb) && HasComposite())
             CopyOverlap(fresh, *this);
         if (const COstData* item = bytes ? maskSource(r) : nullptr) {
+            // A ROI array holding a value its reader refuses gives no mask ("roi_mask" stays
+            // as it was), never the mask of a wrapped value.
             std::uint64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+            bool read = true;
             switch (r) {
             case kRoiXRange:
             case kRoiYRange:
             case kRoiRect:
-                Get2dRoiRange(r, nx, ny, *item, x0, x1, y0, y1);
-                markBox(mask, nx, x0, x1, y0, y1);
+                read = Get2dRoiRange(r, nx, ny, *item, x0, x1, y0, y1);
+                if (read)
+                    markBox(mask, nx, x0, x1, y0, y1);
                 break;
             case kRoiEllipse:
-                Get2dRoiRange(r, nx, ny, *item, x0, x1, y0, y1);
-                markEllipse(mask, nx, x0, x1, y0, y1);
+                read = Get2dRoiRange(r, nx, ny, *item, x0, x1, y0, y1);
+                if (read)
+                    markEllipse(mask, nx, x0, x1, y0, y1);
                 break;
             case kRoiDraw:
-                markPolygon(mask, nx, ny, *item);
+                read = markPolygon(mask, nx, ny, *item);
                 break;
             case kRoiBinary:
-                markBinary(mask, nx, ny, *item);
+                read = markBinary(mask, nx, ny, *item);
                 break;
             default:
                 break;
             }
+            if (!read)
+                return {};
         }
         qv::PlaneMask out;
         out.bytes.assign(mask, mask + bytes);
@@ -301,41 +325,37 @@ std::uint64_t CRoi::CountMaskPixels(int kind, const COstData& array)
         std::count_if(mask.bytes.begin(), mask.bytes.end(), [](std::uint8_t b) { return b != 0; }));
 }
 
-void CRoi::Get2dRoiRange(int r, std::uint64_t nx, std::uint64_t ny, const COstData& item,
+bool CRoi::Get2dRoiRange(int r, std::uint64_t nx, std::uint64_t ny, const COstData& item,
     std::uint64_t& x0, std::uint64_t& x1, std::uint64_t& y0, std::uint64_t& y1)
 {
     try {
         SetLastLocation("Get2dRoiRange");
-        UInt64Cursor c;
-        c.Bind(&item);
         switch (r) {
         case kRoiRect:
         case kRoiEllipse: {
             std::uint64_t a[2] = { 0, 0 }, b[2] = { 0, 0 };
-            c.ReadComplexAt(a, 0);
-            c.ReadComplexAt(b, 1);
+            for (int part = 0; part < 2; ++part)
+                if (!qv::ReadRoiValue(item, 0, part, a[part])
+                    || !qv::ReadRoiValue(item, 1, part, b[part]))
+                    return false;
             x0 = std::min(a[0], b[0]);
             x1 = std::max(a[0], b[0]);
             y0 = std::min(a[1], b[1]);
             y1 = std::max(a[1], b[1]);
             break;
         }
-        case kRoiXRange: {
-            const std::uint64_t a = c.GetAt(0), b = c.GetAt(1);
-            x0 = std::min(a, b);
-            x1 = std::max(a, b);
+        case kRoiXRange:
+            if (!qv::ReadRoiRange(item, x0, x1))
+                return false;
             y0 = 0;
             y1 = ny - 1;
             break;
-        }
-        case kRoiYRange: {
-            const std::uint64_t a = c.GetAt(0), b = c.GetAt(1);
+        case kRoiYRange:
+            if (!qv::ReadRoiRange(item, y0, y1))
+                return false;
             x0 = 0;
             x1 = nx - 1;
-            y0 = std::min(a, b);
-            y1 = std::max(a, b);
             break;
-        }
         case kRoiBinary:
             x0 = y0 = 0;
             x1 = item.GetRes(0) - 1;
@@ -348,8 +368,10 @@ void CRoi::Get2dRoiRange(int r, std::uint64_t nx, std::uint64_t ny, const COstDa
         x1 = std::min(x1, nx - 1);
         y0 = std::min(y0, ny - 1);
         y1 = std::min(y1, ny - 1);
+        return true;
     } catch (...) {
         ReportFlaky(qv::LastLocation());
+        return false;
     }
 }
 
@@ -361,19 +383,21 @@ bool CRoi::GetMaskBounds(std::uint64_t& x0, std::uint64_t& x1, std::uint64_t& y0
     const std::uint64_t nx = mask->GetRes(0), ny = mask->GetRes(1);
     if (nx == 0 || ny == 0)
         return false;
-    Int32Cursor c;
-    c.Bind(mask);
     x0 = nx - 1;
     y0 = ny - 1;
     x1 = y1 = 0;
     for (std::uint64_t y = 0; y < ny; ++y)
-        for (std::uint64_t x = 0; x < nx; ++x)
-            if (c.GetAt(y * nx + x) != 0) {
+        for (std::uint64_t x = 0; x < nx; ++x) {
+            std::int32_t v = 0;
+            if (!qv::ReadRoiValue(*mask, y * nx + x, 0, v))
+                return false;
+            if (v != 0) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
                 y0 = std::min(y0, y);
                 y1 = std::max(y1, y);
             }
+        }
     return x1 >= x0 && y1 >= y0;
 }
 
@@ -381,11 +405,12 @@ bool CRoi::Get1dRoiRange(std::int32_t& start, std::int32_t& end)
 {
     if (qv::Overlay1d() != kRoiXRange)
         return false;
-    Int32Cursor c;
-    c.Bind(findArray("roi_x"));
-    const std::int32_t a = c.GetAt(0), b = c.GetAt(1);
-    start = std::min(a, b);
-    end = std::max(a, b);
+    std::uint64_t lo = 0, hi = 0;
+    if (!qv::ReadRoiRange(*findArray("roi_x"), lo, hi))
+        return false;
+    constexpr std::uint64_t kLast = std::uint64_t(INT32_MAX);
+    start = std::int32_t(std::min(lo, kLast));
+    end = std::int32_t(std::min(hi, kLast));
     return true;
 }
 

@@ -63,6 +63,27 @@ int RoiDefined2d();
 // The global ROI model.
 CRoi& roiModel();
 
+// The one read of a value of a ROI array, however the array was made (by the views, by
+// set1droi or set2droi, or typed by hand): component part (0 the real part, 1 the imaginary
+// part, which a real array reads as 0) of element i as T, through the checked conversion of
+// COstData::ReadIntegerAt. False when T does not hold the value or the array has no element
+// i: as std::uint64_t (a range end or a corner, an index) a negative value, one not finite or
+// one of 2^64 or more; as std::int32_t (a polygon vertex, a mask value) one beyond 32 bits.
+// Never a wrapped value: a ROI array holding one is refused as a whole by its reader.
+template <class T> bool ReadRoiValue(const COstData& roi, std::uint64_t i, int part, T& v)
+{
+    const auto parts = std::uint64_t(roi.GetComponents());
+    if (std::uint64_t(part) >= parts) {
+        v = 0;
+        return roi.GetBuffer() != nullptr && i < roi.GetCount();
+    }
+    return roi.ReadIntegerAt(i * parts + std::uint64_t(part), &v);
+}
+
+// The two ends of a range array ("roi_x", "roi_y": elements 0 and 1, their real parts), the
+// smaller first, as indexes; false when either is no index (ReadRoiValue).
+bool ReadRoiRange(const COstData& roi, std::uint64_t& lo, std::uint64_t& hi);
+
 } // namespace qv
 
 // Copies the block common to both arrays (every axis the smaller size) from source into
@@ -83,13 +104,16 @@ public:
     // Set pixels of the kind's mask for the array; 0 when no mask can be built.
     std::uint64_t CountMaskPixels(int kind, const COstData& array);
 
-    // Bounding box of a ROI array in plane coordinates, every bound limited to the plane.
-    void Get2dRoiRange(int roiType, std::uint64_t nx, std::uint64_t ny, const COstData& item,
+    // Bounding box of a ROI array in plane coordinates, every bound limited to the plane (a
+    // position beyond it is cut to it); false, the box unspecified, when the array holds a
+    // position no index holds (qv::ReadRoiValue).
+    bool Get2dRoiRange(int roiType, std::uint64_t nx, std::uint64_t ny, const COstData& item,
         std::uint64_t& x0, std::uint64_t& x1, std::uint64_t& y0, std::uint64_t& y1);
     // Bounding box of the set bytes of "roi_mask"; false when it is missing or empty (a 1 x 1
-    // mask always gives (0, 0, 0, 0) and true).
+    // mask always gives (0, 0, 0, 0) and true), or holds a value no 32-bit integer holds.
     bool GetMaskBounds(std::uint64_t& x0, std::uint64_t& x1, std::uint64_t& y0, std::uint64_t& y1);
-    // The 1-D x range (smaller, larger) when the 1-D mode is the x range with a complete ROI.
+    // The 1-D x range (smaller, larger) when the 1-D mode is the x range with a complete ROI
+    // whose ends are indexes (an end past 2^31 - 1 reads as 2^31 - 1, past every line).
     bool Get1dRoiRange(std::int32_t& start, std::int32_t& end);
 
     COstData* GetFillValue();

@@ -264,15 +264,23 @@ int UnwrapMinDiscontinuity::Run(const float* phase, const float* quality, float*
         return 0;
 
     // Every sample is taken by its place within the cycle; samples that cannot be unwrapped
-    // take part as phase 0 and are given back as NaN.
+    // stand in as phase 0, weigh nothing (below) and are given back as NaN.
     qv::unwrap::PrepareSamples(out, n, out);
     std::vector<std::uint64_t> nonFinite;
+    std::vector<std::uint8_t> bad;
     for (std::uint64_t i = 0; i < n; ++i) {
         if (!std::isfinite(out[i])) {
+            if (bad.empty())
+                bad.assign(n, 0);
+            bad[i] = 1;
             nonFinite.push_back(i);
             out[i] = 0.0f;
         }
     }
+    // True when the pixel pair (x0, y0), (x1, y1) holds a sample that cannot be unwrapped.
+    auto badPair = [&](std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1) {
+        return !bad.empty() && (bad[y0 * nx + x0] || bad[y1 * nx + x1]);
+    };
 
     const std::uint64_t nc = nodeColumns;
     // Initial jumps.
@@ -295,16 +303,18 @@ int UnwrapMinDiscontinuity::Run(const float* phase, const float* quality, float*
     // or nx for vertical edges, row 0 or ny for horizontal ones) separates no two pixels:
     // its jump is never integrated, so it costs nothing and the ring serves as one common
     // node through which any loop may close. Edges between pixels of the border rows and
-    // columns weigh 1, the others follow the quality.
+    // columns weigh 1, the others follow the quality. An edge across a sample that cannot be
+    // unwrapped costs nothing either: its stand-in phase means nothing, so the residues it
+    // makes close around it alone, never through a good pixel's edges or the border.
     auto weightVertical = [&](std::uint64_t c, std::uint64_t r) -> std::int64_t {
-        if (c == 0 || c == nx)
+        if (c == 0 || c == nx || badPair(c - 1, r, c, r))
             return 0;
         if (r >= 1 && r + 2 <= ny)
             return weight(quality[(r + 1) * nx + c]);
         return 1;
     };
     auto weightHorizontal = [&](std::uint64_t c, std::uint64_t r) -> std::int64_t {
-        if (r == 0 || r == ny)
+        if (r == 0 || r == ny || badPair(c - 1, r - 1, c - 1, r))
             return 0;
         if (c >= 2 && c + 1 <= nx)
             return weight(quality[r * nx + c]);

@@ -61,8 +61,9 @@ struct UnwrapMinDiscontinuity {
     // Unwraps into out. If phase is given it is copied into out first; otherwise out holds
     // the wrapped phase. quality is required. Every sample is taken by its place within the
     // cycle (qv::unwrap::WrappedSample); pixels whose phase cannot be unwrapped (not finite,
-    // or 2^16 cycles or more: qv::unwrap::CanUnwrap) take part as phase 0 and come out NaN. Returns 0. Throws qv::UnwrapError on a broken
-    // loop (out then holds the wrapped phase).
+    // or 2^16 cycles or more: qv::unwrap::CanUnwrap) stand in as phase 0 whose edges weigh
+    // nothing, so that they move no other pixel, and come out NaN. Returns 0. Throws
+    // qv::UnwrapError on a broken loop (out then holds the wrapped phase).
     int Run(const float* phase, const float* quality, float* out);
 
     void Free();

@@ -9,6 +9,7 @@
 #include "fileio/formats/open_file_info.h"
 #include "veskar/mat73_header.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -286,6 +287,31 @@ std::string withReason(const std::string& text, const std::string& reason)
     return reason.empty() ? text : text + " (" + reason + ")";
 }
 
+// A failure of a whole file: its words ("Error opening file", with or without the library's
+// ": "), ": ", the path, and the reason when there is one.
+std::string fileFailure(std::string words, const std::string& path, const std::string& reason = {})
+{
+    if (words.size() < 2 || words.compare(words.size() - 2, 2, ": ") != 0)
+        words += ": ";
+    return withReason(words + path, reason);
+}
+
+// Why a path can't go to the library in its record's path field of N bytes, where the name
+// handed over is the path and suffix more bytes.
+template <std::size_t N> std::string pathTooLong(const char (&)[N], std::size_t suffix = 0)
+{
+    return "the path is longer than " + std::to_string(N - 1 - std::min(suffix, N - 1)) + " bytes";
+}
+
+// What a count of a file found, of every version.
+std::string countText(std::uint64_t bytes, int usable, int listed)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu bytes in %d out of %d compatible array(s)",
+        static_cast<unsigned long long>(bytes), usable, listed);
+    return text;
+}
+
 } // namespace
 
 std::string MatlabDll::DefaultPath()
@@ -373,19 +399,20 @@ int MatlabFiles::CountArrays()
         if (veskar::isMat73File(path_.c_str()))
             return countThroughReader();
         MatCountRecord record {};
+        // A path that does not fit is refused, never cut.
         if (!fitText(record.path, path_)) {
-            message_ = "Error opening file" + path_; // a path that does not fit is refused
+            message_ = fileFailure("Error opening file", path_, pathTooLong(record.path));
             return 0;
         }
         dll_.CountArrays(&record);
         if (record.error) {
-            message_ = fieldText(record.message, sizeof record.message) + path_;
+            message_ = fileFailure(fieldText(record.message, sizeof record.message), path_);
             return 0;
         }
-        char text[160];
-        std::snprintf(text, sizeof text, "%lld bytes in %d out of %d compatible array(s)",
-            static_cast<long long>(record.usableBytes), record.usableCount, record.variableCount);
-        message_ = text;
+        // The library's byte total is never negative.
+        message_
+            = countText(static_cast<std::uint64_t>(std::max<std::int64_t>(record.usableBytes, 0)),
+                record.usableCount, record.variableCount);
         return record.usableCount;
     } catch (...) {
         host().historyText("MatlabFiles::CountArrays() failed\r\n");
@@ -398,17 +425,13 @@ int MatlabFiles::countThroughReader()
     CountSink sink;
     const MatReaderOutcome outcome = ReadThroughMatReader(path_, false, sink);
     if (outcome.kind == MatReaderOutcome::CanNotOpen || outcome.kind == MatReaderOutcome::CanNotList) {
-        message_ = withReason(std::string(outcome.kind == MatReaderOutcome::CanNotOpen
-                                      ? "Error opening file"
-                                      : "Error reading directory of file")
-                + path_,
-            outcome.reason);
+        message_ = fileFailure(outcome.kind == MatReaderOutcome::CanNotOpen
+                ? "Error opening file"
+                : "Error reading directory of file",
+            path_, outcome.reason);
         return 0;
     }
-    char text[160];
-    std::snprintf(text, sizeof text, "%llu bytes in %d out of %d compatible array(s)",
-        static_cast<unsigned long long>(sink.bytes), sink.usable, sink.listed);
-    message_ = text;
+    message_ = countText(sink.bytes, sink.usable, sink.listed);
     return sink.usable;
 }
 
@@ -419,10 +442,10 @@ int MatlabFiles::readThroughReader(int xySwap)
     const MatReaderOutcome outcome = ReadThroughMatReader(path_, true, sink);
     switch (outcome.kind) {
     case MatReaderOutcome::CanNotOpen:
-        message_ = withReason("Error opening file: " + path_, outcome.reason);
+        message_ = fileFailure("Error opening file", path_, outcome.reason);
         return 1;
     case MatReaderOutcome::CanNotList:
-        message_ = withReason("Error reading directory of file: " + path_, outcome.reason);
+        message_ = fileFailure("Error reading directory of file", path_, outcome.reason);
         return 1;
     case MatReaderOutcome::Stopped:
         message_ = "alloc failed";
@@ -436,7 +459,7 @@ int MatlabFiles::readThroughReader(int xySwap)
     }
     if (outcome.unlisted > 0) {
         tally.listed(outcome.unlisted);
-        tally.refused(withReason("Error reading directory of file: " + path_,
+        tally.refused(fileFailure("Error reading directory of file", path_,
             std::to_string(outcome.unlisted) + " of its variables can not be listed"));
     }
     if (outcome.closeResult != 0) {
@@ -454,13 +477,13 @@ int MatlabFiles::ReadFile(int xySwap)
         MatOpenRecord open {};
         open.write = 0;
         if (!fitText(open.path, path_)) {
-            message_ = "Error opening file: " + path_;
+            message_ = fileFailure("Error opening file", path_, pathTooLong(open.path));
             return 1;
         }
         // The library sets the error flag only when the file can't be opened; its other
         // failures (a directory that can't be read, a failed close or reopen) are its result.
         if (dll_.MatlabOpenFile(&open) != 0 || open.error) {
-            message_ = fieldText(open.message, sizeof open.message) + path_;
+            message_ = fileFailure(fieldText(open.message, sizeof open.message), path_);
             dll_.MatlabCloseFile();
             return 1;
         }
@@ -545,12 +568,13 @@ int MatlabFiles::WriteFile(const char* mode, int allDoubles, int xySwap)
     open.write = 1;
     const std::string modeText = std::string(mode ? mode : "").substr(0, 5);
     if (!fitText(open.mode, modeText) || !fitText(open.path, partial)) {
-        message_ = "Error opening file" + path_;
+        message_ = fileFailure(
+            "Error opening file", path_, pathTooLong(open.path, partial.size() - target.size()));
         return 0;
     }
     if (dll_.MatlabOpenFile(&open) != 0 || open.error) {
         std::remove(partial.c_str());
-        message_ = "Error opening file" + path_;
+        message_ = fileFailure("Error opening file", path_);
         return 0;
     }
     CDataSpace& space = globalDataSpace();

@@ -187,6 +187,11 @@ int MuParamsPage::Validate()
     r.menc = menc;
     r.phase_range[0] = lower;
     r.phase_range[1] = upper;
+    float choiceLo = 0.0f, choiceHi = 0.0f;
+    r.phase_range_text = RangeBounds(rangeChoice, choiceLo, choiceHi) && choiceLo == lower
+            && choiceHi == upper
+        ? RangeText(rangeChoice)
+        : nullptr;
     r.wsum = s.wsum;
 
     // Checks.

@@ -88,10 +88,9 @@ int RunInversion::Run()
         runDirectionLoop();
     else
         runSingle();
-    // The wave samples the passes left out (their lines are in the history).
+    // The wave samples the passes left out and the phase-range hints, as in the history.
     if (status_.empty() && stepsRun_ > 0)
-        if (const int64_t left = run_samples_left_out(); left > 0)
-            status_ = left_out_text(left);
+        status_ = run_wave_notes();
     return 1;
 }
 
@@ -382,6 +381,16 @@ void RunInversion::averageResults()
         if (out && seq_[s])
             CALC_weighted_avg(&seq_[s], seq_[0], &out, n, 0, 0);
     }
+    // A pixel whose samples were left out of any step (any component) is masked in the
+    // averages, as each step masked it in its own map.
+    const std::vector<unsigned char>& left = run_left_out_pixels();
+    if (left.size() == size_t(n))
+        for (const output_target* t : { ampCombine_ ? rec_.amp_out : nullptr, rec_.lfe_stiff_out,
+                 rec_.lfe_cert_out })
+            if (float* out = stepBlock(t, kTypeR4, 0))
+                for (int v = 0; v < n; ++v)
+                    if (left[size_t(v)])
+                        out[v] = 0.0f;
     // The averages replace what the last step stored: the windows show them.
     CDataSpace& space = space_ ? *space_ : globalDataSpace();
     for (const output_target* t : { rec_.amp_out, rec_.lfe_stiff_out, rec_.lfe_cert_out })

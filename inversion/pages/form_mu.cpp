@@ -2,6 +2,13 @@
 
 #include "core/host.h"
 #include "inversion/pages/page_mu.h"
+#include "inversion/pages/page_mu_data.h"
+#include "inversion/pages/page_mu_filter.h"
+#include "inversion/pages/page_mu_lfe.h"
+#include "inversion/pages/page_mu_mask.h"
+#include "inversion/pages/page_mu_output.h"
+#include "inversion/pages/page_mu_params.h"
+#include "inversion/pages/page_mu_wrap.h"
 #include "mrelib/host.h"
 #include "shell/help_opener.h"
 #include "shell/main_frame.h"
@@ -19,6 +26,45 @@
 #include <QVBoxLayout>
 
 // ---------------------------------------------------------------- sheet
+
+namespace {
+
+// The page widget of a page model, or null.
+CPageMu* MakePageWidget(CFormMu& form, qv::MuPage& page)
+{
+    CPageMu* w = nullptr;
+    switch (page.Kind()) {
+    case qv::MuPageKind::Data:
+        w = new CPageMuData(form, static_cast<qv::MuDataPage&>(page));
+        break;
+    case qv::MuPageKind::Params:
+        w = new CPageMuParams(form, static_cast<qv::MuParamsPage&>(page));
+        break;
+    case qv::MuPageKind::Mask:
+        w = new CPageMuMask(form, static_cast<qv::MuMaskPage&>(page));
+        break;
+    case qv::MuPageKind::Wrap:
+        w = new CPageMuWrap(form, static_cast<qv::MuWrapPage&>(page));
+        break;
+    case qv::MuPageKind::Filter:
+        w = new CPageMuFilter(form, static_cast<qv::MuFilterPage&>(page));
+        break;
+    case qv::MuPageKind::Output:
+        w = new CPageMuOutput(form, static_cast<qv::MuOutputPage&>(page));
+        break;
+    case qv::MuPageKind::Lfe:
+        w = new CPageMuLfe(form, static_cast<qv::MuLfePage&>(page));
+        break;
+    default:
+        return nullptr;
+    }
+    w->installHelpKey();
+    // The page shows what it loaded before it was made.
+    page.writeControls();
+    return w;
+}
+
+} // namespace
 
 CMuSheet::CMuSheet(CFormMu& form, qv::MuFormModel& model, QWidget* parent)
     : QTabWidget(parent)

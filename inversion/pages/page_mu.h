@@ -61,9 +61,6 @@ private:
     bool detached_ = false;
 };
 
-// The page widget of a page model, or null.
-CPageMu* MakePageWidget(CFormMu& form, qv::MuPage& page);
-
 // The exchange of numeric edits: text that is not a number leaves the member as it was.
 void ReadIntEdit(const QLineEdit* e, int& v);
 void ReadFloatEdit(const QLineEdit* e, float& v);

@@ -1,7 +1,5 @@
 #include "inversion/pages/page_mu_mask.h"
 
-#include "inversion/pages/form_mu.h"
-
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,5 @@
 #include "inversion/pages/page_mu_params.h"
 
-#include "inversion/pages/form_mu.h"
-
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

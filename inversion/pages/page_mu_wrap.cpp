@@ -1,7 +1,5 @@
 #include "inversion/pages/page_mu_wrap.h"
 
-#include "inversion/pages/form_mu.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>

@@ -111,7 +111,7 @@ TEST_P(MatReaderDamage, EndsInANamedRefusalWithTheOtherVariablesRead)
 
     if (!d.variable) {
         const std::string reason = std::string(" (") + d.reason;
-        EXPECT_EQ(counted.rfind("Error opening file" + path + reason, 0), 0u) << counted;
+        EXPECT_EQ(counted.rfind("Error opening file: " + path + reason, 0), 0u) << counted;
         EXPECT_EQ(read.rfind("Error opening file: " + path + reason, 0), 0u) << read;
         EXPECT_EQ(space.GetCount(), before);
         return;
@@ -136,6 +136,64 @@ TEST_P(MatReaderDamage, EndsInANamedRefusalWithTheOtherVariablesRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MatReaderDamage, ::testing::ValuesIn(damages()), CaseNamer());
+
+// Every damage of the chunk index of a variable kept in chunks (chunks moved off their place,
+// outside the array, onto each other, left out; their sizes, filters and addresses changed),
+// for s (one dimension of chunks) and t (two): the open dialog's data step either names that
+// variable as not read, or reads it exactly as written where the damage changed nothing HDF5
+// reads; every other variable reads as written. Never a value other than the one written (the
+// fill value of a chunk HDF5 can't find).
+class MatReaderChunkIndex : public MatReaderTest,
+                            public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(MatReaderChunkIndex, EveryDamageNamesItsVariableOrReadsItExactly)
+{
+    const std::string path = (dir / "chunks.mat").string();
+    ASSERT_TRUE(writeChunkIndexFixture(path));
+    const std::vector<char> sound = readFileBytes(path);
+    const auto& specs = chunkIndexFixtureSpecs();
+    auto clear = [&] {
+        for (const ArraySpec& s : specs)
+            if (COstData* a = space.FindData(s.name.c_str()))
+                space.DelData(a);
+    };
+    ASSERT_EQ(open(path),
+        std::make_pair(std::string("512 bytes in 4 out of 4 compatible array(s)"),
+            std::string("reading complete")));
+    for (const ArraySpec& s : specs)
+        EXPECT_TRUE(readAsWritten(space, s));
+    clear();
+
+    const std::vector<ChunkIndexDamage> damages = chunkIndexDamages(sound, GetParam());
+    ASSERT_GT(damages.size(), 300u);
+    for (const ChunkIndexDamage& d : damages) {
+        SCOPED_TRACE(d.what());
+        const std::vector<char> bytes = damaged(sound, d);
+        writeFileBytes(path, bytes.data(), bytes.size());
+        MatlabFiles files(path, status);
+        const bool refused = files.ReadFile(0) != 0;
+        if (refused) {
+            const std::string head = "Error reading array " + d.variable + ": ";
+            const std::string tail = " (1 of 4 array(s) could not be read)";
+            EXPECT_EQ(status.rfind(head, 0), 0u) << status;
+            EXPECT_TRUE(status.size() > tail.size()
+                && status.compare(status.size() - tail.size(), tail.size(), tail) == 0)
+                << status;
+            EXPECT_EQ(space.FindData(d.variable.c_str()), nullptr);
+        } else {
+            EXPECT_EQ(status, "reading complete");
+        }
+        for (const ArraySpec& s : specs) {
+            if (!refused || s.name != d.variable) {
+                EXPECT_TRUE(readAsWritten(space, s));
+            }
+        }
+        clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variables, MatReaderChunkIndex, ::testing::Values("s", "t"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(MatReaderTest, AReaderThatFailsOnOneVariableCostsThatVariableAlone)
 {
@@ -198,7 +256,7 @@ TEST_F(MatReaderTest, AReaderThatCanNotListOrStartRefusesTheFile)
     fake("hang_listing");
     EXPECT_EQ(open(path),
         std::make_pair(
-            "Error reading directory of file" + path + " (its reader gave no answer for 1 s)",
+            "Error reading directory of file: " + path + " (its reader gave no answer for 1 s)",
             "Error reading directory of file: " + path + " (its reader gave no answer for 1 s)"));
 
     matReaderSettings().program = (dir / "no_such_reader").string();

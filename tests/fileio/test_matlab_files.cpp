@@ -386,21 +386,68 @@ TEST_F(MatlabTest, FailuresKeepTheirTexts)
 {
     std::string message;
     {
+        // The words and the path apart, the count's as the reading's.
         MatlabFiles files(file("none.mat"), message);
         EXPECT_EQ(files.CountArrays(), 0);
-        EXPECT_EQ(message.rfind("Error opening file", 0), 0u) << message;
-        EXPECT_NE(message.find(file("none.mat")), std::string::npos);
+        EXPECT_EQ(message, "Error opening file: " + file("none.mat"));
         EXPECT_EQ(files.ReadFile(0), 1);
-        EXPECT_EQ(message.rfind("Error opening file", 0), 0u) << message;
+        EXPECT_EQ(message, "Error opening file: " + file("none.mat"));
     }
-    // A path too long for its record is refused, never cut.
-    const std::string longPath = dir.path().string() + "/" + std::string(300, 'p') + ".mat";
-    MatlabFiles tooLong(longPath, message);
+    // A path too long for the library's record is refused with that reason, never cut: the
+    // count's record holds 255 bytes, the reading's 257, and the writing's name is the path
+    // and ".partial".
     selected(space, "a", 9, { 2, 2, 1, 1, 1, 1 });
-    EXPECT_EQ(tooLong.WriteFile("w", 0, 0), 0);
-    EXPECT_EQ(message, "Error opening file" + longPath);
-    EXPECT_EQ(tooLong.ReadFile(0), 1);
-    EXPECT_EQ(tooLong.CountArrays(), 0);
+    const std::string folder = dir.path().string() + "/";
+    // A path of so many bytes; a name holds at most 255 of them, so the longest paths go down
+    // into folders.
+    auto pathOf = [&](std::size_t bytes) {
+        std::string path = folder + std::string(bytes - folder.size() - 4, 'p') + ".mat";
+        for (std::size_t at = folder.size() + 200; at + 4 < path.size(); at += 200)
+            path[at] = '/';
+        return path;
+    };
+    std::filesystem::create_directories(std::filesystem::path(pathOf(249)).parent_path());
+    {
+        MatlabFiles first(pathOf(249), message);
+        ASSERT_EQ(first.WriteFile("w", 0, 0), 1) << message;
+    }
+    struct Case {
+        std::size_t bytes;
+        const char* count; // the reason of the count's refusal, or null when it counts
+        const char* read; // the same for the reading
+        const char* write; // the same for the writing
+    };
+    const Case cases[] = {
+        { 249, nullptr, nullptr, nullptr },
+        { 250, nullptr, nullptr, "the path is longer than 249 bytes" },
+        { 255, nullptr, nullptr, "the path is longer than 249 bytes" },
+        { 256, "the path is longer than 255 bytes", nullptr, "the path is longer than 249 bytes" },
+        { 257, "the path is longer than 255 bytes", nullptr, "the path is longer than 249 bytes" },
+        { 258, "the path is longer than 255 bytes", "the path is longer than 257 bytes",
+            "the path is longer than 249 bytes" },
+        { 400, "the path is longer than 255 bytes", "the path is longer than 257 bytes",
+            "the path is longer than 249 bytes" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string path = pathOf(c.bytes);
+        ASSERT_EQ(path.size(), c.bytes);
+        if (path != pathOf(249)) {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            std::filesystem::copy_file(pathOf(249), path);
+        }
+        MatlabFiles files(path, message);
+        const std::string refused = "Error opening file: " + path + " (";
+        EXPECT_EQ(files.CountArrays(), c.count ? 0 : 1);
+        EXPECT_EQ(message,
+            c.count ? refused + c.count + ")" : "32 bytes in 1 out of 1 compatible array(s)");
+        EXPECT_EQ(files.ReadFile(0), c.read ? 1 : 0);
+        EXPECT_EQ(message, c.read ? refused + c.read + ")" : "reading complete");
+        EXPECT_EQ(files.WriteFile("w", 0, 0), c.write ? 0 : 1);
+        if (c.write) {
+            EXPECT_EQ(message, refused + c.write + ")");
+        }
+    }
     EXPECT_THROW(MatlabDll(dir.path().string() + "/libmissing.so"), std::runtime_error);
     try {
         MatlabDll missing(dir.path().string() + "/libmissing.so");

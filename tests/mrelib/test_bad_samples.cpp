@@ -1,8 +1,8 @@
-// Bad wave samples (not finite, or far outside the phase range) are left out before every
-// transform-based step: the bounds and the leaving-out itself, then one bad sample of each
-// kind at a corner and in the middle of 2-D and 3-D data through the drivers' LFE, the
-// direction filters in both modes, the frequency pre- and mid-filters and the Z-only
-// filter against the clean run, and through the wave direction analysis.
+// Bad wave samples (not finite, or far from the rest of the data's values) are left out
+// before every transform-based step: the data's own bound and the leaving-out itself, then one bad
+// sample of each kind at a corner and in the middle of 2-D and 3-D data through the drivers' LFE,
+// the direction filters in both modes, the frequency pre- and mid-filters and the Z-only filter
+// against the clean run, and through the wave direction analysis.
 
 #include "mrelib/alloc.h"
 #include "mrelib/bad_samples.h"
@@ -32,34 +32,34 @@ using qv::test::WaveField;
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-TEST(BadSampleBounds, PhaseRangeAndTheDataOwnRange)
+// The data's own bound: within 1000 D of the median m, D the 99 % quantile of |v - m| over
+// the values that differ from m, exactly as sorting gives them; wild values among many do
+// not move it, a constant background does not shrink it, a constant image bounds nothing.
+TEST(BadSampleBounds, TheDataOwnBound)
 {
-    const float range[2] = { -3.0f, 5.0f }; // one cycle: 8
-    const qv::SampleBound phase = qv::phase_sample_bound(range, false);
-    EXPECT_EQ(phase.lo, -11.0);
-    EXPECT_EQ(phase.hi, 13.0);
-    const qv::SampleBound harmonic = qv::phase_sample_bound(range, true);
-    EXPECT_EQ(harmonic.lo, -24.0);
-    EXPECT_EQ(harmonic.hi, 24.0);
-    // A range that bounds nothing: finiteness alone.
-    for (const auto& r : { std::array<float, 2> { 1.0f, 1.0f }, std::array<float, 2> { 2.0f, 1.0f },
-             std::array<float, 2> { 0.0f, kInf }, std::array<float, 2> { kNan, 1.0f } }) {
-        const qv::SampleBound b = qv::phase_sample_bound(r.data(), false);
-        EXPECT_TRUE(std::isinf(b.lo) && b.lo < 0 && std::isinf(b.hi) && b.hi > 0);
-    }
-    // The data's own range: the 0.5 % and 99.5 % quantiles of the finite values, one width
-    // beyond. Two wild values among 1000 do not move it; a constant image bounds nothing.
-    std::vector<float> v(1000);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = float(i % 101) / 100.0f - 0.3f; // -0.3 .. 0.7
-    v[10] = 1e30f;
-    v[500] = kNan;
-    v[900] = -1e6f;
-    const qv::SampleBound own = qv::data_sample_bound(v.data(), qv::SampleLayout::images(1000, 1));
-    EXPECT_NEAR(own.lo, -1.3, 0.03);
-    EXPECT_NEAR(own.hi, 1.7, 0.03);
-    // The quantiles are those of the sorted finite values, exactly: sets of every size
-    // from one value up, with ties, wild values and NaN among them.
+    const auto expectBound = [](const std::vector<float>& set, const qv::SampleLayout& layout) {
+        std::vector<float> sorted;
+        for (float x : set)
+            if (std::isfinite(x))
+                sorted.push_back(x);
+        std::sort(sorted.begin(), sorted.end());
+        const qv::SampleBound got = qv::data_sample_bound(set.data(), layout);
+        if (sorted.empty() || sorted.front() == sorted.back()) {
+            EXPECT_TRUE(std::isinf(got.lo) && got.lo < 0 && std::isinf(got.hi) && got.hi > 0);
+            return;
+        }
+        const float m = sorted[(sorted.size() - 1) / 2];
+        std::vector<float> dev;
+        for (float x : sorted)
+            if (std::fabs(x - m) > 0.0f)
+                dev.push_back(std::fabs(x - m));
+        std::sort(dev.begin(), dev.end());
+        const double d = dev[size_t(std::floor(0.99 * double(dev.size() - 1)))];
+        EXPECT_EQ(got.lo, double(m) - qv::kBadSampleReach * d) << set.size();
+        EXPECT_EQ(got.hi, double(m) + qv::kBadSampleReach * d) << set.size();
+    };
+    // Sets of every size from one value up, with ties, wild values, NaN and a constant
+    // background among them, as images, as complex pairs.
     std::mt19937 gen(5);
     for (int n = 1; n < 3000; n += 1 + n / 3) {
         std::vector<float> set(static_cast<size_t>(n));
@@ -68,29 +68,59 @@ TEST(BadSampleBounds, PhaseRangeAndTheDataOwnRange)
         if (n > 5) {
             set[size_t(n / 2)] = kNan;
             set[size_t(n / 3)] = -3e38f;
+            set[size_t(n / 4)] = kInf;
         }
-        std::vector<float> sorted;
-        for (float x : set)
-            if (std::isfinite(x))
-                sorted.push_back(x);
-        std::sort(sorted.begin(), sorted.end());
-        const size_t last = sorted.size() - 1;
-        const double lo = sorted[size_t(std::floor(0.005 * double(last)))];
-        const double hi = sorted[size_t(std::ceil(0.995 * double(last)))];
-        const qv::SampleBound got
-            = qv::data_sample_bound(set.data(), qv::SampleLayout::images(n, 1));
-        if (hi > lo) {
-            EXPECT_EQ(got.lo, lo - (hi - lo)) << n;
-            EXPECT_EQ(got.hi, hi + (hi - lo)) << n;
-        } else {
-            EXPECT_TRUE(std::isinf(got.lo) && std::isinf(got.hi)) << n;
-        }
+        if (n > 20)
+            std::fill(set.begin(), set.begin() + n * 2 / 3, 0.0f);
+        expectBound(set, qv::SampleLayout::images(n, 1));
+        if (n % 2 == 0)
+            expectBound(set, qv::SampleLayout::interleaved(n / 2));
     }
+    // Values of a wave's order: the bound holds every one, and 1e6 and 1e30 lie beyond it.
+    std::vector<float> v(1000);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = 3.0f * float(std::sin(0.37 * double(i))) + 2.5f;
+    v[10] = 1e30f;
+    v[500] = kNan;
+    v[900] = -1e6f;
+    const qv::SampleBound own = qv::data_sample_bound(v.data(), qv::SampleLayout::images(1000, 1));
+    EXPECT_LT(own.hi, 1e4);
+    EXPECT_GT(own.lo, -1e4);
+    EXPECT_GT(own.hi, 1e3);
+    EXPECT_LT(own.lo, -1e3);
+    // Scale and offset move the bound with the data.
+    std::vector<float> coded(v);
+    coded[10] = coded[500] = coded[900] = 2.5f;
+    for (float& x : coded)
+        x = 2048.0f + 600.0f * x;
+    const qv::SampleBound moved
+        = qv::data_sample_bound(coded.data(), qv::SampleLayout::images(1000, 1));
+    EXPECT_NEAR((moved.hi + moved.lo) / 2, 2048.0 + 600.0 * 2.5, 600.0 * 0.2);
     std::vector<float> flat(64, 2.0f);
     flat[3] = kNan;
-    const qv::SampleBound none
-        = qv::data_sample_bound(flat.data(), qv::SampleLayout::images(64, 1));
-    EXPECT_TRUE(std::isinf(none.lo) && std::isinf(none.hi));
+    expectBound(flat, qv::SampleLayout::images(64, 1));
+}
+
+// The bound of a named array is taken again whenever its data changed.
+TEST(BadSampleBounds, AKeptBoundFollowsItsData)
+{
+    std::vector<float> v(500);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = float(std::cos(0.21 * double(i)));
+    const qv::SampleLayout l = qv::SampleLayout::images(250, 2);
+    const auto same = [](const qv::SampleBound& a, const qv::SampleBound& b) {
+        return a.lo == b.lo && a.hi == b.hi;
+    };
+    EXPECT_TRUE(same(qv::run_sample_bound("w", v.data(), l), qv::data_sample_bound(v.data(), l)));
+    std::vector<float> scaled = v;
+    for (float& x : scaled)
+        x *= 300.0f;
+    // Another name keeps its own; the same name with other data takes the bound anew.
+    EXPECT_TRUE(
+        same(qv::run_sample_bound("u", scaled.data(), l), qv::data_sample_bound(scaled.data(), l)));
+    EXPECT_TRUE(same(qv::run_sample_bound("w", v.data(), l), qv::data_sample_bound(v.data(), l)));
+    EXPECT_TRUE(
+        same(qv::run_sample_bound("w", scaled.data(), l), qv::data_sample_bound(scaled.data(), l)));
 }
 
 // Which samples go, what takes their place and which mask bytes are cleared: phase images
@@ -112,9 +142,10 @@ TEST(BadSampleBounds, LeavingOut)
         data[10] = c.value;
         std::vector<unsigned char> mask { 1, 1, 0, 1, 1, 1 };
         const auto before = data;
-        const int64_t n = qv::leave_out_bad_samples(
+        const qv::LeftOut n = qv::leave_out_samples_outside(
             data.data(), qv::SampleLayout::images(6, 2), b, mask.data());
-        EXPECT_EQ(n, c.out ? 1 : 0);
+        EXPECT_EQ(n.total(), c.out ? 1 : 0);
+        EXPECT_EQ(n.not_finite, c.out && !std::isfinite(c.value) ? 1 : 0);
         std::vector<float> want = before;
         if (c.out)
             want[10] = (-1 - 2 - 3 - 4 - 6) / 5.0f; // the mean of its image's good samples
@@ -126,21 +157,50 @@ TEST(BadSampleBounds, LeavingOut)
     const qv::SampleBound wide { -100.0, 100.0 };
     std::vector<float> split { 1, kNan, 3, 10, 20, 30 };
     EXPECT_EQ(
-        qv::leave_out_bad_samples(split.data(), qv::SampleLayout::split_pair(3), wide, nullptr), 1);
+        qv::leave_out_samples_outside(split.data(), qv::SampleLayout::split_pair(3), wide, nullptr)
+            .not_finite,
+        1);
     EXPECT_EQ(split, (std::vector<float> { 1, 2, 3, 10, 20, 30 }));
     std::vector<float> inter { 1, 10, 2, 1e30f, 3, 30 };
     std::vector<unsigned char> m3(3, 1);
-    EXPECT_EQ(
-        qv::leave_out_bad_samples(inter.data(), qv::SampleLayout::interleaved(3), wide, m3.data()),
+    EXPECT_EQ(qv::leave_out_samples_outside(
+                  inter.data(), qv::SampleLayout::interleaved(3), wide, m3.data())
+                  .far,
         1);
     EXPECT_EQ(inter, (std::vector<float> { 1, 10, 2, 20, 3, 30 }));
     EXPECT_EQ(m3, (std::vector<unsigned char> { 1, 0, 1 }));
+    // On a grid (planes of 4 x 3, x fastest), a left-out sample takes the mean of its good
+    // neighbours along x and y in its plane; with none good, the image's mean.
+    {
+        std::vector<float> grid { 1, 2, 3, 4, 5, kNan, 7, 8, 9, 10, 11, 12, // plane 0
+            kNan, kInf, 15, 16, 17, 18, 19, 20, 21, 22, 1e30f, 24 }; // plane 1
+        const qv::LeftOut n = qv::leave_out_samples_outside(
+            grid.data(), qv::SampleLayout::images(24, 1).on_grid(4, 3), wide, nullptr);
+        EXPECT_EQ(n.not_finite, 3);
+        EXPECT_EQ(n.far, 1);
+        EXPECT_EQ(grid[5], (2 + 5 + 7 + 10) / 4.0f); // inside
+        EXPECT_EQ(grid[12], 17.0f); // a corner whose other neighbour is bad too
+        EXPECT_EQ(grid[13], (15 + 18) / 2.0f); // an edge
+        EXPECT_EQ(grid[22], (22 + 24 + 19) / 3.0f); // the last row
+        // Alone in its plane: the mean of the group's good values.
+        std::vector<float> lone { 1, 2, kNan, 4, 5, 6 };
+        qv::leave_out_samples_outside(
+            lone.data(), qv::SampleLayout::images(6, 1).on_grid(1, 1), wide, nullptr);
+        EXPECT_EQ(lone[2], (1 + 2 + 4 + 5 + 6) / 5.0f);
+    }
     // Every sample bad: 0 stands in.
     std::vector<float> all { kNan, kInf };
-    EXPECT_EQ(qv::leave_out_bad_samples(all.data(), qv::SampleLayout::images(2, 1), b, nullptr), 2);
+    EXPECT_EQ(qv::leave_out_samples_outside(all.data(), qv::SampleLayout::images(2, 1), b, nullptr)
+                  .total(),
+        2);
     EXPECT_EQ(all, (std::vector<float> { 0, 0 }));
     EXPECT_EQ(qv::left_out_text(1), "1 sample left out");
     EXPECT_EQ(qv::left_out_text(12), "12 samples left out");
+    EXPECT_EQ(qv::left_out_text(qv::LeftOut { 0, 1 }, "w"),
+        "1 sample left out of w: far from the rest of its values");
+    EXPECT_EQ(qv::left_out_text(qv::LeftOut { 3, 0 }, "w"), "3 samples left out of w: not finite");
+    EXPECT_EQ(qv::left_out_text(qv::LeftOut { 1, 1 }, nullptr),
+        "2 samples left out of the wave: not finite or far from the rest of its values");
 }
 
 // The transform-based steps of a pass, each with the output it is judged by and the
@@ -285,8 +345,15 @@ struct Bad {
     const char* name;
     float value;
 };
-// Not finite, huge, and finite but more than a cycle (2 pi) beyond the range -pi .. pi.
-const Bad kBad[] = { { "NaN", kNan }, { "inf", kInf }, { "1e30", 1e30f }, { "-20 rad", -20.0f } };
+// Not finite, and finite but far from the rest of the wave's values (of order 1).
+struct BadKind {
+    const char* name;
+    float value;
+    const char* why;
+};
+const BadKind kBad[] = { { "NaN", kNan, "not finite" }, { "inf", kInf, "not finite" },
+    { "1e30", 1e30f, "far from the rest of its values" },
+    { "-1e6", -1e6f, "far from the rest of its values" } };
 
 // The output against the clean run beyond the step's reach (within 3 % of the wave's
 // amplitude, of the local value for the LFE stiffness), no value that is not finite
@@ -329,7 +396,7 @@ TEST_F(BadSamples, OneBadSampleIsLeftOutOfEveryTransformStep)
         const auto clean = pass(g, st.step, false, "wave", -1, 0.0f);
         EXPECT_EQ(leftOut, 0);
         EXPECT_TRUE(host->history.empty()) << host->historyLog();
-        for (const Bad& bad : kBad)
+        for (const BadKind& bad : kBad)
             for (const bool middle : { false, true }) {
                 SCOPED_TRACE(
                     std::string(bad.name) + (middle ? " in the middle" : " at the corner"));
@@ -338,10 +405,12 @@ TEST_F(BadSamples, OneBadSampleIsLeftOutOfEveryTransformStep)
                 const int64_t at = (int64_t(bz) * g.ny + by) * g.nx + bx;
                 const auto got = pass(g, st.step, false, "wave", at, bad.value);
                 EXPECT_EQ(leftOut, 1);
-                EXPECT_NE(host->historyLog().find("1 sample left out of wave: not finite or more "
-                                                  "than a cycle outside the phase range"),
+                EXPECT_NE(
+                    host->historyLog().find(std::string("1 sample left out of wave: ") + bad.why),
                     std::string::npos)
                     << host->historyLog();
+                EXPECT_EQ(
+                    qv::run_wave_notes(), std::string("1 sample left out of wave: ") + bad.why);
                 expectCleanBeyondReach(g, got.at(st.output), clean.at(st.output), got.at("mask"),
                     bx, by, bz, st.reach, st.step == Step::Lfe);
                 if (st.step == Step::Lfe) {
@@ -351,15 +420,19 @@ TEST_F(BadSamples, OneBadSampleIsLeftOutOfEveryTransformStep)
     }
 }
 
-// A value inside the bound is data: kept, no count, no line.
-TEST_F(BadSamples, AValueWithinACycleOfTheRangeIsKept)
+// A value of the data's own order is data, however far outside the phase range: kept, no
+// count, no line.
+TEST_F(BadSamples, AValueOfTheDataOwnOrderIsKept)
 {
     const PhantomGrid g = grid(false);
-    pass(g, Step::Lfe, false, "wave", 100, 9.4f);
-    EXPECT_EQ(leftOut, 0);
-    EXPECT_TRUE(host->history.empty()) << host->historyLog();
-    const auto& mask = out("mask");
-    EXPECT_EQ(std::count(mask.bytes.begin(), mask.bytes.end(), 0), 0);
+    for (const float value : { 9.4f, -20.0f, 60.0f, 400.0f }) {
+        SCOPED_TRACE(value);
+        pass(g, Step::Lfe, false, "wave", 100, value);
+        EXPECT_EQ(leftOut, 0);
+        EXPECT_TRUE(host->history.empty()) << host->historyLog();
+        const auto& mask = out("mask");
+        EXPECT_EQ(std::count(mask.bytes.begin(), mask.bytes.end(), 0), 0);
+    }
 }
 
 // The three-component pass: a bad sample of the y component leaves the pass's mask, and
@@ -375,13 +448,11 @@ TEST_F(BadSamples, ThreeComponentsAndHarmonicInput)
         const bool xyz = !harmonic;
         const std::string input = harmonic ? "wave" : "wave_y";
         const auto clean = pass(g, Step::Lfe, xyz, input, -1, 0.0f, harmonic);
-        for (const float bad : { kNan, 1e30f, 60.0f }) {
-            SCOPED_TRACE(bad);
-            const auto got = pass(g, Step::Lfe, xyz, input, at, bad, harmonic);
+        for (const BadKind& bad : kBad) {
+            SCOPED_TRACE(bad.name);
+            const auto got = pass(g, Step::Lfe, xyz, input, at, bad.value, harmonic);
             EXPECT_EQ(leftOut, 1);
-            const std::string line = harmonic
-                ? "1 sample left out of wave: not finite or beyond three cycles of the phase range"
-                : "1 sample left out of wave_y: not finite or more than a cycle outside";
+            const std::string line = "1 sample left out of " + input + ": " + bad.why;
             EXPECT_NE(host->historyLog().find(line), std::string::npos) << host->historyLog();
             // The mask of the pass: the z component's in a three-component pass.
             qv::test::MemArray mask = got.at("mask");
@@ -412,7 +483,7 @@ TEST_F(BadSamples, WaveDirectionAnalysisLeavesThemOut)
             for (int t = 0; t < nt; ++t)
                 series[size_t(t * n + i)] = float(2.0 + std::cos(2 * kPi * t / nt - kr));
         }
-    auto analyse = [&](const std::vector<float>& data, int kind, int64_t* left, int status) {
+    auto analyse = [&](const std::vector<float>& data, int kind, qv::LeftOut* left, int status) {
         float* out = wave_direction_analysis(data.data(), kind, nx, ny, nt, 1, fx, fy, 0.0f, 330.0f,
             0.0f, angles, 2.0f, 1.0f, 20.0f, 4, 0, status, nullptr, 1, nullptr, left);
         std::vector<float> v(out, out + n * angles);
@@ -421,14 +492,14 @@ TEST_F(BadSamples, WaveDirectionAnalysisLeavesThemOut)
     };
     for (const int kind : { 1, 3 }) {
         const std::vector<float>& input = kind == 1 ? series : complex;
-        int64_t left = -1;
+        qv::LeftOut left { -1, -1 };
         const auto clean = analyse(input, kind, &left, 0);
-        EXPECT_EQ(left, 0);
+        EXPECT_EQ(left.total(), 0);
         double top = 0.0;
         for (float v : clean)
             top = std::max(top, double(v));
         for (const Bad& bad : { Bad { "NaN", kNan }, Bad { "inf", -kInf }, Bad { "1e30", 1e30f },
-                 Bad { "far", 40.0f } })
+                 Bad { "far", 1e6f } })
             for (const bool middle : { false, true }) {
                 SCOPED_TRACE(testing::Message() << "kind " << kind << " " << bad.name
                                                 << (middle ? " in the middle" : " at the corner"));
@@ -438,8 +509,13 @@ TEST_F(BadSamples, WaveDirectionAnalysisLeavesThemOut)
                 data[size_t(kind == 1 ? n + at : 2 * at + 1)] = bad.value;
                 host->status.clear();
                 const auto got = analyse(data, kind, &left, 1);
-                EXPECT_EQ(left, 1);
-                EXPECT_NE(host->status.find("1 sample left out"), std::string::npos);
+                EXPECT_EQ(left.total(), 1);
+                EXPECT_EQ(left.far, bad.value == 1e6f || bad.value == 1e30f ? 1 : 0);
+                EXPECT_NE(host->status.find(bad.value == 1e6f || bad.value == 1e30f
+                                  ? "1 sample left out of the wave: far from the rest of its values"
+                                  : "1 sample left out of the wave: not finite"),
+                    std::string::npos)
+                    << host->status;
                 for (int k = 0; k < angles; ++k)
                     for (int64_t i = 0; i < n; ++i) {
                         const float v = got[size_t(k * n + i)];

@@ -376,9 +376,6 @@ TEST_F(PipelineDrivers, ThreeComponentsKeepTheirOwnContents)
         targets.clear();
         setComponentInputs(g, fields, c.n, c.h);
         inversion_params p = baseRecord(g, c.n, true);
-        // The components' phases reach 30 either way: a range that holds them.
-        p.phase_range[0] = -31.0f;
-        p.phase_range[1] = 31.0f;
         p.harmonic_number = c.h;
         p.amplitude_threshold = 3;
         p.ampweight[0] = c.division;
@@ -530,9 +527,6 @@ TEST_F(PipelineDrivers, EveryPerComponentBlockHoldsItsOwnComponent)
             host->outputs.clear();
             targets.clear();
             inversion_params p = baseRecord(g, n, xyz);
-            // The components' phases reach 30 either way: a range that holds them.
-            p.phase_range[0] = -31.0f;
-            p.phase_range[1] = 31.0f;
             p.wave_name = names[component];
             p.amplitude_threshold = 3;
             prefilterWithOutput(p);

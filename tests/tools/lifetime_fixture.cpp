@@ -183,7 +183,7 @@ void LifetimeProgram::type(const std::string& line, const std::function<void()>&
     settle();
 }
 
-void LifetimeProgram::desktopCommand(const std::string& name, int id)
+void LifetimeProgram::desktopSelect(const std::string& name)
 {
     CFormDesktop* form = qv::desktop().Form();
     ASSERT_NE(form, nullptr);
@@ -199,6 +199,14 @@ void LifetimeProgram::desktopCommand(const std::string& name, int id)
     QTest::mouseClick(
         list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(row).center());
     QApplication::processEvents();
+}
+
+void LifetimeProgram::desktopCommand(const std::string& name, int id)
+{
+    desktopSelect(name);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    CFormDesktop* form = qv::desktop().Form();
     QAction* action = nullptr;
     for (QAction* a : form->ToolBar()->actions())
         if (a->data().toInt() == id)

@@ -52,6 +52,8 @@ protected:
     // The user types a line into the equation bar and presses Enter; check (when given) runs
     // right after, before Qt gets to delete any window.
     void type(const std::string& line, const std::function<void()>& check = {});
+    // The desktop's row of an array clicked (the desktop is then the active window).
+    void desktopSelect(const std::string& name);
     // The desktop's row of an array clicked, then one of its toolbar buttons.
     void desktopCommand(const std::string& name, int id);
     // The main frame's command with the window active, as its menu entry runs it.

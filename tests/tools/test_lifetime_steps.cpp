@@ -1,7 +1,8 @@
 // The users' steps that used to end in a crash or in reading freed memory, each replayed
 // through the program's wiring: free of an array that two windows show, windows whose arrays
-// go while they close, the wave-direction and unwrap tools after their window closed, and the
-// axis page of a plot whose window closed. Each ends with nothing left that shows what went,
+// go while they close, the wave-direction and unwrap tools after their window closed (the
+// unwrap tool still closing by its own "close"), and the axis page of a plot whose window
+// closed. Each ends with nothing left that shows what went,
 // and the tool inactive.
 
 #include "tests/tools/lifetime_fixture.h"
@@ -203,6 +204,33 @@ TEST_F(LifetimeSteps, UnwrapToolDoesNothingAfterItsWindowClosed)
     QTest::mouseClick(form->unwrapButton, Qt::LeftButton);
     settle();
     EXPECT_NE(form->statusLabel->text(), "complete");
+}
+
+// The unwrap tool made inactive by each way its input window or array goes: its own "close"
+// still closes it.
+TEST_F(LifetimeSteps, UnwrapToolClosesByItsOwnButtonOnceInactive)
+{
+    for (const Going going : { Going::kTickClose, Going::kFrameClose, Going::kFree }) {
+        SCOPED_TRACE(GoingName(going));
+        const Shown shown = show(WindowKind::k2d, "ph");
+        click(shown.frame);
+        QTest::keyClick(shown.frame->widget(), Qt::Key_U, Qt::ControlModifier);
+        settle();
+        QPointer<QMdiSubWindow> tool = toolWindow("CUnwrap");
+        ASSERT_TRUE(tool) << "Ctrl+U opened the unwrap tool";
+        auto* form = qobject_cast<CFormUnwrap*>(tool->widget());
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->closeButton->isEnabled());
+
+        makeGo(shown, going, 0);
+        ASSERT_EQ(form->phaseLabel->text(), "inactive");
+        EXPECT_TRUE(form->closeButton->isEnabled());
+        QTest::mouseClick(form->closeButton, Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(tool) << "the tool's window closed";
+        EXPECT_EQ(toolWindow("CUnwrap"), nullptr);
+        closeEverything();
+    }
 }
 
 // The axis page of a plot, the plot's window closed by its "close" button or its frame, then

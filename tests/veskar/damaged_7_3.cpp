@@ -3,6 +3,8 @@
 #include "tests/support/hdf5_regions.h"
 #include "tests/support/peer.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace qv::test {
@@ -88,6 +90,22 @@ std::function<bool(std::vector<char>&)> byte(std::size_t at, char value)
     };
 }
 
+// Two bytes of the first offset of object's second chunk in its chunk index changed from 00 00 to
+// 31 ff: the chunk far off its place, while the index still holds as many chunks. The node's
+// header takes 24 bytes, the first key and its chunk's address 40 (two dimensions and the
+// element's), the second key's chunk size and filter mask 8; its offset 0x200 then.
+bool moveSecondChunk(std::vector<char>& f, const std::string& object)
+{
+    const std::vector<Hdf5Region> regions = hdf5Regions(f);
+    const Hdf5Region* node = findRegion(regions, object, "chunk b-tree");
+    const std::size_t at = node ? node->offset + 24 + 40 + 8 + 2 : 0;
+    if (!node || node->size < 24 + 40 + 8 + 4 || f[at] != 0 || f[at + 1] != 0)
+        return false;
+    f[at] = 0x31;
+    f[at + 1] = static_cast<char>(0xff);
+    return true;
+}
+
 } // namespace
 
 const std::vector<Damage>& damages()
@@ -101,6 +119,9 @@ const std::vector<Damage>& damages()
         { "chunk 512 x 1 to 512 x 254 in big's layout message",
             [](std::vector<char>& f) { return setChunkSize(f, "big", 1, 254); }, "big",
             "its chunk is larger than its sizes" },
+        { "big's second chunk moved off its place in its chunk index",
+            [](std::vector<char>& f) { return moveSecondChunk(f, "big"); }, "big",
+            "its layout contradicts its sizes" },
         { "big's dataspace claims 2^63 elements",
             [](std::vector<char>& f) { return setDatasetSize(f, "big", 0, k2To63); }, "big",
             "its header can not be read" },
@@ -153,6 +174,64 @@ std::vector<Damage> inProcessDamages()
 void PrintTo(const Damage& d, std::ostream* os)
 {
     *os << d.what;
+}
+
+const std::vector<ArraySpec>& chunkIndexFixtureSpecs()
+{
+    static const std::vector<ArraySpec> specs = {
+        { "a", 6, false, { 3, 2 } },
+        { "c", 7, true, { 2, 5 } },
+        { "s", 12, false, { 1, 24 } },
+        { "t", 12, false, { 24, 3 } },
+    };
+    return specs;
+}
+
+::testing::AssertionResult writeChunkIndexFixture(const std::filesystem::path& file)
+{
+    return writeArrays(file, "w7.3", chunkIndexFixtureSpecs());
+}
+
+std::string ChunkIndexDamage::what() const
+{
+    std::string text = variable + "'s chunk index node at " + std::to_string(node) + ", its byte "
+        + std::to_string(offset - node) + " to";
+    char hex[4];
+    for (const unsigned char b : bytes) {
+        std::snprintf(hex, sizeof hex, " %02x", b);
+        text += hex;
+    }
+    return text;
+}
+
+std::vector<ChunkIndexDamage> chunkIndexDamages(
+    const std::vector<char>& file, const std::string& variable)
+{
+    std::vector<ChunkIndexDamage> out;
+    auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(file[at]); };
+    for (const Hdf5Region& r : hdf5Regions(file)) {
+        if (r.object != variable || r.kind != "chunk b-tree")
+            continue;
+        for (std::size_t at = r.offset; at < r.offset + r.size; ++at) {
+            const unsigned char b = byteAt(at);
+            std::vector<unsigned char> values;
+            for (const unsigned v : { b ^ 0x01u, b ^ 0x80u, b == 0 ? 0xffu : 0x00u })
+                if (v != b && std::find(values.begin(), values.end(), v) == values.end())
+                    values.push_back(static_cast<unsigned char>(v));
+            for (const unsigned char v : values)
+                out.push_back({ variable, r.offset, at, { v } });
+            if (at + 1 < r.offset + r.size && b == 0 && byteAt(at + 1) == 0)
+                out.push_back({ variable, r.offset, at, { 0x31, 0xff } });
+        }
+    }
+    return out;
+}
+
+std::vector<char> damaged(std::vector<char> file, const ChunkIndexDamage& damage)
+{
+    for (std::size_t k = 0; k < damage.bytes.size() && damage.offset + k < file.size(); ++k)
+        file[damage.offset + k] = static_cast<char>(damage.bytes[k]);
+    return file;
 }
 
 } // namespace qv::test

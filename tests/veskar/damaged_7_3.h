@@ -49,4 +49,27 @@ std::vector<Damage> inProcessDamages();
 
 void PrintTo(const Damage& d, std::ostream* os);
 
+// A file of several variables whose chunk indexes are damaged: "a" double 3 x 2, "s" int32 1 x
+// 24 (stored in two chunks of 16, the second one part full), "t" int32 24 x 3 (HDF5 keeps it as
+// 3 x 24 in three chunks), "c" complex single 2 x 5.
+const std::vector<ArraySpec>& chunkIndexFixtureSpecs();
+::testing::AssertionResult writeChunkIndexFixture(const std::filesystem::path& file);
+
+// One damage of a variable's chunk index: bytes put at offset of the file, in the index's
+// B-tree node that begins at node.
+struct ChunkIndexDamage {
+    std::string variable;
+    std::size_t node = 0;
+    std::size_t offset = 0;
+    std::vector<unsigned char> bytes;
+    std::string what() const;
+};
+// Every damage of the chunk index of variable in file: each byte of its B-tree nodes flipped
+// in its lowest and its highest bit and cleared (0xff when it is clear), and every two bytes
+// 00 00 made 31 ff. Empty when the file has no chunk index of that variable.
+std::vector<ChunkIndexDamage> chunkIndexDamages(
+    const std::vector<char>& file, const std::string& variable);
+// The file with the damage applied.
+std::vector<char> damaged(std::vector<char> file, const ChunkIndexDamage& damage);
+
 } // namespace qv::test

@@ -6,6 +6,7 @@
 #include "core/number_text.h"
 #include "core/ost_data.h"
 #include "resources/command_ids.h"
+#include "views/model/roi_arrays.h"
 #include "views/model/twod_model.h"
 #include "views/model/twod_mouse.h"
 
@@ -54,30 +55,24 @@ void SetRgbMode(int mode)
 
 namespace {
 
-const COstData* findRgbRoi(const char* name)
-{
-    const COstData* a = qv::globalDataSpace().FindData(name);
-    return a && a->GetBuffer() ? a : nullptr;
-}
-
 bool roiComplete(int mode)
 {
     const COstData* a = nullptr;
     switch (mode) {
     case 2:
-        return (a = findRgbRoi("roi_x")) && a->GetRes(0) == 2;
+        return (a = FindRoiArray("roi_x")) && a->GetRes(0) == 2;
     case 3:
-        return (a = findRgbRoi("roi_y")) && a->GetRes(1) == 2;
+        return (a = FindRoiArray("roi_y")) && a->GetRes(1) == 2;
     case 4:
-        return (a = findRgbRoi("roi_rect")) && a->GetRes(0) == 2;
+        return (a = FindRoiArray("roi_rect")) && a->GetRes(0) == 2;
     case 5:
-        return (a = findRgbRoi("roi_ellip")) && a->GetRes(0) == 2;
+        return (a = FindRoiArray("roi_ellip")) && a->GetRes(0) == 2;
     case 6:
-        return (a = findRgbRoi("roi_draw")) && a->GetRes(0) >= 2;
+        return (a = FindRoiArray("roi_draw")) && a->GetRes(0) >= 2;
     case 8:
         return qv::globalDataSpace().FindData("roi_binary") != nullptr;
     case 11:
-        return (a = findRgbRoi("ost_angle")) && a->GetRes(0) == 3;
+        return (a = FindRoiArray("ost_angle")) && a->GetRes(0) == 3;
     default:
         return false;
     }

@@ -6,6 +6,7 @@
 #include "core/mdi_view.h"
 #include "core/ost_data.h"
 #include "resources/command_ids.h"
+#include "views/model/roi_arrays.h"
 
 #include <algorithm>
 #include <climits>
@@ -52,25 +53,19 @@ int TwoDState::ScanfOptions(OptionReader& r)
 
 namespace {
 
-COstData* findRoi(const char* name)
-{
-    COstData* a = qv::globalDataSpace().FindData(name);
-    return a && a->GetType() >= 0 && a->GetBuffer() ? a : nullptr;
-}
-
 bool roiMarkValid(int mode)
 {
     switch (mode) {
     case 10: {
-        const COstData* a = findRoi("ost_profile");
+        const COstData* a = FindRoiArray("ost_profile");
         return a && a->GetRes(0) == 2;
     }
     case 11: {
-        const COstData* a = findRoi("ost_angle");
+        const COstData* a = FindRoiArray("ost_angle");
         return a && a->GetRes(0) == 3;
     }
     case 12: {
-        const COstData* a = findRoi("ost_line");
+        const COstData* a = FindRoiArray("ost_line");
         return a && a->GetRes(0) > 1;
     }
     default:
@@ -272,7 +267,7 @@ std::vector<OverlayShape> OverlayShapesOf(int m, int lock, int defining, std::ui
     std::vector<OverlayShape> out;
     // 1. profile
     if (m == 10 || (lock & 0x40))
-        if (const COstData* a = findRoi("ost_profile"); a && a->GetRes(0) == 2) {
+        if (const COstData* a = FindRoiArray("ost_profile"); a && a->GetRes(0) == 2) {
             FloatCursor c;
             c.Bind(a);
             c.SeekIndex(0);
@@ -283,7 +278,7 @@ std::vector<OverlayShape> OverlayShapesOf(int m, int lock, int defining, std::ui
         }
     // 2. x ROI
     if (m == 2 || (lock & 0x01))
-        if (const COstData* a = findRoi("roi_x")) {
+        if (const COstData* a = FindRoiArray("roi_x")) {
             Int32Cursor c;
             c.Bind(a);
             c.SeekIndex(0);
@@ -295,7 +290,7 @@ std::vector<OverlayShape> OverlayShapesOf(int m, int lock, int defining, std::ui
         }
     // 3. y ROI
     if (m == 3 || (lock & 0x02))
-        if (const COstData* a = findRoi("roi_y")) {
+        if (const COstData* a = FindRoiArray("roi_y")) {
             Int32Cursor c;
             c.Bind(a);
             c.SeekIndex(0);
@@ -311,7 +306,7 @@ std::vector<OverlayShape> OverlayShapesOf(int m, int lock, int defining, std::ui
         const int bit = k == 0 ? 0x04 : 0x08;
         if (!(m == mode || (lock & bit)))
             continue;
-        const COstData* a = findRoi(k == 0 ? "roi_rect" : "roi_ellip");
+        const COstData* a = FindRoiArray(k == 0 ? "roi_rect" : "roi_ellip");
         if (!a || a->GetRes(0) != 2)
             continue;
         Points p = readPoints<Int32Cursor>(*a, 2);
@@ -327,7 +322,7 @@ std::vector<OverlayShape> OverlayShapesOf(int m, int lock, int defining, std::ui
     }
     // 6. drawn ROI: closed polygon
     if (m == 6 || (lock & 0x10))
-        if (const COstData* a = findRoi("roi_draw"); a && a->GetRes(0) > 1) {
+        if (const COstData* a = FindRoiArray("roi_draw"); a && a->GetRes(0) > 1) {
             Points p = readPoints<UInt64Cursor>(*a, a->GetRes(0));
             OverlayShape s;
             s.kind = OverlayShape::Polyline;
@@ -340,7 +335,7 @@ std::vector<OverlayShape> OverlayShapesOf(int m, int lock, int defining, std::ui
         }
     // 7. angle: P0-P1 and P1-P2, the point past the count following the pointer
     if (m == 11 || (lock & 0x80))
-        if (const COstData* a = findRoi("ost_angle")) {
+        if (const COstData* a = FindRoiArray("ost_angle")) {
             const std::uint64_t n = a->GetRes(0);
             Points p = readPoints<UInt64Cursor>(*a, std::min<std::uint64_t>(n + 1, 3));
             auto seg = [&](std::size_t i, std::size_t j) {
@@ -355,7 +350,7 @@ std::vector<OverlayShape> OverlayShapesOf(int m, int lock, int defining, std::ui
         }
     // 8. line segments (mode 12 only), continued to the follow point while defining
     if (m == 12)
-        if (const COstData* a = findRoi("ost_line"); a && a->GetRes(0) >= 1) {
+        if (const COstData* a = FindRoiArray("ost_line"); a && a->GetRes(0) >= 1) {
             const std::uint64_t n = a->GetRes(0);
             Points p = readPoints<UInt64Cursor>(*a, defining == 12 ? n + 1 : n);
             OverlayShape s;
@@ -368,7 +363,7 @@ std::vector<OverlayShape> OverlayShapesOf(int m, int lock, int defining, std::ui
         }
     // 10. binary mask: its first plane, clipped to the view's array
     if (m == 8)
-        if (const COstData* a = findRoi("roi_binary")) {
+        if (const COstData* a = FindRoiArray("roi_binary")) {
             UInt64Cursor c;
             c.Bind(a);
             c.SeekIndex(0);

@@ -3,9 +3,9 @@
 #include "views/model/twod_mouse.h"
 
 #include "core/cursors.h"
-#include "core/data_space.h"
 #include "core/ost_data.h"
 #include "core/roi_shift.h"
+#include "views/model/roi_arrays.h"
 #include "views/model/twod_model.h"
 
 #include <algorithm>
@@ -164,8 +164,7 @@ COstData* RoiArrayOf(int mode)
     const char* name = roiName(mode);
     if (!name)
         return nullptr;
-    COstData* a = qv::globalDataSpace().FindData(name);
-    return a && a->GetType() >= 0 && a->GetBuffer() ? a : nullptr;
+    return FindRoiArray(name);
 }
 
 std::uint64_t RoiCount(int mode, const COstData& a) { return a.GetRes(countAxis(mode)); }

@@ -165,6 +165,68 @@ TEST(UnwrapOutliers, OneFarSampleLeavesEveryOtherSampleAsTheCleanResult)
     }
 }
 
+// One sample that cannot be unwrapped (not a number, infinite, or a value left in radians far
+// beyond the cycles), at every place of a small plane, the border rows and columns and the
+// corners included: with every unwrapper each other sample comes back as the true phase plus
+// one whole number of cycles common to the whole plane. The plane is an oblique ramp whose
+// steps differ along x and y, so that a wrong axis or a cycle lost next to the bad sample
+// shows.
+TEST(UnwrapOutliers, BadSampleAnywhereMovesNoOtherSample)
+{
+    const Grid g { 21, 15, 1 };
+    const auto truthRad = rampPhase(g, 0.23, -0.17, 0.0, 0.0, 3);
+    const auto truth = inCycles(truthRad);
+    const auto clean = wrapToCycles(truthRad);
+    const struct {
+        const char* name;
+        float cycles;
+    } bad[] = {
+        { "NaN", NAN },
+        { "inf", INFINITY },
+        { "-inf", -INFINITY },
+        { "1e6 rad", float(1e6 / kTwoPi) },
+    };
+    const Method methods[]
+        = { Method::QualityGuided, Method::MinDiscontinuity, Method::GraphCut2d, Method::GraphCut3d };
+    for (const Method m : methods) {
+        int moved = 0;
+        std::string first;
+        for (std::uint64_t at = 0; at < g.size(); ++at) {
+            for (const auto& b : bad) {
+                auto phase = clean;
+                phase[at] = b.cycles;
+                const auto out = unwrap(m, g, phase);
+                double k = 0.0;
+                bool haveK = false;
+                std::string why;
+                for (std::uint64_t i = 0; i < g.size() && why.empty(); ++i) {
+                    if (i == at)
+                        continue;
+                    const double d = double(out[i]) - truth[i];
+                    if (!haveK) {
+                        k = std::nearbyint(d);
+                        haveK = true;
+                    }
+                    if (!(std::fabs(d - k) < 1e-4)) {
+                        std::ostringstream s;
+                        s << b.name << " at (" << at % g.nx << ", " << at / g.nx << "): pixel ("
+                          << i % g.nx << ", " << i / g.nx << ") is the truth + " << d
+                          << " cycles, the others + " << k;
+                        why = s.str();
+                    }
+                }
+                if (!why.empty()) {
+                    ++moved;
+                    if (first.empty())
+                        first = why;
+                }
+            }
+        }
+        EXPECT_EQ(moved, 0) << methodName(m) << ": " << moved << " cases move a good pixel, first "
+                            << first;
+    }
+}
+
 // The whole-cycle shift of the callers passes over the samples the unwrappers leave out.
 TEST(UnwrapOutliers, WholeCycleShiftCountsOnlySamplesThatCanBeUnwrapped)
 {

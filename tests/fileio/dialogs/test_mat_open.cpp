@@ -8,15 +8,15 @@
 #include "fileio/dialogs/fileio_install.h"
 #include "fileio/dialogs/open_dialog.h"
 #include "fileio/formats/fileio_hooks.h"
+#include "fileio/formats/mat_reader_child.h"
 #include "fileio/formats/matlab_files.h"
 #include "resources/command_ids.h"
 #include "shell/app_globals.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
+#include "tests/fileio/dialogs/dialog_fixture.h"
 #include "tests/fileio/dialogs/shell_scope.h"
 #include "tests/support/mat_mutation.h"
-#include "fileio/formats/mat_reader_child.h"
-#include "tests/fileio/dialogs/dialog_fixture.h"
 #include "tests/support/peer.h"
 #include "tests/veskar/damaged_7_3.h"
 
@@ -255,6 +255,51 @@ TEST(MatOpen, DamagedVersion73FilesEndInANamedRefusalOnTheStatusLine)
     EXPECT_EQ(status, "read success");
     for (const ArraySpec& s : damageFixtureSpecs())
         EXPECT_NE(space.FindData(s.name.c_str()), nullptr) << s.name;
+}
+
+// The status line of File > Open when a MAT file that can't be counted is chosen: the words,
+// then the path after ": ", then why: a version 7.3 file cut short, and a version 5 file whose
+// path is longer than the library's record holds.
+TEST(MatOpen, AFileThatCanNotBeCountedShowsItsPathApartAndWhy)
+{
+    TempDir dir;
+    const std::string cut = (dir / "cut_70000.mat").string();
+    ASSERT_TRUE(writeDamageFixture(cut));
+    std::filesystem::resize_file(cut, 7000);
+    std::string deep = (dir / std::string(200, 'd')).string();
+    std::filesystem::create_directories(deep);
+    const std::string longPath = deep + "/" + std::string(60, 'v') + ".mat";
+    // Written at a short path: the library's record takes no longer one.
+    const std::string shortPath = (dir / "v5.mat").string();
+    ASSERT_TRUE(writeArrays(shortPath, "w", { { "x", 6, false, { 1, 1 } } }));
+    std::filesystem::rename(shortPath, longPath);
+    ASSERT_GT(longPath.size(), 255u);
+    struct Case {
+        std::string path;
+        std::string status; // how it begins
+    };
+    const Case cases[] = {
+        { cut, "Error opening file: " + cut + " (it is cut short: it holds 7000 of its " },
+        { longPath, "Error opening file: " + longPath + " (the path is longer than 255 bytes)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string status;
+        ModalHooks hooks;
+        hooks.dialog = [&](QDialog& d) {
+            if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
+                open->SelectType(5);
+                open->SelectFile(QString::fromStdString(c.path));
+                status = open->StatusText().toStdString();
+            }
+            return int(QDialog::Rejected);
+        };
+        ShellScope scope(dir / "data", hooks);
+        CMainFrame* frame = scope.Start();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->RunCommand(CmdFileOpen));
+        EXPECT_EQ(status.rfind(c.status, 0), 0u) << status;
+    }
 }
 
 // A reader that crashes on one variable of a version 7.3 file: File > Open names that

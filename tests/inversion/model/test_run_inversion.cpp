@@ -497,7 +497,7 @@ TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
     EXPECT_EQ(stepsRun, 1);
 }
 
-// A wave sample that is not finite, or far outside the phase range, is left out of the run:
+// A wave sample that is not finite, or far from the rest of its values, is left out of the run:
 // the stiffness map keeps its clean values a wavelength away and is masked at the sample's
 // pixel, and the run says how many samples it left out on the form's status line and, per
 // component, in the history, once however many steps read the arrays.
@@ -535,13 +535,12 @@ TEST_F(RunInversionTest, BadSamplesAreLeftOutAndCounted)
                     ASSERT_NEAR(s[i], clean[i], 0.03 * clean[i]) << x << "," << y;
                 }
     };
-    const std::string line
-        = "1 sample left out of wave: not finite or more than a cycle outside the phase range";
+    const std::string line = "1 sample left out of wave: not finite";
 
     spoil("wave", 1, std::numeric_limits<float>::quiet_NaN());
     host.history.clear();
     ASSERT_EQ(run(), 1);
-    EXPECT_EQ(form.statusShown.back(), "1 sample left out");
+    EXPECT_EQ(form.statusShown.back(), line);
     EXPECT_TRUE(host.historyContains(line)) << host.historyLog();
     expectClean(0);
 
@@ -553,7 +552,7 @@ TEST_F(RunInversionTest, BadSamplesAreLeftOutAndCounted)
     host.history.clear();
     ASSERT_EQ(run(), 1);
     EXPECT_EQ(stepsRun, 4);
-    EXPECT_EQ(form.statusShown.back(), "1 sample left out");
+    EXPECT_EQ(form.statusShown.back(), line);
     const std::string log = host.historyLog();
     EXPECT_EQ(log.find("sample left out"), log.rfind("sample left out")) << log;
     set.dirf_2d_on = 0;
@@ -564,10 +563,48 @@ TEST_F(RunInversionTest, BadSamplesAreLeftOutAndCounted)
     spoil("wave_z", 5, -std::numeric_limits<float>::infinity());
     host.history.clear();
     ASSERT_EQ(run(), 1);
-    EXPECT_EQ(form.statusShown.back(), "3 samples left out");
+    const std::string zLine
+        = "2 samples left out of wave_z: not finite or far from the rest of its values";
+    EXPECT_EQ(form.statusShown.back(), line + "; " + zLine);
     EXPECT_TRUE(host.historyContains(line)) << host.historyLog();
-    EXPECT_TRUE(host.historyContains("2 samples left out of wave_z")) << host.historyLog();
+    EXPECT_TRUE(host.historyContains(zLine)) << host.historyLog();
     EXPECT_FALSE(host.historyContains("of wave_y")) << host.historyLog();
+}
+
+// Averaged over three components, a pixel left out of one of them is masked in the combined
+// map, as each component's own map masks it; the rest is the clean average.
+TEST_F(RunInversionTest, APixelLeftOutOfOneComponentIsMaskedInTheAverage)
+{
+    PhantomGrid g;
+    g.nx = 96;
+    g.ny = 64;
+    g.fov[0] = 0.18f;
+    g.fov[1] = 0.16f;
+    const double lambda = 0.03;
+    const int64_t N = g.size();
+    setData(g, components(g, { lambda, lambda, lambda }, { 1, 0.8, 0.6 }), 8);
+    set.xyz = 1;
+    set.wsum = 1;
+    ASSERT_EQ(run(), 1);
+    const auto clean = image(kStiff, 0, N);
+    ASSERT_EQ(clean.size(), size_t(N));
+    const int bx = 50, by = 20;
+    const int64_t at = int64_t(by) * g.nx + bx;
+    static_cast<float*>(space.FindData("wave_y")->GetBuffer())[2 * N + at]
+        = std::numeric_limits<float>::quiet_NaN();
+    host.history.clear();
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(form.statusShown.back(), "1 sample left out of wave_y: not finite");
+    const auto got = image(kStiff, 0, N);
+    ASSERT_EQ(got.size(), clean.size());
+    EXPECT_EQ(got[size_t(at)], 0.0f);
+    const int rx = int(std::ceil(lambda / g.pixel(0))), ry = int(std::ceil(lambda / g.pixel(1)));
+    for (int y = 0; y < g.ny; ++y)
+        for (int x = 0; x < g.nx; ++x)
+            if (std::abs(x - bx) > rx || std::abs(y - by) > ry) {
+                const size_t i = size_t(y * g.nx + x);
+                ASSERT_NEAR(got[i], clean[i], 0.03 * clean[i]) << x << "," << y;
+            }
 }
 
 TEST_F(RunInversionTest, ALibraryFailureLeavesNothingBehind)

@@ -315,8 +315,8 @@ TEST_P(InversionProgram, MaskUnwrapAndStiffnessForEachUnwrapMethod)
 // with nibabel with voxel (24, 20) of offset 1 set to NaN, or to 1e6 rad. Each run of the
 // wave-inversion window gives the clean run's stiffness map outside that voxel's
 // neighbourhood (a wavelength), 0 at the voxel itself, and says on the window's status line
-// that it left the sample out: without unwrapping, and after quality-guided unwrapping,
-// which makes the far sample NaN.
+// that it left the sample out, of which array and why: without unwrapping, and after
+// quality-guided unwrapping, which makes the far sample NaN.
 class BadSampleProgram : public InversionProgram {
 protected:
     // The phase of the 2-D layout with one voxel changed, saved as `file`.
@@ -415,7 +415,14 @@ TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
         const std::string bad = open("phase_bad.nii.gz");
         const std::vector<float> got = stiffness(mag, bad, c.method);
         ASSERT_EQ(got.size(), region.size());
-        EXPECT_EQ(status(), "1 sample left out");
+        // The unwrapped phase is the array the run reads; the unwrapper gives the far
+        // sample NaN.
+        const bool unwrapped = std::string(c.method) != "no unwrapping";
+        EXPECT_EQ(status(),
+            "1 sample left out of " + (unwrapped ? std::string("quilvar.unwrap") : bad) + ": "
+                + (std::string(c.value) == "np.nan" || unwrapped
+                        ? "not finite"
+                        : "far from the rest of its values"));
         EXPECT_EQ(got[at], 0.0f);
         size_t compared = 0;
         for (int y = 0; y < p.ny; ++y)
@@ -432,6 +439,83 @@ TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
         EXPECT_GT(compared, object / 2);
         globalDataSpace().DelData(bad.c_str());
     }
+    EXPECT_TRUE(messages_.empty());
+}
+
+// A correctly unwrapped wave of a large amplitude keeps every sample: a 2-D phantom of
+// 96 x 80 pixels of 2 x 2 mm, 50 Hz, 8 offsets (along z), a 9 kPa object (an ellipse of
+// magnitude 1000 in a background of 100) with an oblique wave of 2.5 pi on a static phase of
+// 2.5 rad, wrapped to -pi ... pi and saved with nibabel. Unwrapped by the quality-guided
+// method under "-pi ... +pi", LFE gives about 9 kPa with no sample left out; a 1e6 sample
+// leaves one sample out and the map beyond its neighbourhood as the clean run's.
+TEST_P(BadSampleProgram, ALargeUnwrappedWaveKeepsEverySample)
+{
+    const PeerResult made = runPython(std::string("import nibabel as nb, numpy as np\n")
+        + "nx, ny, nt = 96, 80, 8\n"
+        + "x = np.arange(nx)[:, None] * 2.0\n" // mm
+        + "y = np.arange(ny)[None, :] * 2.0\n"
+        + "k = 2 * np.pi / 60.0\n" // rad/mm: 3 m/s at 50 Hz
+        + "c, s = np.cos(np.deg2rad(28.0)), np.sin(np.deg2rad(28.0))\n"
+        + "inside = ((x - 95.0) / 80.0) ** 2 + ((y - 79.0) / 64.0) ** 2 <= 1.0\n"
+        + "phase = np.empty((nx, ny, nt), np.float32)\n"
+        + "for t in range(nt):\n"
+        + "    u = 2.5 + 2.5 * np.pi * np.cos(k * (x * c + y * s) - 2 * np.pi * t / nt)\n"
+        + "    phase[..., t] = np.angle(np.exp(1j * u))\n"
+        + "mag = np.where(inside, 1000.0, 100.0)[..., None]\n"
+        + "mag = np.repeat(mag, nt, axis=2).astype(np.float32)\n"
+        + "for name, a in (('mag_large.nii.gz', mag), ('phase_large.nii.gz', phase)):\n"
+        + "    img = nb.Nifti1Image(a, np.diag([2.0, 2.0, 2.0, 1.0]))\n"
+        + "    img.header.set_zooms((2.0, 2.0, 2.0))\n"
+        + "    nb.save(img, '" + dir.path().string() + "/' + name)\n"
+        + "inside.T.astype(np.uint8).tofile('" + dir.path().string() + "/inside.u8')\n");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    Phantom& p = phantom;
+    p.nx = 96;
+    p.ny = 80;
+    p.dx = p.dy = 2.0;
+    p.frequency = 50;
+    p.offsets = 8;
+    const std::vector<char> inside = readFileBytes(dir / "inside.u8");
+    ASSERT_EQ(inside.size(), size_t(p.nx) * p.ny);
+    const std::string mag = open("mag_large.nii.gz");
+    const std::string phase = open("phase_large.nii.gz");
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    QApplication::processEvents();
+    ASSERT_NE(muWindow().Form(), nullptr);
+
+    const std::vector<float> clean = stiffness(mag, phase, "quality guided");
+    ASSERT_EQ(clean.size(), inside.size());
+    EXPECT_EQ(status().find("left out"), std::string::npos) << status();
+    std::vector<float> object;
+    for (size_t i = 0; i < clean.size(); ++i) {
+        if (inside[i])
+            object.push_back(clean[i]);
+        else
+            ASSERT_EQ(clean[i], 0.0f) << i;
+    }
+    EXPECT_EQ(std::count(object.begin(), object.end(), 0.0f), 0);
+    EXPECT_NEAR(median(object), 9.0, 0.5);
+
+    const PeerResult spoilt = runPython(std::string("import nibabel as nb, numpy as np\n")
+        + "img = nb.load('" + (dir / "phase_large.nii.gz").string() + "')\n"
+        + "a = np.asarray(img.dataobj, dtype=np.float32).copy()\n" + "a[48, 40, 1] = 1e6\n"
+        + "nb.save(nb.Nifti1Image(a, img.affine, img.header), '"
+        + (dir / "phase_large_bad.nii.gz").string() + "')\n");
+    ASSERT_EQ(spoilt.exitCode, 0) << spoilt.err;
+    const std::string bad = open("phase_large_bad.nii.gz");
+    const std::vector<float> got = stiffness(mag, bad, "quality guided");
+    ASSERT_EQ(got.size(), clean.size());
+    EXPECT_EQ(status().rfind("1 sample left out of ", 0), 0u) << status();
+    const size_t at = size_t(40) * p.nx + 48;
+    EXPECT_EQ(got[at], 0.0f);
+    const int reach = 30; // a wavelength, in pixels
+    for (int y = 0; y < p.ny; ++y)
+        for (int x = 0; x < p.nx; ++x) {
+            const size_t i = size_t(y) * p.nx + x;
+            if (!inside[i] || (std::abs(x - 48) <= reach && std::abs(y - 40) <= reach))
+                continue;
+            ASSERT_NEAR(got[i], clean[i], 0.05 * clean[i]) << x << "," << y;
+        }
     EXPECT_TRUE(messages_.empty());
 }
 

@@ -211,6 +211,38 @@ TEST_F(RgbModelTest, EffectiveModeChecksTheRoi)
     EXPECT_EQ(GetOverlayRgb(true), 2);
 }
 
+// Each ROI kind with its array as the mouse leaves it: in progress it draws nothing, complete
+// its mode; an array of another kind's name does not count.
+TEST_F(RgbModelTest, EachRoiKindCountsOnceItsArrayIsComplete)
+{
+    struct Case {
+        int mode;
+        const char* name;
+        int type;
+        std::uint64_t partX, partY, fullX, fullY;
+    };
+    const Case cases[] = { { 2, "roi_x", qv::kTypeI4, 1, 1, 2, 1 },
+        { 3, "roi_y", qv::kTypeI4, 1, 1, 1, 2 }, { 4, "roi_rect", qv::kTypeComplexI4, 1, 1, 2, 1 },
+        { 5, "roi_ellip", qv::kTypeComplexI4, 1, 1, 2, 1 },
+        { 6, "roi_draw", qv::kTypeComplexI4, 1, 1, 7, 1 },
+        { 11, "ost_angle", qv::kTypeComplexI4, 2, 1, 3, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qv::views::SetRgbMode(c.mode);
+        EXPECT_EQ(GetOverlayRgb(true), 0); // none yet
+        COstData* a = data.NewData(c.type, c.partX, c.partY, 1, 1, 1, 1, c.name);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(GetOverlayRgb(true), 0);
+        data.DelData(a);
+        a = data.NewData(c.type, c.fullX, c.fullY, 1, 1, 1, 1, c.name);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(GetOverlayRgb(true), c.mode);
+        qv::views::SetRgbMode(c.mode == 4 ? 5 : 4);
+        EXPECT_EQ(GetOverlayRgb(true), 0);
+        data.DelData(a);
+    }
+}
+
 TEST(RgbModeButtons, TheTwoDButtonsWithoutProfileAndLineSegments)
 {
     const std::pair<int, int> cases[] = { { 0, 25017 }, { 1, 25079 }, { 2, 25436 }, { 6, 25413 },

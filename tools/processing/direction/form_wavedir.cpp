@@ -387,12 +387,10 @@ COstData* CFormWaveDir::GetWaveDirections()
     if (!input)
         return nullptr;
     const WaveDirOptions& o = options();
-    const std::uint64_t n = std::uint64_t(std::max(o.angles, 1));
     COstData* found = space.FindData(kResultName);
-    // A kept result is reused only while it is fresh and still has the input's shape.
-    if (found && !resultStale && found->GetBuffer() && found->GetType() == qv::kTypeR4
-        && found->GetRes(0) == input->GetRes(0) && found->GetRes(1) == input->GetRes(1)
-        && found->GetRes(2) == n)
+    // A kept result is reused only while no setting made it stale and neither the input nor
+    // the result itself changed since it was made.
+    if (found && !resultStale && resultRead.Current({ input, found }))
         return found;
     if (!(o.startAngle < o.endAngle))
         return nullptr;
@@ -411,6 +409,7 @@ COstData* CFormWaveDir::GetWaveDirections()
         return nullptr;
     }
     target->NewUndo("quilvar.wave_dir", &result);
+    resultRead.Note({ input, target });
     resultStale = 0;
     resultNote = status;
     showResultNote();
@@ -445,9 +444,12 @@ bool CFormWaveDir::GetWaveMask(std::vector<std::uint8_t>& mask)
 
 void CFormWaveDir::UpdateGlobalScale()
 {
-    if (!scaleStale)
-        return;
+    // The scale holds while no setting made it stale and neither the result nor the
+    // magnitude that masks it changed since it was found.
     COstData* result = GetWaveDirections();
+    const COstData* maskSource = options().maskOn ? magnitude.get() : nullptr;
+    if (!scaleStale && scaleRead.Current({ result, maskSource }))
+        return;
     if (result) {
         std::vector<std::uint8_t> mask;
         const bool masked = options().maskOn && GetWaveMask(mask);
@@ -455,6 +457,7 @@ void CFormWaveDir::UpdateGlobalScale()
             GlobalScale(*result, masked ? mask.data() : nullptr, globalScaleValue);
     }
     scaleStale = 0;
+    scaleRead.Note({ result, maskSource });
 }
 
 void CFormWaveDir::DrawGlyph(QPainter& painter, const COstData& result, std::uint64_t x,
@@ -672,14 +675,19 @@ void CFormWaveDir::OnMaskChange()
     OnDraw();
 }
 
+void CFormWaveDir::clampCursor()
+{
+    if (!input)
+        return;
+    cursorX = std::min<std::uint64_t>(cursorX, input->GetRes(0) ? input->GetRes(0) - 1 : 0);
+    cursorY = std::min<std::uint64_t>(cursorY, input->GetRes(1) ? input->GetRes(1) - 1 : 0);
+}
+
 void CFormWaveDir::OnGridChange()
 {
     clearStatus();
     fromControls();
-    if (input) {
-        cursorX = std::min<std::uint64_t>(cursorX, input->GetRes(0) ? input->GetRes(0) - 1 : 0);
-        cursorY = std::min<std::uint64_t>(cursorY, input->GetRes(1) ? input->GetRes(1) - 1 : 0);
-    }
+    clampCursor();
     OnDraw();
 }
 
@@ -687,10 +695,7 @@ void CFormWaveDir::OnCursorEdit()
 {
     clearStatus();
     fromControls();
-    if (input) {
-        cursorX = std::min<std::uint64_t>(cursorX, input->GetRes(0) ? input->GetRes(0) - 1 : 0);
-        cursorY = std::min<std::uint64_t>(cursorY, input->GetRes(1) ? input->GetRes(1) - 1 : 0);
-    }
+    clampCursor();
     RedrawPlot();
     PublishCursor();
 }
@@ -699,11 +704,13 @@ void CFormWaveDir::OnCursorStep(int axis, bool up)
 {
     clearStatus();
     fromControls();
-    // Each control steps its own axis.
+    // The cursor first comes inside the input as it is now (it may have shrunk since the
+    // cursor was set); then each control steps its own axis.
+    clampCursor();
     std::uint64_t& c = axis == 0 ? cursorX : cursorY;
     const std::uint64_t n = input ? input->GetRes(axis) : 0;
     if (up) {
-        if (n > 0 && c + 1 <= n - 1)
+        if (c + 1 < n)
             ++c;
     } else if (c > 0) {
         --c;

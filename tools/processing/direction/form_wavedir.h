@@ -5,6 +5,7 @@
 
 #include "core/kept_ref.h"
 #include "shell/mfi_window.h"
+#include "tools/processing/model/read_stamps.h"
 #include "tools/processing/model/wavedir_model.h"
 
 #include <QPointer>
@@ -57,7 +58,8 @@ public:
     void OnDraw() override;
     void UpdateControls();
     void RedrawPlot();
-    // "quilvar.wave_dir", computed while the result is stale; null when there is none.
+    // "quilvar.wave_dir", computed afresh while the result is stale or its input or the kept
+    // array changed since it was made; null when there is none.
     COstData* GetWaveDirections();
     // The mask (stored as "wave_mask"); false with the status text when it cannot be made.
     bool GetWaveMask(std::vector<std::uint8_t>& mask);
@@ -91,6 +93,10 @@ public:
     std::uint64_t cursorX = 0, cursorY = 0;
     int resultStale = 1;
     int scaleStale = 1;
+    // The input and the result as the result was made, the result and the magnitude (with
+    // the mask on) as the global scale was found: each stands only while these are unchanged.
+    qv::proc::ReadStamps resultRead;
+    qv::proc::ReadStamps scaleRead;
     float globalScaleValue = 0;
     int viewMode = 1;
     std::string status;
@@ -132,6 +138,8 @@ private:
     CWaveDir& waveDir();
     void clearStatus();
     void showResultNote();
+    // With an input, the cursor clamped to x <= nx - 1, y <= ny - 1 of its sizes now.
+    void clampCursor();
     bool showFilter(int w, int h);
     bool showCursorGlyph(int w, int h);
     bool showOverlay(int w, int h);

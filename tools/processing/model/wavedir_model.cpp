@@ -73,7 +73,7 @@ namespace {
 // counted with y up (the rows run down), so the conjugate harmonic is analysed: the glyph
 // at theta then shows the waves travelling towards theta, for both input kinds alike.
 bool AnalyseDirections(const std::vector<float>& data, int kind, int nx, int ny, int nz,
-    const WaveDirOptions& o, const std::vector<float>& angles, float* out, std::int64_t& leftOut)
+    const WaveDirOptions& o, const std::vector<float>& angles, float* out, qv::LeftOut& leftOut)
 {
     const std::uint64_t count = std::uint64_t(nx) * std::uint64_t(ny);
     // The library's backward transform: x rows, then y columns, scaled by 1 / nx x 1 / ny.
@@ -166,7 +166,7 @@ bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel
         return false;
     }
     bool done = false;
-    std::int64_t leftOut = 0;
+    qv::LeftOut leftOut;
     try {
         done = AnalyseDirections(data, kind, int(nx), int(ny), int(nz), o, angles,
             static_cast<float*>(r.GetBuffer()), leftOut);
@@ -183,7 +183,7 @@ bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel
     }
     result.NewUndo("quilvar.wave_dir", &r);
     // The samples the analysis left out (their pixels hold 0 at every angle).
-    status = leftOut > 0 ? left_out_text(leftOut) : std::string();
+    status = leftOut.total() > 0 ? left_out_text(leftOut, input.GetName()) : std::string();
     return true;
 }
 

@@ -249,7 +249,8 @@ void CFormUnwrap::OnDraw()
     for (QWidget* w : std::initializer_list<QWidget*> { smoothBox, thresholdEdit, zeroRadio,
              blendRadio })
         w->setEnabled(mag && s.applyMask);
-    closeButton->setEnabled(e && !running);
+    // "close" closes the tool whether or not it has an input; only a run holds it back.
+    closeButton->setEnabled(!running);
     unwrapButton->setEnabled(e && !running);
     undoButton->setEnabled(e && !running);
     cancelButton->setEnabled(e && running);

@@ -275,7 +275,7 @@ TEST_F(WaveDirWindow, ABadSampleIsLeftOutAndTheStatusLineSaysSo)
         controls::SetMenuRunner(runner);
     };
     choose("view overlay");
-    EXPECT_EQ(form->statusLabel->text(), "1 sample left out");
+    EXPECT_EQ(form->statusLabel->text(), "1 sample left out of wave: not finite");
     const COstData* result = globalDataSpace().FindData("quilvar.wave_dir");
     ASSERT_NE(result, nullptr);
     const auto* stack = static_cast<const float*>(result->GetBuffer());
@@ -287,7 +287,7 @@ TEST_F(WaveDirWindow, ABadSampleIsLeftOutAndTheStatusLineSaysSo)
     }
     EXPECT_GT(proc::PixelScale(*result, 8, 8), 0.5f);
     choose("view cursor");
-    EXPECT_EQ(form->statusLabel->text(), " [0][0]  1 sample left out");
+    EXPECT_EQ(form->statusLabel->text(), " [0][0]  1 sample left out of wave: not finite");
     // The sample mended: a fresh analysis, nothing to say.
     p[2 * bad] = 0.5f;
     form->OnAnalysisChange();
