@@ -1,6 +1,7 @@
 #include "core/diagnostics.h"
 
 #include "core/host.h"
+#include "core/plain_file.h"
 #include "core/whole_io.h"
 
 #include <atomic>
@@ -387,11 +388,16 @@ bool TakeCrashNote(std::string& text)
     text.clear();
     if (!g_crashNote[0])
         return false;
-    std::ifstream in(g_crashNote, std::ios::binary);
+    // Only a plain file is read: a pipe left under the name would wait for ever.
+    std::string why;
+    std::FILE* in = OpenPlainStream(g_crashNote, "rb", why);
     if (!in)
         return false;
-    text.assign(std::istreambuf_iterator<char>(in), {});
-    in.close();
+    char block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0)
+        text.append(block, got);
+    std::fclose(in);
     std::remove(g_crashNote);
     return true;
 }

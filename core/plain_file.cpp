@@ -1,8 +1,14 @@
 #include "core/plain_file.h"
 
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace qv {
 namespace {
@@ -14,16 +20,54 @@ constexpr unsigned long kKernelFileSystems[] = {
     0x62656570ul, // configfs
 };
 
-bool OnKernelFileSystem(const std::string& path)
+bool IsKernelFileSystem(const struct statfs& fs)
 {
-    struct statfs fs { };
-    if (statfs(path.c_str(), &fs) != 0)
-        return false;
     const auto type = static_cast<unsigned long>(fs.f_type);
     for (unsigned long kernel : kKernelFileSystems)
         if (type == kernel)
             return true;
     return false;
+}
+
+// The kind word of a file by its mode; "" for a regular file.
+const char* KindOfMode(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (!S_ISREG(mode))
+        return "a special file";
+    return "";
+}
+
+// Whether an open's failure may be the kind's: a pipe without a reader or a socket (ENXIO),
+// a folder opened for writing (EISDIR), a kernel file that refuses this user. The name is
+// then asked what it holds; nothing was opened.
+bool MayBeTheKinds(int error)
+{
+    return error != ENOENT && error != ENOTDIR && error != ENAMETOOLONG && error != ELOOP;
+}
+
+std::string Reason(const std::string& path, const std::string& kind)
+{
+    return kind.empty() ? kind : path + " is " + kind;
+}
+
+// A refusal's answers: why and kind set, the descriptor closed, errno = error.
+UniqueFd Refused(UniqueFd fd, const std::string& path, const std::string& kind, std::string& why,
+    std::string* kindOut, int error)
+{
+    fd.reset();
+    why = Reason(path, kind);
+    if (kindOut)
+        *kindOut = kind;
+    errno = error;
+    return UniqueFd();
 }
 
 } // namespace
@@ -33,17 +77,128 @@ std::string SpecialFileKind(const std::string& path)
     struct stat st { };
     if (path.empty() || stat(path.c_str(), &st) != 0)
         return "";
-    if (S_ISDIR(st.st_mode))
-        return "a folder";
-    if (S_ISFIFO(st.st_mode))
-        return "a pipe";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return "a device";
-    if (S_ISSOCK(st.st_mode))
-        return "a socket";
-    if (!S_ISREG(st.st_mode))
-        return "a special file";
-    return OnKernelFileSystem(path) ? "a kernel file" : "";
+    if (const char* kind = KindOfMode(st.st_mode); *kind)
+        return kind;
+    struct statfs fs { };
+    return statfs(path.c_str(), &fs) == 0 && IsKernelFileSystem(fs) ? "a kernel file" : "";
+}
+
+std::string SpecialFileReason(const std::string& path)
+{
+    return Reason(path, SpecialFileKind(path));
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
+{
+    if (this != &other)
+        reset(other.release());
+    return *this;
+}
+
+int UniqueFd::release()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void UniqueFd::reset(int fd)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
+}
+
+UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string& why, std::string* kindOut)
+{
+    why.clear();
+    if (kindOut)
+        kindOut->clear();
+    if (path.empty()) {
+        errno = ENOENT;
+        return UniqueFd();
+    }
+    const bool truncate = (flags & O_TRUNC) != 0;
+    // Without O_NONBLOCK a pipe waits in open() for its other end and a device may wait for
+    // its line; without O_TRUNC nothing is cut before the file is judged.
+    const int openFlags = (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd(::open(path.c_str(), openFlags, mode));
+    if (!fd) {
+        const int error = errno;
+        return Refused(std::move(fd), path, MayBeTheKinds(error) ? SpecialFileKind(path) : "", why, kindOut, error);
+    }
+    struct stat st { };
+    if (fstat(fd.get(), &st) != 0) {
+        const int error = errno;
+        fd.reset();
+        errno = error;
+        return UniqueFd();
+    }
+    std::string kind = KindOfMode(st.st_mode);
+    if (kind.empty()) {
+        struct statfs fs { };
+        if (fstatfs(fd.get(), &fs) == 0 && IsKernelFileSystem(fs))
+            kind = "a kernel file";
+    }
+    if (!kind.empty())
+        return Refused(std::move(fd), path, kind, why, kindOut, EPERM);
+    const int status = fcntl(fd.get(), F_GETFL);
+    if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0
+        || (truncate && ftruncate(fd.get(), 0) != 0)) {
+        const int error = errno;
+        fd.reset();
+        errno = error;
+        return UniqueFd();
+    }
+    return fd;
+}
+
+std::FILE* OpenPlainStream(const std::string& path, const char* mode, std::string& why)
+{
+    why.clear();
+    if (!mode || !*mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r':
+        flags = update ? O_RDWR : O_RDONLY;
+        break;
+    case 'w':
+        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        break;
+    default:
+        errno = EINVAL;
+        return nullptr;
+    }
+    UniqueFd fd = OpenPlainFile(path, flags, 0666, why);
+    if (!fd)
+        return nullptr;
+    std::FILE* f = fdopen(fd.get(), mode);
+    if (f)
+        fd.release();
+    return f;
+}
+
+std::FILE* OpenPlainStreamToSave(const std::string& path, const char* mode)
+{
+    std::string why;
+    std::FILE* f = OpenPlainStream(path, mode, why);
+    if (!f && !why.empty())
+        throw NotPlainFileError(why);
+    return f;
+}
+
+std::string DescriptorPath(int fd)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    return name;
 }
 
 } // namespace qv

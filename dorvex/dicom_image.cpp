@@ -1,5 +1,6 @@
 #include "dorvex/dicom_image.h"
 
+#include "core/plain_file.h"
 #include "dorvex/decoded_bound.h"
 
 #include "dcmtk/config/osconfig.h"
@@ -12,6 +13,8 @@
 #include "dcmtk/dcmdata/dcxfer.h"
 #include "dcmtk/dcmimage/diregist.h"
 #include "dcmtk/dcmimgle/dcmimage.h"
+
+#include <fcntl.h>
 
 #include <cerrno>
 #include <climits>
@@ -186,9 +189,17 @@ DicomFile::~DicomFile() = default;
 
 std::unique_ptr<DicomFile> DicomFile::Open(const char* path, std::string& error)
 {
+    // The file is judged once, opened; DCMTK then reads that same file by its descriptor's
+    // name. A pipe, a device or a kernel file is refused without waiting on it.
+    std::string why;
+    const qv::UniqueFd checked = qv::OpenPlainFile(path ? path : "", O_RDONLY, 0, why);
+    if (!checked) {
+        error = why.empty() ? std::string("can't read DICOM file: ") + std::strerror(errno) : why + ": not read";
+        return nullptr;
+    }
     std::unique_ptr<DicomFile> f(new DicomFile);
     f->file_ = std::make_unique<DcmFileFormat>();
-    const OFCondition loaded = f->file_->loadFile(path);
+    const OFCondition loaded = f->file_->loadFile(qv::DescriptorPath(checked.get()).c_str());
     if (loaded.bad()) {
         error = std::string("can't read DICOM file: ") + loaded.text();
         return nullptr;

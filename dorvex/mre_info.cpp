@@ -1,5 +1,6 @@
 #include "dorvex/mre_info.h"
 
+#include "core/plain_file.h"
 #include "dorvex/text_field.h"
 
 #include "dcmtk/config/osconfig.h"
@@ -7,6 +8,9 @@
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -84,8 +88,13 @@ int readMreInfo(const char* path, MreDicomInfoRecord* record)
     };
     if (!path)
         return fail("no file name");
+    // Judged once, opened; DCMTK reads that same file by its descriptor's name.
+    std::string why;
+    const qv::UniqueFd checked = qv::OpenPlainFile(path, O_RDONLY, 0, why);
+    if (!checked)
+        return fail(why.empty() ? std::string("can't read DICOM file: ") + std::strerror(errno) : why + ": not read");
     DcmFileFormat file;
-    const OFCondition loaded = file.loadFile(path);
+    const OFCondition loaded = file.loadFile(qv::DescriptorPath(checked.get()).c_str());
     if (loaded.bad())
         return fail(std::string("can't read DICOM file: ") + loaded.text());
     DcmDataset& ds = *file.getDataset();

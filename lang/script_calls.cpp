@@ -63,10 +63,10 @@ int CEval::LoadScript(Cell item, const char** text)
     const std::filesystem::path path = std::filesystem::path(ScriptFolder()) / script->name;
 
     // A pipe, a device or a kernel file may wait for ever: only plain files are read.
-    std::FILE* f
-        = qv::SpecialFileKind(path.string()).empty() ? std::fopen(path.c_str(), "rb") : nullptr;
+    std::string why;
+    std::FILE* f = qv::OpenPlainStream(path.string(), "rb", why);
     if (!f)
-        return Fail("LoadScript()", "can not open script file");
+        return Fail("LoadScript()", ("can not open script file" + (why.empty() ? why : ": " + why)).c_str());
     std::string bytes;
     char chunk[4096];
     std::size_t n = 0;

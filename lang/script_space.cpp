@@ -28,7 +28,9 @@ int lookupScript(const char* text, void** item)
 std::string readFirstLine(const fs::path& file)
 {
     std::string line;
-    std::FILE* f = std::fopen(file.c_str(), "rb");
+    // A pipe, a device or a kernel file may wait for ever: only plain files are read.
+    std::string why;
+    std::FILE* f = qv::OpenPlainStream(file.string(), "rb", why);
     if (!f)
         return line;
     int c = 0;
@@ -100,12 +102,9 @@ void CScriptSpace::ReadDirectory(const std::string& folder)
                 if (sizeError)
                     size = 0;
             }
-            // Only plain files are read: a kernel file (a folder such as /proc chosen as the
-            // script folder) may wait for ever.
-            std::string first
-                = it->is_regular_file(sizeError) && qv::SpecialFileKind(path.string()).empty()
-                ? readFirstLine(path)
-                : "";
+            // Only plain files are read (readFirstLine): a kernel file (a folder such as /proc
+            // chosen as the script folder) may wait for ever.
+            std::string first = it->is_regular_file(sizeError) ? readFirstLine(path) : "";
             CScriptItem* item = NewData(name.c_str());
             if (!item)
                 continue;

@@ -1,9 +1,14 @@
 #include "shell/preferences.h"
 
+#include "core/plain_file.h"
+
+#include <cstdio>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -140,11 +145,17 @@ std::string fromCrLf(std::string_view text)
 
 void PreferencesRegistry::read(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    // Only a plain file is read: a pipe or a kernel file under the name would wait for ever.
+    std::string why;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(qv::OpenPlainStream(path, "rb", why), &std::fclose);
     if (!in)
         return;
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string raw;
+    char block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, in.get())) > 0)
+        raw.append(block, got);
+    if (std::ferror(in.get()))
         return;
     readText(raw);
 }
@@ -155,12 +166,13 @@ bool PreferencesRegistry::write(const std::string& path) const
     // Write beside the file, then put it in place, so a failed write loses nothing.
     const std::string temp = path + ".new";
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        // Written only into a plain file: nothing goes into a pipe left under the name.
+        std::string why;
+        std::FILE* out = qv::OpenPlainStream(temp, "wb", why);
         if (!out)
             return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
+        const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (std::fclose(out) != 0 || !written) {
             std::error_code ec;
             std::filesystem::remove(temp, ec);
             return false;

@@ -1,10 +1,15 @@
 #include "tessmar/nifti_decode.h"
 
+#include "core/plain_file.h"
+
 #include <nifti2_io.h>
+
+#include <fcntl.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -12,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tessmar {
 namespace {
@@ -107,15 +114,70 @@ double ComponentValue(int datatype, const unsigned char* at)
 // The library trusts dim[0] of a header it reads and overruns its own arrays when it is
 // beyond 7. The header is looked at here first: its size field (348 for NIfTI-1, 540 for
 // NIfTI-2, in either byte order) and dim[0] (1 .. 7).
+//
+// Every file is opened through the plain-file check: a pipe, a device or a kernel file under
+// a header's or an image's name is refused ("PATH is a pipe: not read") and never waited on.
+znzFile OpenChecked(const std::string& name, std::string& refusal)
+{
+    std::string why;
+    qv::UniqueFd fd = qv::OpenPlainFile(name, O_RDONLY, 0, why);
+    if (!fd) {
+        if (!why.empty())
+            refusal = why + ": not read";
+        return nullptr;
+    }
+    // Opened again by the descriptor's name: the same file, whatever the name holds by now.
+    return znzopen(qv::DescriptorPath(fd.get()).c_str(), "rb", nifti_is_gzfile(name.c_str()));
+}
+
+// The library looks for a file by opening it (a pipe there would keep it waiting in open()),
+// under the name asked for and under the names of the other half of a header/image pair.
+// Those names are asked what they hold first: "" when none is a pipe, a device, a socket or a
+// kernel file, else the reason ("PATH is a pipe: not read"). The files read are then opened
+// through the plain-file check itself (OpenChecked).
+std::string SpecialNameOfPair(const std::string& path)
+{
+    std::string base = path;
+    auto endsWith = [&base](const char* tail) {
+        const std::size_t n = std::strlen(tail);
+        if (base.size() < n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(base[base.size() - n + i])) != tail[i])
+                return false;
+        return true;
+    };
+    std::vector<std::string> names { path };
+    if (endsWith(".gz"))
+        base.resize(base.size() - 3);
+    for (const char* ext : { ".nii", ".hdr", ".img", ".nia" }) {
+        if (endsWith(ext)) {
+            base.resize(base.size() - 4);
+            break;
+        }
+    }
+    for (const char* ext : { ".nii", ".hdr", ".img", ".nia", ".NII", ".HDR", ".IMG", ".NIA" })
+        for (const char* gz : { "", ".gz" })
+            names.push_back(base + ext + gz);
+    for (const std::string& name : names)
+        if (std::string why = qv::SpecialFileReason(name); !why.empty())
+            return why + ": not read";
+    return "";
+}
+
 bool CheckHeaderStart(const std::string& path, std::string& why)
 {
+    if (std::string refused = SpecialNameOfPair(path); !refused.empty()) {
+        why = std::move(refused);
+        return false;
+    }
     why = "can't read NIfTI header of '" + path + "'";
     char* found = nifti_findhdrname(path.c_str());
     if (!found)
         return true; // no file: the library reports it on standard error
     const std::string name = found;
     std::free(found);
-    znzFile fp = znzopen(name.c_str(), "rb", nifti_is_gzfile(name.c_str()));
+    znzFile fp = OpenChecked(name, why);
     if (znz_isnull(fp))
         return false;
     unsigned char h[48] = {};
@@ -270,6 +332,12 @@ NiftiSource::NiftiSource(const std::string& path, int mode)
         fail("bad NIfTI data offset");
         return;
     }
+    std::string refusal = "can't open the image file";
+    p.fp = OpenChecked(nim.iname, refusal);
+    if (znz_isnull(p.fp)) {
+        fail(refusal);
+        return;
+    }
     if (!p.compressed) {
         const std::int64_t length = nifti_get_filesize(nim.iname);
         std::uint64_t end = 0;
@@ -280,11 +348,6 @@ NiftiSource::NiftiSource(const std::string& path, int mode)
             fail("the file holds less data than its header gives");
             return;
         }
-    }
-    p.fp = znzopen(nim.iname, "rb", p.compressed ? 1 : 0);
-    if (znz_isnull(p.fp)) {
-        fail("can't open the image file");
-        return;
     }
     // A compressed file reports the new position, a plain one 0.
     if (znzseek(p.fp, nim.iname_offset, SEEK_SET) < 0) {

@@ -1,5 +1,6 @@
 #include "tessmar/serve.h"
 
+#include "core/plain_file.h"
 #include "core/whole_io.h"
 #include "tessmar/nifti_decode.h"
 #include "tessmar/protocol.h"
@@ -31,7 +32,8 @@ std::optional<bool> SpliceFile(
     struct stat st { };
     if (fstat(out, &st) != 0 || !S_ISFIFO(st.st_mode))
         return std::nullopt;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string why;
+    const int fd = qv::OpenPlainFile(path, O_RDONLY, 0, why).release();
     if (fd < 0)
         return std::nullopt;
     auto at = static_cast<loff_t>(offset);

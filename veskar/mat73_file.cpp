@@ -1,5 +1,6 @@
 #include "veskar/mat73_file.h"
 
+#include "core/plain_file.h"
 #include "veskar/hdf5_api.h"
 #include "veskar/mat_layout.h"
 #include "veskar/mat_support.h"
@@ -10,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace qv::veskar {
@@ -50,7 +52,8 @@ uint64_t littleEndian(const unsigned char* p, int n)
 // open it, else why not. HDF5 itself would only fail to open a cut or damaged file.
 std::string superblockProblem(const char* path, uint64_t fileBytes)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path, "rb"), &std::fclose);
+    std::string why;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenPlainStream(path, "rb", why), &std::fclose);
     unsigned char sb[64] = {};
     constexpr unsigned char kSignature[8] = { 0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n' };
     if (!f)
@@ -605,7 +608,14 @@ std::unique_ptr<Mat73File> Mat73File::open(const char* path, Mat73Failure& failu
         failure.reason = std::move(reason);
         return nullptr;
     };
-    const auto bytes = path ? regularFileBytes(path) : std::nullopt;
+    // The file is judged once, opened; HDF5 then opens that same file by its descriptor's name.
+    std::string why, kind;
+    const UniqueFd checked = path ? OpenPlainFile(path, O_RDONLY, 0, why, &kind) : UniqueFd();
+    if (!kind.empty())
+        return fail(Mat73Failure::Stage::Open, "it is " + kind);
+    const std::string name = checked ? DescriptorPath(checked.get()) : std::string();
+    path = name.c_str();
+    const auto bytes = checked ? regularFileBytes(path) : std::nullopt;
     if (!bytes)
         return fail(Mat73Failure::Stage::Open, "it is not a file that can be read");
     if (!h.bound)

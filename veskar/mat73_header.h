@@ -3,15 +3,19 @@
 // header gives version 0x0200 in the byte order its mark "IM" (or "MI") at 126 tells. Header
 // only: the program asks it too, to choose how a file is read.
 
+#include "core/plain_file.h"
+
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace qv::veskar {
 
 inline bool isMat73File(const char* path)
 {
+    std::string why; // no plain file there: no MAT file either
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
-        path ? std::fopen(path, "rb") : nullptr, &std::fclose);
+        path ? OpenPlainStream(path, "rb", why) : nullptr, &std::fclose);
     unsigned char header[128];
     if (!f || std::fread(header, 1, sizeof header, f.get()) != sizeof header)
         return false;

@@ -1,5 +1,6 @@
 #include "veskar/mat_layout.h"
 
+#include "core/plain_file.h"
 #include "core/ready_pages.h"
 
 #include <algorithm>
@@ -705,7 +706,8 @@ MatLayout level4Layout(std::FILE* f, uint64_t size)
 bool readVariableData(const char* path, const MatLayoutReport::Stream& stream, bool swapped,
     const VariableTarget& target)
 {
-    File f(std::fopen(path, "rb"));
+    std::string why;
+    File f(OpenPlainStream(path, "rb", why));
     struct stat st { };
     if (!f || fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
         return false;
@@ -719,7 +721,8 @@ bool readVariableData(const char* path, const MatLayoutReport::Stream& stream, b
 MatLayoutReport walkMatFile(const char* path, bool checkStreams)
 {
     MatLayoutReport report;
-    File f(std::fopen(path, "rb"));
+    std::string why;
+    File f(OpenPlainStream(path, "rb", why));
     struct stat st { };
     if (!f || fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
         return report;

@@ -4,15 +4,19 @@
 #include "veskar/veskar.h"
 
 #include "core/guarded_export.h"
+#include "core/plain_file.h"
 
 #include "veskar/mat73_file.h"
 #include "veskar/mat_layout.h"
 #include "veskar/mat_support.h"
 
+#include <fcntl.h>
+
 #include <array>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 using namespace qv::veskar;
@@ -43,6 +47,9 @@ struct ModuleState {
     std::size_t nextVariable = 0;
     // A version 7.3 file open for reading, read by the library itself (state.file stays null).
     std::unique_ptr<Mat73File> h5;
+    // The file open for reading as the program named it, judged plain when opened; path is
+    // the name of that descriptor, under which matio opens the same file again.
+    qv::UniqueFd checked;
     std::string path;
     std::unique_ptr<CurrentArray> array;
     MatArrayRecord* record = nullptr;
@@ -60,6 +67,7 @@ void closeCurrentFile()
     state.layout = {};
     state.nextVariable = 0;
     state.path.clear();
+    state.checked.reset();
 }
 
 void releaseAll()
@@ -128,6 +136,25 @@ bool dataFitsFile(
     return stored <= limit;
 }
 
+// The file a record names, opened for reading (or created for writing) only when it is a
+// plain file, and the name under which the libraries open that same file again. A refusal
+// names the kind ("a pipe", ...): nothing waits on a pipe and nothing is written into one.
+struct CheckedFile {
+    qv::UniqueFd fd;
+    std::string name; // "/proc/self/fd/N"
+    std::string kind; // set when refused
+};
+
+CheckedFile openChecked(const char* path, bool write)
+{
+    CheckedFile f;
+    std::string why;
+    f.fd = qv::OpenPlainFile(path, write ? O_RDWR | O_CREAT | O_TRUNC : O_RDONLY, 0666, why, &f.kind);
+    if (f.fd)
+        f.name = qv::DescriptorPath(f.fd.get());
+    return f;
+}
+
 // ---- MatlabOpenFile -------------------------------------------------------------------------
 
 int openFile(MatOpenRecord* record)
@@ -144,10 +171,29 @@ int openFile(MatOpenRecord* record)
     };
     if (!boundedLength(record->path, kOpenPathBytes))
         return openFailed();
+    // A write's mode is read before its file is made: a bad mode makes none.
+    std::optional<WriteMode> mode;
+    if (record->write != 0) {
+        const auto modeLength = boundedLength(record->mode, kModeBytes);
+        mode = modeLength ? parseWriteMode({ record->mode, *modeLength }) : std::nullopt;
+        if (!mode)
+            return openFailed();
+    }
+    CheckedFile checked = openChecked(record->path, record->write != 0);
+    if (!checked.fd) {
+        if (!checked.kind.empty()) {
+            const std::string text = "Error opening file (" + checked.kind + "): ";
+            copyText(record->message, text);
+            record->error = 1;
+            return 1;
+        }
+        return openFailed();
+    }
+    const char* path = checked.name.c_str();
 
-    if (record->write == 0 && isMat73File(record->path)) {
+    if (record->write == 0 && isMat73File(path)) {
         Mat73Failure failure;
-        state.h5 = Mat73File::open(record->path, failure);
+        state.h5 = Mat73File::open(path, failure);
         if (!state.h5) {
             if (failure.stage == Mat73Failure::Stage::Open)
                 return openFailed();
@@ -156,17 +202,14 @@ int openFile(MatOpenRecord* record)
         }
         record->variableCount = static_cast<int32_t>(state.h5->size());
         state.version = MAT_FT_MAT73;
-        state.path = record->path;
+        state.path = checked.name;
+        state.checked = std::move(checked.fd);
         state.nextVariable = 0;
         return 0;
     }
 
-    if (record->write != 0) {
-        const auto modeLength = boundedLength(record->mode, kModeBytes);
-        const auto mode = modeLength ? parseWriteMode({ record->mode, *modeLength }) : std::nullopt;
-        if (!mode)
-            return openFailed();
-        state.file = Mat_CreateVer(record->path, nullptr, mode->version);
+    if (mode) {
+        state.file = Mat_CreateVer(path, nullptr, mode->version);
         if (!state.file)
             return openFailed();
         state.version = mode->version;
@@ -175,11 +218,11 @@ int openFile(MatOpenRecord* record)
     }
 
     // Compressed streams are checked as their variables are read, so each is inflated once.
-    MatLayoutReport report = walkMatFile(record->path, false);
+    MatLayoutReport report = walkMatFile(path, false);
     const MatLayout layout = report.layout;
     if (layout == MatLayout::NotMat)
         return openFailed();
-    state.file = Mat_Open(record->path, MAT_ACC_RDONLY);
+    state.file = Mat_Open(path, MAT_ACC_RDONLY);
     if (!state.file)
         return openFailed();
     size_t count = 0;
@@ -194,14 +237,15 @@ int openFile(MatOpenRecord* record)
         copyText(record->message, "Error closing file: ");
         return 1;
     }
-    state.file = Mat_Open(record->path, MAT_ACC_RDONLY);
+    state.file = Mat_Open(path, MAT_ACC_RDONLY);
     if (!state.file) {
         copyText(record->message, "Error reopening file: ");
         return 1;
     }
     state.version = Mat_GetVersion(state.file);
-    state.fileBytes = fileBytes(record->path);
-    state.path = record->path;
+    state.fileBytes = fileBytes(path);
+    state.path = checked.name;
+    state.checked = std::move(checked.fd);
     state.layout = std::move(report);
     state.nextVariable = 0;
     return 0;
@@ -210,7 +254,7 @@ int openFile(MatOpenRecord* record)
 // ---- CountArrays ----------------------------------------------------------------------------
 
 // A version 7.3 file: the variables the library would read, with their bytes.
-int countMat73(MatCountRecord* record)
+int countMat73(MatCountRecord* record, const char* path)
 {
     auto fail = [&](const char* text) {
         record->error = 1;
@@ -218,7 +262,7 @@ int countMat73(MatCountRecord* record)
         return 1;
     };
     Mat73Failure failure;
-    const auto file = Mat73File::open(record->path, failure);
+    const auto file = Mat73File::open(path, failure);
     if (!file)
         return fail(failure.stage == Mat73Failure::Stage::Open ? "Error opening file"
                                                                : "Error reading directory of file");
@@ -253,16 +297,22 @@ int countArrays(MatCountRecord* record)
     };
     if (!boundedLength(record->path, kCountPathBytes))
         return fail("Error opening file");
-    if (isMat73File(record->path))
-        return countMat73(record);
+    const CheckedFile checked = openChecked(record->path, false);
+    if (!checked.fd) {
+        const std::string text = "Error opening file" + (checked.kind.empty() ? "" : " (" + checked.kind + ")");
+        return fail(text.c_str());
+    }
+    const char* path = checked.name.c_str();
+    if (isMat73File(path))
+        return countMat73(record, path);
 
     // Only the structure is walked: a compressed stream is inflated once, when its variable
     // is read, and a corrupt one is refused there (ReadNextArrays).
-    const MatLayoutReport report = walkMatFile(record->path, false);
+    const MatLayoutReport report = walkMatFile(path, false);
     const MatLayout layout = report.layout;
     if (layout == MatLayout::NotMat)
         return fail("Error opening file");
-    MatFile file(Mat_Open(record->path, MAT_ACC_RDONLY));
+    MatFile file(Mat_Open(path, MAT_ACC_RDONLY));
     if (!file)
         return fail("Error opening file");
     size_t count = 0;
@@ -270,11 +320,11 @@ int countArrays(MatCountRecord* record)
         return fail("Error reading directory of file");
     if (Mat_Close(file.release()) != 0)
         return fail("Error closing file");
-    file.reset(Mat_Open(record->path, MAT_ACC_RDONLY));
+    file.reset(Mat_Open(path, MAT_ACC_RDONLY));
     if (!file)
         return fail("Error reopening file");
 
-    const uint64_t totalBytes = fileBytes(record->path);
+    const uint64_t totalBytes = fileBytes(path);
     int32_t usable = 0;
     int64_t bytes = 0;
     for (size_t i = 0; i < count; ++i) {

@@ -2,31 +2,52 @@
 
 #include "core/data_space.h"
 #include "core/ost_data.h"
+#include "core/plain_file.h"
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/bitmap_steps.h"
 #include "fileio/formats/load_session.h"
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 
 namespace qv {
 namespace {
 
-// Decodes the picture; on failure the text "open failed:%x - %s".
+// Decodes the picture from the file opened and judged plain here; on failure the text
+// "open failed:%x - %s", or "PATH is a pipe: not read" for no plain file.
 bool LoadPicture(const std::string& path, QImage& image, std::string& failure)
 {
-    QImageReader reader(QString::fromStdString(path));
+    auto failed = [&](unsigned code, const QString& reason) {
+        char text[512];
+        std::snprintf(text, sizeof text, "open failed:%x - %s", code, reason.toUtf8().constData());
+        failure = text;
+        return false;
+    };
+    std::string why;
+    UniqueFd fd = OpenPlainFile(path, O_RDONLY, 0, why);
+    if (!fd) {
+        if (!why.empty()) {
+            failure = why + ": not read";
+            return false;
+        }
+        return failed(QImageReader::FileNotFoundError, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return failed(QImageReader::DeviceError, file.errorString());
+    fd.release();
+    QImageReader reader(&file);
     if (reader.read(&image) && !image.isNull())
         return true;
-    char text[512];
-    std::snprintf(text, sizeof text, "open failed:%x - %s", static_cast<unsigned>(reader.error()),
-        reader.errorString().toUtf8().constData());
-    failure = text;
-    return false;
+    return failed(static_cast<unsigned>(reader.error()), reader.errorString());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/mdi_view.h"
+#include "core/plain_file.h"
 #include "fileio/dialogs/copy_dialog.h"
 #include "fileio/dialogs/open_dialog.h"
 #include "fileio/dialogs/save_dialog.h"
@@ -44,7 +45,15 @@ private:
 void InstallCrashWorkspaceWriter()
 {
     ShellHost::SetWorkspaceWriter(
-        [](const char* path) { return WorkspaceFile(path).Write() == 1; });
+        [](const char* path) {
+            // No plain file under the crash workspace's name: nothing is written, as for any
+            // other failure there.
+            try {
+                return WorkspaceFile(path).Write() == 1;
+            } catch (const NotPlainFileError&) {
+                return false;
+            }
+        });
 }
 
 void RegisterFileioPreferences(PreferencesRegistry& preferences)

@@ -483,6 +483,8 @@ int CDialogSaveAs::OnFileNameOK(const QString& path)
     const int ok = qv::WriteFiles(options_, dispatch_, file);
     if (options_.ftype == 4)
         status_ = dispatch_.status;
+    if (!dispatch_.refusal.empty())
+        status_ = dispatch_.refusal;
     if (!ok) {
         pushControls();
         return 1;

@@ -3,6 +3,7 @@
 
 #include "core/host.h"
 #include "core/mdi_view.h"
+#include "core/plain_file.h"
 #include "core/window_space.h"
 #include "fileio/dialogs/codec_dialog.h"
 #include "fileio/dialogs/save_dialog.h"
@@ -75,8 +76,15 @@ int CDialogSaveAs::WriteBitmap(const std::string& path, const std::string& name)
         QString file = QString::fromStdString(*qv::VolumeFileName(path, static_cast<std::int64_t>(i)));
         ShowViewPosition(view);
         picture->Draw();
-        if (!SaveImageFile(file, *picture->GetBitmap()))
-            return 0;
+        try {
+            if (!SaveImageFile(file, *picture->GetBitmap()))
+                return 0;
+        } catch (const qv::NotPlainFileError& e) {
+            // The planes before this one stay written: the user is told how far the volume came.
+            const std::string written = i == 0 ? std::string("no plane written")
+                                                : "planes 0 to " + std::to_string(i - 1) + " written";
+            throw qv::NotPlainFileError(e.why(), e.why() + ": not saved (" + written + ")");
+        }
         qv::views::StepForward(view);
     }
     showPosition(view);

@@ -1,5 +1,6 @@
 #include "fileio/formats/binary_text.h"
 
+#include "core/plain_file.h"
 #include "core/byte_swap.h"
 #include "core/data_space.h"
 #include "core/host.h"
@@ -85,17 +86,24 @@ std::string CantOpenText(const std::string& name)
     return "can't open file '" + name + "' for reading";
 }
 
+FilePtr OpenToRead(const std::string& path, const std::string& shown, std::string& failure, const char* mode)
+{
+    std::string why;
+    FilePtr file(OpenPlainStream(path, mode, why));
+    if (!file)
+        failure = why.empty() ? CantOpenText(shown) : why + ": not read";
+    return file;
+}
+
 // ---------------------------------------------------------------- header steps
 
 FilePtr OpenHeaderFile(HeaderContext& context, OpenFileInfo& record, const std::string& shown,
     const char* mode)
 {
     record.failed = 0;
-    FilePtr file(std::fopen(record.path.c_str(), mode));
-    if (!file) {
-        context.status = CantOpenText(shown);
+    FilePtr file = OpenToRead(record.path, shown, context.status, mode);
+    if (!file)
         record.failed = 1;
-    }
     return file;
 }
 
@@ -212,7 +220,8 @@ void ShowBinaryInfo(int openType, const OpenFileInfo& record, std::string& statu
     if (openType != 3)
         return;
     status = "unable to access file";
-    if (FilePtr file { std::fopen(record.path.c_str(), "rb") }) {
+    std::string why;
+    if (FilePtr file { OpenPlainStream(record.path, "rb", why) }) {
         const std::int64_t size = FileLength(file.get());
         if (size > 0) {
             const BinaryLayout L = ComputeBinaryLayout(record);
@@ -315,10 +324,7 @@ bool ReadBinaryBody(std::FILE* f, const OpenFileInfo& r, char* to)
 FilePtr OpenDataFile(LoadSession& session, OpenFileInfo& record, const char* mode)
 {
     session.target = nullptr;
-    FilePtr file(std::fopen(record.path.c_str(), mode));
-    if (!file)
-        record.status = CantOpenText(record.name);
-    return file;
+    return OpenToRead(record.path, record.name, record.status, mode);
 }
 
 int EndDataStep(LoadSession& session, OpenFileInfo& record, COstData& target, bool read)

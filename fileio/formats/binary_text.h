@@ -51,6 +51,12 @@ struct HeaderContext {
 // "can't open file '<name>' for reading".
 std::string CantOpenText(const std::string& name);
 
+// The file at path opened for reading when it is a plain file (core/plain_file.h): null on
+// failure, with failure := "PATH is a pipe: not read" (likewise for a folder, a device, a
+// socket or a kernel file) or CantOpenText(shown).
+fmt::FilePtr OpenToRead(const std::string& path, const std::string& shown, std::string& failure,
+    const char* mode = "rb");
+
 // The header steps; 1 when done, 0 on failure (record failed, message in the status text).
 int ReadBinaryHeader(HeaderContext& context, OpenFileInfo& record);
 int ReadTextHeader(HeaderContext& context, OpenFileInfo& record);

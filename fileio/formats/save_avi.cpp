@@ -2,6 +2,7 @@
 
 #include "core/byte_order.h"
 #include "core/diagnostics.h"
+#include "core/plain_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,7 +15,12 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -74,13 +80,15 @@ void putLe32(unsigned char* p, std::uint32_t v)
 // ("avih"), the video stream's length ("strh" of "vids") and the extended header's total
 // frames ("dmlh"). The muxer counts stream positions, which the presentation timing leaves
 // every second one empty. Only the header list at the start of the file is read.
-bool setFrameCounts(const std::string& path, std::uint32_t frames)
+bool setFrameCounts(int fd, std::uint32_t frames)
 {
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f)
+    if (fd < 0)
         return false;
     unsigned char head[4096];
-    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    if (got < 0)
+        return false;
+    const std::size_t n = static_cast<std::size_t>(got);
     bool changed = false;
     if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0) {
         // Chunks and lists inside [at, end): a list's chunks are walked in turn.
@@ -120,10 +128,44 @@ bool setFrameCounts(const std::string& path, std::uint32_t frames)
             at = static_cast<std::size_t>(std::min<std::uint64_t>(end, ends[depth]));
         }
     }
-    bool ok = !changed
-        || (std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(head, 1, n, f) == n);
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    return !changed || pwrite(fd, head, n, 0) == static_cast<ssize_t>(n);
+}
+
+// The muxer's output: the descriptor of the file opened.
+int writeToFile(void* opaque, std::uint8_t* buffer, int size)
+{
+    const int fd = *static_cast<int*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, buffer + done, static_cast<std::size_t>(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return AVERROR(n < 0 ? errno : EIO);
+        done += static_cast<int>(n);
+    }
+    return size;
+}
+
+std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence)
+{
+    const int fd = *static_cast<int*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat st { };
+        return fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+}
+
+// Ends the muxer's output over the descriptor: its buffer flushed and freed.
+void closeOutput(AVIOContext** output)
+{
+    if (!*output)
+        return;
+    avio_flush(*output);
+    av_freep(&(*output)->buffer);
+    avio_context_free(output);
 }
 
 } // namespace
@@ -179,15 +221,17 @@ void CSaveAvi::close()
     av_frame_free(&picture_);
     avcodec_free_context(&compressed_);
     if (file_) {
-        if (file_->pb)
-            avio_closep(&file_->pb);
+        closeOutput(&file_->pb);
         avformat_free_context(file_);
         file_ = nullptr;
     }
     stream_ = nullptr;
     headerWritten_ = false;
     if (finished)
-        setFrameCounts(name_, static_cast<std::uint32_t>(std::min<std::int64_t>(written_, UINT32_MAX)));
+        setFrameCounts(fd_, static_cast<std::uint32_t>(std::min<std::int64_t>(written_, UINT32_MAX)));
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 int CSaveAvi::Open(std::string& name)
@@ -202,10 +246,26 @@ int CSaveAvi::Open(std::string& name)
         return 0;
     }
     file_ = context;
-    if (avio_open(&file_->pb, name.c_str(), AVIO_FLAG_WRITE) < 0) {
+    std::string why;
+    UniqueFd fd = OpenPlainFile(name, O_RDWR | O_CREAT | O_TRUNC, 0666, why);
+    if (!fd) {
         lastError_ = kAviErrorOpen;
         avformat_free_context(file_);
         file_ = nullptr;
+        if (!why.empty())
+            throw NotPlainFileError(why);
+        return 0;
+    }
+    constexpr int kBufferSize = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    fd_ = fd.release();
+    file_->pb = buffer ? avio_alloc_context(buffer, kBufferSize, 1, &fd_, nullptr, writeToFile, seekInFile)
+                       : nullptr;
+    if (!file_->pb) {
+        av_free(buffer);
+        lastError_ = kAviErrorOpen;
+        close();
+        std::remove(name.c_str());
         return 0;
     }
     name_ = name;

@@ -53,7 +53,9 @@ public:
     CSaveAvi& operator=(const CSaveAvi&) = delete;
 
     // Appends ".avi" unless the name ends in it (case-sensitive), then creates the file for
-    // writing. 1 on success.
+    // writing; the movie goes through that one opened file to its end. 1 on success; a name
+    // that holds no plain file (a pipe, a device, a kernel file) throws NotPlainFileError
+    // (core/plain_file.h) with nothing written.
     int Open(std::string& name);
     // The stream of width x height pictures: rate fps x (1 + ppt), length frames. chooseCodec
     // asks the user for the codec (an AviCodec, or -1 for Cancel, which fails with the last
@@ -72,6 +74,7 @@ public:
 private:
     void close();
 
+    int fd_ = -1; // the file opened, written through the muxer and then its headers fixed
     AVFormatContext* file_ = nullptr;
     AVStream* stream_ = nullptr;
     AVCodecContext* compressed_ = nullptr;

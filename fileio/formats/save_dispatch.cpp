@@ -30,15 +30,36 @@ int SaveKindOf(int type)
     return type >= 0 && type < kSaveTypeRows ? kSaveTypes[type].kindMask : 0;
 }
 
+namespace {
+
+int writeFirst(CSaveAs& options, SaveDispatch& dispatch, const std::string& path);
+
+} // namespace
+
 int WriteFiles(CSaveAs& options, SaveDispatch& dispatch, const std::string& path)
 {
     dispatch.moreToSave = false;
+    dispatch.refusal.clear();
     // A pipe waits for a reader for ever; a device or a kernel file keeps no data (and writing
-    // a kernel file makes the kernel act). Only plain files, new or old, are written.
-    if (!SpecialFileKind(path).empty()) {
-        host().warning("file create failed");
+    // a kernel file makes the kernel act). Every writer opens only plain files, at the name it
+    // writes (which may be the typed one with an extension, or one per plane), and refuses
+    // any other there: the refusal is the user's answer.
+    try {
+        // The typed name is answered before any question of the writers.
+        if (const std::string why = SpecialFileReason(path); !why.empty())
+            throw NotPlainFileError(why);
+        return writeFirst(options, dispatch, path);
+    } catch (const NotPlainFileError& e) {
+        dispatch.refusal = e.what();
+        host().warning(dispatch.refusal);
         return 0;
     }
+}
+
+namespace {
+
+int writeFirst(CSaveAs& options, SaveDispatch& dispatch, const std::string& path)
+{
     const int type = options.ftype;
     if (type == 5)
         return WorkspaceFile(path).Write();
@@ -112,4 +133,5 @@ int WriteFiles(CSaveAs& options, SaveDispatch& dispatch, const std::string& path
     return result;
 }
 
+} // namespace
 } // namespace qv

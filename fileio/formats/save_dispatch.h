@@ -34,6 +34,7 @@ struct SaveDispatch {
     int allDoubles = 0;
     int xySwap = 0;
     std::string status; // the dialog's status text (the MAT writer reports here)
+    std::string refusal; // a name that held no plain file: "PATH is a pipe: not saved"
     std::string nameText; // the name edit: the next chosen item after a save
     bool moreToSave = false;
     // The writers of data windows (types 2 and 3) by path and window name; 0 on failure.
@@ -41,7 +42,8 @@ struct SaveDispatch {
 };
 
 // Writes the first chosen item (or the workspace) by options.ftype to path; non-zero for
-// success. After a success with more items chosen the first loses its mark, nameText names
+// success. A writer that meets no plain file at a name it opens writes nothing there: the
+// reason shows as a warning and stays in refusal, and the answer is 0. After a success with more items chosen the first loses its mark, nameText names
 // the next one (" ..." while more than one remains) and moreToSave is set.
 int WriteFiles(CSaveAs& options, SaveDispatch& dispatch, const std::string& path);
 

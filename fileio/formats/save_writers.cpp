@@ -6,6 +6,7 @@
 #include "core/format_check.h"
 #include "core/host.h"
 #include "core/ost_data.h"
+#include "core/plain_file.h"
 #include "core/type_convert.h"
 #include "fileio/formats/format_bytes.h"
 #include "fileio/formats/save_options.h"
@@ -97,7 +98,7 @@ int WriteBinary(const CSaveAs& options, const std::string& path, const std::stri
     if (exceedsRange(*a, kind, output)
         && !host().askYesNo("data range to large to fit in output type!\n\nsave anyway?"))
         return binaryFailed();
-    File file(std::fopen(path.c_str(), "wb"));
+    File file(OpenPlainStreamToSave(path, "wb"));
     if (!file) {
         host().warning("file create failed");
         return binaryFailed();
@@ -203,7 +204,7 @@ int WriteText(const CSaveAs& options, const std::string& path, const std::string
         host().warning("invalid format");
         return 0;
     }
-    File file(std::fopen(path.c_str(), "wb"));
+    File file(OpenPlainStreamToSave(path, "wb"));
     if (!file) {
         host().warning("file create failed");
         return 0;
@@ -267,16 +268,6 @@ std::optional<std::string> VolumeFileName(std::string_view name, std::int64_t i)
     if (conversions == 1)
         return FormatCheckedInts(name, { IntArg::Signed(i, 32) });
     return std::nullopt;
-}
-
-std::string PictureFileName(std::string_view name)
-{
-    std::string lower(name.size() >= 4 ? name.substr(name.size() - 4) : name);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == ".bmp" || lower == ".jpg" || lower == ".png")
-        return std::string(name);
-    return std::string(name) + ".bmp";
 }
 
 } // namespace qv

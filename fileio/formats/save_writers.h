@@ -19,13 +19,15 @@ std::string UnescapeText(std::string_view source);
 
 // The binary file of the array named name of the global data space: the channel
 // options.iqmp of each element converted to options.dtype, bytes reversed with
-// options.swap. 1 when written, 0 otherwise (the reason in a box, the history and the status
+// options.swap. 1 when written, 0 otherwise (a path that holds no plain file throws
+// NotPlainFileError, core/plain_file.h, with nothing written) (the reason in a box, the history and the status
 // bar; a range question answered No writes nothing).
 int WriteBinary(const CSaveAs& options, const std::string& path, const std::string& name);
 
 // The text file of the array named name: layout options.perline (0 rows, 1 columns), each
 // value printed through options.txtformat, options.separator between the values of a line,
-// options.eol after each line. 1 when written, 0 otherwise (the reason in a box).
+// options.eol after each line. 1 when written, 0 otherwise (the reason in a box; a path that
+// holds no plain file throws NotPlainFileError).
 int WriteText(const CSaveAs& options, const std::string& path, const std::string& name);
 
 // The name of plane i of a picture volume: the chosen name used as a template with i as its
@@ -33,9 +35,5 @@ int WriteText(const CSaveAs& options, const std::string& path, const std::string
 // stays as it is; a name holding anything else a formatter would act on gives nullopt
 // ("invalid format").
 std::optional<std::string> VolumeFileName(std::string_view name, std::int64_t i);
-
-// The name a picture is written under: a name ending in ".bmp", ".jpg" or ".png" (any case)
-// stays; any other gets ".bmp" appended and is written as a Windows bitmap.
-std::string PictureFileName(std::string_view name);
 
 } // namespace qv

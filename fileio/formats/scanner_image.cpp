@@ -26,11 +26,9 @@ ScannerImageReader::ScannerImageReader(OpenFileInfo& record, COstData* preview)
 
 bool ScannerImageReader::openFile(const std::string& shownName)
 {
-    file_.reset(std::fopen(record_.path.c_str(), "rb"));
-    if (!file_) {
-        record_.status = CantOpenText(shownName);
+    file_ = OpenToRead(record_.path, shownName, record_.status);
+    if (!file_)
         return false;
-    }
     length_ = fmt::FileLength(file_.get());
     return true;
 }

@@ -4,6 +4,7 @@
 #include "core/data_space.h"
 #include "core/host.h"
 #include "core/ost_data.h"
+#include "core/plain_file.h"
 #include "core/cursors.h"
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/format_bytes.h"
@@ -55,10 +56,11 @@ bool ShapeLength(const std::vector<std::int16_t>& table, std::uint64_t k, std::u
 
 } // namespace
 
-bool PlotpulseFile::ReadSections(const std::string& path, Sections& s, bool& opened)
+bool PlotpulseFile::ReadSections(const std::string& path, const std::string& shown, Sections& s,
+    std::string& notOpened)
 {
-    fmt::FilePtr file(std::fopen(path.c_str(), "rb"));
-    opened = file != nullptr;
+    notOpened.clear();
+    fmt::FilePtr file = OpenToRead(path, shown, notOpened);
     if (!file)
         return false;
     const std::int64_t size = fmt::FileLength(file.get());
@@ -190,10 +192,10 @@ int PlotpulseFile::ReadHeader(HeaderContext& context, OpenFileInfo& record)
 {
     record.failed = 0;
     Sections s;
-    bool opened = false;
-    bool ok = ReadSections(record.path, s, opened);
-    if (!opened) {
-        context.status = CantOpenText(record.path);
+    std::string notOpened;
+    bool ok = ReadSections(record.path, record.path, s, notOpened);
+    if (!notOpened.empty()) {
+        context.status = notOpened;
         record.failed = 1;
         return 0;
     }
@@ -214,10 +216,10 @@ int PlotpulseFile::ReadData(LoadSession& session, OpenFileInfo& record)
 {
     session.target = nullptr;
     Sections s;
-    bool opened = false;
-    const bool ok = ReadSections(record.path, s, opened);
-    if (!opened) {
-        record.status = CantOpenText(record.name);
+    std::string notOpened;
+    const bool ok = ReadSections(record.path, record.name, s, notOpened);
+    if (!notOpened.empty()) {
+        record.status = notOpened;
         return 0;
     }
     // The array is made to the header's sizes, which the file must still measure.
@@ -356,7 +358,7 @@ int PulsegenFile::Write(const std::string& path, int channel, const std::string&
         host().warning("too many points for file");
         return 0;
     }
-    fmt::FilePtr file(std::fopen(path.c_str(), "wb"));
+    fmt::FilePtr file(OpenPlainStreamToSave(path, "wb"));
     if (!file) {
         host().warning("file create failed");
         return 0;

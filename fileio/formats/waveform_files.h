@@ -51,7 +51,7 @@ public:
     static int ReadData(LoadSession& session, OpenFileInfo& record);
 
     // Reads the lengths, the table and the sections; false when the file is not a valid one.
-    static bool ReadSections(const std::string& path, Sections& s, bool& opened);
+    static bool ReadSections(const std::string& path, const std::string& shown, Sections& s, std::string& notOpened);
 };
 
 class PulsegenFile {

@@ -4,6 +4,7 @@
 #include "core/data_space.h"
 #include "core/host.h"
 #include "core/option_reader.h"
+#include "core/plain_file.h"
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/fileio_hooks.h"
 #include "fileio/formats/open_file_info.h"
@@ -432,7 +433,7 @@ WorkspaceFile::WorkspaceFile(std::string path)
 
 int WorkspaceFile::Write()
 {
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    std::FILE* f = OpenPlainStreamToSave(path_, "wb");
     if (!f) {
         host().warning("file create failed");
         return 0;
@@ -502,9 +503,10 @@ int WorkspaceFile::Write()
 int WorkspaceFile::OpenInfo()
 {
     const std::string cantOpen = "can't open file '" + path_ + "' for reading";
-    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    std::string why;
+    std::FILE* f = OpenPlainStream(path_, "rb", why);
     if (!f) {
-        message_ = cantOpen;
+        message_ = why.empty() ? cantOpen : why + ": not read";
         return 0;
     }
     char head[8] = {};
@@ -543,9 +545,10 @@ int WorkspaceFile::OpenInfo()
 
 int WorkspaceFile::Read()
 {
-    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    std::string why;
+    std::FILE* f = OpenPlainStream(path_, "rb", why);
     if (!f) {
-        message_ = "can't open file\n'" + path_ + "'\nfor reading";
+        message_ = why.empty() ? "can't open file\n'" + path_ + "'\nfor reading" : why + ": not read";
         return 1;
     }
     char head[8] = {};

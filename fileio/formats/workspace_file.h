@@ -28,7 +28,8 @@ public:
     int OpenInfo();
     // 0 on success, 1 on failure (message says which).
     int Read();
-    // 1 on success, 0 on failure; shows its own warning box on failure.
+    // 1 on success, 0 on failure; shows its own warning box on failure. A path that holds no
+    // plain file throws NotPlainFileError (core/plain_file.h) with nothing written.
     int Write();
     // File > Open's prologue on the crash file: offers to read it, then to delete it.
     void RecoverCrashFile();

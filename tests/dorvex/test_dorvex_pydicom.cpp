@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -151,6 +156,32 @@ TEST_F(DorvexPydicomTest, FilesThatAreNoUsableImageFailWithAMessage)
     EXPECT_EQ(api.ReadDicomInfo((dir / "missing.dcm").string().c_str(), &r), 1);
     EXPECT_EQ(r.error, 1);
     EXPECT_EQ(api.dcmtk_image(path("u8").c_str()), nullptr);
+}
+
+// A pipe, a device or a kernel file under a DICOM file's name is refused at once, by both
+// readers, with its name and kind: nothing waits on the pipe.
+TEST_F(DorvexPydicomTest, PipesDevicesAndKernelFilesAreRefusedWithTheirName)
+{
+    ASSERT_EQ(mkfifo((dir / "pipe.dcm").c_str(), 0600), 0);
+    std::filesystem::create_symlink(path("u8"), dir / "to u8.dcm");
+    const std::pair<std::string, std::string> cases[] = {
+        { (dir / "pipe.dcm").string(), (dir / "pipe.dcm").string() + " is a pipe: not read" },
+        { "/dev/null", "/dev/null is a device: not read" },
+        { "/proc/self/status", "/proc/self/status is a kernel file: not read" },
+    };
+    for (const auto& [file, text] : cases) {
+        SCOPED_TRACE(file);
+        DicomInfoRecord r = infoRecord(qv::dorvex::kRequestData);
+        EXPECT_EQ(api.ReadDicomInfo(file.c_str(), &r), 1);
+        EXPECT_EQ(r.error, 1);
+        EXPECT_EQ(recordText(r.message), text);
+        MreDicomInfoRecord m {};
+        EXPECT_EQ(api.ReadMreDicomInfo(file.c_str(), &m), 1);
+        EXPECT_EQ(recordText(m.message), text);
+    }
+    // A link to a plain file is read as the file.
+    DicomInfoRecord r = infoRecord(qv::dorvex::kRequestData);
+    EXPECT_EQ(api.ReadDicomInfo((dir / "to u8.dcm").string().c_str(), &r), 0) << recordText(r.message);
 }
 
 TEST_F(DorvexPydicomTest, ColourHeadersClaimingMoreThanThePixelDataAreRefused)

@@ -2,9 +2,13 @@
 // offsets with row skips, short files, the info line and the preview plane.
 
 #include "fileio/formats/binary_text.h"
+#include "fileio/formats/open_types.h"
 #include "tests/fileio/fileio_test_util.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 
@@ -139,6 +143,43 @@ TEST_F(BinaryFiles, MissingFileNamesTheFile)
     session.data_name = "a";
     EXPECT_EQ(ReadBinaryData(session, record), 0);
     EXPECT_EQ(record.status, "can't open file 'absent.bin' for reading");
+}
+
+// A pipe, a device or a kernel file put under a chosen file's name after the dialog looked
+// at it: every type's header and data step opens the file it reads through the plain-file
+// check, so none waits on the pipe, and each says which file it refused.
+TEST_F(BinaryFiles, EveryTypesStepsRefuseNoPlainFileWithItsName)
+{
+    ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir / "null");
+    std::filesystem::create_symlink("/proc/self/status", dir / "status");
+    const std::pair<std::string, const char*> files[] = {
+        { file("pipe"), "a pipe" },
+        { file("null"), "a device" },
+        { file("status"), "a kernel file" },
+    };
+    for (int type : { 3, 4, 6, 7, 8, 9, 12 }) {
+        const OpenTypeRow* row = FindOpenType(type);
+        ASSERT_NE(row, nullptr);
+        for (const auto& [path, kind] : files) {
+            SCOPED_TRACE(std::to_string(type) + " " + path);
+            const std::string refused = path + " is " + kind + ": not read";
+            COpen o = panel(kTypeR4, { "2", "2", "1", "1", "1", "1" });
+            OpenFileInfo record;
+            record.path = path;
+            record.name = std::filesystem::path(path).filename().string();
+            HeaderContext context { o, type };
+            EXPECT_EQ(row->header(context, record), 0);
+            EXPECT_EQ(context.status, refused);
+            if (row->data) {
+                LoadSession session(type, &record, 1);
+                session.data_name = "a";
+                EXPECT_EQ(row->data(session, record), 0);
+                EXPECT_EQ(record.status, refused);
+            }
+        }
+    }
+    EXPECT_EQ(space.GetCount(), 0);
 }
 
 TEST_F(BinaryFiles, InfoLineCountsRowsPlanesAndCubes)

@@ -4,10 +4,20 @@
 
 #include "core/option_reader.h"
 #include "fileio/formats/save_options.h"
+#include "core/plain_file.h"
 #include "fileio/formats/save_writers.h"
+#include "fileio/formats/waveform_files.h"
+#include "fileio/formats/workspace_file.h"
 #include "tests/fileio/fileio_test_util.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <utility>
 #include <filesystem>
 #include <string>
 
@@ -162,6 +172,41 @@ TEST_F(SaveFiles, RangeQuestionYesWritesNoWritesNothing)
     ASSERT_EQ(bytes.size(), 3u);
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 5);
     EXPECT_EQ(static_cast<unsigned char>(bytes[2]), 200);
+}
+
+// Each writer judges the file it opens, not a name judged before: a pipe with a reader (which
+// would take the bytes) and a device under the name are refused with the reason, and the
+// pipe receives nothing.
+TEST_F(SaveFiles, EveryWriterRefusesNoPlainFileItOpens)
+{
+    realArray("a", 2, 1, 1, { 1, 2 });
+    ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
+    const int reader = open(file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::filesystem::create_symlink("/dev/null", dir / "null");
+    CSaveAs o;
+    o.iqmp = 0;
+    const std::function<int(const std::string&)> writers[] = {
+        [&](const std::string& path) { return WriteBinary(o, path, "a"); },
+        [&](const std::string& path) { return WriteText(o, path, "a"); },
+        [&](const std::string& path) { return PulsegenFile::Write(path, 0, "a"); },
+        [&](const std::string& path) { return WorkspaceFile(path).Write(); },
+    };
+    for (const auto& [path, kind] : { std::pair { file("pipe"), "a pipe" }, std::pair { file("null"), "a device" } }) {
+        for (std::size_t w = 0; w < std::size(writers); ++w) {
+            SCOPED_TRACE(path + " writer " + std::to_string(w));
+            try {
+                writers[w](path);
+                ADD_FAILURE() << "written";
+            } catch (const NotPlainFileError& e) {
+                EXPECT_EQ(e.why(), path + " is " + kind);
+                EXPECT_EQ(std::string(e.what()), path + " is " + kind + ": not saved");
+            }
+        }
+    }
+    char byte = 0;
+    EXPECT_EQ(read(reader, &byte, 1), 0);
+    close(reader);
 }
 
 TEST_F(SaveFiles, FailuresOfTheWriters)
@@ -385,15 +430,6 @@ TEST(PictureNames, VolumeNamesAndExtensions)
             EXPECT_FALSE(got.has_value()) << c.name;
         }
     }
-    const struct {
-        const char* in;
-        const char* out;
-    } ext[] = {
-        { "a.png", "a.png" }, { "a.JPG", "a.JPG" }, { "a.bmp", "a.bmp" },
-        { "a.gif", "a.gif.bmp" }, { "a", "a.bmp" }, { "png", "png.bmp" },
-    };
-    for (const auto& c : ext)
-        EXPECT_EQ(PictureFileName(c.in), c.out);
 }
 
 } // namespace

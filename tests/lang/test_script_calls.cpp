@@ -100,7 +100,7 @@ TEST_F(ScriptCalls, FailuresStopTheCallerWithTheirReason)
 {
     struct Row {
         const char* text;
-        const char* error;
+        std::string error;
     };
     const Row rows[] = {
         {"a = {1}; run.txt(a);",
@@ -114,8 +114,10 @@ TEST_F(ScriptCalls, FailuresStopTheCallerWithTheirReason)
         {"a = {1}; b = one.txt(a);", "Assignment() returned 'one.txt() gives no value' at: ';'"},
         {"a = {1}; run.txt(a, printf(\"\", a));",
             "in file run.txt: PassArgs() returned 'printf() gives no value' at: ') { d = s * 2; }'"},
+        // A folder under a script's name is no script: the reason names it.
         {"a = {1}; folder.txt(a);",
-            "LoadScript() returned 'can not open script file' at: ');'"},
+            "LoadScript() returned 'can not open script file: " + (scripts / "folder.txt").string()
+                + " is a folder' at: ');'"},
         {"a = {1}; ghost.txt(a);", "LoadScript() returned 'can not open script file' at: ');'"},
         {"a = {1}; self.txt(a);",
             "in file self.txt: RunScript() returned 'script nesting too deep' at: '); }'"},
@@ -141,7 +143,7 @@ TEST_F(ScriptCalls, FailuresStopTheCallerWithTheirReason)
     for (const Row& row : rows) {
         ProbeRun r = run(row.text);
         EXPECT_EQ(r.exitCode, 1) << row.text;
-        EXPECT_EQ(r.err, std::string(row.error) + "\n") << row.text;
+        EXPECT_EQ(r.err, row.error + "\n") << row.text;
     }
 }
 

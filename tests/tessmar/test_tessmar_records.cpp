@@ -9,10 +9,13 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,6 +252,48 @@ TEST_F(TessmarRecords, AShortFileIsAnErrorReplyBeforeAnyData)
     // The first plane is all there: the preview of the same file still works.
     EXPECT_EQ(At(run.out, 328 + 68), 0u);
     EXPECT_EQ(At(run.out, 656), 0x363dc24au);
+}
+
+// A pipe, a device or a kernel file under a header's name, or under the image half of a
+// header/image pair, is refused at once with its name and kind, and the next request is
+// served; nothing waits on the pipe (a wait would end by the test's time limit).
+TEST_F(TessmarRecords, PipesDevicesAndKernelFilesAreRefusedWithTheirName)
+{
+    const PeerResult r = runPython(R"(
+import sys, numpy as np, nibabel as nb
+a = np.arange(24, dtype=np.int16).reshape(4, 3, 2)
+nb.save(nb.Nifti1Pair(a, np.eye(4)), sys.argv[1] + '/pair.hdr')
+nb.save(nb.Nifti1Pair(a, np.eye(4)), sys.argv[1] + '/good.hdr')
+)", { dir.path().string() });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::filesystem::remove(dir / "pair.img");
+    ASSERT_EQ(mkfifo((dir / "pair.img").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.nii").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir / "null.nii");
+    std::filesystem::create_symlink("/proc/self/status", dir / "status.nii");
+    const std::string d = dir.path().string() + "/";
+    struct Case {
+        std::string path;
+        std::string text;
+    };
+    const Case cases[] = {
+        { d + "pair.hdr", d + "pair.img is a pipe: not read" },
+        { d + "pipe.nii", d + "pipe.nii is a pipe: not read" },
+        { d + "null.nii", d + "null.nii is a device: not read" },
+        { d + "status.nii", d + "status.nii is a kernel file: not read" },
+    };
+    std::string requests;
+    for (const Case& c : cases)
+        requests += Request(1, 2, c.path);
+    const ProgramRun run = RunTessmar(dir, requests + Request(1, 2, d + "good.hdr") + Stop());
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.out.size(), 5 * 328u + 4 + 48);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(At(run.out, 328 * i + 68), 1u) << cases[i].path;
+        EXPECT_EQ(TextAt(run.out, 328 * i), cases[i].text);
+    }
+    EXPECT_EQ(At(run.out, 328 * 4 + 68), 0u);
+    EXPECT_EQ(At(run.out, 328 * 5), 0x363dc24au);
 }
 
 TEST_F(TessmarRecords, StopRecordEndsTheWork)

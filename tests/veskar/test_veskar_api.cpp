@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <utility>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -186,6 +190,35 @@ TEST_F(VeskarApiTest, OpenFailuresSetTheFlagAndMessage)
     auto j = openRecord(false, "", junk.string());
     EXPECT_EQ(api.MatlabOpenFile(&j), 1);
     EXPECT_EQ(j.error, 1);
+}
+
+// A pipe (with no reader for a write), a device or a kernel file under a MAT file's name is
+// refused at once by every entry that opens a file, with its kind; nothing is written.
+TEST_F(VeskarApiTest, PipesDevicesAndKernelFilesAreRefusedWithTheirKind)
+{
+    ASSERT_EQ(mkfifo((dir / "pipe.mat").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir / "null.mat");
+    std::filesystem::create_symlink("/proc/self/status", dir / "status.mat");
+    const std::pair<std::string, std::string> cases[] = {
+        { (dir / "pipe.mat").string(), "a pipe" },
+        { (dir / "null.mat").string(), "a device" },
+        { (dir / "status.mat").string(), "a kernel file" },
+    };
+    for (const auto& [file, kind] : cases) {
+        SCOPED_TRACE(file);
+        for (const bool write : { false, true }) {
+            auto r = openRecord(write, write ? "w" : "", file);
+            EXPECT_EQ(api.MatlabOpenFile(&r), 1);
+            EXPECT_EQ(r.error, 1);
+            EXPECT_EQ(field(r.message, sizeof r.message), "Error opening file (" + kind + "): ");
+            EXPECT_EQ(api.MatlabCloseFile(), 0);
+        }
+        auto count = countRecord(file);
+        EXPECT_EQ(api.CountArrays(&count), 1);
+        EXPECT_EQ(field(count.message, sizeof count.message), "Error opening file (" + kind + ")");
+    }
+    // Nothing was made beside them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
 TEST_F(VeskarApiTest, CountFailuresSetTheFlagAndMessage)

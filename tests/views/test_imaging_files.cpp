@@ -74,6 +74,9 @@ TEST(SaveImageFile, PngAndBmpAreExact)
     QString jpeg = QString::fromStdString((dir / "e.jpeg").string());
     EXPECT_EQ(SaveImageFile(jpeg, testPicture()), 1);
     EXPECT_TRUE(jpeg.endsWith("e.jpeg.bmp")); // only .bmp, .jpg and .png are kept
+    QString bare = QString::fromStdString((dir / "png").string());
+    EXPECT_EQ(SaveImageFile(bare, testPicture()), 1);
+    EXPECT_TRUE(bare.endsWith("/png.bmp")); // an extension needs its dot
     EXPECT_TRUE(host->warnings.empty());
 }
 

@@ -254,9 +254,10 @@ std::unique_ptr<CPal> CPal::Clone() const
 COstData* CPal::LoadPaletteFile(const char* path, const char* name)
 {
     // A pipe, a device or a kernel file would wait or never end: only plain files are read.
-    std::FILE* f = path && qv::SpecialFileKind(path).empty() ? std::fopen(path, "rb") : nullptr;
+    std::string why;
+    std::FILE* f = path ? qv::OpenPlainStream(path, "rb", why) : nullptr;
     if (!f) {
-        qv::host().warning("can not open file");
+        qv::host().warning(why.empty() ? "can not open file" : "can not open file: " + why);
         return nullptr;
     }
     std::vector<unsigned char> bytes;

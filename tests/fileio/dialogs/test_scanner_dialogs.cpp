@@ -11,7 +11,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
+#include <utility>
 
 namespace qv::test {
 namespace {
@@ -179,6 +183,37 @@ TEST_F(LaterTypesDialogTest, PictureStepsReportTheirFailures)
     r.path = file("bad.png");
     EXPECT_EQ(ReadBitmapData(session, r), 0);
     EXPECT_EQ(r.status.rfind("open failed:", 0), 0u);
+}
+
+// A pipe, a device or a kernel file under a picture's name: both steps refuse it at once,
+// with its name and kind, instead of waiting in the picture reader.
+TEST_F(LaterTypesDialogTest, PictureStepsRefuseNoPlainFileWithItsName)
+{
+    ASSERT_EQ(mkfifo(file("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir / "null.png");
+    std::filesystem::create_symlink("/proc/self/status", dir / "status.png");
+    const std::pair<std::string, const char*> cases[] = {
+        { file("pipe.png"), "a pipe" },
+        { file("null.png"), "a device" },
+        { file("status.png"), "a kernel file" },
+    };
+    for (const auto& [path, kind] : cases) {
+        SCOPED_TRACE(path);
+        const std::string refused = path + " is " + kind + ": not read";
+        OpenFileInfo r;
+        r.path = path;
+        r.name = std::filesystem::path(path).filename().string();
+        COpen options;
+        HeaderContext context { options, 10 };
+        EXPECT_EQ(ReadBitmapHeader(context, r), 0);
+        EXPECT_EQ(context.status, refused);
+        r.desc.SetTypeRes(kTypeN1, 2, 2, 1, 1, 1, 1);
+        LoadSession session(10, &r, 1);
+        session.data_name = "pic";
+        EXPECT_EQ(ReadBitmapData(session, r), 0);
+        EXPECT_EQ(r.status, refused);
+    }
+    EXPECT_EQ(space.GetCount(), 0);
 }
 
 } // namespace

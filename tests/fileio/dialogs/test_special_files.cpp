@@ -15,11 +15,14 @@
 #include "shell/file_chooser.h"
 #include "shell/main_frame.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
+#include "tests/fileio/dialogs/fake_picture.h"
 #include "tests/fileio/dialogs/shell_scope.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,12 +200,93 @@ TEST_F(SpecialFiles, PipesDevicesAndKernelFilesAreRefusedAtOnce)
             QTest::keyClicks(box, QString::fromStdString(c.path));
             QTest::keyClick(box, Qt::Key_Return);
             // It exists but is no file to overwrite: refused without the overwrite question.
+            const std::string refused = c.path + " is " + c.reason + ": not saved";
             EXPECT_EQ(host->questions, std::vector<std::string> {});
-            EXPECT_EQ(host->warnings, std::vector<std::string> { "file create failed" });
-            EXPECT_EQ(save.StatusText(), "file not saved");
+            EXPECT_EQ(host->warnings, std::vector<std::string> { refused });
+            EXPECT_EQ(save.StatusText().toStdString(), refused);
             EXPECT_TRUE(save.isVisible());
         }
     }
+}
+
+// The picture and movie writers open names of their own: the typed name with ".bmp" or
+// ".avi" appended, one name per plane of a volume. Each is judged as it is opened: a pipe
+// (with or without a reader), a device or a kernel file there is refused at once with its
+// name and kind, nothing goes into it, and a volume says how far it came.
+TEST_F(SpecialFiles, EveryNameAWriterMakesIsJudgedAsItIsOpened)
+{
+    FakePictureScope pictures;
+    COstData* a = space.NewData(kTypeR4, 6, 4, 3, 1, 1, 1, "pic");
+    ASSERT_NE(a, nullptr);
+    CMdiView view(CMdiView::kKind2d);
+    view.m_data[0] = a;
+    view.m_scrollAxis = CMdiView::kScrollZ;
+    WindowItem* w = windows.NewData();
+    std::snprintf(w->name, sizeof w->name, "%s", "pic");
+    view.AttachItem(w);
+
+    namespace fs = std::filesystem;
+    for (const char* pipe : { "pic.gif.bmp", "pic.png", "read.gif.bmp", "m.avi", "pp01.png", "pq00.bmp" })
+        ASSERT_EQ(mkfifo(file(pipe).c_str(), 0600), 0) << pipe;
+    fs::create_symlink("/dev/null", dir / "dev.bmp");
+    fs::create_symlink("/dev/null", dir / "mdev.avi");
+    fs::create_symlink("/proc/self/status", dir / "kernel.gif.bmp");
+    // A reader on one pipe: a write there would not wait but would pour the picture into it.
+    const int reader = open(file("read.gif.bmp").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::set<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        before.insert(e.path().filename().string());
+
+    struct Case {
+        int type; // 2 pictures, 3 movies
+        bool volume;
+        const char* typed;
+        std::string refused; // the user's text, the folder before each name
+        const char* written; // the one file made, or ""
+    };
+    const std::string d = dir.path().string() + "/";
+    const Case cases[] = {
+        { 2, false, "pic.gif", d + "pic.gif.bmp is a pipe: not saved", "" },
+        { 2, false, "pic.png", d + "pic.png is a pipe: not saved", "" },
+        { 2, false, "read.gif", d + "read.gif.bmp is a pipe: not saved", "" },
+        { 2, false, "dev", d + "dev.bmp is a device: not saved", "" },
+        { 2, false, "kernel.gif", d + "kernel.gif.bmp is a kernel file: not saved", "" },
+        { 3, false, "m", d + "m.avi is a pipe: not saved", "" },
+        { 3, false, "mdev", d + "mdev.avi is a device: not saved", "" },
+        { 2, true, "pp%02d.png", d + "pp01.png is a pipe: not saved (planes 0 to 0 written)", "pp00.png" },
+        { 2, true, "pq%02d", d + "pq00.bmp is a pipe: not saved (no plane written)", "" },
+    };
+    std::set<std::string> expected = before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        host->warnings.clear();
+        host->questions.clear();
+        saveOptions() = CSaveAs {};
+        saveOptions().ftype = c.type;
+        CDialogSaveAs save(w);
+        ASSERT_TRUE(activated(save));
+        if (c.volume)
+            save.VolumeCheck()->click();
+        QLineEdit* box = focusNameBox(*save.Chooser());
+        ASSERT_NE(box, nullptr);
+        QTest::keyClicks(box, QString::fromStdString(d + c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(host->questions, std::vector<std::string> {});
+        EXPECT_EQ(host->warnings, std::vector<std::string> { c.refused });
+        EXPECT_EQ(save.StatusText().toStdString(), c.refused);
+        EXPECT_TRUE(save.isVisible());
+        if (*c.written)
+            expected.insert(c.written);
+    }
+    std::set<std::string> after;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        after.insert(e.path().filename().string());
+    EXPECT_EQ(after, expected);
+    EXPECT_GT(fs::file_size(dir / "pp00.png"), 0u);
+    char byte = 0;
+    EXPECT_EQ(read(reader, &byte, 1), 0); // no writer ever came
+    close(reader);
 }
 
 // The steps in the running program: File > Save to a name in /proc fails, and the open

@@ -198,11 +198,16 @@ TEST_F(PaletteTest, PaletteFiles)
     EXPECT_EQ(CPal::LoadPaletteFile((dir / "missing.pal").c_str(), "m"), nullptr);
     ASSERT_EQ(rec->warnings.size(), before + 1);
     EXPECT_EQ(rec->warnings.back(), "can not open file");
-    // A pipe that nobody writes would wait for ever, a device never ends: neither is read.
+    // A pipe that nobody writes would wait for ever, a device never ends: neither is read,
+    // and the warning says why.
     ASSERT_EQ(mkfifo((dir / "pipe.pal").c_str(), 0600), 0);
-    for (const std::string& special : { (dir / "pipe.pal").string(), std::string("/dev/zero") }) {
+    const std::pair<std::string, const char*> specials[] = {
+        { (dir / "pipe.pal").string(), "a pipe" },
+        { "/dev/zero", "a device" },
+    };
+    for (const auto& [special, kind] : specials) {
         EXPECT_EQ(CPal::LoadPaletteFile(special.c_str(), "x"), nullptr) << special;
-        EXPECT_EQ(rec->warnings.back(), "can not open file") << special;
+        EXPECT_EQ(rec->warnings.back(), "can not open file: " + special + " is " + kind) << special;
     }
 
     // The loaded array serves as a palette by its name; the menu path loads under the file's

@@ -2,6 +2,7 @@
 
 #include "core/host.h"
 #include "core/option_reader.h"
+#include "core/plain_file.h"
 #include "lang/script_space.h"
 
 #include <algorithm>
@@ -179,12 +180,56 @@ std::string NewScript(const std::string& folder)
     if (name.empty())
         return {};
     // Created only when no file of that name is there.
-    const int fd = ::open(ScriptPath(folder, name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0)
+    std::string why;
+    if (!OpenPlainFile(ScriptPath(folder, name), O_WRONLY | O_CREAT | O_EXCL, 0644, why))
         return {};
-    ::close(fd);
     return name;
 }
+
+namespace {
+
+// Copies the plain file from into a new file to (made only when no file of that name is
+// there): 0, or the system's error number (EPERM when from is no plain file, which is never
+// read: a pipe would wait for ever).
+int CopyPlainFile(const std::string& from, const std::string& to)
+{
+    std::string why;
+    const UniqueFd in = OpenPlainFile(from, O_RDONLY, 0, why);
+    if (!in)
+        return errno ? errno : EPERM;
+    UniqueFd out = OpenPlainFile(to, O_WRONLY | O_CREAT | O_EXCL, 0644, why);
+    if (!out)
+        return errno ? errno : EPERM;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            break;
+        ssize_t done = n < 0 ? -1 : 0;
+        while (done >= 0 && done < n) {
+            const ssize_t w = ::write(out.get(), block + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            done = w < 0 ? -1 : done + w;
+        }
+        if (done < 0) {
+            const int error = errno ? errno : EIO;
+            out.reset();
+            ::unlink(to.c_str());
+            return error;
+        }
+    }
+    if (::close(out.release()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return error;
+    }
+    return 0;
+}
+
+} // namespace
 
 std::string DuplicateScript(const std::string& folder, const std::string& name)
 {
@@ -195,9 +240,8 @@ std::string DuplicateScript(const std::string& folder, const std::string& name)
         return {};
     const std::string from = ScriptPath(folder, name);
     const std::string to = ScriptPath(folder, copy);
-    std::error_code ec;
-    const bool ok = std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec);
-    const int error = ok ? 0 : (ec.value() ? ec.value() : errno);
+    const int error = CopyPlainFile(from, to);
+    const bool ok = error == 0;
     char line[64];
     std::snprintf(line, sizeof line, "status %ld %d %d\n", ok ? 0L : -1L, error, 2);
     host().historyStartLine();
