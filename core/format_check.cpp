@@ -18,16 +18,11 @@ struct Piece {
     char conv = 0;
 };
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Reads a decimal field of at most kMaxFormatField at f[i...]; false when it is larger.
 bool readField(std::string_view f, std::size_t& i, int& out)
 {
     int v = 0;
-    while (i < f.size() && isDigit(f[i])) {
+    while (i < f.size() && IsDecimalDigit(f[i])) {
         v = v * 10 + (f[i] - '0');
         if (v > kMaxFormatField)
             return false;
@@ -80,7 +75,7 @@ bool parse(std::string_view f, ConversionClass cls, std::vector<Piece>& pieces)
                 c.flags += f[i];
             ++i;
         }
-        if (i < f.size() && isDigit(f[i]) && !readField(f, i, c.width))
+        if (i < f.size() && IsDecimalDigit(f[i]) && !readField(f, i, c.width))
             return false;
         if (i < f.size() && f[i] == '.') {
             ++i;

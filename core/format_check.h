@@ -29,6 +29,9 @@ enum class ConversionClass {
 
 inline constexpr int kMaxFormatField = 99; // largest accepted width or precision
 
+// '0' ... '9', whatever the locale (std::isdigit asks the locale and takes no plain char).
+inline constexpr bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
 // An integer argument: its value and the width in bits (8, 16, 32 or 64) of the type it came
 // from. The signed conversions (d, i) show the value; the unsigned ones (u, x, X, o) show its
 // two's-complement pattern in that many bits, as printf would for a value of that type.

@@ -523,11 +523,6 @@ void ExpandNameTemplateRgb(std::string& text, std::string& templ, const char* rN
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Adds a digit to a number, saturating at the largest 32-bit value.
 std::int64_t addDigit(std::int64_t n, char c)
 {
@@ -552,7 +547,7 @@ std::int64_t countList(const char* list, std::int64_t limit, bool useLimit)
     };
     for (const char* p = list; *p; ++p) {
         const char c = *p;
-        if (isDigit(c)) {
+        if (IsDecimalDigit(c)) {
             number = addDigit(number, c);
             digits = true;
         } else if (c == ',' || c == '-') {
@@ -622,7 +617,7 @@ std::int32_t IndexListReader::Next()
             number = 0;
             continue;
         }
-        if (isDigit(c))
+        if (IsDecimalDigit(c))
             number = addDigit(number, c);
         ++m_text;
     }
