@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv::test {
@@ -53,13 +54,11 @@ public:
     ::testing::AssertionResult Make()
     {
         namespace fs = std::filesystem;
-        for (const char* pipe :
-            { "pic.gif.bmp", "pic.png", "read.gif.bmp", "m.avi", "pp01.png", "pq00.bmp" })
+        for (const char* pipe : kPipes)
             if (mkfifo((folder_ / pipe).c_str(), 0600) != 0)
                 return ::testing::AssertionFailure() << "mkfifo " << pipe;
-        fs::create_symlink("/dev/null", folder_ / "dev.bmp");
-        fs::create_symlink("/dev/null", folder_ / "mdev.avi");
-        fs::create_symlink("/proc/self/status", folder_ / "kernel.gif.bmp");
+        for (const auto& [link, target] : kLinks)
+            fs::create_symlink(target, folder_ / link);
         // A reader on one pipe: a write there would not wait but would pour the picture into it.
         reader_ = open((folder_ / "read.gif.bmp").c_str(), O_RDONLY | O_NONBLOCK);
         if (reader_ < 0)
@@ -94,6 +93,13 @@ public:
             if (*c.written)
                 expected.insert(c.written);
         EXPECT_EQ(folderNames(folder_), expected);
+        // Each special file is still the one made, not a file put in its place.
+        namespace fs = std::filesystem;
+        for (const char* pipe : kPipes)
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder_ / pipe))) << pipe;
+        for (const auto& [link, target] : kLinks)
+            EXPECT_EQ(fs::is_symlink(folder_ / link) ? fs::read_symlink(folder_ / link).string() : "", target)
+                << link;
         const std::filesystem::path plane = folder_ / "pp00.png";
         EXPECT_GT(std::filesystem::is_regular_file(plane) ? std::filesystem::file_size(plane) : 0, 0u);
         char byte = 0;
@@ -101,6 +107,11 @@ public:
     }
 
 private:
+    static constexpr const char* kPipes[]
+        = { "pic.gif.bmp", "pic.png", "read.gif.bmp", "m.avi", "pp01.png", "pq00.bmp" };
+    static constexpr std::pair<const char*, const char*> kLinks[] = { { "dev.bmp", "/dev/null" },
+        { "mdev.avi", "/dev/null" }, { "kernel.gif.bmp", "/proc/self/status" } };
+
     std::filesystem::path folder_;
     int reader_ = -1;
     std::set<std::string> before_;
