@@ -17,6 +17,7 @@
 #include "tests/fileio/dialogs/dialog_fixture.h"
 #include "tests/fileio/dialogs/fake_picture.h"
 #include "tests/fileio/dialogs/shell_scope.h"
+#include "tests/support/writer_names.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -70,14 +71,6 @@ private:
     int fd_;
     std::set<std::string> opened_;
 };
-
-// Shows the dialog as the active window, so that typed keys go where a user's keys go.
-bool activated(QWidget& dialog)
-{
-    dialog.show();
-    dialog.activateWindow();
-    return QTest::qWaitForWindowActive(&dialog);
-}
 
 class SpecialFiles : public DialogTest {
 protected:
@@ -225,40 +218,9 @@ TEST_F(SpecialFiles, EveryNameAWriterMakesIsJudgedAsItIsOpened)
     std::snprintf(w->name, sizeof w->name, "%s", "pic");
     view.AttachItem(w);
 
-    namespace fs = std::filesystem;
-    for (const char* pipe : { "pic.gif.bmp", "pic.png", "read.gif.bmp", "m.avi", "pp01.png", "pq00.bmp" })
-        ASSERT_EQ(mkfifo(file(pipe).c_str(), 0600), 0) << pipe;
-    fs::create_symlink("/dev/null", dir / "dev.bmp");
-    fs::create_symlink("/dev/null", dir / "mdev.avi");
-    fs::create_symlink("/proc/self/status", dir / "kernel.gif.bmp");
-    // A reader on one pipe: a write there would not wait but would pour the picture into it.
-    const int reader = open(file("read.gif.bmp").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    std::set<std::string> before;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        before.insert(e.path().filename().string());
-
-    struct Case {
-        int type; // 2 pictures, 3 movies
-        bool volume;
-        const char* typed;
-        std::string refused; // the user's text, the folder before each name
-        const char* written; // the one file made, or ""
-    };
-    const std::string d = dir.path().string() + "/";
-    const Case cases[] = {
-        { 2, false, "pic.gif", d + "pic.gif.bmp is a pipe: not saved", "" },
-        { 2, false, "pic.png", d + "pic.png is a pipe: not saved", "" },
-        { 2, false, "read.gif", d + "read.gif.bmp is a pipe: not saved", "" },
-        { 2, false, "dev", d + "dev.bmp is a device: not saved", "" },
-        { 2, false, "kernel.gif", d + "kernel.gif.bmp is a kernel file: not saved", "" },
-        { 3, false, "m", d + "m.avi is a pipe: not saved", "" },
-        { 3, false, "mdev", d + "mdev.avi is a device: not saved", "" },
-        { 2, true, "pp%02d.png", d + "pp01.png is a pipe: not saved (planes 0 to 0 written)", "pp00.png" },
-        { 2, true, "pq%02d", d + "pq00.bmp is a pipe: not saved (no plane written)", "" },
-    };
-    std::set<std::string> expected = before;
-    for (const Case& c : cases) {
+    WriterNameFolder folder(dir.path());
+    ASSERT_TRUE(folder.Make());
+    for (const WriterNameFolder::Case& c : folder.Cases()) {
         SCOPED_TRACE(c.typed);
         host->warnings.clear();
         host->questions.clear();
@@ -270,23 +232,14 @@ TEST_F(SpecialFiles, EveryNameAWriterMakesIsJudgedAsItIsOpened)
             save.VolumeCheck()->click();
         QLineEdit* box = focusNameBox(*save.Chooser());
         ASSERT_NE(box, nullptr);
-        QTest::keyClicks(box, QString::fromStdString(d + c.typed));
+        QTest::keyClicks(box, QString::fromStdString(c.typed));
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(host->questions, std::vector<std::string> {});
         EXPECT_EQ(host->warnings, std::vector<std::string> { c.refused });
         EXPECT_EQ(save.StatusText().toStdString(), c.refused);
         EXPECT_TRUE(save.isVisible());
-        if (*c.written)
-            expected.insert(c.written);
     }
-    std::set<std::string> after;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        after.insert(e.path().filename().string());
-    EXPECT_EQ(after, expected);
-    EXPECT_GT(fs::file_size(dir / "pp00.png"), 0u);
-    char byte = 0;
-    EXPECT_EQ(read(reader, &byte, 1), 0); // no writer ever came
-    close(reader);
+    folder.ExpectOnlyWritten();
 }
 
 // The steps in the running program: File > Save to a name in /proc fails, and the open
