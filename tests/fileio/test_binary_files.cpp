@@ -4,6 +4,7 @@
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/open_types.h"
 #include "tests/fileio/fileio_test_util.h"
+#include "tests/support/special_files.h"
 
 #include <sys/stat.h>
 
@@ -150,14 +151,8 @@ TEST_F(BinaryFiles, MissingFileNamesTheFile)
 // check, so none waits on the pipe, and each says which file it refused.
 TEST_F(BinaryFiles, EveryTypesStepsRefuseNoPlainFileWithItsName)
 {
-    ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
-    std::filesystem::create_symlink("/dev/null", dir / "null");
-    std::filesystem::create_symlink("/proc/self/status", dir / "status");
-    const std::pair<std::string, const char*> files[] = {
-        { file("pipe"), "a pipe" },
-        { file("null"), "a device" },
-        { file("status"), "a kernel file" },
-    };
+    const std::vector<SpecialFile> files = MakeSpecialFiles(dir.path());
+    ASSERT_EQ(files.size(), 3u);
     for (int type : { 3, 4, 6, 7, 8, 9, 12 }) {
         const OpenTypeRow* row = FindOpenType(type);
         ASSERT_NE(row, nullptr);

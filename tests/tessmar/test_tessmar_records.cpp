@@ -2,6 +2,7 @@
 // on standard output, diagnostics on standard error only, and the exit codes.
 
 #include "tests/support/peer.h"
+#include "tests/support/special_files.h"
 
 #include <gtest/gtest.h>
 
@@ -268,9 +269,7 @@ nb.save(nb.Nifti1Pair(a, np.eye(4)), sys.argv[1] + '/good.hdr')
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::filesystem::remove(dir / "pair.img");
     ASSERT_EQ(mkfifo((dir / "pair.img").c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo((dir / "pipe.nii").c_str(), 0600), 0);
-    std::filesystem::create_symlink("/dev/null", dir / "null.nii");
-    std::filesystem::create_symlink("/proc/self/status", dir / "status.nii");
+    ASSERT_EQ(MakeSpecialFiles(dir.path(), ".nii").size(), 3u);
     const std::string d = dir.path().string() + "/";
     struct Case {
         std::string path;

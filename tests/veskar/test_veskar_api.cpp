@@ -2,6 +2,7 @@
 // and the failure texts and flags of each export.
 
 #include "tests/support/peer.h"
+#include "tests/support/special_files.h"
 #include "tests/veskar/veskar_test_util.h"
 
 #include <gtest/gtest.h>
@@ -196,14 +197,8 @@ TEST_F(VeskarApiTest, OpenFailuresSetTheFlagAndMessage)
 // refused at once by every entry that opens a file, with its kind; nothing is written.
 TEST_F(VeskarApiTest, PipesDevicesAndKernelFilesAreRefusedWithTheirKind)
 {
-    ASSERT_EQ(mkfifo((dir / "pipe.mat").c_str(), 0600), 0);
-    std::filesystem::create_symlink("/dev/null", dir / "null.mat");
-    std::filesystem::create_symlink("/proc/self/status", dir / "status.mat");
-    const std::pair<std::string, std::string> cases[] = {
-        { (dir / "pipe.mat").string(), "a pipe" },
-        { (dir / "null.mat").string(), "a device" },
-        { (dir / "status.mat").string(), "a kernel file" },
-    };
+    const std::vector<SpecialFile> cases = MakeSpecialFiles(dir.path(), ".mat");
+    ASSERT_EQ(cases.size(), 3u);
     for (const auto& [file, kind] : cases) {
         SCOPED_TRACE(file);
         for (const bool write : { false, true }) {

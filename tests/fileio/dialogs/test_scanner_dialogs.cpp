@@ -7,6 +7,7 @@
 #include "fileio/formats/binary_text.h"
 #include "fileio/formats/open_types.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
+#include "tests/support/special_files.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -189,14 +190,8 @@ TEST_F(LaterTypesDialogTest, PictureStepsReportTheirFailures)
 // with its name and kind, instead of waiting in the picture reader.
 TEST_F(LaterTypesDialogTest, PictureStepsRefuseNoPlainFileWithItsName)
 {
-    ASSERT_EQ(mkfifo(file("pipe.png").c_str(), 0600), 0);
-    std::filesystem::create_symlink("/dev/null", dir / "null.png");
-    std::filesystem::create_symlink("/proc/self/status", dir / "status.png");
-    const std::pair<std::string, const char*> cases[] = {
-        { file("pipe.png"), "a pipe" },
-        { file("null.png"), "a device" },
-        { file("status.png"), "a kernel file" },
-    };
+    const std::vector<SpecialFile> cases = MakeSpecialFiles(dir.path(), ".png");
+    ASSERT_EQ(cases.size(), 3u);
     for (const auto& [path, kind] : cases) {
         SCOPED_TRACE(path);
         const std::string refused = path + " is " + kind + ": not read";
