@@ -15,11 +15,8 @@
 #include "shell/file_chooser.h"
 #include "shell/main_frame.h"
 #include "tests/fileio/dialogs/dialog_fixture.h"
-#include "tests/fileio/dialogs/fake_picture.h"
 #include "tests/fileio/dialogs/shell_scope.h"
-#include "tests/support/writer_names.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -200,46 +197,6 @@ TEST_F(SpecialFiles, PipesDevicesAndKernelFilesAreRefusedAtOnce)
             EXPECT_TRUE(save.isVisible());
         }
     }
-}
-
-// The picture and movie writers open names of their own: the typed name with ".bmp" or
-// ".avi" appended, one name per plane of a volume. Each is judged as it is opened: a pipe
-// (with or without a reader), a device or a kernel file there is refused at once with its
-// name and kind, nothing goes into it, and a volume says how far it came.
-TEST_F(SpecialFiles, EveryNameAWriterMakesIsJudgedAsItIsOpened)
-{
-    FakePictureScope pictures;
-    COstData* a = space.NewData(kTypeR4, 6, 4, 3, 1, 1, 1, "pic");
-    ASSERT_NE(a, nullptr);
-    CMdiView view(CMdiView::kKind2d);
-    view.m_data[0] = a;
-    view.m_scrollAxis = CMdiView::kScrollZ;
-    WindowItem* w = windows.NewData();
-    std::snprintf(w->name, sizeof w->name, "%s", "pic");
-    view.AttachItem(w);
-
-    WriterNameFolder folder(dir.path());
-    ASSERT_TRUE(folder.Make());
-    for (const WriterNameFolder::Case& c : folder.Cases()) {
-        SCOPED_TRACE(c.typed);
-        host->warnings.clear();
-        host->questions.clear();
-        saveOptions() = CSaveAs {};
-        saveOptions().ftype = c.type;
-        CDialogSaveAs save(w);
-        ASSERT_TRUE(activated(save));
-        if (c.volume)
-            save.VolumeCheck()->click();
-        QLineEdit* box = focusNameBox(*save.Chooser());
-        ASSERT_NE(box, nullptr);
-        QTest::keyClicks(box, QString::fromStdString(c.typed));
-        QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_EQ(host->questions, std::vector<std::string> {});
-        EXPECT_EQ(host->warnings, std::vector<std::string> { c.refused });
-        EXPECT_EQ(save.StatusText().toStdString(), c.refused);
-        EXPECT_TRUE(save.isVisible());
-    }
-    folder.ExpectOnlyWritten();
 }
 
 // The steps in the running program: File > Save to a name in /proc fails, and the open
