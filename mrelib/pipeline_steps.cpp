@@ -5,6 +5,7 @@
 #include "mrelib/host.h"
 #include "mrelib/masks.h"
 #include "mrelib/run_reset.h"
+#include "mrelib/wave_scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,7 +147,7 @@ namespace {
 QV_MRE_CLONES void amplitudeOf(const float* re, const float* im, float* amplitude, int64_t n)
 {
     for (int64_t i = 0; i < n; ++i)
-        amplitude[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]);
+        amplitude[i] = qv::complex_magnitude(re[i], im[i]);
 }
 
 } // namespace
@@ -156,7 +157,8 @@ void phase_amplitude(const float* re, const float* im, float* amplitude, float* 
     if (phase)
         for (int64_t i = 0; i < n; ++i) {
             const float r = re[i], m = im[i];
-            phase[i] = (std::fabs(r) < 1e-30f && std::fabs(m) < 1e-30f)
+            // Only a zero sample has no phase: a wave of any amplitude keeps its own.
+            phase[i] = (r == 0.0f && m == 0.0f)
                 ? 0.0f
                 : static_cast<float>(std::atan2(double(m), double(r)));
         }
