@@ -96,9 +96,7 @@ void pairPhase(const float* pair, float* phase, int64_t len)
     const float* im = pair + len;
     for (int64_t i = 0; i < len; ++i)
         // Only a zero sample has no phase: a wave of any amplitude keeps its own.
-        phase[i] = (re[i] == 0.0f && im[i] == 0.0f)
-            ? 0.0f
-            : std::atan2(im[i], re[i]);
+        phase[i] = (re[i] == 0.0f && im[i] == 0.0f) ? 0.0f : std::atan2(im[i], re[i]);
 }
 
 void single(const Context& c, const float* phase, const unsigned char* mask, float* est, float* dir,

@@ -148,8 +148,7 @@ const Mode kModes[] = {
 
 TEST_F(WaveScale, EveryAmplitudeOfTheFloatTypeGivesTheMapOfAmplitudeOne)
 {
-    const double amplitudes[]
-        = { 2e-38, 1e-30, 1e-24, 1e-22, 1e-20, 1e18, 1e19, 1e20, 1e30, 1e38 };
+    const double amplitudes[] = { 2e-38, 1e-30, 1e-24, 1e-22, 1e-20, 1e18, 1e19, 1e20, 1e30, 1e38 };
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name);
         const Volume& v = m.d3 ? kBlock : kPlane;
@@ -211,7 +210,8 @@ TEST_F(WaveScale, EveryEstimatorAndStoredImageFollowsTheAmplitude)
             return plane % 2 == 0; // amplitude, phase, amplitude, ...
         if (name == "snr_aux")
             return plane == 1; // magnitude SNR, phase-difference SNR
-        for (const char* n : { "pre", "mean", "interp", "harmonic", "r1i1", "disp", "dirf", "snr_pd" })
+        for (const char* n :
+            { "pre", "mean", "interp", "harmonic", "r1i1", "disp", "dirf", "snr_pd" })
             if (name == n)
                 return true;
         return false;
