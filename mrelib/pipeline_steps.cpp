@@ -185,9 +185,16 @@ void amplitude_division(const float* amplitude, float* pair, int64_t n)
 {
     float* re = pair;
     float* im = pair + n;
+    // A pixel counts as without wave below 1e-6 of the largest amplitude: the wave's own
+    // size decides nothing.
+    float top = 0.0f;
+    for (int64_t i = 0; i < n; ++i)
+        if (std::isfinite(amplitude[i]))
+            top = std::max(top, amplitude[i]);
+    const float least = 1e-6f * top;
     for (int64_t i = 0; i < n; ++i) {
         const float a = amplitude[i];
-        if (a >= 1e-6f) {
+        if (a >= least && a > 0.0f) {
             re[i] /= a;
             im[i] /= a;
         } else {

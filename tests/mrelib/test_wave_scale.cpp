@@ -52,6 +52,7 @@ struct Mode {
     const char* name;
     bool d3, xyz, harmonic;
     int slices; // 3-D: LFE slice by slice
+    bool divide = false; // the harmonic divided by its amplitude
 };
 
 class WaveScale : public PipelineDrivers {
@@ -100,6 +101,7 @@ protected:
         p.lfe_base_freq = 4.0f / v.g.fov[0];
         p.lfe_octave = 2.0f;
         p.lfe_2d_slices = m.slices;
+        p.ampweight[0] = m.divide ? 1 : 0;
         p.lfe_stiff_out = target("lfe_stiff");
         p.lfe_cert_out = target("lfe_cert");
         p.amp_out = target("amp");
@@ -140,6 +142,7 @@ const Mode kModes[] = {
     { "2-D time series", false, false, false, 0 },
     { "2-D three components", false, true, true, 0 },
     { "2-D three components, time series", false, true, false, 0 },
+    { "2-D three components, divided by the amplitude", false, true, true, 0, true },
     { "3-D harmonic", true, false, true, 0 },
     { "3-D harmonic, slice by slice", true, false, true, 1 },
     { "3-D three components", true, true, true, 0 },
