@@ -7,6 +7,8 @@
 // Wave data without spread (all zero, or one value everywhere) are refused with a message.
 
 #include "mrelib/alloc.h"
+#include "mrelib/direction.h"
+#include "mrelib/fft.h"
 #include "mrelib/host.h"
 #include "tests/mrelib/pipeline_fixture.h"
 
@@ -274,6 +276,40 @@ TEST_F(WaveScale, EveryEstimatorAndStoredImageFollowsTheAmplitude)
                 }
             }
         }
+}
+
+// The wave-direction analysis of a time series: its magnitudes at every angle read in the
+// wave's units, 1e20 times those of amplitude 1 for a wave 1e20 times as large.
+TEST_F(WaveScale, TheWaveDirectionMagnitudesReadInTheWavesUnits)
+{
+    const int nx = 64, ny = 48, nt = 8, angles = 12;
+    const int64_t n = int64_t(nx) * ny;
+    const auto analyse = [&](double a) {
+        std::vector<float> data(size_t(n * nt));
+        for (int t = 0; t < nt; ++t)
+            for (int64_t i = 0; i < n; ++i)
+                data[size_t(t * n + i)] = float(a
+                    * std::cos(2 * kPi * (3.0 * double(i % nx) / nx + 2.0 * double(i / nx) / ny)
+                        - 2 * kPi * t / nt));
+        float* out = wave_direction_analysis(data.data(), 1, nx, ny, nt, 1, 0.128f, 0.096f, 0.0f,
+            330.0f, 0.0f, angles, 2.0f, 1.0f, 40.0f, 4, 0, 0);
+        std::vector<float> v;
+        if (out) {
+            v.assign(out, out + n * angles);
+            qv::mem_release(out);
+        }
+        return v;
+    };
+    const std::vector<float> one = analyse(1.0), huge = analyse(1e20);
+    ASSERT_EQ(one.size(), size_t(n * angles));
+    ASSERT_EQ(huge.size(), one.size());
+    double top = 0;
+    for (const float x : one)
+        top = std::max(top, double(x));
+    ASSERT_GT(top, 0.1);
+    for (size_t i = 0; i < one.size(); ++i)
+        ASSERT_NEAR(double(huge[i]) / 1e20, one[i], 1e-5 * (std::fabs(one[i]) + top)) << i;
+    cvfft_free_buffers();
 }
 
 TEST_F(WaveScale, WaveDataWithoutSpreadAreRefused)
