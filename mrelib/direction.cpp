@@ -7,6 +7,7 @@
 #include "mrelib/host.h"
 #include "mrelib/masks.h"
 #include "mrelib/pipeline_steps.h"
+#include "mrelib/wave_scale.h"
 
 #include <algorithm>
 #include <array>
@@ -337,7 +338,7 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
                         dst[2 * (i * xc + j)] = re;
                         dst[2 * (i * xc + j) + 1] = im;
                     } else {
-                        dst[i * xc + j] = std::sqrt(re * re + im * im);
+                        dst[i * xc + j] = qv::complex_magnitude(re, im);
                     }
                 }
             }

@@ -4,6 +4,7 @@
 #include "mrelib/host.h"
 #include "mrelib/params.h"
 #include "mrelib/sequence.h"
+#include "mrelib/wave_scale.h"
 
 #include <climits>
 #include <cmath>
@@ -54,13 +55,19 @@ bool image_set_arguments_valid(
     return true;
 }
 
-RmsAverage::RmsAverage(int64_t len, int average, float* amp2)
+RmsAverage::RmsAverage(
+    int64_t len, int average, float* amp2, const float* images, int n, int64_t step)
     : len_(len)
     , average_(average)
     , amp2_(amp2)
 {
-    if (average_ == 2 && !amp2_)
-        mem_allocate(&computed_, len_);
+    if (average_ != 2)
+        return;
+    mem_allocate(&computed_, len_);
+    if (amp2_)
+        exponent_ = unit_exponent(amp2_, len_ * n);
+    else if (images && n > 0)
+        exponent_ = unit_exponent(images, step * (n - 1) + 2 * len_);
 }
 
 RmsAverage::~RmsAverage()
@@ -86,11 +93,20 @@ void RmsAverage::add(
             ADD_weighted_sum(&secondSeq_, second, nullptr, n, 0, first);
         return;
     }
-    float* w = amp2_ ? amp2_ + len_ * k : computed_;
-    if (!amp2_)
+    float* w = computed_;
+    const double f = std::ldexp(1.0, -exponent_);
+    if (amp2_) {
+        float* a = amp2_ + len_ * k;
+        apply_mask(a, mask, len_);
         for (int64_t i = 0; i < len_; ++i)
-            w[i] = in[i] * in[i] + in[len_ + i] * in[len_ + i];
-    apply_mask(w, mask, len_);
+            w[i] = static_cast<float>(double(a[i]) * f);
+    } else {
+        for (int64_t i = 0; i < len_; ++i) {
+            const double re = double(in[i]) * f, im = double(in[len_ + i]) * f;
+            w[i] = static_cast<float>(re * re + im * im);
+        }
+        apply_mask(w, mask, len_);
+    }
     ADD_weighted_sum(&estimateSeq_, estimate, w, n, 0, first);
     if (second)
         ADD_weighted_sum(&secondSeq_, second, w, n, 0, first);

@@ -37,9 +37,14 @@ inline int image_set_average(int n, int average, const unsigned char* mask)
 // averaged as it is with the same weights. Samples outside an image's mask add 0 (and so
 // does its weight; a given amp2 image is zeroed there in place). Owns its sequences and
 // its weight image until it is destroyed.
+// The weights are relative: they are taken on the set brought to unit size by one power of
+// two (the largest amp2, or the largest part of any pair, of the whole set), so that any
+// amplitude of the float type weighs the images alike.
 class RmsAverage {
 public:
-    RmsAverage(int64_t len, int average, float* amp2);
+    // images: the n images of the set, image k at images + step * k (for the weights of
+    // pairs without amp2).
+    RmsAverage(int64_t len, int average, float* amp2, const float* images, int n, int64_t step);
     ~RmsAverage();
     RmsAverage(const RmsAverage&) = delete;
     RmsAverage& operator=(const RmsAverage&) = delete;
@@ -55,7 +60,8 @@ private:
     int64_t len_;
     int average_;
     float* amp2_;
-    float* computed_ = nullptr; // weights made from a pair
+    float* computed_ = nullptr; // the weights of the image being added
+    int exponent_ = 0; // the weights are taken on the set times 2^-exponent_
     int estimateSeq_ = 0, secondSeq_ = 0, weightSeq_ = 0;
 };
 

@@ -92,7 +92,7 @@ int run(const Context& c, const float* images, float* amp2, const unsigned char*
 
     // Averages: each image alone into the outputs, then into the root-mean-square average
     // of the frequency and the average of the certainty.
-    qv::RmsAverage avg(len, average, amp2);
+    qv::RmsAverage avg(len, average, amp2, images, n, step);
     for (int k = 0; k < n; ++k) {
         const float* in = images + step * k;
         float* f = *frequency;

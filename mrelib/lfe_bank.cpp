@@ -4,6 +4,7 @@
 #include "mrelib/clones.h"
 #include "mrelib/fft.h"
 #include "mrelib/progress.h"
+#include "mrelib/wave_scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,6 +275,12 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
         return;
     }
 
+    // The estimate depends on the ratios of the bands only: on data brought to unit size
+    // by a power of two no band magnitude or square overflows or underflows, whatever the
+    // amplitude. The spectrum is handed back in the caller's units.
+    const int exponent = qv::unit_exponent(image, 2 * n);
+    qv::scale_by_exponent(image, 2 * n, exponent);
+
     std::vector<float> own;
     if (!filters) {
         own = bankFilters(g, nb, f0, b);
@@ -309,6 +316,7 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
         }
     }
     lfe_band_estimate(bands, frequency, certainty, n, nb, f0, b.s);
+    qv::scale_by_exponent(image, 2 * n, -exponent);
 }
 
 constexpr float kSqrt2f = 1.41421354f;

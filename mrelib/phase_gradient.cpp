@@ -95,9 +95,8 @@ void pairPhase(const float* pair, float* phase, int64_t len)
     const float* re = pair;
     const float* im = pair + len;
     for (int64_t i = 0; i < len; ++i)
-        phase[i] = (std::abs(re[i]) < 1e-30f && std::abs(im[i]) < 1e-30f)
-            ? 0.0f
-            : std::atan2(im[i], re[i]);
+        // Only a zero sample has no phase: a wave of any amplitude keeps its own.
+        phase[i] = (re[i] == 0.0f && im[i] == 0.0f) ? 0.0f : std::atan2(im[i], re[i]);
 }
 
 void single(const Context& c, const float* phase, const unsigned char* mask, float* est, float* dir,
@@ -149,7 +148,7 @@ int run(const Context& c, const float* images, float* amp2, const unsigned char*
     }
 
     // Root-mean-square averages; the direction of the first image is kept.
-    qv::RmsAverage avg(len, average, amp2);
+    qv::RmsAverage avg(len, average, amp2, images, n, step);
     float* scratchDir = nullptr;
     if (direction && n > 1)
         mem_allocate(&scratchDir, len);

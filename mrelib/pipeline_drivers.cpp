@@ -14,6 +14,7 @@
 #include "mrelib/progress.h"
 #include "mrelib/snr.h"
 #include "mrelib/stage_filters.h"
+#include "mrelib/wave_scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,6 +243,7 @@ void singleDriver(inversion_params* p, bool d3)
     float* wave = nullptr;
     mem_allocate(&wave, N * waveImages(p));
     readWave(p, wave, 0, false);
+    qv::refuse_wave_without_spread(p, wave, p->wave_name);
     float* magnitude = nullptr;
     mem_allocate(&magnitude, N);
     host_read_magnitude(p, magnitude);
@@ -330,6 +332,10 @@ void singleDriver(inversion_params* p, bool d3)
     storeMagnitude(p, magnitude, mask);
     mem_free(&magnitude, 0);
 
+    // The matched filter and direct inversion divide the wave's size out; their thresholds
+    // and squares see the wave at unit size, whatever its amplitude (wave_scale.h).
+    if (!noft && (p->mf_on || p->di_on))
+        qv::scale_to_unit(pair, 2 * N);
     if (!noft && p->mf_on) {
         if (d3)
             mf_inversion_3d(p, pair, mask, snrMask, p->snr_weight_mask);
@@ -377,6 +383,7 @@ void xyzDriver(inversion_params* p, bool d3)
     for (int i = 0; i < 3; ++i) {
         p->n_offsets = savedOffsets;
         readWave(p, wave, i, true);
+        qv::refuse_wave_without_spread(p, wave, names[i]);
         leaveOutBadWave(p, wave, mask, names[i]);
         cleanWave(p, wave, mask, d3, i, 3);
         filterComponent(p, wave, mask, d3, i);
@@ -419,6 +426,8 @@ void xyzDriver(inversion_params* p, bool d3)
     mem_free(&amplitudes, 0);
     mem_free(&magnitude, 0);
     mem_free(&masks, 0);
+    if (p->mf_on || p->di_on)
+        qv::scale_to_unit(pairs, 6 * N);
     if (p->mf_on) {
         if (d3)
             mf_inversion_3d_xyz(p, pairs, mask);

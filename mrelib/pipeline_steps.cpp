@@ -5,6 +5,7 @@
 #include "mrelib/host.h"
 #include "mrelib/masks.h"
 #include "mrelib/run_reset.h"
+#include "mrelib/wave_scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,7 +147,7 @@ namespace {
 QV_MRE_CLONES void amplitudeOf(const float* re, const float* im, float* amplitude, int64_t n)
 {
     for (int64_t i = 0; i < n; ++i)
-        amplitude[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]);
+        amplitude[i] = qv::complex_magnitude(re[i], im[i]);
 }
 
 } // namespace
@@ -156,7 +157,8 @@ void phase_amplitude(const float* re, const float* im, float* amplitude, float* 
     if (phase)
         for (int64_t i = 0; i < n; ++i) {
             const float r = re[i], m = im[i];
-            phase[i] = (std::fabs(r) < 1e-30f && std::fabs(m) < 1e-30f)
+            // Only a zero sample has no phase: a wave of any amplitude keeps its own.
+            phase[i] = (r == 0.0f && m == 0.0f)
                 ? 0.0f
                 : static_cast<float>(std::atan2(double(m), double(r)));
         }
@@ -183,9 +185,16 @@ void amplitude_division(const float* amplitude, float* pair, int64_t n)
 {
     float* re = pair;
     float* im = pair + n;
+    // A pixel counts as without wave below 1e-6 of the largest amplitude: the wave's own
+    // size decides nothing.
+    float top = 0.0f;
+    for (int64_t i = 0; i < n; ++i)
+        if (std::isfinite(amplitude[i]))
+            top = std::max(top, amplitude[i]);
+    const float least = 1e-6f * top;
     for (int64_t i = 0; i < n; ++i) {
         const float a = amplitude[i];
-        if (a >= 1e-6f) {
+        if (a >= least && a > 0.0f) {
             re[i] /= a;
             im[i] /= a;
         } else {

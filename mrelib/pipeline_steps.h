@@ -27,13 +27,14 @@ float* masked_mean_fill(const float* data, const unsigned char* mask, int64_t n,
 // Nothing happens unless n >= 3 and h <= (n - 1) / 2; the other images keep their values.
 void phase_offset_filter_2d(float* data, int a, int b, int n, int h);
 
-// phase = atan2(im, re) (0 where both are below 1e-30 in magnitude), amplitude = |re, im|.
+// phase = atan2(im, re) (0 where both are 0), amplitude = |re, im| (computed in double).
 void phase_amplitude(const float* re, const float* im, float* amplitude, float* phase, int64_t n);
 // Clears every set mask byte whose amplitude is below (float)threshold; with smooth set,
 // every slice then passes once through smooth_mask_slice.
 void amplitude_mask(
     unsigned char* mask, const float* amplitude, int nx, int ny, int nz, int threshold, int smooth);
-// The pair divided by the amplitude (0 where the amplitude is below 1e-6).
+// The pair divided by the amplitude (0 where the amplitude is below 1e-6 of the largest
+// finite amplitude, or 0).
 void amplitude_division(const float* amplitude, float* pair, int64_t n);
 // The pair scaled down to the limit where the amplitude exceeds it.
 void amplitude_suppression(const float* amplitude, float* pair, int64_t n, float limit);

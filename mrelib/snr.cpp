@@ -3,6 +3,7 @@
 #include "mrelib/alloc.h"
 #include "mrelib/host.h"
 #include "mrelib/progress.h"
+#include "mrelib/wave_scale.h"
 #include "mrelib/window_filters.h"
 
 #include <algorithm>
@@ -369,7 +370,7 @@ unsigned char* snr_step(const float* harmonic, const unsigned char* mask, invers
         mem_allocate(&amplitude, N);
         for (int64_t i = 0; i < N; ++i) {
             const float re = harmonic[i], im = harmonic[N + i];
-            amplitude[i] = std::sqrt(re * re + im * im);
+            amplitude[i] = qv::complex_magnitude(re, im);
         }
         pd = pd_snr(mag, amplitude, scale, mask, nx, ny, nz, wx, wy, wz);
         if (!pd)

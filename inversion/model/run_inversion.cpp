@@ -331,12 +331,13 @@ void RunInversion::accumulateStep(int runningStep, int component)
             if (rec_.n_components == 1) {
                 ADD_weighted_sum(&seq_[1], amplitude, nullptr, n, 0, 0);
             } else {
-                ADD_weighted_sum(&scratchSeq_, amplitude, amplitude, n, 0, component == 0);
-                if (component == rec_.n_components - 1) {
-                    CALC_sqrt_of_sum(&scratchSeq_, &scratch_, 1.0f, 0);
-                    if (scratch_)
-                        ADD_weighted_sum(&seq_[1], scratch_, nullptr, n, 0, 0);
-                }
+                if (component == 0)
+                    ampRoot_.assign(amplitude, amplitude + n);
+                else if (ampRoot_.size() == size_t(n))
+                    for (int v = 0; v < n; ++v)
+                        ampRoot_[size_t(v)] = std::hypot(ampRoot_[size_t(v)], amplitude[v]);
+                if (component == rec_.n_components - 1 && ampRoot_.size() == size_t(n))
+                    ADD_weighted_sum(&seq_[1], ampRoot_.data(), nullptr, n, 0, 0);
             }
         }
         s = 2;
@@ -403,8 +404,7 @@ void RunInversion::freeSequences()
     std::vector<float>().swap(weights_);
     for (int& s : seq_)
         free_sequence(&s);
-    free_sequence(&scratchSeq_);
-    mem_free(&scratch_, 1);
+    std::vector<float>().swap(ampRoot_);
 }
 
 void RunInversion::cleanUp()
@@ -415,7 +415,6 @@ void RunInversion::cleanUp()
         cvfft_free_buffers();
         rvfft_free_table();
         mem_free_all(1);
-        scratch_ = nullptr;
         if (usedTemp_) {
             CDataSpace& space = space_ ? *space_ : globalDataSpace();
             auto* array = static_cast<COstData*>(tempR1i1_.result);

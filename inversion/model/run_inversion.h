@@ -89,8 +89,9 @@ private:
     std::vector<float> weights_;
     int ampCombine_ = 0;
     int seq_[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
-    int scratchSeq_ = 0;
-    float* scratch_ = nullptr;
+    // The components' amplitudes of the current step combined so far, as the root of their
+    // sum of squares (taken by hypot, so that no square of a large wave overflows).
+    std::vector<float> ampRoot_;
     int stepsRun_ = 0;
     bool outOfMemory_ = false;
     std::string status_;

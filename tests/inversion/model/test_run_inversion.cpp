@@ -692,5 +692,46 @@ TEST_F(RunInversionTest, FailedValidationOrAnImpossibleStepCountRunsNothing)
     EXPECT_EQ(space.FindData(RunInversion::kTempR1i1), nullptr);
 }
 
+// Three components through a loop of six directions, the amplitudes combined over the
+// components and averaged over the directions: a wave 1e20 times as large gives the same
+// stiffness, and a combined amplitude 1e20 times as large (no square of it overflows).
+TEST_F(RunInversionTest, TheCombinedAmplitudeOfThreeComponentsReadsInTheWavesUnits)
+{
+    PhantomGrid g;
+    g.nx = 48;
+    g.ny = 40;
+    g.fov[0] = 0.096f;
+    g.fov[1] = 0.1f;
+    set.xyz = 1;
+    set.dirf_2d_on = 1;
+    set.dirf_2d_nangle = 6;
+    set.dirf_space = 1;
+    form.wantAmplitude = true;
+    const int64_t N = g.size();
+    std::vector<float> stiffness[2], amplitude[2];
+    const double scales[2] = { 1.0, 1e20 };
+    for (int k = 0; k < 2; ++k) {
+        const double a = scales[k];
+        for (const char* name : { "wave", "wave_y", "wave_z", "mag" })
+            if (space.FindData(name))
+                space.DelData(name);
+        setData(g, components(g, { 0.02, 0.02, 0.02 }, { a, 0.6 * a, 0.8 * a }), 4);
+        ASSERT_EQ(run(), 1);
+        EXPECT_EQ(ampCombined, 1);
+        stiffness[k] = image(kStiff, 0, N);
+        amplitude[k] = image("amp_01", 0, N);
+    }
+    ASSERT_EQ(stiffness[1].size(), size_t(N));
+    ASSERT_EQ(amplitude[1].size(), size_t(N));
+    int64_t inside = 0;
+    for (int64_t i = 0; i < N; ++i) {
+        const float s = stiffness[0][size_t(i)], want = amplitude[0][size_t(i)];
+        ASSERT_NEAR(stiffness[1][size_t(i)], s, 1e-4 * std::fabs(s)) << i;
+        ASSERT_NEAR(amplitude[1][size_t(i)] / scales[1], want, 1e-5 * std::fabs(want)) << i;
+        inside += want > 0.0f;
+    }
+    EXPECT_GT(inside, N / 2);
+}
+
 } // namespace
 } // namespace qv::test

@@ -386,6 +386,39 @@ protected:
         const auto* v = static_cast<const float*>(map->GetBuffer());
         return { v, v + map->GetCount() };
     }
+
+    // The 9 kPa phantom of 96 x 80 pixels of 2 x 2 mm, 50 Hz, 8 offsets: an ellipse of
+    // magnitude 1000 in a background of 100, saved with nibabel as `magnitude`, and the
+    // phases `body` makes (a script that has nx, ny, nt, x, y (mm), k, c, s, inside, mag and
+    // save(name, array)). Sets the phantom's sizes; the ellipse, one byte a pixel (y, x).
+    std::vector<char> ellipsePhantom(const std::string& magnitude, const std::string& body)
+    {
+        const PeerResult made = runPython(std::string("import nibabel as nb, numpy as np\n")
+            + "nx, ny, nt = 96, 80, 8\n"
+            + "x = np.arange(nx)[:, None] * 2.0\n" // mm
+            + "y = np.arange(ny)[None, :] * 2.0\n"
+            + "k = 2 * np.pi / 60.0\n" // rad/mm: 3 m/s at 50 Hz
+            + "c, s = np.cos(np.deg2rad(28.0)), np.sin(np.deg2rad(28.0))\n"
+            + "inside = ((x - 95.0) / 80.0) ** 2 + ((y - 79.0) / 64.0) ** 2 <= 1.0\n"
+            + "mag = np.where(inside, 1000.0, 100.0)[..., None]\n"
+            + "mag = np.repeat(mag, nt, axis=2).astype(np.float32)\n"
+            + "def save(name, a):\n"
+            + "    img = nb.Nifti1Image(a, np.diag([2.0, 2.0, 2.0, 1.0]))\n"
+            + "    img.header.set_zooms((2.0, 2.0, 2.0))\n"
+            + "    nb.save(img, '" + dir.path().string() + "/' + name)\n"
+            + "save('" + magnitude + "', mag)\n" + body
+            + "inside.T.astype(np.uint8).tofile('" + dir.path().string() + "/inside.u8')\n");
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        Phantom& p = phantom;
+        p.nx = 96;
+        p.ny = 80;
+        p.dx = p.dy = 2.0;
+        p.frequency = 50;
+        p.offsets = 8;
+        std::vector<char> inside = readFileBytes(dir / "inside.u8");
+        EXPECT_EQ(inside.size(), size_t(p.nx) * p.ny);
+        return inside;
+    }
 };
 
 TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
@@ -450,33 +483,14 @@ TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
 // leaves one sample out and the map beyond its neighbourhood as the clean run's.
 TEST_P(BadSampleProgram, ALargeUnwrappedWaveKeepsEverySample)
 {
-    const PeerResult made = runPython(std::string("import nibabel as nb, numpy as np\n")
-        + "nx, ny, nt = 96, 80, 8\n"
-        + "x = np.arange(nx)[:, None] * 2.0\n" // mm
-        + "y = np.arange(ny)[None, :] * 2.0\n"
-        + "k = 2 * np.pi / 60.0\n" // rad/mm: 3 m/s at 50 Hz
-        + "c, s = np.cos(np.deg2rad(28.0)), np.sin(np.deg2rad(28.0))\n"
-        + "inside = ((x - 95.0) / 80.0) ** 2 + ((y - 79.0) / 64.0) ** 2 <= 1.0\n"
-        + "phase = np.empty((nx, ny, nt), np.float32)\n"
-        + "for t in range(nt):\n"
-        + "    u = 2.5 + 2.5 * np.pi * np.cos(k * (x * c + y * s) - 2 * np.pi * t / nt)\n"
-        + "    phase[..., t] = np.angle(np.exp(1j * u))\n"
-        + "mag = np.where(inside, 1000.0, 100.0)[..., None]\n"
-        + "mag = np.repeat(mag, nt, axis=2).astype(np.float32)\n"
-        + "for name, a in (('mag_large.nii.gz', mag), ('phase_large.nii.gz', phase)):\n"
-        + "    img = nb.Nifti1Image(a, np.diag([2.0, 2.0, 2.0, 1.0]))\n"
-        + "    img.header.set_zooms((2.0, 2.0, 2.0))\n"
-        + "    nb.save(img, '" + dir.path().string() + "/' + name)\n"
-        + "inside.T.astype(np.uint8).tofile('" + dir.path().string() + "/inside.u8')\n");
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-    Phantom& p = phantom;
-    p.nx = 96;
-    p.ny = 80;
-    p.dx = p.dy = 2.0;
-    p.frequency = 50;
-    p.offsets = 8;
-    const std::vector<char> inside = readFileBytes(dir / "inside.u8");
-    ASSERT_EQ(inside.size(), size_t(p.nx) * p.ny);
+    const std::vector<char> inside = ellipsePhantom("mag_large.nii.gz",
+        std::string("phase = np.empty((nx, ny, nt), np.float32)\n")
+            + "for t in range(nt):\n"
+            + "    u = 2.5 + 2.5 * np.pi * np.cos(k * (x * c + y * s) - 2 * np.pi * t / nt)\n"
+            + "    phase[..., t] = np.angle(np.exp(1j * u))\n"
+            + "save('phase_large.nii.gz', phase)\n");
+    ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
+    const Phantom& p = phantom;
     const std::string mag = open("mag_large.nii.gz");
     const std::string phase = open("phase_large.nii.gz");
     ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
@@ -516,6 +530,54 @@ TEST_P(BadSampleProgram, ALargeUnwrappedWaveKeepsEverySample)
                 continue;
             ASSERT_NEAR(got[i], clean[i], 0.05 * clean[i]) << x << "," << y;
         }
+    EXPECT_TRUE(messages_.empty());
+}
+
+// The wave's amplitude does not change the map: the 9 kPa phantom (96 x 80 pixels of 2 x 2
+// mm, 50 Hz, 8 offsets, an oblique wave of wavelength 30 pixels in an ellipse of magnitude
+// 1000), unwrapped phase of amplitude 1.2 rad and of 1.2e20, saved with nibabel and taken
+// through the window without unwrapping, give the same LFE map; all-zero phase data are
+// refused on the status line and leave the last map as it was.
+TEST_P(BadSampleProgram, TheWavesAmplitudeDoesNotChangeTheMap)
+{
+    const std::vector<char> inside = ellipsePhantom("mag_scale.nii.gz",
+        std::string("for name, amplitude in (('phase_unit.nii.gz', 1.2), ")
+            + "('phase_huge.nii.gz', 1.2e20), ('phase_zero.nii.gz', 0.0)):\n"
+            + "    phase = np.empty((nx, ny, nt), np.float32)\n"
+            + "    for t in range(nt):\n"
+            + "        u = np.cos(k * (x * c + y * s) - 2 * np.pi * t / nt)\n"
+            + "        phase[..., t] = amplitude * u\n"
+            + "    save(name, phase)\n");
+    ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
+    const Phantom& p = phantom;
+    const std::string mag = open("mag_scale.nii.gz");
+    const std::string unit = open("phase_unit.nii.gz");
+    const std::string huge = open("phase_huge.nii.gz");
+    const std::string zero = open("phase_zero.nii.gz");
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    QApplication::processEvents();
+    ASSERT_NE(muWindow().Form(), nullptr);
+
+    const std::vector<float> want = stiffness(mag, unit, "no unwrapping");
+    ASSERT_EQ(want.size(), inside.size());
+    std::vector<float> object;
+    for (size_t i = 0; i < want.size(); ++i)
+        if (inside[i])
+            object.push_back(want[i]);
+    EXPECT_EQ(std::count(object.begin(), object.end(), 0.0f), 0);
+    EXPECT_NEAR(median(object), 9.0, 0.5);
+
+    const std::vector<float> got = stiffness(mag, huge, "no unwrapping");
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_NEAR(got[i], want[i], 1e-4 * want[i]) << i % p.nx << "," << i / p.nx;
+
+    // Refused: the status line says why and the map of the last run stays.
+    const std::vector<float> kept = stiffness(mag, zero, "no unwrapping");
+    EXPECT_EQ(status(),
+        "the wave " + zero + " has no spread (every value is the same): there is no wave to "
+                             "estimate");
+    EXPECT_EQ(kept, got);
     EXPECT_TRUE(messages_.empty());
 }
 
