@@ -516,6 +516,11 @@ bool CFormWaveDir::showFilter(int, int)
     if (!input || !Fits31(input->GetRes(0)) || !Fits31(input->GetRes(1)))
         return false;
     const WaveDirOptions& o = options();
+    if (std::string fov = WaveDirFovProblem(o); !fov.empty()) {
+        status = std::move(fov);
+        statusLabel->setText(QString::fromStdString(status));
+        return false;
+    }
     const std::uint64_t nx = input->GetRes(0), ny = input->GetRes(1);
     std::vector<float> band(nx * ny), wedge(nx * ny);
     RadialBandpass2d(band.data(), nx, ny, 1, 1, o.cutLow, o.cutHigh, o.order);
