@@ -18,6 +18,7 @@
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/shell/program_link.h"
+#include "tests/support/menu_choice.h"
 #include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
@@ -101,14 +102,7 @@ protected:
     // A view mode chosen from the menu beside the view-mode label.
     static void chooseView(CFormWaveDir* form, const char* item)
     {
-        const auto runner = controls::SetMenuRunner([item](QMenu& menu, const QPoint&) -> QAction* {
-            for (QAction* a : menu.actions())
-                if (a->text() == item)
-                    return a;
-            return nullptr;
-        });
-        QTest::mouseClick(form->viewButton, Qt::LeftButton);
-        controls::SetMenuRunner(runner);
+        ChooseFromMenu(form->viewButton, item);
     }
     // A field's text replaced by keys typed through the main window while the field has the
     // focus.
