@@ -5,6 +5,7 @@
 // global glyph scale follows its result and magnitude; the cursor's up arrow stops at the
 // last pixel of the input as it is now.
 
+#include "tests/support/menu_choice.h"
 #include "tests/tools/lifetime_fixture.h"
 
 #include "core/data_space.h"
@@ -84,14 +85,7 @@ protected:
     }
     void chooseView(CFormWaveDir* form, const char* mode)
     {
-        const auto runner = controls::SetMenuRunner([mode](QMenu& menu, const QPoint&) -> QAction* {
-            for (QAction* a : menu.actions())
-                if (a->text() == mode)
-                    return a;
-            return nullptr;
-        });
-        QTest::mouseClick(form->viewButton, Qt::LeftButton);
-        controls::SetMenuRunner(runner);
+        ChooseFromMenu(form->viewButton, mode);
         settle();
     }
     // The user types a number into one of the cursor's edits and presses Enter.

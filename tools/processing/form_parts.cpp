@@ -5,11 +5,14 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -95,17 +98,50 @@ ChoiceRow PlaceChannelRow(QWidget* form, const char* text, int y, int channel, c
     return row;
 }
 
-CancelOnlyFilter::CancelOnlyFilter(QWidget* cancel, Blocked blocked)
+CancelOnlyFilter::CancelOnlyFilter(QAbstractButton* cancel, Blocked blocked)
     : cancel_(cancel)
     , blocked_(blocked)
 {
+    // A press stops the run: the button need not wait for its release.
+    connect(cancel_, &QAbstractButton::pressed, this, [this] { pressed_ = true; });
 }
 
-void CancelOnlyFilter::Poll()
+bool CancelOnlyFilter::Poll()
 {
     qApp->installEventFilter(this);
     QCoreApplication::processEvents();
     qApp->removeEventFilter(this);
+    return pressed_;
+}
+
+bool CancelOnlyFilter::reachesCancel(QObject* watched, QEvent* event) const
+{
+    if (watched == cancel_)
+        return true;
+    if (!watched->isWindowType())
+        return false;
+    // The top-level window passes on what its widget there would get.
+    QWidget* top = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == watched)
+            top = w;
+    if (!top || !top->isAncestorOf(cancel_))
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        // The release of a press the button took goes to the button wherever it is.
+        if (event->type() != QEvent::MouseButtonPress && cancel_->isDown())
+            return true;
+        const QWidget* under
+            = top->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return under == cancel_ || (under && cancel_->isAncestorOf(under));
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: return top->focusWidget() == cancel_;
+    default: return false;
+    }
 }
 
 bool CancelOnlyFilter::eventFilter(QObject* watched, QEvent* event)
@@ -117,8 +153,13 @@ bool CancelOnlyFilter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::Wheel:
-        if (watched == cancel_)
+        if (reachesCancel(watched, event))
             return false;
+        // A key the focused button let go of on its way up to the form: it was judged at the
+        // window already.
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            && !watched->isWindowType() && QApplication::focusWidget() == cancel_)
+            return true;
         if (blocked_ == kHold)
             held_.emplace_back(QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()));
         return true;

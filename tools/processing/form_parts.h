@@ -12,6 +12,7 @@
 #include <vector>
 
 class CButtonMenu;
+class QAbstractButton;
 class QEvent;
 class CIqmpTool;
 class COstData;
@@ -61,18 +62,24 @@ ChoiceRow PlaceChannelRow(QWidget* form, const char* text, int y, int channel, c
 
 // While a run polls for its "cancel" button, user input reaches that button only; input for
 // any other widget is dropped, or held back and queued again by Requeue when the run ends.
+// The platform hands a press or a key to the top-level window first: there it is judged by
+// the widget under the pointer (a key by the widget with the focus), so that only what goes
+// on to the button passes.
 class CancelOnlyFilter : public QObject {
 public:
     enum Blocked { kDrop, kHold };
-    CancelOnlyFilter(QWidget* cancel, Blocked blocked);
-    // Serves the queued events through the filter.
-    void Poll();
+    CancelOnlyFilter(QAbstractButton* cancel, Blocked blocked);
+    // Serves the queued events through the filter; true once "cancel" has been pressed.
+    bool Poll();
     void Requeue();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* cancel_;
+    bool reachesCancel(QObject* watched, QEvent* event) const;
+
+    QAbstractButton* cancel_;
     Blocked blocked_;
+    bool pressed_ = false;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
 };
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QPushButton>
 
 #include <algorithm>
@@ -187,11 +188,14 @@ CFormWaveDir::CFormWaveDir(CMfi* owner, QWidget* parent)
     connect(axisBox, &QCheckBox::clicked, this, grid);
     for (QLineEdit* e : { gridXEdit, gridYEdit })
         connect(e, &QLineEdit::textEdited, this, grid);
-    for (QLineEdit* e : { cursorXEdit, cursorYEdit })
+    // A typed cursor value, and Enter in a cursor edit (the glyph of the data as they are now).
+    for (QLineEdit* e : { cursorXEdit, cursorYEdit }) {
         connect(e, &QLineEdit::textEdited, this, [this] {
             if (!writing_)
                 OnCursorEdit();
         });
+        connect(e, &QLineEdit::returnPressed, this, [this] { OnCursorEdit(); });
+    }
     connect(stepButtons[0], &QPushButton::clicked, this, [this] { OnCursorStep(0, true); });
     connect(stepButtons[1], &QPushButton::clicked, this, [this] { OnCursorStep(0, false); });
     connect(stepButtons[2], &QPushButton::clicked, this, [this] { OnCursorStep(1, true); });
@@ -392,16 +396,22 @@ COstData* CFormWaveDir::GetWaveDirections()
     // the result itself changed since it was made.
     if (found && !resultStale && resultRead.Current({ input, found }))
         return found;
-    if (!(o.startAngle < o.endAngle))
+    if (!(o.startAngle < o.endAngle) || analysing_)
         return nullptr;
     status = "calculating wave directions";
     statusLabel->setText(QString::fromStdString(status));
-    qv::RepaintNow(statusLabel);
     COstData result;
-    if (!ComputeWaveDirections(*input, dataType, waveDir().phaseChannel, o, result, status)) {
-        statusLabel->setText(QString::fromStdString(status));
-        return nullptr;
+    {
+        // The status line is drawn now; whatever else that draws waits for this result.
+        const QScopedValueRollback<bool> running(analysing_, true);
+        qv::RepaintNow(statusLabel);
+        if (!ComputeWaveDirections(*input, dataType, waveDir().phaseChannel, o, result, status)) {
+            statusLabel->setText(QString::fromStdString(status));
+            return nullptr;
+        }
     }
+    // Looked up again: the array may have gone or come while the analysis ran.
+    found = space.FindData(kResultName);
     COstData* target = found ? found : space.NewData(kResultName);
     if (!target) {
         status = "memory error";
@@ -506,6 +516,11 @@ bool CFormWaveDir::showFilter(int, int)
     if (!input || !Fits31(input->GetRes(0)) || !Fits31(input->GetRes(1)))
         return false;
     const WaveDirOptions& o = options();
+    if (std::string fov = WaveDirFovProblem(o); !fov.empty()) {
+        status = std::move(fov);
+        statusLabel->setText(QString::fromStdString(status));
+        return false;
+    }
     const std::uint64_t nx = input->GetRes(0), ny = input->GetRes(1);
     std::vector<float> band(nx * ny), wedge(nx * ny);
     RadialBandpass2d(band.data(), nx, ny, 1, 1, o.cutLow, o.cutHigh, o.order);

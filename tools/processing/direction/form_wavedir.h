@@ -144,6 +144,8 @@ private:
     bool showCursorGlyph(int w, int h);
     bool showOverlay(int w, int h);
     bool writing_ = false;
+    // Set while the analysis runs: a repaint it causes (the overlay's view) gets no result.
+    bool analysing_ = false;
     // The number format the float edits were last written with (none: plain numbers).
     std::optional<std::string> editFormat_;
     // The texts the form last wrote into the float edits: such a text is not read back, so a

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <utility>
 #include <functional>
 
 namespace qv::proc {
@@ -48,6 +49,16 @@ void ScanfWaveDirOption(OptionReader& r, WaveDirOptions& o)
         o.fillColour = c & 0xffffff;
     }
     ClampWaveDirCounts(o);
+}
+
+std::string WaveDirFovProblem(const WaveDirOptions& o)
+{
+    const auto good = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    if (!good(o.fovX))
+        return "set: fov x > 0";
+    if (!good(o.fovY))
+        return "set: fov y > 0";
+    return {};
 }
 
 std::vector<float> WaveDirAngles(const WaveDirOptions& o)
@@ -121,6 +132,10 @@ bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel
 {
     if (!(o.startAngle < o.endAngle))
         return false;
+    if (std::string fov = WaveDirFovProblem(o); !fov.empty()) {
+        status = std::move(fov);
+        return false;
+    }
     const std::uint64_t nx = input.GetRes(0), ny = input.GetRes(1), nz = input.GetRes(2);
     const bool later = input.GetRes(3) > 1 || input.GetRes(4) > 1 || input.GetRes(5) > 1;
     if (nx == 0 || ny == 0 || nx > INT_MAX || ny > INT_MAX || nz > INT_MAX || !input.GetBuffer()) {

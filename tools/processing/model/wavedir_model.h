@@ -40,6 +40,9 @@ struct WaveDirOptions {
 void ScanfWaveDirOption(OptionReader& reader, WaveDirOptions& o);
 // Steps, order and grid sizes below 1 become 1.
 void ClampWaveDirCounts(WaveDirOptions& o);
+// The status text for a field of view the analysis and the filter cannot take (0, negative or
+// not a finite number: "set: fov x > 0", "set: fov y > 0"); empty when both are good.
+std::string WaveDirFovProblem(const WaveDirOptions& o);
 
 // The analysed angles in degrees: n over the full circle from 0 (360 / n apart), or from the
 // start to the end angle, both included (one angle: the start).

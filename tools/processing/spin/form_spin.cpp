@@ -124,7 +124,6 @@ CFormSpin::CFormSpin(CMfi* owner, QWidget* parent)
     connect(outputEdit, &QLineEdit::textEdited, this, [this] { OnOutputNameChanged(); });
     connect(spinButton, &QPushButton::clicked, this, [this] { OnSpin(); });
     connect(undoButton, &QPushButton::clicked, this, [this] { OnUndo(); });
-    connect(cancelButton, &QPushButton::clicked, this, [this] { cancelClicked_ = true; });
     connect(closeButton, &QPushButton::clicked, this, [this] { handle(20382); });
 
     // The initial update: "n4" offered for a new output, nothing chosen yet.
@@ -280,13 +279,7 @@ void CFormSpin::OnSpacingChanged()
     }
 }
 
-bool CFormSpin::PollCancel()
-{
-    cancelClicked_ = false;
-    if (filter_)
-        filter_->Poll();
-    return cancelClicked_;
-}
+bool CFormSpin::PollCancel() { return filter_ && filter_->Poll(); }
 
 void CFormSpin::OnSpin()
 {

@@ -47,7 +47,7 @@ public:
     void OnOutputNameChanged();
     void OnSpacingChanged();
     // Serves the queued input of the "cancel" button only (other input waits until the spin
-    // ends); true when it was clicked.
+    // ends); true once it was pressed.
     bool PollCancel();
 
     void fromControls();
@@ -89,7 +89,6 @@ public:
 private:
     void enableControls();
     void describeOutput();
-    bool cancelClicked_ = false;
     std::unique_ptr<qv::proc::CancelOnlyFilter> filter_;
     bool writing_ = false;
 };

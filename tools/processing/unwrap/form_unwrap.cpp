@@ -140,7 +140,6 @@ CFormUnwrap::CFormUnwrap(CMfi* owner, QWidget* parent)
         [this, arrays] { arrays(outputButton, kInplaceId, kInplace, kUnwrapFirstOutputId); });
     connect(outputButton, &CButtonMenu::commandSent, this, [this](int id) { OnOutputChoice(id); });
     connect(unwrapButton, &QPushButton::clicked, this, [this] { OnUnwrap(); });
-    connect(cancelButton, &QPushButton::clicked, this, [this] { cancelClicked_ = true; });
     connect(undoButton, &QPushButton::clicked, this, [this] { OnUndo(); });
     connect(closeButton, &QPushButton::clicked, this, [this] { handle(20382); });
     writing_ = true;
@@ -322,13 +321,7 @@ void CFormUnwrap::OnOutputChoice(int id)
     OnDraw();
 }
 
-bool CFormUnwrap::PollCancel()
-{
-    cancelClicked_ = false;
-    if (filter_)
-        filter_->Poll();
-    return cancelClicked_;
-}
+bool CFormUnwrap::PollCancel() { return filter_ && filter_->Poll(); }
 
 void CFormUnwrap::OnUnwrap()
 {

@@ -50,7 +50,7 @@ public:
     void OnMagnitudeChoice(int id);
     void OnOutputChoice(int id);
     // Serves the queued input of the "cancel" button only (the rest is dropped); true when
-    // it was clicked.
+    // it was pressed.
     bool PollCancel();
 
     void fromControls();
@@ -98,7 +98,6 @@ public:
 
 private:
     qv::proc::UnwrapSettings& settings();
-    bool cancelClicked_ = false;
     bool writing_ = false;
     std::unique_ptr<qv::proc::CancelOnlyFilter> filter_;
 };

@@ -4,6 +4,7 @@
 // views' cursor hook.
 
 #include "tools/processing/direction/form_wavedir.h"
+#include "tools/processing/equation/bar_equ.h"
 #include "tools/processing/processing_install.h"
 
 #include "core/data_space.h"
@@ -17,6 +18,7 @@
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/shell/program_link.h"
+#include "tests/support/menu_choice.h"
 #include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
@@ -33,6 +35,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace qv::test {
@@ -73,7 +76,8 @@ protected:
     // The tool opened from the main frame on the 2-D window of `wave`.
     CFormWaveDir* openOnInput()
     {
-        EXPECT_NE(C2d::DisplayWindow(wave, 2, 100, 0), nullptr);
+        waveFrame = C2d::DisplayWindow(wave, 2, 100, 0);
+        EXPECT_NE(waveFrame, nullptr);
         QApplication::processEvents();
         CWindowSpace& windows = globalWindowSpace();
         for (int i = 0; i < windows.GetCount(); ++i)
@@ -95,7 +99,46 @@ protected:
         }
         return form;
     }
+    // A view mode chosen from the menu beside the view-mode label.
+    static void chooseView(CFormWaveDir* form, const char* item)
+    {
+        ChooseFromMenu(form->viewButton, item);
+    }
+    // A field's text replaced by keys typed through the main window while the field has the
+    // focus.
+    void typeInto(QLineEdit* field, const char* text)
+    {
+        frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+        field->setFocus();
+        field->selectAll();
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(frame().windowHandle(), *c);
+    }
+    // A line typed into the equation bar and ended with Enter.
+    void typeLine(const char* line)
+    {
+        if (!CBarEqu::IsShown()) {
+            EXPECT_TRUE(frame().RunCommand(CmdViewEquationBar));
+        }
+        CBarEqu* bar = CBarEqu::Instance();
+        ASSERT_NE(bar, nullptr);
+        QTest::keyClicks(bar->edit, line);
+        QTest::keyClick(bar->edit, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // The arrays of the data space whose names begin with text.
+    static int countNamed(const std::string& text)
+    {
+        int n = 0;
+        CDataSpace& space = globalDataSpace();
+        for (int i = 0; i < space.GetCount(); ++i)
+            if (const COstData* a = space.GetData(i); a && std::string(a->GetName()).rfind(text, 0) == 0)
+                ++n;
+        return n;
+    }
     COstData* wave = nullptr;
+    CFrame2d* waveFrame = nullptr;
 };
 
 TEST_F(WaveDirWindow, CursorGlyphOverlayMaskAndCursorControls)
@@ -264,16 +307,7 @@ TEST_F(WaveDirWindow, ABadSampleIsLeftOutAndTheStatusLineSaysSo)
     auto* p = static_cast<float*>(wave->GetBuffer());
     const std::uint64_t bad = 24 * 64 + 40;
     p[2 * bad] = std::numeric_limits<float>::quiet_NaN();
-    const auto choose = [&](const char* item) {
-        const auto runner = controls::SetMenuRunner([item](QMenu& menu, const QPoint&) -> QAction* {
-            for (QAction* a : menu.actions())
-                if (a->text() == item)
-                    return a;
-            return nullptr;
-        });
-        QTest::mouseClick(form->viewButton, Qt::LeftButton);
-        controls::SetMenuRunner(runner);
-    };
+    const auto choose = [&](const char* item) { chooseView(form, item); };
     choose("view overlay");
     EXPECT_EQ(form->statusLabel->text(), "1 sample left out of wave: not finite");
     const COstData* result = globalDataSpace().FindData("quilvar.wave_dir");
@@ -316,6 +350,103 @@ TEST_F(WaveDirWindow, FloatEditsUseTheInputsNumberFormat)
     form->OnAnalysisChange();
     EXPECT_EQ(waveDirTool().options.cutLow, 0.3f);
     EXPECT_EQ(waveDirTool().options.cutHigh, 12.5f);
+}
+
+// The overlay's glyphs are drawn in the input's 2-D view, which repaints while the analysis
+// shows its status line: that repaint does not start a second analysis, so one pass makes one
+// "quilvar.wave_dir", and the view draws the result it left.
+TEST_F(WaveDirWindow, TheOverlaysRepaintDoesNotAnalyseAgain)
+{
+    CFormWaveDir* form = openOnWave();
+    ASSERT_NE(form, nullptr);
+    // The 2-D window beside the tool's, where the user sees both.
+    ASSERT_NE(waveFrame, nullptr);
+    frame().resize(1200, 800);
+    waveDirTool().Frame()->move(0, 0);
+    waveFrame->move(waveDirTool().Frame()->width() + 10, 0);
+    QApplication::processEvents();
+    chooseView(form, "view cursor");
+    ASSERT_NE(globalDataSpace().FindData("quilvar.wave_dir"), nullptr);
+    chooseView(form, "view filter");
+    typeLine("free(quilvar.wave_dir);");
+    ASSERT_EQ(globalDataSpace().FindData("quilvar.wave_dir"), nullptr);
+    chooseView(form, "view overlay");
+    QApplication::processEvents();
+    EXPECT_EQ(countNamed("quilvar.wave_dir"), 1);
+    const COstData* result = globalDataSpace().FindData("quilvar.wave_dir");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetRes(0), 64u);
+    EXPECT_EQ(result->GetRes(2), 36u);
+    // A second look reuses it.
+    chooseView(form, "view cursor");
+    chooseView(form, "view overlay");
+    EXPECT_EQ(countNamed("quilvar.wave_dir"), 1);
+    EXPECT_EQ(globalDataSpace().FindData("quilvar.wave_dir"), result);
+}
+
+// The angle (10 degrees apart from 0) whose plane of the result is largest at a pixel.
+int PeakAngle(const COstData& result, std::uint64_t x, std::uint64_t y)
+{
+    const auto* stack = static_cast<const float*>(result.GetBuffer());
+    const std::uint64_t plane = result.GetRes(0) * result.GetRes(1), at = y * result.GetRes(0) + x;
+    int best = 0;
+    for (int a = 1; a < int(result.GetRes(2)); ++a)
+        if (stack[std::uint64_t(a) * plane + at] > stack[std::uint64_t(best) * plane + at])
+            best = a;
+    return best * 10;
+}
+
+// The input changed from the equation bar: Enter in the cursor's x edit, with nothing typed,
+// analyses the data as they are now. The conjugate wave travels the other way.
+TEST_F(WaveDirWindow, EnterInACursorEditAnalysesTheCurrentData)
+{
+    CFormWaveDir* form = openOnWave();
+    ASSERT_NE(form, nullptr);
+    form->cursorXEdit->setText("32");
+    form->cursorYEdit->setText("24");
+    chooseView(form, "view cursor");
+    const COstData* result = globalDataSpace().FindData("quilvar.wave_dir");
+    ASSERT_NE(result, nullptr);
+    const int before = PeakAngle(*result, 32, 24);
+    typeLine("wave = conj(wave) * 1;");
+    form->cursorXEdit->setFocus();
+    QTest::keyClick(form->cursorXEdit, Qt::Key_Return);
+    result = globalDataSpace().FindData("quilvar.wave_dir");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ((PeakAngle(*result, 32, 24) - before + 360) % 360, 180) << before;
+    EXPECT_EQ(countNamed("quilvar.wave_dir"), 1);
+}
+
+// A field of view that is 0, negative or not a finite number is refused with the form's own
+// words for a setting to mend; the analysis and the filter view make nothing of it.
+TEST_F(WaveDirWindow, AFieldOfViewThatIsNotAPositiveNumberIsRefused)
+{
+    CFormWaveDir* form = openOnWave();
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        int edit;
+        const char* typed;
+        const char* status;
+    };
+    // 1e99 reads as infinity.
+    for (const Case& c : { Case { 4, "0", "set: fov x > 0" }, Case { 4, "0.0", "set: fov x > 0" },
+             Case { 4, "1e99", "set: fov x > 0" }, Case { 5, "0", "set: fov y > 0" },
+             Case { 5, "1e99", "set: fov y > 0" } }) {
+        for (const int e : { 4, 5 })
+            typeInto(form->floatEdits[e], e == c.edit ? c.typed : "0.2");
+        ASSERT_EQ(form->floatEdits[c.edit]->text(), c.typed);
+        chooseView(form, "view cursor");
+        EXPECT_EQ(form->statusLabel->text(), c.status) << c.typed;
+        EXPECT_EQ(globalDataSpace().FindData("quilvar.wave_dir"), nullptr) << c.typed;
+        chooseView(form, "view filter");
+        EXPECT_EQ(form->statusLabel->text(), c.status) << c.typed;
+    }
+    // A good field of view again: the analysis runs.
+    typeInto(form->floatEdits[4], "0.25");
+    typeInto(form->floatEdits[5], "0.15");
+    chooseView(form, "view cursor");
+    EXPECT_EQ(form->statusLabel->text(), " [0][0]");
+    EXPECT_NE(globalDataSpace().FindData("quilvar.wave_dir"), nullptr);
 }
 
 } // namespace

@@ -181,6 +181,19 @@ TEST(WaveDir, InputChecksAndMask)
     status.clear();
     EXPECT_FALSE(ComputeWaveDirections(h, 1, 0, o, result, status));
     EXPECT_EQ(result.GetBuffer(), nullptr);
+    o = WaveDirOptions();
+    // A field of view the analysis cannot take: no result, and the field to mend.
+    for (const float bad : { 0.0f, -0.0f, -0.1f, NAN, INFINITY, -INFINITY }) {
+        for (const bool x : { true, false }) {
+            WaveDirOptions f;
+            (x ? f.fovX : f.fovY) = bad;
+            status.clear();
+            EXPECT_FALSE(ComputeWaveDirections(h, 1, 0, f, result, status)) << bad;
+            EXPECT_EQ(status, x ? "set: fov x > 0" : "set: fov y > 0") << bad;
+            EXPECT_EQ(result.GetBuffer(), nullptr);
+        }
+    }
+    EXPECT_EQ(WaveDirFovProblem(o), "");
 
     COstData mag;
     mag.SetTypeRes(qv::kTypeR4, 4, 2, 1, 1, 1, 1);

@@ -12,6 +12,7 @@
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/shell/program_link.h"
+#include "tests/support/window_input.h"
 #include "tests/tools/processing/model/model_arrays.h"
 #include "views/twod/view2d.h"
 
@@ -21,9 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace qv::test {
 namespace {
@@ -62,16 +63,6 @@ protected:
         if (!tool.Frame())
             return nullptr;
         return qobject_cast<Form*>(tool.Frame()->widget());
-    }
-    // Queues a left click on a widget (served by the next event loop pass).
-    static void queueClick(QWidget* w)
-    {
-        const QPointF local(w->width() / 2.0, w->height() / 2.0);
-        const QPointF global = w->mapToGlobal(local);
-        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, local, global,
-                                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
-                                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     }
 };
 
@@ -117,29 +108,33 @@ TEST_F(SpinArrivalWindow, SpinRunsCancelsAndUndoes)
     const std::vector<float> first(static_cast<float*>(out->GetBuffer()),
         static_cast<float*>(out->GetBuffer()) + out->GetCount());
 
-    // A cancel queued before the third step ends the spin; a click on another button queued
-    // with it waits until the spin has ended.
+    // "cancel" clicked through the window while the spin serves its input after the third
+    // step ends the spin there; a click on another button just before it waits until the
+    // spin has ended.
     QPushButton other("other");
     other.show();
     int otherClicks = 0;
     QObject::connect(&other, &QPushButton::clicked, [&] { ++otherClicks; });
-    queueClick(&other); // outside a spin a queued click is served
-    QApplication::processEvents();
+    ClickThroughWindow(&other); // outside a spin a click is served at once
     ASSERT_EQ(otherClicks, 1);
     form->stepsEdit->setText("6");
+    int steps = 0, clicksDuringSpin = -1;
     form->stepHook = [&](int s) {
+        ++steps;
         EXPECT_FALSE(form->spinButton->isEnabled());
         EXPECT_TRUE(form->cancelButton->isEnabled());
-        if (s == 2) {
-            queueClick(&other);
-            queueClick(form->cancelButton);
-        }
+        if (s == 2)
+            QTimer::singleShot(0, form, [&] {
+                ClickThroughWindow(&other);
+                ClickThroughWindow(form->cancelButton);
+                clicksDuringSpin = otherClicks;
+            });
     };
-    QTest::mouseClick(form->spinButton, Qt::LeftButton);
+    ClickThroughWindow(form->spinButton); // served to its end, then the waiting input
     form->stepHook = nullptr;
+    EXPECT_EQ(steps, 3);
     EXPECT_EQ(form->statusLabel->text(), "spin cancelled");
-    EXPECT_EQ(otherClicks, 1);
-    QApplication::processEvents();
+    EXPECT_EQ(clicksDuringSpin, 1);
     EXPECT_EQ(otherClicks, 2);
     EXPECT_TRUE(form->spinButton->isEnabled());
     EXPECT_FALSE(form->cancelButton->isEnabled());

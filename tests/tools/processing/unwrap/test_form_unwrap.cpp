@@ -12,6 +12,7 @@
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/shell/program_link.h"
+#include "tests/support/window_input.h"
 #include "arrayops/unwrap/min_discontinuity.h"
 #include "shell/controls/controls.h"
 #include "views/twod/view2d.h"
@@ -20,9 +21,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <string>
@@ -155,25 +156,47 @@ TEST_F(UnwrapWindow, ShownPlaneAloneAndCancel)
     form->OnUndo();
     EXPECT_EQ(values(phase), wrapped);
 
-    // "cancel" queued during the first plane: the run stops, the data stay.
+    // "cancel" held down through the window while the first plane is unwrapped: the run
+    // stops at that plane's end, before the second, and the data stay.
     form->allPlanesBox->setChecked(true);
     form->OnOptionChange();
+    int planes = 0;
+    bool enabled = false;
     form->stepHook = [&] {
-        EXPECT_TRUE(form->cancelButton->isEnabled());
-        QPushButton* c = form->cancelButton;
-        const QPointF at(c->width() / 2.0, c->height() / 2.0);
-        QCoreApplication::postEvent(c, new QMouseEvent(QEvent::MouseButtonPress, at,
-                                           c->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                                           Qt::NoModifier));
-        QCoreApplication::postEvent(c, new QMouseEvent(QEvent::MouseButtonRelease, at,
-                                           c->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                                           Qt::NoModifier));
+        if (++planes == 1)
+            QTimer::singleShot(0, form, [&] {
+                enabled = form->cancelButton->isEnabled();
+                PressThroughWindow(form->cancelButton);
+            });
     };
-    QTest::mouseClick(form->unwrapButton, Qt::LeftButton);
+    ClickThroughWindow(form->unwrapButton);
     form->stepHook = nullptr;
+    ReleaseThroughWindow(form->cancelButton);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(planes, 1);
     EXPECT_EQ(form->statusLabel->text(), "user interupt");
     EXPECT_EQ(values(phase), wrapped);
+    EXPECT_STREQ(phase->GetUndoText(), "no undo to do"); // the cancelled run left no step
     EXPECT_TRUE(form->unwrapButton->isEnabled());
+
+    // Presses elsewhere during a run are dropped: "undo" pressed before "cancel" takes
+    // nothing back, now or after the run.
+    form->OnUndo();
+    EXPECT_EQ(values(phase), wrapped);
+    QTest::mouseClick(form->unwrapButton, Qt::LeftButton);
+    ASSERT_EQ(form->statusLabel->text(), "complete");
+    const std::vector<float> unwrapped = values(phase);
+    form->stepHook = [&] {
+        QTimer::singleShot(0, form, [&] {
+            ClickThroughWindow(form->undoButton);
+            ClickThroughWindow(form->cancelButton);
+        });
+    };
+    ClickThroughWindow(form->unwrapButton);
+    form->stepHook = nullptr;
+    QApplication::processEvents();
+    EXPECT_EQ(form->statusLabel->text(), "user interupt");
+    EXPECT_EQ(values(phase), unwrapped);
 }
 
 // A 41 x 31 oblique ramp (radians, wrapped into -pi .. pi) with one sample of 1e6 rad: every
