@@ -7,8 +7,8 @@
 // at the name before), so nothing else can take the name's place between the look and the
 // open.
 //
-// This file uses nothing but the C library: the outside libraries (veskar, dorvex, tessmar)
-// build it into themselves.
+// This file uses nothing but the C library: it is a library of its own (qv_plain_file), which
+// the program's libraries and the outside libraries (veskar, dorvex, tessmar) link alike.
 
 #include <sys/types.h>
 
