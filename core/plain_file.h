@@ -57,6 +57,12 @@ private:
 UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string& why,
     std::string* kind = nullptr);
 
+// The check of OpenPlainFile made of system calls alone, for a signal handler (async-signal-
+// safe, nothing allocated): the descriptor, or -1 with errno. A refusal is errno EPERM, or the
+// open's own error when the name could not be opened, with *kind (when asked) the kind word
+// as in SpecialFileKind ("" otherwise).
+int OpenPlainFd(const char* path, int flags, mode_t mode, const char** kind = nullptr) noexcept;
+
 // OpenPlainFile with an fopen mode ("rb", "wb", "r+b", "ab", with or without "b"): the
 // stream, or null with why and errno as there.
 std::FILE* OpenPlainStream(const std::string& path, const char* mode, std::string& why);
