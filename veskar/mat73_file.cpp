@@ -732,9 +732,11 @@ void Mat73File::findSharedData(std::FILE* f)
     };
     std::vector<Owned> all;
     std::vector<Extent> extents;
+    inspected_.clear();
     for (std::size_t i = 0; i < links_.size(); ++i) {
         extents.clear();
-        if (inspect(i, &extents)->header().refusal.empty())
+        inspected_.push_back(inspect(i, &extents));
+        if (inspected_.back()->header().refusal.empty())
             for (const Extent& e : extents)
                 all.push_back({ e, i });
     }
@@ -779,6 +781,7 @@ Mat73File::~Mat73File()
 
 int Mat73File::close()
 {
+    inspected_.clear(); // their datasets first
     if (file_ < 0)
         return 0;
     const Hdf5& h = hdf5();
@@ -790,7 +793,11 @@ int Mat73File::close()
 
 std::unique_ptr<Mat73Variable> Mat73File::variable(std::size_t index) const
 {
-    std::unique_ptr<Mat73Variable> v = inspect(index, nullptr);
+    std::unique_ptr<Mat73Variable> v;
+    if (index < inspected_.size())
+        v = std::move(inspected_[index]);
+    if (!v)
+        v = inspect(index, nullptr);
     if (v->header().refusal.empty() && index < shared_.size() && shared_[index]) {
         Mat73Header header = v->header();
         header.refusal = kRefusedShared;

@@ -144,6 +144,8 @@ private:
     uint64_t dataStart_ = 0; // the first byte after the user block and the superblock
     std::vector<Link> links_;
     std::vector<bool> shared_; // by link: its data share bytes with other data
+    // The variables inspected while the shared data were sought, each handed out once.
+    mutable std::vector<std::unique_ptr<Mat73Variable>> inspected_;
     uint64_t unlisted_ = 0;
 };
 

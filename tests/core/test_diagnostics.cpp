@@ -202,8 +202,9 @@ TEST_F(DiagnosticsTest, ACrashNoteAtASpecialFileIsRefusedAndTheCrashFileStillOff
             volatile std::uintptr_t address = 64;
             *reinterpret_cast<volatile int*>(address) = 1;
         });
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+        // By the fault (as the sanitizer build ends one, too), not by the watchdog's SIGALRM.
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
         EXPECT_EQ(readText(crash), "crash workspace\n");
         qv::SetCrashFilePath(crash.c_str());
         std::string note;
