@@ -153,6 +153,10 @@ template <class W> void ElementCursor<W>::SelectAccessors()
     if (m_type < 0)
         return;
     using G = Groups<W>;
+    // The get routines are made for the components 0 to 3 only; any other selector (a caller
+    // that did not check its value) reads the value or real part.
+    if (m_selector < 0 || m_selector > 3)
+        m_selector = 0;
     m_get = reinterpret_cast<GetFn>(ElementAccessTable[(G::get + m_selector) * 20 + m_type]);
     m_read = reinterpret_cast<ReadFn>(ElementAccessTable[G::read * 20 + m_type]);
     m_readComplex = reinterpret_cast<ReadFn>(ElementAccessTable[G::readC * 20 + m_type]);

@@ -150,7 +150,9 @@ void leaveCrashNote(const char* what, bool saved)
         writeAll(STDERR_FILENO, part);
     if (!g_crashNote[0])
         return;
-    const int fd = open(g_crashNote, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A plain file only, by the checked open's system calls: a pipe left under the name would
+    // hold this handler until the watchdog ends the process, with no note written.
+    const int fd = qv::OpenPlainFd(g_crashNote, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return;
     for (const char* part : { qv::kProgramShortName, what, tail })
@@ -388,11 +390,18 @@ bool TakeCrashNote(std::string& text)
     text.clear();
     if (!g_crashNote[0])
         return false;
-    // Only a plain file is read: a pipe left under the name would wait for ever.
+    // Only a plain file is read: a pipe left under the name would wait for ever. The crash
+    // could write no note there either, so while a crash file is on disk the answer is that
+    // reason, and the crash file is still offered.
     std::string why;
     std::FILE* in = OpenPlainStream(g_crashNote, "rb", why);
-    if (!in)
-        return false;
+    if (!in) {
+        struct stat st { };
+        if (why.empty() || stat(g_crashPath, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        text = why + ": the crash note is not read\n";
+        return true;
+    }
     char block[4096];
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, in)) > 0)

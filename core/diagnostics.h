@@ -80,7 +80,9 @@ bool SaveCrashWorkspace();
 
 // The crash note beside the crash file ("<path>.note"; empty without a crash file path): the
 // message of a crash, for the next start to show. TakeCrashNote reads and removes it; false
-// when there is none.
+// when there is none. A name that holds no plain file (a pipe, a device) is neither written
+// nor read nor removed: while the crash file is on disk, TakeCrashNote then answers why
+// ("PATH is a pipe: the crash note is not read"), so that the crash file is still offered.
 const char* CrashNotePath();
 bool TakeCrashNote(std::string& text);
 

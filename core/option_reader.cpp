@@ -343,6 +343,23 @@ int OptionReader::ScanInt(const char* key, int& a)
 {
     return scanKeyed(key, { &a });
 }
+int OptionReader::ScanIntIn(const char* key, int& a, int lo, int hi)
+{
+    if (!IsKey(key))
+        return 0;
+    std::int64_t v = 0;
+    const int r = scanInt64(v, 10);
+    if (r < 0)
+        throw kEnd;
+    const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+    if (r == 0)
+        throw qv::OptionFieldError(std::string(key) + " is not a whole number from " + range);
+    if (v < lo || v > hi)
+        throw qv::OptionFieldError(std::string(key) + " " + std::to_string(v) + " is outside " + range);
+    a = static_cast<int>(v);
+    return 1;
+}
+
 int OptionReader::ScanInt2(const char* key, int& a, int& b)
 {
     return scanKeyed(key, { &a, &b });

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 
 namespace qv {
@@ -49,6 +50,13 @@ struct WindowLocation {
     int bottom = 0;
 };
 
+// A field whose value its users can't take (they index a table with it): what() names the field
+// and the value, "iqmp= 4 is outside 0 to 3". The reader of the file adds the file's name.
+class OptionFieldError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 } // namespace qv
 
 class OptionReader {
@@ -67,6 +75,10 @@ public:
 
     // Keyed readers: 0 unless the token equals key; then the value is read and 1 answered.
     int ScanInt(const char* key, int& a);
+    // ScanInt for a field that its users index with: the value must be a whole number from lo
+    // to hi; anything else (a value past either end, no number at all) throws
+    // qv::OptionFieldError and leaves a unchanged.
+    int ScanIntIn(const char* key, int& a, int lo, int hi);
     int ScanInt2(const char* key, int& a, int& b);
     int ScanInt3(const char* key, int& a, int& b, int& c);
     int ScanInt4(const char* key, int& a, int& b, int& c, int& d);

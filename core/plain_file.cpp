@@ -58,29 +58,32 @@ std::string Reason(const std::string& path, const std::string& kind)
     return kind.empty() ? kind : path + " is " + kind;
 }
 
-// A refusal's answers: why and kind set, the descriptor closed, errno = error.
-UniqueFd Refused(UniqueFd fd, const std::string& path, const std::string& kind, std::string& why,
-    std::string* kindOut, int error)
+// The kind word of what the name holds; "" for a regular file or a name that names nothing.
+const char* KindOfName(const char* path)
 {
-    fd.reset();
-    why = Reason(path, kind);
-    if (kindOut)
-        *kindOut = kind;
+    struct stat st { };
+    if (!*path || stat(path, &st) != 0)
+        return "";
+    if (const char* kind = KindOfMode(st.st_mode); *kind)
+        return kind;
+    struct statfs fs { };
+    return statfs(path, &fs) == 0 && IsKernelFileSystem(fs) ? "a kernel file" : "";
+}
+
+// Closes fd keeping errno, and answers -1.
+int CloseKeepingErrno(int fd)
+{
+    const int error = errno;
+    ::close(fd);
     errno = error;
-    return UniqueFd();
+    return -1;
 }
 
 } // namespace
 
 std::string SpecialFileKind(const std::string& path)
 {
-    struct stat st { };
-    if (path.empty() || stat(path.c_str(), &st) != 0)
-        return "";
-    if (const char* kind = KindOfMode(st.st_mode); *kind)
-        return kind;
-    struct statfs fs { };
-    return statfs(path.c_str(), &fs) == 0 && IsKernelFileSystem(fs) ? "a kernel file" : "";
+    return KindOfName(path.c_str());
 }
 
 std::string SpecialFileReason(const std::string& path)
@@ -109,47 +112,58 @@ void UniqueFd::reset(int fd)
     fd_ = fd;
 }
 
-UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string& why, std::string* kindOut)
+int OpenPlainFd(const char* path, int flags, mode_t mode, const char** kindOut) noexcept
 {
-    why.clear();
     if (kindOut)
-        kindOut->clear();
-    if (path.empty()) {
+        *kindOut = "";
+    if (!path || !*path) {
         errno = ENOENT;
-        return UniqueFd();
+        return -1;
     }
     const bool truncate = (flags & O_TRUNC) != 0;
     // Without O_NONBLOCK a pipe waits in open() for its other end and a device may wait for
     // its line; without O_TRUNC nothing is cut before the file is judged.
     const int openFlags = (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    UniqueFd fd(::open(path.c_str(), openFlags, mode));
-    if (!fd) {
+    const int fd = ::open(path, openFlags, mode);
+    if (fd < 0) {
         const int error = errno;
-        return Refused(std::move(fd), path, MayBeTheKinds(error) ? SpecialFileKind(path) : "", why, kindOut, error);
+        if (kindOut && MayBeTheKinds(error))
+            *kindOut = KindOfName(path);
+        errno = error;
+        return -1;
     }
     struct stat st { };
-    if (fstat(fd.get(), &st) != 0) {
-        const int error = errno;
-        fd.reset();
-        errno = error;
-        return UniqueFd();
-    }
-    std::string kind = KindOfMode(st.st_mode);
-    if (kind.empty()) {
+    if (fstat(fd, &st) != 0)
+        return CloseKeepingErrno(fd);
+    const char* kind = KindOfMode(st.st_mode);
+    if (!*kind) {
         struct statfs fs { };
-        if (fstatfs(fd.get(), &fs) == 0 && IsKernelFileSystem(fs))
+        if (fstatfs(fd, &fs) == 0 && IsKernelFileSystem(fs))
             kind = "a kernel file";
     }
-    if (!kind.empty())
-        return Refused(std::move(fd), path, kind, why, kindOut, EPERM);
-    const int status = fcntl(fd.get(), F_GETFL);
-    if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0
-        || (truncate && ftruncate(fd.get(), 0) != 0)) {
-        const int error = errno;
-        fd.reset();
-        errno = error;
-        return UniqueFd();
+    if (*kind) {
+        ::close(fd);
+        if (kindOut)
+            *kindOut = kind;
+        errno = EPERM;
+        return -1;
     }
+    const int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0
+        || (truncate && ftruncate(fd, 0) != 0))
+        return CloseKeepingErrno(fd);
+    return fd;
+}
+
+UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string& why, std::string* kindOut)
+{
+    const char* kind = "";
+    UniqueFd fd(OpenPlainFd(path.c_str(), flags, mode, &kind));
+    const int error = errno;
+    why = Reason(path, kind);
+    if (kindOut)
+        *kindOut = kind;
+    errno = error;
     return fd;
 }
 

@@ -7,8 +7,8 @@
 // at the name before), so nothing else can take the name's place between the look and the
 // open.
 //
-// This file uses nothing but the C library: the outside libraries (veskar, dorvex, tessmar)
-// build it into themselves.
+// This file uses nothing but the C library: it is a library of its own (qv_plain_file), which
+// the program's libraries and the outside libraries (veskar, dorvex, tessmar) link alike.
 
 #include <sys/types.h>
 
@@ -56,6 +56,12 @@ private:
 // empty, why is "" and errno tells.
 UniqueFd OpenPlainFile(const std::string& path, int flags, mode_t mode, std::string& why,
     std::string* kind = nullptr);
+
+// The check of OpenPlainFile made of system calls alone, for a signal handler (async-signal-
+// safe, nothing allocated): the descriptor, or -1 with errno. A refusal is errno EPERM, or the
+// open's own error when the name could not be opened, with *kind (when asked) the kind word
+// as in SpecialFileKind ("" otherwise).
+int OpenPlainFd(const char* path, int flags, mode_t mode, const char** kind = nullptr) noexcept;
 
 // OpenPlainFile with an fopen mode ("rb", "wb", "r+b", "ab", with or without "b"): the
 // stream, or null with why and errno as there.

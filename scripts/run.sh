@@ -11,6 +11,6 @@ bash scripts/setup.sh
 
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # Keep in step with release_build in scripts/test.sh.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON -DQV_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs" --target quilvar
 exec build/bin/quilvar "$@"

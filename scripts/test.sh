@@ -29,9 +29,10 @@ step() {
   return "$status"
 }
 
-# Keep in step with scripts/run.sh.
+# Keep in step with scripts/run.sh. The benchmark programs are built here too (not run: bench/run
+# does that), so that none of them stops building unseen.
 release_build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON >/dev/null &&
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON -DQV_BUILD_BENCH=ON >/dev/null &&
     cmake --build build -j "$jobs"
 }
 

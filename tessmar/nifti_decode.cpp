@@ -165,6 +165,61 @@ std::string SpecialNameOfPair(const std::string& path)
     return "";
 }
 
+// An unsigned value of n bytes at an offset of a header, in the header's byte order.
+std::uint64_t HeaderValue(const unsigned char* h, int offset, int n, bool swapped)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v |= std::uint64_t(h[offset + (swapped ? n - 1 - i : i)]) << (8 * i);
+    return v;
+}
+
+// The data offset of a header of size 348 (version 1) or 540 (version 2): a single file's
+// data start after its header and the four bytes of its extension flag (352 or 544), a pair's
+// image file's anywhere from 0; in a plain (not compressed) file no later than its end. The
+// library would move an offset inside the header to the header's end and read the image
+// shifted; the offset is refused instead, with the reason in why.
+bool CheckDataOffset(
+    const std::string& name, const unsigned char* h, std::uint64_t size, bool swapped, std::string& why)
+{
+    auto get = [h, swapped](int offset, int n) { return HeaderValue(h, offset, n, swapped); };
+    const bool two = size == 540;
+    const unsigned char* magic = h + (two ? 4 : 344);
+    const bool single = magic[1] == '+';
+    double offset = 0;
+    if (two) {
+        offset = static_cast<double>(static_cast<std::int64_t>(get(168, 8)));
+    } else {
+        const auto bits = static_cast<std::uint32_t>(get(108, 4));
+        float f = 0;
+        std::memcpy(&f, &bits, 4);
+        offset = f;
+    }
+    char text[160];
+    if (!std::isfinite(offset)) {
+        why = "the NIfTI data offset is not a number";
+        return false;
+    }
+    const double least = single ? static_cast<double>(size + 4) : 0.0;
+    if (offset < least) {
+        std::snprintf(text, sizeof text, "the NIfTI data offset %.17g is inside the header (%s %.0f)",
+            offset, single ? "the data of a single file start at" : "the least is", least);
+        why = text;
+        return false;
+    }
+    if (single && !nifti_is_gzfile(name.c_str())) {
+        const std::int64_t length = nifti_get_filesize(name.c_str());
+        if (length >= 0 && offset >= static_cast<double>(length)) {
+            std::snprintf(text, sizeof text,
+                "the NIfTI data offset %.17g is past the end of the file (%lld bytes)", offset,
+                static_cast<long long>(length));
+            why = text;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CheckHeaderStart(const std::string& path, std::string& why)
 {
     if (std::string refused = SpecialNameOfPair(path); !refused.empty()) {
@@ -180,18 +235,13 @@ bool CheckHeaderStart(const std::string& path, std::string& why)
     znzFile fp = OpenChecked(name, why);
     if (znz_isnull(fp))
         return false;
-    unsigned char h[48] = {};
-    const bool whole = znzread(h, 1, sizeof h, fp) == sizeof h;
+    // The whole header of either version (the first 544 bytes of a single file of version 2).
+    unsigned char h[544] = {};
+    const std::size_t got = znzread(h, 1, sizeof h, fp);
     znzclose(fp);
-    if (!whole)
+    if (got < 48)
         return false;
-    // An unsigned value of n bytes at an offset, in the header's byte order.
-    auto get = [&h](int offset, int n, bool swapped) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < n; ++i)
-            v |= std::uint64_t(h[offset + (swapped ? n - 1 - i : i)]) << (8 * i);
-        return v;
-    };
+    auto get = [&h](int offset, int n, bool swapped) { return HeaderValue(h, offset, n, swapped); };
     const bool swapped = get(0, 4, false) != 348 && get(0, 4, false) != 540;
     const std::uint64_t size = get(0, 4, swapped);
     std::int64_t dim0 = 0;
@@ -201,11 +251,13 @@ bool CheckHeaderStart(const std::string& path, std::string& why)
         dim0 = static_cast<std::int64_t>(get(16, 8, swapped));
     else
         return false;
+    if (got < size)
+        return false;
     if (dim0 < 1 || dim0 > 7) {
         why = "bad NIfTI dimensions";
         return false;
     }
-    return true;
+    return CheckDataOffset(name, h, size, swapped, why);
 }
 
 } // namespace

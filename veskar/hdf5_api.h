@@ -10,6 +10,7 @@ namespace qv::veskar {
 // ORDER: every name here is bound by the same name in hdf5_api.cpp.
 #define QV_HDF5_FUNCTIONS(X)                                                                       \
     X(H5open)                                                                                      \
+    X(H5get_libversion)                                                                            \
     X(H5free_memory)                                                                               \
     X(H5Eget_auto2)                                                                                \
     X(H5Eset_auto2)                                                                                \
@@ -26,6 +27,7 @@ namespace qv::veskar {
     X(H5Dget_storage_size)                                                                         \
     X(H5Dget_num_chunks)                                                                           \
     X(H5Dget_chunk_storage_size)                                                                   \
+    X(H5Dget_chunk_info_by_coord)                                                                  \
     X(H5Dget_offset)                                                                               \
     X(H5Dread)                                                                                     \
     X(H5Dread_chunk)                                                                               \

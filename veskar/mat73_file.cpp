@@ -49,8 +49,9 @@ uint64_t littleEndian(const unsigned char* p, int n)
 }
 
 // What the superblock that follows the MAT header says against the file: empty when HDF5 may
-// open it, else why not. HDF5 itself would only fail to open a cut or damaged file.
-std::string superblockProblem(const char* path, uint64_t fileBytes)
+// open it, else why not; end gets the first byte after the superblock. HDF5 itself would only
+// fail to open a cut or damaged file.
+std::string superblockProblem(const char* path, uint64_t fileBytes, uint64_t& end)
 {
     std::string why;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenPlainStream(path, "rb", why), &std::fclose);
@@ -77,19 +78,50 @@ std::string superblockProblem(const char* path, uint64_t fileBytes)
     }
     if (offsets != 2 && offsets != 4 && offsets != 8 && offsets != 16 && offsets != 32)
         return "its HDF5 superblock is damaged";
+    // Version 0 and 1: the fixed fields, four addresses and the root group's symbol table entry
+    // (two addresses and 24 bytes); 2 and 3: the fixed fields, four addresses and a checksum.
+    end = kMatHeaderBytes
+        + (version < 2 ? (version == 0 ? 24u : 28u) + 6u * offsets + 24u : 16u + 4u * offsets);
     // Only 8-byte addresses are checked against the file's size.
     if (offsets == 8 && eofAt + 8 <= got) {
-        const uint64_t end = littleEndian(sb + eofAt, 8);
-        if (end == UINT64_MAX)
+        const uint64_t eof = littleEndian(sb + eofAt, 8);
+        if (eof == UINT64_MAX)
             return "its HDF5 superblock is damaged";
-        if (end > fileBytes) {
+        if (eof > fileBytes) {
             char text[160];
             std::snprintf(text, sizeof text, "it is cut short: it holds %llu of its %llu bytes",
-                static_cast<unsigned long long>(fileBytes), static_cast<unsigned long long>(end));
+                static_cast<unsigned long long>(fileBytes), static_cast<unsigned long long>(eof));
             return text;
         }
     }
     return {};
+}
+
+// Where a variable's data may lie: after the user block and the superblock, before the end.
+struct DataBounds {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    // A range of n bytes at absolute address at lies inside (n > 0).
+    bool holds(uint64_t at, uint64_t n) const
+    {
+        uint64_t last = 0;
+        return n > 0 && at >= start && !__builtin_add_overflow(at, n, &last) && last <= end;
+    }
+};
+
+// HDF5 gives chunk addresses from the start of its data (after the user block) before version
+// 1.14.4, from the file's start since; dataset offsets from the file's start in all.
+uint64_t chunkAddressBase(const Hdf5& h)
+{
+    static const uint64_t base = [&h] {
+        unsigned major = 0, minor = 0, release = 0;
+        if (h.H5get_libversion(&major, &minor, &release) < 0)
+            return kMatHeaderBytes;
+        const bool fromFileStart
+            = major > 1 || (major == 1 && (minor > 14 || (minor == 14 && release >= 4)));
+        return fromFileStart ? uint64_t(0) : kMatHeaderBytes;
+    }();
+    return base;
 }
 
 Hdf5Id dataspaceOf(const Hdf5& h, hid_t dataset)
@@ -325,12 +357,13 @@ bool everyChunkPlace(std::size_t rank, const hsize_t* chunk, const hsize_t* star
 }
 
 // Empty when every place of the chunk grid of a chunked dataset's sizes (HDF5 order) holds
-// its own stored chunk where HDF5's reading looks for it, and no chunk is stored elsewhere; else
-// the refusal. HDF5 reads a place whose chunk it can't find as fill values. stored: the chunks
-// the index holds.
+// its own stored chunk where HDF5's reading looks for it, the chunk's bytes inside the file's
+// data, and no chunk is stored elsewhere; else the refusal. HDF5 reads a place whose chunk it
+// can't find as fill values, and a chunk where its address points. stored: the chunks the
+// index holds. With extents, each chunk's bytes are added there.
 const char* chunkIndexProblem(const Hdf5& h, hid_t dataset, const std::vector<hsize_t>& dims,
     const std::vector<hsize_t>& chunk, uint64_t stored, uint64_t grid, uint64_t chunkBytes,
-    bool filtered, uint64_t fileBytes)
+    bool filtered, const DataBounds& bounds, std::vector<Mat73File::Extent>* extents)
 {
     // Fewer leave places to fill values; more lie off the grid, outside the array or on a
     // place of another.
@@ -342,15 +375,22 @@ const char* chunkIndexProblem(const Hdf5& h, hid_t dataset, const std::vector<hs
     // that place: with one stored chunk for each place, every stored chunk is the one of its
     // place.
     const std::vector<hsize_t> origin(dims.size(), 0);
+    const uint64_t base = chunkAddressBase(h);
     const char* problem = nullptr;
     everyChunkPlace(dims.size(), chunk.data(), origin.data(), dims.data(), [&](const hsize_t* at) {
+        unsigned mask = 0;
+        haddr_t address = HADDR_UNDEF;
         hsize_t size = 0;
-        if (h.H5Dget_chunk_storage_size(dataset, at, &size) < 0 || size == 0)
+        uint64_t start = 0;
+        if (h.H5Dget_chunk_info_by_coord(dataset, at, &mask, &address, &size) < 0 || size == 0
+            || address == HADDR_UNDEF)
             problem = kRefusedLayout;
-        else if (size > fileBytes)
+        else if (__builtin_add_overflow(address, base, &start) || !bounds.holds(start, size))
             problem = kRefusedOutside;
         else if (!filtered && size != chunkBytes)
             problem = kRefusedLayout;
+        else if (extents)
+            extents->push_back({ start, start + size, filtered, chunkBytes });
         return !problem;
     });
     return problem;
@@ -382,7 +422,8 @@ bool filtersApplied(const Hdf5& h, hid_t dataset, const std::vector<hsize_t>& ch
 // Empty when the dataset's storage agrees with its sizes (HDF5 order) and element bytes;
 // else the refusal. chunk gets the chunk sizes (all 1 when not chunked).
 const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
-    std::size_t elementBytes, uint64_t fileBytes, std::vector<hsize_t>& chunk)
+    std::size_t elementBytes, const DataBounds& bounds, std::vector<hsize_t>& chunk,
+    std::vector<Mat73File::Extent>* extents)
 {
     const Hdf5Id plist(h.H5Dget_create_plist(dataset), h.H5Pclose);
     if (!plist.valid())
@@ -415,9 +456,10 @@ const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
             return kRefusedLayout;
         if (layout == H5D_CONTIGUOUS) {
             const haddr_t at = h.H5Dget_offset(dataset);
-            uint64_t end = 0;
-            if (at == HADDR_UNDEF || __builtin_add_overflow(at, stored, &end) || end > fileBytes)
+            if (at == HADDR_UNDEF || !bounds.holds(at, stored))
                 return kRefusedOutside;
+            if (extents)
+                extents->push_back({ at, at + stored, false, stored });
         }
         return nullptr;
     }
@@ -467,7 +509,7 @@ const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
     if (elements > saturatingProduct(chunks, perChunk) || elements > inflated / elementBytes)
         return kRefusedTooBig;
     return chunkIndexProblem(
-        h, dataset, space.dims, chunk, chunks, grid, chunkBytes, filters > 0, fileBytes);
+        h, dataset, space.dims, chunk, chunks, grid, chunkBytes, filters > 0, bounds, extents);
 }
 
 } // namespace
@@ -620,12 +662,14 @@ std::unique_ptr<Mat73File> Mat73File::open(const char* path, Mat73Failure& failu
         return fail(Mat73Failure::Stage::Open, "it is not a file that can be read");
     if (!h.bound)
         return fail(Mat73Failure::Stage::Open, "the HDF5 library can not be used");
-    if (std::string problem = superblockProblem(path, *bytes); !problem.empty())
+    uint64_t dataStart = 0;
+    if (std::string problem = superblockProblem(path, *bytes, dataStart); !problem.empty())
         return fail(Mat73Failure::Stage::Open, problem);
 
     QuietHdf5Errors quiet(h);
     std::unique_ptr<Mat73File> file(new Mat73File);
     file->fileBytes_ = *bytes;
+    file->dataStart_ = dataStart;
     constexpr unsigned kReadOnly = 0; // H5F_ACC_RDONLY, whose macro calls into the library
     file->file_ = h.H5Fopen(path, kReadOnly, H5P_DEFAULT);
     if (file->file_ < 0)
@@ -671,7 +715,63 @@ std::unique_ptr<Mat73File> Mat73File::open(const char* path, Mat73Failure& failu
     if (file->links_.size() > static_cast<std::size_t>(INT32_MAX))
         return fail(Mat73Failure::Stage::Directory,
             "its list of variables claims more entries than the file can hold");
+    {
+        std::string why2;
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenPlainStream(path, "rb", why2), &std::fclose);
+        file->findSharedData(f.get());
+    }
     return file;
+}
+
+void Mat73File::findSharedData(std::FILE* f)
+{
+    // Every variable's data ranges, by owner: the bytes HDF5 would read for it.
+    struct Owned {
+        Extent extent;
+        std::size_t owner;
+    };
+    std::vector<Owned> all;
+    std::vector<Extent> extents;
+    inspected_.clear();
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+        extents.clear();
+        inspected_.push_back(inspect(i, &extents));
+        if (inspected_.back()->header().refusal.empty())
+            for (const Extent& e : extents)
+                all.push_back({ e, i });
+    }
+    std::sort(all.begin(), all.end(),
+        [](const Owned& a, const Owned& b) { return a.extent.start < b.extent.start; });
+    // A compressed chunk whose stream ends, sound, exactly at its end and gives a whole chunk
+    // shows by its own bytes that they are its own; of two ranges that share bytes, only one
+    // that can't show it is refused, else both (uncompressed data show nothing).
+    auto whole = [f](const Extent& e) {
+        uint64_t produced = 0;
+        return f && e.compressed && inflateWhole(f, e.start, e.end - e.start, produced)
+            && produced == e.inflatedBytes;
+    };
+    shared_.assign(links_.size(), false);
+    // In the order of their starts, a range shares bytes with every range begun before it that
+    // ends after its start. So many ranges over one another are all refused without a look.
+    constexpr std::size_t kMostOverlapping = 64;
+    std::vector<const Owned*> open;
+    for (const Owned& o : all) {
+        std::erase_if(open, [&](const Owned* p) { return p->extent.end <= o.extent.start; });
+        if (open.size() > kMostOverlapping) {
+            for (const Owned* p : open)
+                shared_[p->owner] = true;
+            shared_[o.owner] = true;
+        } else {
+            for (const Owned* p : open) {
+                const bool mine = whole(o.extent), theirs = whole(p->extent);
+                if (!mine || theirs)
+                    shared_[o.owner] = true;
+                if (!theirs || mine)
+                    shared_[p->owner] = true;
+            }
+        }
+        open.push_back(&o);
+    }
 }
 
 Mat73File::~Mat73File()
@@ -681,6 +781,7 @@ Mat73File::~Mat73File()
 
 int Mat73File::close()
 {
+    inspected_.clear(); // their datasets first
     if (file_ < 0)
         return 0;
     const Hdf5& h = hdf5();
@@ -691,6 +792,21 @@ int Mat73File::close()
 }
 
 std::unique_ptr<Mat73Variable> Mat73File::variable(std::size_t index) const
+{
+    std::unique_ptr<Mat73Variable> v;
+    if (index < inspected_.size())
+        v = std::move(inspected_[index]);
+    if (!v)
+        v = inspect(index, nullptr);
+    if (v->header().refusal.empty() && index < shared_.size() && shared_[index]) {
+        Mat73Header header = v->header();
+        header.refusal = kRefusedShared;
+        return std::make_unique<Mat73Variable>(std::move(header), -1, std::vector<hsize_t> {});
+    }
+    return v;
+}
+
+std::unique_ptr<Mat73Variable> Mat73File::inspect(std::size_t index, std::vector<Extent>* extents) const
 {
     const Hdf5& h = hdf5();
     Mat73Header header;
@@ -767,8 +883,9 @@ std::unique_ptr<Mat73Variable> Mat73File::variable(std::size_t index) const
         = elementTypeProblem(h, type.get(), header.classId, header.complex, partBytes))
         return refused(problem, object);
     std::vector<hsize_t> chunk;
+    const DataBounds bounds { dataStart_, fileBytes_ };
     if (const char* problem = storageProblem(
-            h, object, *space, partBytes * (header.complex ? 2 : 1), fileBytes_, chunk))
+            h, object, *space, partBytes * (header.complex ? 2 : 1), bounds, chunk, extents))
         return refused(problem, object);
     return std::make_unique<Mat73Variable>(std::move(header), object, std::move(chunk));
 }

@@ -13,6 +13,7 @@
 #include <hdf5.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,7 @@ inline constexpr const char* kRefusedElementType = "its element type does not ma
 inline constexpr const char* kRefusedChunk = "its chunk is larger than its sizes";
 inline constexpr const char* kRefusedLayout = "its layout contradicts its sizes";
 inline constexpr const char* kRefusedOutside = "its data lies outside the file";
+inline constexpr const char* kRefusedShared = "its data shares bytes of the file with other data";
 inline constexpr const char* kRefusedLink = "it is a link, not an array";
 
 // An open variable: its header and, when usable, its data to read.
@@ -110,6 +112,16 @@ public:
     // Variable index with its header checked; its refusal says when it can't be read.
     std::unique_ptr<Mat73Variable> variable(std::size_t index) const;
 
+    // Where a piece of a variable's data (a chunk, or the whole of contiguous data) lies in
+    // the file: [start, end) in bytes from the file's start; a compressed chunk's bytes once
+    // inflated.
+    struct Extent {
+        uint64_t start = 0;
+        uint64_t end = 0;
+        bool compressed = false;
+        uint64_t inflatedBytes = 0;
+    };
+
     // Closes the file: the result of HDF5's close (0 on success).
     int close();
 
@@ -120,10 +132,20 @@ private:
         haddr_t address = 0;
     };
     Mat73File() = default;
+    // variable() without the check of its data against the other variables'; with extents,
+    // the bytes of its data (each chunk's) are added there.
+    std::unique_ptr<Mat73Variable> inspect(std::size_t index, std::vector<Extent>* extents) const;
+    // Marks the variables whose data share a byte of the file, with another variable's or
+    // within their own (f: the file, to look at the shared bytes).
+    void findSharedData(std::FILE* f);
 
     hid_t file_ = -1;
     uint64_t fileBytes_ = 0;
+    uint64_t dataStart_ = 0; // the first byte after the user block and the superblock
     std::vector<Link> links_;
+    std::vector<bool> shared_; // by link: its data share bytes with other data
+    // The variables inspected while the shared data were sought, each handed out once.
+    mutable std::vector<std::unique_ptr<Mat73Variable>> inspected_;
     uint64_t unlisted_ = 0;
 };
 

@@ -57,50 +57,6 @@ private:
 
 constexpr std::size_t kChunk = 16384;
 
-// Inflates the compressed element at [offset, offset + bytes) once, keeping nothing: how many
-// bytes it gives (at most the deflate bound of its size) and whether the stream is sound,
-// that is ends with a good checksum exactly at the element's end.
-bool inflateWhole(std::FILE* f, uint64_t offset, uint64_t bytes, uint64_t& produced)
-{
-    produced = 0;
-    z_stream zs {};
-    if (inflateInit(&zs) != Z_OK)
-        return false;
-    const uint64_t cap = (bytes + 1) * kMaxDeflateRatio;
-    std::unique_ptr<unsigned char[]> in(new unsigned char[kChunk]);
-    std::unique_ptr<unsigned char[]> out(new unsigned char[kChunk]);
-    uint64_t consumed = 0;
-    bool sound = false;
-    for (;;) {
-        if (zs.avail_in == 0 && consumed < bytes) {
-            const auto n = static_cast<std::size_t>(std::min<uint64_t>(kChunk, bytes - consumed));
-            if (!readAt(f, offset + consumed, in.get(), n))
-                break;
-            consumed += n;
-            zs.next_in = in.get();
-            zs.avail_in = static_cast<uInt>(n);
-        }
-        zs.next_out = out.get();
-        zs.avail_out = static_cast<uInt>(kChunk);
-        const int status = inflate(&zs, Z_NO_FLUSH);
-        produced += kChunk - zs.avail_out;
-        if (produced > cap) {
-            produced = cap;
-            break;
-        }
-        if (status == Z_STREAM_END) {
-            sound = zs.avail_in == 0 && consumed == bytes;
-            break;
-        }
-        // Z_OK made progress; anything else is a corrupt stream, a failed checksum or a
-        // stream that needs input past its element.
-        if (status != Z_OK)
-            break;
-    }
-    inflateEnd(&zs);
-    return sound;
-}
-
 // The inflated stream of a compressed element, inflated again as the walk reads on; reads
 // stop at limit (what the first inflation gave).
 class InflatedSource : public Source {
@@ -702,6 +658,50 @@ MatLayout level4Layout(std::FILE* f, uint64_t size)
 }
 
 } // namespace
+
+// Inflates the compressed element at [offset, offset + bytes) once, keeping nothing: how many
+// bytes it gives (at most the deflate bound of its size) and whether the stream is sound,
+// that is ends with a good checksum exactly at the element's end.
+bool inflateWhole(std::FILE* f, uint64_t offset, uint64_t bytes, uint64_t& produced)
+{
+    produced = 0;
+    z_stream zs {};
+    if (inflateInit(&zs) != Z_OK)
+        return false;
+    const uint64_t cap = (bytes + 1) * kMaxDeflateRatio;
+    std::unique_ptr<unsigned char[]> in(new unsigned char[kChunk]);
+    std::unique_ptr<unsigned char[]> out(new unsigned char[kChunk]);
+    uint64_t consumed = 0;
+    bool sound = false;
+    for (;;) {
+        if (zs.avail_in == 0 && consumed < bytes) {
+            const auto n = static_cast<std::size_t>(std::min<uint64_t>(kChunk, bytes - consumed));
+            if (!readAt(f, offset + consumed, in.get(), n))
+                break;
+            consumed += n;
+            zs.next_in = in.get();
+            zs.avail_in = static_cast<uInt>(n);
+        }
+        zs.next_out = out.get();
+        zs.avail_out = static_cast<uInt>(kChunk);
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        produced += kChunk - zs.avail_out;
+        if (produced > cap) {
+            produced = cap;
+            break;
+        }
+        if (status == Z_STREAM_END) {
+            sound = zs.avail_in == 0 && consumed == bytes;
+            break;
+        }
+        // Z_OK made progress; anything else is a corrupt stream, a failed checksum or a
+        // stream that needs input past its element.
+        if (status != Z_OK)
+            break;
+    }
+    inflateEnd(&zs);
+    return sound;
+}
 
 bool readVariableData(const char* path, const MatLayoutReport::Stream& stream, bool swapped,
     const VariableTarget& target)

@@ -7,6 +7,7 @@
 // variables whose data cannot be trusted.
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace qv::veskar {
@@ -14,6 +15,11 @@ namespace qv::veskar {
 // Deflate packs at most 1032 bytes into one: a stream that inflates to more is corrupt, and
 // a stored byte of packed data stands for no more than this many bytes of its variable.
 constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// Inflates the zlib stream at [offset, offset + bytes) of f once, keeping nothing: how many bytes
+// it gives (at most the deflate bound of its size) and whether the stream is sound, that is
+// ends with a good checksum exactly at its end.
+bool inflateWhole(std::FILE* f, uint64_t offset, uint64_t bytes, uint64_t& produced);
 
 enum class MatLayout {
     NotMat, // unreadable, or neither a level 5 header nor a valid first level 4 matrix

@@ -26,7 +26,7 @@ WorkspaceViews* g_views = nullptr;
 
 // A failure after the header check: its text becomes the message.
 struct ReadFailure {
-    const char* text;
+    std::string text;
 };
 
 constexpr std::size_t kLineBytes = 128; // names and history lines: at most 127 characters
@@ -564,7 +564,7 @@ int WorkspaceFile::Read()
     const bool newFormat = std::strncmp(rest, "win", 3) == 0;
     OptionReader reader(f, newFormat ? 1 : 0);
     WorkspaceReader body(f, reader, newFormat);
-    const char* failure = nullptr;
+    std::string failure;
     const char* history = nullptr;
     try {
         body.header();
@@ -576,13 +576,17 @@ int WorkspaceFile::Read()
     } catch (const std::bad_alloc&) {
         failure = "alloc error";
         history = "read failed\r\n";
+    } catch (const OptionFieldError& e) {
+        // A field of a view's look that the view could not take: the view is not opened.
+        failure = path_ + ": " + e.what() + ": not read";
+        history = "read failed\r\n";
     } catch (int) {
         failure = "ostrel load failed";
         history = "ostrel load failed\r\n";
     }
     std::fclose(f);
     host().statusText("");
-    if (failure) {
+    if (history) {
         message_ = failure;
         host().historyText(history);
         RefreshAfterLoad();

@@ -70,6 +70,10 @@ TEST(Cursors, SelectorsMagnitudeAndPhase)
         { kTypeComplexI2, { -1, 0 }, 3, 3.14159274f, 3 },
         { kTypeComplexI2, { 3, 4 }, 1, 4, 4 },
         { kTypeI2, { 3 }, 1, 0, 0 },
+        // A selector past the four components reads the real part.
+        { kTypeComplexI2, { 3, 4 }, 4, 3, 3 },
+        { kTypeComplexI2, { 3, 4 }, -1, 3, 3 },
+        { kTypeComplexI2, { 3, 4 }, INT32_MAX, 3, 3 },
     };
     for (const auto& c : cases) {
         auto a = MakeArray(c.type, c.value);

@@ -1,6 +1,7 @@
 #include "core/diagnostics.h"
 #include "tests/support/peer.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/special_files.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,39 @@ TEST_F(DiagnosticsTest, ASegmentationFaultInAChildLeavesAReadableCrashFile)
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readText(crashFile), "crash workspace\n");
     EXPECT_FALSE(std::filesystem::exists(crashFile.string() + ".tmp"));
+}
+
+// A pipe, a device or a kernel file at the crash note's name is refused by what the crash
+// opened: the crash still saves its workspace and ends by its own signal at once (a pipe
+// opened as the note would hold it until the watchdog's SIGALRM), nothing is written into
+// the special file, and the next start is told why and so still offers the crash file.
+TEST_F(DiagnosticsTest, ACrashNoteAtASpecialFileIsRefusedAndTheCrashFileStillOffered)
+{
+    const std::vector<qv::test::SpecialFile> specials = qv::test::MakeSpecialFiles(dir.path(), ".note");
+    ASSERT_EQ(specials.size(), 3u);
+    for (const qv::test::SpecialFile& special : specials) {
+        SCOPED_TRACE(special.path);
+        const std::string crash = special.path.substr(0, special.path.size() - 5);
+        const int status = crashInChild(crash, [] {
+            volatile std::uintptr_t address = 64;
+            *reinterpret_cast<volatile int*>(address) = 1;
+        });
+        // By the fault (as the sanitizer build ends one, too), not by the watchdog's SIGALRM.
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
+        EXPECT_EQ(readText(crash), "crash workspace\n");
+        qv::SetCrashFilePath(crash.c_str());
+        std::string note;
+        ASSERT_TRUE(qv::TakeCrashNote(note));
+        EXPECT_EQ(note, special.path + " is " + special.kind + ": the crash note is not read\n");
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(special.path)));
+        // Without the crash file there is nothing to offer.
+        std::filesystem::remove(crash);
+        EXPECT_FALSE(qv::TakeCrashNote(note));
+    }
+    struct stat st { };
+    ASSERT_EQ(stat(specials[0].path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(DiagnosticsTest, AnUncaughtExceptionInAChildSavesOnceAndEndsByAbort)

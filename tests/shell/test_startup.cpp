@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace qv::test {
 namespace {
@@ -226,6 +227,23 @@ TEST_F(Startup, TheCrashNoteOfTheLastRunIsShownOnceWithTheCrashFileOffer)
     globals->app.ShowCrashNote();
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(order.size(), 1u);
+}
+
+// A pipe at the crash note's name, where the crash could leave no note: while the crash file is
+// on disk, the start says why and still makes its offer; the pipe stays as it was.
+TEST_F(Startup, APipeAtTheCrashNoteSaysWhyAndTheCrashFileIsStillOffered)
+{
+    std::filesystem::create_directories(dir / "data");
+    const std::filesystem::path note = dir / "data" / "quilvar_crash.ost.note";
+    ASSERT_EQ(mkfifo(note.c_str(), 0600), 0);
+    std::ofstream(dir / "data" / "quilvar_crash.ost", std::ios::binary) << "ostrel win99\n";
+    ASSERT_TRUE(start());
+    int offers = 0;
+    frame().steps.recoverCrashFile = [&] { ++offers; };
+    globals->app.ShowCrashNote();
+    EXPECT_EQ(messages, std::vector<std::string> { note.string() + " is a pipe: the crash note is not read\n" });
+    EXPECT_EQ(offers, 1);
+    EXPECT_TRUE(std::filesystem::is_fifo(note));
 }
 
 } // namespace

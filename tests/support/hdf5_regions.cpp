@@ -200,6 +200,7 @@ private:
             if (level > 0) {
                 chunkNode(object, child, dims);
             } else {
+                add(object, "chunk address", k + key, 8, 0);
                 std::size_t raw = 0;
                 const uint64_t bytes = get(k, 4);
                 if (absolute(child, raw) && has(raw, bytes))

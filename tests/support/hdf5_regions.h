@@ -17,7 +17,8 @@ struct Hdf5Region {
     std::string kind; // "superblock", "object header", "dataspace", "datatype", "fill value",
                       // "layout", "filter pipeline", "attribute", "modification time",
                       // "continuation", "symbol table", "message N", "group b-tree",
-                      // "symbol node", "local heap", "chunk b-tree", "raw data"
+                      // "symbol node", "local heap", "chunk b-tree", "chunk address" (a
+                      // chunk's 8-byte address in its index, from the superblock), "raw data"
     std::size_t offset = 0; // of the region's first byte in the file (a message: its data)
     std::size_t size = 0;
     uint16_t type = 0; // a message's type

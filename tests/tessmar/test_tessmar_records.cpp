@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -253,6 +255,74 @@ TEST_F(TessmarRecords, AShortFileIsAnErrorReplyBeforeAnyData)
     // The first plane is all there: the preview of the same file still works.
     EXPECT_EQ(At(run.out, 328 + 68), 0u);
     EXPECT_EQ(At(run.out, 656), 0x363dc24au);
+}
+
+// A single file's data offset inside its header (the library would read from the header's end
+// instead, the image shifted), at or past the end of the file, or not a number is refused with
+// the reason, as nibabel refuses such a file; the header's own offset (352) reads. Version 2
+// headers alike (their data start at 544 at the earliest).
+TEST_F(TessmarRecords, ADataOffsetInsideTheHeaderOrPastTheFileIsRefused)
+{
+    const PeerResult made = runPython(R"(
+import sys, numpy as np, nibabel as nb
+a = np.arange(12, dtype=np.float32).reshape(3, 4, order='F')
+nb.save(nb.Nifti2Image(a, np.eye(4)), sys.argv[1] + '/v2.nii')
+)", { dir.path().string() });
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::vector<char> one = readFileBytes(file), two = readFileBytes(dir / "v2.nii");
+    ASSERT_EQ(one.size(), 352u + 48);
+    ASSERT_EQ(two.size(), 544u + 48);
+    float offset1 = 0;
+    std::int64_t offset2 = 0;
+    std::memcpy(&offset1, one.data() + 108, 4);
+    std::memcpy(&offset2, two.data() + 168, 8);
+    ASSERT_EQ(offset1, 352.0f);
+    ASSERT_EQ(offset2, 544);
+    struct Case {
+        bool version2;
+        double offset;
+        const char* says; // "" when the file reads
+    };
+    const Case cases[] = {
+        { false, 352, "" },
+        { false, -352, "the NIfTI data offset -352 is inside the header (the data of a single file start at 352)" },
+        { false, 0, "the NIfTI data offset 0 is inside the header (the data of a single file start at 352)" },
+        { false, 351, "the NIfTI data offset 351 is inside the header (the data of a single file start at 352)" },
+        { false, 348, "the NIfTI data offset 348 is inside the header (the data of a single file start at 352)" },
+        { false, 400, "the NIfTI data offset 400 is past the end of the file (400 bytes)" },
+        { false, 1e6, "the NIfTI data offset 1000000 is past the end of the file (400 bytes)" },
+        { false, NAN, "the NIfTI data offset is not a number" },
+        { true, 544, "" },
+        { true, 540, "the NIfTI data offset 540 is inside the header (the data of a single file start at 544)" },
+        { true, -544, "the NIfTI data offset -544 is inside the header (the data of a single file start at 544)" },
+        { true, 592, "the NIfTI data offset 592 is past the end of the file (592 bytes)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + (c.version2 ? " (version 2)" : ""));
+        std::vector<char> bytes = c.version2 ? two : one;
+        if (c.version2) {
+            const auto v = static_cast<std::int64_t>(c.offset);
+            std::memcpy(bytes.data() + 168, &v, 8);
+        } else {
+            const auto v = static_cast<float>(c.offset);
+            std::memcpy(bytes.data() + 108, &v, 4);
+        }
+        const std::string patched = (dir / "patched.nii").string();
+        writeFileBytes(patched, bytes.data(), bytes.size());
+        const ProgramRun run = RunTessmar(dir, Request(1, 2, patched) + Stop());
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_GE(run.out.size(), 328u);
+        EXPECT_EQ(At(run.out, 68), *c.says ? 1u : 0u);
+        EXPECT_EQ(TextAt(run.out, 0), c.says);
+        if (*c.says) {
+            EXPECT_EQ(run.out.size(), 328u); // no data reply
+        } else {
+            // The data: the file's bytes from the offset on, the last element included.
+            ASSERT_EQ(run.out.size(), 328u + 4 + 48);
+            EXPECT_TRUE(std::equal(run.out.begin() + 332, run.out.end(),
+                bytes.begin() + static_cast<std::ptrdiff_t>(c.offset)));
+        }
+    }
 }
 
 // A pipe, a device or a kernel file under a header's name, or under the image half of a

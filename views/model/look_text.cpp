@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int kDamaged = 1; // thrown for a block that cannot be read
+// The display components (value or real part, imaginary part, magnitude, phase) index the
+// element cursors' routines: a component outside them is refused where it is read.
+constexpr int kLastComponent = 3;
 
 void printPlane(std::FILE* f, const char* name, const CLookPlane& p)
 {
@@ -191,10 +194,8 @@ void CLook::scanPlane(OptionReader& r, CLookPlane& p)
             continue;
         if (r.ScanInt2("pan=", p.panX, p.panY))
             continue;
-        if (r.IsKey("iqmp=")) {
-            p.component = r.ReadInt();
+        if (r.ScanIntIn("iqmp=", p.component, 0, kLastComponent))
             continue;
-        }
     }
     if (havePal) {
         auto pal = std::make_unique<CPal>();
@@ -382,7 +383,8 @@ void CLook::scanLines(OptionReader& r)
                 || r.ScanInt("symbol=", l.symbol) || r.ScanInt("line=", l.line)
                 || r.ScanColor("color=", l.color) || r.ScanInt("thick=", l.thick)
                 || r.ScanInt("symsize=", l.symsize) || r.ScanFloat("overlay=", l.overlay)
-                || r.ScanInt("iqmp=", l.iqmp) || r.ScanInt("iqmpy=", l.iqmpy)
+                || r.ScanIntIn("iqmp=", l.iqmp, 0, kLastComponent)
+                || r.ScanIntIn("iqmpy=", l.iqmpy, 0, kLastComponent)
                 || r.ScanInt("err_y=", l.errY) || r.ScanInt("err_wings=", l.errWings)
                 || r.ScanColor("err_color=", l.errColor) || r.ScanInt("err_xy=", l.errXy));
         }

@@ -96,6 +96,41 @@ TEST_F(NiftiOpenTest, PreviewInfoAndALoadWithSpacings)
         1);
 }
 
+// A data offset inside the header or past the file: the header step shows the converter's
+// reason and the open makes no array (the image would be read shifted).
+TEST_F(NiftiOpenTest, ADataOffsetOutsideTheDataIsRefusedWithTheReason)
+{
+    const std::vector<char> good = readFileBytes(volume());
+    ASSERT_EQ(good.size(), 352u + 120);
+    const struct {
+        float offset;
+        const char* says;
+    } cases[] = {
+        { -352, "the NIfTI data offset -352 is inside the header (the data of a single file start at 352)" },
+        { 351, "the NIfTI data offset 351 is inside the header (the data of a single file start at 352)" },
+        { 4096, "the NIfTI data offset 4096 is past the end of the file (472 bytes)" },
+    };
+    onDialog = [](QDialog& d) {
+        if (auto* load = dynamic_cast<CDialogLoad*>(&d))
+            QTest::mouseClick(load->Button("load_one"), Qt::LeftButton);
+        return int(QDialog::Rejected);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        std::vector<char> bytes = good;
+        std::memcpy(bytes.data() + 108, &c.offset, 4);
+        const std::string path = file("moved.nii");
+        writeFileBytes(path, bytes.data(), bytes.size());
+        CDialogOpen dialog;
+        dialog.show();
+        dialog.SelectFile(QString::fromStdString(path));
+        EXPECT_EQ(dialog.StatusText().toStdString(), c.says);
+        dialog.OnFileNameOK({ QString::fromStdString(path) });
+        EXPECT_EQ(dialog.StatusText().toStdString(), c.says);
+        EXPECT_EQ(space.FindData("moved.nii"), nullptr);
+    }
+}
+
 TEST_F(NiftiOpenTest, MissingConverterShowsTheSystemText)
 {
     const std::string path = volume();

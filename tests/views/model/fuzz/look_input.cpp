@@ -12,7 +12,8 @@ namespace qv::test {
 
 namespace {
 
-// Reads one block as the workspace reader does: integers thrown end the reading.
+// Reads one block as the workspace reader does: integers thrown end the reading, and so does
+// a field refused for a value its users can't take.
 void readOnce(const std::uint8_t* data, std::size_t size, int kind, int newFormat)
 {
     std::FILE* f = std::tmpfile();
@@ -26,6 +27,7 @@ void readOnce(const std::uint8_t* data, std::size_t size, int kind, int newForma
     try {
         look.ScanfLook(reader);
     } catch (int) {
+    } catch (const qv::OptionFieldError&) {
     }
     // Whatever was read writes and reads back without fault.
     std::FILE* g = std::tmpfile();
