@@ -415,14 +415,11 @@ TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
         const std::string bad = open("phase_bad.nii.gz");
         const std::vector<float> got = stiffness(mag, bad, c.method);
         ASSERT_EQ(got.size(), region.size());
-        // The unwrapped phase is the array the run reads; the unwrapper gives the far
-        // sample NaN.
-        const bool unwrapped = std::string(c.method) != "no unwrapping";
+        // The samples are judged on the user's array, before the unwrap touches it.
         EXPECT_EQ(status(),
-            "1 sample left out of " + (unwrapped ? std::string("quilvar.unwrap") : bad) + ": "
-                + (std::string(c.value) == "np.nan" || unwrapped
-                        ? "not finite"
-                        : "far from the rest of its values"));
+            "1 sample left out of " + bad + ": "
+                + (std::string(c.value) == "np.nan" ? "not finite"
+                                                    : "far from the rest of its values"));
         EXPECT_EQ(got[at], 0.0f);
         size_t compared = 0;
         for (int y = 0; y < p.ny; ++y)
