@@ -321,12 +321,13 @@ void offsetResiduals(const double* v, int64_t G, double* out)
 // Why this rule. A wave changes smoothly from one pixel to the next (many pixels to a
 // wavelength) and moves each pixel harmonically through the offsets; a glitch stands out
 // from both, a sharp source only in the plane. The local amplitude makes the rule free of
-// scale and offset and keeps it to the wave about the sample: measured with NumPy on
-// waves of 1 to 1000 and over noise backgrounds, a good sample's residual in the plane
-// stays within about 4 times it (a source whose peak is 4.5 times its neighbours, a 1/r^2
-// source), through the offsets within 1 (a second drive harmonic of 20 %), and noise
-// within about 5; a glitch of 20 rad in a 1.2 rad wave lies about 25 times out.
-// kBadSampleReach = 10 sits between.
+// scale and offset and keeps it to the wave about the sample. Measured on waves of 1 to 1000,
+// over noise backgrounds and on point sources (the table of tests/mrelib/test_bad_samples.cpp):
+// a good sample's residual in the plane stays within about 4 times it (a source whose peak
+// is 4.5 times its neighbours, a 1/r^2 source), through the offsets within 1 (a second drive
+// harmonic of 20 %), noise within about 5; a glitch of 20 rad in a 1.2 rad wave lies about
+// 25 times out, sharp sources of 0.5 to 2 pixels far out in the plane but on the harmonic
+// through the offsets. kBadSampleReach = 10 sits between.
 // Wrapped phase can lie at most half a cycle from its prediction, and its local measure
 // is the prediction's own error (a linear change is predicted exactly), so it is judged
 // more closely: more than 5 times that error and more than a quarter of a cycle. A 2 to 3
@@ -603,8 +604,8 @@ std::string left_out_text(int64_t count)
 std::string left_out_text(const LeftOut& left, const char* name)
 {
     const char* why = left.far == 0 ? "not finite"
-        : left.not_finite == 0      ? "far from the rest of its values"
-                                    : "not finite or far from the rest of its values";
+        : left.not_finite == 0      ? "far from its neighbours"
+                                    : "not finite or far from its neighbours";
     return left_out_text(left.total()) + " of " + (name && *name ? name : "the wave") + ": " + why;
 }
 

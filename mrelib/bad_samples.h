@@ -114,8 +114,8 @@ WaveDecision decide_wave_samples(const float* data, const SampleLayout& layout, 
 
 // "1 sample left out", "N samples left out".
 std::string left_out_text(int64_t count);
-// "N samples left out of NAME: far from the rest of its values" ("not finite" when every
-// one of them is; "not finite or far from the rest of its values" for both kinds); name
+// "N samples left out of NAME: far from its neighbours" ("not finite" when every
+// one of them is; "not finite or far from its neighbours" for both kinds); name
 // null: "the wave".
 std::string left_out_text(const LeftOut& left, const char* name);
 

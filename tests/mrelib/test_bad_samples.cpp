@@ -1,4 +1,4 @@
-// Bad wave samples (not finite, or far from the rest of the data's values) are left out
+// Bad wave samples (not finite, or far from what their neighbours predict) are left out
 // before every transform-based step: the data's own bound and the leaving-out itself, then one bad
 // sample of each kind at a corner and in the middle of 2-D and 3-D data through the drivers' LFE,
 // the direction filters in both modes, the frequency pre- and mid-filters and the Z-only filter
@@ -273,10 +273,10 @@ TEST(BadSampleRule, LeavingOut)
     EXPECT_EQ(qv::left_out_text(1), "1 sample left out");
     EXPECT_EQ(qv::left_out_text(12), "12 samples left out");
     EXPECT_EQ(qv::left_out_text(qv::LeftOut { 0, 1 }, "w"),
-        "1 sample left out of w: far from the rest of its values");
+        "1 sample left out of w: far from its neighbours");
     EXPECT_EQ(qv::left_out_text(qv::LeftOut { 3, 0 }, "w"), "3 samples left out of w: not finite");
     EXPECT_EQ(qv::left_out_text(qv::LeftOut { 1, 1 }, nullptr),
-        "2 samples left out of the wave: not finite or far from the rest of its values");
+        "2 samples left out of the wave: not finite or far from its neighbours");
 }
 
 // The transform-based steps of a pass, each with the output it is judged by and the
@@ -421,15 +421,15 @@ struct Bad {
     const char* name;
     float value;
 };
-// Not finite, and finite but far from the rest of the wave's values (of order 1).
+// Not finite, and finite but far from the wave's values about it (of order 1).
 struct BadKind {
     const char* name;
     float value;
     const char* why;
 };
 const BadKind kBad[] = { { "NaN", kNan, "not finite" }, { "inf", kInf, "not finite" },
-    { "1e30", 1e30f, "far from the rest of its values" },
-    { "-1e6", -1e6f, "far from the rest of its values" } };
+    { "1e30", 1e30f, "far from its neighbours" },
+    { "-1e6", -1e6f, "far from its neighbours" } };
 
 // The output against the clean run beyond the step's reach (within 3 % of the wave's
 // amplitude, of the local value for the LFE stiffness), no value that is not finite
@@ -588,7 +588,7 @@ TEST_F(BadSamples, WaveDirectionAnalysisLeavesThemOut)
                 EXPECT_EQ(left.total(), 1);
                 EXPECT_EQ(left.far, bad.value == 1e6f || bad.value == 1e30f ? 1 : 0);
                 EXPECT_NE(host->status.find(bad.value == 1e6f || bad.value == 1e30f
-                                  ? "1 sample left out of the wave: far from the rest of its values"
+                                  ? "1 sample left out of the wave: far from its neighbours"
                                   : "1 sample left out of the wave: not finite"),
                     std::string::npos)
                     << host->status;

@@ -430,7 +430,7 @@ TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
         EXPECT_EQ(status(),
             "1 sample left out of " + bad + ": "
                 + (std::string(c.value) == "np.nan" ? "not finite"
-                                                    : "far from the rest of its values"));
+                                                    : "far from its neighbours"));
         EXPECT_EQ(got[at], 0.0f);
         size_t compared = 0;
         for (int y = 0; y < p.ny; ++y)
@@ -611,7 +611,7 @@ TEST_P(BadSampleProgram, OneDecisionOnTheUserArrayBeforeTheUnwrapAndThePreFilter
         SCOPED_TRACE(value);
         const std::string bad = open(std::string("glitch") + value + ".nii.gz");
         const std::vector<float> got = stiffness(mag, bad, "no unwrapping");
-        EXPECT_EQ(status(), "1 sample left out of " + bad + ": far from the rest of its values");
+        EXPECT_EQ(status(), "1 sample left out of " + bad + ": far from its neighbours");
         ASSERT_EQ(got.size(), clean.size());
         EXPECT_EQ(got[at], 0.0f);
         expectCleanBeyond(got, clean);
@@ -623,7 +623,7 @@ TEST_P(BadSampleProgram, OneDecisionOnTheUserArrayBeforeTheUnwrapAndThePreFilter
         EXPECT_EQ(status().find("left out"), std::string::npos) << status();
         const std::string bad = open("glitch1e+06.nii.gz");
         const std::vector<float> got = stiffness(mag, bad, "no unwrapping", "gauss LP");
-        EXPECT_EQ(status(), "1 sample left out of " + bad + ": far from the rest of its values");
+        EXPECT_EQ(status(), "1 sample left out of " + bad + ": far from its neighbours");
         ASSERT_EQ(got.size(), filtered.size());
         EXPECT_EQ(got[at], 0.0f);
         expectCleanBeyond(got, filtered);
