@@ -331,6 +331,42 @@ protected:
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
 
+    // A 2-D phantom of 96 x 80 pixels of 2 x 2 mm, 50 Hz, 8 offsets (along z): a 9 kPa
+    // object (an ellipse of magnitude 1000 in a background of 100, saved as
+    // mag_large.nii.gz) under an oblique wave; `phases` (Python, with nibabel) saves the
+    // phase files through save(name, array), given series(a, offset): the offset images of
+    // offset + a cos(k . r - 2 pi t / 8). The object's pixels (1 each) and the phantom set.
+    std::vector<char> largePhantom(const std::string& phases)
+    {
+        const std::string d = dir.path().string();
+        const PeerResult made = runPython(std::string("import nibabel as nb, numpy as np\n")
+            + "nx, ny, nt = 96, 80, 8\n"
+            + "x = np.arange(nx)[:, None] * 2.0\n" // mm
+            + "y = np.arange(ny)[None, :] * 2.0\n"
+            + "k = 2 * np.pi / 60.0\n" // rad/mm: 3 m/s at 50 Hz
+            + "c, s = np.cos(np.deg2rad(28.0)), np.sin(np.deg2rad(28.0))\n"
+            + "inside = ((x - 95.0) / 80.0) ** 2 + ((y - 79.0) / 64.0) ** 2 <= 1.0\n"
+            + "def series(a, offset):\n"
+            + "    v = np.empty((nx, ny, nt), np.float32)\n"
+            + "    for t in range(nt):\n"
+            + "        v[..., t] = offset + a * np.cos(k * (x * c + y * s) - 2 * np.pi * t / nt)\n"
+            + "    return v\n"
+            + "def save(name, a):\n"
+            + "    img = nb.Nifti1Image(a.astype(np.float32), np.diag([2.0, 2.0, 2.0, 1.0]))\n"
+            + "    img.header.set_zooms((2.0, 2.0, 2.0))\n"
+            + "    nb.save(img, '" + d + "/' + name)\n"
+            + "save('mag_large.nii.gz', np.repeat(np.where(inside, 1000.0, 100.0)[..., None], nt, axis=2))\n"
+            + phases + "inside.T.astype(np.uint8).tofile('" + d + "/inside.u8')\n");
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        Phantom& p = phantom;
+        p.nx = 96;
+        p.ny = 80;
+        p.dx = p.dy = 2.0;
+        p.frequency = 50;
+        p.offsets = 8;
+        return made.exitCode == 0 ? readFileBytes(dir / "inside.u8") : std::vector<char> {};
+    }
+
     // Data, params (the phantom's acquisition, -pi ... pi), mask (threshold 400), the unwrap
     // method and on to the LFE page's "view it": the stiffness map.
     std::vector<float> stiffness(const std::string& mag, const std::string& phase,
@@ -458,33 +494,10 @@ TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
 // leaves one sample out and the map beyond its neighbourhood as the clean run's.
 TEST_P(BadSampleProgram, ALargeUnwrappedWaveKeepsEverySample)
 {
-    const PeerResult made = runPython(std::string("import nibabel as nb, numpy as np\n")
-        + "nx, ny, nt = 96, 80, 8\n"
-        + "x = np.arange(nx)[:, None] * 2.0\n" // mm
-        + "y = np.arange(ny)[None, :] * 2.0\n"
-        + "k = 2 * np.pi / 60.0\n" // rad/mm: 3 m/s at 50 Hz
-        + "c, s = np.cos(np.deg2rad(28.0)), np.sin(np.deg2rad(28.0))\n"
-        + "inside = ((x - 95.0) / 80.0) ** 2 + ((y - 79.0) / 64.0) ** 2 <= 1.0\n"
-        + "phase = np.empty((nx, ny, nt), np.float32)\n"
-        + "for t in range(nt):\n"
-        + "    u = 2.5 + 2.5 * np.pi * np.cos(k * (x * c + y * s) - 2 * np.pi * t / nt)\n"
-        + "    phase[..., t] = np.angle(np.exp(1j * u))\n"
-        + "mag = np.where(inside, 1000.0, 100.0)[..., None]\n"
-        + "mag = np.repeat(mag, nt, axis=2).astype(np.float32)\n"
-        + "for name, a in (('mag_large.nii.gz', mag), ('phase_large.nii.gz', phase)):\n"
-        + "    img = nb.Nifti1Image(a, np.diag([2.0, 2.0, 2.0, 1.0]))\n"
-        + "    img.header.set_zooms((2.0, 2.0, 2.0))\n"
-        + "    nb.save(img, '" + dir.path().string() + "/' + name)\n"
-        + "inside.T.astype(np.uint8).tofile('" + dir.path().string() + "/inside.u8')\n");
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-    Phantom& p = phantom;
-    p.nx = 96;
-    p.ny = 80;
-    p.dx = p.dy = 2.0;
-    p.frequency = 50;
-    p.offsets = 8;
-    const std::vector<char> inside = readFileBytes(dir / "inside.u8");
-    ASSERT_EQ(inside.size(), size_t(p.nx) * p.ny);
+    const std::vector<char> inside = largePhantom(
+        "save('phase_large.nii.gz', np.angle(np.exp(1j * series(2.5 * np.pi, 2.5))))\n");
+    ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
+    const Phantom& p = phantom;
     const std::string mag = open("mag_large.nii.gz");
     const std::string phase = open("phase_large.nii.gz");
     ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
@@ -541,26 +554,7 @@ TEST_P(BadSampleProgram, ALargeUnwrappedWaveKeepsEverySample)
 // - 12-bit codes under "-pi ... +pi", "quality guided": the phase-range hint.
 TEST_P(BadSampleProgram, OneDecisionOnTheUserArrayBeforeTheUnwrapAndThePreFilter)
 {
-    const std::string d = dir.path().string();
-    const PeerResult made = runPython(std::string("import nibabel as nb, numpy as np\n")
-        + "nx, ny, nt = 96, 80, 8\n"
-        + "x = np.arange(nx)[:, None] * 2.0\n"
-        + "y = np.arange(ny)[None, :] * 2.0\n"
-        + "k = 2 * np.pi / 60.0\n"
-        + "c, s = np.cos(np.deg2rad(28.0)), np.sin(np.deg2rad(28.0))\n"
-        + "inside = ((x - 95.0) / 80.0) ** 2 + ((y - 79.0) / 64.0) ** 2 <= 1.0\n"
-        + "def series(a, offset):\n"
-        + "    v = np.empty((nx, ny, nt), np.float32)\n"
-        + "    for t in range(nt):\n"
-        + "        v[..., t] = offset + a * np.cos(k * (x * c + y * s) - 2 * np.pi * t / nt)\n"
-        + "    return v\n"
-        + "def save(name, a):\n"
-        + "    img = nb.Nifti1Image(a.astype(np.float32), np.diag([2.0, 2.0, 2.0, 1.0]))\n"
-        + "    img.header.set_zooms((2.0, 2.0, 2.0))\n"
-        + "    nb.save(img, '" + d + "/' + name)\n"
-        + "mag = np.repeat(np.where(inside, 1000.0, 100.0)[..., None], nt, axis=2)\n"
-        + "save('mag_large.nii.gz', mag)\n"
-        + "u = series(1.2, 0.0)\n"
+    const std::vector<char> inside = largePhantom(std::string("u = series(1.2, 0.0)\n")
         + "save('unwrapped.nii.gz', u)\n"
         + "for v in (50, 500, 1e6):\n"
         + "    g = u.copy(); g[48, 40, 1] = v; save('glitch%g.nii.gz' % v, g)\n"
@@ -568,17 +562,9 @@ TEST_P(BadSampleProgram, OneDecisionOnTheUserArrayBeforeTheUnwrapAndThePreFilter
         + "save('wrapped.nii.gz', w)\n"
         + "w[:, 12, 1] = np.nan\n"
         + "save('nanrow.nii.gz', w)\n"
-        + "save('codes.nii.gz', np.round(series(2000.0, 2048.0)))\n"
-        + "inside.T.astype(np.uint8).tofile('" + d + "/inside.u8')\n");
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-    Phantom& p = phantom;
-    p.nx = 96;
-    p.ny = 80;
-    p.dx = p.dy = 2.0;
-    p.frequency = 50;
-    p.offsets = 8;
-    const std::vector<char> inside = readFileBytes(dir / "inside.u8");
-    ASSERT_EQ(inside.size(), size_t(p.nx) * p.ny);
+        + "save('codes.nii.gz', np.round(series(2000.0, 2048.0)))\n");
+    ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
+    const Phantom& p = phantom;
     const std::string mag = open("mag_large.nii.gz");
     ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
     QApplication::processEvents();
