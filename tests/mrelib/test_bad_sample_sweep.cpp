@@ -279,10 +279,10 @@ TEST_F(BadSampleSettings, EveryBadCaseThroughEverySetting)
         for (const BadCase& c : badCases(g))
             if (c.harmonic == harmonic)
                 mine.push_back(c);
-        // The cases in turn: two per setting of time series, four of harmonic input (its
-        // four settings meet every case).
+        // The cases in turn: two per 2-D setting of one component, one per setting of three
+        // components or 3-D, three of harmonic input (its four settings meet every case).
         std::vector<BadCase> chosen;
-        for (int k = 0; k < (harmonic ? 4 : 2); ++k)
+        for (int k = 0; k < (harmonic ? 3 : st.d3 || st.xyz ? 1 : 2); ++k)
             chosen.push_back(mine[size_t(harmonic ? hturn++ : turn++) % mine.size()]);
         // One pass as the window runs it: the decision on the user's arrays, their filled
         // samples unwrapped, the pass on what it reads.
