@@ -492,6 +492,16 @@ TEST_F(BadSamples, OneBadSampleIsLeftOutOfEveryTransformStep)
                 if (st.step == Step::Lfe) {
                     EXPECT_EQ(got.at(st.output).values[size_t(at)], 0.0f);
                 }
+                // The stored direction-filter, pre-filter and Z-only images read 0 there in
+                // every image.
+                for (const char* stored : { "dirf", "pre", "zdir" }) {
+                    const auto found = got.find(stored);
+                    if (found == got.end())
+                        continue;
+                    const std::vector<float>& v = found->second.values;
+                    for (size_t k = size_t(at); k < v.size(); k += size_t(g.size()))
+                        EXPECT_EQ(v[k], 0.0f) << stored << " image " << k / size_t(g.size());
+                }
             }
     }
 }
