@@ -25,31 +25,17 @@ struct Fingerprint {
     bool operator==(const Fingerprint&) const = default;
 };
 
-// The bounds of the run's wave arrays by name, with the fingerprint of the data each was
-// taken from.
-struct KeptBound {
+// The decisions on the run's wave arrays by name, with the fingerprint of the data each
+// was made on.
+struct KeptDecision {
     Fingerprint fingerprint;
-    SampleBound bound;
+    WaveDecision decision;
 };
-std::map<std::string, KeptBound> g_runBounds;
+std::map<std::string, KeptDecision> g_runDecisions;
 
 inline double valueAt(const float* data, const SampleLayout& l, int64_t g, int64_t i, int c)
 {
     return double(data[g * l.group_stride + i * l.pixel_stride + c * l.part_stride]);
-}
-
-inline bool goodValue(double v, const SampleBound& b)
-{
-    return std::isfinite(v) && v >= b.lo && v <= b.hi;
-}
-
-bool goodSample(
-    const float* data, const SampleLayout& l, const SampleBound& b, int64_t g, int64_t i)
-{
-    for (int c = 0; c < l.parts; ++c)
-        if (!goodValue(valueAt(data, l, g, i, c), b))
-            return false;
-    return true;
 }
 
 bool finiteSample(const float* data, const SampleLayout& l, int64_t g, int64_t i)
@@ -66,71 +52,9 @@ bool onGrid(const SampleLayout& l)
     return l.row > 0 && l.rows > 0 && l.pixels % (l.row * l.rows) == 0;
 }
 
-// What takes the place of left-out sample i of one part of one group: on a grid the mean of
-// its good neighbours along x and y in its plane, so that a smooth wave is disturbed as
-// little as possible, else (or when none is good) `mean`, the mean of the group's good
-// values.
-float fillValue(const float* part, const SampleLayout& l, const std::vector<unsigned char>& left,
-    int64_t i, float mean)
-{
-    if (!onGrid(l))
-        return mean;
-    const int64_t x = i % l.row, y = i / l.row % l.rows;
-    double sum = 0.0;
-    int count = 0;
-    const auto add = [&](bool inside, int64_t j) {
-        if (inside && !left[size_t(j)]) {
-            sum += double(part[j * l.pixel_stride]);
-            ++count;
-        }
-    };
-    add(x > 0, i - 1);
-    add(x + 1 < l.row, i + 1);
-    add(y > 0, i - l.row);
-    add(y + 1 < l.rows, i + l.row);
-    return count > 0 ? static_cast<float>(sum / count) : mean;
-}
-
 bool layoutValid(const float* data, const SampleLayout& l)
 {
     return data && l.pixels > 0 && l.groups > 0 && l.parts > 0;
-}
-
-// Whether the n values v[0], v[stride], ... are finite and within [lo, hi]; x - x is 0
-// for a finite x only.
-QV_MRE_CLONES bool lineGood(const float* v, int64_t n, int64_t stride, float lo, float hi)
-{
-    int good = 1;
-    if (stride == 1) {
-        for (int64_t i = 0; i < n; ++i) {
-            const float x = v[i];
-            good &= int(x >= lo) & int(x <= hi) & int(x - x == 0.0f);
-        }
-    } else {
-        for (int64_t i = 0; i < n; ++i) {
-            const float x = v[i * stride];
-            good &= int(x >= lo) & int(x <= hi) & int(x - x == 0.0f);
-        }
-    }
-    return good != 0;
-}
-
-// Every value of the layout good: the bound as the floats within it, then the lines of
-// each group and part.
-bool allGood(const float* data, const SampleLayout& l, const SampleBound& b)
-{
-    const float inf = std::numeric_limits<float>::infinity();
-    float lo = static_cast<float>(b.lo), hi = static_cast<float>(b.hi);
-    if (double(lo) < b.lo)
-        lo = std::nextafter(lo, inf);
-    if (double(hi) > b.hi)
-        hi = std::nextafter(hi, -inf);
-    for (int64_t g = 0; g < l.groups; ++g)
-        for (int c = 0; c < l.parts; ++c)
-            if (!lineGood(data + g * l.group_stride + c * l.part_stride, l.pixels, l.pixel_stride,
-                    lo, hi))
-                return false;
-    return true;
 }
 
 // The sums of one line of n values v[0], v[stride], ... from position `at` on.
@@ -199,136 +123,477 @@ template <class Fn> void forEachFinite(const float* data, const SampleLayout& l,
             }
 }
 
-// A key of a float whose unsigned order is the order of the values (negative values
-// reversed below the positive ones), so that a histogram of its top bits has bins of a
-// fixed fraction of an octave whatever the scale of the data.
-inline uint32_t orderedKey(float v)
+inline float& valueRef(float* data, const SampleLayout& l, int64_t g, int64_t i, int c)
 {
-    uint32_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
+    return data[g * l.group_stride + i * l.pixel_stride + c * l.part_stride];
 }
 
-constexpr int kKeyShift = 16;
-constexpr size_t kKeyBins = size_t(1) << (32 - kKeyShift);
-
-// The value of rank floor(q (n - 1)) among the n values that each(fn) hands to fn, exactly
-// as sorting gives it: a histogram of their keys finds the bin of the rank, and a selection
-// among the values of that bin alone gives the value. NaN when there are none.
-template <class Each> float quantileOf(double q, Each&& each)
+// d brought within half a cycle of 0 (cycle > 0), else d.
+inline double cycled(double d, double cycle)
 {
-    std::vector<int64_t> count(kKeyBins, 0);
-    int64_t n = 0;
-    each([&](float v) {
-        ++count[orderedKey(v) >> kKeyShift];
-        ++n;
-    });
-    if (n == 0)
-        return std::numeric_limits<float>::quiet_NaN();
-    const int64_t rank = std::clamp<int64_t>(int64_t(std::floor(q * double(n - 1))), 0, n - 1);
-    int64_t below = 0;
-    size_t bin = 0;
-    while (below + count[bin] <= rank)
-        below += count[bin++];
-    std::vector<float> in;
-    in.reserve(size_t(count[bin]));
-    each([&](float v) {
-        if ((orderedKey(v) >> kKeyShift) == bin)
-            in.push_back(v);
-    });
-    const auto at = in.begin() + std::ptrdiff_t(rank - below);
-    std::nth_element(in.begin(), at, in.end());
+    return cycle > 0.0 ? d - cycle * std::nearbyint(d / cycle) : d;
+}
+
+// The planes of a layout: row x rows pixels each (one row of all pixels without a grid).
+struct Planes {
+    int64_t nx = 0, ny = 0;
+    explicit Planes(const SampleLayout& l)
+        : nx(onGrid(l) ? l.row : l.pixels)
+        , ny(onGrid(l) ? l.rows : 1)
+    {
+    }
+    int64_t x(int64_t i) const { return i % nx; }
+    int64_t y(int64_t i) const { return i / nx % ny; }
+    // Calls fn(j) for every pixel j of i's plane within `reach` of it along x and y, i
+    // itself left out.
+    template <class Fn> void around(int64_t i, int reach, Fn&& fn) const
+    {
+        const int64_t x0 = x(i), y0 = y(i);
+        for (int64_t dy = -reach; dy <= reach; ++dy) {
+            const int64_t yy = y0 + dy;
+            if (yy < 0 || yy >= ny)
+                continue;
+            for (int64_t dx = -reach; dx <= reach; ++dx) {
+                const int64_t xx = x0 + dx;
+                if ((dx == 0 && dy == 0) || xx < 0 || xx >= nx)
+                    continue;
+                fn(i + dy * nx + dx);
+            }
+        }
+    }
+};
+
+// The value of rank floor(q (n - 1)) of v (reordered); NaN when empty.
+double rankOf(std::vector<double>& v, double q)
+{
+    if (v.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    const auto at = v.begin() + std::ptrdiff_t(std::floor(q * double(v.size() - 1)));
+    std::nth_element(v.begin(), at, v.end());
     return *at;
+}
+
+// The median of v (reordered; the mean of the two middle values of an even count).
+double medianOf(std::vector<double>& v)
+{
+    if (v.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    const size_t h = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(h), v.end());
+    if (v.size() % 2)
+        return v[h];
+    return 0.5 * (v[h] + *std::max_element(v.begin(), v.begin() + std::ptrdiff_t(h)));
+}
+
+// What the in-plane neighbours of value (g, i, c) predict it to be: the median of the means
+// of the opposite pairs of its 8 neighbours that are finite (along x, y and both diagonals:
+// exact for a wave that changes linearly), at an edge also the line through the two
+// neighbours on the side that has them, or with fewer than two such estimates the median
+// of its finite neighbours; NaN with none. When cycle > 0 the neighbours are unwrapped
+// along the ring they form (each within half a cycle of the one before it, one pixel
+// away), never against the value judged.
+double predictInPlane(const float* data, const SampleLayout& l, const Planes& planes, int64_t g,
+    int64_t i, int c, double cycle, std::vector<double>& scratch,
+    const unsigned char* skip = nullptr)
+{
+    const int64_t x = planes.x(i), y = planes.y(i);
+    const auto at = [&](int64_t dx, int64_t dy, double& u) {
+        const int64_t xx = x + dx, yy = y + dy;
+        if (xx < 0 || xx >= planes.nx || yy < 0 || yy >= planes.ny)
+            return false;
+        const int64_t j = i + dy * planes.nx + dx;
+        if (skip && skip[j])
+            return false;
+        u = valueAt(data, l, g, j, c);
+        return std::isfinite(u);
+    };
+        // The ring of neighbours in order; k and k + 4 are opposite.
+    static constexpr int64_t kRing[8][2]
+        = { { 1, 0 }, { 1, 1 }, { 0, 1 }, { -1, 1 }, { -1, 0 }, { -1, -1 }, { 0, -1 }, { 1, -1 } };
+    double ring[8] = {};
+    bool present[8] = {};
+    bool anchored = false;
+    double last = 0.0;
+    for (int k = 0; k < 8; ++k) {
+        double u = 0.0;
+        if (!at(kRing[k][0], kRing[k][1], u))
+            continue;
+        if (anchored)
+            u = last + cycled(u - last, cycle);
+        ring[k] = last = u;
+        present[k] = anchored = true;
+    }
+    scratch.clear();
+    for (int k = 0; k < 4; ++k) {
+        if (present[k] && present[k + 4]) {
+            scratch.push_back(0.5 * (ring[k] + ring[k + 4]));
+            continue;
+        }
+        for (const int side : { k, k + 4 }) {
+            double far = 0.0;
+            if (present[side] && at(2 * kRing[side][0], 2 * kRing[side][1], far))
+                scratch.push_back(ring[side] - cycled(far - ring[side], cycle));
+        }
+    }
+    if (scratch.size() < 2) {
+        scratch.clear();
+        for (int k = 0; k < 8; ++k)
+            if (present[k])
+                scratch.push_back(ring[k]);
+    }
+    return medianOf(scratch);
+}
+
+// Whether the layout's groups are the offset images of a time series whose samples can be
+// judged through the offsets: real values, at least 5 offsets, not wrapped.
+bool throughOffsets(const SampleLayout& l, double cycle)
+{
+    return l.parts == 1 && l.groups >= 5 && !(cycle > 0.0);
+}
+
+// For every finite sample of one pixel's offsets v[0 .. G-1] (non-finite ones skipped), how
+// far it lies from what the others predict: a constant and the harmonic of one period over
+// the G offsets, fitted to the other finite offsets by least squares. The leave-one-out
+// residual of offset g is e_g / (1 - h_gg) of the fit to all finite offsets (e the residual,
+// h the hat matrix); with fewer than 5 finite offsets (or a singular fit) every residual is
+// infinite, so that nothing is judged here.
+void offsetResiduals(const double* v, int64_t G, double* out)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> x(size_t(3 * G));
+    double a[3][3] = {}, rhs[3] = {};
+    int64_t n = 0;
+    for (int64_t g = 0; g < G; ++g) {
+        const double t = 2.0 * M_PI * double(g) / double(G);
+        double* r = &x[size_t(3 * g)];
+        r[0] = 1.0;
+        r[1] = std::cos(t);
+        r[2] = std::sin(t);
+        out[g] = inf;
+        if (!std::isfinite(v[g]))
+            continue;
+        ++n;
+        for (int p = 0; p < 3; ++p) {
+            rhs[p] += r[p] * v[g];
+            for (int q = 0; q < 3; ++q)
+                a[p][q] += r[p] * r[q];
+        }
+    }
+    if (n < 5)
+        return;
+    // The inverse of the 3 x 3 normal matrix by cofactors.
+    const double c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+    const double c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+    const double c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+    const double det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+    if (!(std::fabs(det) > 1e-9 * double(n * n * n)))
+        return;
+    double inv[3][3];
+    inv[0][0] = c00 / det;
+    inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
+    inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
+    inv[1][0] = c01 / det;
+    inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+    inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
+    inv[2][0] = c02 / det;
+    inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
+    inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
+    double beta[3] = {};
+    for (int p = 0; p < 3; ++p)
+        for (int q = 0; q < 3; ++q)
+            beta[p] += inv[p][q] * rhs[q];
+    for (int64_t g = 0; g < G; ++g) {
+        if (!std::isfinite(v[g]))
+            continue;
+        const double* r = &x[size_t(3 * g)];
+        double fit = 0.0, h = 0.0;
+        for (int p = 0; p < 3; ++p) {
+            fit += beta[p] * r[p];
+            for (int q = 0; q < 3; ++q)
+                h += r[p] * inv[p][q] * r[q];
+        }
+        out[g] = 1.0 - h > 1e-9 ? std::fabs(v[g] - fit) / (1.0 - h) : inf;
+    }
 }
 
 } // namespace
 
-// Why this bound. A good wave's values form the bulk of its data: whatever their scale
-// (radians, codes of 0 ... 4095, a harmonic of any amplitude) or offset (a static phase,
-// a ramp of many radians, offset-coded data), the median m sits in that bulk and D, the
-// distance from m within which 99 % of the values that differ from m lie, measures its
-// spread. Both are scale- and offset-invariant, and fewer than 1 % of bad samples move
-// neither. Values equal to m are left out of D so that a constant background (zeros outside
-// the object) does not shrink it to nothing. A plain wave's extremes lie within about 1 D
-// of m, a ramp's or an unwrapped wave's within a few D. Only a source whose peak covers
-// less than 1 % of the pixels reaches further: a Gaussian packet over a background wave of
-// 2 % of its peak about 50 D, a 1/r source sampled half a pixel from its centre about 17 D
-// in a 128 x 96 image and 150 D in a million-pixel one. kBadSampleReach = 1000 leaves room
-// of six times and more above these, while a 1e6 among wave values of order 1 to 25 (D of
-// order 1 to 25), and anything of the order of 1e30, lies far beyond it.
-SampleBound data_sample_bound(const float* data, const SampleLayout& l)
+// Why this rule. A wave changes smoothly from one pixel to the next (many pixels to a
+// wavelength) and moves each pixel harmonically through the offsets; a glitch stands out
+// from both, a sharp source only in the plane. The local amplitude makes the rule free of
+// scale and offset and keeps it to the wave about the sample. Measured on waves of 1 to 1000,
+// over noise backgrounds and on point sources (the table of tests/mrelib/test_bad_samples.cpp):
+// a good sample's residual in the plane stays within about 4 times it (a source whose peak
+// is 4.5 times its neighbours, a 1/r^2 source), through the offsets within 1 (a second drive
+// harmonic of 20 %), noise within about 5; a glitch of 20 rad in a 1.2 rad wave lies about
+// 25 times out, sharp sources of 0.5 to 2 pixels far out in the plane but on the harmonic
+// through the offsets. kBadSampleReach = 10 sits between.
+// Wrapped phase can lie at most half a cycle from its prediction, and its local measure
+// is the prediction's own error (a linear change is predicted exactly), so it is judged
+// more closely: more than 5 times that error and more than a quarter of a cycle. A 2 to 3
+// pi wave stays within about 2.5 times; a sample a quarter cycle off or less leaves the
+// unwrap's steps within half a cycle.
+constexpr double kWrappedReach = 5.0;
+constexpr double kFarReach = 1000.0;
+
+std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
-    SampleBound b;
     if (!layoutValid(data, l))
-        return b;
-    const float m = quantileOf(0.5, [&](auto&& fn) { forEachFinite(data, l, fn); });
-    if (!std::isfinite(m))
-        return b;
-    const float d = quantileOf(0.99, [&](auto&& fn) {
-        forEachFinite(data, l, [&](float v) {
-            const float dev = std::fabs(v - m);
-            if (dev > 0.0f)
-                fn(dev);
-        });
-    });
-    if (!(d > 0.0f) || !std::isfinite(d))
-        return b;
-    b.lo = double(m) - kBadSampleReach * double(d);
-    b.hi = double(m) + kBadSampleReach * double(d);
-    return b;
+        return {};
+    const int64_t N = l.pixels, G = l.groups;
+    const Planes planes(l);
+    const size_t samples = size_t(G * N);
+    std::vector<unsigned char> bad(samples, 0);
+    // The residual in the plane of every sample (the larger over its parts).
+    std::vector<double> inPlane(samples, 0.0);
+    std::vector<double> near;
+    near.reserve(8);
+    for (int64_t g = 0; g < G; ++g)
+        for (int64_t i = 0; i < N; ++i) {
+            double worst = 0.0;
+            for (int c = 0; c < l.parts; ++c) {
+                const double v = valueAt(data, l, g, i, c);
+                if (!std::isfinite(v)) {
+                    bad[size_t(g * N + i)] = 1;
+                    continue;
+                }
+                const double predicted = predictInPlane(data, l, planes, g, i, c, cycle, near);
+                if (std::isfinite(predicted))
+                    worst = std::max(worst, std::fabs(cycled(v - predicted, cycle)));
+            }
+            inPlane[size_t(g * N + i)] = worst;
+        }
+    // The amplitude of every pixel (time series) or sample.
+    const bool offsets = throughOffsets(l, cycle);
+    std::vector<double> amplitude(offsets ? size_t(N) : samples, 0.0);
+    std::vector<double> through;
+    if (offsets) {
+        through.assign(samples, 0.0);
+        std::vector<double> v(static_cast<size_t>(G)), r(static_cast<size_t>(G)), spread;
+        for (int64_t i = 0; i < N; ++i) {
+            spread.clear();
+            for (int64_t g = 0; g < G; ++g) {
+                v[size_t(g)] = valueAt(data, l, g, i, 0);
+                if (std::isfinite(v[size_t(g)]))
+                    spread.push_back(v[size_t(g)]);
+            }
+            offsetResiduals(v.data(), G, r.data());
+            for (int64_t g = 0; g < G; ++g)
+                through[size_t(g * N + i)] = r[size_t(g)];
+            const double m = rankOf(spread, 0.5);
+            for (double& s : spread)
+                s = std::fabs(s - m);
+            const double a = rankOf(spread, 0.5);
+            amplitude[size_t(i)] = std::isfinite(a) ? a : 0.0;
+        }
+    } else if (cycle > 0.0) {
+        amplitude = inPlane;
+    } else {
+        std::vector<double> part;
+        for (int64_t g = 0; g < G; ++g) {
+            double m[2] = { 0.0, 0.0 };
+            for (int c = 0; c < l.parts && c < 2; ++c) {
+                part.clear();
+                for (int64_t i = 0; i < N; ++i) {
+                    const double v = valueAt(data, l, g, i, c);
+                    if (std::isfinite(v))
+                        part.push_back(v);
+                }
+                const double q = rankOf(part, 0.5);
+                m[c] = std::isfinite(q) ? q : 0.0;
+            }
+            for (int64_t i = 0; i < N; ++i) {
+                double s = 0.0;
+                for (int c = 0; c < l.parts; ++c) {
+                    const double d = valueAt(data, l, g, i, c) - m[std::min(c, 1)];
+                    s += d * d;
+                }
+                amplitude[size_t(g * N + i)] = std::isfinite(s) ? std::sqrt(s) : 0.0;
+            }
+        }
+    }
+    // Wrapped phase hides how far a finite value lies: a backstop over the whole array
+    // leaves out what lies more than kFarReach times the spread of the bulk from its median
+    // (1e6 among phases of a few cycles; codes of 0 ... 4095 spread as far as they lie).
+    if (cycle > 0.0) {
+        std::vector<double> values;
+        values.reserve(samples * size_t(l.parts));
+        forEachFinite(data, l, [&](float v) { values.push_back(double(v)); });
+        const double m = rankOf(values, 0.5);
+        std::vector<double> spread;
+        spread.reserve(values.size());
+        for (const double v : values)
+            if (v != m)
+                spread.push_back(std::fabs(v - m));
+        const double d = rankOf(spread, 0.99);
+        if (std::isfinite(m) && d > 0.0)
+            for (int64_t g = 0; g < G; ++g)
+                for (int64_t i = 0; i < N; ++i)
+                    for (int c = 0; c < l.parts; ++c)
+                        if (std::fabs(valueAt(data, l, g, i, c) - m) > kFarReach * d)
+                            bad[size_t(g * N + i)] = 1;
+    }
+    // A floor far below the data's own amplitudes, so that a sample in a region of exact
+    // zeros is judged against the wave rather than against nothing.
+    std::vector<double> all(amplitude);
+    const double floor = 1e-3 * std::max(rankOf(all, 0.99), 0.0);
+    std::vector<double> window;
+    window.reserve(25);
+    const int64_t amplitudeGroups = offsets ? 1 : G;
+    std::vector<std::pair<size_t, double>> flagged;
+    for (int64_t ag = 0; ag < amplitudeGroups; ++ag)
+        for (int64_t i = 0; i < N; ++i) {
+            const double* a = amplitude.data() + ag * N;
+            window.assign(1, a[i]);
+            planes.around(i, 2, [&](int64_t j) { window.push_back(a[j]); });
+            const double local = std::max(rankOf(window, 0.75), floor);
+            const double reach = cycle > 0.0
+                ? std::max(kWrappedReach * local, 0.25 * cycle)
+                : kBadSampleReach * local;
+            for (int64_t g = offsets ? 0 : ag; g < (offsets ? G : ag + 1); ++g) {
+                const size_t k = size_t(g * N + i);
+                if (bad[k])
+                    continue;
+                if (inPlane[k] > reach && (!offsets || through[k] > reach)) {
+                    bad[k] = 1;
+                    flagged.emplace_back(k, reach);
+                }
+            }
+        }
+    // A sample beside a bad one may have been misjudged through it: each finite sample found
+    // bad is judged again with the bad samples about it left out.
+    std::vector<unsigned char> keep;
+    for (const auto& [k, reach] : flagged) {
+        const int64_t g = int64_t(k) / N, i = int64_t(k) % N;
+        double worst = 0.0;
+        for (int c = 0; c < l.parts; ++c) {
+            const double predicted = predictInPlane(
+                data, l, planes, g, i, c, cycle, near, bad.data() + g * N);
+            if (std::isfinite(predicted))
+                worst = std::max(worst,
+                    std::fabs(cycled(valueAt(data, l, g, i, c) - predicted, cycle)));
+        }
+        if (worst <= reach)
+            keep.push_back(1);
+        else
+            keep.push_back(0);
+    }
+    for (size_t n = 0; n < flagged.size(); ++n)
+        if (keep[n])
+            bad[flagged[n].first] = 0;
+    return bad;
 }
 
-LeftOut leave_out_samples_outside(
-    float* data, const SampleLayout& l, const SampleBound& bound, unsigned char* mask)
+LeftOut leave_out_samples(float* data, const SampleLayout& l,
+    const std::vector<unsigned char>& bad, unsigned char* mask, double cycle)
 {
-    LeftOut bad;
-    if (!layoutValid(data, l))
-        return bad;
-    // Clean data, the usual case, are only read, line by line.
-    if (allGood(data, l, bound))
-        return bad;
-    // Only the samples found bad are written, and their mask bytes cleared.
-    std::vector<unsigned char> left(size_t(l.pixels));
-    std::vector<double> sum(size_t(l.parts));
+    LeftOut out;
+    if (!layoutValid(data, l) || bad.size() != size_t(l.groups * l.pixels))
+        return out;
+    if (std::find(bad.begin(), bad.end(), 1) == bad.end())
+        return out;
+    const int64_t N = l.pixels;
+    const Planes planes(l);
+    const bool grid = onGrid(l);
     for (int64_t g = 0; g < l.groups; ++g) {
-        std::fill(left.begin(), left.end(), 0);
-        std::fill(sum.begin(), sum.end(), 0.0);
-        int64_t good = 0;
-        for (int64_t i = 0; i < l.pixels; ++i) {
-            if (!goodSample(data, l, bound, g, i)) {
-                left[size_t(i)] = 1;
+        const unsigned char* left = bad.data() + g * N;
+        for (int64_t i = 0; i < N; ++i)
+            if (left[i]) {
                 if (finiteSample(data, l, g, i))
-                    ++bad.far;
+                    ++out.far;
                 else
-                    ++bad.not_finite;
-                continue;
-            }
-            ++good;
-            for (int c = 0; c < l.parts; ++c)
-                sum[size_t(c)] += valueAt(data, l, g, i, c);
-        }
-        for (int c = 0; c < l.parts; ++c) {
-            const float mean = good > 0 ? static_cast<float>(sum[size_t(c)] / double(good)) : 0.0f;
-            float* part = data + g * l.group_stride + c * l.part_stride;
-            // The fills are worked out first, from good values only, then written.
-            std::vector<std::pair<int64_t, float>> fills;
-            for (int64_t i = 0; i < l.pixels; ++i)
-                if (left[size_t(i)])
-                    fills.emplace_back(i, fillValue(part, l, left, i, mean));
-            for (const auto& [i, v] : fills)
-                part[i * l.pixel_stride] = v;
-        }
-        if (mask)
-            for (int64_t i = 0; i < l.pixels; ++i)
-                if (left[size_t(i)])
+                    ++out.not_finite;
+                if (mask)
                     mask[i] = 0;
+            }
+        for (int c = 0; c < l.parts; ++c) {
+            double sum = 0.0;
+            int64_t good = 0;
+            for (int64_t i = 0; i < N; ++i)
+                if (!left[i]) {
+                    sum += valueAt(data, l, g, i, c);
+                    ++good;
+                }
+            const float mean = good > 0 ? static_cast<float>(sum / double(good)) : 0.0f;
+            // The fills are worked out first, from good values only, then written: each the
+            // mean of the good neighbours along x and y, taken about the first of them.
+            // Without a grid the neighbours are unknown: the mean stands in.
+            std::vector<std::pair<int64_t, float>> fills;
+            for (int64_t i = 0; i < N; ++i) {
+                if (!left[i])
+                    continue;
+                if (!grid) {
+                    fills.emplace_back(i, mean);
+                    continue;
+                }
+                const int64_t x = planes.x(i), y = planes.y(i);
+                double first = 0.0, sumNear = 0.0;
+                int count = 0;
+                const auto add = [&](bool inside, int64_t j) {
+                    if (!inside || left[j])
+                        return;
+                    const double u = valueAt(data, l, g, j, c);
+                    if (count == 0)
+                        first = u;
+                    sumNear += first + cycled(u - first, cycle);
+                    ++count;
+                };
+                add(x > 0, i - 1);
+                add(x + 1 < planes.nx, i + 1);
+                add(y > 0, i - planes.nx);
+                add(y + 1 < planes.ny, i + planes.nx);
+                fills.emplace_back(i, count > 0 ? static_cast<float>(sumNear / count) : mean);
+            }
+            for (const auto& [i, v] : fills)
+                valueRef(data, l, g, i, c) = v;
+        }
     }
-    return bad;
+    return out;
 }
 
 LeftOut leave_out_bad_samples(float* data, const SampleLayout& layout, unsigned char* mask)
 {
-    return leave_out_samples_outside(data, layout, data_sample_bound(data, layout), mask);
+    return leave_out_samples(data, layout, find_bad_samples(data, layout), mask);
+}
+
+std::vector<std::string> WaveDecision::lines() const
+{
+    std::vector<std::string> out;
+    if (!hint.empty())
+        out.push_back(hint);
+    if (left.total() > 0)
+        out.push_back(left_out_text(left, name.c_str()));
+    return out;
+}
+
+bool WaveDecision::fits(const SampleLayout& l) const
+{
+    return l.pixels == layout.pixels && l.groups == layout.groups && l.parts == layout.parts
+        && bad.size() == size_t(l.pixels * l.groups);
+}
+
+WaveDecision decide_wave_samples(const float* data, const SampleLayout& layout, double cycle,
+    const char* name, const float* phase_range, const char* range_text)
+{
+    WaveDecision d;
+    d.name = name && *name ? name : "";
+    d.layout = layout;
+    if (!layoutValid(data, layout))
+        return d;
+    if (phase_range && lies_outside_phase_range(data, layout, phase_range))
+        d.hint = phase_range_hint(name, phase_range, range_text);
+    d.bad = find_bad_samples(data, layout, cycle);
+    d.pixels.assign(size_t(layout.pixels), 0);
+    for (int64_t g = 0; g < layout.groups; ++g)
+        for (int64_t i = 0; i < layout.pixels; ++i)
+            if (d.bad[size_t(g * layout.pixels + i)]) {
+                d.pixels[size_t(i)] = 1;
+                if (finiteSample(data, layout, g, i))
+                    ++d.left.far;
+                else
+                    ++d.left.not_finite;
+            }
+    return d;
 }
 
 std::string left_out_text(int64_t count)
@@ -339,8 +604,8 @@ std::string left_out_text(int64_t count)
 std::string left_out_text(const LeftOut& left, const char* name)
 {
     const char* why = left.far == 0 ? "not finite"
-        : left.not_finite == 0      ? "far from the rest of its values"
-                                    : "not finite or far from the rest of its values";
+        : left.not_finite == 0      ? "far from its neighbours"
+                                    : "not finite or far from its neighbours";
     return left_out_text(left.total()) + " of " + (name && *name ? name : "the wave") + ": " + why;
 }
 
@@ -383,21 +648,22 @@ void start_wave_notes(const inversion_params* p)
     g_runLeftOut = 0;
     g_runNotes.clear();
     g_runPixels.clear();
-    g_runBounds.clear();
+    g_runDecisions.clear();
 }
 
-SampleBound run_sample_bound(const char* name, const float* data, const SampleLayout& layout)
+const WaveDecision& run_wave_decision(const char* name, const float* data,
+    const SampleLayout& layout, const float* phase_range, const char* range_text)
 {
-    if (!layoutValid(data, layout))
-        return SampleBound {};
-    const Fingerprint f = fingerprintOf(data, layout);
+    const Fingerprint f = layoutValid(data, layout) ? fingerprintOf(data, layout) : Fingerprint {};
     const std::string key = name ? name : "";
-    if (const auto found = g_runBounds.find(key);
-        found != g_runBounds.end() && found->second.fingerprint == f)
-        return found->second.bound;
-    const SampleBound b = data_sample_bound(data, layout);
-    g_runBounds[key] = KeptBound { f, b };
-    return b;
+    const auto found = g_runDecisions.find(key);
+    if (found != g_runDecisions.end() && found->second.fingerprint == f
+        && found->second.decision.fits(layout))
+        return found->second.decision;
+    KeptDecision& kept = g_runDecisions[key];
+    kept.fingerprint = f;
+    kept.decision = decide_wave_samples(data, layout, 0.0, name, phase_range, range_text);
+    return kept.decision;
 }
 
 void note_left_out_pixels(const inversion_params* p, const unsigned char* kept, int64_t pixels)

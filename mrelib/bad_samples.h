@@ -1,14 +1,16 @@
 #pragma once
-// Bad samples of the wave data: a value that is not finite, or lies far from the rest of
-// the values of its data, would spread through every transform of the image (a Fourier
+// Bad samples of the wave data: a value that is not finite, or lies far from what its
+// neighbours predict, would spread through every transform of the image (a Fourier
 // transform mixes each sample into every frequency). Such a sample is left out where the
-// wave data enter (the pipeline drivers after reading a component, the wave direction
-// analysis on its input), before any filter, transform or estimator sees it: each of its
+// wave data enter, before any unwrap, filter, transform or estimator sees it (the
+// inversion window decides on the user's arrays at the start of a run and hands the
+// decision to every pass, the pipeline drivers decide on what they read when no decision
+// is handed, the wave direction analysis on its input): each of its
 // values becomes the mean of its good neighbours, and its pixel leaves the mask,
 // so that its own pixel comes back as a masked pixel and the rest of the image is
 // filtered and estimated as without it.
 //
-// Which samples are bad is taken from the data alone (data_sample_bound), never from the
+// Which samples are bad is taken from the data alone (find_bad_samples), never from the
 // phase range a run gives: that range says how the scanner coded the phase, not how far a
 // good unwrapped phase, a harmonic of any scale or offset-coded data may lie. The range is
 // only a hint (lies_outside_phase_range).
@@ -47,45 +49,73 @@ struct SampleLayout {
     SampleLayout on_grid(int64_t nx, int64_t ny) const;
 };
 
-// The values a good sample may hold: finite and within [lo, hi] (every value of it).
-struct SampleBound {
-    double lo = -std::numeric_limits<double>::infinity();
-    double hi = std::numeric_limits<double>::infinity();
-};
-
-// How many times the spread of the bulk a good value may lie from the median (below).
-inline constexpr double kBadSampleReach = 1000.0;
-
-// The bound the data themselves give, over all finite values of the layout (every group and
-// part together): with m their median and D the 99 % quantile of |v - m| over the values
-// that differ from m, a good value lies within kBadSampleReach * D of m. Data whose finite
-// values are all one bound nothing but finiteness.
-SampleBound data_sample_bound(const float* data, const SampleLayout& layout);
+// How many times the wave's local amplitude a good sample may differ from what its
+// neighbours predict (below).
+inline constexpr double kBadSampleReach = 10.0;
 
 // The samples left out of one set of wave data, by reason.
 struct LeftOut {
     int64_t not_finite = 0; // a value NaN or infinite
-    int64_t far = 0; // finite, but outside the data's own bound
+    int64_t far = 0; // finite, but far from what its neighbours predict
     int64_t total() const { return not_finite + far; }
 };
 
-// Leaves out every sample that has a value not finite or outside the bound: each value of
-// the sample becomes, on a grid, the mean of the good values of its neighbours along x and
-// y in its plane (of its part in its group), else (or when none is good) the mean of the
-// good values of its part in its group (0 when there are none); the mask byte of its pixel
-// (mask: `pixels` bytes, or null) is cleared.
-// With none left out, data and mask are not written.
-LeftOut leave_out_samples_outside(
-    float* data, const SampleLayout& layout, const SampleBound& bound, unsigned char* mask);
+// Which samples of the layout are bad, one byte per sample of each group (g * pixels + i;
+// 1: bad). A sample is bad when a value of it is not finite, or when it differs from what
+// its good neighbours predict by more than kBadSampleReach times the wave's local
+// amplitude there:
+// - in the plane: the median of its 8 neighbours (of its part in its group);
+// - through its pixel's other offsets, for 5 offsets and more of real data: the drive
+//   harmonic and a constant fitted to the other offsets. Both must miss it: a sharp
+//   source moves harmonically through the offsets, a glitch does not;
+// - the local amplitude: the upper quartile over the 5 x 5 pixels about it of each pixel's
+//   amplitude (the median spread through its offsets, else its distance from the median of
+//   its image), so that one glitch does not raise it and a node, an edge of the object or
+//   a noise background does not lower it to nothing.
+// With cycle > 0 the data are wrapped phase of that cycle: differences are taken modulo
+// the cycle (a wrap is never bad), nothing is judged through the offsets, and the local
+// amplitude is that of the neighbours' own differences from their prediction.
+// Without a grid (row, rows) the pixels are one row.
+std::vector<unsigned char> find_bad_samples(
+    const float* data, const SampleLayout& layout, double cycle = 0.0);
 
-// The one check every caller makes on wave data as they enter: leaves out the samples
-// that are not finite or lie outside data_sample_bound of the data.
+// Leaves out the samples marked in bad (as find_bad_samples gives them): each value of a
+// marked sample becomes the mean of the good values of its neighbours along x and y in its
+// plane (of its part in its group; taken modulo the cycle when cycle > 0), else the mean of
+// the group's good values of its part (0 when there are none); the mask byte of its pixel
+// (mask: `pixels` bytes, or null) is cleared. Returns the count by reason, from the values
+// as they were. A bad of another size leaves nothing out.
+LeftOut leave_out_samples(float* data, const SampleLayout& layout,
+    const std::vector<unsigned char>& bad, unsigned char* mask, double cycle = 0.0);
+
+// find_bad_samples and leave_out_samples in one.
 LeftOut leave_out_bad_samples(float* data, const SampleLayout& layout, unsigned char* mask);
+
+// The decision on the bad samples of one wave array, made once per run on the array the
+// user named, before anything (the unwrap, a pre-filter) acts on it, and carried through
+// every step of the run.
+struct WaveDecision {
+    std::string name; // the user's array
+    SampleLayout layout;
+    std::vector<unsigned char> bad; // as find_bad_samples
+    std::vector<unsigned char> pixels; // one byte per pixel, 1: a sample of it is bad
+    LeftOut left;
+    std::string hint; // the phase-range hint, or empty
+    // The history and status lines of the decision (left-out text, hint), in order.
+    std::vector<std::string> lines() const;
+    // Whether the decision was made on data of this layout's size.
+    bool fits(const SampleLayout& l) const;
+};
+
+// The decision on data (see find_bad_samples); name names the array in its texts. With
+// phase_range given (time series) the hint is judged too (lies_outside_phase_range).
+WaveDecision decide_wave_samples(const float* data, const SampleLayout& layout, double cycle,
+    const char* name, const float* phase_range = nullptr, const char* range_text = nullptr);
 
 // "1 sample left out", "N samples left out".
 std::string left_out_text(int64_t count);
-// "N samples left out of NAME: far from the rest of its values" ("not finite" when every
-// one of them is; "not finite or far from the rest of its values" for both kinds); name
+// "N samples left out of NAME: far from its neighbours" ("not finite" when every
+// one of them is; "not finite or far from its neighbours" for both kinds); name
 // null: "the wave".
 std::string left_out_text(const LeftOut& left, const char* name);
 
@@ -100,9 +130,11 @@ bool lies_outside_phase_range(
 // two ends when it is null.
 std::string phase_range_hint(const char* name, const float phase_range[2], const char* range_text);
 
-// data_sample_bound of the wave array `name`, taken again only when the data differ from
-// those it was last taken from: the steps of the tool's loop read the same arrays again.
-SampleBound run_sample_bound(const char* name, const float* data, const SampleLayout& layout);
+// decide_wave_samples of the wave array `name` (cycle 0), made again only when the data
+// differ from those it was last made on: the steps of the tool's loop read the same arrays
+// again.
+const WaveDecision& run_wave_decision(const char* name, const float* data,
+    const SampleLayout& layout, const float* phase_range, const char* range_text);
 
 // The notes of the current run on its wave data (the left-out lines and the phase-range
 // hints, in the order the passes made them) and the number of samples left out. Every pass

@@ -89,7 +89,7 @@ void normalize_grid_axis(int n, int* start, float* step, int* end, int* count);
 // caller's block, then returned) or else into the new block; the status flag then shows no
 // angles. A piece that fails (spread answers false) gives null.
 //
-// A sample of the input that is not finite, or lies far from the rest of its values
+// A sample of the input that is not finite, or lies far from what its neighbours predict
 // (bad_samples.h), is left out before the transform: its pixel gives 0 at
 // every angle and the rest of the image is analysed as without it. left_out receives
 // their number by reason; with status set the status line says how many and why.

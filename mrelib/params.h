@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+namespace qv {
+struct WaveDecision;
+}
+
 // One filter stage (pre-, mid- or post-filter) of a parameter set.
 struct filter_params {
     // -1 none; 0 mean, 1 median (window filters); 2 Gaussian low pass, 3 Gaussian high
@@ -53,6 +57,10 @@ struct inversion_params {
     const char* wave_name_y = nullptr;
     const char* wave_name_z = nullptr;
     int32_t wave_channel[3] = { 0, 0, 0 };
+    // The decision on the bad samples of the wave data of each component (bad_samples.h),
+    // made on the user's arrays before the run (the unwrap, the pre-filter) touched them,
+    // or null: the drivers then decide on the data they read. Not owned.
+    const qv::WaveDecision* wave_decision[3] = { nullptr, nullptr, nullptr };
     const char* mag_name = nullptr;
     int32_t mag_channel = 0;
     int32_t wsum = 0;

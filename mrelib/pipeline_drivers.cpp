@@ -66,11 +66,16 @@ void directionFilter(inversion_params* p, float* wave, bool d3, int mode)
 
 // Leaves the bad samples of one component's wave images out of every later step (they
 // take the mean of their good neighbours, their pixels leave the mask and are noted as left
-// out of the run; bad_samples.h). At step 0 only (every step of the tool's loop reads the
-// same arrays) the history says how many and why, and, when most of the phase lies far
-// outside the run's phase range, that the range should be checked: the range only says how the
-// phase was coded and leaves nothing out. Harmonic input has no phase range.
-void leaveOutBadWave(inversion_params* p, float* wave, unsigned char* mask, const char* name)
+// out of the run; bad_samples.h). The samples are those of the component's decision when
+// the run hands one (made on the user's array before the unwrap or a pre-filter acted on
+// it: what is read here may be their product), else those the data read show bad. At step
+// 0 only (every step of the tool's loop reads the same arrays) the history says how many
+// and why, and, when most of the phase lies far outside the run's phase range, that the
+// range should be checked: the range only says how the phase was coded and leaves nothing
+// out. Harmonic input has no phase range. Returns the pixels left out (1 each; empty when
+// none is).
+std::vector<unsigned char> leaveOutBadWave(
+    inversion_params* p, float* wave, unsigned char* mask, const char* name, int component)
 {
     const int64_t N = volumeOf(p);
     const bool harmonic = p->harmonic_input != 0;
@@ -78,26 +83,51 @@ void leaveOutBadWave(inversion_params* p, float* wave, unsigned char* mask, cons
         = (harmonic ? qv::SampleLayout::split_pair(N) : qv::SampleLayout::images(N, p->n_offsets))
               .on_grid(p->nx, p->ny);
     float* data = harmonic ? wave + N : wave;
-    if (p->step == 0 && !harmonic && qv::lies_outside_phase_range(data, layout, p->phase_range)) {
-        const std::string line = qv::phase_range_hint(name, p->phase_range, p->phase_range_text);
-        host_print_line(line.c_str());
-        qv::note_wave_line(p, line);
+    const qv::WaveDecision* handed = component >= 0 && component < 3 ? p->wave_decision[component]
+                                                                     : nullptr;
+    const qv::WaveDecision& decision = handed && handed->fits(layout)
+        ? *handed
+        : qv::run_wave_decision(name, data, layout, harmonic ? nullptr : p->phase_range,
+              p->phase_range_text);
+    if (p->step == 0 && !decision.hint.empty()) {
+        host_print_line(decision.hint.c_str());
+        qv::note_wave_line(p, decision.hint);
     }
     std::vector<unsigned char> kept(size_t(N), 1);
-    const qv::LeftOut left = qv::leave_out_samples_outside(
-        data, layout, qv::run_sample_bound(name, data, layout), kept.data());
-    if (left.total() == 0)
-        return;
+    qv::leave_out_samples(data, layout, decision.bad, kept.data());
+    if (decision.left.total() == 0)
+        return {};
+    std::vector<unsigned char> left(size_t(N), 0);
     for (int64_t i = 0; i < N; ++i)
-        if (!kept[size_t(i)])
+        if (!kept[size_t(i)]) {
             mask[i] = 0;
+            left[size_t(i)] = 1;
+        }
     qv::note_left_out_pixels(p, kept.data(), N);
-    qv::note_samples_left_out(p, left.total());
+    qv::note_samples_left_out(p, decision.left.total());
     if (p->step == 0) {
-        const std::string line = qv::left_out_text(left, name);
+        const std::string line = qv::left_out_text(decision.left, decision.name.c_str());
         host_print_line(line.c_str());
         qv::note_wave_line(p, line);
     }
+    return left;
+}
+
+// data (count images of the pass's N pixels) as a stored output shows them: 0 at every
+// pixel left out (left, N bytes, or empty for none). The data themselves, which later
+// steps read, keep their fills.
+const float* zeroedAtLeftOut(const inversion_params* p, const float* data, int64_t count,
+    const std::vector<unsigned char>& left, std::vector<float>& copy)
+{
+    if (left.empty())
+        return data;
+    const int64_t N = volumeOf(p);
+    copy.assign(data, data + N * count);
+    for (int64_t k = 0; k < count; ++k)
+        for (int64_t i = 0; i < N; ++i)
+            if (left[size_t(i)])
+                copy[size_t(k * N + i)] = 0.0f;
+    return copy.data();
 }
 
 // The mask of the pass from the magnitude: threshold, then the region limits.
@@ -111,7 +141,8 @@ void makeMask(inversion_params* p, const float* magnitude, unsigned char* mask, 
 
 // Pre-filter, Global DC removal, the pre-filter output, the mean*2 filter and local DC
 // removal of one component's offset images; (a, b) the store indices.
-void cleanWave(inversion_params* p, float* wave, const unsigned char* mask, bool d3, int a, int b)
+void cleanWave(inversion_params* p, float* wave, const unsigned char* mask, bool d3, int a, int b,
+    const std::vector<unsigned char>& left)
 {
     if (p->prefilter_on) {
         if (d3)
@@ -121,8 +152,11 @@ void cleanWave(inversion_params* p, float* wave, const unsigned char* mask, bool
     }
     if (p->gdc_flag)
         global_dc_removal(wave, mask, volumeOf(p), p->n_offsets);
-    if (p->prefilter_on && p->pre_out)
-        host_store_real(wave, mask, p, p->n_offsets, 1.0f, nullptr, p->pre_out, a, b);
+    if (p->prefilter_on && p->pre_out) {
+        std::vector<float> copy;
+        host_store_real(zeroedAtLeftOut(p, wave, p->n_offsets, left, copy), mask, p, p->n_offsets,
+            1.0f, nullptr, p->pre_out, a, b);
+    }
     if (p->meanx2_flag)
         meanx2_filter(p, wave, mask, a, b);
     if (p->ldc_flag)
@@ -147,7 +181,8 @@ bool offsetImagesFiltered(const inversion_params* p, bool d3)
 
 // The directional filter in time-series mode on the offset images, and their store: the
 // direction filter when it is on, else (3-D) the Z-only filter.
-void filterOffsetImages(inversion_params* p, float* wave, bool d3, int a, int b)
+void filterOffsetImages(
+    inversion_params* p, float* wave, bool d3, int a, int b, const std::vector<unsigned char>& left)
 {
     output_target* target = nullptr;
     if (p->dirf_on) {
@@ -157,24 +192,29 @@ void filterOffsetImages(inversion_params* p, float* wave, bool d3, int a, int b)
         zdir_filter_step(wave, p);
         target = p->zdir_out;
     }
-    if (target)
-        host_store_planes(wave, p, p->n_offsets, nullptr, target, a, b);
+    if (target) {
+        std::vector<float> copy;
+        host_store_planes(zeroedAtLeftOut(p, wave, p->n_offsets, left, copy), p, p->n_offsets,
+            nullptr, target, a, b);
+    }
 }
 
 // The time-series path: the offset images filtered (and stored), then the harmonic
 // extracted.
-void timeSeriesPath(inversion_params* p, float* wave, bool d3, int a, int b)
+void timeSeriesPath(
+    inversion_params* p, float* wave, bool d3, int a, int b, const std::vector<unsigned char>& left)
 {
-    filterOffsetImages(p, wave, d3, a, b);
+    filterOffsetImages(p, wave, d3, a, b, left);
     phaseOffsetFilter(p, wave, d3);
 }
 
 // The LFE-on-offsets path (single component, lfe_noft): as the time-series path, and with
 // LFE on, *raw receives a copy of the filtered offset images before the harmonic
 // extraction.
-void lfeOffsetsPath(inversion_params* p, float* wave, bool d3, float** raw)
+void lfeOffsetsPath(
+    inversion_params* p, float* wave, bool d3, float** raw, const std::vector<unsigned char>& left)
 {
-    filterOffsetImages(p, wave, d3, 0, 1);
+    filterOffsetImages(p, wave, d3, 0, 1, left);
     if (p->lfe_on) {
         const int64_t n = volumeOf(p) * p->n_offsets;
         mem_allocate(raw, n);
@@ -187,32 +227,35 @@ void lfeOffsetsPath(inversion_params* p, float* wave, bool d3, float** raw)
 // in harmonic mode and stored. The Z-only filter works on the offset images and extracts
 // the harmonic itself; it runs only when the direction filter is off (switched on beside
 // it, the direction filter wins and the harmonic must exist first).
-void harmonicPath(
-    inversion_params* p, float* wave, const unsigned char* mask, bool d3, int a, int b)
+void harmonicPath(inversion_params* p, float* wave, const unsigned char* mask, bool d3, int a,
+    int b, const std::vector<unsigned char>& left)
 {
+    std::vector<float> copy;
     const bool zOnly = d3 && p->zdir_on && !p->dirf_on;
     if (!p->harmonic_input && !zOnly)
         phaseOffsetFilter(p, wave, d3);
     if (p->dirf_on) {
         directionFilter(p, wave, d3, 1);
         if (p->dirf_out)
-            store_dirf_images(wave + volumeOf(p), mask, p, a, b);
+            store_dirf_images(zeroedAtLeftOut(p, wave + volumeOf(p), 2, left, copy), mask, p, a, b);
     } else if (zOnly) {
         zdir_filter_step(wave, p);
         if (p->zdir_out)
-            host_store_planes(wave, p, p->n_offsets, nullptr, p->zdir_out, a, b);
+            host_store_planes(zeroedAtLeftOut(p, wave, p->n_offsets, left, copy), p, p->n_offsets,
+                nullptr, p->zdir_out, a, b);
         phaseOffsetFilter(p, wave, d3);
     }
 }
 
 // One component's directional filtering in a three-component driver (store indices
 // (i, 3)): the time-series or the harmonic path.
-void filterComponent(inversion_params* p, float* wave, const unsigned char* mask, bool d3, int i)
+void filterComponent(inversion_params* p, float* wave, const unsigned char* mask, bool d3, int i,
+    const std::vector<unsigned char>& left)
 {
     if (offsetImagesFiltered(p, d3))
-        timeSeriesPath(p, wave, d3, i, 3);
+        timeSeriesPath(p, wave, d3, i, 3, left);
     else
-        harmonicPath(p, wave, mask, d3, i, 3);
+        harmonicPath(p, wave, mask, d3, i, 3, left);
 }
 
 // The magnitude, masked, to plane 5 of the LFE summary and to the masked-magnitude output.
@@ -250,9 +293,10 @@ void singleDriver(inversion_params* p, bool d3)
     unsigned char* mask = nullptr;
     mem_allocate(&mask, N);
     makeMask(p, magnitude, mask, d3);
-    leaveOutBadWave(p, wave, mask, p->wave_name);
+    const std::vector<unsigned char> left
+        = leaveOutBadWave(p, wave, mask, p->wave_name, p->component);
 
-    cleanWave(p, wave, mask, d3, 0, 1);
+    cleanWave(p, wave, mask, d3, 0, 1, left);
     if (p->mean_out) {
         float* mean = masked_mean_fill(wave, mask, N, nOff);
         if (mean) {
@@ -267,11 +311,11 @@ void singleDriver(inversion_params* p, bool d3)
     const bool noft = p->lfe_noft != 0;
     float* raw = nullptr;
     if (noft)
-        lfeOffsetsPath(p, wave, d3, &raw);
+        lfeOffsetsPath(p, wave, d3, &raw, left);
     else if (offsetImagesFiltered(p, d3))
-        timeSeriesPath(p, wave, d3, 0, 1);
+        timeSeriesPath(p, wave, d3, 0, 1, left);
     else
-        harmonicPath(p, wave, mask, d3, 0, 1);
+        harmonicPath(p, wave, mask, d3, 0, 1, left);
 
     float* pair = nullptr;
     if (!noft) {
@@ -384,9 +428,9 @@ void xyzDriver(inversion_params* p, bool d3)
         p->n_offsets = savedOffsets;
         readWave(p, wave, i, true);
         qv::refuse_wave_without_spread(p, wave, names[i]);
-        leaveOutBadWave(p, wave, mask, names[i]);
-        cleanWave(p, wave, mask, d3, i, 3);
-        filterComponent(p, wave, mask, d3, i);
+        const std::vector<unsigned char> left = leaveOutBadWave(p, wave, mask, names[i], i);
+        cleanWave(p, wave, mask, d3, i, 3, left);
+        filterComponent(p, wave, mask, d3, i, left);
         float* harmonic = wave + N;
         if (p->midfilter_on) {
             if (d3)

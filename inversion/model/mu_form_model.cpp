@@ -3,6 +3,8 @@
 #include "core/data_space.h"
 #include "core/host.h"
 #include "core/number_text.h"
+#include "core/ost_data.h"
+#include "inversion/model/inversion_host.h"
 
 #include <algorithm>
 
@@ -250,6 +252,43 @@ void MuFormModel::DescribeData()
     FormatFloat(number, "default", set.phase_range[1]);
     text += " ... " + number;
     SetStatus(text);
+}
+
+std::vector<WaveDecision> MuFormModel::DecideWaveSamples()
+{
+    CDataSpace& space = Space();
+    const int ncomp = set.xyz ? 3 : 1;
+    const int64_t n = int64_t(std::max(rec.nx, 0)) * std::max(rec.ny, 0) * std::max(rec.nz, 0);
+    const bool harmonic = rec.harmonic_input != 0;
+    const int64_t offsets = harmonic ? 1 : std::max(rec.n_offsets, 0);
+    if (n == 0 || offsets == 0)
+        return {};
+    const MuPage* wrap = PageOf(MuPageKind::Wrap);
+    const double cycle = !harmonic && wrap && set.uwmethod != 0
+        ? double(set.phase_range[1]) - double(set.phase_range[0])
+        : 0.0;
+    COstData* arrays[3] = { set.phase_x, set.phase_y, set.phase_z };
+    std::vector<WaveDecision> out;
+    std::vector<float> values;
+    for (int k = 0; k < ncomp; ++k) {
+        COstData* a = arrays[k];
+        if (!a || !space.IsDataValid(a) || !a->GetBuffer()
+            || a->GetCount() < uint64_t(n) * uint64_t(offsets) || (harmonic && !a->IsComplex()))
+            return {};
+        const SampleLayout layout
+            = (harmonic ? SampleLayout::split_pair(n) : SampleLayout::images(n, offsets))
+                  .on_grid(rec.nx, rec.ny);
+        values.assign(size_t(n * (harmonic ? 2 : offsets)), 0.0f);
+        if (harmonic) {
+            ReadInputValues(*a, kComponentReal, 0, uint64_t(n), values.data());
+            ReadInputValues(*a, kComponentImag, 0, uint64_t(n), values.data() + n);
+        } else {
+            ReadInputValues(*a, set.pdif_iqmp[k], 0, uint64_t(n * offsets), values.data());
+        }
+        out.push_back(decide_wave_samples(values.data(), layout, cycle, a->GetName(),
+            harmonic ? nullptr : rec.phase_range, rec.phase_range_text));
+    }
+    return out;
 }
 
 bool MuFormModel::ChooseSet(int i, CMuOptions& options)

@@ -142,6 +142,11 @@ public:
     // The active page prepares its outputs; 1 when it refused.
     int CheckOutputs() override;
     void ShowStatus(const std::string& text) override { SetStatus(text); }
+    // The decision on the bad samples of each component's array as the data page names it,
+    // read as a run reads it: wrapped phase (modulo the phase range) when the unwrap page
+    // unwraps, with the phase-range hint for time series. Empty when the arrays do not hold
+    // what the record describes.
+    std::vector<WaveDecision> DecideWaveSamples() override;
     // The status text from the data.
     void DescribeData();
     void SetStatus(const std::string& text);

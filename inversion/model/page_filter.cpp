@@ -153,6 +153,11 @@ void MuFilterPage::RunPrefilter()
     const int ncomp = s.xyz ? 3 : 1;
     bool failed = false;
     std::vector<const output_target*> made;
+    // The pass leaves out the samples decided on the user's arrays, whatever it reads (the
+    // unwrapped arrays, say), and its stored images read 0 at their pixels.
+    const std::vector<WaveDecision> decisions = form_.DecideWaveSamples();
+    for (size_t k = 0; k < 3; ++k)
+        r.wave_decision[k] = k < decisions.size() ? &decisions[k] : nullptr;
     for (int k = 0; k < ncomp; ++k) {
         // One pass per component, whatever step an earlier run's loop left in the record:
         // the library reports the wave samples it leaves out at step 0.
@@ -201,6 +206,8 @@ void MuFilterPage::RunPrefilter()
         ++runs;
     }
     r.pre_out = nullptr;
+    for (auto& d : r.wave_decision)
+        d = nullptr;
     mreHost.NoteReadsIn(nullptr);
     if (failed) {
         r.prefilter_on = 0;

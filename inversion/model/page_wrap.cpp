@@ -11,8 +11,10 @@
 #include "core/ost_data.h"
 #include "core/window_space.h"
 #include "inversion/model/inversion_host.h"
+#include "mrelib/bad_samples.h"
 #include "mrelib/host.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -182,7 +184,7 @@ void MuWrapPage::CopyPhase(
 
 void MuWrapPage::unwrapComponent(int k, COstData* source, COstData* output,
     const COstData* magnitude, const std::uint8_t* mask, uint64_t& done, uint64_t total,
-    std::string& unfinished)
+    std::string& unfinished, const WaveDecision* decision)
 {
     const inversion_params& r = form_.rec;
     const MuParamSet& s = form_.set;
@@ -196,6 +198,17 @@ void MuWrapPage::unwrapComponent(int k, COstData* source, COstData* output,
     const bool block = threeD && method == 3 && source->GetRes(kAxisT) == nt;
     const uint64_t per = block ? nz : 1;
     std::vector<float> phase(slice * per), quality(slice * per);
+    // The run's bad samples take the mean of their good neighbours (modulo the phase range)
+    // before the unwrapper sees them: it meets no cut there.
+    std::vector<float> filled;
+    const SampleLayout layout = SampleLayout::images(int64_t(slice * nz), int64_t(nt)).on_grid(
+        int64_t(nx), int64_t(ny));
+    if (decision && decision->left.total() > 0 && decision->fits(layout)) {
+        filled.resize(slice * nz * nt);
+        ReadInputValues(*source, s.pdif_iqmp[k], 0, filled.size(), filled.data());
+        leave_out_samples(filled.data(), layout, decision->bad, nullptr,
+            double(s.phase_range[1]) - double(s.phase_range[0]));
+    }
     for (uint64_t t = 0; t < nt; ++t) {
         for (uint64_t z = 0; z < nz; z += per) {
             std::snprintf(line, sizeof line, "\runwrap %" PRIu64 " out of %" PRIu64, done, total);
@@ -203,8 +216,12 @@ void MuWrapPage::unwrapComponent(int k, COstData* source, COstData* output,
             for (uint64_t j = 0; j < per; ++j) {
                 const uint64_t plane = t * nz + z + j;
                 const uint64_t magPlane = sameMagOffsets ? plane : z + j;
-                if (!LoadPlane(magnitude, magPlane, r.mag_channel, quality.data() + slice * j)
-                    || !LoadPlane(source, plane, s.pdif_iqmp[k], phase.data() + slice * j))
+                if (!LoadPlane(magnitude, magPlane, r.mag_channel, quality.data() + slice * j))
+                    throw std::runtime_error("plane out of range");
+                if (!filled.empty())
+                    std::copy_n(filled.begin() + std::ptrdiff_t(plane * slice), slice,
+                        phase.begin() + std::ptrdiff_t(slice * j));
+                else if (!LoadPlane(source, plane, s.pdif_iqmp[k], phase.data() + slice * j))
                     throw std::runtime_error("plane out of range");
             }
             float* dst = result + (t * nz + z) * slice;
@@ -302,6 +319,7 @@ bool MuWrapPage::RunUnwrap()
         const uint64_t total = uint64_t(ncomp) * nt * (volumes ? 1 : nz);
         buffers = true;
         std::string unfinished;
+        const std::vector<WaveDecision> decisions = form_.DecideWaveSamples();
         std::vector<COstData*> made;
         for (int k = 0; k < ncomp; ++k) {
             COstData* source = space.FindData(s.PhaseName(k).c_str());
@@ -325,7 +343,8 @@ bool MuWrapPage::RunUnwrap()
             output->CopyTypeRes(*source);
             output->SetType(kTypeR4);
             output->AllocateOrThrow();
-            unwrapComponent(k, source, output, magnitude, mask, done, total, unfinished);
+            unwrapComponent(k, source, output, magnitude, mask, done, total, unfinished,
+                size_t(k) < decisions.size() ? &decisions[size_t(k)] : nullptr);
             MarkNewValues(*output);
             // A switched-on output not yet shown opens its window; every view refreshes.
             if (out[k] && !windows.FindView(output, 0x200000)) {

@@ -65,7 +65,8 @@ private:
     // Unwraps component k into output; unfinished gets the line of the first plane (or
     // volume) whose unwrapper stopped at its bound before it settled.
     void unwrapComponent(int k, COstData* source, COstData* output, const COstData* magnitude,
-        const std::uint8_t* mask, uint64_t& done, uint64_t total, std::string& unfinished);
+        const std::uint8_t* mask, uint64_t& done, uint64_t total, std::string& unfinished,
+        const WaveDecision* decision);
 };
 
 } // namespace qv

@@ -54,6 +54,10 @@ int RunInversion::Run()
     rec_.lfe_noft = rec_.n_offsets == 1 ? 1 : 0;
     if (pages_.CheckOutputs())
         return 0;
+    // Every pass of the run leaves out the samples decided on the user's arrays.
+    decisions_ = pages_.DecideWaveSamples();
+    for (size_t k = 0; k < 3; ++k)
+        rec_.wave_decision[k] = k < decisions_.size() ? &decisions_[k] : nullptr;
     pages_.RefreshSheet();
 
     ScopedMreHost installed(host_);
@@ -427,8 +431,11 @@ void RunInversion::cleanUp()
             tempR1i1_.result = nullptr;
             usedTemp_ = false;
         }
-        // A later pre-filter run of the filter page must not filter by direction.
+        // A later pre-filter run of the filter page must not filter by direction, nor read
+        // this run's decisions.
         rec_.dirf_on = 0;
+        for (auto& d : rec_.wave_decision)
+            d = nullptr;
         host_.status_clear();
         if (outOfMemory_)
             status_ = "out of memory";

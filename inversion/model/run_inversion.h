@@ -9,6 +9,7 @@
 #include "inversion/model/inversion_host.h"
 #include "inversion/model/mu_options.h"
 #include "inversion/model/output_prep.h"
+#include "mrelib/bad_samples.h"
 #include "mrelib/params.h"
 
 #include <string>
@@ -32,6 +33,10 @@ public:
     virtual void RefreshSheet() { }
     // Shows the form's status text.
     virtual void ShowStatus(const std::string& text) { (void)text; }
+    // The decision on the bad samples of each component's wave array as the user named it
+    // (bad_samples.h), made before the unwrap or the pre-filter acts on it; none (the
+    // drivers then decide on what they read) by default.
+    virtual std::vector<WaveDecision> DecideWaveSamples() { return {}; }
 };
 
 class RunInversion {
@@ -95,6 +100,8 @@ private:
     int stepsRun_ = 0;
     bool outOfMemory_ = false;
     std::string status_;
+    // The run's decisions on the user's wave arrays, one per component.
+    std::vector<WaveDecision> decisions_;
 };
 
 } // namespace qv

@@ -1,4 +1,4 @@
-// Bad wave samples (not finite, or far from the rest of the data's values) are left out
+// Bad wave samples (not finite, or far from what their neighbours predict) are left out
 // before every transform-based step: the data's own bound and the leaving-out itself, then one bad
 // sample of each kind at a corner and in the middle of 2-D and 3-D data through the drivers' LFE,
 // the direction filters in both modes, the frequency pre- and mid-filters and the Z-only filter
@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -32,109 +33,184 @@ using qv::test::WaveField;
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// The data's own bound: within 1000 D of the median m, D the 99 % quantile of |v - m| over
-// the values that differ from m, exactly as sorting gives them; wild values among many do
-// not move it, a constant background does not shrink it, a constant image bounds nothing.
-TEST(BadSampleBounds, TheDataOwnBound)
+// The rule on its own: a sample is judged against what its neighbours in the plane and
+// through its pixel's offsets predict, relative to the wave's local amplitude. Oblique waves
+// on non-square grids; every case names the samples it must find, and finds no other.
+struct RuleCase {
+    const char* name;
+    int nx, ny, offsets; // offsets 0: one complex harmonic
+    double cycle; // > 0: wrapped phase
+    std::function<double(int, int, int, int)> value; // x, y, offset (or part), sample
+    std::vector<std::array<int, 3>> bad; // x, y, offset of the glitches
+    std::function<float(float)> glitch;
+};
+
+std::vector<float> ruleData(const RuleCase& c)
 {
-    const auto expectBound = [](const std::vector<float>& set, const qv::SampleLayout& layout) {
-        std::vector<float> sorted;
-        for (float x : set)
-            if (std::isfinite(x))
-                sorted.push_back(x);
-        std::sort(sorted.begin(), sorted.end());
-        const qv::SampleBound got = qv::data_sample_bound(set.data(), layout);
-        if (sorted.empty() || sorted.front() == sorted.back()) {
-            EXPECT_TRUE(std::isinf(got.lo) && got.lo < 0 && std::isinf(got.hi) && got.hi > 0);
-            return;
-        }
-        const float m = sorted[(sorted.size() - 1) / 2];
-        std::vector<float> dev;
-        for (float x : sorted)
-            if (std::fabs(x - m) > 0.0f)
-                dev.push_back(std::fabs(x - m));
-        std::sort(dev.begin(), dev.end());
-        const double d = dev[size_t(std::floor(0.99 * double(dev.size() - 1)))];
-        EXPECT_EQ(got.lo, double(m) - qv::kBadSampleReach * d) << set.size();
-        EXPECT_EQ(got.hi, double(m) + qv::kBadSampleReach * d) << set.size();
-    };
-    // Sets of every size from one value up, with ties, wild values, NaN and a constant
-    // background among them, as images, as complex pairs.
-    std::mt19937 gen(5);
-    for (int n = 1; n < 3000; n += 1 + n / 3) {
-        std::vector<float> set(static_cast<size_t>(n));
-        for (float& x : set)
-            x = float(int(gen() % 200) - 70) * 0.25f;
-        if (n > 5) {
-            set[size_t(n / 2)] = kNan;
-            set[size_t(n / 3)] = -3e38f;
-            set[size_t(n / 4)] = kInf;
-        }
-        if (n > 20)
-            std::fill(set.begin(), set.begin() + n * 2 / 3, 0.0f);
-        expectBound(set, qv::SampleLayout::images(n, 1));
-        if (n % 2 == 0)
-            expectBound(set, qv::SampleLayout::interleaved(n / 2));
+    const int groups = c.offsets > 0 ? c.offsets : 2;
+    std::vector<float> v(size_t(c.nx) * size_t(c.ny) * size_t(groups));
+    for (int g = 0; g < groups; ++g)
+        for (int y = 0; y < c.ny; ++y)
+            for (int x = 0; x < c.nx; ++x) {
+                const size_t k = (size_t(g) * size_t(c.ny) + size_t(y)) * size_t(c.nx) + size_t(x);
+                v[k] = float(c.value(x, y, g, int(k)));
+            }
+    for (const auto& b : c.bad) {
+        const size_t k = (size_t(b[2]) * size_t(c.ny) + size_t(b[1])) * size_t(c.nx) + size_t(b[0]);
+        v[k] = c.glitch(v[k]);
     }
-    // Values of a wave's order: the bound holds every one, and 1e6 and 1e30 lie beyond it.
-    std::vector<float> v(1000);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = 3.0f * float(std::sin(0.37 * double(i))) + 2.5f;
-    v[10] = 1e30f;
-    v[500] = kNan;
-    v[900] = -1e6f;
-    const qv::SampleBound own = qv::data_sample_bound(v.data(), qv::SampleLayout::images(1000, 1));
-    EXPECT_LT(own.hi, 1e4);
-    EXPECT_GT(own.lo, -1e4);
-    EXPECT_GT(own.hi, 1e3);
-    EXPECT_LT(own.lo, -1e3);
-    // Scale and offset move the bound with the data.
-    std::vector<float> coded(v);
-    coded[10] = coded[500] = coded[900] = 2.5f;
-    for (float& x : coded)
-        x = 2048.0f + 600.0f * x;
-    const qv::SampleBound moved
-        = qv::data_sample_bound(coded.data(), qv::SampleLayout::images(1000, 1));
-    EXPECT_NEAR((moved.hi + moved.lo) / 2, 2048.0 + 600.0 * 2.5, 600.0 * 0.2);
-    std::vector<float> flat(64, 2.0f);
-    flat[3] = kNan;
-    expectBound(flat, qv::SampleLayout::images(64, 1));
+    return v;
 }
 
-// The bound of a named array is taken again whenever its data changed.
-TEST(BadSampleBounds, AKeptBoundFollowsItsData)
+TEST(BadSampleRule, TheNeighboursJudge)
 {
-    std::vector<float> v(500);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = float(std::cos(0.21 * double(i)));
-    const qv::SampleLayout l = qv::SampleLayout::images(250, 2);
-    const auto same = [](const qv::SampleBound& a, const qv::SampleBound& b) {
-        return a.lo == b.lo && a.hi == b.hi;
+    const double kx = 2 * kPi * 3 / 96, ky = 2 * kPi / 80; // wavelength 30 pixels
+    std::mt19937 gen(7);
+    std::normal_distribution<double> noise;
+    std::vector<double> draws(200000);
+    for (double& d : draws)
+        d = noise(gen);
+    const auto wave = [=](double a) {
+        return [=](int x, int y, int g, int) { return a * std::cos(kx * x + ky * y - kPi * g / 4); };
     };
-    EXPECT_TRUE(same(qv::run_sample_bound("w", v.data(), l), qv::data_sample_bound(v.data(), l)));
-    std::vector<float> scaled = v;
-    for (float& x : scaled)
-        x *= 300.0f;
-    // Another name keeps its own; the same name with other data takes the bound anew.
-    EXPECT_TRUE(
-        same(qv::run_sample_bound("u", scaled.data(), l), qv::data_sample_bound(scaled.data(), l)));
-    EXPECT_TRUE(same(qv::run_sample_bound("w", v.data(), l), qv::data_sample_bound(v.data(), l)));
-    EXPECT_TRUE(
-        same(qv::run_sample_bound("w", scaled.data(), l), qv::data_sample_bound(scaled.data(), l)));
+    const auto harmonic = [=](double a) {
+        return [=](int x, int y, int part, int) {
+            const double p = kx * x + ky * y;
+            return a * (part == 0 ? std::cos(p) : std::sin(p));
+        };
+    };
+    const auto source = [](double cx, double cy, std::function<double(double)> f) {
+        return [=](int x, int y, int g, int) {
+            const double r = std::hypot(x - cx, y - cy);
+            return f(r) * std::cos(2 * kPi * r / 30 - kPi * g / 4);
+        };
+    };
+    const auto set = [](float to) { return [to](float) { return to; }; };
+    const auto add = [](float d) { return [d](float v) { return v + d; }; };
+    const std::vector<std::array<int, 3>> none;
+    const std::vector<std::array<int, 3>> spots { { 48, 40, 1 }, { 0, 0, 1 }, { 95, 79, 6 },
+        { 95, 0, 0 } };
+    std::vector<RuleCase> cases {
+        { "clean wave", 96, 80, 8, 0, wave(1.2), none, nullptr },
+        { "a 20 % second drive harmonic", 96, 80, 8, 0,
+            [=](int x, int y, int g, int) {
+                const double p = kx * x + ky * y - kPi * g / 4;
+                return 1.2 * std::cos(p) + 0.24 * std::cos(2 * p);
+            },
+            none, nullptr },
+        { "a noisy wave", 96, 80, 8, 0,
+            [&](int x, int y, int g, int k) {
+                return 1.2 * std::cos(kx * x + ky * y - kPi * g / 4) + 0.3 * draws[size_t(k)];
+            },
+            none, nullptr },
+        { "a wave on 37 pixels over noise of 1e-4", 96, 80, 8, 0,
+            [&](int x, int y, int g, int k) {
+                return std::hypot(x - 48.0, y - 40.0) < 3.5
+                    ? std::cos(kx * x + ky * y - kPi * g / 4)
+                    : 1e-4 * draws[size_t(k)];
+            },
+            none, nullptr },
+        { "a peak 4.5 times its neighbours", 128, 96, 8, 0,
+            source(64.3, 48.6, [](double r) { return std::exp(-1.5 * r); }), none, nullptr },
+        { "a 1/r^2 source", 128, 96, 8, 0,
+            source(64.5, 48.5, [](double r) { return 1 / (r * r); }), none, nullptr },
+        { "a 20 rad glitch", 96, 80, 8, 0, wave(1.2), spots, set(20.0f) },
+        { "a -50 rad glitch", 96, 80, 8, 0, wave(1.2), spots, set(-50.0f) },
+        { "a 1e6 glitch on a 25 rad wave", 96, 80, 8, 0, wave(25), spots, set(1e6f) },
+        { "harmonic of amplitude 1000", 96, 80, 0, 0, harmonic(1000), none, nullptr },
+        { "harmonic, imaginary part 300", 96, 80, 0, 0, harmonic(1),
+            { { 48, 40, 1 }, { 0, 79, 0 } }, set(300.0f) },
+        { "harmonic, a 20 glitch", 96, 80, 0, 0, harmonic(1), { { 95, 40, 0 } }, set(20.0f) },
+        { "harmonic 1/r^2 source", 128, 96, 0, 0,
+            [](int x, int y, int part, int) {
+                const double r = std::hypot(x - 64.5, y - 48.5), p = 2 * kPi * r / 30;
+                return (part == 0 ? std::cos(p) : std::sin(p)) / (r * r);
+            },
+            none, nullptr },
+        { "wrapped 3 pi wave", 96, 80, 8, 2 * kPi,
+            [=](int x, int y, int g, int) {
+                const double p = 3 * kPi * std::cos(kx * x + ky * y - kPi * g / 4) + 2.5;
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            none, nullptr },
+        { "wrapped 2.5 pi wave, a glitch half a cycle off", 96, 80, 8, 2 * kPi,
+            [=](int x, int y, int g, int) {
+                const double p = 2.5 * kPi * std::cos(kx * x + ky * y - kPi * g / 4) + 2.5;
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            { { 48, 40, 1 }, { 20, 60, 3 } }, add(float(kPi)) },
+    };
+    for (const double decay : { 0.5, 1.0, 2.0 })
+        cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
+            source(128.3, 128.6,
+                [decay](double r) { return std::exp(-r * r / (2 * decay * decay)) + 0.0005; }),
+            none, nullptr });
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> v = ruleData(c);
+        const int64_t n = int64_t(c.nx) * c.ny;
+        const qv::SampleLayout layout
+            = (c.offsets > 0 ? qv::SampleLayout::images(n, c.offsets)
+                             : qv::SampleLayout::split_pair(n))
+                  .on_grid(c.nx, c.ny);
+        const std::vector<unsigned char> bad = qv::find_bad_samples(v.data(), layout, c.cycle);
+        std::vector<unsigned char> want(size_t(n) * size_t(std::max(c.offsets, 1)), 0);
+        for (const auto& b : c.bad)
+            want[size_t(c.offsets > 0 ? b[2] : 0) * size_t(n) + size_t(b[1]) * size_t(c.nx)
+                + size_t(b[0])]
+                = 1;
+        int64_t wrong = 0;
+        for (size_t k = 0; k < want.size(); ++k)
+            wrong += bad[k] != want[k];
+        EXPECT_EQ(wrong, 0);
+    }
+    // Not finite is always bad, wherever it lies.
+    RuleCase row { "a NaN row", 96, 80, 8, 0, wave(1.2), {}, set(kNan) };
+    for (int x = 0; x < 96; ++x)
+        row.bad.push_back({ x, 79, 2 });
+    const std::vector<float> v = ruleData(row);
+    const std::vector<unsigned char> bad
+        = qv::find_bad_samples(v.data(), qv::SampleLayout::images(96 * 80, 8).on_grid(96, 80));
+    EXPECT_EQ(std::count(bad.begin(), bad.end(), 1), 96);
+    EXPECT_EQ(std::count(bad.begin() + 2 * 96 * 80 + 79 * 96, bad.begin() + 3 * 96 * 80, 1), 96);
+}
+
+// The decision on a named array is made again whenever its data changed.
+TEST(BadSampleRule, AKeptDecisionFollowsItsData)
+{
+    std::vector<float> v(600);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = float(std::cos(0.21 * double(i % 100) - 0.8 * double(i / 100)));
+    const qv::SampleLayout l = qv::SampleLayout::images(100, 6).on_grid(10, 10);
+    EXPECT_EQ(qv::run_wave_decision("w", v.data(), l, nullptr, nullptr).left.total(), 0);
+    std::vector<float> glitched = v;
+    glitched[155] = 1e6f;
+    // Another name keeps its own; the same name with other data is decided anew.
+    EXPECT_EQ(qv::run_wave_decision("u", glitched.data(), l, nullptr, nullptr).left.far, 1);
+    EXPECT_EQ(qv::run_wave_decision("w", v.data(), l, nullptr, nullptr).left.total(), 0);
+    const qv::WaveDecision& d = qv::run_wave_decision("w", glitched.data(), l, nullptr, nullptr);
+    EXPECT_EQ(d.left.far, 1);
+    EXPECT_EQ(d.pixels[55], 1);
+    EXPECT_EQ(d.name, "w");
 }
 
 // Which samples go, what takes their place and which mask bytes are cleared: phase images
 // (a sample is one value), a split and an interleaved complex image (a sample is a pair).
-TEST(BadSampleBounds, LeavingOut)
+TEST(BadSampleRule, LeavingOut)
 {
-    const qv::SampleBound b { -11.0, 13.0 };
+    // The samples marked bad (one byte per sample of each group).
+    const auto marks = [](size_t n, std::initializer_list<size_t> at) {
+        std::vector<unsigned char> m(n, 0);
+        for (size_t k : at)
+            m[k] = 1;
+        return m;
+    };
     struct Case {
         float value;
         bool out;
     };
-    const Case cases[]
-        = { { kNan, true }, { kInf, true }, { -kInf, true }, { 1e30f, true }, { 13.001f, true },
-              { -11.001f, true }, { 13.0f, false }, { -11.0f, false }, { 0.0f, false } };
+    const Case cases[] = { { kNan, true }, { kInf, true }, { -kInf, true }, { 1e30f, true },
+        { 13.001f, true }, { 0.0f, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         // Two images of six pixels; the value goes to pixel 4 of image 1.
@@ -142,8 +218,8 @@ TEST(BadSampleBounds, LeavingOut)
         data[10] = c.value;
         std::vector<unsigned char> mask { 1, 1, 0, 1, 1, 1 };
         const auto before = data;
-        const qv::LeftOut n = qv::leave_out_samples_outside(
-            data.data(), qv::SampleLayout::images(6, 2), b, mask.data());
+        const qv::LeftOut n = qv::leave_out_samples(data.data(), qv::SampleLayout::images(6, 2),
+            c.out ? marks(12, { 10 }) : marks(12, {}), mask.data());
         EXPECT_EQ(n.total(), c.out ? 1 : 0);
         EXPECT_EQ(n.not_finite, c.out && !std::isfinite(c.value) ? 1 : 0);
         std::vector<float> want = before;
@@ -154,17 +230,16 @@ TEST(BadSampleBounds, LeavingOut)
             mask, (std::vector<unsigned char> { 1, 1, 0, 1, (unsigned char)(c.out ? 0 : 1), 1 }));
     }
     // Complex: the pair of pixel 1 has one bad part; both parts take their means.
-    const qv::SampleBound wide { -100.0, 100.0 };
     std::vector<float> split { 1, kNan, 3, 10, 20, 30 };
-    EXPECT_EQ(
-        qv::leave_out_samples_outside(split.data(), qv::SampleLayout::split_pair(3), wide, nullptr)
-            .not_finite,
+    EXPECT_EQ(qv::leave_out_samples(
+                  split.data(), qv::SampleLayout::split_pair(3), marks(3, { 1 }), nullptr)
+                  .not_finite,
         1);
     EXPECT_EQ(split, (std::vector<float> { 1, 2, 3, 10, 20, 30 }));
     std::vector<float> inter { 1, 10, 2, 1e30f, 3, 30 };
     std::vector<unsigned char> m3(3, 1);
-    EXPECT_EQ(qv::leave_out_samples_outside(
-                  inter.data(), qv::SampleLayout::interleaved(3), wide, m3.data())
+    EXPECT_EQ(qv::leave_out_samples(
+                  inter.data(), qv::SampleLayout::interleaved(3), marks(3, { 1 }), m3.data())
                   .far,
         1);
     EXPECT_EQ(inter, (std::vector<float> { 1, 10, 2, 20, 3, 30 }));
@@ -174,8 +249,8 @@ TEST(BadSampleBounds, LeavingOut)
     {
         std::vector<float> grid { 1, 2, 3, 4, 5, kNan, 7, 8, 9, 10, 11, 12, // plane 0
             kNan, kInf, 15, 16, 17, 18, 19, 20, 21, 22, 1e30f, 24 }; // plane 1
-        const qv::LeftOut n = qv::leave_out_samples_outside(
-            grid.data(), qv::SampleLayout::images(24, 1).on_grid(4, 3), wide, nullptr);
+        const qv::LeftOut n = qv::leave_out_samples(grid.data(),
+            qv::SampleLayout::images(24, 1).on_grid(4, 3), marks(24, { 5, 12, 13, 22 }), nullptr);
         EXPECT_EQ(n.not_finite, 3);
         EXPECT_EQ(n.far, 1);
         EXPECT_EQ(grid[5], (2 + 5 + 7 + 10) / 4.0f); // inside
@@ -184,23 +259,24 @@ TEST(BadSampleBounds, LeavingOut)
         EXPECT_EQ(grid[22], (22 + 24 + 19) / 3.0f); // the last row
         // Alone in its plane: the mean of the group's good values.
         std::vector<float> lone { 1, 2, kNan, 4, 5, 6 };
-        qv::leave_out_samples_outside(
-            lone.data(), qv::SampleLayout::images(6, 1).on_grid(1, 1), wide, nullptr);
+        qv::leave_out_samples(
+            lone.data(), qv::SampleLayout::images(6, 1).on_grid(1, 1), marks(6, { 2 }), nullptr);
         EXPECT_EQ(lone[2], (1 + 2 + 4 + 5 + 6) / 5.0f);
     }
     // Every sample bad: 0 stands in.
     std::vector<float> all { kNan, kInf };
-    EXPECT_EQ(qv::leave_out_samples_outside(all.data(), qv::SampleLayout::images(2, 1), b, nullptr)
+    EXPECT_EQ(qv::leave_out_samples(
+                  all.data(), qv::SampleLayout::images(2, 1), marks(2, { 0, 1 }), nullptr)
                   .total(),
         2);
     EXPECT_EQ(all, (std::vector<float> { 0, 0 }));
     EXPECT_EQ(qv::left_out_text(1), "1 sample left out");
     EXPECT_EQ(qv::left_out_text(12), "12 samples left out");
     EXPECT_EQ(qv::left_out_text(qv::LeftOut { 0, 1 }, "w"),
-        "1 sample left out of w: far from the rest of its values");
+        "1 sample left out of w: far from its neighbours");
     EXPECT_EQ(qv::left_out_text(qv::LeftOut { 3, 0 }, "w"), "3 samples left out of w: not finite");
     EXPECT_EQ(qv::left_out_text(qv::LeftOut { 1, 1 }, nullptr),
-        "2 samples left out of the wave: not finite or far from the rest of its values");
+        "2 samples left out of the wave: not finite or far from its neighbours");
 }
 
 // The transform-based steps of a pass, each with the output it is judged by and the
@@ -345,15 +421,15 @@ struct Bad {
     const char* name;
     float value;
 };
-// Not finite, and finite but far from the rest of the wave's values (of order 1).
+// Not finite, and finite but far from the wave's values about it (of order 1).
 struct BadKind {
     const char* name;
     float value;
     const char* why;
 };
 const BadKind kBad[] = { { "NaN", kNan, "not finite" }, { "inf", kInf, "not finite" },
-    { "1e30", 1e30f, "far from the rest of its values" },
-    { "-1e6", -1e6f, "far from the rest of its values" } };
+    { "1e30", 1e30f, "far from its neighbours" },
+    { "-1e6", -1e6f, "far from its neighbours" } };
 
 // The output against the clean run beyond the step's reach (within 3 % of the wave's
 // amplitude, of the local value for the LFE stiffness), no value that is not finite
@@ -416,16 +492,26 @@ TEST_F(BadSamples, OneBadSampleIsLeftOutOfEveryTransformStep)
                 if (st.step == Step::Lfe) {
                     EXPECT_EQ(got.at(st.output).values[size_t(at)], 0.0f);
                 }
+                // The stored direction-filter, pre-filter and Z-only images read 0 there in
+                // every image.
+                for (const char* stored : { "dirf", "pre", "zdir" }) {
+                    const auto found = got.find(stored);
+                    if (found == got.end())
+                        continue;
+                    const std::vector<float>& v = found->second.values;
+                    for (size_t k = size_t(at); k < v.size(); k += size_t(g.size()))
+                        EXPECT_EQ(v[k], 0.0f) << stored << " image " << k / size_t(g.size());
+                }
             }
     }
 }
 
-// A value of the data's own order is data, however far outside the phase range: kept, no
-// count, no line.
+// A value of the wave's own order about it is data, even outside the phase range (the
+// wave's amplitude here is 1): kept, no count, no line.
 TEST_F(BadSamples, AValueOfTheDataOwnOrderIsKept)
 {
     const PhantomGrid g = grid(false);
-    for (const float value : { 9.4f, -20.0f, 60.0f, 400.0f }) {
+    for (const float value : { 2.5f, -3.0f, 4.0f }) {
         SCOPED_TRACE(value);
         pass(g, Step::Lfe, false, "wave", 100, value);
         EXPECT_EQ(leftOut, 0);
@@ -512,7 +598,7 @@ TEST_F(BadSamples, WaveDirectionAnalysisLeavesThemOut)
                 EXPECT_EQ(left.total(), 1);
                 EXPECT_EQ(left.far, bad.value == 1e6f || bad.value == 1e30f ? 1 : 0);
                 EXPECT_NE(host->status.find(bad.value == 1e6f || bad.value == 1e30f
-                                  ? "1 sample left out of the wave: far from the rest of its values"
+                                  ? "1 sample left out of the wave: far from its neighbours"
                                   : "1 sample left out of the wave: not finite"),
                     std::string::npos)
                     << host->status;

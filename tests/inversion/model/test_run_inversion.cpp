@@ -497,7 +497,7 @@ TEST_F(RunInversionTest, VolumesTakeTheirDirectionsFromAnglesOrTheLibrarySet)
     EXPECT_EQ(stepsRun, 1);
 }
 
-// A wave sample that is not finite, or far from the rest of its values, is left out of the run:
+// A wave sample that is not finite, or far from its neighbours, is left out of the run:
 // the stiffness map keeps its clean values a wavelength away and is masked at the sample's
 // pixel, and the run says how many samples it left out on the form's status line and, per
 // component, in the history, once however many steps read the arrays.
@@ -564,7 +564,7 @@ TEST_F(RunInversionTest, BadSamplesAreLeftOutAndCounted)
     host.history.clear();
     ASSERT_EQ(run(), 1);
     const std::string zLine
-        = "2 samples left out of wave_z: not finite or far from the rest of its values";
+        = "2 samples left out of wave_z: not finite or far from its neighbours";
     EXPECT_EQ(form.statusShown.back(), line + "; " + zLine);
     EXPECT_TRUE(host.historyContains(line)) << host.historyLog();
     EXPECT_TRUE(host.historyContains(zLine)) << host.historyLog();

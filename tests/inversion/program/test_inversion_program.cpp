@@ -13,6 +13,7 @@
 #include "fileio/dialogs/open_dialog.h"
 #include "inversion/pages/form_mu.h"
 #include "inversion/pages/page_mu_data.h"
+#include "inversion/pages/page_mu_filter.h"
 #include "inversion/pages/page_mu_lfe.h"
 #include "inversion/pages/page_mu_mask.h"
 #include "inversion/pages/page_mu_params.h"
@@ -330,10 +331,46 @@ protected:
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
 
+    // A 2-D phantom of 96 x 80 pixels of 2 x 2 mm, 50 Hz, 8 offsets (along z): a 9 kPa
+    // object (an ellipse of magnitude 1000 in a background of 100, saved as
+    // mag_large.nii.gz) under an oblique wave; `phases` (Python, with nibabel) saves the
+    // phase files through save(name, array), given series(a, offset): the offset images of
+    // offset + a cos(k . r - 2 pi t / 8). The object's pixels (1 each) and the phantom set.
+    std::vector<char> largePhantom(const std::string& phases)
+    {
+        const std::string d = dir.path().string();
+        const PeerResult made = runPython(std::string("import nibabel as nb, numpy as np\n")
+            + "nx, ny, nt = 96, 80, 8\n"
+            + "x = np.arange(nx)[:, None] * 2.0\n" // mm
+            + "y = np.arange(ny)[None, :] * 2.0\n"
+            + "k = 2 * np.pi / 60.0\n" // rad/mm: 3 m/s at 50 Hz
+            + "c, s = np.cos(np.deg2rad(28.0)), np.sin(np.deg2rad(28.0))\n"
+            + "inside = ((x - 95.0) / 80.0) ** 2 + ((y - 79.0) / 64.0) ** 2 <= 1.0\n"
+            + "def series(a, offset):\n"
+            + "    v = np.empty((nx, ny, nt), np.float32)\n"
+            + "    for t in range(nt):\n"
+            + "        v[..., t] = offset + a * np.cos(k * (x * c + y * s) - 2 * np.pi * t / nt)\n"
+            + "    return v\n"
+            + "def save(name, a):\n"
+            + "    img = nb.Nifti1Image(a.astype(np.float32), np.diag([2.0, 2.0, 2.0, 1.0]))\n"
+            + "    img.header.set_zooms((2.0, 2.0, 2.0))\n"
+            + "    nb.save(img, '" + d + "/' + name)\n"
+            + "save('mag_large.nii.gz', np.repeat(np.where(inside, 1000.0, 100.0)[..., None], nt, axis=2))\n"
+            + phases + "inside.T.astype(np.uint8).tofile('" + d + "/inside.u8')\n");
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        Phantom& p = phantom;
+        p.nx = 96;
+        p.ny = 80;
+        p.dx = p.dy = 2.0;
+        p.frequency = 50;
+        p.offsets = 8;
+        return made.exitCode == 0 ? readFileBytes(dir / "inside.u8") : std::vector<char> {};
+    }
+
     // Data, params (the phantom's acquisition, -pi ... pi), mask (threshold 400), the unwrap
     // method and on to the LFE page's "view it": the stiffness map.
-    std::vector<float> stiffness(
-        const std::string& mag, const std::string& phase, const char* method)
+    std::vector<float> stiffness(const std::string& mag, const std::string& phase,
+        const char* method, const char* filter = nullptr)
     {
         if (sheet().count() > 1)
             clickTab(0);
@@ -371,7 +408,17 @@ protected:
             return {};
         auto* combo = child<QComboBox>(wrap, 20844);
         combo->setCurrentIndex(combo->findText(method));
-        for (int i = 3; i < 6; ++i)
+        clickContinue();
+        // The filter page: the pre-filter chosen (by its combo text) at 20 cycles, or none.
+        auto* pre = page<CPageMuFilter>(4);
+        EXPECT_NE(pre, nullptr) << status();
+        if (!pre)
+            return {};
+        auto* types = child<QComboBox>(pre, 20648);
+        types->setCurrentIndex(filter ? types->findText(filter) : 0);
+        if (filter)
+            type(child<QLineEdit>(pre, 20630), "20");
+        for (int i = 4; i < 6; ++i)
             clickContinue();
         auto* lfe = page<CPageMuLfe>(6);
         EXPECT_NE(lfe, nullptr) << status();
@@ -385,39 +432,6 @@ protected:
             return {};
         const auto* v = static_cast<const float*>(map->GetBuffer());
         return { v, v + map->GetCount() };
-    }
-
-    // The 9 kPa phantom of 96 x 80 pixels of 2 x 2 mm, 50 Hz, 8 offsets: an ellipse of
-    // magnitude 1000 in a background of 100, saved with nibabel as `magnitude`, and the
-    // phases `body` makes (a script that has nx, ny, nt, x, y (mm), k, c, s, inside, mag and
-    // save(name, array)). Sets the phantom's sizes; the ellipse, one byte a pixel (y, x).
-    std::vector<char> ellipsePhantom(const std::string& magnitude, const std::string& body)
-    {
-        const PeerResult made = runPython(std::string("import nibabel as nb, numpy as np\n")
-            + "nx, ny, nt = 96, 80, 8\n"
-            + "x = np.arange(nx)[:, None] * 2.0\n" // mm
-            + "y = np.arange(ny)[None, :] * 2.0\n"
-            + "k = 2 * np.pi / 60.0\n" // rad/mm: 3 m/s at 50 Hz
-            + "c, s = np.cos(np.deg2rad(28.0)), np.sin(np.deg2rad(28.0))\n"
-            + "inside = ((x - 95.0) / 80.0) ** 2 + ((y - 79.0) / 64.0) ** 2 <= 1.0\n"
-            + "mag = np.where(inside, 1000.0, 100.0)[..., None]\n"
-            + "mag = np.repeat(mag, nt, axis=2).astype(np.float32)\n"
-            + "def save(name, a):\n"
-            + "    img = nb.Nifti1Image(a, np.diag([2.0, 2.0, 2.0, 1.0]))\n"
-            + "    img.header.set_zooms((2.0, 2.0, 2.0))\n"
-            + "    nb.save(img, '" + dir.path().string() + "/' + name)\n"
-            + "save('" + magnitude + "', mag)\n" + body
-            + "inside.T.astype(np.uint8).tofile('" + dir.path().string() + "/inside.u8')\n");
-        EXPECT_EQ(made.exitCode, 0) << made.err;
-        Phantom& p = phantom;
-        p.nx = 96;
-        p.ny = 80;
-        p.dx = p.dy = 2.0;
-        p.frequency = 50;
-        p.offsets = 8;
-        std::vector<char> inside = readFileBytes(dir / "inside.u8");
-        EXPECT_EQ(inside.size(), size_t(p.nx) * p.ny);
-        return inside;
     }
 };
 
@@ -448,14 +462,11 @@ TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
         const std::string bad = open("phase_bad.nii.gz");
         const std::vector<float> got = stiffness(mag, bad, c.method);
         ASSERT_EQ(got.size(), region.size());
-        // The unwrapped phase is the array the run reads; the unwrapper gives the far
-        // sample NaN.
-        const bool unwrapped = std::string(c.method) != "no unwrapping";
+        // The samples are judged on the user's array, before the unwrap touches it.
         EXPECT_EQ(status(),
-            "1 sample left out of " + (unwrapped ? std::string("quilvar.unwrap") : bad) + ": "
-                + (std::string(c.value) == "np.nan" || unwrapped
-                        ? "not finite"
-                        : "far from the rest of its values"));
+            "1 sample left out of " + bad + ": "
+                + (std::string(c.value) == "np.nan" ? "not finite"
+                                                    : "far from its neighbours"));
         EXPECT_EQ(got[at], 0.0f);
         size_t compared = 0;
         for (int y = 0; y < p.ny; ++y)
@@ -483,12 +494,8 @@ TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
 // leaves one sample out and the map beyond its neighbourhood as the clean run's.
 TEST_P(BadSampleProgram, ALargeUnwrappedWaveKeepsEverySample)
 {
-    const std::vector<char> inside = ellipsePhantom("mag_large.nii.gz",
-        std::string("phase = np.empty((nx, ny, nt), np.float32)\n")
-            + "for t in range(nt):\n"
-            + "    u = 2.5 + 2.5 * np.pi * np.cos(k * (x * c + y * s) - 2 * np.pi * t / nt)\n"
-            + "    phase[..., t] = np.angle(np.exp(1j * u))\n"
-            + "save('phase_large.nii.gz', phase)\n");
+    const std::vector<char> inside = largePhantom(
+        "save('phase_large.nii.gz', np.angle(np.exp(1j * series(2.5 * np.pi, 2.5))))\n");
     ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
     const Phantom& p = phantom;
     const std::string mag = open("mag_large.nii.gz");
@@ -540,17 +547,13 @@ TEST_P(BadSampleProgram, ALargeUnwrappedWaveKeepsEverySample)
 // refused on the status line and leave the last map as it was.
 TEST_P(BadSampleProgram, TheWavesAmplitudeDoesNotChangeTheMap)
 {
-    const std::vector<char> inside = ellipsePhantom("mag_scale.nii.gz",
+    const std::vector<char> inside = largePhantom(
         std::string("for name, amplitude in (('phase_unit.nii.gz', 1.2), ")
-            + "('phase_huge.nii.gz', 1.2e20), ('phase_zero.nii.gz', 0.0)):\n"
-            + "    phase = np.empty((nx, ny, nt), np.float32)\n"
-            + "    for t in range(nt):\n"
-            + "        u = np.cos(k * (x * c + y * s) - 2 * np.pi * t / nt)\n"
-            + "        phase[..., t] = amplitude * u\n"
-            + "    save(name, phase)\n");
+        + "('phase_huge.nii.gz', 1.2e20), ('phase_zero.nii.gz', 0.0)):\n"
+        + "    save(name, series(amplitude, 0.0))\n");
     ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
     const Phantom& p = phantom;
-    const std::string mag = open("mag_scale.nii.gz");
+    const std::string mag = open("mag_large.nii.gz");
     const std::string unit = open("phase_unit.nii.gz");
     const std::string huge = open("phase_huge.nii.gz");
     const std::string zero = open("phase_zero.nii.gz");
@@ -578,6 +581,113 @@ TEST_P(BadSampleProgram, TheWavesAmplitudeDoesNotChangeTheMap)
         "the wave " + zero + " has no spread (every value is the same): there is no wave to "
                              "estimate");
     EXPECT_EQ(kept, got);
+    EXPECT_TRUE(messages_.empty());
+}
+
+// The samples are judged once, on the array the user opened, before the unwrap and the
+// pre-filter act on it: the 96 x 80 phantom of 2 x 2 mm (50 Hz, 8 offsets, 9 kPa), each
+// file made with nibabel and opened by File > Open:
+// - an unwrapped 1.2 rad wave with sample [48][40] of offset 1 set to 50 or 500 rad, "no
+//   unwrapping": the sample is left out and named, its pixel reads 0, and beyond a
+//   wavelength (30 pixels) the map is the clean run's within 5 %;
+// - the same with 1e6 and the "gauss LP" pre-filter: the pixel reads 0 in the map and in
+//   the stored pre-filter images;
+// - a wrapped 2.5 pi wave on 2.5 rad with row 12 of offset 1 NaN, "quality guided": the
+//   unwrapper meets filled samples, the row reads 0 and beyond 30 rows the map is the clean
+//   run's;
+// - 12-bit codes under "-pi ... +pi", "quality guided": the phase-range hint.
+TEST_P(BadSampleProgram, OneDecisionOnTheUserArrayBeforeTheUnwrapAndThePreFilter)
+{
+    const std::vector<char> inside = largePhantom(std::string("u = series(1.2, 0.0)\n")
+        + "save('unwrapped.nii.gz', u)\n"
+        + "for v in (50, 500, 1e6):\n"
+        + "    g = u.copy(); g[48, 40, 1] = v; save('glitch%g.nii.gz' % v, g)\n"
+        + "w = np.angle(np.exp(1j * series(2.5 * np.pi, 2.5))).astype(np.float32)\n"
+        + "save('wrapped.nii.gz', w)\n"
+        + "w[:, 12, 1] = np.nan\n"
+        + "save('nanrow.nii.gz', w)\n"
+        + "save('codes.nii.gz', np.round(series(2000.0, 2048.0)))\n");
+    ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
+    const Phantom& p = phantom;
+    const std::string mag = open("mag_large.nii.gz");
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    QApplication::processEvents();
+    ASSERT_NE(muWindow().Form(), nullptr);
+    const size_t at = size_t(40) * p.nx + 48;
+    // Every pixel of the object farther than a wavelength (30 pixels) along x or y from the
+    // bad sample at (48, 40), or along y from the bad row `row`, keeps the clean run's value
+    // within 5 %.
+    const auto expectCleanBeyond = [&](const std::vector<float>& got,
+                                       const std::vector<float>& clean, int row = -1) {
+        ASSERT_EQ(got.size(), clean.size());
+        size_t compared = 0;
+        for (int y = 0; y < p.ny; ++y)
+            for (int x = 0; x < p.nx; ++x) {
+                const size_t i = size_t(y) * p.nx + x;
+                const bool near = row >= 0 ? std::abs(y - row) <= 30
+                                           : std::abs(y - 40) <= 30 && std::abs(x - 48) <= 30;
+                if (!inside[i] || near)
+                    continue;
+                ++compared;
+                ASSERT_NEAR(got[i], clean[i], 0.05 * clean[i]) << x << "," << y;
+            }
+        EXPECT_GT(compared, 300u);
+    };
+
+    const std::string unwrapped = open("unwrapped.nii.gz");
+    const std::vector<float> clean = stiffness(mag, unwrapped, "no unwrapping");
+    EXPECT_EQ(status().find("left out"), std::string::npos) << status();
+    for (const char* value : { "50", "500" }) {
+        SCOPED_TRACE(value);
+        const std::string bad = open(std::string("glitch") + value + ".nii.gz");
+        const std::vector<float> got = stiffness(mag, bad, "no unwrapping");
+        EXPECT_EQ(status(), "1 sample left out of " + bad + ": far from its neighbours");
+        ASSERT_EQ(got.size(), clean.size());
+        EXPECT_EQ(got[at], 0.0f);
+        expectCleanBeyond(got, clean);
+    }
+
+    {
+        SCOPED_TRACE("gauss LP");
+        const std::vector<float> filtered = stiffness(mag, unwrapped, "no unwrapping", "gauss LP");
+        EXPECT_EQ(status().find("left out"), std::string::npos) << status();
+        const std::string bad = open("glitch1e+06.nii.gz");
+        const std::vector<float> got = stiffness(mag, bad, "no unwrapping", "gauss LP");
+        EXPECT_EQ(status(), "1 sample left out of " + bad + ": far from its neighbours");
+        ASSERT_EQ(got.size(), filtered.size());
+        EXPECT_EQ(got[at], 0.0f);
+        expectCleanBeyond(got, filtered);
+        const COstData* pre = globalDataSpace().FindData("quilvar.pre");
+        ASSERT_NE(pre, nullptr);
+        ASSERT_EQ(pre->GetCount(), inside.size() * 8);
+        const auto* v = static_cast<const float*>(pre->GetBuffer());
+        for (size_t t = 0; t < 8; ++t)
+            EXPECT_EQ(v[t * inside.size() + at], 0.0f) << "offset " << t;
+    }
+
+    {
+        SCOPED_TRACE("NaN row, quality guided");
+        const std::vector<float> wrappedClean
+            = stiffness(mag, open("wrapped.nii.gz"), "quality guided");
+        EXPECT_EQ(status().find("left out"), std::string::npos) << status();
+        const std::string bad = open("nanrow.nii.gz");
+        const std::vector<float> got = stiffness(mag, bad, "quality guided");
+        EXPECT_EQ(status(), "96 samples left out of " + bad + ": not finite");
+        ASSERT_EQ(got.size(), wrappedClean.size());
+        for (int x = 0; x < p.nx; ++x)
+            EXPECT_EQ(got[size_t(12) * p.nx + x], 0.0f) << x;
+        expectCleanBeyond(got, wrappedClean, 12);
+    }
+
+    {
+        SCOPED_TRACE("12-bit codes, quality guided");
+        const std::string codes = open("codes.nii.gz");
+        stiffness(mag, codes, "quality guided");
+        EXPECT_NE(status().find("the phase of " + codes
+                      + " lies outside -pi ... +pi: check the phase range"),
+            std::string::npos)
+            << status();
+    }
     EXPECT_TRUE(messages_.empty());
 }
 

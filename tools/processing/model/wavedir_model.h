@@ -53,7 +53,7 @@ std::vector<float> WaveDirAngles(const WaveDirOptions& o);
 // of u(t) = Re(U exp(i omega t)), as the program's harmonics are). Plane k holds the waves
 // travelling towards angle k, counted counter-clockwise with y up (image rows run down).
 // False with the status text when there is no result. A sample of the input that is not
-// finite or lies far from the rest of its values is left out (its pixel holds 0 at every
+// finite or lies far from what its neighbours predict is left out (its pixel holds 0 at every
 // angle); the status text then says how many, of which array and why ("1 sample left out of
 // wave: not finite"), else it is empty.
 bool ComputeWaveDirections(const COstData& input, int dataType, int phaseChannel,
