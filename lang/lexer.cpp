@@ -2,13 +2,13 @@
 // the built-in functions, the arrays of the variable spaces, the script store and the two
 // number forms; the longest match wins, with fixed ties.
 
+#include "core/number_read.h"
 #include "lang/eval.h"
 #include "lang/functions.h"
 #include "lang/keywords.h"
 #include "lang/script_names.h"
 #include "lang/tokens.h"
 
-#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -228,12 +228,12 @@ int CEval::Lex()
         return tok::INT;
     }
     if (floating > keyword) {
-        double value = 0;
-        std::from_chars(s, s + floating, value);
+        // Beyond the range +-inf, below it 0, as the rounding of the digits gives them.
+        const double value = qv::ReadRealPrefix(std::string_view(s, std::size_t(floating))).value;
         COstData* array = m_temporaries->NewData(qv::kTypeR4, 1, 1, 1, 1, 1, 1, "");
         if (!array)
             return Fail("Lex()", "out of memory"), -1;
-        auto single = static_cast<float>(value);
+        const float single = qv::NarrowToFloat(value);
         std::memcpy(array->GetBuffer(), &single, sizeof single);
         m_tokenValue = reinterpret_cast<Cell>(array);
         m_cursor = s + floating;
