@@ -156,6 +156,16 @@ int CEval::Lex()
     const int builtin = builtinLength(s, &function);
     COstData* found = nullptr;
     int data = m_variables ? m_variables->GetLongestData(s, &found) : 0;
+    // Bound names win a tie with the variable space of their interpreter.
+    auto bound = [&](const CEval& e) {
+        COstData* other = nullptr;
+        const int n = e.m_bound ? e.m_bound->GetLongestData(s, &other) : 0;
+        if (n > 0 && n >= data) {
+            data = n;
+            found = other;
+        }
+    };
+    bound(*this);
     if (!m_parentsClosed) {
         for (CEval* e = m_parent; e; e = e->m_parent) {
             COstData* other = nullptr;
@@ -164,6 +174,7 @@ int CEval::Lex()
                 data = n;
                 found = other;
             }
+            bound(*e);
         }
     }
     void* scriptItem = nullptr;
