@@ -164,5 +164,45 @@ TEST_F(TypedEdges, TheEquationToolKeepsAUsersArrayNamedThis)
     closeEverything();
 }
 
+// A ROI its reader refuses says why where the user acted: the statistics key of a 2-D window
+// and the ROI built-ins say "invalid 2d roi", and none of them acts on the mask left from the
+// ROI before.
+TEST_F(TypedEdges, ARefusedRoiSaysWhyWhereTheUserActed)
+{
+    const Shown image = show(WindowKind::k2d, "img");
+    ASSERT_TRUE(image.frame);
+    CViewBase* view = viewOf(image);
+    ASSERT_NE(view, nullptr);
+    type("set2droi(\"rect\", {iq(1,1), iq(4,3)});");
+    click(image.frame);
+    QTest::keyClick(image.frame->widget(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(view->StatusText().rfind(" mean=", 0), 0u) << view->StatusText();
+    EXPECT_TRUE(view->StatusText().find("n=12") != std::string::npos) << view->StatusText();
+    const std::vector<double> mask = [] {
+        const COstData* m = globalDataSpace().FindData("roi_mask");
+        std::vector<double> v;
+        for (std::uint64_t i = 0; m && m->GetBuffer() && i < m->GetCount(); ++i)
+            v.push_back(static_cast<const std::uint8_t*>(m->GetBuffer())[i]);
+        return v;
+    }();
+    ASSERT_EQ(mask.size(), 12u * 8u);
+    const std::vector<double> values = valuesOf("img");
+
+    type("roi_rect = {iq(-5,-5), iq(4,3)};");
+    click(image.frame);
+    QTest::keyClick(image.frame->widget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(view->StatusText(), "invalid 2d roi");
+    for (const char* call : { "fill2d(img, -1)", "strip2d(img, -1)", "crop2d(img)", "points2d(img)" }) {
+        type(std::string("r = ") + call + ";");
+        EXPECT_EQ(globalDataSpace().FindData("r"), nullptr) << call;
+        const std::string name = std::string(call).substr(0, std::string(call).find('('));
+        EXPECT_EQ(status(), name + "() returned 'invalid 2d roi'") << call;
+    }
+    EXPECT_EQ(valuesOf("img"), values);
+    closeEverything();
+}
+
 } // namespace
 } // namespace qv::test
