@@ -109,3 +109,49 @@ TEST(NumberRead, OnlyWholeNumbersParse)
 }
 
 } // namespace
+
+namespace {
+
+// The field scans: blanks first, the number at the start, the rest ignored; integers beyond
+// the int range saturate instead of wrapping.
+TEST(NumberRead, FieldScansTakeTheLeadingNumber)
+{
+    const struct {
+        const char* text;
+        bool read;
+        int value;
+        std::size_t used;
+    } ints[] = {
+        { " 42 x", true, 42, 3 },
+        { "-7", true, -7, 2 },
+        { "+3", true, 3, 2 },
+        { "99999999999999999999", true, 2147483647, 20 },
+        { "-99999999999999999999", true, -2147483647 - 1, 21 },
+        { "2147483648", true, 2147483647, 10 },
+        { "-2147483648", true, -2147483647 - 1, 11 },
+        { "x1", false, 5, 0 },
+        { "-", false, 5, 0 },
+        { "", false, 5, 0 },
+    };
+    for (const auto& c : ints) {
+        int v = 5;
+        std::size_t used = 0;
+        EXPECT_EQ(qv::ScanInt(c.text, v, &used), c.read) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+        if (c.read) {
+            EXPECT_EQ(used, c.used) << c.text;
+        }
+    }
+    float f = 5;
+    EXPECT_TRUE(qv::ScanReal("  2.5e1mm", f));
+    EXPECT_EQ(f, 25.0f);
+    EXPECT_TRUE(qv::ScanReal("1e400", f));
+    EXPECT_EQ(f, std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(qv::ScanReal("-1e-400", f));
+    EXPECT_TRUE(f == 0.0f && std::signbit(f));
+    f = 5;
+    EXPECT_FALSE(qv::ScanReal("mm", f));
+    EXPECT_EQ(f, 5.0f);
+}
+
+} // namespace
