@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -25,6 +26,9 @@ int main(int argc, char* argv[])
     int result = 0;
     {
         QApplication app(argc, argv);
+        // Qt takes the user's locale for the C library as well; numbers in files, in the
+        // language and in the fields are written and read with the point whatever it is.
+        std::setlocale(LC_NUMERIC, "C");
         // Until the event loop has returned, an exit() from a library (Qt's when the display
         // goes away, even during the start-up's about box) saves the workspace to the crash
         // file and ends the program there.

@@ -37,6 +37,10 @@ public:
     int GetCount() const { return static_cast<int>(m_members.size()); }
     int IsSorted() const { return m_sorted; }
     int IsUniqueNames() const { return m_uniqueNames; }
+    // Marks the space as a running tool's names (the equation form's "this"): an array one of
+    // its aliases stands for is in use, as one a name of the global space stands for.
+    void SetHoldsTargets() { m_holdsTargets = 1; }
+    int HoldsTargets() const { return m_holdsTargets; }
 
     // New arrays, inserted; null on failure (nothing reported, the space unchanged).
     COstData* NewData(ElementType type, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
@@ -127,6 +131,7 @@ private:
 
     int m_sorted = 0;
     int m_uniqueNames = 0;
+    int m_holdsTargets = 0;
     Index m_index;
     std::unordered_set<const COstData*> m_members;
     std::vector<COstData*> m_list; // unsorted: the list itself; sorted: rebuilt on demand

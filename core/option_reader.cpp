@@ -1,9 +1,12 @@
 #include "core/option_reader.h"
 
+#include "core/number_read.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <type_traits>
 
@@ -170,75 +173,67 @@ int OptionReader::scanInt64(std::int64_t& out, int base)
     return 1;
 }
 
-// One "%f" value. Numbers of more than 127 characters are consumed and do not parse.
+// One "%f" value, of any length, read by the one number parse: beyond the float range +-inf,
+// below it a signed 0.
 int OptionReader::scanFloat(float& out)
 {
     skipSpace();
-    char text[128];
-    std::size_t n = 0;
-    bool tooLong = false;
-    auto keep = [&](int ch) {
-        if (n < sizeof text - 1)
-            text[n++] = static_cast<char>(ch);
-        else
-            tooLong = true;
-    };
+    std::string text;
     int c = getChar();
     if (c == EOF)
         return -1;
     if (c == '+' || c == '-') {
-        keep(c);
+        text += char(c);
         c = getChar();
     }
     if (c == 'i' || c == 'I' || c == 'n' || c == 'N') {
         // inf, infinity, nan
         while (std::isalpha(c)) {
-            keep(c);
+            text += char(c);
             c = getChar();
         }
         ungetChar(c);
-        text[n] = 0;
-        const char* word = text + ((text[0] == '+' || text[0] == '-') ? 1 : 0);
-        if (tooLong
-            || (strcasecmp(word, "inf") != 0 && strcasecmp(word, "infinity") != 0
-                && strcasecmp(word, "nan") != 0))
+        const char* word = text.c_str() + ((text[0] == '+' || text[0] == '-') ? 1 : 0);
+        if (strcasecmp(word, "inf") != 0 && strcasecmp(word, "infinity") != 0
+            && strcasecmp(word, "nan") != 0)
             return 0;
-        out = std::strtof(text, nullptr);
-        return 1;
+        return qv::ParseReal(text, out) ? 1 : 0;
     }
     bool digits = false;
     while (c >= '0' && c <= '9') {
         digits = true;
-        keep(c);
+        text += char(c);
         c = getChar();
     }
     if (c == '.') {
-        keep(c);
+        text += char(c);
         c = getChar();
         while (c >= '0' && c <= '9') {
             digits = true;
-            keep(c);
+            text += char(c);
             c = getChar();
         }
     }
     if (digits && (c == 'e' || c == 'E')) {
-        keep(c);
+        text += char(c);
         c = getChar();
         if (c == '+' || c == '-') {
-            keep(c);
+            text += char(c);
             c = getChar();
         }
+        bool exponentDigits = false;
         while (c >= '0' && c <= '9') {
-            keep(c);
+            exponentDigits = true;
+            text += char(c);
             c = getChar();
         }
+        if (!exponentDigits) // "1e" and "1e+" read as the mantissa
+            text.erase(text.find_last_of("eE"));
     }
     ungetChar(c);
-    if (!digits || tooLong)
+    if (!digits)
         return 0;
-    text[n] = 0;
-    out = std::strtof(text, nullptr);
-    return 1;
+    return qv::ParseReal(text, out) ? 1 : 0;
 }
 
 // One "%s" word into a buffer of size bytes; the rest of a longer word is dropped.

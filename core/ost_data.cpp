@@ -1,5 +1,6 @@
 #include "core/ost_data.h"
 
+#include "core/data_space.h"
 #include "core/diagnostics.h"
 #include "core/host.h"
 
@@ -97,6 +98,14 @@ int COstData::IsAliasedFrom(const CDataSpace* space) const
 {
     for (const COstData* alias : m_aliases)
         if (alias->m_space == space)
+            return 1;
+    return 0;
+}
+
+int COstData::IsHeldByName(const CDataSpace* global) const
+{
+    for (const COstData* alias : m_aliases)
+        if (alias->m_space && (alias->m_space == global || alias->m_space->HoldsTargets()))
             return 1;
     return 0;
 }

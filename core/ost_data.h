@@ -238,6 +238,9 @@ public:
     bool IsFreedAlias() const { return m_aliasFreed; }
     // 1 when an alias entry of space stands for this array.
     int IsAliasedFrom(const CDataSpace* space) const;
+    // 1 when a name that a running tool or the global space holds stands for this array: an
+    // alias entry of global or of a space that holds its targets (CDataSpace::HoldsTargets).
+    int IsHeldByName(const CDataSpace* global) const;
     // The end of the alias chain (this array when no link is set; stops at a cycle).
     COstData* FollowAlias();
 

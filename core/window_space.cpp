@@ -376,7 +376,7 @@ int IsRangeInUse(COstData* first, COstData* last)
     CDataSpace& data = qv::globalDataSpace();
     const auto [a, b] = rangePositions(data, first, last);
     for (int i = a; i <= b; ++i)
-        if (COstData* d = data.GetData(i); d && d->IsAliasedFrom(&data))
+        if (COstData* d = data.GetData(i); d && d->IsHeldByName(&data))
             return 1;
     return 0;
 }

@@ -112,7 +112,7 @@ int EvalFree(COstData** result, CDataSpace*, COstData** arguments, int)
     CDataSpace& global = qv::globalDataSpace();
     // The array a name of the global space stands for (the equation form's "this") is the one
     // the running tool goes on to work with: it stays.
-    if (global.IsDataValid(array) && array->IsAliasedFrom(&global)) {
+    if (global.IsDataValid(array) && array->IsHeldByName(&global)) {
         SetText(eval_err_message, "can not free data in use");
         return 1;
     }

@@ -275,6 +275,8 @@ int IsLiveData(CEval* eval, const COstData* array)
     for (CEval* e = eval; e; e = e->m_parent) {
         if (e->m_variables && e->m_variables->IsDataValid(array))
             return 1;
+        if (e->m_bound && e->m_bound->IsDataValid(array))
+            return 1;
         if (e->m_temporaries && e->m_temporaries->IsDataValid(array))
             return 1;
     }

@@ -204,6 +204,10 @@ public:
     CEval* Parent() const { return m_parent; }
     int IsSkipping() const { return m_skip; }
     void SetSkip(int on) { m_skip = on; }
+    // Names bound for this run alone (the equation tool's "this"): looked up as the variable
+    // space is, winning a tie with it, so a bound name hides an array of the same name and
+    // nothing of the variable space is touched. Null for none; the caller owns the space.
+    void BindNames(CDataSpace* names) { m_bound = names; }
     int ParentsClosed() const { return m_parentsClosed; }
     void SetParentsClosed(int on) { m_parentsClosed = on; }
     const char* TokenStart() const { return m_tokenStart; }
@@ -246,6 +250,7 @@ private:
     CDataSpace* m_temporaries = nullptr;
     CDataSpace* m_variables = nullptr;
     CDataSpace* m_local = nullptr;
+    CDataSpace* m_bound = nullptr;
     int m_parentsClosed = 1;
     std::vector<std::unique_ptr<char[]>> m_scriptTexts; // texts of the scripts it called
     int m_count = 0;

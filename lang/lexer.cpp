@@ -2,13 +2,13 @@
 // the built-in functions, the arrays of the variable spaces, the script store and the two
 // number forms; the longest match wins, with fixed ties.
 
+#include "core/number_read.h"
 #include "lang/eval.h"
 #include "lang/functions.h"
 #include "lang/keywords.h"
 #include "lang/script_names.h"
 #include "lang/tokens.h"
 
-#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -156,6 +156,16 @@ int CEval::Lex()
     const int builtin = builtinLength(s, &function);
     COstData* found = nullptr;
     int data = m_variables ? m_variables->GetLongestData(s, &found) : 0;
+    // Bound names win a tie with the variable space of their interpreter.
+    auto bound = [&](const CEval& e) {
+        COstData* other = nullptr;
+        const int n = e.m_bound ? e.m_bound->GetLongestData(s, &other) : 0;
+        if (n > 0 && n >= data) {
+            data = n;
+            found = other;
+        }
+    };
+    bound(*this);
     if (!m_parentsClosed) {
         for (CEval* e = m_parent; e; e = e->m_parent) {
             COstData* other = nullptr;
@@ -164,6 +174,7 @@ int CEval::Lex()
                 data = n;
                 found = other;
             }
+            bound(*e);
         }
     }
     void* scriptItem = nullptr;
@@ -228,12 +239,12 @@ int CEval::Lex()
         return tok::INT;
     }
     if (floating > keyword) {
-        double value = 0;
-        std::from_chars(s, s + floating, value);
+        // Beyond the range +-inf, below it 0, as the rounding of the digits gives them.
+        const double value = qv::ReadRealPrefix(std::string_view(s, std::size_t(floating))).value;
         COstData* array = m_temporaries->NewData(qv::kTypeR4, 1, 1, 1, 1, 1, 1, "");
         if (!array)
             return Fail("Lex()", "out of memory"), -1;
-        auto single = static_cast<float>(value);
+        const float single = qv::NarrowToFloat(value);
         std::memcpy(array->GetBuffer(), &single, sizeof single);
         m_tokenValue = reinterpret_cast<Cell>(array);
         m_cursor = s + floating;

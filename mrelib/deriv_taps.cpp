@@ -6,6 +6,7 @@
 #include <lapacke.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -138,6 +139,10 @@ int SGcoeff(int d, int p, int l, int r, float* taps)
 int pinv_svd(const double* A, double* Ap, int m, int n, double tolerance)
 {
     if (!A || !Ap || m < 1 || n < 1)
+        return -1;
+    // A value that is not finite has no decomposition, and LAPACK may never return on a NaN:
+    // such a matrix fails as one the decomposition does not solve, without the call.
+    if (!std::all_of(A, A + int64_t(m) * n, [](double v) { return std::isfinite(v); }))
         return -1;
     const int level = mem_new_level();
     const int mn = std::min(m, n);

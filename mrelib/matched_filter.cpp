@@ -67,8 +67,12 @@ void decompose(const double* k, double* a, double* b, int n)
     double* s = work + int64_t(n) * n;
     double* superb = s + n;
     std::memcpy(work, k, sizeof(double) * size_t(n) * size_t(n));
-    const int info
-        = LAPACKE_dgesvd(LAPACK_ROW_MAJOR, 'A', 'A', n, n, work, n, s, a, n, b, n, superb);
+    // A kernel value that is not finite is never handed to LAPACK (which may not return on a
+    // NaN): it takes the path of a failed decomposition.
+    const bool finite = std::all_of(k, k + int64_t(n) * n, [](double v) { return std::isfinite(v); });
+    const int info = finite
+        ? LAPACKE_dgesvd(LAPACK_ROW_MAJOR, 'A', 'A', n, n, work, n, s, a, n, b, n, superb)
+        : -1;
     if (info != 0) {
         // No decomposition: the kernel itself as n rank-one rows (a = identity).
         std::memset(a, 0, sizeof(double) * size_t(n) * size_t(n));

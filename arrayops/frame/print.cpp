@@ -52,7 +52,30 @@ void cut(std::string& text)
         text.resize(kTextLimit);
 }
 
-void print(const char* format, const COstData& a)
+// The text of many values goes to the history in a few large pieces, not value by value: each
+// append lays the history's last line out again, so one append per value grows with the square
+// of the count.
+class HistoryText {
+public:
+    void Add(const std::string& text)
+    {
+        text_ += text;
+        if (text_.size() >= kPiece)
+            Flush();
+    }
+    void Flush()
+    {
+        if (!text_.empty())
+            qv::HistoryPrint(text_.c_str(), false);
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t(1) << 20;
+    std::string text_;
+};
+
+void print(const char* format, const COstData& a, HistoryText& out)
 {
     const std::string_view f = format ? format : "";
     const std::uint64_t n = a.GetCount();
@@ -60,7 +83,7 @@ void print(const char* format, const COstData& a)
         throw "invalid data type";
     if (f.empty()) {
         for (std::uint64_t i = 0; i < n; ++i)
-            qv::HistoryPrint(defaultText(a, i).c_str(), i == 0);
+            out.Add(defaultText(a, i));
     } else if (qv::HasTextConversion(f)) {
         // The text argument: the array's bytes up to the first zero byte or the array's end.
         const char* bytes = static_cast<const char*>(a.GetBuffer());
@@ -73,8 +96,9 @@ void print(const char* format, const COstData& a)
         if (!text)
             throw kRefused;
         cut(*text);
-        qv::HistoryPrint(text->c_str(), true);
-        qv::HistoryPrint("\r\n", false);
+        out.Add(*text);
+        out.Flush(); // the text on its own, then the line end
+        out.Add("\r\n");
         return;
     } else {
         const int conversions = qv::CountConversions(f, qv::ConversionClass::Floating);
@@ -95,16 +119,25 @@ void print(const char* format, const COstData& a)
             if (!text)
                 throw kRefused;
             cut(*text);
-            qv::HistoryPrint(text->c_str(), i == 0);
+            out.Add(*text);
         }
     }
     if (n)
-        qv::HistoryPrint("\r\n", false);
+        out.Add("\r\n");
 }
 
 } // namespace
 
 void PrintF(const char* format, const COstData& array)
 {
-    qv::CatchThrowingTraced("PrintF", 836, [&] { print(format, array); });
+    qv::CatchThrowingTraced("PrintF", 836, [&] {
+        HistoryText out;
+        try {
+            print(format, array, out);
+        } catch (...) {
+            out.Flush(); // what was formatted before the failure, as it stood
+            throw;
+        }
+        out.Flush();
+    });
 }

@@ -38,11 +38,13 @@ PlaneIn planeIn(const COstData& source, ElementType w, int a, int b, std::uint64
 
 // The pseudo-inverse of the workspace's matrix; singular values at or below the least-squares
 // threshold are dropped, so a singular or nearly singular plane gives the minimum-norm answer.
+// A plane the decomposition can not take (a value that is not finite) or does not solve is
+// refused with the workspace's reason.
 void* invert(SvdWorkspace& workspace)
 {
     void* p = workspace.Pinv(workspace.LeastSquaresThreshold());
     if (!p)
-        throw qv::DecompositionFailed {};
+        throw workspace.failure ? workspace.failure : kSvdNoConvergence;
     return p;
 }
 

@@ -65,7 +65,4 @@ inline std::int64_t ByteStride(const COstData& array, int axis)
     return std::int64_t(StridesOf(SizesOf(array))[axis]) * array.GetElementSize();
 }
 
-// A failed decomposition: not a text, so the workers report it by their own catch-all.
-struct DecompositionFailed { };
-
 } // namespace qv

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -62,9 +63,29 @@ void allocateWork(SvdWorkspace& w, bool complex)
     }
 }
 
+// Whether every component of the m x n input is finite.
+template <class B, bool C> bool inputFinite(const SvdWorkspace& w)
+{
+    const B* p = static_cast<const B*>(w.a);
+    const std::int64_t count = std::int64_t(w.m) * w.n * (C ? 2 : 1);
+    for (std::int64_t i = 0; i < count; ++i)
+        if (!std::isfinite(p[i]))
+            return false;
+    return true;
+}
+
+// The reason for a decomposition's info: null for 0.
+const char* infoFailure(lapack_int info)
+{
+    if (info == 0)
+        return nullptr;
+    return info < 0 ? kSvdRefused : kSvdNoConvergence;
+}
+
 // The pseudo-inverse V diag(r) U^H in the component precision B; complex elements are
 // (re, im) pairs. Element (row j, column i) is the conjugate of sum_k U(i, k) r_k V^H(k, j),
-// summed in order of k with r already folded into the rows of V^H.
+// summed in order of k with r already folded into the rows of V^H. A row whose reciprocal
+// overflows is left out of the fold and its terms are divided by s_k after the others.
 template <class B, bool C> void compose(SvdWorkspace& w, B threshold)
 {
     const std::int64_t n = w.n;
@@ -75,27 +96,53 @@ template <class B, bool C> void compose(SvdWorkspace& w, B threshold)
             smax = sv[k];
     constexpr int P = C ? 2 : 1; // components per element
     B* vt = static_cast<B*>(w.vt);
+    std::vector<char> divided(std::size_t(n), 0);
+    std::vector<std::int64_t> dividedRows;
     for (std::int64_t k = 0; k < n; ++k) {
         const B s = sv[k];
-        const B r = (!std::isfinite(s) || s <= threshold * smax) ? B(0) : B(1) / s;
+        B r = (!std::isfinite(s) || s <= threshold * smax) ? B(0) : B(1) / s;
+        if (std::isinf(r)) {
+            divided[std::size_t(k)] = 1;
+            dividedRows.push_back(k);
+            r = B(1);
+        }
         for (std::int64_t i = 0; i < n; ++i)
             for (int c = 0; c < P; ++c)
                 vt[(k + i * n) * P + c] *= r;
     }
     const B* u = static_cast<const B*>(w.u);
     B* out = static_cast<B*>(w.result);
+    auto term = [&](std::int64_t i, std::int64_t j, std::int64_t k, B& re, B& im, B divisor) {
+        const B* x = u + (i + k * n) * P;
+        const B* y = vt + (k + j * n) * P;
+        if constexpr (C) {
+            re += (x[0] * y[0] - x[1] * y[1]) / divisor;
+            im += (x[0] * y[1] + x[1] * y[0]) / divisor;
+        } else {
+            (void)im;
+            re += x[0] * y[0] / divisor;
+        }
+    };
     for (std::int64_t i = 0; i < n; ++i)
         for (std::int64_t j = 0; j < n; ++j) {
             B re = 0, im = 0;
-            for (std::int64_t k = 0; k < n; ++k) {
-                const B* x = u + (i + k * n) * P;
-                const B* y = vt + (k + j * n) * P;
-                if constexpr (C) {
-                    re += x[0] * y[0] - x[1] * y[1];
-                    im += x[0] * y[1] + x[1] * y[0];
-                } else {
-                    re += x[0] * y[0];
+            if (dividedRows.empty()) {
+                for (std::int64_t k = 0; k < n; ++k) {
+                    const B* x = u + (i + k * n) * P;
+                    const B* y = vt + (k + j * n) * P;
+                    if constexpr (C) {
+                        re += x[0] * y[0] - x[1] * y[1];
+                        im += x[0] * y[1] + x[1] * y[0];
+                    } else {
+                        re += x[0] * y[0];
+                    }
                 }
+            } else {
+                for (std::int64_t k = 0; k < n; ++k)
+                    if (!divided[std::size_t(k)])
+                        term(i, j, k, re, im, B(1));
+                for (const std::int64_t k : dividedRows)
+                    term(i, j, k, re, im, sv[k]);
             }
             out[(i * n + j) * P] = re;
             if constexpr (C)
@@ -209,10 +256,16 @@ void SvdWorkspace::QueryZ(SvdWorkspace& w)
 
 void* SvdWorkspace::PinvS(SvdWorkspace& w, double threshold)
 {
+    w.failure = nullptr;
+    if (!inputFinite<float, false>(w)) {
+        w.failure = kSvdNotFinite;
+        return nullptr;
+    }
     const lapack_int info = LAPACKE_sgesvd_work(LAPACK_COL_MAJOR, 'A', 'A', w.n, w.n,
         static_cast<float*>(w.a), w.n, static_cast<float*>(w.s), static_cast<float*>(w.u), w.n,
         static_cast<float*>(w.vt), w.n, static_cast<float*>(w.work), w.workLength);
-    if (info != 0)
+    w.failure = infoFailure(info);
+    if (w.failure)
         return nullptr;
     ComposeS(w, float(threshold));
     return w.result;
@@ -220,10 +273,16 @@ void* SvdWorkspace::PinvS(SvdWorkspace& w, double threshold)
 
 void* SvdWorkspace::PinvD(SvdWorkspace& w, double threshold)
 {
+    w.failure = nullptr;
+    if (!inputFinite<double, false>(w)) {
+        w.failure = kSvdNotFinite;
+        return nullptr;
+    }
     const lapack_int info = LAPACKE_dgesvd_work(LAPACK_COL_MAJOR, 'A', 'A', w.n, w.n,
         static_cast<double*>(w.a), w.n, static_cast<double*>(w.s), static_cast<double*>(w.u), w.n,
         static_cast<double*>(w.vt), w.n, static_cast<double*>(w.work), w.workLength);
-    if (info != 0)
+    w.failure = infoFailure(info);
+    if (w.failure)
         return nullptr;
     ComposeD(w, threshold);
     return w.result;
@@ -231,12 +290,18 @@ void* SvdWorkspace::PinvD(SvdWorkspace& w, double threshold)
 
 void* SvdWorkspace::PinvC(SvdWorkspace& w, double threshold)
 {
+    w.failure = nullptr;
+    if (!inputFinite<float, true>(w)) {
+        w.failure = kSvdNotFinite;
+        return nullptr;
+    }
     using Z = lapack_complex_float;
     const lapack_int info
         = LAPACKE_cgesvd_work(LAPACK_COL_MAJOR, 'A', 'A', w.n, w.n, static_cast<Z*>(w.a), w.n,
             static_cast<float*>(w.s), static_cast<Z*>(w.u), w.n, static_cast<Z*>(w.vt), w.n,
             static_cast<Z*>(w.work), w.workLength, static_cast<float*>(w.rwork));
-    if (info != 0)
+    w.failure = infoFailure(info);
+    if (w.failure)
         return nullptr;
     ComposeC(w, float(threshold));
     return w.result;
@@ -244,12 +309,18 @@ void* SvdWorkspace::PinvC(SvdWorkspace& w, double threshold)
 
 void* SvdWorkspace::PinvZ(SvdWorkspace& w, double threshold)
 {
+    w.failure = nullptr;
+    if (!inputFinite<double, true>(w)) {
+        w.failure = kSvdNotFinite;
+        return nullptr;
+    }
     using Z = lapack_complex_double;
     const lapack_int info
         = LAPACKE_zgesvd_work(LAPACK_COL_MAJOR, 'A', 'A', w.n, w.n, static_cast<Z*>(w.a), w.n,
             static_cast<double*>(w.s), static_cast<Z*>(w.u), w.n, static_cast<Z*>(w.vt), w.n,
             static_cast<Z*>(w.work), w.workLength, static_cast<double*>(w.rwork));
-    if (info != 0)
+    w.failure = infoFailure(info);
+    if (w.failure)
         return nullptr;
     ComposeZ(w, threshold);
     return w.result;

@@ -8,6 +8,15 @@
 // matrix gives its minimum-norm (Moore-Penrose) inverse instead of infinite elements.
 // Matrices are column-major: (row r, column c) at r + c n.
 //
+// A reciprocal 1/s_k beyond the component type's range (a subnormal s_k) is not folded into
+// V^H: its terms are divided by s_k one by one, so an element it alone reaches is +-inf and
+// one it does not reach stays finite, as the arithmetic of the type gives them.
+//
+// The decomposition is never handed what it can not take: an input holding a value that is
+// not finite (NaN or +-inf, in either part of a complex element) is refused before the call
+// (LAPACK may never return on a NaN), as is a failure the decomposition reports (info not 0);
+// `failure` then says which, in words the user can act on.
+//
 // Calling order: Init, Alloc, then any number of (fill Matrix(), run pinv, copy the result
 // out before the next run), then Free (the destructor frees as well).
 
@@ -15,9 +24,16 @@
 
 #include <cstdint>
 
+// The reasons a run gives no result (SvdWorkspace::failure).
+inline constexpr const char* kSvdNotFinite = "matrix to invert holds a value that is not finite";
+inline constexpr const char* kSvdNoConvergence
+    = "singular value decomposition did not converge";
+inline constexpr const char* kSvdRefused = "singular value decomposition refused its input";
+
 struct SvdWorkspace {
     // Decomposes the input buffer and composes the result; the result buffer, or null when
-    // the decomposition reports a failure (info not 0). Nothing is thrown.
+    // the input holds a value that is not finite or the decomposition reports a failure
+    // (info not 0), with the reason in `failure`. Nothing is thrown.
     using Routine = void* (*)(SvdWorkspace& workspace, double threshold);
 
     Routine pinv = nullptr;
@@ -34,6 +50,7 @@ struct SvdWorkspace {
     void* work = nullptr; // workLength elements
     void* rwork = nullptr; // complex types: real work space (doubles' worth of bytes)
     void* result = nullptr; // n x n composed matrix
+    const char* failure = nullptr; // why the last run gave no result; null after a result
 
     SvdWorkspace() = default;
     SvdWorkspace(const SvdWorkspace&) = delete;

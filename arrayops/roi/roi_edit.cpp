@@ -20,11 +20,7 @@ namespace {
 // The largest element: complex r8 and complex i8.
 constexpr std::size_t kMaxElementBytes = 16;
 
-COstData* findArray(const char* name)
-{
-    COstData* a = qv::globalDataSpace().FindData(name);
-    return a && a->GetBuffer() && a->GetType() >= 0 ? a : nullptr;
-}
+using qv::FindRoiArray;
 
 // A failed check of a status operation: the trace with the check's line, the message, 1.
 int refuse(const char* worker, int line, const char* message)
@@ -76,7 +72,7 @@ int CRoi::Crop1dRoi(COstData& d, const COstData& s)
     return statusOperation("Crop1dRoi", kWorker, [&] {
         if (qv::Overlay1d() != kRoiXRange)
             return refuse(kWorker, __LINE__, "1d roi does not exist");
-        const COstData* roiX = findArray("roi_x");
+        const COstData* roiX = FindRoiArray("roi_x");
         if (!roiX)
             return refuse(kWorker, __LINE__, "1d roi does not exist");
         if (roiX->GetCount() < 2)
@@ -108,6 +104,8 @@ int CRoi::Crop2dRoi(COstData& d, const COstData& s)
     static constexpr const char* kWorker = "CRoi::Crop2dRoi";
     return statusOperation("Crop2dRoi", kWorker, [&] {
         d.CopyTypeRes(s);
+        if (const char* refusal = qv::Roi2dRefusal(CMdiView::kKind2d))
+            return refuse(kWorker, __LINE__, refusal);
         std::uint64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         if (!GetMaskBounds(x0, x1, y0, y1))
             return refuse(kWorker, __LINE__, "invalid 2d roi");
@@ -122,7 +120,7 @@ int CRoi::Crop2dRoi(COstData& d, const COstData& s)
 
 int CRoi::fill1d(const char* worker, bool inside, COstData& d, const COstData& s, const COstData& v)
 {
-    const COstData* roiX = findArray("roi_x");
+    const COstData* roiX = FindRoiArray("roi_x");
     if (!roiX)
         return refuse(worker, __LINE__, "1d roi does not exist");
     std::uint64_t lo = 0, hi = 0;
@@ -163,7 +161,10 @@ int CRoi::Keep1dRoiAll(COstData& d, const COstData& s, const COstData& v)
 
 int CRoi::fill2d(const char* worker, bool inside, COstData& d, const COstData& s, const COstData& v)
 {
-    const COstData* mask = findArray("roi_mask");
+    // A 2-D ROI its reader refuses made no mask: the one left from before is not its mask.
+    if (const char* refusal = qv::Roi2dRefusal(CMdiView::kKind2d))
+        return refuse(worker, __LINE__, refusal);
+    const COstData* mask = FindRoiArray("roi_mask");
     if (!mask)
         return refuse(worker, __LINE__, "roi_mask does not exist");
     d.CopyTypeRes(s);
@@ -239,7 +240,7 @@ void CRoi::OnPaste(CMdiView& w)
 {
     qv::Guarded("CRoi::OnPaste", [&] {
         COstData* a = w.m_data[0];
-        const COstData* b = findArray("binary_copy");
+        const COstData* b = FindRoiArray("binary_copy");
         if (!a || !a->GetBuffer() || !b)
             return;
         const qv::PlaneMask mask = GetMaskForKind(w.m_kind, *a);

@@ -17,11 +17,7 @@
 
 namespace {
 
-COstData* findArray(const char* name)
-{
-    COstData* a = qv::globalDataSpace().FindData(name);
-    return a && a->GetBuffer() && a->GetType() >= 0 ? a : nullptr;
-}
+using qv::FindRoiArray;
 
 // The ROI array of a mode when it is complete enough to add to a mask (nullptr otherwise).
 COstData* maskSource(int roiType)
@@ -29,22 +25,22 @@ COstData* maskSource(int roiType)
     COstData* a = nullptr;
     switch (roiType) {
     case kRoiXRange:
-        a = findArray("roi_x");
+        a = FindRoiArray("roi_x");
         return a && a->GetRes(0) >= 2 ? a : nullptr;
     case kRoiYRange:
-        a = findArray("roi_y");
+        a = FindRoiArray("roi_y");
         return a && a->GetRes(1) == 2 ? a : nullptr;
     case kRoiRect:
-        a = findArray("roi_rect");
+        a = FindRoiArray("roi_rect");
         return a && a->GetRes(0) == 2 ? a : nullptr;
     case kRoiEllipse:
-        a = findArray("roi_ellip");
+        a = FindRoiArray("roi_ellip");
         return a && a->GetRes(0) >= 2 ? a : nullptr;
     case kRoiDraw:
-        a = findArray("roi_draw");
+        a = FindRoiArray("roi_draw");
         return a && a->GetRes(0) >= 2 ? a : nullptr;
     case kRoiBinary:
-        return findArray("roi_binary");
+        return FindRoiArray("roi_binary");
     default:
         return nullptr;
     }
@@ -56,24 +52,24 @@ bool roiValid(int roiType)
     COstData* a = nullptr;
     switch (roiType) {
     case kRoiXRange:
-        a = findArray("roi_x");
+        a = FindRoiArray("roi_x");
         return a && a->GetCount() == 2;
     case kRoiYRange:
-        a = findArray("roi_y");
+        a = FindRoiArray("roi_y");
         return a && a->GetRes(1) == 2;
     case kRoiRect:
-        a = findArray("roi_rect");
+        a = FindRoiArray("roi_rect");
         return a && a->GetCount() == 2;
     case kRoiEllipse:
-        a = findArray("roi_ellip");
+        a = FindRoiArray("roi_ellip");
         return a && a->GetCount() == 2;
     case kRoiDraw:
-        a = findArray("roi_draw");
+        a = FindRoiArray("roi_draw");
         return a && a->GetCount() > 1;
     case kRoiComposite:
         return qv::roiModel().HasComposite();
     case kRoiBinary:
-        return findArray("roi_binary") != nullptr;
+        return FindRoiArray("roi_binary") != nullptr;
     default:
         return false;
     }
@@ -191,7 +187,7 @@ int Overlay1d()
 {
     if (CMdiView::MouseMode(CMdiView::kKind1d) != kRoiXRange)
         return 0;
-    const COstData* x = findArray("roi_x");
+    const COstData* x = FindRoiArray("roi_x");
     return x && x->GetCount() == 2 ? kRoiXRange : 0;
 }
 
@@ -203,6 +199,47 @@ int Overlay2d(int kind, bool check)
     if (mode < kRoiXRange || mode > kRoiBinary)
         return 0;
     return !check || roiValid(mode) ? mode : 0;
+}
+
+COstData* FindRoiArray(const char* name)
+{
+    COstData* a = globalDataSpace().FindData(name);
+    return a && a->GetBuffer() && a->GetType() >= 0 ? a : nullptr;
+}
+
+const char* Roi2dRefusal(int kind)
+{
+    const int mode = Overlay2d(kind, true);
+    const COstData* item = mode >= kRoiXRange && mode <= kRoiBinary ? maskSource(mode) : nullptr;
+    if (!item)
+        return nullptr;
+    bool read = true;
+    switch (mode) {
+    case kRoiXRange:
+    case kRoiYRange:
+    case kRoiRect:
+    case kRoiEllipse: {
+        // Read as the mask is; the plane's sizes only clip, so any will do.
+        std::uint64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        read = roiModel().Get2dRoiRange(mode, 1, 1, *item, x0, x1, y0, y1);
+        break;
+    }
+    case kRoiDraw: {
+        std::int32_t v = 0;
+        for (std::uint64_t i = 0; read && i < item->GetRes(0); ++i)
+            read = ReadRoiValue(*item, i, 0, v) && ReadRoiValue(*item, i, 1, v);
+        break;
+    }
+    case kRoiBinary: {
+        std::int32_t v = 0;
+        for (std::uint64_t i = 0; read && i < item->GetRes(0) * item->GetRes(1); ++i)
+            read = ReadRoiValue(*item, i, 0, v);
+        break;
+    }
+    default:
+        break;
+    }
+    return read ? nullptr : kInvalid2dRoi;
 }
 
 int RoiDefined2d()
@@ -377,7 +414,7 @@ bool CRoi::Get2dRoiRange(int r, std::uint64_t nx, std::uint64_t ny, const COstDa
 
 bool CRoi::GetMaskBounds(std::uint64_t& x0, std::uint64_t& x1, std::uint64_t& y0, std::uint64_t& y1)
 {
-    const COstData* mask = findArray("roi_mask");
+    const COstData* mask = FindRoiArray("roi_mask");
     if (!mask)
         return false;
     const std::uint64_t nx = mask->GetRes(0), ny = mask->GetRes(1);
@@ -406,7 +443,7 @@ bool CRoi::Get1dRoiRange(std::int32_t& start, std::int32_t& end)
     if (qv::Overlay1d() != kRoiXRange)
         return false;
     std::uint64_t lo = 0, hi = 0;
-    if (!qv::ReadRoiRange(*findArray("roi_x"), lo, hi))
+    if (!qv::ReadRoiRange(*FindRoiArray("roi_x"), lo, hi))
         return false;
     constexpr std::uint64_t kLast = std::uint64_t(INT32_MAX);
     start = std::int32_t(std::min(lo, kLast));
@@ -432,7 +469,7 @@ COstData* CRoi::GetFillValue()
 
 bool CRoi::HasRoiMask()
 {
-    return findArray("roi_mask") != nullptr;
+    return FindRoiArray("roi_mask") != nullptr;
 }
 
 const COstData* CRoi::GetComposite()
@@ -444,7 +481,7 @@ const COstData* CRoi::GetComposite()
 void CRoi::KeepComposite()
 {
     EnsureFillValue();
-    const COstData* mask = findArray("roi_mask");
+    const COstData* mask = FindRoiArray("roi_mask");
     if (!mask)
         return;
     FreeData();

@@ -59,6 +59,18 @@ int Overlay1d();
 int Overlay2d(int kind, bool check);
 // 1 when the ROI of the current 2-D mouse mode is defined.
 int RoiDefined2d();
+// The reason the 2-D ROI operations (the views' statistics, fill2d, strip2d, crop2d,
+// points2d) refuse: "invalid 2d roi" when the ROI of the views' current mouse mode (kind
+// kKind2d or kKindRgb) is defined but its array holds a value its reader refuses (a negative
+// or non-finite corner, a vertex beyond 32 bits), so no mask is built from it; null
+// otherwise. The operations then act on no older "roi_mask".
+const char* Roi2dRefusal(int kind);
+inline constexpr const char* kInvalid2dRoi = "invalid 2d roi";
+
+// The ROI array of that name in the global data space when it holds values (a type and a
+// buffer), else null: a name the interpreter has only met, or a record without storage, is no
+// ROI. The one lookup of every ROI array, for the ROI model and the views alike.
+COstData* FindRoiArray(const char* name);
 
 // The global ROI model.
 CRoi& roiModel();

@@ -102,6 +102,8 @@ void Roi2dPointsTo1d(COstData& d, const COstData& s)
     qv::CatchThrowingTraced("Roi2dPointsTo1d", [&] {
         if (!qv::RoiDefined2d())
             throw "2d roi must be active";
+        if (const char* refusal = qv::Roi2dRefusal(CMdiView::kKind2d))
+            throw refusal;
         // One mask serves the count and the copy.
         const qv::PlaneMask mask = qv::roiModel().GetMaskForKind(CMdiView::kKind2d, s);
         if (!mask)

@@ -1,4 +1,5 @@
 #include "fileio/dialogs/save_dialog.h"
+#include "core/number_read.h"
 
 #include "core/data_space.h"
 #include "core/diagnostics.h"
@@ -520,9 +521,10 @@ void CDialogSaveAs::StepPosition(int axis, int step)
     if (!w || !w->view || !w->view->m_data[0] || (w->kind & qv::kKindWindows) == 0)
         return;
     int n = 0;
-    std::sscanf(position_[axis]->text().toStdString().c_str(), "%d", &n);
+    qv::ScanInt(position_[axis]->text().toStdString(), n);
     const std::int64_t next = step == -1 ? std::int64_t { n } + 1 : std::int64_t { n } - 1;
     const std::uint64_t last = w->view->m_data[0]->GetRes(2 + axis) - 1;
+    // Down from 0 (a negative index) gives the last index.
     const std::uint64_t value = std::min(static_cast<std::uint64_t>(next), last);
     position_[axis]->setText(QString::number(static_cast<qulonglong>(value)));
 }

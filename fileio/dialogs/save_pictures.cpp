@@ -2,6 +2,7 @@
 // scroll axis) and movies along the "scroll in" axis.
 
 #include "core/host.h"
+#include "core/number_read.h"
 #include "core/mdi_view.h"
 #include "core/plain_file.h"
 #include "core/window_space.h"
@@ -114,10 +115,10 @@ int CDialogSaveAs::WriteAvi(const std::string& path, const std::string& name)
         return 0;
     }
     // The rate as an unsigned 16-bit number, at least 1.
-    unsigned long fps = 0;
-    if (std::sscanf(fps_->text().toStdString().c_str(), "%lu", &fps) != 1)
-        fps = static_cast<unsigned long>(options_.fps);
-    options_.fps = static_cast<int>(std::clamp<unsigned long>(fps, 1, 65535));
+    int fps = 0;
+    if (!qv::ScanInt(fps_->text().toStdString(), fps))
+        fps = options_.fps;
+    options_.fps = std::clamp(fps, 1, 65535);
     fps_->setText(QString::number(options_.fps));
 
     std::unique_ptr<qv::ViewPicture> picture = qv::MakeViewPicture(&view, bitmap_);
@@ -128,7 +129,7 @@ int CDialogSaveAs::WriteAvi(const std::string& path, const std::string& name)
     }
     for (int a = 0; a < 4; ++a) {
         int p = 0;
-        std::sscanf(position_[a]->text().toStdString().c_str(), "%d", &p);
+        qv::ScanInt(position_[a]->text().toStdString(), p);
         view.m_position[a] = static_cast<std::uint64_t>(std::max(p, 0));
     }
     qv::views::WrapPosition(view);

@@ -1,4 +1,5 @@
 #include "fileio/formats/binary_text.h"
+#include "core/number_read.h"
 
 #include "core/plain_file.h"
 #include "core/byte_swap.h"
@@ -12,9 +13,11 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace qv {
 namespace {
@@ -80,6 +83,26 @@ void StoreDouble(char* to, int base, double value)
 }
 
 } // namespace
+
+bool ReadTextNumber(std::FILE* file, double& value)
+{
+    int ch = std::fgetc(file);
+    while (ch != EOF && std::isspace(ch))
+        ch = std::fgetc(file);
+    std::string word;
+    // The characters a number may hold (digits, sign, point, exponent, inf and nan).
+    while (ch != EOF
+        && (std::isdigit(ch) || ch == '+' || ch == '-' || ch == '.' || std::isalpha(ch))) {
+        word += char(ch);
+        ch = std::fgetc(file);
+    }
+    // ch is the separator after the number (or the end).
+    double read = 0.0;
+    if (!qv::ParseReal(word, read))
+        return false;
+    value = read;
+    return true;
+}
 
 std::string CantOpenText(const std::string& name)
 {
@@ -405,21 +428,18 @@ int ReadTextData(LoadSession& session, OpenFileInfo& record)
     const std::uint64_t e = static_cast<std::uint64_t>(target->GetElementSize());
     const std::uint64_t c = target->GetComponentSize();
     char* buffer = static_cast<char*>(target->GetBuffer());
-    // Numbers in double precision, so 32-bit integers and doubles keep their values.
+    // Numbers in double precision, so 32-bit integers and doubles keep their values; each
+    // is followed by one separator character.
     auto readInto = [&](std::uint64_t index) {
         double re = 0, im = 0;
-        char sep1 = 0, sep2 = 0;
         char* to = buffer + index * e;
-        if (complex) {
-            if (std::fscanf(file.get(), "%lf%c%lf%c", &re, &sep1, &im, &sep2) < 3)
-                return false;
-            StoreDouble(to, base, re);
+        if (!ReadTextNumber(file.get(), re))
+            return false;
+        if (complex && !ReadTextNumber(file.get(), im))
+            return false;
+        StoreDouble(to, base, re);
+        if (complex)
             StoreDouble(to + c, base, im);
-        } else {
-            if (std::fscanf(file.get(), "%lf%c", &re, &sep1) < 1)
-                return false;
-            StoreDouble(to, base, re);
-        }
         return true;
     };
     bool ok = true;

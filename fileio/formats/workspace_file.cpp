@@ -1,4 +1,5 @@
 #include "fileio/formats/workspace_file.h"
+#include "core/number_read.h"
 
 #include "core/byte_swap.h"
 #include "core/data_space.h"
@@ -416,7 +417,8 @@ std::string WorkspaceSpacingText(float value)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    if (std::strtof(text, nullptr) != value)
+    float back = 0.0f;
+    if (!qv::ParseReal(text, back) || back != value)
         std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
     return text;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -158,4 +159,80 @@ TEST(MatrixDivision, SquareTestFirstThenSizes)
     COstData untyped, e;
     Fill(e, qv::kTypeR4, { 0, 0, 1, 1, 1, 1 });
     EXPECT_EQ(DivThrown(r, untyped, e), "invalid data type");
+}
+
+namespace {
+
+struct PairWorkers {
+    const char* name;
+    int a, b;
+    void (*inverse)(COstData&, const COstData&);
+    void (*division)(COstData&, const COstData&, const COstData&);
+};
+#define QV_PAIR_WORKERS(Pr, pr, a, b) { #pr, a, b, MatrixInverse##Pr, MatrixDiv##Pr },
+const PairWorkers kPairs[] = { QV_EACH_PAIR(QV_PAIR_WORKERS) };
+#undef QV_PAIR_WORKERS
+
+// The text a call throws, or "" when it returns.
+template <class Call> std::string ThrownBy(Call call)
+{
+    try {
+        call();
+    } catch (const char* text) {
+        return text;
+    }
+    return "";
+}
+
+} // namespace
+
+// A plane holding NaN or +-inf, at any place and in either part, is never decomposed: minv and
+// every division refuse it with the reason, of every floating type and order 1 to 5, along
+// every pair. The same plane without the bad value is inverted.
+TEST(MatrixInverse, PlanesThatAreNotFiniteAreRefusedWithTheReason)
+{
+    RecordingHostScope host;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const ElementType types[]
+        = { qv::kTypeR4, qv::kTypeR8, qv::kTypeComplexR4, qv::kTypeComplexR8 };
+    const std::string refused = "matrix to invert holds a value that is not finite";
+    for (const PairWorkers& pair : kPairs)
+        for (const ElementType type : types)
+            for (std::uint64_t n = 1; n <= 5; ++n) {
+                Shape shape { 1, 1, 1, 1, 1, 1 };
+                shape[std::size_t(pair.a)] = shape[std::size_t(pair.b)] = n;
+                const int parts = type >= 10 ? 2 : 1;
+                // Diagonally dominant and not symmetric.
+                std::vector<double> good(std::size_t(n * n) * std::size_t(parts), 0.0);
+                for (std::uint64_t r = 0; r < n; ++r)
+                    for (std::uint64_t col = 0; col < n; ++col)
+                        good[std::size_t(r * n + col) * std::size_t(parts)]
+                            = r == col ? double(4 + r) : 0.5 * double(col) - 0.25 * double(r);
+                COstData dividend, result;
+                Fill(dividend, qv::kTypeR8, shape, std::vector<double>(n * n, 1.0));
+                for (std::size_t at = 0; at < good.size(); ++at)
+                    for (const double bad : { nan, inf, -inf }) {
+                        std::vector<double> v = good;
+                        v[at] = bad;
+                        COstData plane;
+                        Fill(plane, type, shape, v);
+                        const std::string where = std::string(pair.name) + " type "
+                            + std::to_string(type) + " n " + std::to_string(n) + " at "
+                            + std::to_string(at) + " value " + std::to_string(bad);
+                        EXPECT_EQ(ThrownBy([&] { pair.inverse(result, plane); }), refused)
+                            << where;
+                        result.FreeData();
+                        EXPECT_EQ(ThrownBy([&] { pair.division(result, dividend, plane); }),
+                            refused)
+                            << where;
+                        result.FreeData();
+                    }
+                COstData plane, product;
+                Fill(plane, type, shape, good);
+                ASSERT_EQ(ThrownBy([&] { pair.inverse(result, plane); }), "") << pair.name;
+                result.FreeData();
+                ASSERT_EQ(ThrownBy([&] { pair.division(result, dividend, plane); }), "")
+                    << pair.name;
+            }
 }

@@ -242,11 +242,64 @@ TEST(SvdWorkspace, FailedDecompositionGivesNullAndTheWorkspaceGoesOn)
         w.workLength = 0; // an illegal work length: the decomposition reports a failure
         Put(w, c, { 1, 1, 0, 1 });
         EXPECT_EQ(w.Pinv(0.0), nullptr);
+        EXPECT_STREQ(w.failure, kSvdRefused);
         w.workLength = length;
         Put(w, c, { 1, 1, 0, 1 });
         const void* r = w.Pinv(0.0);
         ASSERT_NE(r, nullptr);
         ExpectNear(Get(r, c, 4), { 1, -1, 0, 1 }, c);
         w.Free();
+    }
+}
+
+// A value that is not finite, in any place and either part, is refused before the
+// decomposition (which may never return on a NaN); the next finite matrix is inverted.
+TEST(SvdWorkspace, InputsThatAreNotFiniteAreRefusedBeforeTheDecomposition)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const TypeCase& c : kTypes)
+        for (int n = 1; n <= 5; ++n) {
+            SvdWorkspace w;
+            w.Init();
+            w.Alloc(std::uint64_t(n), std::uint64_t(n), c.type);
+            std::vector<std::complex<double>> good(std::size_t(n * n));
+            for (int i = 0; i < n * n; ++i)
+                good[std::size_t(i)] = i % (n + 1) == 0 ? double(2 + i) : 0.25 * (i % 3);
+            for (int at = 0; at < n * n; ++at)
+                for (const double bad : { nan, inf, -inf })
+                    for (int part = 0; part < (c.complex ? 2 : 1); ++part) {
+                        std::vector<std::complex<double>> v = good;
+                        v[std::size_t(at)] = part ? std::complex<double>(1, bad)
+                                                  : std::complex<double>(bad, 0);
+                        Put(w, c, v);
+                        EXPECT_EQ(w.Pinv(0.0), nullptr) << "type " << c.type << " n " << n;
+                        EXPECT_STREQ(w.failure, kSvdNotFinite);
+                    }
+            Put(w, c, good);
+            EXPECT_NE(w.Pinv(0.0), nullptr);
+            EXPECT_EQ(w.failure, nullptr);
+            w.Free();
+        }
+}
+
+// A reciprocal beyond the type's range gives +-inf where it alone reaches, 0 elsewhere (not the
+// NaN of 0 x inf): diag(1e-44) in single precision, diag(-1e-310) in double.
+TEST(SvdWorkspace, ReciprocalsThatOverflowGiveInfinity)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const TypeCase& c : kTypes) {
+        const double tiny = c.single ? 1e-44 : -1e-310;
+        const std::vector<std::complex<double>> got
+            = Pinv(c, 3, { tiny, 0, 0, 0, tiny, 0, 0, 0, 0.5 });
+        ASSERT_EQ(got.size(), 9u);
+        for (int i = 0; i < 9; ++i) {
+            const double want = i == 8 ? 2.0 : i % 4 == 0 ? (tiny > 0 ? inf : -inf) : 0.0;
+            if (i == 8)
+                EXPECT_NEAR(got[8].real(), want, 1e-6) << "type " << c.type;
+            else
+                EXPECT_EQ(got[std::size_t(i)].real(), want) << "type " << c.type << " element " << i;
+            EXPECT_EQ(got[std::size_t(i)].imag(), 0.0) << "type " << c.type << " element " << i;
+        }
     }
 }

@@ -2,6 +2,8 @@
 #include "tests/core/option_text.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <cmath>
 
 #include <cstring>
 #include <string>
@@ -110,6 +112,24 @@ TEST(OptionReader, KeyedNumbersAndValuesThatDoNotParse)
     float g = 3;
     EXPECT_EQ(in->ScanFloat("g=", g), 1);
     EXPECT_EQ(g, 3.0f);
+}
+
+// Floats at the edges of their range, of any length: +-inf beyond it, a signed 0 below it.
+TEST(OptionReader, FloatsBeyondTheRangeAreInfiniteAndBelowItZero)
+{
+    const std::string longNumber = "2." + std::string(300, '5');
+    OptionText in(("f= 1e400 -1e39 -1e-400\ng= " + longNumber + "\n").c_str());
+    in->NextToken(1);
+    float f[3] = { 7, 7, 7 };
+    EXPECT_EQ(in->ScanFloat3("f=", f[0], f[1], f[2]), 1);
+    EXPECT_EQ(f[0], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(f[1], -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(f[2], 0.0f);
+    EXPECT_TRUE(std::signbit(f[2]));
+    in->NextToken(1);
+    float g = 0;
+    EXPECT_EQ(in->ScanFloat("g=", g), 1);
+    EXPECT_EQ(g, 2.5555556f);
 }
 
 TEST(OptionReader, EachNumberReaderTakesItsOwnCountAndLeavesTheRest)

@@ -3,7 +3,9 @@
 
 #include "tests/fileio/fileio_test_util.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 namespace qv::test {
 namespace {
@@ -96,6 +98,32 @@ np.stack([v.real, v.imag], axis=-1).astype(np.float64).tofile(out + '/complex.f8
     COstData* a = load(4, textPanel(kTypeComplexR8, "3", "2", "1", 1), file("complex.txt"));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(values(*a), readDoubles(file("complex.f8")));
+}
+
+// Numbers at the edges of the double range read as a correctly rounded parse gives them: +-inf
+// beyond it, a signed 0 below it, 5,000 digits to the nearest double; an r4 array takes the
+// float rounding and an i4 array its conversion of inf (0).
+TEST_F(TextFiles, NumbersBeyondTheRangeAreInfiniteAndBelowItZero)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
+    writeText("edges.txt", "1e400,-1e309,1e-400,-1e-400\n" + std::string(5000, '9') + ".,0."
+            + std::string(4996, '0') + "7," + halfway + "," + halfway + std::string(4900, '0')
+            + "1\n");
+    COstData* a = load(4, textPanel(kTypeR8, "4", "2", "1", 0), file("edges.txt"));
+    ASSERT_NE(a, nullptr);
+    const std::vector<double> got = values(*a);
+    const std::vector<double> want
+        = { inf, -inf, 0.0, -0.0, inf, 0.0, 1.0, 1.0000000000000002220446049250313 };
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << i;
+    space.DelData(a);
+    COstData* f = load(4, textPanel(kTypeR4, "4", "2", "1", 0), file("edges.txt"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(values(*f), (std::vector<double> { inf, -inf, 0, 0, inf, 0, 1, 1 }));
+    space.DelData(f);
 }
 
 TEST_F(TextFiles, TooFewNumbersOrAWordFailAndLeaveNoArray)

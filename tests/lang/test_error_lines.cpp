@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <cmath>
 
 namespace qv::test {
 namespace {
@@ -138,6 +140,49 @@ TEST_F(ErrorLines, EachNamesWhatWentWrong)
     }
     // None of them changed an array.
     EXPECT_EQ(ValuesOf(*w_), (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+// Matrices the decomposition can not take, as a user types them: minv and each division
+// refuse at once with the reason, make no result and keep every array. A reciprocal beyond
+// the single range gives inf, not NaN.
+TEST_F(ErrorLines, MatricesThatAreNotFiniteAreRefusedWithTheReason)
+{
+    const std::string refused = "matrix to invert holds a value that is not finite";
+    for (const char* setUp : {"qn = eye(\"xy\", 3)", "qn[1][1] = 0.0/0", "b = qn * 0 + 1"})
+        ASSERT_EQ(Run(setUp).status, 0) << setUp << ": " << Run(setUp).line;
+    struct Line {
+        const char* text;
+        const char* function;
+    };
+    const Line lines[] = {
+        {"r = minv(\"xy\", qn)", "minv('xy')"},
+        {"r = b /xy qn", "/xy"},
+        {"r = minv(\"xy\", cast(\"r8\", qn))", "minv('xy')"},
+        {"r = minv(\"xy\", cast(\"complex r4\", qn))", "minv('xy')"},
+        {"r = b /xy cast(\"complex r8\", qn)", "/xy"},
+        {"r = minv(\"xy\", eye(\"xy\", 4) / 0)", "minv('xy')"},
+        {"r = b /xy (qn * -1.0/0)", "/xy"},
+        {"r = minv(\"zt\", eye(\"zt\", 2) * (0.0/0))", "minv('zt')"},
+        {"r = eye(\"uv\", 5) /uv (eye(\"uv\", 5) / 0)", "/uv"},
+        {"r = eye(\"yz\", 1) /yz (eye(\"yz\", 1) * (0.0/0))", "/yz"},
+    };
+    for (const Line& l : lines) {
+        const RunOutcome o = Run(l.text);
+        EXPECT_EQ(o.status, 1) << l.text;
+        EXPECT_EQ(o.function, l.function) << l.text;
+        EXPECT_EQ(o.message, refused) << l.text;
+        EXPECT_EQ(o.line.find("unknown error"), std::string::npos) << l.text << ": " << o.line;
+        EXPECT_EQ(space_.FindData("r"), nullptr) << l.text;
+    }
+    ASSERT_NE(space_.FindData("qn"), nullptr);
+    EXPECT_TRUE(std::isnan(ValuesOf(*space_.FindData("qn"))[4]));
+    ASSERT_NE(space_.FindData("b"), nullptr);
+
+    // diag(1e-44) in single precision: the reciprocal overflows to inf on the diagonal only.
+    const RunOutcome tiny = Run("minv(\"xy\", (r4)(eye(\"xy\", 3) * 1e-44))");
+    ASSERT_EQ(tiny.status, 0) << tiny.line;
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(tiny.values, (std::vector<double>{inf, 0, 0, 0, inf, 0, 0, 0, inf}));
 }
 
 // A worker that fails writes "error caught: " with its name, then its fixed number on the

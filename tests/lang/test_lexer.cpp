@@ -7,7 +7,10 @@
 #include "lang/tokens.h"
 #include "tests/lang/lang_fixture.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace qv::test {
 namespace {
@@ -199,6 +202,56 @@ TEST_F(LexerTest, AnIntegerBeyond32BitsIsRefusedNotChanged)
         EXPECT_EQ(eval_.Lex(), -1) << text;
         EXPECT_EQ(eval_err_function, "Lex()") << text;
         EXPECT_EQ(eval_err_message, "integer too large") << text;
+    }
+}
+
+// Literals at the edges of the range read as the rounding of their digits gives them, also as
+// a user types them: beyond the double range +-inf (not 0), below it a signed 0, and
+// literals of 5,000 digits correctly.
+TEST_F(LexerTest, LiteralsBeyondTheRangeAreInfiniteAndBelowItZero)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::string text;
+        double value;
+    } literals[] = {
+        {"1e400", inf},
+        {"1e309", inf},
+        {"1e39", inf},
+        {"1e308", inf}, // within the double range, beyond the single one
+        {"1e-400", 0.0},
+        {"1e-50", 0.0},
+        {std::string(5000, '9') + ".", inf},
+        {"0." + std::string(4996, '0') + "7", 0.0},
+        {"2." + std::string(4998, '5'), double(2.5555556f)},
+        {"1" + std::string(30, '0') + "." + std::string(4960, '0') + "e-30", 1.0},
+    };
+    for (const auto& l : literals) {
+        eval_.StartText(l.text.c_str());
+        ASSERT_EQ(eval_.Lex(), tok::FLOAT) << l.text.substr(0, 40);
+        ASSERT_NE(Value(), nullptr);
+        EXPECT_EQ(ValuesOf(*Value()), std::vector<double>{l.value}) << l.text.substr(0, 40);
+        EXPECT_EQ(eval_.Lex(), tok::END) << l.text.substr(0, 40);
+    }
+    // As typed: the lines, with the sign of the zero below the range.
+    const struct {
+        const char* text;
+        std::vector<double> values;
+        bool negative; // the sign bit of the first value
+    } lines[] = {
+        {"1e400", {inf}, false},
+        {"-1e309", {-inf}, true},
+        {"{1e400, 1}", {inf, 1}, false},
+        {"{-1e309, 1e-400}", {-inf, 0}, true},
+        {"-1e-400", {0}, true},
+        {"1e-400 * -1", {0}, true},
+    };
+    for (const auto& l : lines) {
+        const RunOutcome o = Run(l.text);
+        ASSERT_EQ(o.status, 0) << l.text << ": " << o.line;
+        EXPECT_EQ(o.values, l.values) << l.text;
+        ASSERT_FALSE(o.values.empty());
+        EXPECT_EQ(std::signbit(o.values[0]), l.negative) << l.text;
     }
 }
 

@@ -62,7 +62,7 @@ protected:
 TEST_F(RoiPositionTest, HandTypedRoiArraysAreReadThroughTheCheckedConversion)
 {
     const char* const kInvalid1d = "1d roi is invalid";
-    const char* const kNoMask = "can not create mask for points";
+    const char* const kNoMask = "invalid 2d roi"; // the ROI its reader refuses makes no mask
     struct Case {
         std::string roi; // the ROI array as the user types it
         int mode; // the views' mouse mode: the 1-D one for fill1d and crop1d, else the 2-D one
@@ -155,6 +155,28 @@ TEST_F(RoiPositionTest, HandTypedRoiArraysAreReadThroughTheCheckedConversion)
         }
         EXPECT_EQ(picked, c.picked) << what;
     }
+}
+
+// A rectangle its reader refuses, typed after a good one whose mask was built: every 2-D ROI
+// built-in says "invalid 2d roi" and none acts on the mask left from the good one.
+TEST_F(RoiPositionTest, ARefusedRoiIsNotAnsweredWithTheMaskBeforeIt)
+{
+    CMdiView::SetMouseMode(CMdiView::kKind2d, kRoiRect);
+    ASSERT_EQ(Run("roi_rect = {iq(1, 1), iq(4, 3)}").status, 0);
+    ASSERT_EQ(Run("points2d(m)").values, Box(1, 4, 1, 3)); // builds "roi_mask"
+    ASSERT_EQ(Run("roi_rect = {iq(-5, -5), iq(4, 3)}").status, 0);
+    for (const char* call : { "fill2d(m, -1)", "strip2d(m, -1)", "crop2d(m)", "points2d(m)" }) {
+        const RunOutcome o = Run(call);
+        EXPECT_EQ(o.status, 1) << call;
+        EXPECT_EQ(o.message, "invalid 2d roi") << call;
+        EXPECT_FALSE(o.hasResult) << call;
+    }
+    // A mask the user typed, with no ROI mode, is still the one fill2d takes.
+    CMdiView::SetMouseMode(CMdiView::kKind2d, 0);
+    ASSERT_EQ(Run("roi_mask = {0, 1}").status, 0);
+    const RunOutcome o = Run("fill2d(m, -1)");
+    ASSERT_EQ(o.status, 0) << o.line;
+    EXPECT_EQ(o.values[1], -1);
 }
 
 } // namespace

@@ -217,6 +217,17 @@ TEST_F(DerivTaps, PseudoInverseAgainstNumpy)
     for (double v : out)
         EXPECT_EQ(v, 0.0);
     EXPECT_EQ(pinv_svd(tiny, out, 0, 2, 1e-10), -1);
+    // A value that is not finite, anywhere in the matrix, fails before the decomposition and
+    // leaves the output as it was.
+    for (const double bad : { std::nan(""), HUGE_VAL, -HUGE_VAL })
+        for (int at = 0; at < 6; ++at) {
+            double a[6] = { 1, 2, 0, 1, 3, -1 };
+            a[at] = bad;
+            double p[6] = { 7, 7, 7, 7, 7, 7 };
+            EXPECT_EQ(pinv_svd(a, p, 2, 3, 1e-10), -1) << "at " << at;
+            for (double v : p)
+                EXPECT_EQ(v, 7.0);
+        }
 }
 
 TEST_F(DerivTaps, LegendreAndPolynomials)

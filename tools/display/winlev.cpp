@@ -1,4 +1,5 @@
 #include "tools/display/winlev.h"
+#include "core/number_read.h"
 
 #include "core/mdi_view.h"
 #include "core/number_text.h"
@@ -53,7 +54,7 @@ std::string formatted(float value)
 
 bool readFloat(const QString& text, float& value)
 {
-    return std::sscanf(text.toStdString().c_str(), "%f", &value) == 1;
+    return qv::ScanReal(text.toStdString(), value);
 }
 
 } // namespace
@@ -470,7 +471,7 @@ void CFormWL::OnCyclesEdit()
         return;
     m_dirty = true;
     int value = 0;
-    if (std::sscanf(cyclesEdit->text().toStdString().c_str(), "%d", &value) != 1)
+    if (!qv::ScanInt(cyclesEdit->text().toStdString(), value))
         return;
     // At least one palette cycle across the window.
     st().wl.wlcycles = std::max(value, 1);

@@ -1,10 +1,10 @@
 #include "views/edit/edit_grid.h"
+#include "core/number_read.h"
 
 #include "core/cursors.h"
 #include "core/ost_data.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -191,24 +191,12 @@ bool readNumber(std::string_view text, std::size_t& pos, float& out)
 {
     while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
         ++pos;
-    std::size_t start = pos;
-    if (start < text.size() && text[start] == '+')
-        ++start;
-    if (start > pos && start < text.size() && (text[start] == '+' || text[start] == '-'))
+    // Too large becomes infinite, too small a signed zero.
+    const qv::RealRead r = qv::ReadRealPrefix(text.substr(pos));
+    if (r.length == 0)
         return false;
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-    if (ec == std::errc::invalid_argument)
-        return false;
-    if (ec == std::errc::result_out_of_range) {
-        // As the C reader: too large becomes infinite, too small zero.
-        const std::string_view digits(text.data() + start, std::size_t(end - (text.data() + start)));
-        const bool tiny = digits.find("e-") != std::string_view::npos || digits.find("E-") != std::string_view::npos;
-        const bool negative = !digits.empty() && digits[0] == '-';
-        value = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
-    }
-    pos = std::size_t(end - text.data());
-    out = static_cast<float>(value);
+    pos += r.length;
+    out = qv::NarrowToFloat(r.value);
     return true;
 }
 

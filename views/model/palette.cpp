@@ -1,4 +1,5 @@
 #include "views/model/palette.h"
+#include "core/number_read.h"
 
 #include "core/cursors.h"
 #include "core/data_space.h"
@@ -280,11 +281,16 @@ COstData* CPal::LoadPaletteFile(const char* path, const char* name)
                 rgb[c][k] = interleaved ? bytes[std::size_t(3 * k + c)] : bytes[std::size_t(256 * c + k)];
     } else if (length == 3072) {
         for (int k = 0; k < 256; ++k) {
-            char record[13];
-            std::memcpy(record, &bytes[std::size_t(12 * k)], 12);
-            record[12] = 0;
+            const std::string_view record(
+                reinterpret_cast<const char*>(&bytes[std::size_t(12 * k)]), 12);
             int v[3] = { 0, 0, 0 };
-            std::sscanf(record, "%d %d %d", &v[0], &v[1], &v[2]);
+            std::size_t at = 0;
+            for (int c = 0; c < 3; ++c) {
+                std::size_t used = 0;
+                if (!qv::ScanInt(record.substr(at), v[c], &used))
+                    break;
+                at += used;
+            }
             for (int c = 0; c < 3; ++c)
                 rgb[c][k] = static_cast<std::uint8_t>(v[c] & 0xff);
         }

@@ -6,7 +6,7 @@
 #include "core/number_text.h"
 #include "core/ost_data.h"
 #include "resources/command_ids.h"
-#include "views/model/roi_arrays.h"
+#include "arrayops/roi/roi_model.h"
 #include "views/model/twod_model.h"
 #include "views/model/twod_mouse.h"
 

@@ -5,7 +5,7 @@
 #include "core/cursors.h"
 #include "core/ost_data.h"
 #include "core/roi_shift.h"
-#include "views/model/roi_arrays.h"
+#include "arrayops/roi/roi_model.h"
 #include "views/model/twod_model.h"
 
 #include <algorithm>

@@ -262,6 +262,16 @@ void addMeanSd(RoiStatsResult& out, const COstData& a, const std::string& head, 
     out.status = statusOf(a, mean, sd, snr, n);
 }
 
+// A ROI its reader refuses gives no statistics: the status says why.
+bool refused(const CMdiView& view, RoiStatsResult& out)
+{
+    const char* refusal = qv::Roi2dRefusal(view.m_kind);
+    if (!refusal)
+        return false;
+    out.status = refusal;
+    return true;
+}
+
 bool bind(CMdiView& view, ViewCursor& c)
 {
     const COstData* a = view.m_data[0];
@@ -279,6 +289,8 @@ bool CalcRoiPlane(CMdiView& view, RoiStatsResult& out)
     ViewCursor c;
     if (!bind(view, c))
         return false;
+    if (refused(view, out))
+        return true;
     const COstData& a = *view.m_data[0];
     float mean = 0, sd = 0;
     const std::int64_t n = MeanSdXy(c, mean, sd);
@@ -292,6 +304,8 @@ bool CalcRoiVolume(CMdiView& view, RoiStatsResult& out)
     ViewCursor c;
     if (!bind(view, c))
         return false;
+    if (refused(view, out))
+        return true;
     const COstData& a = *view.m_data[0];
     float mean = 0, sd = 0;
     const std::int64_t n = MeanSdXyz(c, mean, sd);
@@ -304,6 +318,8 @@ bool CalcRoiPerPlane(CMdiView& view, RoiStatsResult& out)
     ViewCursor c;
     if (!bind(view, c))
         return false;
+    if (refused(view, out))
+        return true;
     const COstData& a = *view.m_data[0];
     const std::uint64_t m = std::max<std::uint64_t>(1, view.AxisLength());
     for (std::uint64_t i = 0; i < m; ++i) {
@@ -336,6 +352,8 @@ bool CalcMinMaxPlane(CMdiView& view, RoiStatsResult& out)
     ViewCursor c;
     if (!bind(view, c))
         return false;
+    if (refused(view, out))
+        return true;
     const COstData& a = *view.m_data[0];
     float lo = 0, hi = 0;
     const std::int64_t n = MinMaxXy(c, lo, hi);
@@ -351,6 +369,8 @@ bool CalcMinMaxVolume(CMdiView& view, RoiStatsResult& out)
     ViewCursor c;
     if (!bind(view, c))
         return false;
+    if (refused(view, out))
+        return true;
     const COstData& a = *view.m_data[0];
     float lo = 0, hi = 0;
     const std::int64_t n = MinMaxXyz(c, lo, hi);
@@ -365,6 +385,8 @@ bool CalcMinMaxPerPlane(CMdiView& view, RoiStatsResult& out)
     ViewCursor c;
     if (!bind(view, c))
         return false;
+    if (refused(view, out))
+        return true;
     const COstData& a = *view.m_data[0];
     const std::uint64_t m = std::max<std::uint64_t>(1, view.AxisLength());
     float lo = 0, hi = 0;

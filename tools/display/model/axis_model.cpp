@@ -1,4 +1,5 @@
 #include "tools/display/model/axis_model.h"
+#include "core/number_read.h"
 
 #include "core/format_check.h"
 #include "core/number_text.h"
@@ -25,12 +26,12 @@ const char* skipBlanks(const char* p, const char* end)
 bool readFloat(const char* p, const char* end, float& value, const char*& next)
 {
     p = skipBlanks(p, end);
-    if (p != end && *p == '+')
-        ++p;
-    auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::general);
-    if (ec != std::errc() || stop == p || !std::isfinite(value))
+    const qv::RealRead r = qv::ReadRealPrefix(std::string_view(p, std::size_t(end - p)));
+    const float single = qv::NarrowToFloat(r.value);
+    if (r.length == 0 || !std::isfinite(single))
         return false;
-    next = stop;
+    value = single;
+    next = p + r.length;
     return true;
 }
 

@@ -1,9 +1,9 @@
 #include "tools/display/model/units_model.h"
+#include "core/number_read.h"
 
 #include "core/number_text.h"
 #include "core/ost_data.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace qv::display {
@@ -13,15 +13,8 @@ float ReadSpacing(std::string_view text)
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
         ++i;
-    const char* first = text.data() + i;
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+')
-        ++first;
-    float value = 0.0f;
-    auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec != std::errc() || end == first)
-        return 0.0f;
-    return value;
+    const qv::RealRead r = qv::ReadRealPrefix(text.substr(i));
+    return r.length == 0 ? 0.0f : qv::NarrowToFloat(r.value);
 }
 
 std::string SpacingText(float value)

@@ -1,4 +1,5 @@
 #include "tools/display/model/zoom_model.h"
+#include "core/number_read.h"
 
 #include "core/mdi_view.h"
 #include "core/option_reader.h"
@@ -32,10 +33,12 @@ const char* ZoomPresetText(int index)
 
 float ReadZoom(std::string_view text)
 {
-    std::string s(text);
-    char* end = nullptr;
-    float value = std::strtof(s.c_str(), &end);
-    if (end == s.c_str() || !std::isfinite(value) || value <= 0.0f)
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    const qv::RealRead r = qv::ReadRealPrefix(text.substr(i));
+    const float value = qv::NarrowToFloat(r.value);
+    if (r.length == 0 || !std::isfinite(value) || value <= 0.0f)
         return 0.0f;
     return value;
 }

@@ -1,4 +1,5 @@
 #include "tools/processing/direction/form_wavedir.h"
+#include "core/number_read.h"
 
 #include "arrayops/filters/kernels.h"
 #include "core/data_space.h"
@@ -264,7 +265,7 @@ void CFormWaveDir::fromControls()
         if (!writtenText_[i].isNull() && text == writtenText_[i])
             continue; // as the form wrote it: the value stays exact
         writtenText_[i] = QString();
-        if (std::sscanf(text.toUtf8().constData(), "%f", &v) == 1)
+        if (qv::ScanReal(text.toStdString(), v))
             *f[i] = v; // a text that does not parse keeps the value
     }
     auto readInt = [](QLineEdit* e, int& value) {
@@ -310,7 +311,7 @@ void CFormWaveDir::toControls()
     editFormat_ = format;
     for (std::size_t i = 0; i < 8; ++i) {
         float shown = 0;
-        if (!reformat && std::sscanf(floatEdits[i]->text().toUtf8().constData(), "%f", &shown) == 1
+        if (!reformat && qv::ScanReal(floatEdits[i]->text().toStdString(), shown)
             && shown == f[i])
             continue;
         QString t = QString::number(double(f[i]));

@@ -1,4 +1,5 @@
 #include "tools/processing/filter/form_filter.h"
+#include "core/number_read.h"
 
 #include "core/data_space.h"
 #include "core/host.h"
@@ -326,9 +327,8 @@ void CFormFilter::OnParameterEdited(int axis, int row)
         return;
     const std::string text = edits[std::size_t(axis)][std::size_t(row)]->text().toStdString();
     float value = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%f%c", &value, &extra) != 1 || !(value > 0)
-        || !std::isfinite(value))
+    const bool whole = !text.empty() && text.back() != ' ' && text.back() != '\t';
+    if (!whole || !qv::ParseReal(text, value) || !(value > 0) || !std::isfinite(value))
         return;
     std::array<float, 6>* rows[3] = { &params.row1, &params.row2, &params.row3 };
     (*rows[row])[std::size_t(axis)] = value;

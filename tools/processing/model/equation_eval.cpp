@@ -62,11 +62,12 @@ bool EvaluateStatement(std::string& text)
 bool EvaluateForArray(
     const std::string& text, COstData& array, int updateRange, std::string& status)
 {
-    CDataSpace& space = globalDataSpace();
-    // A fresh entry named "this" linked to the array (an older one is replaced: a lookup
-    // would follow its link instead).
-    space.DelData("this");
-    COstData* alias = space.NewData("this");
+    // "this" is bound for this run alone, in a space of its own that the interpreter looks in
+    // before the global one: a user's array named "this" is hidden while the run lasts and
+    // neither deleted nor overwritten.
+    CDataSpace bound;
+    bound.SetHoldsTargets();
+    COstData* alias = bound.NewData("this");
     if (!alias)
         return false;
     alias->SetAlias(&array);
@@ -75,6 +76,7 @@ bool EvaluateForArray(
     bool ok = false;
     try {
         CEvalLines eval;
+        eval.BindNames(&bound);
         COstData* result = nullptr;
         if (eval.Run(&result, nullptr, text.c_str(), nullptr) != 0) {
             FormatEvalError(&eval, status);
@@ -96,8 +98,8 @@ bool EvaluateForArray(
         ok = false;
     }
     host().statusText(status);
-    // The alias entry goes; the array it stood for stays.
-    space.DelData(alias);
+    // The alias entry goes with its space; the array it stood for stays.
+    bound.DelData(alias);
     return ok;
 }
 

@@ -16,8 +16,9 @@ namespace qv::proc {
 // pane, text kept. The views are refreshed in both cases. True on success.
 bool EvaluateStatement(std::string& text);
 
-// The equation tool's evaluation of text for array: "this" is an alias of array while the
-// statement runs and is gone after it. Success: array takes the result's layout and data with
+// The equation tool's evaluation of text for array: "this" is an alias of array bound for this
+// run alone (a user's array named "this" is hidden meanwhile, never deleted or overwritten)
+// and is gone after it. Success: array takes the result's layout and data with
 // the undo step "equation" and the update-range flag, the math-error box, the history line
 // "<name>=<text>\r\n", status emptied. Failure: array unchanged, status the formatted error.
 // The status pane shows status at the end. True on success.

@@ -1,4 +1,5 @@
 #include "tools/processing/spin/form_spin.h"
+#include "core/number_read.h"
 
 #include "core/data_space.h"
 #include "core/mdi_view.h"
@@ -261,7 +262,7 @@ void CFormSpin::OnSpacingChanged()
     bool any = false;
     for (int a = 0; a < 3; ++a) {
         float v = 0;
-        if (std::sscanf(spacingTexts[std::size_t(a)].c_str(), "%f", &v) != 1)
+        if (!qv::ScanReal(spacingTexts[std::size_t(a)], v))
             continue;
         spacings[std::size_t(a)] = v;
         float s[6];

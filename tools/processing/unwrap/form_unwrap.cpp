@@ -1,4 +1,5 @@
 #include "tools/processing/unwrap/form_unwrap.h"
+#include "core/number_read.h"
 
 #include "arrayops/roi/roi_model.h"
 #include "core/data_space.h"
@@ -167,9 +168,9 @@ void CFormUnwrap::fromControls()
     s.method = methodCombo->currentIndex();
     rangeIndex = rangeCombo->currentIndex();
     float v = 0;
-    if (std::sscanf(minEdit->text().toUtf8().constData(), "%f", &v) == 1)
+    if (qv::ScanReal(minEdit->text().toStdString(), v))
         s.phaseMin = v;
-    if (std::sscanf(maxEdit->text().toUtf8().constData(), "%f", &v) == 1)
+    if (qv::ScanReal(maxEdit->text().toStdString(), v))
         s.phaseMax = v;
     bool ok = false;
     const int t = thresholdEdit->text().trimmed().toInt(&ok);
