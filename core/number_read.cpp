@@ -153,6 +153,23 @@ bool ScanInt(std::string_view text, int& out, std::size_t* used)
     return true;
 }
 
+bool ScanUnsigned(std::string_view text, std::uint64_t& out, std::uint64_t max)
+{
+    const std::string_view t = afterBlanks(text);
+    std::size_t i = 0;
+    if (i < t.size() && t[i] == '+')
+        ++i;
+    if (i >= t.size() || !isDigitChar(t[i]))
+        return false;
+    std::uint64_t value = 0;
+    for (; i < t.size() && isDigitChar(t[i]); ++i) {
+        const auto digit = std::uint64_t(t[i] - '0');
+        value = value > (max - digit) / 10 ? max : value * 10 + digit;
+    }
+    out = value;
+    return true;
+}
+
 float NarrowToFloat(double value)
 {
     // Half a unit in the last place above the largest float: from there on the rounding

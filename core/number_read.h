@@ -9,6 +9,7 @@
 // zero of the number's sign (1e400 is inf, -1e309 -inf, 1e-400 0, -1e-400 -0). The decimal
 // point is always "." whatever the locale.
 
+#include <cstdint>
 #include <string_view>
 
 namespace qv {
@@ -35,6 +36,11 @@ bool ScanReal(std::string_view text, float& out);
 // INT_MAX. False (out left alone) when no digit starts there; used (when given) receives the
 // characters read, blanks included.
 bool ScanInt(std::string_view text, int& out, std::size_t* used = nullptr);
+
+// As a "%u" scan of a count or a size, with a defined result at the edges: blanks skipped, an
+// optional "+" and decimal digits, the rest ignored; a value beyond max saturates at max. A
+// minus sign or no digit at the start gives false (out left alone).
+bool ScanUnsigned(std::string_view text, std::uint64_t& out, std::uint64_t max);
 
 // A double rounded to the nearest float, +-inf beyond the float range, without undefined
 // behaviour.

@@ -1,6 +1,7 @@
 #include "fileio/dialogs/load_dialog.h"
 
 #include "core/diagnostics.h"
+#include "core/number_read.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -11,6 +12,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <cstdint>
+#include <limits>
 
 CDialogLoad::CDialogLoad(QWidget* parent, int openType, OpenFileInfo* records, int n)
     : QDialog(parent)
@@ -48,8 +52,11 @@ CDialogLoad::CDialogLoad(QWidget* parent, int openType, OpenFileInfo* records, i
     connect(count_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (updating_)
             return;
-        // Any text is accepted, as an unsigned number (no digits give 0).
-        session_.SetCount(static_cast<unsigned>(std::strtoul(text.toStdString().c_str(), nullptr, 10)));
+        // Any text is accepted, as an unsigned number: no digits (or a minus sign) give 0, a
+        // number beyond the range the largest count.
+        std::uint64_t count = 0;
+        qv::ScanUnsigned(text.toStdString(), count, std::numeric_limits<unsigned>::max());
+        session_.SetCount(static_cast<unsigned>(count));
         after();
     });
     layout->addWidget(names);

@@ -517,7 +517,7 @@ int WorkspaceFile::OpenInfo()
         message_ = "invalid header";
         return 0;
     }
-    unsigned long long nbytes = 0;
+    std::uint64_t nbytes = 0;
     int ncount = 0;
     try {
         OptionReader reader(f, 1);
@@ -525,7 +525,7 @@ int WorkspaceFile::OpenInfo()
         reader.NextToken(1);
         if (reader.IsKey("nbytes=")) {
             reader.NextToken(1);
-            nbytes = std::strtoull(reader.GetToken(), nullptr, 10);
+            qv::ScanUnsigned(reader.GetToken(), nbytes, UINT64_MAX);
             reader.NextToken(1);
         }
         if (reader.IsKey("ncount="))
@@ -539,7 +539,7 @@ int WorkspaceFile::OpenInfo()
     message_.clear();
     if (nbytes != 0 && ncount != 0) {
         char text[96];
-        std::snprintf(text, sizeof text, "%llu bytes in %d data sets", nbytes, ncount);
+        std::snprintf(text, sizeof text, "%" PRIu64 " bytes in %d data sets", nbytes, ncount);
         message_ = text;
     }
     return 1;

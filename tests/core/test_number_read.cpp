@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -142,6 +143,32 @@ TEST(NumberRead, FieldScansTakeTheLeadingNumber)
             EXPECT_EQ(used, c.used) << c.text;
         }
     }
+    const struct {
+        const char* text;
+        bool read;
+        std::uint64_t value;
+    } counts[] = {
+        { " 42 x", true, 42 },
+        { "+3", true, 3 },
+        { "4294967295", true, 4294967295u },
+        { "4294967296", true, 4294967295u },
+        { "99999999999999999999999", true, 4294967295u },
+        { "-1", false, 5 },
+        { "x1", false, 5 },
+        { "", false, 5 },
+    };
+    for (const auto& c : counts) {
+        std::uint64_t v = 5;
+        EXPECT_EQ(qv::ScanUnsigned(c.text, v, 4294967295u), c.read) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    std::uint64_t big = 0;
+    EXPECT_TRUE(qv::ScanUnsigned("18446744073709551616", big, UINT64_MAX));
+    EXPECT_EQ(big, UINT64_MAX);
+    EXPECT_TRUE(qv::ScanUnsigned("18446744073709551615", big, UINT64_MAX));
+    EXPECT_EQ(big, UINT64_MAX);
+    EXPECT_TRUE(qv::ScanUnsigned("18446744073709551614", big, UINT64_MAX));
+    EXPECT_EQ(big, UINT64_MAX - 1);
     float f = 5;
     EXPECT_TRUE(qv::ScanReal("  2.5e1mm", f));
     EXPECT_EQ(f, 25.0f);

@@ -456,6 +456,14 @@ TEST_F(OpenDialogTest, LoadDialogNamesAndButtons)
     EXPECT_EQ(text.NameText(), "d00");
     text.findChild<QLineEdit*>("count")->setText("7");
     EXPECT_EQ(text.NameText(), "d07");
+    // The count as an unsigned number at its edges: beyond the range it stays at the largest
+    // count, a minus sign or no digit is 0, trailing text is ignored.
+    for (const auto& [typed, name] : { std::pair { "99999999999", "d4294967295" },
+             std::pair { "4294967296", "d4294967295" }, std::pair { "-3", "d00" },
+             std::pair { "12abc", "d12" }, std::pair { "x", "d00" } }) {
+        text.findChild<QLineEdit*>("count")->setText(typed);
+        EXPECT_EQ(text.NameText(), QString(name)) << typed;
+    }
     text.findChild<QLineEdit*>("format")->setText("%s");
     EXPECT_EQ(text.NameText(), "%s");
     QTest::mouseClick(text.findChild<QRadioButton*>("name_other"), Qt::LeftButton);
