@@ -177,21 +177,31 @@ CFormWaveDir::CFormWaveDir(CMfi* owner, QWidget* parent)
         if (!writing_)
             OnGridChange();
     };
+    // A text typed into an edit: what the form writes back meanwhile leaves that edit as the
+    // user typed it (a "-" or "n" that begins a number reads as none yet); the next change
+    // elsewhere shows the value in effect there.
+    auto onTyped = [this](QLineEdit* e, auto react) {
+        connect(e, &QLineEdit::textEdited, this, [this, e, react] {
+            typing_ = e;
+            react();
+            typing_ = nullptr;
+        });
+    };
     connect(typeCombo, &QComboBox::currentIndexChanged, this, analysis);
     connect(fullCircleBox, &QCheckBox::clicked, this, analysis);
     for (std::size_t i = 0; i < 7; ++i)
-        connect(floatEdits[i], &QLineEdit::textEdited, this, analysis);
+        onTyped(floatEdits[i], analysis);
     for (QLineEdit* e : { stepsEdit, orderEdit })
-        connect(e, &QLineEdit::textEdited, this, analysis);
-    connect(floatEdits[7], &QLineEdit::textEdited, this, mask);
+        onTyped(e, analysis);
+    onTyped(floatEdits[7], mask);
     for (QCheckBox* c : { maskBox, smoothBox, globalBox })
         connect(c, &QCheckBox::clicked, this, mask);
     connect(axisBox, &QCheckBox::clicked, this, grid);
     for (QLineEdit* e : { gridXEdit, gridYEdit })
-        connect(e, &QLineEdit::textEdited, this, grid);
+        onTyped(e, grid);
     // A typed cursor value, and Enter in a cursor edit (the glyph of the data as they are now).
     for (QLineEdit* e : { cursorXEdit, cursorYEdit }) {
-        connect(e, &QLineEdit::textEdited, this, [this] {
+        onTyped(e, [this] {
             if (!writing_)
                 OnCursorEdit();
         });
@@ -311,8 +321,9 @@ void CFormWaveDir::toControls()
     editFormat_ = format;
     for (std::size_t i = 0; i < 8; ++i) {
         float shown = 0;
-        if (!reformat && qv::ScanReal(floatEdits[i]->text().toStdString(), shown)
-            && shown == f[i])
+        if (floatEdits[i] == typing_
+            || (!reformat && qv::ScanReal(floatEdits[i]->text().toStdString(), shown)
+                && shown == f[i]))
             continue;
         QString t = QString::number(double(f[i]));
         if (formatOf) {
@@ -323,12 +334,16 @@ void CFormWaveDir::toControls()
         floatEdits[i]->setText(t);
         writtenText_[i] = t;
     }
-    stepsEdit->setText(QString::number(o.angles));
-    orderEdit->setText(QString::number(o.order));
-    gridXEdit->setText(QString::number(o.gridX));
-    gridYEdit->setText(QString::number(o.gridY));
-    cursorXEdit->setText(QString::number(qulonglong(cursorX)));
-    cursorYEdit->setText(QString::number(qulonglong(cursorY)));
+    const auto write = [this](QLineEdit* e, const QString& text) {
+        if (e != typing_)
+            e->setText(text);
+    };
+    write(stepsEdit, QString::number(o.angles));
+    write(orderEdit, QString::number(o.order));
+    write(gridXEdit, QString::number(o.gridX));
+    write(gridYEdit, QString::number(o.gridY));
+    write(cursorXEdit, QString::number(qulonglong(cursorX)));
+    write(cursorYEdit, QString::number(qulonglong(cursorY)));
     statusLabel->setText(QString::fromStdString(status));
     viewLabel->setText(kViewModes[viewMode]);
     writing_ = false;

@@ -144,6 +144,9 @@ private:
     bool showCursorGlyph(int w, int h);
     bool showOverlay(int w, int h);
     bool writing_ = false;
+    // The edit whose typed text the form is reacting to: the controls it writes meanwhile
+    // leave that edit's text as typed.
+    QLineEdit* typing_ = nullptr;
     // Set while the analysis runs: a repaint it causes (the overlay's view) gets no result.
     bool analysing_ = false;
     // The number format the float edits were last written with (none: plain numbers).

@@ -19,6 +19,7 @@
 #include "tests/shell/shell_fixture.h"
 #include "tests/shell/program_link.h"
 #include "tests/support/menu_choice.h"
+#include "tests/support/window_input.h"
 #include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
@@ -104,16 +105,19 @@ protected:
     {
         ChooseFromMenu(form->viewButton, item);
     }
-    // A field's text replaced by keys typed through the main window while the field has the
-    // focus.
+    // A field's text replaced as a user does it: a click into the field, ctrl+a and the keys,
+    // all through the window that holds it.
     void typeInto(QLineEdit* field, const char* text)
     {
         frame().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
-        field->setFocus();
-        field->selectAll();
+        ClickThroughWindow(field);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QWindow* window = field->window()->windowHandle();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(field->selectedText(), field->text());
         for (const char* c = text; *c; ++c)
-            QTest::keyClick(frame().windowHandle(), *c);
+            QTest::keyClick(window, *c);
     }
     // A line typed into the equation bar and ended with Enter.
     void typeLine(const char* line)
@@ -447,6 +451,40 @@ TEST_F(WaveDirWindow, AFieldOfViewThatIsNotAPositiveNumberIsRefused)
     chooseView(form, "view cursor");
     EXPECT_EQ(form->statusLabel->text(), " [0][0]");
     EXPECT_NE(globalDataSpace().FindData("quilvar.wave_dir"), nullptr);
+}
+
+// A number typed over a field's text keeps every key from the first on, also while the text so
+// far reads as no number ("-", "n") or as another value than the one in effect (a count below
+// its least): the field shows what was typed; the next change elsewhere shows the value in
+// effect.
+TEST_F(WaveDirWindow, TypedNumbersKeepTheirFirstCharacter)
+{
+    CFormWaveDir* form = openOnWave();
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        const char* status;
+    };
+    for (const Case& c : { Case { form->floatEdits[4], "-0.1", "set: fov x > 0" },
+             Case { form->floatEdits[5], "nan", "set: fov y > 0" },
+             Case { form->floatEdits[4], "-inf", "set: fov x > 0" } }) {
+        for (QLineEdit* e : { form->floatEdits[4], form->floatEdits[5] })
+            typeInto(e, e == c.edit ? c.typed : "0.2");
+        EXPECT_EQ(c.edit->text(), c.typed);
+        chooseView(form, "view cursor");
+        EXPECT_EQ(form->statusLabel->text(), c.status) << c.typed;
+    }
+    // A count typed below its least: the field keeps the keys, the analysis takes the least, and
+    // the field shows it once another field is typed in.
+    typeInto(form->floatEdits[4], "0.2");
+    typeInto(form->stepsEdit, "-5");
+    EXPECT_EQ(form->stepsEdit->text(), "-5");
+    EXPECT_EQ(waveDirTool().options.angles, 1);
+    typeInto(form->orderEdit, "3");
+    EXPECT_EQ(form->stepsEdit->text(), "1");
+    EXPECT_EQ(form->orderEdit->text(), "3");
+    EXPECT_EQ(waveDirTool().options.order, 3);
 }
 
 } // namespace
