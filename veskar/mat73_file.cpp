@@ -729,6 +729,7 @@ void Mat73File::findSharedData(std::FILE* f)
     struct Owned {
         Extent extent;
         std::size_t owner;
+        int whole = -1; // whether its bytes show they are its own; -1 until looked at
     };
     std::vector<Owned> all;
     std::vector<Extent> extents;
@@ -745,25 +746,30 @@ void Mat73File::findSharedData(std::FILE* f)
     // A compressed chunk whose stream ends, sound, exactly at its end and gives a whole chunk
     // shows by its own bytes that they are its own; of two ranges that share bytes, only one
     // that can't show it is refused, else both (uncompressed data show nothing).
-    auto whole = [f](const Extent& e) {
-        uint64_t produced = 0;
-        return f && e.compressed && inflateWhole(f, e.start, e.end - e.start, produced)
-            && produced == e.inflatedBytes;
+    // Each range is inflated at most once, however many ranges it meets.
+    auto whole = [f](Owned& o) {
+        if (o.whole < 0) {
+            const Extent& e = o.extent;
+            uint64_t produced = 0;
+            o.whole = f && e.compressed && inflateWhole(f, e.start, e.end - e.start, produced)
+                && produced == e.inflatedBytes;
+        }
+        return o.whole == 1;
     };
     shared_.assign(links_.size(), false);
     // In the order of their starts, a range shares bytes with every range begun before it that
     // ends after its start. So many ranges over one another are all refused without a look.
     constexpr std::size_t kMostOverlapping = 64;
-    std::vector<const Owned*> open;
-    for (const Owned& o : all) {
+    std::vector<Owned*> open;
+    for (Owned& o : all) {
         std::erase_if(open, [&](const Owned* p) { return p->extent.end <= o.extent.start; });
         if (open.size() > kMostOverlapping) {
-            for (const Owned* p : open)
+            for (Owned* p : open)
                 shared_[p->owner] = true;
             shared_[o.owner] = true;
         } else {
-            for (const Owned* p : open) {
-                const bool mine = whole(o.extent), theirs = whole(p->extent);
+            for (Owned* p : open) {
+                const bool mine = whole(o), theirs = whole(*p);
                 if (!mine || theirs)
                     shared_[o.owner] = true;
                 if (!theirs || mine)

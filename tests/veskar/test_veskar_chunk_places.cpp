@@ -37,7 +37,9 @@ const std::vector<ArraySpec>& uncompressedSpecs()
     return specs;
 }
 
-::testing::AssertionResult writeUncompressed(const std::filesystem::path& file)
+// With skipped, "p" is stored through a deflate filter and its first chunk written as its bytes
+// lie, with the filter marked as skipped in the chunk index.
+::testing::AssertionResult writeChunked(const std::filesystem::path& file, bool skipped)
 {
     const hid_t fcpl = H5Pcreate(H5P_FILE_CREATE);
     H5Pset_userblock(fcpl, kUserBlock);
@@ -61,6 +63,9 @@ const std::vector<ArraySpec>& uncompressedSpecs()
         const hid_t space = H5Screate_simple(2, dims, nullptr);
         const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
         H5Pset_chunk(dcpl, 2, l.chunk);
+        const bool skip = skipped && l.spec == &uncompressedSpecs()[0];
+        if (skip)
+            H5Pset_deflate(dcpl, 6);
         const hid_t d = H5Dcreate2(f, l.spec->name.c_str(), l.fileType, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
         std::vector<double> real(l.spec->elements());
         for (uint64_t i = 0; i < real.size(); ++i)
@@ -70,6 +75,12 @@ const std::vector<ArraySpec>& uncompressedSpecs()
             && H5Dwrite(d, l.memType, H5S_ALL, H5S_ALL, H5P_DEFAULT,
                    l.spec->classId == 6 ? static_cast<const void*>(real.data()) : whole.data())
                 >= 0;
+        if (skip) {
+            const hsize_t first[2] = { 0, 0 };
+            const std::size_t n = std::size_t(l.chunk[0] * l.chunk[1]);
+            ok = ok
+                && H5Dwrite_chunk(d, H5P_DEFAULT, 1, first, n * sizeof(double), real.data()) >= 0;
+        }
         // The class word as the library writes it: a fixed string, null-terminated.
         const hid_t word = H5Tcopy(H5T_C_S1);
         H5Tset_size(word, std::strlen(l.className));
@@ -100,6 +111,11 @@ const std::vector<ArraySpec>& uncompressedSpecs()
     out.write(header, sizeof header);
     return out.good() ? ::testing::AssertionSuccess()
                       : ::testing::AssertionFailure() << "can't write the MAT header of " << file;
+}
+
+::testing::AssertionResult writeUncompressed(const std::filesystem::path& file)
+{
+    return writeChunked(file, false);
 }
 
 uint64_t addressAt(const std::vector<char>& f, std::size_t at)
@@ -214,6 +230,17 @@ TEST_F(ChunkPlaces, AChunkPointedAtOtherBytesIsRefusedByName)
         sweep(path, file.specs, cases, refusals);
         EXPECT_GT(cases, 50);
     }
+}
+
+// A chunk whose filter the index marks as skipped would be read as its bytes lie: its variable
+// is refused by name, the others read.
+TEST_F(ChunkPlaces, AChunkWithItsFilterSkippedIsRefusedByName)
+{
+    const auto path = dir / "skipped.mat";
+    ASSERT_TRUE(writeChunked(path, true));
+    const Outcome o = readEach(path, uncompressedSpecs());
+    EXPECT_EQ(o.refused, 1);
+    EXPECT_EQ(o.exact, 1);
 }
 
 } // namespace
