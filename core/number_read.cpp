@@ -124,12 +124,15 @@ std::string_view afterBlanks(std::string_view text)
 
 } // namespace
 
-bool ScanReal(std::string_view text, float& out)
+bool ScanReal(std::string_view text, float& out, std::size_t* used)
 {
-    const RealRead r = ReadRealPrefix(afterBlanks(text));
+    const std::string_view t = afterBlanks(text);
+    const RealRead r = ReadRealPrefix(t);
     if (r.length == 0)
         return false;
     out = NarrowToFloat(r.value);
+    if (used)
+        *used = text.size() - t.size() + r.length;
     return true;
 }
 

@@ -29,8 +29,9 @@ bool ParseReal(std::string_view text, double& out);
 bool ParseReal(std::string_view text, float& out);
 
 // As a "%f" scan reads a field: blanks skipped, then the real at the start, the rest of the
-// text ignored; false (out left alone) when no real starts there.
-bool ScanReal(std::string_view text, float& out);
+// text ignored; false (out left alone) when no real starts there. used (when given) receives
+// the characters read, blanks included.
+bool ScanReal(std::string_view text, float& out, std::size_t* used = nullptr);
 // As a "%d" scan, with a defined result at the edges: blanks skipped, an optional sign and
 // decimal digits, the rest ignored; a value beyond the int range saturates at INT_MIN or
 // INT_MAX. False (out left alone) when no digit starts there; used (when given) receives the

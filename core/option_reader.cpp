@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <type_traits>
 
 namespace {
@@ -193,10 +192,7 @@ int OptionReader::scanFloat(float& out)
             c = getChar();
         }
         ungetChar(c);
-        const char* word = text.c_str() + ((text[0] == '+' || text[0] == '-') ? 1 : 0);
-        if (strcasecmp(word, "inf") != 0 && strcasecmp(word, "infinity") != 0
-            && strcasecmp(word, "nan") != 0)
-            return 0;
+        // The whole word must be one of them: "info" is no number.
         return qv::ParseReal(text, out) ? 1 : 0;
     }
     bool digits = false;

@@ -127,16 +127,8 @@ template <class B, bool C> void compose(SvdWorkspace& w, B threshold)
         for (std::int64_t j = 0; j < n; ++j) {
             B re = 0, im = 0;
             if (dividedRows.empty()) {
-                for (std::int64_t k = 0; k < n; ++k) {
-                    const B* x = u + (i + k * n) * P;
-                    const B* y = vt + (k + j * n) * P;
-                    if constexpr (C) {
-                        re += x[0] * y[0] - x[1] * y[1];
-                        im += x[0] * y[1] + x[1] * y[0];
-                    } else {
-                        re += x[0] * y[0];
-                    }
-                }
+                for (std::int64_t k = 0; k < n; ++k)
+                    term(i, j, k, re, im, B(1));
             } else {
                 for (std::int64_t k = 0; k < n; ++k)
                     if (!divided[std::size_t(k)])

@@ -82,8 +82,9 @@ void StoreDouble(char* to, int base, double value)
     });
 }
 
-} // namespace
-
+// One number of a text file: blanks skipped, then a real as the one number parse reads it
+// (+-inf beyond the double range, a signed 0 below it, any number of digits), then its one
+// separator character taken. False at the end of the file or on a word that is not a number.
 bool ReadTextNumber(std::FILE* file, double& value)
 {
     int ch = std::fgetc(file);
@@ -97,12 +98,10 @@ bool ReadTextNumber(std::FILE* file, double& value)
         ch = std::fgetc(file);
     }
     // ch is the separator after the number (or the end).
-    double read = 0.0;
-    if (!qv::ParseReal(word, read))
-        return false;
-    value = read;
-    return true;
+    return qv::ParseReal(word, value);
 }
+
+} // namespace
 
 std::string CantOpenText(const std::string& name)
 {

@@ -92,9 +92,5 @@ int EndDataStep(LoadSession& session, OpenFileInfo& record, COstData& target, bo
 // The data steps of the load dialog; 1 when read. The message is left in the record's status.
 int ReadBinaryData(LoadSession& session, OpenFileInfo& record);
 int ReadTextData(LoadSession& session, OpenFileInfo& record);
-// One number of a text file: blanks skipped, then a real as the one number parse reads it
-// (+-inf beyond the double range, a signed 0 below it, any number of digits), then its one
-// separator character taken. False at the end of the file or on a word that is not a number.
-bool ReadTextNumber(std::FILE* file, double& value);
 
 } // namespace qv

@@ -189,14 +189,11 @@ bool cellIndex(const COstData& array, const CellAddress& at, std::uint64_t c, st
 // position moves past it. False when no number stands there.
 bool readNumber(std::string_view text, std::size_t& pos, float& out)
 {
-    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
-        ++pos;
     // Too large becomes infinite, too small a signed zero.
-    const qv::RealRead r = qv::ReadRealPrefix(text.substr(pos));
-    if (r.length == 0)
+    std::size_t used = 0;
+    if (!qv::ScanReal(text.substr(pos), out, &used))
         return false;
-    pos += r.length;
-    out = qv::NarrowToFloat(r.value);
+    pos += used;
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "views/model/rgb_model.h"
 
 #include "core/cursors.h"
-#include "core/data_space.h"
 #include "core/mdi_view.h"
 #include "core/number_text.h"
 #include "core/ost_data.h"
@@ -70,7 +69,7 @@ bool roiComplete(int mode)
     case 6:
         return (a = FindRoiArray("roi_draw")) && a->GetRes(0) >= 2;
     case 8:
-        return qv::globalDataSpace().FindData("roi_binary") != nullptr;
+        return FindRoiArray("roi_binary") != nullptr;
     case 11:
         return (a = FindRoiArray("ost_angle")) && a->GetRes(0) == 3;
     default:
@@ -229,7 +228,7 @@ std::string RgbRoiText(int kind, const std::string& P, int units, bool radians)
         return t;
     }
     case 6: {
-        const COstData* a = qv::globalDataSpace().FindData("roi_draw");
+        const COstData* a = FindRoiArray("roi_draw");
         if (!a)
             return std::string();
         char buffer[48];

@@ -33,12 +33,8 @@ const char* ZoomPresetText(int index)
 
 float ReadZoom(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    const qv::RealRead r = qv::ReadRealPrefix(text.substr(i));
-    const float value = qv::NarrowToFloat(r.value);
-    if (r.length == 0 || !std::isfinite(value) || value <= 0.0f)
+    float value = 0.0f;
+    if (!qv::ScanReal(text, value) || !std::isfinite(value) || value <= 0.0f)
         return 0.0f;
     return value;
 }
