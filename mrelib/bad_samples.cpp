@@ -532,16 +532,6 @@ LeftOut leave_out_bad_samples(float* data, const SampleLayout& layout, unsigned 
     return leave_out_samples(data, layout, find_bad_samples(data, layout), mask);
 }
 
-std::vector<std::string> WaveDecision::lines() const
-{
-    std::vector<std::string> out;
-    if (!hint.empty())
-        out.push_back(hint);
-    if (left.total() > 0)
-        out.push_back(left_out_text(left, name.c_str()));
-    return out;
-}
-
 bool WaveDecision::fits(const SampleLayout& l) const
 {
     return l.pixels == layout.pixels && l.groups == layout.groups && l.parts == layout.parts

@@ -102,8 +102,6 @@ struct WaveDecision {
     std::vector<unsigned char> pixels; // one byte per pixel, 1: a sample of it is bad
     LeftOut left;
     std::string hint; // the phase-range hint, or empty
-    // The history and status lines of the decision (left-out text, hint), in order.
-    std::vector<std::string> lines() const;
     // Whether the decision was made on data of this layout's size.
     bool fits(const SampleLayout& l) const;
 };
