@@ -18,20 +18,8 @@ namespace {
 int64_t g_runLeftOut = 0;
 std::vector<std::string> g_runNotes;
 std::vector<unsigned char> g_runPixels;
-// The values of a layout in two sums of their bits, one weighted by position: any change
-// of the data a user makes changes them.
-struct Fingerprint {
-    uint64_t count = 0, sum = 0, weighted = 0;
-    bool operator==(const Fingerprint&) const = default;
-};
-
-// The decisions on the run's wave arrays by name, with the fingerprint of the data each
-// was made on.
-struct KeptDecision {
-    Fingerprint fingerprint;
-    WaveDecision decision;
-};
-std::map<std::string, KeptDecision> g_runDecisions;
+// The run's decisions on its wave arrays, by name.
+std::map<std::string, KeptWaveDecision> g_runDecisions;
 
 inline double valueAt(const float* data, const SampleLayout& l, int64_t g, int64_t i, int c)
 {
@@ -70,18 +58,6 @@ QV_MRE_CLONES void lineSums(
     }
     sum += s;
     weighted += w;
-}
-
-Fingerprint fingerprintOf(const float* data, const SampleLayout& l)
-{
-    Fingerprint f;
-    for (int64_t g = 0; g < l.groups; ++g)
-        for (int c = 0; c < l.parts; ++c) {
-            lineSums(data + g * l.group_stride + c * l.part_stride, l.pixels, l.pixel_stride,
-                f.count, f.sum, f.weighted);
-            f.count += uint64_t(l.pixels);
-        }
-    return f;
 }
 
 } // namespace
@@ -556,16 +532,6 @@ LeftOut leave_out_bad_samples(float* data, const SampleLayout& layout, unsigned 
     return leave_out_samples(data, layout, find_bad_samples(data, layout), mask);
 }
 
-std::vector<std::string> WaveDecision::lines() const
-{
-    std::vector<std::string> out;
-    if (!hint.empty())
-        out.push_back(hint);
-    if (left.total() > 0)
-        out.push_back(left_out_text(left, name.c_str()));
-    return out;
-}
-
 bool WaveDecision::fits(const SampleLayout& l) const
 {
     return l.pixels == layout.pixels && l.groups == layout.groups && l.parts == layout.parts
@@ -651,19 +617,40 @@ void start_wave_notes(const inversion_params* p)
     g_runDecisions.clear();
 }
 
+const WaveDecision& KeptWaveDecision::decide(const float* data, const SampleLayout& layout,
+    double cycle, const char* name, const float* phase_range, const char* range_text)
+{
+    MadeOn on;
+    if (layoutValid(data, layout))
+        for (int64_t g = 0; g < layout.groups; ++g)
+            for (int c = 0; c < layout.parts; ++c) {
+                lineSums(data + g * layout.group_stride + c * layout.part_stride, layout.pixels,
+                    layout.pixel_stride, on.count, on.sum, on.weighted);
+                on.count += uint64_t(layout.pixels);
+            }
+    on.layout = layout;
+    on.cycle = cycle;
+    on.ranged = phase_range != nullptr;
+    if (phase_range) {
+        on.range[0] = phase_range[0];
+        on.range[1] = phase_range[1];
+    }
+    on.name = name ? name : "";
+    on.range_text = range_text ? range_text : "";
+    if (made_ && on == on_)
+        return decision_;
+    made_ = false;
+    decision_ = decide_wave_samples(data, layout, cycle, name, phase_range, range_text);
+    on_ = std::move(on);
+    made_ = true;
+    return decision_;
+}
+
 const WaveDecision& run_wave_decision(const char* name, const float* data,
     const SampleLayout& layout, const float* phase_range, const char* range_text)
 {
-    const Fingerprint f = layoutValid(data, layout) ? fingerprintOf(data, layout) : Fingerprint {};
-    const std::string key = name ? name : "";
-    const auto found = g_runDecisions.find(key);
-    if (found != g_runDecisions.end() && found->second.fingerprint == f
-        && found->second.decision.fits(layout))
-        return found->second.decision;
-    KeptDecision& kept = g_runDecisions[key];
-    kept.fingerprint = f;
-    kept.decision = decide_wave_samples(data, layout, 0.0, name, phase_range, range_text);
-    return kept.decision;
+    return g_runDecisions[name ? name : ""].decide(
+        data, layout, 0.0, name, phase_range, range_text);
 }
 
 void note_left_out_pixels(const inversion_params* p, const unsigned char* kept, int64_t pixels)

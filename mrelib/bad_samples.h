@@ -47,6 +47,7 @@ struct SampleLayout {
     static SampleLayout interleaved(int64_t pixels);
     // This layout with its pixels as planes of nx x ny samples.
     SampleLayout on_grid(int64_t nx, int64_t ny) const;
+    bool operator==(const SampleLayout&) const = default;
 };
 
 // How many times the wave's local amplitude a good sample may differ from what its
@@ -101,8 +102,6 @@ struct WaveDecision {
     std::vector<unsigned char> pixels; // one byte per pixel, 1: a sample of it is bad
     LeftOut left;
     std::string hint; // the phase-range hint, or empty
-    // The history and status lines of the decision (left-out text, hint), in order.
-    std::vector<std::string> lines() const;
     // Whether the decision was made on data of this layout's size.
     bool fits(const SampleLayout& l) const;
 };
@@ -130,9 +129,33 @@ bool lies_outside_phase_range(
 // two ends when it is null.
 std::string phase_range_hint(const char* name, const float phase_range[2], const char* range_text);
 
-// decide_wave_samples of the wave array `name` (cycle 0), made again only when the data
-// differ from those it was last made on: the steps of the tool's loop read the same arrays
-// again.
+// decide_wave_samples kept with what it was made on (a fingerprint of the data's values and
+// every other argument): made again only when one of them differs, so that the passes of a
+// run that read the same array again judge it once.
+class KeptWaveDecision {
+public:
+    const WaveDecision& decide(const float* data, const SampleLayout& layout, double cycle,
+        const char* name, const float* phase_range = nullptr, const char* range_text = nullptr);
+
+private:
+    struct MadeOn {
+        // Two sums of the values' bits, one weighted by position: any change of the data a
+        // user makes changes them.
+        uint64_t count = 0, sum = 0, weighted = 0;
+        SampleLayout layout;
+        double cycle = 0.0;
+        bool ranged = false;
+        float range[2] = { 0.0f, 0.0f };
+        std::string name, range_text;
+        bool operator==(const MadeOn&) const = default;
+    };
+    bool made_ = false;
+    MadeOn on_;
+    WaveDecision decision_;
+};
+
+// decide_wave_samples of the wave array `name` (cycle 0), kept for the run by name
+// (KeptWaveDecision): the steps of the tool's loop read the same arrays again.
 const WaveDecision& run_wave_decision(const char* name, const float* data,
     const SampleLayout& layout, const float* phase_range, const char* range_text);
 

@@ -285,7 +285,7 @@ std::vector<WaveDecision> MuFormModel::DecideWaveSamples()
         } else {
             ReadInputValues(*a, set.pdif_iqmp[k], 0, uint64_t(n * offsets), values.data());
         }
-        out.push_back(decide_wave_samples(values.data(), layout, cycle, a->GetName(),
+        out.push_back(decisions_[k].decide(values.data(), layout, cycle, a->GetName(),
             harmonic ? nullptr : rec.phase_range, rec.phase_range_text));
     }
     return out;

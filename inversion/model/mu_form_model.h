@@ -170,6 +170,9 @@ private:
     std::vector<std::unique_ptr<MuPage>> pages_;
     int active_ = 0;
     bool runValidating_ = false;
+    // Each component's last decision: the unwrap, the pre-filter and the run of one press
+    // read the same arrays.
+    KeptWaveDecision decisions_[3];
 };
 
 // The page model of a kind.
