@@ -4,6 +4,7 @@
 #include "mrelib/host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -348,11 +349,71 @@ private:
     // (a static phase or ramp goes), else as it is.
     double screened(int64_t g, int64_t i, int c) const
     {
-        return scale_ == Scale::Series ? value(g, i, 0) - median_[size_t(i)] : value(g, i, c);
+        if (scale_ != Scale::Series)
+            return value(g, i, c);
+        double v[64];
+        std::vector<double> many;
+        double* at = v;
+        if (G_ > 64) {
+            many.resize(size_t(G_));
+            at = many.data();
+        }
+        size_t n = 0;
+        for (int64_t h = 0; h < G_; ++h)
+            if (good(h, i))
+                at[n++] = value(h, i, 0);
+        if (n == 0)
+            return value(g, i, 0);
+        std::nth_element(at, at + n / 2, at + n);
+        return value(g, i, 0) - at[n / 2];
     }
     // Whether the sample lies beyond limit from the median of the good samples of every
     // other pixel of the 11 x 11 about it (a patch of 5 x 5 is at most a quarter of them,
     // at a corner too), as screened.
+    // Whether both the means of the neighbours along x and along y lie within a quarter of
+    // the reach of the sample, the reach taken from the smallest amplitude of it and them:
+    // the sample is no suspect, and nothing more needs to be measured (most samples).
+    bool plainlyGood(int64_t g, int64_t i) const
+    {
+        if (cycle_ > 0.0)
+            return false;
+        const int64_t x = planes_.x(i), y = planes_.y(i);
+        if (x == 0 || y == 0 || x + 1 >= planes_.nx || y + 1 >= planes_.ny)
+            return false;
+        const int64_t nx = planes_.nx;
+        const int64_t near[4] = { i - 1, i + 1, i - nx, i + nx };
+        const bool series = scale_ == Scale::Series;
+        double least = own_[size_t(series ? i : g * N_ + i)];
+        for (const int64_t j : near) {
+            if (!good(g, j))
+                return false;
+            least = std::min(least, double(own_[size_t(series ? j : g * N_ + j)]));
+        }
+        const double limit = 0.25 * reach(least);
+        for (int c = 0; c < P_; ++c) {
+            const double v = value(g, i, c);
+            if (std::fabs(v - 0.5 * (value(g, near[0], c) + value(g, near[1], c))) > limit
+                || std::fabs(v - 0.5 * (value(g, near[2], c) + value(g, near[3], c))) > limit)
+                return false;
+        }
+        return true;
+    }
+    // How far apart the estimates of kinds 0..3 lie (the largest over the parts).
+    double disagree(const Estimates& es) const
+    {
+        double most = 0.0;
+        for (int c = 0; c < P_; ++c) {
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            for (int k = 0; k < 4; ++k)
+                if (es.have[k]) {
+                    lo = std::min(lo, es.e[k].v[c]);
+                    hi = std::max(hi, es.e[k].v[c]);
+                }
+            if (hi > lo)
+                most = std::max(most, hi - lo);
+        }
+        return most;
+    }
     bool farFromItsWindow(int64_t g, int64_t i, double limit, std::vector<double>& window) const;
     void peel();
     void rescue();
@@ -367,9 +428,9 @@ private:
     std::vector<unsigned char>& state_;
     Scale scale_ = Scale::Steps;
     std::vector<float> own_;
-    std::vector<float> median_; // through the offsets, per pixel
     std::vector<unsigned char> pixelPredicts_; // per pixel: 2 good in every group, 1 or suspect
     std::vector<unsigned char> usable_;
+    bool suspects_ = false; // whether the peel found any
     double floor_ = 0.0;
 };
 
@@ -458,21 +519,36 @@ void Rule::measureOwn()
     const bool series = scale_ == Scale::Series;
     own_.assign(size_t(series ? N_ : G_ * N_), 0.0f);
     mre_host().spread(N_, 4096, [&](int64_t from, int64_t to) {
-        std::vector<double> v;
         for (int64_t i = from; i < to; ++i) {
             if (series) {
                 // The spread through the good offsets: half the range between the second
                 // largest and second smallest (the largest and smallest with few offsets),
                 // so that one bad offset does not raise it.
-                v.clear();
-                for (int64_t g = 0; g < G_; ++g)
-                    if (good(g, i))
-                        v.push_back(value(g, i, 0));
-                if (v.size() < 2)
+                const double inf = std::numeric_limits<double>::infinity();
+                double hi[2] = { -inf, -inf }, lo[2] = { inf, inf };
+                int64_t n = 0;
+                for (int64_t g = 0; g < G_; ++g) {
+                    if (!good(g, i))
+                        continue;
+                    const double u = value(g, i, 0);
+                    ++n;
+                    if (u > hi[0]) {
+                        hi[1] = hi[0];
+                        hi[0] = u;
+                    } else if (u > hi[1]) {
+                        hi[1] = u;
+                    }
+                    if (u < lo[0]) {
+                        lo[1] = lo[0];
+                        lo[0] = u;
+                    } else if (u < lo[1]) {
+                        lo[1] = u;
+                    }
+                }
+                if (n < 2)
                     continue;
-                std::sort(v.begin(), v.end());
-                const size_t k = v.size() >= 5 ? 1 : 0;
-                own_[size_t(i)] = float(0.5 * (v[v.size() - 1 - k] - v[k]));
+                const int k = n >= 5 ? 1 : 0;
+                own_[size_t(i)] = float(0.5 * (hi[k] - lo[k]));
                 continue;
             }
             const int64_t x = planes_.x(i), y = planes_.y(i);
@@ -511,7 +587,8 @@ void Rule::markUsable()
 {
     const bool series = scale_ == Scale::Series;
     usable_.assign(size_t(series ? N_ : G_ * N_), 0);
-    for (int64_t i = 0; i < N_; ++i) {
+    mre_host().spread(N_, 8192, [&](int64_t from, int64_t to) {
+    for (int64_t i = from; i < to; ++i) {
         if (series) {
             bool any = false, clean = true;
             for (int64_t g = 0; g < G_; ++g) {
@@ -525,6 +602,7 @@ void Rule::markUsable()
         for (int64_t g = 0; g < G_; ++g)
             usable_[size_t(g * N_ + i)] = good(g, i);
     }
+    });
 }
 
 double Rule::localAmplitude(
@@ -570,9 +648,13 @@ void Rule::peel()
 {
     std::vector<unsigned char> dirty(size_t(N_), 1), found(size_t(G_ * N_), 0);
     for (int round = 0; round < kReachPixels + 1; ++round) {
-        measureOwn();
-        markUsable();
-        std::fill(found.begin(), found.end(), 0);
+        if (round > 0) {
+            measureOwn();
+            markUsable();
+        }
+        if (round > 0)
+            std::fill(found.begin(), found.end(), 0);
+        std::atomic<bool> some { false };
         mre_host().spread(N_, 2048, [&](int64_t from, int64_t to) {
             std::vector<double> window;
             window.reserve(64);
@@ -585,18 +667,30 @@ void Rule::peel()
                 for (int64_t g = 0; g < G_; ++g) {
                     if (!good(g, i))
                         continue;
+                    if (round == 0 && plainlyGood(g, i))
+                        continue;
                     estimates(g, i, es);
                     if (!predict(es, p))
                         continue;
                     if (local < 0.0 || scale_ != Scale::Series)
                         local = std::min(localAmplitude(g, i, window),
                             localAmplitude(g, i, window, kScreenPixels, 2));
-                    if (residual(g, i, p) > reach(local)
-                        || (round == 0 && farFromItsWindow(g, i, reach(local), window)))
+                    const double limit = reach(local), r = residual(g, i, p);
+                    // The screen, where the neighbours disagree (a patch's edge or corner)
+                    // or the sample is some way off: elsewhere a patch is taken off from its
+                    // edges in.
+                    if (r > limit
+                        || (round == 0 && (r > 0.25 * limit || disagree(es) > 0.5 * limit)
+                            && farFromItsWindow(g, i, limit, window))) {
                         found[size_t(g * N_ + i)] = 1;
+                        some.store(true, std::memory_order_relaxed);
+                    }
                 }
             }
         });
+        if (!some.load())
+            break;
+        suspects_ = true;
         std::fill(dirty.begin(), dirty.end(), 0);
         bool any = false;
         for (int64_t g = 0; g < G_; ++g)
@@ -673,6 +767,8 @@ void Rule::throughOffsets()
                 pixels.push_back(i);
                 break;
             }
+    if (pixels.empty())
+        return;
     measureOwn();
     markUsable();
     pixelPredicts_.assign(size_t(N_), 2);
@@ -758,7 +854,7 @@ void Rule::run()
     markUsable();
     {
         std::vector<double> a, v;
-        for (size_t k = 0; k < own_.size(); ++k)
+        for (size_t k = 0; k < own_.size(); k += std::max<size_t>(1, own_.size() / 65536))
             if (usable_[k])
                 a.push_back(own_[k]);
         for (int64_t k = 0; k < G_ * N_; k += std::max<int64_t>(1, G_ * N_ / 65536))
@@ -768,20 +864,9 @@ void Rule::run()
         floor_ = std::max({ 1e-3 * std::max(rankOf(a, 0.99), 0.0),
             4e-7 * std::max(rankOf(v, 0.99), 0.0), 1e-30 });
     }
-    if (scale_ == Scale::Series) {
-        median_.assign(size_t(N_), 0.0f);
-        mre_host().spread(N_, 4096, [&](int64_t from, int64_t to) {
-            std::vector<double> v;
-            for (int64_t i = from; i < to; ++i) {
-                v.clear();
-                for (int64_t g = 0; g < G_; ++g)
-                    if (good(g, i))
-                        v.push_back(value(g, i, 0));
-                median_[size_t(i)] = v.empty() ? 0.0f : float(medianOf(v));
-            }
-        });
-    }
     peel();
+    if (!suspects_)
+        return;
     rescue();
     throughOffsets();
 }
@@ -867,10 +952,11 @@ std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayou
                             state[size_t(g * N + i)] = kCertain;
     }
     Rule(data, l, cycle, state).run();
-    std::vector<unsigned char> bad(samples, 0);
-    for (size_t k = 0; k < samples; ++k)
-        bad[k] = state[k] == kSuspect || state[k] == kCertain;
-    return bad;
+    mre_host().spread(int64_t(samples), 65536, [&](int64_t from, int64_t to) {
+        for (int64_t k = from; k < to; ++k)
+            state[size_t(k)] = state[size_t(k)] == kSuspect || state[size_t(k)] == kCertain;
+    });
+    return state;
 }
 
 LeftOut leave_out_samples(float* data, const SampleLayout& l,
