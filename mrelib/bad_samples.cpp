@@ -389,6 +389,8 @@ private:
                 return false;
             least = std::min(least, double(own_[size_t(series ? j : g * N_ + j)]));
         }
+        if (!std::isfinite(least))
+            return false;
         const double limit = 0.25 * reach(least);
         for (int c = 0; c < P_; ++c) {
             const double v = value(g, i, c);
@@ -451,18 +453,22 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by) const
                     at[s] = j;
                     dist[s] = d;
                     const int64_t n = step(i, x, y, (d + 1) * dx, (d + 1) * dy);
-                    if (d == 1 && n >= 0 && predictor(g, n, by))
+                    if (n >= 0 && predictor(g, n, by))
                         next[s] = n;
                     break;
                 }
             }
             if (at[s] < 0)
                 continue;
+            // From this side: the line through the two nearest, else the nearest when it is
+            // the neighbour itself (a constant farther off misses a ramp).
+            if (next[s] < 0 && dist[s] > 1)
+                continue;
             Estimate& e = out.e[4 + 2 * k + s];
             out.have[4 + 2 * k + s] = true;
             for (int c = 0; c < P_; ++c) {
                 const double u = value(g, at[s], c);
-                e.v[c] = next[s] >= 0 ? u + diff(u, value(g, next[s], c)) : u;
+                e.v[c] = next[s] >= 0 ? u + double(dist[s]) * diff(u, value(g, next[s], c)) : u;
             }
             if (dist[s] == 1) {
                 // kinds 12..19: the neighbour itself.
@@ -480,8 +486,8 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by) const
                 const double lo = value(g, at[1], c);
                 e.v[c] = lo + diff(value(g, at[0], c), lo) * w;
             }
-        } else if (at[0] >= 0 || at[1] >= 0) {
-            out.e[k] = out.e[4 + 2 * k + (at[0] >= 0 ? 0 : 1)];
+        } else if (out.have[4 + 2 * k] || out.have[4 + 2 * k + 1]) {
+            out.e[k] = out.e[4 + 2 * k + (out.have[4 + 2 * k] ? 0 : 1)];
             out.have[k] = true;
         }
     }
@@ -563,8 +569,14 @@ void Rule::measureOwn()
                 }
                 // The steps to the good neighbours along x and y: the second largest (the
                 // largest with one), so that one bad neighbour does not raise it.
+                // (The diagonal neighbours only where none along x and y is good: a band
+                // that runs as a staircase.)
                 double top = -1.0, second = -1.0;
-                for (const auto& d : { std::pair { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } }) {
+                int seen = 0;
+                for (const auto& d : { std::pair { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 },
+                         { 1, 1 }, { -1, -1 }, { 1, -1 }, { -1, 1 } }) {
+                    if (++seen > 4 && top >= 0.0)
+                        break;
                     const int64_t j = step(i, x, y, d.first, d.second);
                     if (j < 0 || !good(g, j))
                         continue;
@@ -576,8 +588,8 @@ void Rule::measureOwn()
                         second = u;
                     }
                 }
-                if (top >= 0.0)
-                    o = float(second >= 0.0 ? second : top);
+                o = top >= 0.0 ? float(second >= 0.0 ? second : top)
+                               : std::numeric_limits<float>::quiet_NaN();
             }
         }
     });
@@ -614,7 +626,7 @@ double Rule::localAmplitude(
     for (int64_t dy = -reach; dy <= reach; dy += stride)
         for (int64_t dx = -reach; dx <= reach; dx += stride) {
             const int64_t j = step(i, x, y, dx, dy);
-            if (j >= 0 && usable_[size_t(base + j)])
+            if (j >= 0 && usable_[size_t(base + j)] && std::isfinite(own_[size_t(base + j)]))
                 window.push_back(own_[size_t(base + j)]);
         }
     return std::max(rankOf(window, 0.75), 0.0);
@@ -855,7 +867,7 @@ void Rule::run()
     {
         std::vector<double> a, v;
         for (size_t k = 0; k < own_.size(); k += std::max<size_t>(1, own_.size() / 65536))
-            if (usable_[k])
+            if (usable_[k] && std::isfinite(own_[k]))
                 a.push_back(own_[k]);
         for (int64_t k = 0; k < G_ * N_; k += std::max<int64_t>(1, G_ * N_ / 65536))
             if (state_[size_t(k)] == kGood)
