@@ -241,6 +241,8 @@ enum : unsigned char {
 
 // How far the neighbourhood reaches: past a patch of 5 x 5 samples from anywhere inside it.
 constexpr int kReachPixels = 3;
+// How far a prediction looks for good samples: across a patch of 5 x 5 from its corner.
+constexpr int kSearchPixels = 5;
 constexpr int kScreenPixels = 5;
 // A good sample lies within kGoodReach times the local amplitude of what its good neighbours
 // predict; a bad one (20 times it or more off) beyond.
@@ -262,7 +264,7 @@ struct Estimate {
 };
 
 // The estimates of one sample. kinds 0..3: along direction k, the line between the nearest
-// good samples on its two sides (within kReachPixels), else from the one side that has them;
+// good samples on its two sides (within kSearchPixels), else from the one side that has them;
 // kinds 4..11: from one side alone (side 2k + s), the line through its two nearest samples
 // when they are the first two, else the nearest one; kinds 12..19: each good neighbour.
 constexpr int kKinds = 20;
@@ -445,7 +447,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by) const
         int64_t at[2] = { -1, -1 }, dist[2] = { 0, 0 }, next[2] = { -1, -1 };
         for (int s = 0; s < 2; ++s) {
             const int64_t dx = s ? -kDir[k][0] : kDir[k][0], dy = s ? -kDir[k][1] : kDir[k][1];
-            for (int64_t d = 1; d <= kReachPixels; ++d) {
+            for (int64_t d = 1; d <= kSearchPixels; ++d) {
                 const int64_t j = step(i, x, y, d * dx, d * dy);
                 if (j < 0)
                     break;
@@ -659,7 +661,7 @@ bool Rule::farFromItsWindow(int64_t g, int64_t i, double limit, std::vector<doub
 void Rule::peel()
 {
     std::vector<unsigned char> dirty(size_t(N_), 1), found(size_t(G_ * N_), 0);
-    for (int round = 0; round < kReachPixels + 1; ++round) {
+    for (int round = 0; round < kSearchPixels; ++round) {
         if (round > 0) {
             measureOwn();
             markUsable();
@@ -712,8 +714,8 @@ void Rule::peel()
                 any = true;
                 state_[size_t(g * N_ + i)] = kSuspect;
                 const int64_t x = planes_.x(i), y = planes_.y(i);
-                for (int64_t dy = -kReachPixels; dy <= kReachPixels; ++dy)
-                    for (int64_t dx = -kReachPixels; dx <= kReachPixels; ++dx) {
+                for (int64_t dy = -kSearchPixels; dy <= kSearchPixels; ++dy)
+                    for (int64_t dx = -kSearchPixels; dx <= kSearchPixels; ++dx) {
                         const int64_t j = step(i, x, y, dx, dy);
                         if (j >= 0)
                             dirty[size_t(j)] = 1;
