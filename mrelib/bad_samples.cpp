@@ -375,22 +375,26 @@ private:
     // Whether both the means of the neighbours along x and along y lie within a quarter of
     // the reach of the sample, the reach taken from the smallest amplitude of it and them:
     // the sample is no suspect, and nothing more needs to be measured (most samples).
-    bool plainlyGood(int64_t g, int64_t i) const
+    // least: the smallest amplitude of the sample and its four neighbours (leastOwn).
+    double leastOwn(int64_t g, int64_t i) const
     {
-        if (cycle_ > 0.0)
-            return false;
         const int64_t x = planes_.x(i), y = planes_.y(i);
         if (x == 0 || y == 0 || x + 1 >= planes_.nx || y + 1 >= planes_.ny)
+            return std::numeric_limits<double>::quiet_NaN();
+        const int64_t nx = planes_.nx, base = scale_ == Scale::Series ? 0 : g * N_;
+        return std::min({ double(own_[size_t(base + i)]), double(own_[size_t(base + i - 1)]),
+            double(own_[size_t(base + i + 1)]), double(own_[size_t(base + i - nx)]),
+            double(own_[size_t(base + i + nx)]) });
+    }
+    bool plainlyGood(int64_t g, int64_t i, double least) const
+    {
+        if (cycle_ > 0.0 || !std::isfinite(least))
             return false;
         const int64_t nx = planes_.nx;
         const int64_t near[4] = { i - 1, i + 1, i - nx, i + nx };
-        const bool series = scale_ == Scale::Series;
-        double least = own_[size_t(series ? i : g * N_ + i)];
-        for (const int64_t j : near) {
+        for (const int64_t j : near)
             if (!good(g, j))
                 return false;
-            least = std::min(least, double(own_[size_t(series ? j : g * N_ + j)]));
-        }
         if (!std::isfinite(least))
             return false;
         const double limit = 0.25 * reach(least);
@@ -678,10 +682,12 @@ void Rule::peel()
                 if (!dirty[size_t(i)])
                     continue;
                 double local = -1.0;
+                const bool series = scale_ == Scale::Series;
+                const double least = round == 0 && series ? leastOwn(0, i) : 0.0;
                 for (int64_t g = 0; g < G_; ++g) {
                     if (!good(g, i))
                         continue;
-                    if (round == 0 && plainlyGood(g, i))
+                    if (round == 0 && plainlyGood(g, i, series ? least : leastOwn(g, i)))
                         continue;
                     estimates(g, i, es);
                     if (!predict(es, p))
@@ -1097,12 +1103,22 @@ bool lies_outside_phase_range(const float* data, const SampleLayout& l, const fl
     if (!std::isfinite(lo) || !std::isfinite(hi) || !(w > 0.0))
         return false;
     const double from = lo - 4.0 * w, to = hi + 4.0 * w;
-    int64_t finite = 0, outside = 0;
-    forEachFinite(data, l, [&](float v) {
-        ++finite;
-        outside += int64_t(double(v) < from || double(v) > to);
+    std::atomic<int64_t> finite { 0 }, outside { 0 };
+    mre_host().spread(l.pixels, 16384, [&](int64_t first, int64_t last) {
+        int64_t f = 0, o = 0;
+        for (int64_t g = 0; g < l.groups; ++g)
+            for (int64_t i = first; i < last; ++i)
+                for (int c = 0; c < l.parts; ++c) {
+                    const double v = valueAt(data, l, g, i, c);
+                    if (std::isfinite(v)) {
+                        ++f;
+                        o += int64_t(v < from || v > to);
+                    }
+                }
+        finite += f;
+        outside += o;
     });
-    return 2 * outside > finite;
+    return 2 * outside.load() > finite.load();
 }
 
 std::string phase_range_hint(const char* name, const float phase_range[2], const char* range_text)
