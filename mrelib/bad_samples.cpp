@@ -678,24 +678,29 @@ void Rule::peel()
             window.reserve(64);
             Estimates es;
             Estimate p;
-            for (int64_t i = from; i < to; ++i) {
-                if (!dirty[size_t(i)])
-                    continue;
-                double local = -1.0;
-                const bool series = scale_ == Scale::Series;
-                const double least = round == 0 && series ? leastOwn(0, i) : 0.0;
-                for (int64_t g = 0; g < G_; ++g) {
-                    if (!good(g, i))
+            const bool series = scale_ == Scale::Series;
+            // Per pixel of the piece: the smallest amplitude about it (the fast path of a
+            // series) and the local amplitude once measured (-1 before).
+            std::vector<double> least(size_t(to - from), 0.0), local(size_t(to - from), -1.0);
+            if (round == 0 && series)
+                for (int64_t i = from; i < to; ++i)
+                    least[size_t(i - from)] = leastOwn(0, i);
+            // Group by group, so that each pass reads one image.
+            for (int64_t g = 0; g < G_; ++g)
+                for (int64_t i = from; i < to; ++i) {
+                    if (!dirty[size_t(i)] || !good(g, i))
                         continue;
-                    if (round == 0 && plainlyGood(g, i, series ? least : leastOwn(g, i)))
+                    if (round == 0
+                        && plainlyGood(g, i, series ? least[size_t(i - from)] : leastOwn(g, i)))
                         continue;
                     estimates(g, i, es);
                     if (!predict(es, p))
                         continue;
-                    if (local < 0.0 || scale_ != Scale::Series)
-                        local = std::min(localAmplitude(g, i, window),
+                    double& l = local[size_t(i - from)];
+                    if (l < 0.0 || !series)
+                        l = std::min(localAmplitude(g, i, window),
                             localAmplitude(g, i, window, kScreenPixels, 2));
-                    const double limit = reach(local), r = residual(g, i, p);
+                    const double limit = reach(l), r = residual(g, i, p);
                     // The screen, where the neighbours disagree (a patch's edge or corner)
                     // or the sample is some way off: elsewhere a patch is taken off from its
                     // edges in.
@@ -706,7 +711,6 @@ void Rule::peel()
                         some.store(true, std::memory_order_relaxed);
                     }
                 }
-            }
         });
         if (!some.load())
             break;
