@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -664,15 +665,15 @@ bool Rule::farFromItsWindow(int64_t g, int64_t i, double limit, std::vector<doub
 // again while new suspects appear near it (a patch is taken off ring by ring).
 void Rule::peel()
 {
-    std::vector<unsigned char> dirty(size_t(N_), 1), found(size_t(G_ * N_), 0);
+    std::vector<unsigned char> dirty(size_t(N_), 1);
+    std::vector<int64_t> found; // the samples a round finds (few), g * N + i
+    std::mutex finding;
     for (int round = 0; round < kSearchPixels; ++round) {
         if (round > 0) {
             measureOwn();
             markUsable();
         }
-        if (round > 0)
-            std::fill(found.begin(), found.end(), 0);
-        std::atomic<bool> some { false };
+        found.clear();
         mre_host().spread(N_, 2048, [&](int64_t from, int64_t to) {
             std::vector<double> window;
             window.reserve(64);
@@ -682,6 +683,7 @@ void Rule::peel()
             // Per pixel of the piece: the smallest amplitude about it (the fast path of a
             // series) and the local amplitude once measured (-1 before).
             std::vector<double> least(size_t(to - from), 0.0), local(size_t(to - from), -1.0);
+            std::vector<int64_t> mine;
             if (round == 0 && series)
                 for (int64_t i = from; i < to; ++i)
                     least[size_t(i - from)] = leastOwn(0, i);
@@ -707,22 +709,22 @@ void Rule::peel()
                     if (r > limit
                         || (round == 0 && (r > 0.25 * limit || disagree(es) > 0.5 * limit)
                             && farFromItsWindow(g, i, limit, window))) {
-                        found[size_t(g * N_ + i)] = 1;
-                        some.store(true, std::memory_order_relaxed);
+                        mine.push_back(g * N_ + i);
                     }
                 }
+            if (!mine.empty()) {
+                const std::lock_guard<std::mutex> hold(finding);
+                found.insert(found.end(), mine.begin(), mine.end());
+            }
         });
-        if (!some.load())
+        if (found.empty())
             break;
         suspects_ = true;
         std::fill(dirty.begin(), dirty.end(), 0);
-        bool any = false;
-        for (int64_t g = 0; g < G_; ++g)
-            for (int64_t i = 0; i < N_; ++i) {
-                if (!found[size_t(g * N_ + i)])
-                    continue;
-                any = true;
-                state_[size_t(g * N_ + i)] = kSuspect;
+        for (const int64_t k : found) {
+            const int64_t i = k % N_;
+            {
+                state_[size_t(k)] = kSuspect;
                 const int64_t x = planes_.x(i), y = planes_.y(i);
                 for (int64_t dy = -kSearchPixels; dy <= kSearchPixels; ++dy)
                     for (int64_t dx = -kSearchPixels; dx <= kSearchPixels; ++dx) {
@@ -731,8 +733,7 @@ void Rule::peel()
                             dirty[size_t(j)] = 1;
                     }
             }
-        if (!any)
-            break;
+        }
     }
 }
 
@@ -1073,15 +1074,23 @@ WaveDecision decide_wave_samples(const float* data, const SampleLayout& layout, 
         d.hint = phase_range_hint(name, phase_range, range_text);
     d.bad = find_bad_samples(data, layout, cycle);
     d.pixels.assign(size_t(layout.pixels), 0);
-    for (int64_t g = 0; g < layout.groups; ++g)
-        for (int64_t i = 0; i < layout.pixels; ++i)
-            if (d.bad[size_t(g * layout.pixels + i)]) {
-                d.pixels[size_t(i)] = 1;
-                if (finiteSample(data, layout, g, i))
-                    ++d.left.far;
-                else
-                    ++d.left.not_finite;
-            }
+    std::atomic<int64_t> far { 0 }, notFinite { 0 };
+    mre_host().spread(layout.pixels, 16384, [&](int64_t first, int64_t last) {
+        int64_t f = 0, n = 0;
+        for (int64_t g = 0; g < layout.groups; ++g)
+            for (int64_t i = first; i < last; ++i)
+                if (d.bad[size_t(g * layout.pixels + i)]) {
+                    d.pixels[size_t(i)] = 1;
+                    if (finiteSample(data, layout, g, i))
+                        ++f;
+                    else
+                        ++n;
+                }
+        far += f;
+        notFinite += n;
+    });
+    d.left.far = far.load();
+    d.left.not_finite = notFinite.load();
     return d;
 }
 
