@@ -298,6 +298,9 @@ public:
             scale_ = Scale::Steps;
     }
 
+    // The states of not finite and of zero samples; through the offsets also every pixel's
+    // amplitude and whether it measures, in the same pass.
+    void initialise();
     void run();
 
 private:
@@ -333,6 +336,7 @@ private:
     }
     // The amplitude of every pixel (Series) or sample, from good samples only.
     void measureOwn();
+    float seriesSpread(int64_t i) const;
     // Which pixels (Series) or samples measure the local amplitude.
     void markUsable();
     // The upper quartile of the amplitudes of the usable pixels (samples) within reach of i
@@ -440,6 +444,7 @@ private:
     std::vector<unsigned char> pixelPredicts_; // per pixel: 2 good in every group, 1 or suspect
     std::vector<unsigned char> usable_;
     bool suspects_ = false; // whether the peel found any
+    bool measured_ = false; // own_ and usable_ hold the states as initialise left them
     double floor_ = 0.0;
 };
 
@@ -527,6 +532,38 @@ bool Rule::predict(const Estimates& es, Estimate& out) const
     return true;
 }
 
+// The spread of pixel i through its good offsets: half the range between the second largest
+// and second smallest (the largest and smallest with few offsets), so that one bad offset
+// does not raise it; 0 with fewer than two.
+float Rule::seriesSpread(int64_t i) const
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    double hi[2] = { -inf, -inf }, lo[2] = { inf, inf };
+    int64_t n = 0;
+    for (int64_t g = 0; g < G_; ++g) {
+        if (!good(g, i))
+            continue;
+        const double u = value(g, i, 0);
+        ++n;
+        if (u > hi[0]) {
+            hi[1] = hi[0];
+            hi[0] = u;
+        } else if (u > hi[1]) {
+            hi[1] = u;
+        }
+        if (u < lo[0]) {
+            lo[1] = lo[0];
+            lo[0] = u;
+        } else if (u < lo[1]) {
+            lo[1] = u;
+        }
+    }
+    if (n < 2)
+        return 0.0f;
+    const int k = n >= 5 ? 1 : 0;
+    return float(0.5 * (hi[k] - lo[k]));
+}
+
 void Rule::measureOwn()
 {
     const bool series = scale_ == Scale::Series;
@@ -537,31 +574,7 @@ void Rule::measureOwn()
                 // The spread through the good offsets: half the range between the second
                 // largest and second smallest (the largest and smallest with few offsets),
                 // so that one bad offset does not raise it.
-                const double inf = std::numeric_limits<double>::infinity();
-                double hi[2] = { -inf, -inf }, lo[2] = { inf, inf };
-                int64_t n = 0;
-                for (int64_t g = 0; g < G_; ++g) {
-                    if (!good(g, i))
-                        continue;
-                    const double u = value(g, i, 0);
-                    ++n;
-                    if (u > hi[0]) {
-                        hi[1] = hi[0];
-                        hi[0] = u;
-                    } else if (u > hi[1]) {
-                        hi[1] = u;
-                    }
-                    if (u < lo[0]) {
-                        lo[1] = lo[0];
-                        lo[0] = u;
-                    } else if (u < lo[1]) {
-                        lo[1] = u;
-                    }
-                }
-                if (n < 2)
-                    continue;
-                const int k = n >= 5 ? 1 : 0;
-                own_[size_t(i)] = float(0.5 * (hi[k] - lo[k]));
+                own_[size_t(i)] = seriesSpread(i);
                 continue;
             }
             const int64_t x = planes_.x(i), y = planes_.y(i);
@@ -871,12 +884,50 @@ void Rule::throughOffsets()
                     state_[size_t(g * N_ + pixels[n])] = kGood;
 }
 
+void Rule::initialise()
+{
+    const bool series = scale_ == Scale::Series;
+    if (series) {
+        own_.assign(size_t(N_), 0.0f);
+        usable_.assign(size_t(N_), 0);
+        measured_ = true;
+    }
+    mre_host().spread(N_, 8192, [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i) {
+            bool any = false, clean = true;
+            for (int64_t g = 0; g < G_; ++g) {
+                bool zero = true;
+                unsigned char& st = state_[size_t(g * N_ + i)];
+                for (int c = 0; c < l_.parts; ++c) {
+                    const double v = value(g, i, c);
+                    if (!std::isfinite(v)) {
+                        st = kCertain;
+                        zero = false;
+                        break;
+                    }
+                    zero = zero && v == 0.0;
+                }
+                if (zero)
+                    st = kVoid;
+                any = any || st == kGood;
+                clean = clean && (st == kGood || st == kVoid);
+            }
+            if (series) {
+                own_[size_t(i)] = seriesSpread(i);
+                usable_[size_t(i)] = any && clean;
+            }
+        }
+    });
+}
+
 void Rule::run()
 {
     // A floor far below the data's own amplitudes and above the rounding of their values,
     // so that a region of one value is judged against the wave rather than against nothing.
-    measureOwn();
-    markUsable();
+    if (!measured_) {
+        measureOwn();
+        markUsable();
+    }
     {
         std::vector<double> a, v;
         for (size_t k = 0; k < own_.size(); k += std::max<size_t>(1, own_.size() / 65536))
@@ -938,23 +989,8 @@ std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayou
     const int64_t N = l.pixels, G = l.groups;
     const size_t samples = size_t(G * N);
     std::vector<unsigned char> state(samples, kGood);
-    mre_host().spread(N, 8192, [&](int64_t from, int64_t to) {
-        for (int64_t g = 0; g < G; ++g)
-            for (int64_t i = from; i < to; ++i) {
-                bool zero = true;
-                for (int c = 0; c < l.parts; ++c) {
-                    const double v = valueAt(data, l, g, i, c);
-                    if (!std::isfinite(v)) {
-                        state[size_t(g * N + i)] = kCertain;
-                        zero = false;
-                        break;
-                    }
-                    zero = zero && v == 0.0;
-                }
-                if (zero)
-                    state[size_t(g * N + i)] = kVoid;
-            }
-    });
+    Rule rule(data, l, cycle, state);
+    rule.initialise();
     // Wrapped phase hides how far a finite value lies: a backstop over the whole array
     // leaves out what lies more than kFarReach times the spread of the bulk from its median
     // (1e6 among phases of a few cycles; codes of 0 ... 4095 spread as far as they lie).
@@ -976,7 +1012,7 @@ std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayou
                         if (std::fabs(valueAt(data, l, g, i, c) - m) > kFarReach * d)
                             state[size_t(g * N + i)] = kCertain;
     }
-    Rule(data, l, cycle, state).run();
+    rule.run();
     mre_host().spread(int64_t(samples), 65536, [&](int64_t from, int64_t to) {
         for (int64_t k = from; k < to; ++k)
             state[size_t(k)] = state[size_t(k)] == kSuspect || state[size_t(k)] == kCertain;
