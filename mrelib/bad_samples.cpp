@@ -971,7 +971,7 @@ void Rule::run()
 // How. A wave changes smoothly from pixel to pixel and moves each pixel harmonically
 // through the offsets; a glitch stands out from both. Each sample is predicted, in its
 // plane and part, from good samples only, along four directions (the line between the
-// nearest good samples on each side within three pixels, else from the one side, so that
+// nearest good samples on each side within five pixels, else from the one side, so that
 // an image edge is judged from inside it), and measured against the local amplitude (the
 // upper quartile, over the 7 x 7 pixels about it, of the amplitudes of good pixels: the
 // spread through the offsets, the modulus of a harmonic, else the steps to the
@@ -981,7 +981,10 @@ void Rule::run()
 // every suspect that one single prediction of its good neighbours explains is good again
 // (along a thin object or an edge, beside a patch), and with 3 offsets or more a pixel whose
 // departures through the offsets its own constant and harmonic explain keeps its samples.
-// Measured with tests/mrelib/test_bad_sample_contract.cpp on thousands of random cases.
+// Measured with tests/mrelib/test_bad_sample_contract.cpp on thousands of random cases:
+// clause 1 holds on every drawn case of the classes it draws; clause 2 does not yet hold on
+// about 2 % of its cases (steep ramps, patches at corners across an object's edge, some
+// errors that differ from offset to offset), so that half of the test is disabled.
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))
