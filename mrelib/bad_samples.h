@@ -50,10 +50,6 @@ struct SampleLayout {
     bool operator==(const SampleLayout&) const = default;
 };
 
-// How many times the wave's local amplitude a good sample may differ from what its
-// neighbours predict (below).
-inline constexpr double kBadSampleReach = 10.0;
-
 // The samples left out of one set of wave data, by reason.
 struct LeftOut {
     int64_t not_finite = 0; // a value NaN or infinite
@@ -62,21 +58,13 @@ struct LeftOut {
 };
 
 // Which samples of the layout are bad, one byte per sample of each group (g * pixels + i;
-// 1: bad). A sample is bad when a value of it is not finite, or when it differs from what
-// its good neighbours predict by more than kBadSampleReach times the wave's local
-// amplitude there:
-// - in the plane: the median of its 8 neighbours (of its part in its group);
-// - through its pixel's other offsets, for 5 offsets and more of real data: the drive
-//   harmonic and a constant fitted to the other offsets. Both must miss it: a sharp
-//   source moves harmonically through the offsets, a glitch does not;
-// - the local amplitude: the upper quartile over the 5 x 5 pixels about it of each pixel's
-//   amplitude (the median spread through its offsets, else its distance from the median of
-//   its image), so that one glitch does not raise it and a node, an edge of the object or
-//   a noise background does not lower it to nothing.
-// With cycle > 0 the data are wrapped phase of that cycle: differences are taken modulo
-// the cycle (a wrap is never bad), nothing is judged through the offsets, and the local
-// amplitude is that of the neighbours' own differences from their prediction.
-// Without a grid (row, rows) the pixels are one row.
+// 1: bad): those not finite, and those that stand out from the wave their good neighbours
+// show, in the plane and, with 3 offsets or more of real data, through the pixel's offsets.
+// The rule and the contract it keeps (what it never leaves out, what it always leaves out)
+// are stated in bad_samples.cpp. With cycle > 0 the data are wrapped phase of that cycle:
+// differences are taken modulo the cycle (a wrap is never bad) and nothing is judged through
+// the offsets. Without a grid (row, rows) the pixels are one row. It runs on the host's
+// threads (MreHost::spread).
 std::vector<unsigned char> find_bad_samples(
     const float* data, const SampleLayout& layout, double cycle = 0.0);
 

@@ -21,6 +21,12 @@ void MreHost::read_magnitude_all(inversion_params*, float*) { }
 void MreHost::history_text(const char*) { }
 void MreHost::status_text(const char*) { }
 void MreHost::status_clear() { }
+void MreHost::spread(
+    int64_t count, int64_t, const std::function<void(int64_t, int64_t)>& body)
+{
+    if (count > 0)
+        body(0, count);
+}
 
 namespace {
 

@@ -18,6 +18,8 @@
 #include "mrelib/params.h"
 
 #include <new>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 namespace qv {
@@ -73,6 +75,11 @@ public:
     virtual void status_text(const char* text);
     // Empties the status line.
     virtual void status_clear();
+    // Runs body(begin, end) over pieces that together cover [0, count), each of at least
+    // grain elements, perhaps at once on several threads (the program's pool); returns when
+    // every piece has run. A piece must not throw. The default runs one piece here.
+    virtual void spread(int64_t count, int64_t grain,
+        const std::function<void(int64_t begin, int64_t end)>& body);
 };
 
 // The installed host; never null (a do-nothing host when none is installed).

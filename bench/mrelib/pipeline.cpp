@@ -11,6 +11,7 @@
 
 #include "mrelib/alloc.h"
 #include "mrelib/fft.h"
+#include "core/parallel.h"
 #include "mrelib/host.h"
 #include "mrelib/pipeline_drivers.h"
 #include "mrelib/progress.h"
@@ -54,6 +55,14 @@ public:
     void read_magnitude(inversion_params*, float* buffer) override
     {
         std::fill(buffer, buffer + kN, 100.0f);
+    }
+    // The program's pool of threads, as the inversion window's host gives it.
+    void spread(int64_t count, int64_t grain,
+        const std::function<void(int64_t, int64_t)>& body) override
+    {
+        if (count > 0)
+            qv::ParallelFor(uint64_t(count), uint64_t(std::max<int64_t>(grain, 1)),
+                [&](uint64_t begin, uint64_t end) { body(int64_t(begin), int64_t(end)); });
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/format_check.h"
 #include "core/host.h"
+#include "core/parallel.h"
 #include "core/type_convert.h"
 
 #include <algorithm>
@@ -140,6 +141,15 @@ void InversionHost::status_text(const char* text)
     else
         g_status += text;
     showStatus();
+}
+
+void InversionHost::spread(
+    int64_t count, int64_t grain, const std::function<void(int64_t, int64_t)>& body)
+{
+    if (count <= 0)
+        return;
+    ParallelFor(uint64_t(count), uint64_t(std::max<int64_t>(grain, 1)),
+        [&](uint64_t begin, uint64_t end) { body(int64_t(begin), int64_t(end)); });
 }
 
 void InversionHost::status_clear()

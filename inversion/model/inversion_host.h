@@ -83,6 +83,9 @@ public:
     void history_text(const char* text) override;
     void status_text(const char* text) override;
     void status_clear() override;
+    // On the program's pool of threads.
+    void spread(int64_t count, int64_t grain,
+        const std::function<void(int64_t, int64_t)>& body) override;
 
     // A new array of n images (nx x ny x nz x n; nz and n merged into z when either is 1);
     // null, with "image alloc failed" in the history, on failure.

@@ -1,5 +1,7 @@
 #include "tests/mrelib/memory_host.h"
 
+#include "core/parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -213,6 +215,15 @@ void MemoryHost::status_text(const char* text)
         status = text + 1;
     else
         status += text;
+}
+
+void MemoryHost::spread(
+    int64_t count, int64_t grain, const std::function<void(int64_t, int64_t)>& body)
+{
+    if (count <= 0)
+        return;
+    ParallelFor(uint64_t(count), uint64_t(std::max<int64_t>(grain, 1)),
+        [&](uint64_t begin, uint64_t end) { body(int64_t(begin), int64_t(end)); });
 }
 
 void MemoryHost::status_clear()

@@ -58,6 +58,9 @@ public:
     void history_text(const char* text) override { history.emplace_back(text); }
     void status_text(const char* text) override;
     void status_clear() override;
+    // On the pool of threads, as the program runs it.
+    void spread(int64_t count, int64_t grain,
+        const std::function<void(int64_t, int64_t)>& body) override;
 
     std::string historyLog() const;
     const MemArray* output(const std::string& name) const;

@@ -540,6 +540,73 @@ TEST_P(BadSampleProgram, ALargeUnwrappedWaveKeepsEverySample)
     EXPECT_TRUE(messages_.empty());
 }
 
+// Bad samples that are not alone, through the whole program: the 9 kPa phantom's clean
+// wave (96 x 80 pixels, 8 offsets) with a 3 x 3 and a 5 x 5 block of one offset set to 500
+// (the wave is 1.2 rad), the image's first column of one offset set to 300, and one pixel
+// bad in every offset (500 + 37 t), each saved with nibabel and opened: exactly the bad
+// samples are left out (the status line counts them), their pixels read 0 in the map, and
+// beyond a wavelength of them the map is the clean run's within 5 %.
+TEST_P(BadSampleProgram, PatchesLinesAndAPixelBadInEveryOffsetAreLeftOut)
+{
+    const std::vector<char> inside = largePhantom("save('phase_wave.nii.gz', series(1.2, 0.0))\n");
+    ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
+    const Phantom& p = phantom;
+    const std::string mag = open("mag_large.nii.gz");
+    const std::string phase = open("phase_wave.nii.gz");
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    QApplication::processEvents();
+    ASSERT_NE(muWindow().Form(), nullptr);
+    const std::vector<float> clean = stiffness(mag, phase, "no unwrapping");
+    ASSERT_EQ(clean.size(), inside.size());
+    EXPECT_EQ(status().find("left out"), std::string::npos) << status();
+    struct Case {
+        const char* name;
+        const char* spoil; // Python on a (x, y, t)
+        int x0, x1, y0, y1; // the bad pixels, inclusive
+        int samples;
+    };
+    const Case cases[] = {
+        { "a 3 x 3 block", "a[47:50, 39:42, 1] = 500", 47, 49, 39, 41, 9 },
+        { "a 5 x 5 block", "a[46:51, 38:43, 1] = 500", 46, 50, 38, 42, 25 },
+        { "the first column", "a[0, :, 1] = 300", 0, 0, 0, 79, 80 },
+        { "a pixel bad in every offset", "a[48, 40, :] = 500 + 37 * np.arange(8)", 48, 48, 40, 40,
+            8 },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "phase_patch" + std::to_string(n++) + ".nii.gz";
+        const PeerResult spoilt = runPython(std::string("import nibabel as nb, numpy as np\n")
+            + "img = nb.load('" + (dir / "phase_wave.nii.gz").string() + "')\n"
+            + "a = np.asarray(img.dataobj, dtype=np.float32).copy()\n" + c.spoil + "\n"
+            + "nb.save(nb.Nifti1Image(a, img.affine, img.header), '" + (dir / file).string()
+            + "')\n");
+        ASSERT_EQ(spoilt.exitCode, 0) << spoilt.err;
+        const std::string bad = open(file);
+        const std::vector<float> got = stiffness(mag, bad, "no unwrapping");
+        ASSERT_EQ(got.size(), clean.size());
+        EXPECT_EQ(status(),
+            std::to_string(c.samples) + " samples left out of " + bad + ": far from its neighbours");
+        const int reach = 30; // a wavelength, in pixels
+        int64_t off = 0;
+        for (int y = 0; y < p.ny; ++y)
+            for (int x = 0; x < p.nx; ++x) {
+                const size_t i = size_t(y) * p.nx + x;
+                if (x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1) {
+                    EXPECT_EQ(got[i], 0.0f) << x << "," << y;
+                    continue;
+                }
+                const int dx = std::max({ c.x0 - x, x - c.x1, 0 }),
+                          dy = std::max({ c.y0 - y, y - c.y1, 0 });
+                if (!inside[i] || std::max(dx, dy) <= reach)
+                    continue;
+                off += !(std::fabs(got[i] - clean[i]) <= 0.05 * clean[i]);
+            }
+        EXPECT_EQ(off, 0);
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
 // The wave's amplitude does not change the map: the 9 kPa phantom (96 x 80 pixels of 2 x 2
 // mm, 50 Hz, 8 offsets, an oblique wave of wavelength 30 pixels in an ellipse of magnitude
 // 1000), unwrapped phase of amplitude 1.2 rad and of 1.2e20, saved with nibabel and taken
