@@ -274,6 +274,30 @@ bool needsHarmonic(const inversion_params* p)
         || p->pg_on || p->mf_on || p->di_on;
 }
 
+void refuseRun(inversion_params* p, const char* const* names, int count, bool xyz)
+{
+    // The three-component drivers run LFE on the harmonic pairs, never on the offset images.
+    if (p->lfe_on && !xyz)
+        lfe_refuse_complex_offsets(p);
+    if (!names || count <= 0 || volumeOf(p) <= 0)
+        return;
+    // The name the passes read goes back into the record however the check ends.
+    struct Restore {
+        inversion_params* p;
+        const char* name;
+        ~Restore() { p->wave_name = name; }
+    } restore { p, p->wave_name };
+    float* wave = nullptr;
+    mem_allocate(&wave, volumeOf(p) * waveImages(p));
+    for (int k = 0; k < count; ++k) {
+        if (!xyz)
+            p->wave_name = names[k];
+        readWave(p, wave, k, xyz);
+        qv::refuse_wave_without_spread(p, wave, names[k]);
+    }
+    mem_free(&wave, 0);
+}
+
 void singleDriver(inversion_params* p, bool d3)
 {
     if (p->lfe_on)
@@ -418,16 +442,17 @@ void xyzDriver(inversion_params* p, bool d3)
     if (p->ampweight[0] || p->ampweight[1])
         mem_allocate(&amplitudes, 3 * N);
 
+    const char* names[3] = { p->wave_name, p->wave_name_y, p->wave_name_z };
+    // Every component is judged before the first one's outputs are stored.
+    refuseRun(p, names, 3, true);
     show_progress(-1, 0, 0, p->component, p->n_components, p->step, p->n_steps);
     qv::start_wave_notes(p);
     host_read_magnitude_xyz(p, magnitude);
     makeMask(p, magnitude, mask, d3);
 
-    const char* names[3] = { p->wave_name, p->wave_name_y, p->wave_name_z };
     for (int i = 0; i < 3; ++i) {
         p->n_offsets = savedOffsets;
         readWave(p, wave, i, true);
-        qv::refuse_wave_without_spread(p, wave, names[i]);
         const std::vector<unsigned char> left = leaveOutBadWave(p, wave, mask, names[i], i);
         cleanWave(p, wave, mask, d3, i, 3, left);
         filterComponent(p, wave, mask, d3, i, left);
@@ -491,6 +516,12 @@ void xyzDriver(inversion_params* p, bool d3)
 }
 
 } // namespace
+
+void mu_refuse_run(inversion_params* p, const char* const* names, int count, int xyz)
+{
+    if (p)
+        refuseRun(p, names, count, xyz != 0);
+}
 
 void mu_pipeline_2d(inversion_params* p)
 {

@@ -24,6 +24,15 @@
 
 #include "mrelib/params.h"
 
+// The checks that refuse a run (a history line and qv::mre_run_error), judged before its first
+// pass so that a refused run stores nothing and the last maps stay as they were: LFE
+// "complex" on the offset images, and the wave of each of the run's components as its pass
+// reads it without spread (qv::refuse_wave_without_spread). names holds the wave arrays of
+// the count components: the single-component drivers read each in turn as wave_name (xyz
+// 0), the three-component drivers read component k of wave_name, wave_name_y and
+// wave_name_z (xyz 1). Every driver judges its own pass again.
+void mu_refuse_run(inversion_params* p, const char* const* names, int count, int xyz);
+
 // One component (wave_name), nz = 1.
 void mu_pipeline_2d(inversion_params* p);
 // Three components (wave_name, wave_name_y, wave_name_z), nz = 1.

@@ -64,6 +64,9 @@ private:
     void makeTempR1i1();
     // The directional filter's record fields from the working set: on for the angle and the
     // direction loop, and for a filter switched on with a single angle or direction.
+    // The library's refusals of the run judged on every component before the first pass
+    // (they leave through qv::mre_run_error): a refused run stores nothing.
+    void refuseBeforeFirstPass();
     void setDirectionalFilter(bool angleLoop, bool directionLoop);
     void runAngleLoop();
     void runDirectionLoop();

@@ -253,6 +253,51 @@ TEST_F(InversionInputs, AnXyzMapWindowShowsTheAveragedMap)
     EXPECT_TRUE(messages.empty());
 }
 
+// A refused run stores nothing: after a clean "(xyz) 3 axis" run, the y (or z) component set
+// to 0 in the equation bar has no spread. "view it" then says so on the status line, and
+// every array of the data space (the maps of the last run, the mask, the inputs) holds what
+// it held before, bit for bit, although the x component before it is good.
+TEST_F(InversionInputs, ARefusedComponentLeavesEveryMapAsItWas)
+{
+    addMagnitude("mag", false);
+    addReal("phx", offsets(0.030, 0.8, 0.6, 2.5));
+    addReal("phy", offsets(0.045, 0.8, 0.6, 1.0));
+    addReal("phz", offsets(0.020, -0.6, 0.8, 0.5));
+    Settings xyz;
+    xyz.xyz = true;
+    xyz.filter = false;
+    xyz.unwrap = false;
+    const auto everything = [] {
+        std::vector<std::string> names;
+        for (int i = 0; i < space().GetCount(); ++i)
+            if (const COstData* a = space().GetData(i))
+                names.emplace_back(a->GetName());
+        return keep(names);
+    };
+    for (const char* zero : { "phy", "phz" }) {
+        SCOPED_TRACE(zero);
+        openWindow();
+        runAll(xyz);
+        ASSERT_FALSE(HasFatalFailure());
+        equation(std::string("kept_") + zero + " = " + zero + ";");
+        equation(std::string(zero) + " = " + zero + " * 0;");
+        const Kept before = everything();
+        viewIt();
+        EXPECT_EQ(status(),
+            std::string("the wave ") + zero
+                + " has no spread (every value is the same): there is no wave to estimate");
+        const Kept after = everything();
+        EXPECT_EQ(after.size(), before.size());
+        for (const auto& [name, bytes] : before) {
+            ASSERT_TRUE(after.count(name)) << name << " is gone";
+            EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+        }
+        equation(std::string(zero) + " = kept_" + zero + ";");
+        closeWindow();
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 // An input with more than one plane along the fifth or sixth axis (the components of a 5-D
 // phase array, say) is refused on the data page: a run would read its first component alone.
 // One component taken out of it in the equation bar passes.
