@@ -113,6 +113,26 @@ std::vector<unsigned char> leaveOutBadWave(
     return left;
 }
 
+// Hands the pixels left out of the pass to its steps (inversion_params::left_out) for the
+// length of a scope, however the pass ends.
+class LeftOutScope {
+public:
+    explicit LeftOutScope(inversion_params* p)
+        : p_(p)
+    {
+    }
+    LeftOutScope(const LeftOutScope&) = delete;
+    LeftOutScope& operator=(const LeftOutScope&) = delete;
+    ~LeftOutScope() { p_->left_out = nullptr; }
+    void hand(const std::vector<unsigned char>& left)
+    {
+        p_->left_out = left.empty() ? nullptr : left.data();
+    }
+
+private:
+    inversion_params* p_;
+};
+
 // data (count images of the pass's N pixels) as a stored output shows them: 0 at every
 // pixel left out (left, N bytes, or empty for none). The data themselves, which later
 // steps read, keep their fills.
@@ -319,6 +339,8 @@ void singleDriver(inversion_params* p, bool d3)
     makeMask(p, magnitude, mask, d3);
     const std::vector<unsigned char> left
         = leaveOutBadWave(p, wave, mask, p->wave_name, p->component);
+    LeftOutScope handed(p);
+    handed.hand(left);
 
     cleanWave(p, wave, mask, d3, 0, 1, left);
     if (p->mean_out) {
@@ -450,10 +472,20 @@ void xyzDriver(inversion_params* p, bool d3)
     host_read_magnitude_xyz(p, magnitude);
     makeMask(p, magnitude, mask, d3);
 
+    // The pixels left out of the components so far: each component's mask loses them all, as
+    // the shared mask does.
+    std::vector<unsigned char> leftSoFar;
+    LeftOutScope handed(p);
     for (int i = 0; i < 3; ++i) {
         p->n_offsets = savedOffsets;
         readWave(p, wave, i, true);
         const std::vector<unsigned char> left = leaveOutBadWave(p, wave, mask, names[i], i);
+        if (!left.empty()) {
+            leftSoFar.resize(size_t(N), 0);
+            for (int64_t k = 0; k < N; ++k)
+                leftSoFar[size_t(k)] |= left[size_t(k)];
+        }
+        handed.hand(leftSoFar);
         cleanWave(p, wave, mask, d3, i, 3, left);
         filterComponent(p, wave, mask, d3, i, left);
         float* harmonic = wave + N;
