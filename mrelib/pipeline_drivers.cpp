@@ -74,21 +74,41 @@ void directionFilter(inversion_params* p, float* wave, bool d3, int mode)
 // range should be checked: the range only says how the phase was coded and leaves nothing
 // out. Harmonic input has no phase range. Returns the pixels left out (1 each; empty when
 // none is).
+qv::SampleLayout waveLayout(const inversion_params* p)
+{
+    const int64_t N = volumeOf(p);
+    return (p->harmonic_input ? qv::SampleLayout::split_pair(N)
+                              : qv::SampleLayout::images(N, p->n_offsets))
+        .on_grid(p->nx, p->ny);
+}
+
+// The values of the wave buffer the decision is made on.
+float* waveValues(const inversion_params* p, float* wave)
+{
+    return p->harmonic_input ? wave + volumeOf(p) : wave;
+}
+
+// The decision on one component's wave images as read: the one the run hands, else the one
+// the data show.
+const qv::WaveDecision& decisionFor(
+    inversion_params* p, float* wave, const char* name, int component)
+{
+    const qv::SampleLayout layout = waveLayout(p);
+    const qv::WaveDecision* handed = component >= 0 && component < 3 ? p->wave_decision[component]
+                                                                     : nullptr;
+    return handed && handed->fits(layout)
+        ? *handed
+        : qv::run_wave_decision(name, waveValues(p, wave), layout,
+              p->harmonic_input ? nullptr : p->phase_range, p->phase_range_text);
+}
+
 std::vector<unsigned char> leaveOutBadWave(
     inversion_params* p, float* wave, unsigned char* mask, const char* name, int component)
 {
     const int64_t N = volumeOf(p);
-    const bool harmonic = p->harmonic_input != 0;
-    const qv::SampleLayout layout
-        = (harmonic ? qv::SampleLayout::split_pair(N) : qv::SampleLayout::images(N, p->n_offsets))
-              .on_grid(p->nx, p->ny);
-    float* data = harmonic ? wave + N : wave;
-    const qv::WaveDecision* handed = component >= 0 && component < 3 ? p->wave_decision[component]
-                                                                     : nullptr;
-    const qv::WaveDecision& decision = handed && handed->fits(layout)
-        ? *handed
-        : qv::run_wave_decision(name, data, layout, harmonic ? nullptr : p->phase_range,
-              p->phase_range_text);
+    const qv::SampleLayout layout = waveLayout(p);
+    float* data = waveValues(p, wave);
+    const qv::WaveDecision& decision = decisionFor(p, wave, name, component);
     if (p->step == 0 && !decision.hint.empty()) {
         host_print_line(decision.hint.c_str());
         qv::note_wave_line(p, decision.hint);
@@ -347,6 +367,11 @@ void singleDriver(inversion_params* p, bool d3)
         float* mean = masked_mean_fill(wave, mask, N, nOff);
         if (mean) {
             qv::mem_adopt(&mean);
+            // A left-out pixel reads 0, not the fill of the pixels outside the mask.
+            for (int64_t t = 0; t < nOff && !left.empty(); ++t)
+                for (int64_t i = 0; i < N; ++i)
+                    if (left[size_t(i)])
+                        mean[t * N + i] = 0.0f;
             host_store_planes(mean, p, nOff, nullptr, p->mean_out, 0, 1);
             mem_free(&mean, 1);
         }
@@ -375,6 +400,8 @@ void singleDriver(inversion_params* p, bool d3)
 
     float* phase = nullptr;
     unsigned char* snrMask = nullptr;
+    // The stored harmonic images read 0 at every pixel left out.
+    std::vector<float> shown;
     if (!noft) {
         if (p->midfilter_on) {
             if (d3)
@@ -383,14 +410,15 @@ void singleDriver(inversion_params* p, bool d3)
                 mid_filter_2d(pair, mask, p, &p->midfilter);
         }
         if (p->ninterp > 0)
-            store_interp_images(pair, mask, p, 0, 1);
+            store_interp_images(zeroedAtLeftOut(p, pair, 2, left, shown), mask, p, 0, 1);
         if (p->pg_on)
             mem_allocate(&phase, N);
         harmonic_step(p, pair, phase, nullptr, mask, 0, 1);
         if (p->harmonic_out)
-            host_store_planes(pair, p, 2, nullptr, p->harmonic_out, 0, 1);
+            host_store_planes(
+                zeroedAtLeftOut(p, pair, 2, left, shown), p, 2, nullptr, p->harmonic_out, 0, 1);
         if (p->r1i1_out)
-            host_store_complex(pair, p, 1, p->r1i1_out);
+            host_store_complex(zeroedAtLeftOut(p, pair, 2, left, shown), p, 1, p->r1i1_out);
         if (p->snr_on) {
             snrMask = snr_step(pair, mask, p);
             qv::mem_adopt(&snrMask);
@@ -465,29 +493,40 @@ void xyzDriver(inversion_params* p, bool d3)
         mem_allocate(&amplitudes, 3 * N);
 
     const char* names[3] = { p->wave_name, p->wave_name_y, p->wave_name_z };
-    // Every component is judged before the first one's outputs are stored.
-    refuseRun(p, names, 3, true);
     show_progress(-1, 0, 0, p->component, p->n_components, p->step, p->n_steps);
     qv::start_wave_notes(p);
+    // Every component is judged before the first one's outputs are stored, and a pixel left
+    // out of any component leaves the mask of every one: each map of the pass reads 0 there.
+    std::vector<unsigned char> leftOfAny;
+    for (int i = 0; i < 3; ++i) {
+        readWave(p, wave, i, true);
+        qv::refuse_wave_without_spread(p, wave, names[i]);
+        const qv::WaveDecision& decision = decisionFor(p, wave, names[i], i);
+        if (decision.left.total() == 0 || decision.pixels.size() != size_t(N))
+            continue;
+        leftOfAny.resize(size_t(N), 0);
+        for (int64_t k = 0; k < N; ++k)
+            leftOfAny[size_t(k)] |= decision.pixels[size_t(k)];
+    }
     host_read_magnitude_xyz(p, magnitude);
     makeMask(p, magnitude, mask, d3);
-
-    // The pixels left out of the components so far: each component's mask loses them all, as
-    // the shared mask does.
-    std::vector<unsigned char> leftSoFar;
+    if (!leftOfAny.empty())
+        for (int64_t k = 0; k < N; ++k)
+            if (leftOfAny[size_t(k)])
+                mask[k] = 0;
     LeftOutScope handed(p);
+    handed.hand(leftOfAny);
+    // The stored harmonic images read 0 at every pixel left out.
+    std::vector<float> shown;
+
     for (int i = 0; i < 3; ++i) {
         p->n_offsets = savedOffsets;
         readWave(p, wave, i, true);
-        const std::vector<unsigned char> left = leaveOutBadWave(p, wave, mask, names[i], i);
-        if (!left.empty()) {
-            leftSoFar.resize(size_t(N), 0);
-            for (int64_t k = 0; k < N; ++k)
-                leftSoFar[size_t(k)] |= left[size_t(k)];
-        }
-        handed.hand(leftSoFar);
-        cleanWave(p, wave, mask, d3, i, 3, left);
-        filterComponent(p, wave, mask, d3, i, left);
+        // The component's own samples take their fills; its stored images read 0 at the
+        // pixels left out of any component.
+        leaveOutBadWave(p, wave, mask, names[i], i);
+        cleanWave(p, wave, mask, d3, i, 3, leftOfAny);
+        filterComponent(p, wave, mask, d3, i, leftOfAny);
         float* harmonic = wave + N;
         if (p->midfilter_on) {
             if (d3)
@@ -496,7 +535,7 @@ void xyzDriver(inversion_params* p, bool d3)
                 mid_filter_2d(harmonic, mask, p, &p->midfilter);
         }
         if (p->ninterp > 0)
-            store_interp_images(harmonic, mask, p, i, 3);
+            store_interp_images(zeroedAtLeftOut(p, harmonic, 2, leftOfAny, shown), mask, p, i, 3);
         unsigned char* own = masks + i * N;
         std::memcpy(own, mask, size_t(N));
         harmonic_step(p, harmonic, nullptr, amplitudes ? amplitudes + i * N : nullptr, own, i, 3);
@@ -504,13 +543,14 @@ void xyzDriver(inversion_params* p, bool d3)
     }
     mem_free(&wave, 0);
     // From here on the z component's mask is the mask of the pass: it has lost the pixels
-    // left out of every component, so they come back masked in the combined maps.
+    // left out of any component, so they come back masked in the combined maps.
     std::memcpy(mask, masks + 2 * N, size_t(N));
 
     if (p->harmonic_out)
-        host_store_planes(pairs, p, 6, nullptr, p->harmonic_out, 0, 1);
+        host_store_planes(
+            zeroedAtLeftOut(p, pairs, 6, leftOfAny, shown), p, 6, nullptr, p->harmonic_out, 0, 1);
     if (p->r1i1_out)
-        host_store_complex(pairs, p, 3, p->r1i1_out);
+        host_store_complex(zeroedAtLeftOut(p, pairs, 6, leftOfAny, shown), p, 3, p->r1i1_out);
     if (p->lfe_on) {
         if (d3)
             lfe_xyz_3d(p, pairs, amplitudes, mask, masks);
