@@ -6,6 +6,7 @@
 #include "mrelib/di_drivers.h"
 #include "mrelib/direction.h"
 #include "mrelib/host.h"
+#include "mrelib/kept_decision.h"
 #include "mrelib/lfe_steps.h"
 #include "mrelib/masks.h"
 #include "mrelib/matched_filter.h"
@@ -98,7 +99,7 @@ const qv::WaveDecision& decisionFor(
                                                                      : nullptr;
     return handed && handed->fits(layout)
         ? *handed
-        : qv::run_wave_decision(name, waveValues(p, wave), layout,
+        : qv::kept_run_decision(name, waveValues(p, wave), layout,
               p->harmonic_input ? nullptr : p->phase_range, p->phase_range_text);
 }
 
@@ -344,6 +345,7 @@ void singleDriver(inversion_params* p, bool d3)
         lfe_refuse_complex_offsets(p);
     show_progress(-1, 0, 0, p->component, p->n_components, p->step, p->n_steps);
     qv::start_wave_notes(p);
+    qv::start_run_decisions(p);
     const int64_t N = volumeOf(p);
     const int nOff = p->n_offsets;
 
@@ -495,6 +497,7 @@ void xyzDriver(inversion_params* p, bool d3)
     const char* names[3] = { p->wave_name, p->wave_name_y, p->wave_name_z };
     show_progress(-1, 0, 0, p->component, p->n_components, p->step, p->n_steps);
     qv::start_wave_notes(p);
+    qv::start_run_decisions(p);
     // Every component is judged before the first one's outputs are stored, and a pixel left
     // out of any component leaves the mask of every one: each map of the pass reads 0 there.
     std::vector<unsigned char> leftOfAny;

@@ -50,7 +50,8 @@ TEST_F(LeftOutStaysMasked, NoMaskSettingBringsALeftOutPixelBack)
         const auto uniform = [&](double lo, double hi) {
             return std::uniform_real_distribution<double>(lo, hi)(rng);
         };
-        const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+        const auto pick
+            = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
         Case c;
         c.d3 = pick(3) == 0;
         c.xyz = pick(3) == 0;
@@ -113,7 +114,8 @@ TEST_F(LeftOutStaysMasked, NoMaskSettingBringsALeftOutPixelBack)
             const int z = pick(g.nz);
             const int x = pick(8) == 0 ? (pick(2) ? 0 : g.nx - 1) : pick(g.nx);
             const int y = pick(8) == 0 ? (pick(2) ? 0 : g.ny - 1) : pick(g.ny);
-            const float values[] = { nan, inf, -inf, float(1e6 * amplitude), float(-1e6 * amplitude) };
+            const float values[]
+                = { nan, inf, -inf, float(1e6 * amplitude), float(-1e6 * amplitude) };
             const int which = pick(5);
             const float value = values[which];
             const int at = c.harmonic ? pick(2) : pick(c.offsets);
@@ -131,7 +133,8 @@ TEST_F(LeftOutStaysMasked, NoMaskSettingBringsALeftOutPixelBack)
                 }
         }
         for (int k = 0; k < (c.xyz ? 3 : 1); ++k)
-            for (const std::vector<float>* part : { &host->inputs[names[k]].re, &host->inputs[names[k]].im })
+            for (const std::vector<float>* part :
+                { &host->inputs[names[k]].re, &host->inputs[names[k]].im })
                 for (size_t e = 0; e < part->size(); ++e)
                     if (!std::isfinite((*part)[e]))
                         isBad[e % size_t(N)] = 1;
@@ -199,9 +202,11 @@ TEST_F(LeftOutStaysMasked, NoMaskSettingBringsALeftOutPixelBack)
         ASSERT_EQ(left.size(), size_t(N));
         withLeftOut += std::count(left.begin(), left.end(), 1) > 0;
         for (int64_t i = 0; i < N; ++i)
-            ASSERT_TRUE(!isBad[size_t(i)] || left[size_t(i)]) << "non-finite pixel " << i << " kept";
+            ASSERT_TRUE(!isBad[size_t(i)] || left[size_t(i)])
+                << "non-finite pixel " << i << " kept";
         for (const auto& [name, a] : host->outputs) {
-            const int64_t values = a.type == "n1" ? int64_t(a.bytes.size()) : int64_t(a.values.size());
+            const int64_t values
+                = a.type == "n1" ? int64_t(a.bytes.size()) : int64_t(a.values.size());
             const int per = a.type == "complex r4" ? 2 : 1;
             ASSERT_EQ(values % (N * per), 0) << name;
             for (int64_t k = 0; k < values / (N * per); ++k)

@@ -9,9 +9,9 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 #include "shell/history.h"
+#include "tests/inversion/program/equation_bar.h"
 #include "tests/inversion/program/mu_window_steps.h"
 #include "tests/shell/program_fixture.h"
-#include "tools/processing/equation/bar_equ.h"
 #include "views/base/view_base.h"
 #include "views/model/look.h"
 
@@ -50,19 +50,7 @@ protected:
     }
 
     // A statement typed into the equation bar and entered; it must evaluate.
-    void equation(const std::string& text)
-    {
-        if (!CBarEqu::IsShown()) {
-            ASSERT_TRUE(frame().RunCommand(CmdViewEquationBar));
-        }
-        CBarEqu* bar = CBarEqu::Instance();
-        ASSERT_NE(bar, nullptr);
-        QTest::keyClicks(bar->edit, QString::fromStdString(text));
-        QTest::keyClick(bar->edit, Qt::Key_Return);
-        QApplication::processEvents();
-        ASSERT_EQ(bar->edit->text().toStdString(), "")
-            << text << ": " << frame().StatusPaneText(0).toStdString();
-    }
+    static void equation(const std::string& text) { enterStatement(text); }
 
     int historyCount(const std::string& text) const
     {

@@ -22,6 +22,7 @@
 #include "inversion/pages/page_mu_wrap.h"
 #include "resources/command_ids.h"
 #include "tests/inversion/pages/page_children.h"
+#include "tests/inversion/program/equation_bar.h"
 #include "tests/shell/program_fixture.h"
 
 #include <QApplication>
@@ -812,6 +813,46 @@ TEST_P(BadSampleProgram, EveryMaskSettingKeepsTheLeftOutPixelsOut)
         }
     }
     maskSettings = nullptr;
+    EXPECT_TRUE(messages_.empty());
+}
+
+// An edited array is judged again: the 96 x 80 phantom of 2 x 2 mm (50 Hz, 8 offsets, 9 kPa)
+// with sample [48][40] of offset 1 set to 500, made with nibabel and opened by File > Open,
+// "no unwrapping", leaves that sample out. Then the equation bar repairs it and makes two
+// new glitches beside it, values chosen so that every sum of the values' bits stays as it
+// was. The next run is a run on the edited data: its status line and its map are, bit for
+// bit, those of a run on a copy of the edited array under a new name, and the repaired pixel
+// has its stiffness again.
+TEST_P(BadSampleProgram, AnArrayEditedInPlaceIsJudgedAgain)
+{
+    const std::vector<char> inside = largePhantom(
+        "g = series(1.2, 0.0); g[48, 40, 1] = 500; save('g.nii.gz', g)\n");
+    ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
+    const std::string mag = open("mag_large.nii.gz");
+    const std::string g = open("g.nii.gz");
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    QApplication::processEvents();
+    ASSERT_NE(muWindow().Form(), nullptr);
+    const size_t at = size_t(40) * phantom.nx + 48;
+
+    const std::vector<float> first = stiffness(mag, g, "no unwrapping");
+    EXPECT_EQ(status(), "1 sample left out of " + g + ": far from its neighbours");
+    ASSERT_EQ(first.size(), inside.size());
+    EXPECT_EQ(first[at], 0.0f);
+
+    enterStatement(g + "[48][40][1] = 1.02778196; " + g + "[47][40][1] = 20.086483; " + g
+        + "[49][40][1] = 25.3891411;");
+    const std::vector<float> edited = stiffness(mag, g, "no unwrapping");
+    std::string said = status();
+    for (size_t k = said.find(" of " + g); k != std::string::npos; k = said.find(" of " + g, k + 1))
+        said.replace(k, 4 + g.size(), " of copy");
+
+    enterStatement("copy = " + g + ";");
+    const std::vector<float> fresh = stiffness(mag, "copy", "no unwrapping");
+    EXPECT_EQ(said, status());
+    ASSERT_EQ(edited.size(), fresh.size());
+    EXPECT_TRUE(edited == fresh) << "the map of the old decision";
+    EXPECT_GT(edited[at], 0.0f);
     EXPECT_TRUE(messages_.empty());
 }
 
