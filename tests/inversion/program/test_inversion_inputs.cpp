@@ -49,6 +49,21 @@ protected:
         }
     }
 
+    // The magnitude and three phase components phx, phy, phz of oblique waves, and the
+    // settings of an "(xyz) 3 axis" run on them without filter or unwrap.
+    static Settings addThreeComponents()
+    {
+        addMagnitude("mag", false);
+        addReal("phx", offsets(0.030, 0.8, 0.6, 2.5));
+        addReal("phy", offsets(0.045, 0.8, 0.6, 1.0));
+        addReal("phz", offsets(0.020, -0.6, 0.8, 0.5));
+        Settings xyz;
+        xyz.xyz = true;
+        xyz.filter = false;
+        xyz.unwrap = false;
+        return xyz;
+    }
+
     // A statement typed into the equation bar and entered; it must evaluate.
     static void equation(const std::string& text) { enterStatement(text); }
 
@@ -222,15 +237,8 @@ TEST_F(InversionInputs, ThetaOfAComplexSeriesIsThePhaseOnEveryRun)
 // that map's range, also after a second run on other data.
 TEST_F(InversionInputs, AnXyzMapWindowShowsTheAveragedMap)
 {
-    addMagnitude("mag", false);
-    addReal("phx", offsets(0.030, 0.8, 0.6, 2.5));
-    addReal("phy", offsets(0.045, 0.8, 0.6, 1.0));
-    addReal("phz", offsets(0.020, -0.6, 0.8, 0.5));
-    Settings xyz;
-    xyz.xyz = true;
-    xyz.filter = false;
+    Settings xyz = addThreeComponents();
     xyz.outputs = false;
-    xyz.unwrap = false;
     openWindow();
     runAll(xyz);
     ASSERT_FALSE(HasFatalFailure());
@@ -247,14 +255,7 @@ TEST_F(InversionInputs, AnXyzMapWindowShowsTheAveragedMap)
 // it held before, bit for bit, although the x component before it is good.
 TEST_F(InversionInputs, ARefusedComponentLeavesEveryMapAsItWas)
 {
-    addMagnitude("mag", false);
-    addReal("phx", offsets(0.030, 0.8, 0.6, 2.5));
-    addReal("phy", offsets(0.045, 0.8, 0.6, 1.0));
-    addReal("phz", offsets(0.020, -0.6, 0.8, 0.5));
-    Settings xyz;
-    xyz.xyz = true;
-    xyz.filter = false;
-    xyz.unwrap = false;
+    const Settings xyz = addThreeComponents();
     const auto everything = [] {
         std::vector<std::string> names;
         for (int i = 0; i < space().GetCount(); ++i)
