@@ -135,16 +135,17 @@ std::vector<unsigned char> leaveOutBadWave(
 }
 
 // Hands the pixels left out of the pass to its steps (inversion_params::left_out) for the
-// length of a scope, however the pass ends.
+// length of a scope, however the pass ends; then the caller's are back.
 class LeftOutScope {
 public:
     explicit LeftOutScope(inversion_params* p)
         : p_(p)
+        , caller_(p->left_out)
     {
     }
     LeftOutScope(const LeftOutScope&) = delete;
     LeftOutScope& operator=(const LeftOutScope&) = delete;
-    ~LeftOutScope() { p_->left_out = nullptr; }
+    ~LeftOutScope() { p_->left_out = caller_; }
     void hand(const std::vector<unsigned char>& left)
     {
         p_->left_out = left.empty() ? nullptr : left.data();
@@ -152,6 +153,7 @@ public:
 
 private:
     inversion_params* p_;
+    const unsigned char* caller_; // what the caller handed, back at the end
 };
 
 // data (count images of the pass's N pixels) as a stored output shows them: 0 at every
@@ -315,28 +317,61 @@ bool needsHarmonic(const inversion_params* p)
         || p->pg_on || p->mf_on || p->di_on;
 }
 
-void refuseRun(inversion_params* p, const char* const* names, int count, bool xyz)
+// Adds the pixels the caller left out of the run's other passes (inversion_params::left_out)
+// to left, and takes them out of the mask.
+void addHanded(const inversion_params* p, std::vector<unsigned char>& left, unsigned char* mask)
+{
+    if (!p->left_out)
+        return;
+    const int64_t N = volumeOf(p);
+    left.resize(size_t(N), 0);
+    for (int64_t i = 0; i < N; ++i)
+        if (p->left_out[i]) {
+            left[size_t(i)] = 1;
+            mask[i] = 0;
+        }
+}
+
+// Judges every component of a run before anything of it is stored: LFE "complex" on the
+// offset images is refused, and so is a component whose wave as read has no spread. Returns
+// the pixels left out of any component (empty for none). The single-component passes read
+// component k as wave_name names[k], the three-component ones read component k of the
+// record's three names; wave holds one component's wave images, or is null.
+std::vector<unsigned char> judgeRun(
+    inversion_params* p, float* wave, const char* const* names, int count, bool xyz)
 {
     // The three-component drivers run LFE on the harmonic pairs, never on the offset images.
     if (p->lfe_on && !xyz)
         lfe_refuse_complex_offsets(p);
-    if (!names || count <= 0 || volumeOf(p) <= 0)
-        return;
+    const int64_t N = volumeOf(p);
+    if (!names || count <= 0 || N <= 0)
+        return {};
     // The name the passes read goes back into the record however the check ends.
     struct Restore {
         inversion_params* p;
         const char* name;
         ~Restore() { p->wave_name = name; }
     } restore { p, p->wave_name };
-    float* wave = nullptr;
-    mem_allocate(&wave, volumeOf(p) * waveImages(p));
+    float* own = nullptr;
+    if (!wave) {
+        mem_allocate(&own, N * waveImages(p));
+        wave = own;
+    }
+    std::vector<unsigned char> left;
     for (int k = 0; k < count; ++k) {
         if (!xyz)
             p->wave_name = names[k];
         readWave(p, wave, k, xyz);
         qv::refuse_wave_without_spread(p, wave, names[k]);
+        const qv::WaveDecision& decision = decisionFor(p, wave, names[k], k);
+        if (decision.left.total() == 0 || decision.pixels.size() != size_t(N))
+            continue;
+        left.resize(size_t(N), 0);
+        for (int64_t i = 0; i < N; ++i)
+            left[size_t(i)] |= decision.pixels[size_t(i)];
     }
-    mem_free(&wave, 0);
+    mem_free(&own, 0);
+    return left;
 }
 
 void singleDriver(inversion_params* p, bool d3)
@@ -359,8 +394,8 @@ void singleDriver(inversion_params* p, bool d3)
     unsigned char* mask = nullptr;
     mem_allocate(&mask, N);
     makeMask(p, magnitude, mask, d3);
-    const std::vector<unsigned char> left
-        = leaveOutBadWave(p, wave, mask, p->wave_name, p->component);
+    std::vector<unsigned char> left = leaveOutBadWave(p, wave, mask, p->wave_name, p->component);
+    addHanded(p, left, mask);
     LeftOutScope handed(p);
     handed.hand(left);
 
@@ -500,23 +535,14 @@ void xyzDriver(inversion_params* p, bool d3)
     qv::start_run_decisions(p);
     // Every component is judged before the first one's outputs are stored, and a pixel left
     // out of any component leaves the mask of every one: each map of the pass reads 0 there.
-    std::vector<unsigned char> leftOfAny;
-    for (int i = 0; i < 3; ++i) {
-        readWave(p, wave, i, true);
-        qv::refuse_wave_without_spread(p, wave, names[i]);
-        const qv::WaveDecision& decision = decisionFor(p, wave, names[i], i);
-        if (decision.left.total() == 0 || decision.pixels.size() != size_t(N))
-            continue;
-        leftOfAny.resize(size_t(N), 0);
-        for (int64_t k = 0; k < N; ++k)
-            leftOfAny[size_t(k)] |= decision.pixels[size_t(k)];
-    }
+    std::vector<unsigned char> leftOfAny = judgeRun(p, wave, names, 3, true);
     host_read_magnitude_xyz(p, magnitude);
     makeMask(p, magnitude, mask, d3);
     if (!leftOfAny.empty())
         for (int64_t k = 0; k < N; ++k)
             if (leftOfAny[size_t(k)])
                 mask[k] = 0;
+    addHanded(p, leftOfAny, mask);
     LeftOutScope handed(p);
     handed.hand(leftOfAny);
     // The stored harmonic images read 0 at every pixel left out.
@@ -592,11 +618,14 @@ void xyzDriver(inversion_params* p, bool d3)
 
 } // namespace
 
-void mu_refuse_run(inversion_params* p, const char* const* names, int count, int xyz)
+namespace qv {
+
+std::vector<unsigned char> judge_run(inversion_params* p, const char* const* names, int count)
 {
-    if (p)
-        refuseRun(p, names, count, xyz != 0);
+    return p ? judgeRun(p, nullptr, names, count, false) : std::vector<unsigned char> {};
 }
+
+} // namespace qv
 
 void mu_pipeline_2d(inversion_params* p)
 {

@@ -24,14 +24,20 @@
 
 #include "mrelib/params.h"
 
-// The checks that refuse a run (a history line and qv::mre_run_error), judged before its first
-// pass so that a refused run stores nothing and the last maps stay as they were: LFE
-// "complex" on the offset images, and the wave of each of the run's components as its pass
-// reads it without spread (qv::refuse_wave_without_spread). names holds the wave arrays of
-// the count components: the single-component drivers read each in turn as wave_name (xyz
-// 0), the three-component drivers read component k of wave_name, wave_name_y and
-// wave_name_z (xyz 1). Every driver judges its own pass again.
-void mu_refuse_run(inversion_params* p, const char* const* names, int count, int xyz);
+#include <vector>
+
+namespace qv {
+
+// Judges every component of a run of single-component passes before the first pass, so that
+// a refused run stores nothing and the last maps stay as they were: LFE "complex" on the
+// offset images, and a component whose wave as its pass reads it (as wave_name names[k],
+// the decision wave_decision[k]) has no spread, are refused (a history line and
+// qv::mre_run_error). Returns the pixels left out of any component (nx * ny * nz bytes, 1:
+// left out; empty for none): handed to every pass as inversion_params::left_out, each map of
+// the run reads 0 at them. The three-component drivers judge their components so themselves.
+std::vector<unsigned char> judge_run(inversion_params* p, const char* const* names, int count);
+
+} // namespace qv
 
 // One component (wave_name), nz = 1.
 void mu_pipeline_2d(inversion_params* p);

@@ -106,7 +106,9 @@ void RunInversion::refuseBeforeFirstPass()
     const char* names[3] = {};
     for (int k = 0; k < rec_.n_components; ++k)
         names[k] = set_.PhaseName(k).c_str();
-    mu_refuse_run(&rec_, names, rec_.n_components, 0);
+    // The pixels left out of any component leave every pass's maps.
+    leftOut_ = judge_run(&rec_, names, rec_.n_components);
+    rec_.left_out = leftOut_.empty() ? nullptr : leftOut_.data();
 }
 
 void RunInversion::setDirectionalFilter(bool angleLoop, bool directionLoop)
@@ -447,6 +449,8 @@ void RunInversion::cleanUp()
         rec_.dirf_on = 0;
         for (auto& d : rec_.wave_decision)
             d = nullptr;
+        rec_.left_out = nullptr;
+        std::vector<unsigned char>().swap(leftOut_);
         host_.status_clear();
         if (outOfMemory_)
             status_ = "out of memory";
