@@ -100,7 +100,7 @@ const qv::WaveDecision& decisionFor(
     return handed && handed->fits(layout)
         ? *handed
         : qv::kept_run_decision(name, waveValues(p, wave), layout,
-              p->harmonic_input ? nullptr : p->phase_range, p->phase_range_text);
+            p->harmonic_input ? nullptr : p->phase_range, p->phase_range_text);
 }
 
 std::vector<unsigned char> leaveOutBadWave(

@@ -35,9 +35,9 @@
 #include <QTest>
 
 #include <algorithm>
-#include <functional>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <numbers>
 #include <sstream>
 
@@ -732,9 +732,9 @@ TEST_P(BadSampleProgram, EveryMaskSettingKeepsTheLeftOutPixelsOut)
         const char* what;
         bool smooth, regions, voids;
     };
-    const Setting settings[] = { { "smooth", true, false, false },
-        { "limit regions", false, true, false }, { "limit voids", false, false, true },
-        { "all three", true, true, true } };
+    const Setting settings[]
+        = { { "smooth", true, false, false }, { "limit regions", false, true, false },
+              { "limit voids", false, false, true }, { "all three", true, true, true } };
     struct Bad {
         const char* method;
         std::vector<size_t> pixels;
@@ -825,8 +825,8 @@ TEST_P(BadSampleProgram, EveryMaskSettingKeepsTheLeftOutPixelsOut)
 // has its stiffness again.
 TEST_P(BadSampleProgram, AnArrayEditedInPlaceIsJudgedAgain)
 {
-    const std::vector<char> inside = largePhantom(
-        "g = series(1.2, 0.0); g[48, 40, 1] = 500; save('g.nii.gz', g)\n");
+    const std::vector<char> inside
+        = largePhantom("g = series(1.2, 0.0); g[48, 40, 1] = 500; save('g.nii.gz', g)\n");
     ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
     const std::string mag = open("mag_large.nii.gz");
     const std::string g = open("g.nii.gz");
