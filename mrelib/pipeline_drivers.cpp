@@ -65,16 +65,7 @@ void directionFilter(inversion_params* p, float* wave, bool d3, int mode)
         direction_filter(wave, p, mode);
 }
 
-// Leaves the bad samples of one component's wave images out of every later step (they
-// take the mean of their good neighbours, their pixels leave the mask and are noted as left
-// out of the run; bad_samples.h). The samples are those of the component's decision when
-// the run hands one (made on the user's array before the unwrap or a pre-filter acted on
-// it: what is read here may be their product), else those the data read show bad. At step
-// 0 only (every step of the tool's loop reads the same arrays) the history says how many
-// and why, and, when most of the phase lies far outside the run's phase range, that the
-// range should be checked: the range only says how the phase was coded and leaves nothing
-// out. Harmonic input has no phase range. Returns the pixels left out (1 each; empty when
-// none is).
+// The layout of one component's wave images as read.
 qv::SampleLayout waveLayout(const inversion_params* p)
 {
     const int64_t N = volumeOf(p);
@@ -103,6 +94,16 @@ const qv::WaveDecision& decisionFor(
             p->harmonic_input ? nullptr : p->phase_range, p->phase_range_text);
 }
 
+// Leaves the bad samples of one component's wave images out of every later step (they
+// take the mean of their good neighbours, their pixels leave the mask and are noted as left
+// out of the run; bad_samples.h). The samples are those of the component's decision when
+// the run hands one (made on the user's array before the unwrap or a pre-filter acted on
+// it: what is read here may be their product), else those the data read show bad. At step
+// 0 only (every step of the tool's loop reads the same arrays) the history says how many
+// and why, and, when most of the phase lies far outside the run's phase range, that the
+// range should be checked: the range only says how the phase was coded and leaves nothing
+// out. Harmonic input has no phase range. Returns the pixels left out (1 each; empty when
+// none is).
 std::vector<unsigned char> leaveOutBadWave(
     inversion_params* p, float* wave, unsigned char* mask, const char* name, int component)
 {

@@ -21,6 +21,11 @@
 //   phase gradient, matched filter, direct inversion) are skipped, with a history line.
 //   "complex" (lfe_complex) cannot be used on offset images: with lfe_on the pass is
 //   refused before anything is read (a history line and qv::mre_run_error).
+//
+// The pixels whose wave samples are left out (bad_samples.h) read 0 in every output of the
+// pass, whatever the mask settings (the smoothing of the amplitude mask never brings one
+// back); in the three-component drivers a pixel left out of any component is out of every
+// one, and a caller hands the pixels left out of a run's other passes (judge_run).
 
 #include "mrelib/params.h"
 

@@ -1,6 +1,6 @@
 // The kept decision on the bad samples is made again whenever the data may differ. Property:
 // for wave data with a glitch, decided once, and any edit of its values (edits made to keep
-// the sum of the values' bits and its position-weighted sum, as the repair of a
+// the sum of the values' bits and its position-weighted sum, as a user's repair of a
 // glitch beside two new ones does; two values swapped; bits flipped), the kept decision
 // asked again is the decision on the edited data; asked on the data as they were first, it
 // is the first decision again. Drawn at random from fixed seeds. Then every other thing the
