@@ -187,14 +187,7 @@ TEST_F(LeftOutStaysMasked, NoMaskSettingBringsALeftOutPixelBack)
             p.di_stiff_out = target("di_stiff");
         }
         if (!c.xyz && pick(4) == 0) {
-            p.snr_on = 1;
-            p.snr_bg_sd = 1.0f;
-            p.snr_amp_scale = 1.0f;
-            p.snr_threshold = 0.0f;
-            p.snr_win[0] = p.snr_win[1] = 5;
-            p.snr_win[2] = 1;
-            p.snr_aux_out = target("snr_aux");
-            p.snr_maskout = target("snr_mask");
+            snrWithOutputs(p);
             text << ", snr";
         }
         SCOPED_TRACE(text.str());
