@@ -61,6 +61,11 @@ struct inversion_params {
     // made on the user's arrays before the run (the unwrap, the pre-filter) touched them,
     // or null: the drivers then decide on the data they read. Not owned.
     const qv::WaveDecision* wave_decision[3] = { nullptr, nullptr, nullptr };
+    // Pixels whose samples were left out (nx * ny * nz bytes, 1: left out), or null for none:
+    // no step of a pass (the smoothing of the amplitude mask) brings one of them back into
+    // the mask. A caller hands the pixels left out of the run's other components
+    // (qv::judge_run); the drivers add their own for the length of a pass. Not owned.
+    const unsigned char* left_out = nullptr;
     const char* mag_name = nullptr;
     int32_t mag_channel = 0;
     int32_t wsum = 0;

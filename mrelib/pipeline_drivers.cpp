@@ -6,6 +6,7 @@
 #include "mrelib/di_drivers.h"
 #include "mrelib/direction.h"
 #include "mrelib/host.h"
+#include "mrelib/kept_decision.h"
 #include "mrelib/lfe_steps.h"
 #include "mrelib/masks.h"
 #include "mrelib/matched_filter.h"
@@ -64,6 +65,35 @@ void directionFilter(inversion_params* p, float* wave, bool d3, int mode)
         direction_filter(wave, p, mode);
 }
 
+// The layout of one component's wave images as read.
+qv::SampleLayout waveLayout(const inversion_params* p)
+{
+    const int64_t N = volumeOf(p);
+    return (p->harmonic_input ? qv::SampleLayout::split_pair(N)
+                              : qv::SampleLayout::images(N, p->n_offsets))
+        .on_grid(p->nx, p->ny);
+}
+
+// The values of the wave buffer the decision is made on.
+float* waveValues(const inversion_params* p, float* wave)
+{
+    return p->harmonic_input ? wave + volumeOf(p) : wave;
+}
+
+// The decision on one component's wave images as read: the one the run hands, else the one
+// the data show.
+const qv::WaveDecision& decisionFor(
+    inversion_params* p, float* wave, const char* name, int component)
+{
+    const qv::SampleLayout layout = waveLayout(p);
+    const qv::WaveDecision* handed = component >= 0 && component < 3 ? p->wave_decision[component]
+                                                                     : nullptr;
+    return handed && handed->fits(layout)
+        ? *handed
+        : qv::kept_run_decision(name, waveValues(p, wave), layout,
+            p->harmonic_input ? nullptr : p->phase_range, p->phase_range_text);
+}
+
 // Leaves the bad samples of one component's wave images out of every later step (they
 // take the mean of their good neighbours, their pixels leave the mask and are noted as left
 // out of the run; bad_samples.h). The samples are those of the component's decision when
@@ -78,17 +108,9 @@ std::vector<unsigned char> leaveOutBadWave(
     inversion_params* p, float* wave, unsigned char* mask, const char* name, int component)
 {
     const int64_t N = volumeOf(p);
-    const bool harmonic = p->harmonic_input != 0;
-    const qv::SampleLayout layout
-        = (harmonic ? qv::SampleLayout::split_pair(N) : qv::SampleLayout::images(N, p->n_offsets))
-              .on_grid(p->nx, p->ny);
-    float* data = harmonic ? wave + N : wave;
-    const qv::WaveDecision* handed = component >= 0 && component < 3 ? p->wave_decision[component]
-                                                                     : nullptr;
-    const qv::WaveDecision& decision = handed && handed->fits(layout)
-        ? *handed
-        : qv::run_wave_decision(name, data, layout, harmonic ? nullptr : p->phase_range,
-              p->phase_range_text);
+    const qv::SampleLayout layout = waveLayout(p);
+    float* data = waveValues(p, wave);
+    const qv::WaveDecision& decision = decisionFor(p, wave, name, component);
     if (p->step == 0 && !decision.hint.empty()) {
         host_print_line(decision.hint.c_str());
         qv::note_wave_line(p, decision.hint);
@@ -112,6 +134,28 @@ std::vector<unsigned char> leaveOutBadWave(
     }
     return left;
 }
+
+// Hands the pixels left out of the pass to its steps (inversion_params::left_out) for the
+// length of a scope, however the pass ends; then the caller's are back.
+class LeftOutScope {
+public:
+    explicit LeftOutScope(inversion_params* p)
+        : p_(p)
+        , caller_(p->left_out)
+    {
+    }
+    LeftOutScope(const LeftOutScope&) = delete;
+    LeftOutScope& operator=(const LeftOutScope&) = delete;
+    ~LeftOutScope() { p_->left_out = caller_; }
+    void hand(const std::vector<unsigned char>& left)
+    {
+        p_->left_out = left.empty() ? nullptr : left.data();
+    }
+
+private:
+    inversion_params* p_;
+    const unsigned char* caller_; // what the caller handed, back at the end
+};
 
 // data (count images of the pass's N pixels) as a stored output shows them: 0 at every
 // pixel left out (left, N bytes, or empty for none). The data themselves, which later
@@ -274,12 +318,70 @@ bool needsHarmonic(const inversion_params* p)
         || p->pg_on || p->mf_on || p->di_on;
 }
 
+// Adds the pixels the caller left out of the run's other passes (inversion_params::left_out)
+// to left, and takes them out of the mask.
+void addHanded(const inversion_params* p, std::vector<unsigned char>& left, unsigned char* mask)
+{
+    if (!p->left_out)
+        return;
+    const int64_t N = volumeOf(p);
+    left.resize(size_t(N), 0);
+    for (int64_t i = 0; i < N; ++i)
+        if (p->left_out[i]) {
+            left[size_t(i)] = 1;
+            mask[i] = 0;
+        }
+}
+
+// Judges every component of a run before anything of it is stored: LFE "complex" on the
+// offset images is refused, and so is a component whose wave as read has no spread. Returns
+// the pixels left out of any component (empty for none). The single-component passes read
+// component k as wave_name names[k], the three-component ones read component k of the
+// record's three names; wave holds one component's wave images, or is null.
+std::vector<unsigned char> judgeRun(
+    inversion_params* p, float* wave, const char* const* names, int count, bool xyz)
+{
+    // The three-component drivers run LFE on the harmonic pairs, never on the offset images.
+    if (p->lfe_on && !xyz)
+        lfe_refuse_complex_offsets(p);
+    const int64_t N = volumeOf(p);
+    if (!names || count <= 0 || N <= 0)
+        return {};
+    // The name the passes read goes back into the record however the check ends.
+    struct Restore {
+        inversion_params* p;
+        const char* name;
+        ~Restore() { p->wave_name = name; }
+    } restore { p, p->wave_name };
+    float* own = nullptr;
+    if (!wave) {
+        mem_allocate(&own, N * waveImages(p));
+        wave = own;
+    }
+    std::vector<unsigned char> left;
+    for (int k = 0; k < count; ++k) {
+        if (!xyz)
+            p->wave_name = names[k];
+        readWave(p, wave, k, xyz);
+        qv::refuse_wave_without_spread(p, wave, names[k]);
+        const qv::WaveDecision& decision = decisionFor(p, wave, names[k], k);
+        if (decision.left.total() == 0 || decision.pixels.size() != size_t(N))
+            continue;
+        left.resize(size_t(N), 0);
+        for (int64_t i = 0; i < N; ++i)
+            left[size_t(i)] |= decision.pixels[size_t(i)];
+    }
+    mem_free(&own, 0);
+    return left;
+}
+
 void singleDriver(inversion_params* p, bool d3)
 {
     if (p->lfe_on)
         lfe_refuse_complex_offsets(p);
     show_progress(-1, 0, 0, p->component, p->n_components, p->step, p->n_steps);
     qv::start_wave_notes(p);
+    qv::start_run_decisions(p);
     const int64_t N = volumeOf(p);
     const int nOff = p->n_offsets;
 
@@ -293,14 +395,21 @@ void singleDriver(inversion_params* p, bool d3)
     unsigned char* mask = nullptr;
     mem_allocate(&mask, N);
     makeMask(p, magnitude, mask, d3);
-    const std::vector<unsigned char> left
-        = leaveOutBadWave(p, wave, mask, p->wave_name, p->component);
+    std::vector<unsigned char> left = leaveOutBadWave(p, wave, mask, p->wave_name, p->component);
+    addHanded(p, left, mask);
+    LeftOutScope handed(p);
+    handed.hand(left);
 
     cleanWave(p, wave, mask, d3, 0, 1, left);
     if (p->mean_out) {
         float* mean = masked_mean_fill(wave, mask, N, nOff);
         if (mean) {
             qv::mem_adopt(&mean);
+            // A left-out pixel reads 0, not the fill of the pixels outside the mask.
+            for (int64_t t = 0; t < nOff && !left.empty(); ++t)
+                for (int64_t i = 0; i < N; ++i)
+                    if (left[size_t(i)])
+                        mean[t * N + i] = 0.0f;
             host_store_planes(mean, p, nOff, nullptr, p->mean_out, 0, 1);
             mem_free(&mean, 1);
         }
@@ -329,6 +438,8 @@ void singleDriver(inversion_params* p, bool d3)
 
     float* phase = nullptr;
     unsigned char* snrMask = nullptr;
+    // The stored harmonic images read 0 at every pixel left out.
+    std::vector<float> shown;
     if (!noft) {
         if (p->midfilter_on) {
             if (d3)
@@ -337,14 +448,15 @@ void singleDriver(inversion_params* p, bool d3)
                 mid_filter_2d(pair, mask, p, &p->midfilter);
         }
         if (p->ninterp > 0)
-            store_interp_images(pair, mask, p, 0, 1);
+            store_interp_images(zeroedAtLeftOut(p, pair, 2, left, shown), mask, p, 0, 1);
         if (p->pg_on)
             mem_allocate(&phase, N);
         harmonic_step(p, pair, phase, nullptr, mask, 0, 1);
         if (p->harmonic_out)
-            host_store_planes(pair, p, 2, nullptr, p->harmonic_out, 0, 1);
+            host_store_planes(
+                zeroedAtLeftOut(p, pair, 2, left, shown), p, 2, nullptr, p->harmonic_out, 0, 1);
         if (p->r1i1_out)
-            host_store_complex(pair, p, 1, p->r1i1_out);
+            host_store_complex(zeroedAtLeftOut(p, pair, 2, left, shown), p, 1, p->r1i1_out);
         if (p->snr_on) {
             snrMask = snr_step(pair, mask, p);
             qv::mem_adopt(&snrMask);
@@ -418,19 +530,33 @@ void xyzDriver(inversion_params* p, bool d3)
     if (p->ampweight[0] || p->ampweight[1])
         mem_allocate(&amplitudes, 3 * N);
 
+    const char* names[3] = { p->wave_name, p->wave_name_y, p->wave_name_z };
     show_progress(-1, 0, 0, p->component, p->n_components, p->step, p->n_steps);
     qv::start_wave_notes(p);
+    qv::start_run_decisions(p);
+    // Every component is judged before the first one's outputs are stored, and a pixel left
+    // out of any component leaves the mask of every one: each map of the pass reads 0 there.
+    std::vector<unsigned char> leftOfAny = judgeRun(p, wave, names, 3, true);
     host_read_magnitude_xyz(p, magnitude);
     makeMask(p, magnitude, mask, d3);
+    if (!leftOfAny.empty())
+        for (int64_t k = 0; k < N; ++k)
+            if (leftOfAny[size_t(k)])
+                mask[k] = 0;
+    addHanded(p, leftOfAny, mask);
+    LeftOutScope handed(p);
+    handed.hand(leftOfAny);
+    // The stored harmonic images read 0 at every pixel left out.
+    std::vector<float> shown;
 
-    const char* names[3] = { p->wave_name, p->wave_name_y, p->wave_name_z };
     for (int i = 0; i < 3; ++i) {
         p->n_offsets = savedOffsets;
         readWave(p, wave, i, true);
-        qv::refuse_wave_without_spread(p, wave, names[i]);
-        const std::vector<unsigned char> left = leaveOutBadWave(p, wave, mask, names[i], i);
-        cleanWave(p, wave, mask, d3, i, 3, left);
-        filterComponent(p, wave, mask, d3, i, left);
+        // The component's own samples take their fills; its stored images read 0 at the
+        // pixels left out of any component.
+        leaveOutBadWave(p, wave, mask, names[i], i);
+        cleanWave(p, wave, mask, d3, i, 3, leftOfAny);
+        filterComponent(p, wave, mask, d3, i, leftOfAny);
         float* harmonic = wave + N;
         if (p->midfilter_on) {
             if (d3)
@@ -439,7 +565,7 @@ void xyzDriver(inversion_params* p, bool d3)
                 mid_filter_2d(harmonic, mask, p, &p->midfilter);
         }
         if (p->ninterp > 0)
-            store_interp_images(harmonic, mask, p, i, 3);
+            store_interp_images(zeroedAtLeftOut(p, harmonic, 2, leftOfAny, shown), mask, p, i, 3);
         unsigned char* own = masks + i * N;
         std::memcpy(own, mask, size_t(N));
         harmonic_step(p, harmonic, nullptr, amplitudes ? amplitudes + i * N : nullptr, own, i, 3);
@@ -447,13 +573,14 @@ void xyzDriver(inversion_params* p, bool d3)
     }
     mem_free(&wave, 0);
     // From here on the z component's mask is the mask of the pass: it has lost the pixels
-    // left out of every component, so they come back masked in the combined maps.
+    // left out of any component, so they come back masked in the combined maps.
     std::memcpy(mask, masks + 2 * N, size_t(N));
 
     if (p->harmonic_out)
-        host_store_planes(pairs, p, 6, nullptr, p->harmonic_out, 0, 1);
+        host_store_planes(
+            zeroedAtLeftOut(p, pairs, 6, leftOfAny, shown), p, 6, nullptr, p->harmonic_out, 0, 1);
     if (p->r1i1_out)
-        host_store_complex(pairs, p, 3, p->r1i1_out);
+        host_store_complex(zeroedAtLeftOut(p, pairs, 6, leftOfAny, shown), p, 3, p->r1i1_out);
     if (p->lfe_on) {
         if (d3)
             lfe_xyz_3d(p, pairs, amplitudes, mask, masks);
@@ -491,6 +618,15 @@ void xyzDriver(inversion_params* p, bool d3)
 }
 
 } // namespace
+
+namespace qv {
+
+std::vector<unsigned char> judge_run(inversion_params* p, const char* const* names, int count)
+{
+    return p ? judgeRun(p, nullptr, names, count, false) : std::vector<unsigned char> {};
+}
+
+} // namespace qv
 
 void mu_pipeline_2d(inversion_params* p)
 {

@@ -21,8 +21,28 @@
 //   phase gradient, matched filter, direct inversion) are skipped, with a history line.
 //   "complex" (lfe_complex) cannot be used on offset images: with lfe_on the pass is
 //   refused before anything is read (a history line and qv::mre_run_error).
+//
+// The pixels whose wave samples are left out (bad_samples.h) read 0 in every output of the
+// pass, whatever the mask settings (the smoothing of the amplitude mask never brings one
+// back); in the three-component drivers a pixel left out of any component is out of every
+// one, and a caller hands the pixels left out of a run's other passes (judge_run).
 
 #include "mrelib/params.h"
+
+#include <vector>
+
+namespace qv {
+
+// Judges every component of a run of single-component passes before the first pass, so that
+// a refused run stores nothing and the last maps stay as they were: LFE "complex" on the
+// offset images, and a component whose wave as its pass reads it (as wave_name names[k],
+// the decision wave_decision[k]) has no spread, are refused (a history line and
+// qv::mre_run_error). Returns the pixels left out of any component (nx * ny * nz bytes, 1:
+// left out; empty for none): handed to every pass as inversion_params::left_out, each map of
+// the run reads 0 at them. The three-component drivers judge their components so themselves.
+std::vector<unsigned char> judge_run(inversion_params* p, const char* const* names, int count);
+
+} // namespace qv
 
 // One component (wave_name), nz = 1.
 void mu_pipeline_2d(inversion_params* p);

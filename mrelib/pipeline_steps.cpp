@@ -272,6 +272,11 @@ void harmonic_step(inversion_params* p, float* pair, float* phase_out, float* am
 
     phase_amplitude(pair, pair + n, amplitude, phase, n);
     amplitude_mask(mask, amplitude, p->nx, p->ny, p->nz, p->amplitude_threshold, p->smooth_mask);
+    // The smoothing fills holes of the mask: the pixels left out of the pass stay out.
+    if (mask && p->left_out)
+        for (int64_t i = 0; i < n; ++i)
+            if (p->left_out[i])
+                mask[i] = 0;
     if (p->disp_on) {
         const float k = displacement_scale(p);
         for (int64_t i = 0; i < n; ++i)

@@ -9,6 +9,7 @@
 #include "inversion/model/mu_options.h"
 #include "inversion/model/output_prep.h"
 #include "inversion/model/run_inversion.h"
+#include "mrelib/kept_decision.h"
 #include "mrelib/params.h"
 
 #include <functional>
@@ -172,7 +173,7 @@ private:
     bool runValidating_ = false;
     // Each component's last decision: the unwrap, the pre-filter and the run of one press
     // read the same arrays.
-    KeptWaveDecision decisions_[3];
+    KeptDecision decisions_[3];
 };
 
 // The page model of a kind.

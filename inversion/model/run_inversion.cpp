@@ -82,6 +82,8 @@ int RunInversion::Run()
         pages_.ShowStatus(status_);
         return 1;
     }
+    // Whatever refuses the run does so before its first pass has stored anything.
+    refuseBeforeFirstPass();
     const bool angleLoop = set_.dimension >= 2 && set_.dirf_2d_on && set_.dirf_2d_nangle > 1;
     const bool directionLoop
         = !angleLoop && set_.dimension == 3 && set_.dirf_3d_on && set_.dirf_3d_nangle > 1;
@@ -96,6 +98,17 @@ int RunInversion::Run()
     if (status_.empty() && stepsRun_ > 0)
         status_ = run_wave_notes();
     return 1;
+}
+
+void RunInversion::refuseBeforeFirstPass()
+{
+    // The names the passes read, each kept for the run by the set.
+    const char* names[3] = {};
+    for (int k = 0; k < rec_.n_components; ++k)
+        names[k] = set_.PhaseName(k).c_str();
+    // The pixels left out of any component leave every pass's maps.
+    leftOut_ = judge_run(&rec_, names, rec_.n_components);
+    rec_.left_out = leftOut_.empty() ? nullptr : leftOut_.data();
 }
 
 void RunInversion::setDirectionalFilter(bool angleLoop, bool directionLoop)
@@ -436,6 +449,8 @@ void RunInversion::cleanUp()
         rec_.dirf_on = 0;
         for (auto& d : rec_.wave_decision)
             d = nullptr;
+        rec_.left_out = nullptr;
+        std::vector<unsigned char>().swap(leftOut_);
         host_.status_clear();
         if (outOfMemory_)
             status_ = "out of memory";

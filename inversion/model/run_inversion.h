@@ -64,6 +64,10 @@ private:
     void makeTempR1i1();
     // The directional filter's record fields from the working set: on for the angle and the
     // direction loop, and for a filter switched on with a single angle or direction.
+    // The library's refusals of the run judged on every component before the first pass
+    // (they leave through qv::mre_run_error): a refused run stores nothing. Hands the pixels
+    // left out of any component to every pass.
+    void refuseBeforeFirstPass();
     void setDirectionalFilter(bool angleLoop, bool directionLoop);
     void runAngleLoop();
     void runDirectionLoop();
@@ -102,6 +106,7 @@ private:
     std::string status_;
     // The run's decisions on the user's wave arrays, one per component.
     std::vector<WaveDecision> decisions_;
+    std::vector<unsigned char> leftOut_; // of any component, or empty
 };
 
 } // namespace qv

@@ -146,17 +146,23 @@ protected:
         p.di_cmu_out = target("di_cmu");
         if (!xyz) {
             p.mean_out = target("mean");
-            p.snr_on = 1;
-            p.snr_bg_sd = 1.0f;
-            p.snr_amp_scale = 1.0f;
-            p.snr_threshold = 0.0f;
-            p.snr_win[0] = p.snr_win[1] = 5;
-            p.snr_win[2] = 1;
-            p.snr_aux_out = target("snr_aux");
-            p.snr_magout = target("snr_mag");
-            p.snr_pdout = target("snr_pd");
-            p.snr_maskout = target("snr_mask");
+            snrWithOutputs(p);
         }
+    }
+
+    // The SNR step (single component) over 5 x 5 windows, every output of it wanted.
+    void snrWithOutputs(inversion_params& p)
+    {
+        p.snr_on = 1;
+        p.snr_bg_sd = 1.0f;
+        p.snr_amp_scale = 1.0f;
+        p.snr_threshold = 0.0f;
+        p.snr_win[0] = p.snr_win[1] = 5;
+        p.snr_win[2] = 1;
+        p.snr_aux_out = target("snr_aux");
+        p.snr_magout = target("snr_mag");
+        p.snr_pdout = target("snr_pd");
+        p.snr_maskout = target("snr_mask");
     }
 
     const qv::test::MemArray& out(const std::string& name)

@@ -330,4 +330,37 @@ TEST_F(WaveScale, WaveDataWithoutSpreadAreRefused)
     }
 }
 
+// One component of three without spread refuses the pass before anything is stored, though
+// the components before it are good (the x component's amplitude, say).
+TEST_F(WaveScale, OneComponentWithoutSpreadStoresNothing)
+{
+    for (const Mode& m : kModes) {
+        if (!m.xyz)
+            continue;
+        SCOPED_TRACE(m.name);
+        const Volume& v = m.d3 ? kBlock : kPlane;
+        for (const char* flat : { "wave_y", "wave_z" }) {
+            SCOPED_TRACE(flat);
+            host->outputs.clear();
+            host->history.clear();
+            targets.clear();
+            setWaves(v, m, 1.0, 8, 0.0f);
+            for (std::vector<float>* part : { &host->inputs[flat].re, &host->inputs[flat].im })
+                std::fill(part->begin(), part->end(), 0.0f);
+            inversion_params p = record(v, m, 8);
+            std::string reason;
+            try {
+                qv::test::runDriver(&p, m.d3, m.xyz);
+            } catch (const qv::mre_run_error& e) {
+                reason = e.what();
+            }
+            qv::test::endOfRunCleanUp();
+            EXPECT_EQ(reason.find(std::string("the wave ") + flat + " has no spread"), 0u)
+                << reason;
+            EXPECT_TRUE(host->outputs.empty());
+            EXPECT_EQ(qv::mem_table_count(), 0);
+        }
+    }
+}
+
 } // namespace

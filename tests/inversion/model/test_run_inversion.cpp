@@ -607,6 +607,46 @@ TEST_F(RunInversionTest, APixelLeftOutOfOneComponentIsMaskedInTheAverage)
             }
 }
 
+// Without weighted sums each component keeps its own step of every output: a pixel left out
+// of the y component reads 0 in every step of each (the stiffness, the certainty, the
+// amplitude and phase, the r1i1 images), the x component's step before it too.
+TEST_F(RunInversionTest, APixelLeftOutOfOneComponentReadsZeroInEveryStep)
+{
+    PhantomGrid g;
+    g.nx = 64;
+    g.ny = 48;
+    g.fov[0] = 0.12f;
+    g.fov[1] = 0.108f;
+    const int64_t N = g.size();
+    setData(g, components(g, { 0.03, 0.025, 0.035 }, { 1, 0.8, 0.6 }), 8);
+    set.xyz = 1;
+    set.wsum = 0;
+    form.wantR1i1 = true;
+    form.wantCertainty = true;
+    form.wantAmplitude = true;
+    const int64_t at = int64_t(17) * g.nx + 23;
+    static_cast<float*>(space.FindData("wave_y")->GetBuffer())[3 * N + at]
+        = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(form.statusShown.back(), "1 sample left out of wave_y: not finite");
+    for (const auto& [name, images] :
+        { std::pair { kStiff, 3 }, { "lfe_cert01", 3 }, { "amp_01", 6 } })
+        for (int k = 0; k < images; ++k) {
+            const auto v = image(name, k, N);
+            ASSERT_EQ(v.size(), size_t(N)) << name;
+            EXPECT_EQ(v[size_t(at)], 0.0f) << name << " image " << k;
+            EXPECT_GT(std::count_if(v.begin(), v.end(), [](float x) { return x != 0.0f; }), N / 2)
+                << name << " image " << k;
+        }
+    const COstData* r1i1 = space.FindData("r1i101");
+    ASSERT_NE(r1i1, nullptr);
+    ASSERT_EQ(r1i1->GetCount(), uint64_t(3 * N));
+    const auto* pairs = static_cast<const float*>(r1i1->GetBuffer());
+    for (int k = 0; k < 3; ++k)
+        for (int q = 0; q < 2; ++q)
+            EXPECT_EQ(pairs[2 * (k * N + at) + q], 0.0f) << "r1i1 image " << k;
+}
+
 TEST_F(RunInversionTest, ALibraryFailureLeavesNothingBehind)
 {
     PhantomGrid g;

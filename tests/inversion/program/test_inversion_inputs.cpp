@@ -9,9 +9,9 @@
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
 #include "shell/history.h"
+#include "tests/inversion/program/equation_bar.h"
 #include "tests/inversion/program/mu_window_steps.h"
 #include "tests/shell/program_fixture.h"
-#include "tools/processing/equation/bar_equ.h"
 #include "views/base/view_base.h"
 #include "views/model/look.h"
 
@@ -49,20 +49,23 @@ protected:
         }
     }
 
-    // A statement typed into the equation bar and entered; it must evaluate.
-    void equation(const std::string& text)
+    // The magnitude and three phase components phx, phy, phz of oblique waves, and the
+    // settings of an "(xyz) 3 axis" run on them without filter or unwrap.
+    static Settings addThreeComponents()
     {
-        if (!CBarEqu::IsShown()) {
-            ASSERT_TRUE(frame().RunCommand(CmdViewEquationBar));
-        }
-        CBarEqu* bar = CBarEqu::Instance();
-        ASSERT_NE(bar, nullptr);
-        QTest::keyClicks(bar->edit, QString::fromStdString(text));
-        QTest::keyClick(bar->edit, Qt::Key_Return);
-        QApplication::processEvents();
-        ASSERT_EQ(bar->edit->text().toStdString(), "")
-            << text << ": " << frame().StatusPaneText(0).toStdString();
+        addMagnitude("mag", false);
+        addReal("phx", offsets(0.030, 0.8, 0.6, 2.5));
+        addReal("phy", offsets(0.045, 0.8, 0.6, 1.0));
+        addReal("phz", offsets(0.020, -0.6, 0.8, 0.5));
+        Settings xyz;
+        xyz.xyz = true;
+        xyz.filter = false;
+        xyz.unwrap = false;
+        return xyz;
     }
+
+    // A statement typed into the equation bar and entered; it must evaluate.
+    static void equation(const std::string& text) { enterStatement(text); }
 
     int historyCount(const std::string& text) const
     {
@@ -234,15 +237,8 @@ TEST_F(InversionInputs, ThetaOfAComplexSeriesIsThePhaseOnEveryRun)
 // that map's range, also after a second run on other data.
 TEST_F(InversionInputs, AnXyzMapWindowShowsTheAveragedMap)
 {
-    addMagnitude("mag", false);
-    addReal("phx", offsets(0.030, 0.8, 0.6, 2.5));
-    addReal("phy", offsets(0.045, 0.8, 0.6, 1.0));
-    addReal("phz", offsets(0.020, -0.6, 0.8, 0.5));
-    Settings xyz;
-    xyz.xyz = true;
-    xyz.filter = false;
+    Settings xyz = addThreeComponents();
     xyz.outputs = false;
-    xyz.unwrap = false;
     openWindow();
     runAll(xyz);
     ASSERT_FALSE(HasFatalFailure());
@@ -250,6 +246,44 @@ TEST_F(InversionInputs, AnXyzMapWindowShowsTheAveragedMap)
     equation("phx = phz * 3;");
     viewIt();
     expectWindowShowsStored("lfe_stiff01");
+    EXPECT_TRUE(messages.empty());
+}
+
+// A refused run stores nothing: after a clean "(xyz) 3 axis" run, the y (or z) component set
+// to 0 in the equation bar has no spread. "view it" then says so on the status line, and
+// every array of the data space (the maps of the last run, the mask, the inputs) holds what
+// it held before, bit for bit, although the x component before it is good.
+TEST_F(InversionInputs, ARefusedComponentLeavesEveryMapAsItWas)
+{
+    const Settings xyz = addThreeComponents();
+    const auto everything = [] {
+        std::vector<std::string> names;
+        for (int i = 0; i < space().GetCount(); ++i)
+            if (const COstData* a = space().GetData(i))
+                names.emplace_back(a->GetName());
+        return keep(names);
+    };
+    for (const char* zero : { "phy", "phz" }) {
+        SCOPED_TRACE(zero);
+        openWindow();
+        runAll(xyz);
+        ASSERT_FALSE(HasFatalFailure());
+        equation(std::string("kept_") + zero + " = " + zero + ";");
+        equation(std::string(zero) + " = " + zero + " * 0;");
+        const Kept before = everything();
+        viewIt();
+        EXPECT_EQ(status(),
+            std::string("the wave ") + zero
+                + " has no spread (every value is the same): there is no wave to estimate");
+        const Kept after = everything();
+        EXPECT_EQ(after.size(), before.size());
+        for (const auto& [name, bytes] : before) {
+            ASSERT_TRUE(after.count(name)) << name << " is gone";
+            EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+        }
+        equation(std::string(zero) + " = kept_" + zero + ";");
+        closeWindow();
+    }
     EXPECT_TRUE(messages.empty());
 }
 

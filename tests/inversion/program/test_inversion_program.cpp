@@ -11,6 +11,8 @@
 #include "core/data_space.h"
 #include "fileio/dialogs/load_dialog.h"
 #include "fileio/dialogs/open_dialog.h"
+#include "inversion/model/page_mask.h"
+#include "inversion/model/page_wrap.h"
 #include "inversion/pages/form_mu.h"
 #include "inversion/pages/page_mu_data.h"
 #include "inversion/pages/page_mu_filter.h"
@@ -20,9 +22,11 @@
 #include "inversion/pages/page_mu_wrap.h"
 #include "resources/command_ids.h"
 #include "tests/inversion/pages/page_children.h"
+#include "tests/inversion/program/equation_bar.h"
 #include "tests/shell/program_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,8 +35,9 @@
 #include <QTest>
 
 #include <algorithm>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <numbers>
 #include <sstream>
 
@@ -401,6 +406,8 @@ protected:
         if (!mask)
             return {};
         type(child<QLineEdit>(mask, 20689), "400");
+        if (maskSettings)
+            maskSettings(*mask);
         clickContinue();
         auto* wrap = page<CPageMuWrap>(3);
         EXPECT_NE(wrap, nullptr) << status();
@@ -433,6 +440,9 @@ protected:
         const auto* v = static_cast<const float*>(map->GetBuffer());
         return { v, v + map->GetCount() };
     }
+
+    // Set on the mask page after its threshold, when given.
+    std::function<void(CPageMuMask&)> maskSettings;
 };
 
 TEST_P(BadSampleProgram, OneBadPhaseSampleStaysInItsNeighbourhood)
@@ -755,6 +765,161 @@ TEST_P(BadSampleProgram, OneDecisionOnTheUserArrayBeforeTheUnwrapAndThePreFilter
             std::string::npos)
             << status();
     }
+    EXPECT_TRUE(messages_.empty());
+}
+
+// No mask setting brings a left-out pixel back: the 96 x 80 phantom of 2 x 2 mm (50 Hz, 8
+// offsets, 9 kPa), made with nibabel and opened by File > Open, with sample [48][40] of
+// offset 1 set to 500 ("no unwrapping") and with row 12 of offset 1 NaN in a wrapped 2.5 pi
+// wave ("quality guided"), under "smooth", "limit regions" (1), "limit voids" (0: every void
+// filled) and all three. The status line names what was left out; every map the run wrote
+// (each array it changed of the image's size: the stiffness, the certainty, the mask it
+// stores as mask_01) reads 0 at every left-out pixel, and beyond a wavelength (30 pixels) the
+// stiffness is the clean run's under the same settings.
+TEST_P(BadSampleProgram, EveryMaskSettingKeepsTheLeftOutPixelsOut)
+{
+    const std::vector<char> inside = largePhantom(std::string("u = series(1.2, 0.0)\n")
+        + "save('unwrapped.nii.gz', u)\n"
+        + "g = u.copy(); g[48, 40, 1] = 500; save('glitch.nii.gz', g)\n"
+        + "w = np.angle(np.exp(1j * series(2.5 * np.pi, 2.5))).astype(np.float32)\n"
+        + "save('wrapped.nii.gz', w)\n"
+        + "w[:, 12, 1] = np.nan\n"
+        + "save('nanrow.nii.gz', w)\n");
+    ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
+    const Phantom& p = phantom;
+    const size_t N = inside.size();
+    const std::string mag = open("mag_large.nii.gz");
+    const std::string files[2][2] = { { open("unwrapped.nii.gz"), open("glitch.nii.gz") },
+        { open("wrapped.nii.gz"), open("nanrow.nii.gz") } };
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    QApplication::processEvents();
+    ASSERT_NE(muWindow().Form(), nullptr);
+
+    struct Setting {
+        const char* what;
+        bool smooth, regions, voids;
+    };
+    const Setting settings[]
+        = { { "smooth", true, false, false }, { "limit regions", false, true, false },
+              { "limit voids", false, false, true }, { "all three", true, true, true } };
+    struct Bad {
+        const char* method;
+        std::vector<size_t> pixels;
+        std::string said;
+        int row; // the bad row, or -1
+    };
+    std::vector<size_t> row12;
+    for (int x = 0; x < p.nx; ++x)
+        row12.push_back(size_t(12) * p.nx + size_t(x));
+    const Bad bads[2] = { { "no unwrapping", { size_t(40) * p.nx + 48 },
+                              "1 sample left out of " + files[0][1] + ": far from its neighbours",
+                              -1 },
+        { "quality guided", row12, "96 samples left out of " + files[1][1] + ": not finite", 12 } };
+    for (const Setting& st : settings) {
+        maskSettings = [&st](CPageMuMask& page) {
+            child<QCheckBox>(&page, 20816)->setChecked(st.smooth);
+            child<QCheckBox>(&page, 20697)->setChecked(st.regions);
+            child<QCheckBox>(&page, 20699)->setChecked(st.voids);
+            if (st.regions)
+                child<QLineEdit>(&page, 20694)->setText("1");
+            if (st.voids)
+                child<QLineEdit>(&page, 20695)->setText("0");
+            child<QCheckBox>(&page, 20696)->setChecked(true); // the run's mask kept as mask_01
+        };
+        for (int b = 0; b < 2; ++b) {
+            const Bad& bad = bads[b];
+            SCOPED_TRACE(std::string(st.what) + ", " + bad.method);
+            const std::vector<float> clean = stiffness(mag, files[b][0], bad.method);
+            ASSERT_EQ(clean.size(), N);
+            EXPECT_EQ(status().find("left out"), std::string::npos) << status();
+            CDataSpace& space = globalDataSpace();
+            std::map<std::string, uint64_t> stamps;
+            for (int i = 0; i < space.GetCount(); ++i)
+                stamps[space.GetData(i)->GetName()] = space.GetData(i)->GetChangeStamp();
+            const std::vector<float> got = stiffness(mag, files[b][1], bad.method);
+            EXPECT_EQ(status(), bad.said);
+            ASSERT_EQ(got.size(), N);
+            int maps = 0;
+            for (int i = 0; i < space.GetCount(); ++i) {
+                const COstData* a = space.GetData(i);
+                const auto was = stamps.find(a->GetName());
+                // Not maps of the run: the mask page's own mask of the magnitude, made before
+                // any wave is read, and the unwrap page's phase, which the run reads (its
+                // left-out samples unwrapped from their neighbours' fills).
+                const std::string name = a->GetName();
+                if ((was != stamps.end() && was->second == a->GetChangeStamp())
+                    || name == MuMaskPage::kMaskName || name == MuWrapPage::kFixedNames[0]
+                    || a->GetCount() % N != 0 || a->IsComplex()
+                    || (a->GetType() != kTypeR4 && a->GetType() != kTypeN1))
+                    continue;
+                ++maps;
+                for (size_t k = 0; k < a->GetCount() / N; ++k)
+                    for (const size_t at : bad.pixels) {
+                        const size_t e = k * N + at;
+                        const double v = a->GetType() == kTypeR4
+                            ? static_cast<const float*>(a->GetBuffer())[e]
+                            : static_cast<const uint8_t*>(a->GetBuffer())[e];
+                        ASSERT_EQ(v, 0.0) << a->GetName() << " image " << k << " pixel "
+                                          << at % p.nx << "," << at / p.nx;
+                    }
+            }
+            EXPECT_GE(maps, 2);
+            size_t compared = 0;
+            for (int y = 0; y < p.ny; ++y)
+                for (int x = 0; x < p.nx; ++x) {
+                    const size_t i = size_t(y) * p.nx + x;
+                    const bool near = bad.row >= 0
+                        ? std::abs(y - bad.row) <= 30
+                        : std::abs(y - 40) <= 30 && std::abs(x - 48) <= 30;
+                    if (!inside[i] || near || clean[i] == 0.0f)
+                        continue;
+                    ++compared;
+                    ASSERT_NEAR(got[i], clean[i], 0.05 * clean[i]) << x << "," << y;
+                }
+            EXPECT_GT(compared, 300u);
+        }
+    }
+    maskSettings = nullptr;
+    EXPECT_TRUE(messages_.empty());
+}
+
+// An edited array is judged again: the 96 x 80 phantom of 2 x 2 mm (50 Hz, 8 offsets, 9 kPa)
+// with sample [48][40] of offset 1 set to 500, made with nibabel and opened by File > Open,
+// "no unwrapping", leaves that sample out. Then the equation bar repairs it and makes two
+// new glitches beside it, values chosen so that every sum of the values' bits stays as it
+// was. The next run is a run on the edited data: its status line and its map are, bit for
+// bit, those of a run on a copy of the edited array under a new name, and the repaired pixel
+// has its stiffness again.
+TEST_P(BadSampleProgram, AnArrayEditedInPlaceIsJudgedAgain)
+{
+    const std::vector<char> inside
+        = largePhantom("g = series(1.2, 0.0); g[48, 40, 1] = 500; save('g.nii.gz', g)\n");
+    ASSERT_EQ(inside.size(), size_t(phantom.nx) * phantom.ny);
+    const std::string mag = open("mag_large.nii.gz");
+    const std::string g = open("g.nii.gz");
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    QApplication::processEvents();
+    ASSERT_NE(muWindow().Form(), nullptr);
+    const size_t at = size_t(40) * phantom.nx + 48;
+
+    const std::vector<float> first = stiffness(mag, g, "no unwrapping");
+    EXPECT_EQ(status(), "1 sample left out of " + g + ": far from its neighbours");
+    ASSERT_EQ(first.size(), inside.size());
+    EXPECT_EQ(first[at], 0.0f);
+
+    enterStatement(g + "[48][40][1] = 1.02778196; " + g + "[47][40][1] = 20.086483; " + g
+        + "[49][40][1] = 25.3891411;");
+    const std::vector<float> edited = stiffness(mag, g, "no unwrapping");
+    std::string said = status();
+    for (size_t k = said.find(" of " + g); k != std::string::npos; k = said.find(" of " + g, k + 1))
+        said.replace(k, 4 + g.size(), " of copy");
+
+    enterStatement("copy = " + g + ";");
+    const std::vector<float> fresh = stiffness(mag, "copy", "no unwrapping");
+    EXPECT_EQ(said, status());
+    ASSERT_EQ(edited.size(), fresh.size());
+    EXPECT_TRUE(edited == fresh) << "the map of the old decision";
+    EXPECT_GT(edited[at], 0.0f);
     EXPECT_TRUE(messages_.empty());
 }
 

@@ -1,0 +1,81 @@
+#include "mrelib/kept_decision.h"
+
+#include "mrelib/digest.h"
+
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// The run's decisions on its wave arrays, by name.
+std::map<std::string, KeptDecision> g_keptRunDecisions;
+
+bool decisionLayoutReadable(const float* data, const SampleLayout& l)
+{
+    return data && l.pixels > 0 && l.groups > 0 && l.parts > 0;
+}
+
+} // namespace
+
+uint64_t values_digest(const float* data, const SampleLayout& l)
+{
+    uint64_t d = digest_fold(0, uint64_t(l.pixels));
+    if (!decisionLayoutReadable(data, l))
+        return d;
+    std::vector<float> line;
+    for (int64_t g = 0; g < l.groups; ++g)
+        for (int c = 0; c < l.parts; ++c) {
+            const float* first = data + g * l.group_stride + c * l.part_stride;
+            const float* v = first;
+            if (l.pixel_stride != 1) {
+                line.resize(size_t(l.pixels));
+                for (int64_t i = 0; i < l.pixels; ++i)
+                    line[size_t(i)] = first[i * l.pixel_stride];
+                v = line.data();
+            }
+            d = digest_fold(d, byte_digest(v, uint64_t(l.pixels) * sizeof(float)));
+        }
+    return d;
+}
+
+const WaveDecision& KeptDecision::decide(const float* data, const SampleLayout& layout,
+    double cycle, const char* name, const float* phase_range, const char* range_text)
+{
+    MadeOn on;
+    on.digest = values_digest(data, layout);
+    on.layout = layout;
+    on.cycle = cycle;
+    on.ranged = phase_range != nullptr;
+    if (phase_range) {
+        on.range[0] = phase_range[0];
+        on.range[1] = phase_range[1];
+    }
+    on.name = name ? name : "";
+    on.range_text = range_text ? range_text : "";
+    if (made_ && on == on_)
+        return decision_;
+    made_ = false;
+    decision_ = decide_wave_samples(data, layout, cycle, name, phase_range, range_text);
+    on_ = std::move(on);
+    made_ = true;
+    return decision_;
+}
+
+const WaveDecision& kept_run_decision(const char* name, const float* data,
+    const SampleLayout& layout, const float* phase_range, const char* range_text)
+{
+    return g_keptRunDecisions[name ? name : ""].decide(
+        data, layout, 0.0, name, phase_range, range_text);
+}
+
+void start_run_decisions(const inversion_params* p)
+{
+    if (p && p->step == 0 && p->component == 0)
+        g_keptRunDecisions.clear();
+}
+
+} // namespace qv
