@@ -1,0 +1,260 @@
+// Version 7.3 files written by the HDF5 C library, damaged afterwards, read through the real
+// reader in its child process: a fault in one variable (a damaged attribute, a chunk index
+// that leads back to itself, data aimed at the file's own structures or at unused bytes) costs
+// that variable alone, named; every other variable arrives exactly as written. Sound files of
+// many chunks read whole.
+
+#include "fileio/formats/mat_reader_child.h"
+#include "tests/support/hdf5_regions.h"
+#include "tests/support/peer.h"
+#include "tests/support/recording_host.h"
+#include "tests/veskar/hdf5_written.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+namespace qv::test {
+namespace {
+
+constexpr uint64_t kHdf5Base = 512; // HDF5's addresses count from the superblock after it
+
+// What one read through the reader gave: each variable's bytes, or why it was refused.
+struct Delivered : MatReaderSink {
+    std::map<std::string, std::vector<unsigned char>> data;
+    std::map<std::string, std::string> refused;
+    MatReaderVariable current;
+    std::vector<unsigned char> buffer;
+    void Listed(int) override { }
+    void* Begin(const MatReaderVariable& v) override
+    {
+        current = v;
+        buffer.assign(static_cast<std::size_t>(v.dataBytes), 0);
+        return buffer.data();
+    }
+    void Loaded(const MatReaderVariable& v) override { data[v.name] = buffer; }
+    void Refused(const std::string& name, const std::string& reason) override
+    {
+        refused[name] = reason;
+        data.erase(name);
+    }
+};
+
+// The bytes a variable of spec reads as.
+std::vector<unsigned char> written(const ArraySpec& spec)
+{
+    std::vector<unsigned char> out;
+    for (uint64_t i = 0; i < spec.elements(); ++i) {
+        const double v = expectedValue(spec.classId, i, false);
+        unsigned char b[8];
+        std::size_t n = 8;
+        if (spec.classId == 6) {
+            std::memcpy(b, &v, 8);
+        } else {
+            const auto w = int32_t(v);
+            std::memcpy(b, &w, 4);
+            n = 4;
+        }
+        out.insert(out.end(), b, b + n);
+    }
+    return out;
+}
+
+class Mat73EachVariable : public ::testing::Test {
+protected:
+    Mat73EachVariable() { saved_ = matReaderSettings(); }
+    ~Mat73EachVariable() override { matReaderSettings() = saved_; }
+
+    Delivered read(const std::filesystem::path& path)
+    {
+        Delivered d;
+        const MatReaderOutcome o = ReadThroughMatReader(path.string(), true, d);
+        EXPECT_EQ(o.kind, MatReaderOutcome::Read) << o.reason;
+        return d;
+    }
+
+    // Every variable of specs but refusedName exact, that one refused (none: all exact).
+    // With sharedAllowed, another variable may be refused as sharing bytes with it: of two
+    // uncompressed ranges over one another, neither shows whose bytes they are.
+    static void expectAllBut(const Delivered& d, const std::vector<Hdf5Variable>& vars,
+        const std::string& refusedName, const char* reasonStart = nullptr,
+        bool sharedAllowed = false)
+    {
+        for (const Hdf5Variable& v : vars) {
+            SCOPED_TRACE(v.spec.name);
+            if (sharedAllowed && v.spec.name != refusedName && d.refused.count(v.spec.name)) {
+                EXPECT_EQ(d.refused.at(v.spec.name), "its data shares bytes of the file with other data");
+                continue;
+            }
+            if (v.spec.name == refusedName) {
+                ASSERT_EQ(d.refused.count(v.spec.name), 1u);
+                EXPECT_EQ(d.data.count(v.spec.name), 0u);
+                if (reasonStart) {
+                    EXPECT_EQ(d.refused.at(v.spec.name).rfind(reasonStart, 0), 0u)
+                        << d.refused.at(v.spec.name);
+                }
+                continue;
+            }
+            ASSERT_EQ(d.data.count(v.spec.name), 1u)
+                << (d.refused.count(v.spec.name) ? d.refused.at(v.spec.name) : "");
+            EXPECT_TRUE(d.data.at(v.spec.name) == written(v.spec));
+        }
+    }
+
+    RecordingHostScope host;
+    TempDir dir;
+
+private:
+    MatReaderSettings saved_;
+};
+
+// a 4 x 6 double, b 10 x 10 double in chunks of 5 x 5, deflated, c 1 x 20 int32.
+const std::vector<Hdf5Variable>& threeVariables()
+{
+    static const std::vector<Hdf5Variable> vars = {
+        { { "a", 6, false, { 4, 6 } }, {}, false, false },
+        { { "b", 6, false, { 10, 10 } }, { 5, 5 }, true, false },
+        { { "c", 12, false, { 1, 20 } }, {}, false, false },
+    };
+    return vars;
+}
+
+// Each byte of b's class attribute set to 0xff in turn (one of them ends HDF5 on a fault in
+// its attribute look-up): a and c read exactly every time, b exactly or named.
+TEST_F(Mat73EachVariable, ADamagedClassAttributeCostsItsVariableAlone)
+{
+    const auto path = dir / "three.mat";
+    ASSERT_TRUE(writeHdf5Mat(path, threeVariables()));
+    const std::vector<char> sound = fileBytes(path);
+    const Hdf5Region* attribute = nullptr;
+    const std::vector<Hdf5Region> regions = hdf5Regions(sound);
+    attribute = findRegion(regions, "b", "attribute", "MATLAB_class");
+    ASSERT_NE(attribute, nullptr);
+    const auto damaged = dir / "damaged.mat";
+    int refused = 0;
+    for (std::size_t at = attribute->offset - 8; at < attribute->offset + attribute->size; ++at) {
+        SCOPED_TRACE("byte " + std::to_string(at));
+        std::vector<char> bytes = sound;
+        bytes[at] = char(0xff);
+        ASSERT_TRUE(writeBytes(damaged, bytes));
+        const Delivered d = read(damaged);
+        refused += int(d.refused.count("b"));
+        expectAllBut(d, threeVariables(), d.refused.count("b") ? "b" : "");
+    }
+    EXPECT_GT(refused, 0);
+}
+
+// Five doubles written by the program's own writer, the chunk index of one pointing at its own
+// node: that variable named, the four others read.
+TEST_F(Mat73EachVariable, AChunkIndexNodeThatPointsAtItselfCostsItsVariableAlone)
+{
+    const auto path = dir / "five.mat";
+    std::vector<ArraySpec> specs;
+    std::vector<Hdf5Variable> vars;
+    for (const char* name : { "v1", "v2", "v3", "v4", "v5" }) {
+        specs.push_back({ name, 6, false, { 30, 400 } });
+        vars.push_back({ specs.back(), {}, false, false });
+    }
+    ASSERT_TRUE(writeArrays(path, "w7.3", specs));
+    std::vector<char> bytes = fileBytes(path);
+    const std::vector<Hdf5Region> regions = hdf5Regions(bytes);
+    const Hdf5Region* node = findRegion(regions, "v3", "chunk b-tree");
+    ASSERT_NE(node, nullptr);
+    // The first child's address, after the node's head and first key (two dimensions and the
+    // element's: 8 + 3 x 8 bytes).
+    const uint64_t self = node->offset - kHdf5Base;
+    std::memcpy(bytes.data() + node->offset + 24 + 32, &self, 8);
+    const auto damaged = dir / "damaged.mat";
+    ASSERT_TRUE(writeBytes(damaged, bytes));
+    expectAllBut(read(damaged), vars, "v3");
+}
+
+// Five 4 x 300 doubles in uncompressed chunks of 4 x 100; the first chunk of vc aimed at every
+// eighth byte from the end of the superblock to 1000 (the root group's header and B-tree, the
+// local heap, the headers of the variables): vc is named every time, never read as those
+// bytes; the other variables read exactly.
+TEST_F(Mat73EachVariable, AChunkAimedAtTheFilesStructuresIsNamed)
+{
+    std::vector<Hdf5Variable> vars;
+    for (const char* name : { "va", "vb", "vc", "vd", "ve" })
+        vars.push_back({ { name, 6, false, { 4, 300 } }, { 4, 100 }, false, false });
+    const auto path = dir / "five.mat";
+    ASSERT_TRUE(writeHdf5Mat(path, vars));
+    const std::vector<char> sound = fileBytes(path);
+    const std::vector<Hdf5Region> regions = hdf5Regions(sound);
+    const Hdf5Region* address = findRegion(regions, "vc", "chunk address");
+    ASSERT_NE(address, nullptr);
+    uint64_t firstData = UINT64_MAX;
+    for (const Hdf5Region& r : regions)
+        if (r.kind == "raw data")
+            firstData = std::min<uint64_t>(firstData, r.offset - kHdf5Base);
+    ASSERT_GT(firstData, 1000u);
+    ASSERT_GT(firstData, 200u + 3200u);
+    const auto damaged = dir / "damaged.mat";
+    for (uint64_t target = 96; target < 1000; target += 8) {
+        SCOPED_TRACE("aimed at " + std::to_string(target));
+        std::vector<char> bytes = sound;
+        std::memcpy(bytes.data() + address->offset, &target, 8);
+        ASSERT_TRUE(writeBytes(damaged, bytes));
+        const Delivered d = read(damaged);
+        // A chunk of 3,200 bytes aimed late in the span reaches into the data of others.
+        expectAllBut(d, vars, "vc", target == 200 ? "its data lies on the file's own structures" : nullptr,
+            target + 3200 > firstData);
+    }
+}
+
+// Three contiguous doubles of 20; a's data moved into bytes no structure of the file uses (the
+// unused end of the root group's B-tree node, zeros): a is named, b and c read.
+TEST_F(Mat73EachVariable, ContiguousDataMovedIntoUnusedBytesIsNamed)
+{
+    std::vector<Hdf5Variable> vars;
+    for (const char* name : { "a", "b", "c" })
+        vars.push_back({ { name, 6, false, { 4, 5 } }, {}, false, false });
+    const auto path = dir / "three.mat";
+    ASSERT_TRUE(writeHdf5Mat(path, vars));
+    std::vector<char> bytes = fileBytes(path);
+    const std::vector<Hdf5Region> regions = hdf5Regions(bytes);
+    const Hdf5Region* layout = findRegion(regions, "a", "layout");
+    const Hdf5Region* tree = findRegion(regions, "", "group b-tree");
+    ASSERT_NE(layout, nullptr);
+    ASSERT_NE(tree, nullptr);
+    // Version 3, class 1 (contiguous), then the data's address.
+    ASSERT_EQ(bytes[layout->offset + 1], 1);
+    const uint64_t unused = tree->offset + tree->size + 16 - kHdf5Base;
+    for (std::size_t i = 0; i < 160; ++i)
+        ASSERT_EQ(bytes[unused + kHdf5Base + i], 0);
+    std::memcpy(bytes.data() + layout->offset + 2, &unused, 8);
+    const auto damaged = dir / "damaged.mat";
+    ASSERT_TRUE(writeBytes(damaged, bytes));
+    expectAllBut(read(damaged), vars, "a", "its data lies on the file's own structures");
+}
+
+// A 4 x 3,000,000 double in 60,000 chunks of 4 x 50 beside two 4 x 10: all three exact (the
+// reader tells of its progress while it walks the chunks, so a long check is no silence).
+TEST_F(Mat73EachVariable, SixtyThousandChunksBesideTwoSmallVariablesReadExactly)
+{
+    const std::vector<Hdf5Variable> vars = {
+        { { "big", 6, false, { 4, 3000000 } }, { 4, 50 }, false, false },
+        { { "s1", 6, false, { 4, 10 } }, {}, false, false },
+        { { "s2", 6, false, { 4, 10 } }, { 4, 5 }, true, false },
+    };
+    const auto path = dir / "big.mat";
+    ASSERT_TRUE(writeHdf5Mat(path, vars));
+    expectAllBut(read(path), vars, "");
+}
+
+// 100,000 deflated chunks of 1 x 10 int32, read exactly.
+TEST_F(Mat73EachVariable, AHundredThousandChunksReadExactly)
+{
+    const std::vector<Hdf5Variable> vars = {
+        { { "many", 12, false, { 1, 1000000 } }, { 1, 10 }, true, false },
+        { { "next", 6, false, { 3, 7 } }, {}, false, true },
+    };
+    const auto path = dir / "many.mat";
+    ASSERT_TRUE(writeHdf5Mat(path, vars));
+    expectAllBut(read(path), vars, "");
+}
+
+} // namespace
+} // namespace qv::test
