@@ -112,7 +112,9 @@ ObjectPlaces Hdf5Places::object(uint64_t address) const
         return out;
     const uint64_t messages = le(prefix + 2, 2);
     std::vector<ByteRange> blocks = { { at + 16, at + 16 + le(prefix + 8, 4) } };
-    addRange(out.metadata, at, 16 + le(prefix + 8, 4), fileBytes_);
+    // A block's bytes count as the header's as far as its messages fill it: sizes that
+    // disagree with the messages make the header damaged, and claim no bytes beyond them.
+    addRange(out.metadata, at, 16, fileBytes_);
     uint64_t seen = 0;
     std::vector<unsigned char> block;
     for (std::size_t b = 0; b < blocks.size() && seen < messages; ++b) {
@@ -140,7 +142,6 @@ ObjectPlaces Hdf5Places::object(uint64_t address) const
                     if (old.start == next)
                         return out; // a block met twice
                 blocks.push_back({ next, next + length });
-                addRange(out.metadata, next, length, fileBytes_);
             } else if (type == 0x08 && size >= 2 && m[0] == 3) {
                 ++out.layouts;
                 out.layoutClass = m[1];
@@ -164,7 +165,12 @@ ObjectPlaces Hdf5Places::object(uint64_t address) const
             }
             p = data + size;
         }
+        addRange(out.metadata, r.start, p, fileBytes_);
+        if (p != block.size())
+            out.consistent = false;
     }
+    if (seen != messages)
+        out.consistent = false;
     out.read = true;
     return out;
 }

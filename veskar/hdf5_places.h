@@ -32,6 +32,7 @@ struct StoredChunk {
 // What a variable's object header says of its storage.
 struct ObjectPlaces {
     bool read = false; // the header was read as laid out above
+    bool consistent = true; // its messages fill its blocks exactly, as many as it counts
     std::vector<ByteRange> metadata; // the header's blocks
     int layouts = 0; // layout messages found
     int layoutClass = -1; // 0 compact, 1 contiguous, 2 chunked

@@ -898,6 +898,17 @@ void Mat73File::findSharedData(const std::vector<ByteRange>& metadata)
         } else {
             for (Owned* p : open) {
                 const bool mine = whole(o), theirs = whole(*p);
+                // A compressed range whose bytes are no whole stream of its own is the one
+                // out of place (a sound one always is): it alone is refused.
+                const bool mineBroken = o.extent.compressed && !mine;
+                const bool theirsBroken = p->extent.compressed && !theirs;
+                if (mineBroken || theirsBroken) {
+                    if (mineBroken)
+                        mark(o.owner);
+                    if (theirsBroken)
+                        mark(p->owner);
+                    continue;
+                }
                 if (!mine || theirs)
                     mark(o.owner);
                 if (!theirs || mine)
@@ -968,6 +979,8 @@ std::unique_ptr<Mat73Variable> Mat73File::inspect(std::size_t index, std::vector
         own = places_->object(link.address);
     if (metadata)
         metadata->insert(metadata->end(), own.metadata.begin(), own.metadata.end());
+    if (own.read && !own.consistent)
+        return refused(kRefusedHeader);
     QuietHdf5Errors quiet(h);
     const hid_t object = h.H5Oopen_by_addr(file_, link.address);
     if (object < 0)

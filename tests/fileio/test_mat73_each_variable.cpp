@@ -9,11 +9,18 @@
 #include "tests/support/peer.h"
 #include "tests/support/recording_host.h"
 #include "tests/veskar/hdf5_written.h"
+#include "tests/veskar/veskar_loader.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <map>
+#include <set>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qv::test {
 namespace {
@@ -254,6 +261,187 @@ TEST_F(Mat73EachVariable, AHundredThousandChunksReadExactly)
     const auto path = dir / "many.mat";
     ASSERT_TRUE(writeHdf5Mat(path, vars));
     expectAllBut(read(path), vars, "");
+}
+
+
+// How each variable came out of one read: exact, refused, or read wrong (what no damage may
+// make of a variable it does not touch).
+enum class Came { Exact, Refused, Wrong, Missing, Shared };
+
+// The read of the file in a child of the test's own process, through the library's exports
+// (no reader started: thousands of files in seconds). Empty when the child ended on a fault
+// or took too long, which leaves that file to the real reader.
+std::map<std::string, Came> readForked(const std::filesystem::path& path, const std::vector<Hdf5Variable>& vars, bool& fileRefused)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        alarm(3);
+        std::ostringstream out;
+        const VeskarApi& api = veskar();
+        auto open = openRecord(false, "", path.string());
+        if (api.MatlabOpenFile(&open) != 0 || open.error) {
+            out << "! file\n";
+        } else {
+            for (int i = 0; i < open.variableCount; ++i) {
+                MatArrayRecord r;
+                std::memset(&r, 0, sizeof r);
+                const int result = api.ReadNextArrays(&r);
+                const std::string name(r.name, strnlen(r.name, sizeof r.name));
+                char came = std::strstr(r.message, "shares bytes") ? 's' : 'r';
+                if (result == 0) {
+                    came = 'w';
+                    for (const Hdf5Variable& v : vars)
+                        if (v.spec.name == name && matches(r, v.spec))
+                            came = 'e';
+                }
+                out << came << ' ' << name << '\n';
+                api.CloseArray();
+            }
+            api.MatlabCloseFile();
+        }
+        const std::string text = out.str();
+        const bool ok = write(fds[1], text.data(), text.size()) == ssize_t(text.size());
+        _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::map<std::string, Came> out;
+    fileRefused = false;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return out;
+    std::istringstream lines(text);
+    std::string came, name;
+    while (lines >> came >> name) {
+        if (came == "!")
+            fileRefused = true;
+        else
+            out[name] = came == "e" ? Came::Exact
+                : came == "r"       ? Came::Refused
+                : came == "s"       ? Came::Shared
+                                    : Came::Wrong;
+    }
+    if (fileRefused)
+        out["!"] = Came::Refused;
+    return out;
+}
+
+// Every byte of the file's structures (superblock, the root group's B-tree, symbol node and
+// heap, every variable's object header, the chunk indexes) set in turn to 0x00, 0xff and 0x80,
+// in a file of variables stored every way: deflated chunks, uncompressed chunks, contiguous and
+// compact. Every variable the byte does not belong to arrives exactly as written; the one it
+// belongs to arrives exactly or is named; none is ever read wrong. A byte of the file's own
+// structures may cost the whole file, never a wrong value. Files the library's exports can't
+// read in a child of the test (HDF5 ends it on a fault) go through the real reader.
+TEST_F(Mat73EachVariable, EveryStructureByteDamagedCostsOnlyItsOwnVariable)
+{
+    const std::vector<Hdf5Variable> vars = {
+        { { "k", 6, false, { 4, 30 } }, { 4, 10 }, true, false },
+        { { "u", 12, false, { 3, 40 } }, { 3, 10 }, false, false },
+        { { "g", 6, false, { 2, 10 } }, {}, false, false },
+        { { "m", 12, false, { 2, 5 } }, {}, false, true },
+    };
+    const auto path = dir / "four.mat";
+    ASSERT_TRUE(writeHdf5Mat(path, vars));
+    const std::vector<char> sound = fileBytes(path);
+    const std::vector<Hdf5Region> regions = hdf5Regions(sound);
+    // Each structure byte's owner: a variable's name, "" for the file's own.
+    std::map<std::size_t, std::string> owner;
+    std::map<std::size_t, std::string> kindOf;
+    for (const Hdf5Region& r : regions) {
+        if (r.kind == "raw data")
+            continue;
+        std::size_t from = r.offset, to = r.offset + r.size;
+        if (r.kind.find("message") == 0 || r.kind == "dataspace" || r.kind == "datatype"
+            || r.kind == "layout" || r.kind == "attribute" || r.kind == "fill value"
+            || r.kind == "filter pipeline" || r.kind == "modification time"
+            || r.kind == "continuation" || r.kind == "symbol table")
+            from -= 8; // the message's own head
+        for (std::size_t at = from; at < to; ++at) {
+            // (The root group's symbol node lists every variable: its bytes are the file's.)
+            const std::string who = r.object;
+            if (!owner.count(at) || owner[at].empty()) {
+                owner[at] = who;
+                kindOf[at] = r.kind;
+            }
+        }
+    }
+    ASSERT_GT(owner.size(), 1000u);
+    bool whole = false;
+    const auto all = readForked(path, vars, whole);
+    for (const Hdf5Variable& v : vars)
+        ASSERT_EQ(all.count(v.spec.name) ? all.at(v.spec.name) : Came::Missing, Came::Exact) << v.spec.name;
+
+    auto storedCompressed = [&](const std::string& name) {
+        for (const Hdf5Variable& v : vars)
+            if (v.spec.name == name)
+                return v.deflate || v.compact; // (compact data is no range of its own)
+        return false;
+    };
+    const auto damaged = dir / "damaged.mat";
+    matReaderSettings().limits.wait = { 10, 300 }; // a reader silent for 3 s is hung
+    int cases = 0, viaReader = 0, refusals = 0;
+    for (const auto& [at, who] : owner) {
+        for (const unsigned char value : { 0x00, 0xff, 0x80 }) {
+            if (static_cast<unsigned char>(sound[at]) == value)
+                continue;
+            std::vector<char> bytes = sound;
+            bytes[at] = char(value);
+            ASSERT_TRUE(writeBytes(damaged, bytes));
+            ++cases;
+            bool fileRefused = false;
+            std::map<std::string, Came> came = readForked(damaged, vars, fileRefused);
+            if (came.empty() && !fileRefused) {
+                ++viaReader;
+                Delivered d;
+                const MatReaderOutcome o = ReadThroughMatReader(damaged.string(), true, d);
+                fileRefused = o.kind != MatReaderOutcome::Read;
+                for (const Hdf5Variable& v : vars) {
+                    if (d.data.count(v.spec.name))
+                        came[v.spec.name] = d.data.at(v.spec.name) == written(v.spec) ? Came::Exact : Came::Wrong;
+                    else if (d.refused.count(v.spec.name))
+                        came[v.spec.name] = d.refused.at(v.spec.name).find("shares bytes") != std::string::npos
+                            ? Came::Shared
+                            : Came::Refused;
+                }
+            }
+            for (const Hdf5Variable& v : vars) {
+                const Came c = came.count(v.spec.name) ? came.at(v.spec.name) : Came::Missing;
+                refusals += c != Came::Exact;
+                if (c == Came::Exact)
+                    continue;
+                SCOPED_TRACE("byte " + std::to_string(at) + " (" + kindOf[at] + ") of " + (who.empty() ? "the file" : who)
+                    + " set to " + std::to_string(int(value)) + ": " + v.spec.name + " came "
+                    + std::to_string(int(c)) + (fileRefused ? " file refused" : ""));
+                if (who.empty()) {
+                    // The file's own structures: the file refused, the variable named, or
+                    // its name in the list damaged (it is listed under another one, or the
+                    // list ends before it); never read wrong under its name.
+                    EXPECT_TRUE(fileRefused || c != Came::Wrong);
+                } else if (who == v.spec.name) {
+                    // Its own header: named, or read as the damaged header now says (other
+                    // sizes, or the values of a compact variable, which its header holds).
+                } else if (c == Came::Shared && !storedCompressed(who) && !storedCompressed(v.spec.name)) {
+                    // Uncompressed data moved onto other uncompressed data: neither shows
+                    // whose bytes they are, and both are named.
+                } else {
+                    ADD_FAILURE() << "another variable's byte cost it";
+                }
+            }
+        }
+    }
+    EXPECT_GT(cases, 3000);
+    EXPECT_GT(refusals, 0);
+    std::printf("%d damaged files, %d through the real reader\n", cases, viaReader);
 }
 
 } // namespace
