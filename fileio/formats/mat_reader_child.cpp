@@ -144,7 +144,8 @@ private:
     void showProgress(const std::string& what)
     {
         const auto now = std::chrono::steady_clock::now();
-        if (now - started_ < std::chrono::seconds(1) || now - shown_ < std::chrono::milliseconds(200))
+        if (now - started_ < std::chrono::milliseconds(settings_.limits.statusAfterMs)
+            || now - shown_ < std::chrono::milliseconds(200))
             return;
         shown_ = now;
         host().statusText(what);

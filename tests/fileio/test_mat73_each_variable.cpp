@@ -248,7 +248,16 @@ TEST_F(Mat73EachVariable, SixtyThousandChunksBesideTwoSmallVariablesReadExactly)
     };
     const auto path = dir / "big.mat";
     ASSERT_TRUE(writeHdf5Mat(path, vars));
+    matReaderSettings().limits.statusAfterMs = 0; // as if the read had taken long
     expectAllBut(read(path), vars, "");
+    // The status line told what the reader checked, and then what it read.
+    bool checking = false, reading = false;
+    for (const std::string& s : host->status) {
+        checking = checking || s.rfind("checking big (1 of 3)", 0) == 0;
+        reading = reading || s == "reading big";
+    }
+    EXPECT_TRUE(checking);
+    EXPECT_TRUE(reading);
 }
 
 // 100,000 deflated chunks of 1 x 10 int32, read exactly.
