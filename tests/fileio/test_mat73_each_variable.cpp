@@ -127,8 +127,9 @@ const std::vector<Hdf5Variable>& threeVariables()
     return vars;
 }
 
-// Each byte of b's class attribute set to 0xff in turn (one of them ends HDF5 on a fault in
-// its attribute look-up): a and c read exactly every time, b exactly or named.
+// Each byte of b's class attribute set to 0xff in turn (with HDF5 1.10 two of them end the
+// reader on a fault in HDF5's attribute look-up, which now comes after the listing): a and c
+// read exactly every time, b exactly or named.
 TEST_F(Mat73EachVariable, ADamagedClassAttributeCostsItsVariableAlone)
 {
     const auto path = dir / "three.mat";
