@@ -2,6 +2,7 @@
 
 #include <hdf5.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -50,15 +51,7 @@ namespace qv::test {
             && H5Dwrite(d, isDouble ? H5T_NATIVE_DOUBLE : H5T_NATIVE_INT32, H5S_ALL, H5S_ALL,
                    H5P_DEFAULT, isDouble ? static_cast<const void*>(real.data()) : whole.data())
                 >= 0;
-        const char* className = isDouble ? "double" : "int32";
-        const hid_t word = H5Tcopy(H5T_C_S1);
-        H5Tset_size(word, std::strlen(className));
-        const hid_t scalar = H5Screate(H5S_SCALAR);
-        const hid_t a = H5Acreate2(d, "MATLAB_class", word, scalar, H5P_DEFAULT, H5P_DEFAULT);
-        ok = ok && a >= 0 && H5Awrite(a, word, className) >= 0;
-        H5Aclose(a);
-        H5Sclose(scalar);
-        H5Tclose(word);
+        ok = ok && writeClassAttribute(d, isDouble ? "double" : "int32");
         H5Dclose(d);
         H5Pclose(dcpl);
         H5Sclose(space);
@@ -66,11 +59,27 @@ namespace qv::test {
     ok = H5Fclose(f) >= 0 && ok;
     if (!ok)
         return ::testing::AssertionFailure() << "can't write " << file;
-    // The MAT header in the user block: text, no subsystem data, version 0x0200, mark "IM".
+    return writeMatUserBlock(file, "MATLAB 7.3 MAT-file, written by the HDF5 library in a test");
+}
+
+bool writeClassAttribute(long long dataset, const char* className)
+{
+    const hid_t word = H5Tcopy(H5T_C_S1);
+    H5Tset_size(word, std::strlen(className));
+    const hid_t scalar = H5Screate(H5S_SCALAR);
+    const hid_t a = H5Acreate2(hid_t(dataset), "MATLAB_class", word, scalar, H5P_DEFAULT, H5P_DEFAULT);
+    const bool ok = a >= 0 && H5Awrite(a, word, className) >= 0;
+    H5Aclose(a);
+    H5Sclose(scalar);
+    H5Tclose(word);
+    return ok;
+}
+
+::testing::AssertionResult writeMatUserBlock(const std::filesystem::path& file, const char* text)
+{
     char header[128];
     std::memset(header, ' ', 116);
-    const char text[] = "MATLAB 7.3 MAT-file, written by the HDF5 library in a test";
-    std::memcpy(header, text, sizeof text - 1);
+    std::memcpy(header, text, std::min<std::size_t>(std::strlen(text), 116));
     std::memset(header + 116, 0, 8);
     header[124] = 0x00;
     header[125] = 0x02;

@@ -23,6 +23,12 @@ struct Hdf5Variable {
 ::testing::AssertionResult writeHdf5Mat(
     const std::filesystem::path& file, const std::vector<Hdf5Variable>& variables);
 
+// The class word on dataset as the library writes it: a fixed string, null-terminated.
+bool writeClassAttribute(long long dataset, const char* className);
+// The MAT header in the user block of a file HDF5 wrote: text, no subsystem data, version
+// 0x0200, mark "IM".
+::testing::AssertionResult writeMatUserBlock(const std::filesystem::path& file, const char* text);
+
 std::vector<char> fileBytes(const std::filesystem::path& file);
 ::testing::AssertionResult writeBytes(const std::filesystem::path& file, const std::vector<char>& bytes);
 
