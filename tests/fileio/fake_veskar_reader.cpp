@@ -7,6 +7,7 @@
 //                 big, as the real reader does when HDF5 fails on a variable's header; a
 //                 request that skips big gets big refused
 //   crash_check_always  the same on every variable it checks
+//   hang_header   sends nothing more while it checks big
 //   crash_data    sends big's header and half its data, then ends on SIGSEGV
 //   hang          sends nothing more
 //   out_of_step   a record with a wrong magic instead of big's header
@@ -129,6 +130,8 @@ int main()
             Frame(rp::kProgress, rp::ProgressHead { i, 0 });
             if ((i == 1 && fault == "crash_header") || fault == "crash_check_always")
                 Crash();
+            if (i == 1 && fault == "hang_header")
+                Hang();
         }
         Frame(rp::kProgress, rp::ProgressHead { -1, 0 });
         for (int64_t i = request.first; i < 3; ++i) {
