@@ -4,8 +4,12 @@
 // variable whose header HDF5 can't read is refused under its name and the next one is read.
 // Before HDF5 reads a byte of a variable's data the library checks what the file says of it
 // against itself: the element type against the class, the chunks and the stored bytes
-// against the sizes. What HDF5 still gets wrong on a damaged file is left to the process
-// that reads it (the program reads these files in a child process of their own).
+// against the sizes. The library reads the file's structures itself too (hdf5_places.h): each
+// chunk index is walked once, and data lying on the superblock, the root group's structures,
+// an object header or a chunk index node is refused. Opening lists the variables alone; they
+// are checked one by one afterwards (check()), so that a fault of HDF5 on one variable's
+// header, left to the process that reads the file (the program reads these files in a child
+// process of their own), costs that variable alone.
 
 #include "core/plain_file.h"
 #include "veskar/hdf5_places.h"
