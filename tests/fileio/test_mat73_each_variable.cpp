@@ -4,7 +4,10 @@
 // that variable alone, named; every other variable arrives exactly as written. Sound files of
 // many chunks read whole.
 
+#include "core/data_space.h"
 #include "fileio/formats/mat_reader_child.h"
+#include "fileio/formats/matlab_files.h"
+#include "tests/fileio/fileio_test_util.h"
 #include "tests/support/hdf5_regions.h"
 #include "tests/support/peer.h"
 #include "tests/support/recording_host.h"
@@ -151,6 +154,50 @@ TEST_F(Mat73EachVariable, ADamagedClassAttributeCostsItsVariableAlone)
         expectAllBut(d, threeVariables(), d.refused.count("b") ? "b" : "");
     }
     EXPECT_GT(refused, 0);
+}
+
+// The byte of b's class attribute on which HDF5 ends the reader on a fault, read through the
+// open dialog's data step into the data space: a and c become arrays, b is named with the
+// reader's end. (Skipped where the HDF5 installed survives every such byte.)
+TEST_F(Mat73EachVariable, AReaderThatCrashesOnOneHeaderCostsThatArrayInTheDataSpace)
+{
+    const auto path = dir / "three.mat";
+    ASSERT_TRUE(writeHdf5Mat(path, threeVariables()));
+    const std::vector<char> sound = fileBytes(path);
+    const std::vector<Hdf5Region> regions = hdf5Regions(sound);
+    const Hdf5Region* attribute = findRegion(regions, "b", "attribute", "MATLAB_class");
+    ASSERT_NE(attribute, nullptr);
+    const auto damaged = dir / "damaged.mat";
+    bool crashing = false;
+    for (std::size_t at = attribute->offset - 8; at < attribute->offset + attribute->size && !crashing; ++at) {
+        std::vector<char> bytes = sound;
+        bytes[at] = char(0xff);
+        ASSERT_TRUE(writeBytes(damaged, bytes));
+        const Delivered d = read(damaged);
+        crashing = d.refused.count("b") && d.refused.at("b").find("ended on signal") != std::string::npos;
+    }
+    if (!crashing)
+        GTEST_SKIP() << "no byte of the attribute ends this HDF5 on a fault";
+    CDataSpace space;
+    space.InitReservedData();
+    space.SetUniqueNames();
+    ScopedGlobalDataSpace scope(space);
+    std::string status;
+    MatlabFiles files(damaged.string(), status);
+    EXPECT_EQ(files.ReadFile(0), 1);
+    EXPECT_EQ(status.rfind("Error reading array b: the reader of " + damaged.string() + " ended on signal 11", 0), 0u)
+        << status;
+    EXPECT_NE(status.find("(1 of 3 array(s) could not be read)"), std::string::npos) << status;
+    EXPECT_EQ(space.FindData("b"), nullptr);
+    for (const char* name : { "a", "c" }) {
+        const COstData* array = space.FindData(name);
+        ASSERT_NE(array, nullptr) << name;
+        const ArraySpec& spec = name[0] == 'a' ? threeVariables()[0].spec : threeVariables()[2].spec;
+        EXPECT_EQ(array->GetRes(0), uint64_t(spec.dims[0]));
+        EXPECT_EQ(array->GetRes(1), uint64_t(spec.dims[1]));
+        const std::vector<unsigned char> want = written(spec);
+        EXPECT_EQ(std::memcmp(array->GetBuffer(), want.data(), want.size()), 0) << name;
+    }
 }
 
 // Five doubles written by the program's own writer, the chunk index of one pointing at its own
