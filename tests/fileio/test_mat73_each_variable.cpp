@@ -169,12 +169,15 @@ TEST_F(Mat73EachVariable, AReaderThatCrashesOnOneHeaderCostsThatArrayInTheDataSp
     ASSERT_NE(attribute, nullptr);
     const auto damaged = dir / "damaged.mat";
     bool crashing = false;
+    std::string reason; // the reader's end, as the read names it
     for (std::size_t at = attribute->offset - 8; at < attribute->offset + attribute->size && !crashing; ++at) {
         std::vector<char> bytes = sound;
         bytes[at] = char(0xff);
         ASSERT_TRUE(writeBytes(damaged, bytes));
         const Delivered d = read(damaged);
         crashing = d.refused.count("b") && d.refused.at("b").find("ended on signal") != std::string::npos;
+        if (crashing)
+            reason = d.refused.at("b");
     }
     if (!crashing)
         GTEST_SKIP() << "no byte of the attribute ends this HDF5 on a fault";
@@ -185,8 +188,9 @@ TEST_F(Mat73EachVariable, AReaderThatCrashesOnOneHeaderCostsThatArrayInTheDataSp
     std::string status;
     MatlabFiles files(damaged.string(), status);
     EXPECT_EQ(files.ReadFile(0), 1);
-    EXPECT_EQ(status.rfind("Error reading array b: the reader of " + damaged.string() + " ended on signal 11", 0), 0u)
-        << status;
+    // (Signal 11 in a plain build; the address sanitizer's builds abort on it.)
+    EXPECT_EQ(status.rfind("Error reading array b: " + reason, 0), 0u) << status;
+    EXPECT_EQ(reason.rfind("the reader of " + damaged.string() + " ended on signal", 0), 0u) << reason;
     EXPECT_NE(status.find("(1 of 3 array(s) could not be read)"), std::string::npos) << status;
     EXPECT_EQ(space.FindData("b"), nullptr);
     for (const char* name : { "a", "c" }) {
