@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv::veskar {
 
@@ -419,11 +420,74 @@ bool filtersApplied(const Hdf5& h, hid_t dataset, const std::vector<hsize_t>& ch
     });
 }
 
+// What the library read of a dataset itself, for the checks of its storage.
+struct OwnLook {
+    const Hdf5Places* places = nullptr;
+    const ObjectPlaces* object = nullptr;
+    std::vector<ByteRange>* metadata = nullptr; // gets the chunk index's nodes
+    const std::function<void(uint64_t)>* progress = nullptr;
+    bool chunksChecked = false; // set when the chunk index was walked and every chunk checked
+};
+
+// chunkIndexProblem over the chunk index the library walked itself, once: every stored chunk
+// on its own place of the grid (the places sorted, so none twice), its bytes inside the file's
+// data, of a whole chunk unless filtered, its filters applied. Linear in the chunks but for
+// the sort.
+const char* walkedChunksProblem(const OwnLook& look, const std::vector<hsize_t>& dims,
+    const std::vector<hsize_t>& chunk, uint64_t grid, uint64_t chunkBytes, bool filtered,
+    const DataBounds& bounds, std::vector<Mat73File::Extent>* extents)
+{
+    std::vector<StoredChunk> chunks;
+    std::vector<ByteRange> nodes;
+    const std::string problem = look.places->walkChunks(look.object->dataAddress,
+        look.object->chunk, chunks, nodes, look.progress ? *look.progress : nullptr);
+    if (look.metadata)
+        look.metadata->insert(look.metadata->end(), nodes.begin(), nodes.end());
+    if (!problem.empty())
+        return kRefusedLayout;
+    if (chunks.size() < grid)
+        return kRefusedTooBig;
+    if (chunks.size() > grid)
+        return kRefusedLayout;
+    const std::size_t rank = dims.size();
+    std::vector<uint64_t> places;
+    places.reserve(chunks.size());
+    for (const StoredChunk& c : chunks) {
+        if (c.offset.size() != rank + 1 || c.offset[rank] != 0)
+            return kRefusedLayout;
+        uint64_t place = 0;
+        for (std::size_t d = 0; d < rank; ++d) {
+            if (c.offset[d] % chunk[d] != 0 || c.offset[d] >= dims[d])
+                return kRefusedLayout;
+            place = place * ((dims[d] - 1) / chunk[d] + 1) + c.offset[d] / chunk[d];
+        }
+        places.push_back(place);
+        if (c.bytes == 0)
+            return kRefusedLayout;
+        if (c.start == UINT64_MAX || !bounds.holds(c.start, c.bytes))
+            return kRefusedOutside;
+        if (!filtered && c.bytes != chunkBytes)
+            return kRefusedLayout;
+        if (filtered && saturatingProduct(c.bytes, kMaxDeflateRatio) < chunkBytes)
+            return kRefusedLayout;
+        // HDF5 reads a chunk whose filters are marked as skipped as its bytes lie.
+        if (filtered && c.skippedFilters != 0)
+            return kRefusedUnreadable;
+    }
+    std::sort(places.begin(), places.end());
+    if (std::adjacent_find(places.begin(), places.end()) != places.end())
+        return kRefusedLayout;
+    if (extents)
+        for (const StoredChunk& c : chunks)
+            extents->push_back({ c.start, c.start + c.bytes, filtered, chunkBytes });
+    return nullptr;
+}
+
 // Empty when the dataset's storage agrees with its sizes (HDF5 order) and element bytes;
 // else the refusal. chunk gets the chunk sizes (all 1 when not chunked).
 const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
     std::size_t elementBytes, const DataBounds& bounds, std::vector<hsize_t>& chunk,
-    std::vector<Mat73File::Extent>* extents)
+    std::vector<Mat73File::Extent>* extents, OwnLook& look)
 {
     const Hdf5Id plist(h.H5Dget_create_plist(dataset), h.H5Pclose);
     if (!plist.valid())
@@ -443,8 +507,19 @@ const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
     const int filters = h.H5Pget_nfilters(plist.get());
     if (filters < 0)
         return kRefusedHeader;
-    const uint64_t stored = h.H5Dget_storage_size(dataset);
     const H5D_layout_t layout = h.H5Pget_layout(plist.get());
+    // The library's own reading of the header must agree with HDF5's.
+    const ObjectPlaces* own = look.object && look.object->read ? look.object : nullptr;
+    if (own && own->layouts != 1)
+        return kRefusedLayout;
+    if (own && own->layoutClass >= 0 && own->layoutClass != static_cast<int>(layout))
+        return kRefusedLayout;
+    const bool walk = own && own->layoutClass == 2 && look.places;
+    // HDF5 counts a chunked dataset's bytes over its chunk index: that index is walked here
+    // first, once.
+    uint64_t stored = 0;
+    if (!walk)
+        stored = h.H5Dget_storage_size(dataset);
 
     if (layout == H5D_COMPACT || layout == H5D_CONTIGUOUS) {
         if (elements == 0)
@@ -456,6 +531,8 @@ const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
             return kRefusedLayout;
         if (layout == H5D_CONTIGUOUS) {
             const haddr_t at = h.H5Dget_offset(dataset);
+            if (own && own->layoutClass == 1 && (own->dataAddress != at || own->dataBytes != stored))
+                return kRefusedLayout;
             if (at == HADDR_UNDEF || !bounds.holds(at, stored))
                 return kRefusedOutside;
             if (extents)
@@ -491,6 +568,18 @@ const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
         return kRefusedLayout;
     if (elements == 0)
         return nullptr;
+    if (walk) {
+        // The index keeps the sizes with the element's bytes last.
+        if (own->chunk.size() != rank + 1 || own->chunk[rank] != elementBytes)
+            return kRefusedLayout;
+        for (std::size_t i = 0; i < rank; ++i)
+            if (own->chunk[i] != chunk[i])
+                return kRefusedLayout;
+        const char* problem = walkedChunksProblem(
+            look, space.dims, chunk, grid, chunkBytes, filters > 0, bounds, extents);
+        look.chunksChecked = !problem;
+        return problem;
+    }
     hsize_t chunks = 0;
     const Hdf5Id fileSpace = dataspaceOf(h, dataset);
     if (!fileSpace.valid() || h.H5Dget_num_chunks(dataset, fileSpace.get(), &chunks) < 0)
@@ -516,10 +605,12 @@ const char* storageProblem(const Hdf5& h, hid_t dataset, const Dataspace& space,
 
 // ---- Mat73Variable --------------------------------------------------------------------------
 
-Mat73Variable::Mat73Variable(Mat73Header header, hid_t dataset, std::vector<hsize_t> chunk)
+Mat73Variable::Mat73Variable(
+    Mat73Header header, hid_t dataset, std::vector<hsize_t> chunk, bool chunksChecked)
     : header_(std::move(header))
     , dataset_(dataset)
     , chunk_(std::move(chunk))
+    , chunksChecked_(chunksChecked)
 {
 }
 
@@ -618,7 +709,7 @@ bool Mat73Variable::read(const Slab* slab, void* out, Parts parts) const
     // Every chunk of the run is checked before HDF5 reads it.
     const std::vector<hsize_t> dims(header_.dims.rbegin(), header_.dims.rend()); // HDF5 order
     const std::vector<hsize_t> origin(chunk_.size(), 0);
-    if (chunk_.size() == dims.size()
+    if (!chunksChecked_ && chunk_.size() == dims.size()
         && !filtersApplied(h, dataset_, chunk_, slab ? slab->start.data() : origin.data(),
             slab ? slab->count.data() : dims.data()))
         return false;
@@ -670,6 +761,7 @@ std::unique_ptr<Mat73File> Mat73File::open(const char* path, Mat73Failure& failu
     std::unique_ptr<Mat73File> file(new Mat73File);
     file->fileBytes_ = *bytes;
     file->dataStart_ = dataStart;
+    file->fd_ = UniqueFd(dup(checked.get()));
     constexpr unsigned kReadOnly = 0; // H5F_ACC_RDONLY, whose macro calls into the library
     file->file_ = h.H5Fopen(path, kReadOnly, H5P_DEFAULT);
     if (file->file_ < 0)
@@ -715,15 +807,43 @@ std::unique_ptr<Mat73File> Mat73File::open(const char* path, Mat73Failure& failu
     if (file->links_.size() > static_cast<std::size_t>(INT32_MAX))
         return fail(Mat73Failure::Stage::Directory,
             "its list of variables claims more entries than the file can hold");
-    {
-        std::string why2;
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenPlainStream(path, "rb", why2), &std::fclose);
-        file->findSharedData(f.get());
-    }
+    file->places_ = std::make_unique<Hdf5Places>(file->fd_.get(), *bytes, kMatHeaderBytes);
     return file;
 }
 
-void Mat73File::findSharedData(std::FILE* f)
+void Mat73File::check(const std::vector<bool>& skip, const CheckProgress& progress)
+{
+    std::vector<ByteRange> metadata;
+    if (places_)
+        metadata = places_->fileMetadata();
+    inspected_.clear();
+    extents_.assign(links_.size(), {});
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+        if (i < skip.size() && skip[i]) {
+            Mat73Header header;
+            header.name = links_[i].name;
+            header.refusal = kRefusedHeader;
+            inspected_.push_back(
+                std::make_unique<Mat73Variable>(std::move(header), -1, std::vector<hsize_t> {}));
+            continue;
+        }
+        if (progress)
+            progress(i, 0);
+        const std::function<void(uint64_t)> chunks = [&](uint64_t n) {
+            if (progress)
+                progress(i, n);
+        };
+        inspected_.push_back(inspect(i, &extents_[i], &metadata, &chunks));
+        if (!inspected_.back()->header().refusal.empty())
+            extents_[i].clear();
+    }
+    mergeRanges(metadata);
+    findSharedData(metadata);
+    extents_.clear();
+    checked_ = true;
+}
+
+void Mat73File::findSharedData(const std::vector<ByteRange>& metadata)
 {
     // Every variable's data ranges, by owner: the bytes HDF5 would read for it.
     struct Owned {
@@ -731,32 +851,40 @@ void Mat73File::findSharedData(std::FILE* f)
         std::size_t owner;
         int whole = -1; // whether its bytes show they are its own; -1 until looked at
     };
+    shared_.assign(links_.size(), nullptr);
     std::vector<Owned> all;
-    std::vector<Extent> extents;
-    inspected_.clear();
-    for (std::size_t i = 0; i < links_.size(); ++i) {
-        extents.clear();
-        inspected_.push_back(inspect(i, &extents));
-        if (inspected_.back()->header().refusal.empty())
-            for (const Extent& e : extents)
-                all.push_back({ e, i });
-    }
+    for (std::size_t i = 0; i < extents_.size(); ++i)
+        for (const Extent& e : extents_[i]) {
+            // Bytes HDF5 reads as the file's structure are no variable's data.
+            if (overlapsAny(metadata, e.start, e.end))
+                shared_[i] = kRefusedMetadata;
+            all.push_back({ e, i });
+        }
     std::sort(all.begin(), all.end(),
         [](const Owned& a, const Owned& b) { return a.extent.start < b.extent.start; });
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(nullptr, &std::fclose);
+    if (const int copy = fd_ ? dup(fd_.get()) : -1; copy >= 0) {
+        f.reset(fdopen(copy, "rb"));
+        if (!f)
+            ::close(copy);
+    }
     // A compressed chunk whose stream ends, sound, exactly at its end and gives a whole chunk
     // shows by its own bytes that they are its own; of two ranges that share bytes, only one
     // that can't show it is refused, else both (uncompressed data show nothing).
     // Each range is inflated at most once, however many ranges it meets.
-    auto whole = [f](Owned& o) {
+    auto whole = [&f](Owned& o) {
         if (o.whole < 0) {
             const Extent& e = o.extent;
             uint64_t produced = 0;
-            o.whole = f && e.compressed && inflateWhole(f, e.start, e.end - e.start, produced)
+            o.whole = f && e.compressed && inflateWhole(f.get(), e.start, e.end - e.start, produced)
                 && produced == e.inflatedBytes;
         }
         return o.whole == 1;
     };
-    shared_.assign(links_.size(), false);
+    auto mark = [&](std::size_t owner) {
+        if (!shared_[owner])
+            shared_[owner] = kRefusedShared;
+    };
     // In the order of their starts, a range shares bytes with every range begun before it that
     // ends after its start. So many ranges over one another are all refused without a look.
     constexpr std::size_t kMostOverlapping = 64;
@@ -765,15 +893,26 @@ void Mat73File::findSharedData(std::FILE* f)
         std::erase_if(open, [&](const Owned* p) { return p->extent.end <= o.extent.start; });
         if (open.size() > kMostOverlapping) {
             for (Owned* p : open)
-                shared_[p->owner] = true;
-            shared_[o.owner] = true;
+                mark(p->owner);
+            mark(o.owner);
         } else {
             for (Owned* p : open) {
                 const bool mine = whole(o), theirs = whole(*p);
+                // A compressed range whose bytes are no whole stream of its own is the one
+                // out of place (a sound one always is): it alone is refused.
+                const bool mineBroken = o.extent.compressed && !mine;
+                const bool theirsBroken = p->extent.compressed && !theirs;
+                if (mineBroken || theirsBroken) {
+                    if (mineBroken)
+                        mark(o.owner);
+                    if (theirsBroken)
+                        mark(p->owner);
+                    continue;
+                }
                 if (!mine || theirs)
-                    shared_[o.owner] = true;
+                    mark(o.owner);
                 if (!theirs || mine)
-                    shared_[p->owner] = true;
+                    mark(p->owner);
             }
         }
         open.push_back(&o);
@@ -797,22 +936,25 @@ int Mat73File::close()
     return result < 0 ? 1 : 0;
 }
 
-std::unique_ptr<Mat73Variable> Mat73File::variable(std::size_t index) const
+std::unique_ptr<Mat73Variable> Mat73File::variable(std::size_t index)
 {
+    if (!checked_)
+        check({}, nullptr);
     std::unique_ptr<Mat73Variable> v;
     if (index < inspected_.size())
         v = std::move(inspected_[index]);
     if (!v)
-        v = inspect(index, nullptr);
+        v = inspect(index, nullptr, nullptr, nullptr);
     if (v->header().refusal.empty() && index < shared_.size() && shared_[index]) {
         Mat73Header header = v->header();
-        header.refusal = kRefusedShared;
+        header.refusal = shared_[index];
         return std::make_unique<Mat73Variable>(std::move(header), -1, std::vector<hsize_t> {});
     }
     return v;
 }
 
-std::unique_ptr<Mat73Variable> Mat73File::inspect(std::size_t index, std::vector<Extent>* extents) const
+std::unique_ptr<Mat73Variable> Mat73File::inspect(std::size_t index, std::vector<Extent>* extents,
+    std::vector<ByteRange>* metadata, const std::function<void(uint64_t)>* progress) const
 {
     const Hdf5& h = hdf5();
     Mat73Header header;
@@ -831,6 +973,14 @@ std::unique_ptr<Mat73Variable> Mat73File::inspect(std::size_t index, std::vector
     // A soft or external link would be followed by name, perhaps into another file.
     if (!link.hard)
         return refused(kRefusedLink);
+    // The header as the library reads it itself: its bytes are the file's structure.
+    ObjectPlaces own;
+    if (places_ && places_->known())
+        own = places_->object(link.address);
+    if (metadata)
+        metadata->insert(metadata->end(), own.metadata.begin(), own.metadata.end());
+    if (own.read && !own.consistent)
+        return refused(kRefusedHeader);
     QuietHdf5Errors quiet(h);
     const hid_t object = h.H5Oopen_by_addr(file_, link.address);
     if (object < 0)
@@ -890,10 +1040,12 @@ std::unique_ptr<Mat73Variable> Mat73File::inspect(std::size_t index, std::vector
         return refused(problem, object);
     std::vector<hsize_t> chunk;
     const DataBounds bounds { dataStart_, fileBytes_ };
+    OwnLook look { places_ && places_->known() ? places_.get() : nullptr, &own, metadata, progress };
     if (const char* problem = storageProblem(
-            h, object, *space, partBytes * (header.complex ? 2 : 1), bounds, chunk, extents))
+            h, object, *space, partBytes * (header.complex ? 2 : 1), bounds, chunk, extents, look))
         return refused(problem, object);
-    return std::make_unique<Mat73Variable>(std::move(header), object, std::move(chunk));
+    return std::make_unique<Mat73Variable>(
+        std::move(header), object, std::move(chunk), look.chunksChecked);
 }
 
 } // namespace qv::veskar

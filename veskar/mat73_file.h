@@ -4,9 +4,15 @@
 // variable whose header HDF5 can't read is refused under its name and the next one is read.
 // Before HDF5 reads a byte of a variable's data the library checks what the file says of it
 // against itself: the element type against the class, the chunks and the stored bytes
-// against the sizes. What HDF5 still gets wrong on a damaged file is left to the process
-// that reads it (the program reads these files in a child process of their own).
+// against the sizes. The library reads the file's structures itself too (hdf5_places.h): each
+// chunk index is walked once, and data lying on the superblock, the root group's structures,
+// an object header or a chunk index node is refused. Opening lists the variables alone; they
+// are checked one by one afterwards (check()), so that a fault of HDF5 on one variable's
+// header, left to the process that reads the file (the program reads these files in a child
+// process of their own), costs that variable alone.
 
+#include "core/plain_file.h"
+#include "veskar/hdf5_places.h"
 #include "veskar/mat73_header.h"
 #include "veskar/veskar.h"
 
@@ -15,6 +21,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +63,7 @@ inline constexpr const char* kRefusedLayout = "its layout contradicts its sizes"
 inline constexpr const char* kRefusedOutside = "its data lies outside the file";
 inline constexpr const char* kRefusedShared = "its data shares bytes of the file with other data";
 inline constexpr const char* kRefusedLink = "it is a link, not an array";
+inline constexpr const char* kRefusedMetadata = "its data lies on the file's own structures";
 
 // An open variable: its header and, when usable, its data to read.
 class Mat73Variable {
@@ -72,7 +80,9 @@ public:
         Imag, // the imaginary parts alone
     };
 
-    Mat73Variable(Mat73Header header, hid_t dataset, std::vector<hsize_t> chunk);
+    // chunksChecked: every chunk's filters were seen applied when its index was walked.
+    Mat73Variable(Mat73Header header, hid_t dataset, std::vector<hsize_t> chunk,
+        bool chunksChecked = false);
     ~Mat73Variable();
     Mat73Variable(const Mat73Variable&) = delete;
     Mat73Variable& operator=(const Mat73Variable&) = delete;
@@ -92,6 +102,7 @@ private:
     Mat73Header header_;
     hid_t dataset_ = -1;
     std::vector<hsize_t> chunk_; // HDF5 order; all 1 when not chunked
+    bool chunksChecked_ = false;
 };
 
 class Mat73File {
@@ -109,8 +120,16 @@ public:
     // Links the root group counts beyond those its list gave before it failed.
     uint64_t unlisted() const { return unlisted_; }
 
-    // Variable index with its header checked; its refusal says when it can't be read.
-    std::unique_ptr<Mat73Variable> variable(std::size_t index) const;
+    // Checks every variable's header and storage, one after the other, and then their data
+    // against each other and against the file's own structures. progress is told of each
+    // variable before HDF5 looks at it (chunks 0), and of the chunks found while its index is
+    // walked. Those skip marks are not looked at (HDF5 failed on them before) and are refused.
+    using CheckProgress = std::function<void(std::size_t index, uint64_t chunks)>;
+    void check(const std::vector<bool>& skip, const CheckProgress& progress);
+
+    // Variable index with its header checked; its refusal says when it can't be read. The
+    // variables are checked first when check() has not run.
+    std::unique_ptr<Mat73Variable> variable(std::size_t index);
 
     // Where a piece of a variable's data (a chunk, or the whole of contiguous data) lies in
     // the file: [start, end) in bytes from the file's start; a compressed chunk's bytes once
@@ -133,17 +152,23 @@ private:
     };
     Mat73File() = default;
     // variable() without the check of its data against the other variables'; with extents,
-    // the bytes of its data (each chunk's) are added there.
-    std::unique_ptr<Mat73Variable> inspect(std::size_t index, std::vector<Extent>* extents) const;
+    // the bytes of its data (each chunk's) are added there, with metadata the bytes of its
+    // header and chunk index.
+    std::unique_ptr<Mat73Variable> inspect(std::size_t index, std::vector<Extent>* extents,
+        std::vector<ByteRange>* metadata, const std::function<void(uint64_t)>* progress) const;
     // Marks the variables whose data share a byte of the file, with another variable's or
-    // within their own (f: the file, to look at the shared bytes).
-    void findSharedData(std::FILE* f);
+    // within their own, or with the file's structures (metadata, merged).
+    void findSharedData(const std::vector<ByteRange>& metadata);
 
     hid_t file_ = -1;
+    UniqueFd fd_; // the same file, for the library's own reading
+    std::unique_ptr<Hdf5Places> places_;
+    bool checked_ = false;
     uint64_t fileBytes_ = 0;
     uint64_t dataStart_ = 0; // the first byte after the user block and the superblock
     std::vector<Link> links_;
-    std::vector<bool> shared_; // by link: its data share bytes with other data
+    std::vector<std::vector<Extent>> extents_; // by link, while the variables are checked
+    std::vector<const char*> shared_; // by link: why its data can't be trusted, or null
     // The variables inspected while the shared data were sought, each handed out once.
     mutable std::vector<std::unique_ptr<Mat73Variable>> inspected_;
     uint64_t unlisted_ = 0;

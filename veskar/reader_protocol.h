@@ -5,8 +5,9 @@
 // little-endian; records follow each other without gaps.
 //
 // Request (program to reader, its standard input): Request, then the path's bytes (no
-// terminator). Command Read lists the file and reads its variables from index first on;
-// Stop (path length 0) ends the reader.
+// terminator), then skipCount 64-bit indices of variables not to look at (HDF5 ended a reader
+// on them before). Command Read lists the file, checks its variables and reads them from
+// index first on; Stop (path length 0) ends the reader.
 //
 // Replies (reader to program, its standard output), each a FrameHead and its payload:
 //   Listing   ListingHead, then per variable a 32-bit length and the name's bytes; nothing
@@ -17,6 +18,10 @@
 //             (first dimension fastest, a complex element as real then imaginary part), and
 //             then by Done. A Done that comes before all dataBytes arrived (failed set) ends
 //             the variable: what came is not its data.
+//   Progress  ProgressHead, between the listing and the first Variable: the variable about to
+//             be checked (chunks 0), sent before HDF5 looks at it, and then now and then the
+//             chunks of its index found so far. A reader that ends after it ended on that
+//             variable. Index -1 ends the checks.
 //   Closed    ClosedHead, after the last variable.
 
 #include <cstdint>
@@ -37,8 +42,10 @@ struct Request {
     int64_t first; // index of the first variable to read
     int32_t withData; // 0: headers only (the count), 1: headers and data
     int32_t pathLength;
+    int32_t skipCount; // of the indices after the path
+    int32_t reserved;
 };
-static_assert(sizeof(Request) == 24);
+static_assert(sizeof(Request) == 32);
 
 enum FrameKind : uint32_t {
     kListing = 1,
@@ -46,6 +53,7 @@ enum FrameKind : uint32_t {
     kData = 3,
     kDone = 4,
     kClosed = 5,
+    kProgress = 6,
 };
 
 struct FrameHead {
@@ -87,6 +95,12 @@ struct DoneHead {
     char text[256];
 };
 static_assert(sizeof(DoneHead) == 264);
+
+struct ProgressHead {
+    int64_t index; // the variable checked; -1 once all are
+    uint64_t chunks; // of its index found so far
+};
+static_assert(sizeof(ProgressHead) == 16);
 
 struct ClosedHead {
     int32_t result; // of the file's close, 0 on success

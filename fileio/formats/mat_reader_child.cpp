@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include <unistd.h>
@@ -92,18 +94,29 @@ public:
                 return outcome;
             } catch (const ChildProcessError& e) {
                 const std::string what = e.what();
-                if (failed(child, current, failureText(child, what, !listed_), outcome))
+                if (checkedFailed(child, failureText(child, what, !listed_))) {
+                    // The variable is refused when its turn comes; the reader checks the
+                    // others again without it.
+                } else if (failed(child, current, failureText(child, what, !listed_), outcome)) {
                     return outcome;
+                } else {
+                    next_ = current + 1;
+                }
             } catch (const OutOfStep&) {
-                if (failed(child, current, readerText(!listed_) + " answered out of step", outcome))
+                if (checkedFailed(child, readerText(!listed_) + " answered out of step")) {
+                } else if (failed(child, current, readerText(!listed_) + " answered out of step", outcome)) {
                     return outcome;
+                } else {
+                    next_ = current + 1;
+                }
             }
-            next_ = current + 1;
             if (++failures >= std::max(settings_.limits.failures, 1)) {
                 const std::string reason = "not read: its reader failed " + std::to_string(failures)
                     + " times on this file";
-                for (std::size_t i = next_; i < names_.size(); ++i)
-                    refuse(i, reason);
+                for (std::size_t i = next_; i < names_.size(); ++i) {
+                    const auto skipped = skipped_.find(i);
+                    refuse(i, skipped != skipped_.end() ? skipped->second : reason);
+                }
                 next_ = names_.size();
             }
             if (next_ >= names_.size())
@@ -113,6 +126,30 @@ public:
 
 private:
     enum class Listed { Yes, No, Changed };
+
+    // A reader that failed while it checked a variable: that variable is not looked at again,
+    // and refused with reason in its turn. False when no variable was being checked.
+    bool checkedFailed(ChildProcess& child, const std::string& reason)
+    {
+        if (checking_ < 0 || !listed_)
+            return false;
+        child.Terminate();
+        stop(child);
+        skipped_[static_cast<std::size_t>(checking_)] = reason;
+        checking_ = -1;
+        return true;
+    }
+
+    // The status line tells of a read that takes long: the variable checked or read.
+    void showProgress(const std::string& what)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - started_ < std::chrono::milliseconds(settings_.limits.statusAfterMs)
+            || now - shown_ < std::chrono::milliseconds(200))
+            return;
+        shown_ = now;
+        host().statusText(what);
+    }
 
     // A reader that failed while reading variable current (or the list, or the close): it is
     // ended, and the variable is refused. True when the read ends here.
@@ -144,16 +181,22 @@ private:
         if (path_.size() > PATH_MAX)
             throw ChildProcessError("file path too long");
         const rp::Request request { rp::kRequestMagic, rp::kRead, static_cast<std::int64_t>(next_),
-            withData_ ? 1 : 0, static_cast<std::int32_t>(path_.size()) };
+            withData_ ? 1 : 0, static_cast<std::int32_t>(path_.size()),
+            static_cast<std::int32_t>(skipped_.size()), 0 };
         std::string bytes(reinterpret_cast<const char*>(&request), sizeof request);
         bytes += path_;
+        for (const auto& [index, reason] : skipped_) {
+            const auto at = static_cast<std::int64_t>(index);
+            bytes.append(reinterpret_cast<const char*>(&at), sizeof at);
+        }
+        checking_ = -1;
         if (!child.Write(bytes.data(), bytes.size()))
             throw ChildProcessError("WriteFile(file_path) error");
     }
 
     void stop(ChildProcess& child)
     {
-        const rp::Request stopRecord { rp::kRequestMagic, rp::kStop, 0, 0, 0 };
+        const rp::Request stopRecord { rp::kRequestMagic, rp::kStop, 0, 0, 0, 0, 0 };
         child.Stop(&stopRecord, sizeof stopRecord);
     }
 
@@ -176,13 +219,33 @@ private:
             to, static_cast<std::size_t>(n), "pipe read error", waitFor(runBytes), true);
     }
 
+    // The next frame's head; the progress the reader reports on its way is taken here.
     rp::FrameHead head(ChildProcess& child)
     {
-        rp::FrameHead h {};
-        read(child, &h, sizeof h);
-        if (h.magic != rp::kFrameMagic)
-            throw OutOfStep {};
-        return h;
+        for (;;) {
+            rp::FrameHead h {};
+            read(child, &h, sizeof h);
+            if (h.magic != rp::kFrameMagic)
+                throw OutOfStep {};
+            if (h.kind != rp::kProgress) {
+                checking_ = -1;
+                return h;
+            }
+            rp::ProgressHead p {};
+            if (!listed_ || h.length != sizeof p)
+                throw OutOfStep {};
+            read(child, &p, sizeof p);
+            if (p.index < -1 || p.index >= static_cast<std::int64_t>(names_.size()))
+                throw OutOfStep {};
+            checking_ = p.index;
+            if (p.index < 0)
+                continue;
+            std::string what = "checking " + names_[static_cast<std::size_t>(p.index)] + " ("
+                + std::to_string(p.index + 1) + " of " + std::to_string(names_.size()) + ")";
+            if (p.chunks > 0)
+                what += ", " + std::to_string(p.chunks) + " chunks";
+            showProgress(what);
+        }
     }
 
     void frame(ChildProcess& child, rp::FrameKind kind, void* body, std::size_t bytes)
@@ -260,9 +323,12 @@ private:
         if (v.refused) {
             if (v.dataBytes != 0)
                 throw OutOfStep {};
-            refuse(index, replyText(v.text, sizeof v.text));
+            const auto skipped = skipped_.find(index);
+            refuse(index, skipped != skipped_.end() ? skipped->second : replyText(v.text, sizeof v.text));
             return true;
         }
+        if (skipped_.count(index))
+            throw OutOfStep {}; // a variable not to be looked at
         MatReaderVariable out;
         out.index = v.index;
         out.name = names_[index];
@@ -291,6 +357,7 @@ private:
                 if (h.kind == rp::kData) {
                     if (h.length > out.dataBytes - got)
                         throw OutOfStep {};
+                    showProgress("reading " + out.name);
                     read(child, to + got, h.length, h.length);
                     got += h.length;
                     continue;
@@ -348,6 +415,12 @@ private:
     std::vector<std::string> names_;
     bool listed_ = false;
     std::size_t next_ = 0;
+    // The variable the reader checks now (-1: none), and those a reader ended on while it
+    // checked them, with the reason.
+    std::int64_t checking_ = -1;
+    std::map<std::size_t, std::string> skipped_;
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown_ {};
 };
 
 } // namespace

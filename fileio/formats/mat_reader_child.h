@@ -16,6 +16,8 @@ namespace qv {
 struct MatReaderLimits {
     // How long the reader may send nothing before it counts as hung.
     ChildWaitLimits wait;
+    // A read that has taken this long tells on the status line what it checks or reads.
+    int statusAfterMs = 1000;
     // A run of data may take its bytes at this rate on top of the wait above.
     std::uint64_t bytesPerSecond = std::uint64_t(4) << 20;
     // The reader's own memory (heap and private mappings); 0: half of the machine's memory.

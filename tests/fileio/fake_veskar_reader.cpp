@@ -3,7 +3,11 @@
 // 3 4, "big" int32 1 x 3 holding 7 8 9, "c" single 1 x 2 holding 0.5 1.5, and sends them from
 // the request's first index on, unless the fault says otherwise when it comes to "big":
 //   good          sends everything
-//   crash_header  ends on SIGSEGV instead of big's header
+//   crash_header  ends on SIGSEGV while it checks big, after the listing and its progress for
+//                 big, as the real reader does when HDF5 fails on a variable's header; a
+//                 request that skips big gets big refused
+//   crash_check_always  the same on every variable it checks
+//   hang_header   sends nothing more while it checks big
 //   crash_data    sends big's header and half its data, then ends on SIGSEGV
 //   hang          sends nothing more
 //   out_of_step   a record with a wrong magic instead of big's header
@@ -97,6 +101,14 @@ int main()
         std::string path(static_cast<std::size_t>(request.pathLength), '\0');
         if (!ReadAll(path.data(), path.size()))
             return 1;
+        bool skipped[3] = { false, false, false };
+        for (int32_t k = 0; k < request.skipCount; ++k) {
+            int64_t index = -1;
+            if (!ReadAll(&index, sizeof index))
+                return 1;
+            if (index >= 0 && index < 3)
+                skipped[index] = true;
+        }
         if (fault == "hang_listing")
             Hang();
         rp::ListingHead listing {};
@@ -111,13 +123,29 @@ int main()
             WriteAll(&n, sizeof n);
             WriteAll(v.name, n);
         }
+        // The variables are checked after the listing, each announced first.
+        for (int64_t i = 0; i < 3; ++i) {
+            if (skipped[i])
+                continue;
+            Frame(rp::kProgress, rp::ProgressHead { i, 0 });
+            if ((i == 1 && fault == "crash_header") || fault == "crash_check_always")
+                Crash();
+            if (i == 1 && fault == "hang_header")
+                Hang();
+        }
+        Frame(rp::kProgress, rp::ProgressHead { -1, 0 });
         for (int64_t i = request.first; i < 3; ++i) {
             const Variable& v = variables[i];
+            if (skipped[i]) {
+                rp::VariableHead head {};
+                head.index = i;
+                head.refused = 1;
+                Frame(rp::kVariable, head);
+                continue;
+            }
             if (fault == "crash_always" && i == request.first)
                 Crash();
             const bool atBig = i == 1;
-            if (atBig && fault == "crash_header")
-                Crash();
             if (atBig && fault == "hang")
                 Hang();
             if (atBig && fault == "exit0")

@@ -202,7 +202,10 @@ TEST_F(MatReaderTest, AReaderThatFailsOnOneVariableCostsThatVariableAlone)
         const char* reason; // after "the reader of PATH "
     };
     const Case cases[] = {
+        // While the reader checks big, after the listing (as HDF5 fails on a damaged header).
         { "crash_header", "ended on signal 11 (Segmentation fault)" },
+        { "hang_header", "gave no answer for 1 s" },
+        // While it reads big's data.
         { "crash_data", "ended on signal 11 (Segmentation fault)" },
         { "hang", "gave no answer for 1 s" },
         { "out_of_step", "answered out of step" },
@@ -246,6 +249,24 @@ TEST_F(MatReaderTest, ReadersThatKeepFailingGiveUpTheRestByName)
         "Error reading array a" + crashed + "; Error reading array big" + crashed
             + "; Error reading array c: not read: its reader failed 2 times on this file (3 of 3 "
               "array(s) could not be read)");
+    EXPECT_EQ(space.GetCount(), before);
+}
+
+// A reader that ends while it checks each variable in turn: each is refused with the reason,
+// none read, and the read gives up after the failures allowed.
+TEST_F(MatReaderTest, ReadersThatEndWhileTheyCheckEveryVariableNameEach)
+{
+    const std::string path = (dir / "any.mat").string();
+    ASSERT_TRUE(writeArrays(path, "w7.3", { { "x", 6, false, { 1, 1 } } }));
+    fake("crash_check_always", 5);
+    const int before = space.GetCount();
+    MatlabFiles files(path, status);
+    EXPECT_EQ(files.ReadFile(0), 1);
+    const std::string crashed
+        = ": the reader of " + path + " ended on signal 11 (Segmentation fault)";
+    EXPECT_EQ(status,
+        "Error reading array a" + crashed + "; Error reading array big" + crashed
+            + "; Error reading array c" + crashed + " (3 of 3 array(s) could not be read)");
     EXPECT_EQ(space.GetCount(), before);
 }
 

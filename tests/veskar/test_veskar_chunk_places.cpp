@@ -12,6 +12,7 @@
 #include "tests/support/hdf5_regions.h"
 #include "tests/support/peer.h"
 #include "tests/veskar/damaged_7_3.h"
+#include "tests/veskar/hdf5_written.h"
 
 #include <hdf5.h>
 
@@ -81,15 +82,7 @@ const std::vector<ArraySpec>& uncompressedSpecs()
             ok = ok
                 && H5Dwrite_chunk(d, H5P_DEFAULT, 1, first, n * sizeof(double), real.data()) >= 0;
         }
-        // The class word as the library writes it: a fixed string, null-terminated.
-        const hid_t word = H5Tcopy(H5T_C_S1);
-        H5Tset_size(word, std::strlen(l.className));
-        const hid_t scalar = H5Screate(H5S_SCALAR);
-        const hid_t a = H5Acreate2(d, "MATLAB_class", word, scalar, H5P_DEFAULT, H5P_DEFAULT);
-        ok = ok && a >= 0 && H5Awrite(a, word, l.className) >= 0;
-        H5Aclose(a);
-        H5Sclose(scalar);
-        H5Tclose(word);
+        ok = ok && writeClassAttribute(d, l.className);
         H5Dclose(d);
         H5Pclose(dcpl);
         H5Sclose(space);
@@ -97,20 +90,7 @@ const std::vector<ArraySpec>& uncompressedSpecs()
     ok = H5Fclose(f) >= 0 && ok;
     if (!ok)
         return ::testing::AssertionFailure() << "can't write " << file;
-    // The MAT header in the user block: text, no subsystem data, version 0x0200, mark "IM".
-    char header[128];
-    std::memset(header, ' ', 116);
-    const char text[] = "MATLAB 7.3 MAT-file, written by the chunk place test";
-    std::memcpy(header, text, sizeof text - 1);
-    std::memset(header + 116, 0, 8);
-    header[124] = 0x00;
-    header[125] = 0x02;
-    header[126] = 'I';
-    header[127] = 'M';
-    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
-    out.write(header, sizeof header);
-    return out.good() ? ::testing::AssertionSuccess()
-                      : ::testing::AssertionFailure() << "can't write the MAT header of " << file;
+    return writeMatUserBlock(file, "MATLAB 7.3 MAT-file, written by the chunk place test");
 }
 
 ::testing::AssertionResult writeUncompressed(const std::filesystem::path& file)

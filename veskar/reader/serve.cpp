@@ -193,13 +193,24 @@ void sendData(Replies& out, const Mat73Variable& variable,
     out.frame(kDone, done);
 }
 
-void readFile(Replies& out, const std::string& path, int64_t first, bool withData)
+void readFile(Replies& out, const std::string& path, int64_t first, bool withData,
+    const std::vector<bool>& skip)
 {
     Mat73Failure failure;
     const auto file = Mat73File::open(path.c_str(), failure);
     listing(out, file.get(), failure);
     if (!file)
         return;
+    // Each variable is checked after the listing went out, the program told of it first: a
+    // fault of HDF5 on its header ends the reader with the program knowing which one it was.
+    file->check(skip, [&out](std::size_t index, uint64_t chunks) {
+        ProgressHead progress { static_cast<int64_t>(index), chunks };
+        out.frame(kProgress, progress);
+        if (chunks == 0)
+            out.drain();
+    });
+    // The checks are over (index -1).
+    out.frame(kProgress, ProgressHead { -1, 0 });
     RunBuffers buffers;
     for (std::size_t i = first < 0 ? 0 : static_cast<std::size_t>(first); i < file->size(); ++i) {
         // What was said of the variables before reaches the program before HDF5 looks at this
@@ -283,7 +294,18 @@ int serve(int in, int out)
         std::string path(static_cast<std::size_t>(request.pathLength), '\0');
         if (!ReadAll(in, path.data(), path.size()) || path.find('\0') != std::string::npos)
             return 1;
-        readFile(replies, path, request.first, request.withData != 0);
+        if (request.skipCount < 0 || request.skipCount > INT32_MAX / 8)
+            return 1;
+        std::vector<bool> skip;
+        for (int32_t k = 0; k < request.skipCount; ++k) {
+            int64_t index = -1;
+            if (!ReadAll(in, &index, sizeof index) || index < 0 || index > INT32_MAX)
+                return 1;
+            if (skip.size() <= static_cast<std::size_t>(index))
+                skip.resize(static_cast<std::size_t>(index) + 1);
+            skip[static_cast<std::size_t>(index)] = true;
+        }
+        readFile(replies, path, request.first, request.withData != 0, skip);
     }
 }
 
