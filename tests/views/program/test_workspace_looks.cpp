@@ -493,5 +493,38 @@ TEST_F(WorkspaceLooks, EveryWindowButTheRefusedOnesOpens)
     }
 }
 
+// Two workspaces selected together, the first with a refused window: both are read, the second's
+// window opens, and the status keeps the first's refusal.
+TEST_F(WorkspaceLooks, AWorkspaceWithARefusedWindowDoesNotStopTheNextOne)
+{
+    const std::string first = (dir / "a_first.ost").string();
+    const std::string second = (dir / "b_second.ost").string();
+    const std::string head = "ostrel win99\nnbytes= 0\nncount= 1\nhistory= 0\nend \n";
+    SweepWindow bad { CMdiView::kKind2d, { "img", "", "" }, { 1 }, {}, { { { 0, false }, "-1" } } };
+    SweepWindow good { CMdiView::kKind1d, { "lx", "", "" }, { 3 }, { 0 }, {} };
+    writeText(first, head + arrayRecord("img", 5, 4) + windowRecord(bad));
+    writeText(second, head + arrayRecord("lx", 6, 1) + windowRecord(good));
+    std::string status;
+    onDialog = [&](QDialog& d) {
+        if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
+            open->show();
+            open->SelectType(6);
+            open->OnFileNameOK({ QString::fromStdString(first), QString::fromStdString(second) });
+            status = open->StatusText().toStdString();
+        }
+    };
+    dialogResult = 0;
+    EXPECT_TRUE(frame().RunCommand(CmdFileOpen));
+    QApplication::processEvents();
+    onDialog = {};
+    EXPECT_EQ(status, first + ": window 1 (2-D of img): iqmp= -1 is outside 0 to 3: not opened");
+    std::vector<CViewBase*> open = views();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(std::string(open[0]->m_data[0]->GetName()), "lx");
+    EXPECT_EQ(open[0]->GetIqmp(0), 3);
+    EXPECT_NE(globalDataSpace().FindData("img"), nullptr);
+    closeAll();
+}
+
 } // namespace
 } // namespace qv::test
