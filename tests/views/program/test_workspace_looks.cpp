@@ -15,10 +15,10 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QLabel>
 #include <QPushButton>
 
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -113,16 +113,15 @@ protected:
         while (space.GetCount() > 0)
             space.DelData(0);
     }
-    // File > Open of the workspace at path (open type 6): the open dialog's status line.
-    std::string fileOpen(const std::string& path)
+    // File > Open, with act doing in the open dialog what the user does; the dialog's status
+    // line after it.
+    std::string fileOpenWith(const std::function<void(CDialogOpen&)>& act)
     {
         std::string status;
         onDialog = [&](QDialog& d) {
             if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
-                open->SelectType(6);
-                open->OnFileNameOK({ QString::fromStdString(path) });
-                if (auto* line = open->findChild<QLabel*>("status"))
-                    status = line->text().toStdString();
+                act(*open);
+                status = open->StatusText().toStdString();
             }
         };
         dialogResult = 0;
@@ -131,33 +130,30 @@ protected:
         onDialog = {};
         return status;
     }
+    // File > Open of the workspace at path (open type 6): the open dialog's status line.
+    std::string fileOpen(const std::string& path)
+    {
+        return fileOpenWith([&](CDialogOpen& open) {
+            open.SelectType(6);
+            open.OnFileNameOK({ QString::fromStdString(path) });
+        });
+    }
     // File > Open of the workspace at path as the user does it: the workspace filter, the file
     // chosen in the chooser and its Open button pressed; the open dialog's status line.
     std::string openThroughChooser(const std::string& path)
     {
-        std::string status;
-        onDialog = [&](QDialog& d) {
-            auto* open = dynamic_cast<CDialogOpen*>(&d);
-            if (!open)
-                return;
-            open->show();
-            open->SelectType(6);
-            open->SelectFile(QString::fromStdString(path));
-            auto* buttons = open->Chooser()->findChild<QDialogButtonBox*>("buttonBox");
+        return fileOpenWith([&](CDialogOpen& open) {
+            open.show();
+            open.SelectType(6);
+            open.SelectFile(QString::fromStdString(path));
+            auto* buttons = open.Chooser()->findChild<QDialogButtonBox*>("buttonBox");
             QPushButton* button = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
             if (!button || !QTest::qWaitFor([&] { return button->isEnabled(); }, 5000)) {
                 ADD_FAILURE() << "no Open button to press";
                 return;
             }
             QTest::mouseClick(button, Qt::LeftButton);
-            if (auto* line = open->findChild<QLabel*>("status"))
-                status = line->text().toStdString();
-        };
-        dialogResult = 0;
-        EXPECT_TRUE(frame().RunCommand(CmdFileOpen));
-        QApplication::processEvents();
-        onDialog = {};
-        return status;
+        });
     }
     // The pointer moved across the view, as the user moves it over the image or plot.
     static void movePointerOver(CViewBase* view)
@@ -504,19 +500,11 @@ TEST_F(WorkspaceLooks, AWorkspaceWithARefusedWindowDoesNotStopTheNextOne)
     SweepWindow good { CMdiView::kKind1d, { "lx", "", "" }, { 3 }, { 0 }, {} };
     writeText(first, head + arrayRecord("img", 5, 4) + windowRecord(bad));
     writeText(second, head + arrayRecord("lx", 6, 1) + windowRecord(good));
-    std::string status;
-    onDialog = [&](QDialog& d) {
-        if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
-            open->show();
-            open->SelectType(6);
-            open->OnFileNameOK({ QString::fromStdString(first), QString::fromStdString(second) });
-            status = open->StatusText().toStdString();
-        }
-    };
-    dialogResult = 0;
-    EXPECT_TRUE(frame().RunCommand(CmdFileOpen));
-    QApplication::processEvents();
-    onDialog = {};
+    const std::string status = fileOpenWith([&](CDialogOpen& open) {
+        open.show();
+        open.SelectType(6);
+        open.OnFileNameOK({ QString::fromStdString(first), QString::fromStdString(second) });
+    });
     EXPECT_EQ(status, first + ": window 1 (2-D of img): iqmp= -1 is outside 0 to 3: not opened");
     std::vector<CViewBase*> open = views();
     ASSERT_EQ(open.size(), 1u);
