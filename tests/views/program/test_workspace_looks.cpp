@@ -350,6 +350,18 @@ TEST_F(WorkspaceLooks, ARefusedLookCostsOnlyItsOwnWindow)
     const std::string history = historyText();
     EXPECT_NE(history.find(refusal + "\n"), std::string::npos) << history;
     closeAll();
+
+    // The same in an older file, whose 2-D window is the "dpy= 2" section after its array.
+    std::string old = "ostrel win99\nnbytes= 208\nncount= 2\nhistory= 0\nend \n";
+    old += arrayRecord("img", 5, 4) + "dpy= 2\nzoom= 1.0 1.0\nlook= \npalplane=\niqmp= 9\n"
+        + "endplane\nendlook \nend2d \n" + arrayRecord("lx", 6, 1) + windowRecord(oneD);
+    writeText(path, old);
+    EXPECT_EQ(openThroughChooser(path),
+        path + ": window 1 (2-D of img): iqmp= 9 is outside 0 to 3: not opened");
+    open = views();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(std::string(open[0]->m_data[0]->GetName()), "lx");
+    closeAll();
 }
 
 // Workspaces of two to six windows of every kind in a random order; one or two of them hold
