@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,11 @@ OpenFileChooser::OpenFileChooser(CDialogOpen* owner)
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);
     setObjectName("open_chooser");
+    // The name box lists every selected file, each in quotes: a line edit's default length
+    // (32,767 characters, some 2,300 names of a series) would cut the list, and the load would
+    // stop at a name cut in half. It takes as many names as the user selects.
+    if (auto* box = findChild<QLineEdit*>("fileNameEdit"))
+        box->setMaxLength(std::numeric_limits<int>::max());
 }
 
 QStringList OpenFileChooser::NamedFiles() const

@@ -111,6 +111,25 @@ std::string restOfLine(OptionReader& reader)
     return std::string(p).substr(0, 127);
 }
 
+// How a refusal names a window: its place among the file's windows, its kind and its arrays
+// ("window 2 (x-y of lx and ly)").
+std::string windowText(int number, int kind, const std::string (&names)[3])
+{
+    std::vector<std::string> shown;
+    for (const std::string& n : names)
+        if (!n.empty())
+            shown.push_back(n);
+    const bool xy = kind == kWorkspaceKindXy;
+    std::string text = "window " + std::to_string(number) + " ("
+        + (kind == kWorkspaceKind1d       ? "1-D"
+              : kind == kWorkspaceKind2d  ? "2-D"
+              : kind == kWorkspaceKindRgb ? "RGB"
+                                          : "x-y");
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        text += (i == 0 ? " of " : xy || i + 1 == shown.size() ? " and " : ", ") + shown[i];
+    return text + ")";
+}
+
 class WorkspaceReader {
 public:
     WorkspaceReader(std::FILE* file, OptionReader& reader, bool newFormat)
@@ -316,11 +335,15 @@ private:
             restore = restore && present > 0;
         else
             restore = restore && in.arrays[0];
-        section(in, restore);
+        section(in, restore, names);
     }
 
-    void section(WorkspaceViewIn& in, bool restore)
+    // A window whose look holds a field its view can't take is not opened; the section is
+    // read to its end all the same and the file goes on.
+    void section(WorkspaceViewIn& in, bool restore, const std::string (&names)[3])
     {
+        const int number = ++windows_;
+        std::string refused;
         WorkspaceViews* views = workspaceViews();
         std::unique_ptr<WorkspaceLook> look;
         if (views) {
@@ -357,7 +380,11 @@ private:
                 } else if (twoD && look && look->ScanfWindowLevel(reader_)) {
                 } else if (reader_.IsKey("look=")) {
                     if (look) {
-                        look->ScanfLook(reader_);
+                        try {
+                            look->ScanfLook(reader_);
+                        } catch (const OptionFieldError& e) {
+                            refused = e.what();
+                        }
                     } else {
                         do
                             reader_.NextToken(1);
@@ -369,6 +396,10 @@ private:
             throw ReadFailure { "read error" }; // the file ended inside the section
         }
         in.minimized = minimized != 0;
+        if (!refused.empty()) {
+            refusals_.push_back(windowText(number, in.kind, names) + ": " + refused);
+            return;
+        }
         if (restore)
             views->Display(in, std::move(look));
     }
@@ -383,8 +414,12 @@ public:
         in.kind = n == 4 ? kWorkspaceKind1d : kWorkspaceKind2d;
         in.arrays[0] = current_;
         const bool restore = views && current_ && !views->IsShown(current_);
-        section(in, restore);
+        const std::string names[3] = { current_ ? std::string(current_->GetName()) : name_ };
+        section(in, restore, names);
     }
+
+    // The windows not opened for a refused field of their looks, each with its reason.
+    const std::vector<std::string>& Refusals() const { return refusals_; }
 
 private:
     std::FILE* file_;
@@ -397,6 +432,8 @@ private:
     float mm_[6] = { 1, 1, 1, 1, 1, 1 };
     COstData* current_ = nullptr;
     bool inRecord_ = false; // an array record has begun and its data have not been read
+    int windows_ = 0; // view sections read so far
+    std::vector<std::string> refusals_;
 };
 
 } // namespace
@@ -547,6 +584,7 @@ int WorkspaceFile::OpenInfo()
 
 int WorkspaceFile::Read()
 {
+    windowsOnly_ = false;
     std::string why;
     std::FILE* f = OpenPlainStream(path_, "rb", why);
     if (!f) {
@@ -578,26 +616,31 @@ int WorkspaceFile::Read()
     } catch (const std::bad_alloc&) {
         failure = "alloc error";
         history = "read failed\r\n";
-    } catch (const OptionFieldError& e) {
-        // A field of a view's look that the view could not take: the view is not opened.
-        failure = path_ + ": " + e.what() + ": not read";
-        history = "read failed\r\n";
     } catch (int) {
         failure = "ostrel load failed";
         history = "ostrel load failed\r\n";
     }
     std::fclose(f);
     host().statusText("");
+    // Windows refused for their looks cost only themselves: each is named, in the history
+    // and the message, whatever else the reading came to.
+    std::string refused;
+    for (const std::string& r : body.Refusals()) {
+        const std::string line = path_ + ": " + r + ": not opened";
+        host().historyText(line + "\r\n");
+        refused += (refused.empty() ? "" : "\n") + line;
+    }
+    windowsOnly_ = !refused.empty() && !history;
     if (history) {
-        message_ = failure;
+        message_ = refused.empty() ? failure : refused + "\n" + failure;
         host().historyText(history);
         RefreshAfterLoad();
         return 1;
     }
-    message_ = "read complete";
     host().historyText("read complete\r\n");
     RefreshAfterLoad();
-    return 0;
+    message_ = refused.empty() ? "read complete" : refused;
+    return windowsOnly_ ? 1 : 0;
 }
 
 void WorkspaceFile::RecoverCrashFile()
@@ -624,14 +667,26 @@ int WorkspaceFile::OpenInfoSelected(HeaderContext& context, OpenFileInfo& record
 int WorkspaceFile::ReadSelected(
     std::string& status, OpenFileInfo* records, int count, const std::function<void()>& refresh)
 {
+    // A file whose only fault is windows refused for their looks is read whole: the files after
+    // it are read too, and its refusals stay in the status with what comes after.
     int result = 0;
+    std::string kept;
     for (int i = 0; records && i < count; ++i) {
         WorkspaceFile file(records[i].path);
-        result = file.Read();
-        status = file.Message();
+        const int read = file.Read();
+        if (read && file.OnlyWindowsRefused()) {
+            kept += (kept.empty() ? "" : "\n") + file.Message();
+            status = kept;
+            result = 1;
+        } else if (read) {
+            status = kept.empty() ? file.Message() : kept + "\n" + file.Message();
+            result = 1;
+        } else {
+            status = kept.empty() ? file.Message() : kept;
+        }
         if (refresh)
             refresh();
-        if (result)
+        if (read && !file.OnlyWindowsRefused())
             break;
     }
     return result;

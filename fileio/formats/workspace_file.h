@@ -26,8 +26,14 @@ public:
 
     // 1 when the header is valid (message = "%llu bytes in %d data sets", or empty), else 0.
     int OpenInfo();
-    // 0 on success, 1 on failure (message says which).
+    // 0 on success, 1 on failure (message says which). A window whose look holds a field its
+    // view can't take is not opened, and the file is read on: each such window is named in the
+    // history and the message ("PATH: window N (KIND of NAMES): FIELD ...: not opened"), and
+    // the result is 1.
     int Read();
+    // Whether the last Read's only fault was such windows (every array and every other window
+    // read).
+    bool OnlyWindowsRefused() const { return windowsOnly_; }
     // 1 on success, 0 on failure; shows its own warning box on failure. A path that holds no
     // plain file throws NotPlainFileError (core/plain_file.h) with nothing written.
     int Write();
@@ -38,13 +44,15 @@ public:
     // failed set when the header is invalid; the OpenInfo result.
     static int OpenInfoSelected(HeaderContext& context, OpenFileInfo& record);
     // The open dialog's data step: reads each file in turn, the message into status and
-    // refresh called after each; stops after the first failure; the last Read result.
+    // refresh called after each; stops after the first failure other than refused windows
+    // (whose texts stay in status); 1 when any file failed or refused a window, else 0.
     static int ReadSelected(std::string& status, OpenFileInfo* records, int count,
         const std::function<void()>& refresh);
 
 private:
     std::string path_;
     std::string message_;
+    bool windowsOnly_ = false;
 };
 
 // The text a spacing is written as: "%f" when that reads back to the same float, else "%.9g".

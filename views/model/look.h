@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 class COstData;
@@ -174,7 +175,9 @@ public:
     std::unique_ptr<CLook> Copy() const;
 
     void PrintfLook(std::FILE* file) const;
-    // Reads the block after its "look=" token up to "endlook".
+    // Reads the block after its "look=" token up to "endlook". A display component its users
+    // can't take is refused: the block is still read to its end, then qv::OptionFieldError
+    // names the first such field.
     void ScanfLook(OptionReader& reader);
     // One window/level key ("window=", "level=", "datamin=", ...) at the reader's token into
     // wl; false when the token is none of them.
@@ -235,10 +238,10 @@ private:
     void scanOldAxis(OptionReader& reader, bool xAxis);
     void scanArrows(OptionReader& reader);
     void scanTexts(OptionReader& reader);
-    void scanLines(OptionReader& reader);
+    void scanLines(OptionReader& reader, std::string& refused);
     void scanLegend(OptionReader& reader);
     void scanScreen(OptionReader& reader);
-    void scanPlane(OptionReader& reader, CLookPlane& plane);
+    void scanPlane(OptionReader& reader, CLookPlane& plane, std::string& refused);
 };
 
 // Unit names of the units index (0 pixels).

@@ -36,6 +36,20 @@ void printPlane(std::FILE* f, const char* name, const CLookPlane& p)
     std::fprintf(f, "endplane\n");
 }
 
+// A display component: a value its users can't take refuses the field, and the block is read
+// on to its end so that whoever reads after it stands at the right place; the first refusal
+// is kept for ScanfLook to throw once the block is read.
+int scanComponent(OptionReader& r, const char* key, int& component, std::string& refused)
+{
+    try {
+        return r.ScanIntIn(key, component, 0, kLastComponent);
+    } catch (const qv::OptionFieldError& e) {
+        if (refused.empty())
+            refused = e.what();
+        return 1;
+    }
+}
+
 // A stated count: negative or past the limit makes the block damaged.
 int checkedCount(int n, int limit)
 {
@@ -176,7 +190,7 @@ bool CLook::ScanWindowLevel(OptionReader& r, WindowLevel& w)
         || r.ScanFloat("nonlin=", w.nonlin) || r.ScanInt("wlcycles=", w.wlcycles);
 }
 
-void CLook::scanPlane(OptionReader& r, CLookPlane& p)
+void CLook::scanPlane(OptionReader& r, CLookPlane& p, std::string& refused)
 {
     char palname[128] = {};
     bool havePal = false;
@@ -194,7 +208,7 @@ void CLook::scanPlane(OptionReader& r, CLookPlane& p)
             continue;
         if (r.ScanInt2("pan=", p.panX, p.panY))
             continue;
-        if (r.ScanIntIn("iqmp=", p.component, 0, kLastComponent))
+        if (scanComponent(r, "iqmp=", p.component, refused))
             continue;
     }
     if (havePal) {
@@ -368,7 +382,7 @@ void CLook::scanTexts(OptionReader& r)
     }
 }
 
-void CLook::scanLines(OptionReader& r)
+void CLook::scanLines(OptionReader& r, std::string& refused)
 {
     const int n = checkedCount(r.ReadInt(), kMaxItems);
     if (n == 0)
@@ -383,8 +397,8 @@ void CLook::scanLines(OptionReader& r)
                 || r.ScanInt("symbol=", l.symbol) || r.ScanInt("line=", l.line)
                 || r.ScanColor("color=", l.color) || r.ScanInt("thick=", l.thick)
                 || r.ScanInt("symsize=", l.symsize) || r.ScanFloat("overlay=", l.overlay)
-                || r.ScanIntIn("iqmp=", l.iqmp, 0, kLastComponent)
-                || r.ScanIntIn("iqmpy=", l.iqmpy, 0, kLastComponent)
+                || scanComponent(r, "iqmp=", l.iqmp, refused)
+                || scanComponent(r, "iqmpy=", l.iqmpy, refused)
                 || r.ScanInt("err_y=", l.errY) || r.ScanInt("err_wings=", l.errWings)
                 || r.ScanColor("err_color=", l.errColor) || r.ScanInt("err_xy=", l.errXy));
         }
@@ -432,6 +446,7 @@ void CLook::ScanfLook(OptionReader& r)
     int palIndex = -1;
     bool havePalKey = false;
     char palName[128] = {};
+    std::string refused;
     try {
         for (;;) {
             r.NextToken(1);
@@ -446,17 +461,17 @@ void CLook::ScanfLook(OptionReader& r)
             } else if (r.IsKey("arrows=")) {
                 scanArrows(r);
             } else if (r.IsKey("lines=")) {
-                scanLines(r);
+                scanLines(r, refused);
             } else if (r.IsKey("text=")) {
                 scanTexts(r);
             } else if (r.IsKey("palplane=")) {
-                scanPlane(r, planes[0]);
+                scanPlane(r, planes[0], refused);
             } else if (r.IsKey("rplane=")) {
-                scanPlane(r, planes[1]);
+                scanPlane(r, planes[1], refused);
             } else if (r.IsKey("gplane=")) {
-                scanPlane(r, planes[2]);
+                scanPlane(r, planes[2], refused);
             } else if (r.IsKey("bplane=")) {
-                scanPlane(r, planes[3]);
+                scanPlane(r, planes[3], refused);
             } else if (r.IsKey("xaxis=")) {
                 scanOldAxis(r, true);
             } else if (r.IsKey("yaxis=")) {
@@ -483,4 +498,6 @@ void CLook::ScanfLook(OptionReader& r)
         pal->SelectByName(name);
         planes[0].palette = std::move(pal);
     }
+    if (!refused.empty())
+        throw qv::OptionFieldError(refused);
 }
