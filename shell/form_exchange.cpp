@@ -42,6 +42,14 @@ bool FormExchange::Whole(QLineEdit* edit, std::string_view label, int& member)
     return false;
 }
 
+bool FormExchange::Whole(QLineEdit* edit, std::string_view label, unsigned& member)
+{
+    if (fields_.Whole(label, textOf(edit), member))
+        return true;
+    refused(edit);
+    return false;
+}
+
 bool FormExchange::Whole(QLineEdit* edit, std::string_view label, std::uint64_t& member)
 {
     if (fields_.Whole(label, textOf(edit), member))
@@ -69,6 +77,8 @@ void FormExchange::refused(QLineEdit* edit)
 }
 
 void ShowWhole(QLineEdit* edit, int value) { show(edit, value, QString::number(value)); }
+
+void ShowWhole(QLineEdit* edit, unsigned value) { show(edit, value, QString::number(value)); }
 
 void ShowWhole(QLineEdit* edit, std::uint64_t value)
 {

@@ -24,6 +24,7 @@ public:
 
     // Each returns whether the edit was read into its member.
     bool Whole(QLineEdit* edit, std::string_view label, int& member);
+    bool Whole(QLineEdit* edit, std::string_view label, unsigned& member);
     bool Whole(QLineEdit* edit, std::string_view label, std::uint64_t& member);
     bool Number(QLineEdit* edit, std::string_view label, float& member);
 
@@ -40,6 +41,7 @@ private:
 
 // A member shown in its edit; an edit whose text reads as the value keeps it.
 void ShowWhole(QLineEdit* edit, int value);
+void ShowWhole(QLineEdit* edit, unsigned value);
 void ShowWhole(QLineEdit* edit, std::uint64_t value);
 void ShowNumber(QLineEdit* edit, float value);
 // A float as an edit shows it: 7 significant digits, more when they would not read back as the

@@ -59,6 +59,16 @@ bool ReadWholeField(std::string_view text, int& out)
     return true;
 }
 
+bool ReadWholeField(std::string_view text, unsigned& out)
+{
+    bool negative = false;
+    std::uint64_t m = 0;
+    if (!wholeDigits(text, negative, m, UINT_MAX) || (negative && m != 0))
+        return false;
+    out = unsigned(m);
+    return true;
+}
+
 bool ReadWholeField(std::string_view text, std::uint64_t& out)
 {
     bool negative = false;
@@ -110,6 +120,11 @@ bool FieldExchange::field(std::string_view label, std::string_view text, T& memb
 bool FieldExchange::Whole(std::string_view label, std::string_view text, int& member)
 {
     return field(label, text, member, [](std::string_view t, int& m) { return ReadWholeField(t, m); }, true);
+}
+
+bool FieldExchange::Whole(std::string_view label, std::string_view text, unsigned& member)
+{
+    return field(label, text, member, [](std::string_view t, unsigned& m) { return ReadWholeField(t, m); }, true);
 }
 
 bool FieldExchange::Whole(std::string_view label, std::string_view text, std::uint64_t& member)

@@ -19,6 +19,7 @@
 namespace qv {
 
 bool ReadWholeField(std::string_view text, int& out);
+bool ReadWholeField(std::string_view text, unsigned& out);
 bool ReadWholeField(std::string_view text, std::uint64_t& out);
 bool ReadNumberField(std::string_view text, float& out);
 
@@ -37,6 +38,7 @@ public:
     }
     // Each returns whether the field was read into its member.
     bool Whole(std::string_view label, std::string_view text, int& member);
+    bool Whole(std::string_view label, std::string_view text, unsigned& member);
     bool Whole(std::string_view label, std::string_view text, std::uint64_t& member);
     bool Number(std::string_view label, std::string_view text, float& member);
 

@@ -25,8 +25,8 @@
 
 namespace qv::test {
 
-// What a field's member is: int, unsigned 64-bit size, float.
-enum class FieldKind { Whole, Size, Number };
+// What a field's member is: int, unsigned, unsigned 64-bit size, float.
+enum class FieldKind { Whole, Unsigned, Size, Number };
 
 struct TypedCase {
     const char* typed;
@@ -60,6 +60,8 @@ inline const std::vector<TypedCase>& TypedCases()
 
 inline std::optional<double> ReadAs(const TypedCase& c, FieldKind kind)
 {
+    if (kind == FieldKind::Unsigned)
+        return c.size && *c.size <= double(UINT32_MAX) ? c.size : std::nullopt;
     return kind == FieldKind::Whole ? c.whole : kind == FieldKind::Size ? c.size : c.number;
 }
 
@@ -126,7 +128,9 @@ inline std::optional<double> ReferenceRead(const std::string& text, FieldKind ki
         return {};
     if (kind == FieldKind::Whole && (v < INT32_MIN || v > INT32_MAX))
         return {};
-    if (kind == FieldKind::Size && (v < 0 || t[0] == '-'))
+    if ((kind == FieldKind::Size || kind == FieldKind::Unsigned) && (v < 0 || t[0] == '-'))
+        return {};
+    if (kind == FieldKind::Unsigned && v > INT64_C(4294967295))
         return {};
     return double(v);
 }

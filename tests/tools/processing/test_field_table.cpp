@@ -6,6 +6,7 @@
 // and then does nothing. A default arrival interval of 0 maps nothing.
 
 #include "tools/processing/arrival/form_tarrive.h"
+#include "tools/processing/ft/form_ft.h"
 #include "tools/processing/processing_install.h"
 #include "tools/processing/resolution/form_res.h"
 #include "tools/processing/shift/form_shift.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -48,7 +50,7 @@ protected:
     {
         controls::SetMenuRunner(nullptr);
         for (CMfiTool* t : std::initializer_list<CMfiTool*> {
-                 &resTool(), &shiftTool(), &spinTool(), &tarriveTool(), &unwrapTool() })
+                 &ftTool(), &resTool(), &shiftTool(), &spinTool(), &tarriveTool(), &unwrapTool() })
             if (CMfiFrame* f = t->Frame())
                 f->close();
         QApplication::processEvents();
@@ -154,6 +156,28 @@ TEST_F(ToolFieldTable, ResolutionSizesAndShiftPixels)
     CheckFieldTable(field("pixels", FieldKind::Whole, shift->pixelsEdit, shift->buttons[0],
                         [shift] { return double(shift->pixels); }),
         messages);
+}
+
+TEST_F(ToolFieldTable, FourierPagesEchoCentreAndZipLength)
+{
+    ramp("a", 6, 4, 1);
+    auto* ft = open<CFormFt>(CmdToolFt, ftTool(), CMfi::kSourceDesktop);
+    ASSERT_NE(ft, nullptr);
+    ASSERT_TRUE(ft->applyButton->isEnabled());
+    for (int k : { 0, 1 }) {
+        ft->sheet->setCurrentIndex(k);
+        CPageFt* page = ft->pages[std::size_t(k)];
+        for (QCheckBox* box : { page->echoBox, page->zipBox })
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        ASSERT_TRUE(page->echoEdit->isEnabled());
+        ASSERT_TRUE(page->zipEdit->isEnabled());
+        CheckFieldTable(field("echo center at", FieldKind::Unsigned, page->echoEdit, ft->applyButton,
+                            [page] { return double(page->values.echoCentre); }),
+            messages);
+        CheckFieldTable(field("zip to", FieldKind::Unsigned, page->zipEdit, ft->applyButton,
+                            [page] { return double(page->values.zipLength); }),
+            messages);
+    }
 }
 
 TEST_F(ToolFieldTable, SpinDegreesAndSteps)
