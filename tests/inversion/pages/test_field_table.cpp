@@ -3,7 +3,9 @@
 // with the focus, and a frequency, a field of view or a cut-off the run cannot use is refused
 // before anything runs.
 
+#include "inversion/model/page_lfe.h"
 #include "inversion/model/page_mask.h"
+#include "inversion/model/page_output.h"
 #include "inversion/pages/form_mu.h"
 #include "inversion/pages/page_mu_data.h"
 #include "shell/modal.h"
@@ -196,6 +198,50 @@ TEST_F(MuFieldTable, MaskAndFilterPagesTakeWhatWasTypedOrSayWhy)
         f.base = f.label == "cutoff 2" ? "40" : f.label == "order" ? "4" : "2";
         CheckFieldTable(f, messages);
     }
+}
+
+TEST_F(MuFieldTable, OutputAndLfePagesTakeWhatWasTypedOrSayWhy)
+{
+    constexpr int kOutput = 5, kLfe = 6;
+    auto output = [this]() -> MuOutputPage* {
+        return static_cast<MuOutputPage*>(form->Model().PageOf(MuPageKind::Output));
+    };
+    auto lfe = [this]() -> MuLfePage* { return static_cast<MuLfePage*>(form->Model().PageOf(MuPageKind::Lfe)); };
+    // The interpolated series' offsets are the user's with that output on.
+    auto outputEdit = [this](int id) {
+        return [this, id] {
+            reach(kOutput);
+            auto* interp = child<QAbstractButton>(sheet().PageWidget(kOutput), 20749);
+            if (!interp->isChecked())
+                QTest::mouseClick(interp, Qt::LeftButton, {}, QPoint(6, interp->height() / 2));
+            return child<QLineEdit>(sheet().PageWidget(kOutput), id);
+        };
+    };
+    auto of = [](auto page, auto member) {
+        return [page, member] { return page() ? double(page()->*member) : std::nan(""); };
+    };
+    // (The gradient's amplitude and pairs are never shown: no user types into them.)
+    ExchangedField offsets = pageField("offsets", FieldKind::Whole, kOutput, 20747, of(output, &MuOutputPage::ninterp), true);
+    offsets.edit = outputEdit(20747);
+    CheckFieldTable(offsets, messages);
+
+    // The filter bank is the user's without the defaults; "continue>>" on the last page
+    // validates every page. Its fields have no change handler: they are read when used.
+    auto lfeEdit = [this](int id) {
+        return [this, id] {
+            reach(kLfe);
+            auto* defaults = child<QAbstractButton>(sheet().PageWidget(kLfe), 20670);
+            if (defaults->isChecked())
+                QTest::mouseClick(defaults, Qt::LeftButton, {}, QPoint(6, defaults->height() / 2));
+            return child<QLineEdit>(sheet().PageWidget(kLfe), id);
+        };
+    };
+    ExchangedField base = pageField("base freq", FieldKind::Number, kLfe, 20665, of(lfe, &MuLfePage::baseFreq));
+    base.edit = lfeEdit(20665);
+    ExchangedField bands = pageField("bands", FieldKind::Whole, kLfe, 20664, of(lfe, &MuLfePage::bands));
+    bands.edit = lfeEdit(20664);
+    for (const ExchangedField& f : { base, bands })
+        CheckFieldTable(f, messages);
 }
 
 // What "continue>>" on the params page says about a number the run cannot use; nothing is
