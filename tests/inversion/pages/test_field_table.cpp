@@ -12,6 +12,7 @@
 #include "tests/inversion/pages/page_children.h"
 #include "tests/support/field_table.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/window_input.h"
 
 #include "core/data_space.h"
 
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <cmath>
@@ -242,6 +244,34 @@ TEST_F(MuFieldTable, OutputAndLfePagesTakeWhatWasTypedOrSayWhy)
     bands.edit = lfeEdit(20664);
     for (const ExchangedField& f : { base, bands })
         CheckFieldTable(f, messages);
+}
+
+// "view it" with a filter bank the estimate cannot use runs nothing and says which field.
+TEST_F(MuFieldTable, AnUnusableFilterBankRunsNothing)
+{
+    constexpr int kLfe = 6;
+    reach(kLfe);
+    auto* defaults = child<QAbstractButton>(sheet().PageWidget(kLfe), 20670);
+    QTest::mouseClick(defaults, Qt::LeftButton, {}, QPoint(6, defaults->height() / 2));
+    ASSERT_FALSE(defaults->isChecked());
+    struct Case {
+        int id;
+        const char* typed;
+        const char* status;
+    };
+    for (const Case& c : { Case { 20665, "0", "set: base freq > 0" }, Case { 20665, "-1", "set: base freq > 0" },
+             Case { 20664, "0", "set: bands > 0" } }) {
+        SCOPED_TRACE(c.typed);
+        TypeThroughWindow(field(kLfe, 20665), "1");
+        TypeThroughWindow(field(kLfe, 20664), "6");
+        TypeThroughWindow(field(kLfe, c.id), c.typed);
+        const int arrays = space.GetCount();
+        ClickThroughWindow(child<QPushButton>(sheet().PageWidget(kLfe), 20685));
+        QApplication::processEvents();
+        EXPECT_EQ(form->StatusLabel()->text().toStdString(), c.status);
+        EXPECT_EQ(space.GetCount(), arrays);
+        EXPECT_EQ(form->LastSteps(), 0);
+    }
 }
 
 // What "continue>>" on the params page says about a number the run cannot use; nothing is
