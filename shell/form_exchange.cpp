@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+#include <type_traits>
+
 namespace qv {
 
 namespace {
@@ -34,36 +36,35 @@ FormExchange::FormExchange(QWidget* form, bool quiet)
 {
 }
 
-bool FormExchange::Whole(QLineEdit* edit, std::string_view label, int& member)
+template <class T> bool FormExchange::field(QLineEdit* edit, std::string_view label, T& member)
 {
-    if (fields_.Whole(label, textOf(edit), member))
+    const std::string text = textOf(edit);
+    bool read = false;
+    if constexpr (std::is_floating_point_v<T>)
+        read = fields_.Number(label, text, member);
+    else
+        read = fields_.Whole(label, text, member);
+    if (read)
         return true;
     refused(edit);
     return false;
 }
 
+bool FormExchange::Whole(QLineEdit* edit, std::string_view label, int& member) { return field(edit, label, member); }
+
 bool FormExchange::Whole(QLineEdit* edit, std::string_view label, unsigned& member)
 {
-    if (fields_.Whole(label, textOf(edit), member))
-        return true;
-    refused(edit);
-    return false;
+    return field(edit, label, member);
 }
 
 bool FormExchange::Whole(QLineEdit* edit, std::string_view label, std::uint64_t& member)
 {
-    if (fields_.Whole(label, textOf(edit), member))
-        return true;
-    refused(edit);
-    return false;
+    return field(edit, label, member);
 }
 
 bool FormExchange::Number(QLineEdit* edit, std::string_view label, float& member)
 {
-    if (fields_.Number(label, textOf(edit), member))
-        return true;
-    refused(edit);
-    return false;
+    return field(edit, label, member);
 }
 
 void FormExchange::refused(QLineEdit* edit)

@@ -33,6 +33,7 @@ public:
     const FieldExchange& Fields() const { return fields_; }
 
 private:
+    template <class T> bool field(QLineEdit* edit, std::string_view label, T& member);
     void refused(QLineEdit* edit);
 
     QWidget* form_;

@@ -274,6 +274,19 @@ TEST_F(MuFieldTable, AnUnusableFilterBankRunsNothing)
     }
 }
 
+// A text that does not read yet stays as typed while the user goes on to another field and
+// types there (the page shows the values after every edit).
+TEST_F(MuFieldTable, ATextThatDoesNotReadStaysWhileAnotherFieldIsTyped)
+{
+    for (const char* typed : { "3,5", "1e39", "nan", "-", "" }) {
+        TypeThroughWindow(field(kParams, 20770), typed);
+        TypeThroughWindow(field(kParams, 20767), "0.25");
+        EXPECT_EQ(field(kParams, 20770)->text().toStdString(), typed);
+        TypeThroughWindow(field(kParams, 20778), "8");
+        EXPECT_EQ(field(kParams, 20770)->text().toStdString(), typed);
+    }
+}
+
 // What "continue>>" on the params page says about a number the run cannot use; nothing is
 // described in the history and no later page is made.
 TEST_F(MuFieldTable, UnusableFrequencyOrFieldOfViewIsRefusedByName)

@@ -21,6 +21,7 @@
 #include "tests/shell/program_link.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/field_table.h"
+#include "tests/support/menu_choice.h"
 #include "tests/support/window_input.h"
 #include "views/twod/view2d.h"
 
@@ -103,18 +104,6 @@ protected:
         w->raise();
         QApplication::processEvents();
     }
-    // The menu of a menu button answered with the entry of that text.
-    static void choose(CButtonMenu* button, const char* entry)
-    {
-        controls::SetMenuRunner([entry](QMenu& menu, const QPoint&) -> QAction* {
-            for (QAction* a : menu.actions())
-                if (a->text() == entry)
-                    return a;
-            return nullptr;
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
-        controls::SetMenuRunner(nullptr);
-    }
     static ExchangedField field(const char* label, FieldKind kind, QLineEdit* edit, QWidget* button,
         std::function<double()> value)
     {
@@ -185,7 +174,7 @@ TEST_F(ToolFieldTable, SpinDegreesAndSteps)
     COstData* in = ramp("vol", 9, 5, 6);
     auto* spin = show<CFormSpin>(spinTool(), in);
     ASSERT_NE(spin, nullptr);
-    choose(spin->inputButton, "vol");
+    ChooseFromMenu(spin->inputButton, "vol");
     ASSERT_EQ(spin->input, in);
     spin->outputEdit->selectAll();
     QTest::keyClicks(spin->outputEdit, "spun");
@@ -217,7 +206,7 @@ TEST_F(ToolFieldTable, UnwrapRangeAndThreshold)
     ASSERT_NE(unwrap, nullptr);
     // The threshold is the user's with a magnitude mask, the bounds for "other".
     ramp("mag", 12, 8, 2);
-    choose(unwrap->magnitudeButton, "mag");
+    ChooseFromMenu(unwrap->magnitudeButton, "mag");
     ASSERT_TRUE(unwrap->applyMaskBox->isEnabled());
     QTest::mouseClick(unwrap->applyMaskBox, Qt::LeftButton);
     unwrap->rangeCombo->setCurrentIndex(unwrap->rangeCombo->count() - 1);
@@ -259,7 +248,7 @@ TEST_F(ToolFieldTable, AnArrivalIntervalOfZeroMapsNothing)
     COstData* in = ramp("series", 6, 4, 1);
     auto* arrive = show<CFormTArrive>(tarriveTool(), in);
     ASSERT_NE(arrive, nullptr);
-    choose(arrive->inputButton, "series");
+    ChooseFromMenu(arrive->inputButton, "series");
     ASSERT_EQ(arrive->input, in);
     arrive->outputEdit->selectAll();
     QTest::keyClicks(arrive->outputEdit, "times");
