@@ -94,7 +94,8 @@ struct ExchangedField {
     std::function<QLineEdit*()> edit; // the field, reached where the user reaches it
     std::function<void()> use; // the user's action that uses the value
     std::function<double()> value; // the value in effect after it
-    // What the step makes of an accepted value, when it is not the value itself.
+    // What the step makes of an accepted value, when it is not the value itself; NaN when the
+    // step keeps the previous value (a whole number outside a form's own limits).
     std::function<double(double)> effect;
     std::string base = "3"; // a text taken first, so that a refusal shows what stays
     // The form reads its fields while the user types (to describe them as they change): a
@@ -181,7 +182,8 @@ inline void CheckFieldTable(const ExchangedField& f, std::vector<std::string>& m
         const std::optional<double> read = ReadAs(c, f.kind);
         if (read) {
             EXPECT_TRUE(exchangeMessages().empty());
-            EXPECT_EQ(f.value(), expected(*read));
+            const double e = expected(*read);
+            EXPECT_EQ(f.value(), std::isnan(e) ? previous : e);
             previous = f.value();
             continue;
         }
