@@ -8,6 +8,7 @@
 #include "mrelib/fft.h"
 #include "mrelib/host.h"
 #include "mrelib/pipeline_drivers.h"
+#include "shell/model/field_exchange.h"
 
 namespace qv {
 
@@ -111,6 +112,15 @@ int MuFilterPage::Validate()
     if (r.harmonic_input) {
         message_ = "prefiltering is not compatible with R1I1 data";
         return 1;
+    }
+    // A cut-off the filter cannot use would pass nothing.
+    const char* cutNames[2] = { "cutoff", "cutoff 2" };
+    for (int i = 0; i < 2; ++i) {
+        if (i == 0 ? !cut1Shown() : !cut2Shown())
+            continue;
+        message_ = PositiveFieldCheck(cutNames[i], s.prefilter.cut[i]);
+        if (!message_.empty())
+            return 1;
     }
     r.prefilter_on = 1;
     r.prefilter = s.prefilter;
@@ -232,7 +242,8 @@ void MuFilterPage::OnApplyFilter()
     if (filterOn) {
         if (form_.ValidatePages(0xffffffffu))
             return;
-        Validate();
+        if (Validate())
+            form_.SetStatus(message_);
     } else {
         form_.SetStatus("no filter selected");
     }

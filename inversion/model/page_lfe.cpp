@@ -1,5 +1,7 @@
 #include "inversion/model/page_lfe.h"
 
+#include "shell/model/field_exchange.h"
+
 #include <cstdio>
 
 namespace qv {
@@ -155,6 +157,12 @@ int MuLfePage::PrepareOutputs()
     Store();
     const MuParamSet& s = form_.set;
     inversion_params& r = form_.rec;
+    // The filter bank needs a positive base frequency and at least one band.
+    message_ = PositiveFieldCheck("base freq", baseFreq);
+    if (message_.empty())
+        message_ = PositiveFieldCheck("bands", bands);
+    if (!message_.empty())
+        return 1;
     r.lfe_on = 1;
     output_target** slots[kOutputs]
         = { &r.lfe_est_out, &r.lfe_stiff_out, &r.lfe_cert_out, &r.lfe_imu_out, &r.lfe_icert_out };

@@ -2,11 +2,13 @@
 
 #include "core/data_space.h"
 #include "core/ost_data.h"
+#include "shell/model/field_exchange.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace qv {
 
@@ -239,6 +241,14 @@ int MuParamsPage::Validate()
             message_ = "magnitude and phase have incompatible resolutions";
             return 1;
         }
+    }
+    // The run needs a positive, finite frequency and field of view (z only in 3-D).
+    const std::pair<const char*, float> needed[4] = { { "frequency", mechFreq }, { "fov x", fov[0] },
+        { "fov y", fov[1] }, { "fov z", fov[2] } };
+    for (int i = 0; i < (s.dimension == 3 ? 4 : 3); ++i) {
+        message_ = PositiveFieldCheck(needed[i].first, needed[i].second);
+        if (!message_.empty())
+            return 1;
     }
     message_ = "param page valid";
 

@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +116,15 @@ void CMuSheet::onCurrentChanged(int index)
 {
     if (syncing_ || index < 0)
         return;
+    // The page left stores what was typed: a field that does not read keeps the page shown,
+    // with the exchange's message and the field's focus.
+    if (CPageMu* left = PageWidget(model_.ActiveIndex()); left && left != PageWidget(index)
+        && !left->LeaveValues()) {
+        syncing_ = true;
+        setCurrentIndex(model_.ActiveIndex());
+        syncing_ = false;
+        return;
+    }
     model_.SetActive(index);
     // The earlier page shows; the pages after it are thrown away.
     model_.DiscardLaterPages();
@@ -158,7 +166,6 @@ CFormMu::CFormMu(QWidget* parent)
     sharedRow->addWidget(new QLabel("count", this));
     count_ = new QLineEdit(this);
     count_->setObjectName(QString::number(kCount));
-    count_->setValidator(new QIntValidator(count_));
     count_->setFixedWidth(48);
     sharedRow->addWidget(count_);
     append_ = new QCheckBox("append data", this);
@@ -210,11 +217,14 @@ CFormMu::~CFormMu()
 
 void CFormMu::readShared()
 {
+    qv::FormExchange x(this, true);
+    ExchangeShared(x);
+}
+
+void CFormMu::ExchangeShared(qv::FormExchange& x)
+{
     model_.outputs.baseName = baseName_->text().toStdString();
-    bool ok = false;
-    const int n = count_->text().toInt(&ok);
-    if (ok)
-        model_.outputs.count = n;
+    x.Whole(count_, "count", model_.outputs.count);
     model_.outputs.append = append_->isChecked() ? 1 : 0;
 }
 

@@ -42,6 +42,10 @@ private:
     bool syncing_ = false;
 };
 
+namespace qv {
+class FormExchange;
+}
+
 class CFormMu : public CMfiForm, public qv::StatusWindow {
     Q_OBJECT
 public:
@@ -76,6 +80,8 @@ public:
     int RunInversion();
     // The library steps of the last run.
     int LastSteps() const { return lastSteps_; }
+    // The form's own fields (base name, count, append) through the exchange of a use.
+    void ExchangeShared(qv::FormExchange& x);
     // The library's progress in the status line.
     void setStatusText(std::string_view text) override;
 

@@ -6,8 +6,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
-#include <QValidator>
 #include <QPushButton>
 
 CPageMu::CPageMu(CFormMu& form, qv::MuPage& page, QWidget* parent)
@@ -60,8 +58,8 @@ QPushButton* CPageMu::makeContinue(int id)
     continue_ = new QPushButton("continue>>", this);
     continue_->setObjectName(QString::number(id));
     connect(continue_, &QPushButton::clicked, this, [this] {
-        ReadValues();
-        form_.Model().OnNextPage();
+        if (UseValues())
+            form_.Model().OnNextPage();
     });
     return continue_;
 }
@@ -104,63 +102,18 @@ QLabel* CPageMu::makeLabel(int id, const char* text)
     return l;
 }
 
-void ReadIntEdit(const QLineEdit* e, int& v)
+void CPageMu::ReadValues()
 {
-    bool ok = false;
-    const int i = e->text().trimmed().toInt(&ok);
-    if (ok)
-        v = i;
+    qv::FormExchange x(this, true);
+    Exchange(x);
 }
 
-void ReadFloatEdit(const QLineEdit* e, float& v)
+bool CPageMu::UseValues()
 {
-    bool ok = false;
-    const float f = e->text().trimmed().toFloat(&ok);
-    if (ok)
-        v = f;
-}
-
-namespace {
-// Text on its way to a number ("", "-", "2e-") in the edit the user types into: it stays
-// while the member keeps its value.
-bool typing(const QLineEdit* e, const QValidator& numbers)
-{
-    if (!e->hasFocus())
-        return false;
-    QString text = e->text().trimmed();
-    int at = 0;
-    return numbers.validate(text, at) == QValidator::Intermediate;
-}
-} // namespace
-
-void ShowIntEdit(QLineEdit* e, int v)
-{
-    bool ok = false;
-    if ((e->text().trimmed().toInt(&ok) != v || !ok) && !(!ok && typing(e, QIntValidator())))
-        e->setText(QString::number(v));
-}
-
-QString FloatText(float v)
-{
-    // The fewest digits from 7 on that read back as the same float (pi needs 8).
-    for (int digits = 7; digits < 9; ++digits) {
-        const QString text = QString::number(double(v), 'g', digits);
-        if (text.toFloat() == v)
-            return text;
-    }
-    return QString::number(double(v), 'g', 9);
-}
-
-void ShowFloatEdit(QLineEdit* e, float v)
-{
-    bool ok = false;
-    if (e->text().trimmed().toFloat(&ok) == v && ok)
-        return;
-    QDoubleValidator numbers;
-    numbers.setLocale(QLocale::c());
-    if (!ok && typing(e, numbers))
-        return;
-    e->setText(FloatText(v));
+    qv::FormExchange x(window(), false);
+    Exchange(x);
+    form_.ExchangeShared(x);
+    return x.Ok();
 }
 
 void ShowText(QLineEdit* e, const std::string& text)

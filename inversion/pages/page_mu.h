@@ -3,6 +3,7 @@
 // model, writes its input back into it and forwards "continue>>" and F1 to the form.
 
 #include "inversion/model/mu_form_model.h"
+#include "shell/form_exchange.h"
 
 #include <QWidget>
 
@@ -30,11 +31,21 @@ public:
     // reports anything again.
     void Detach();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Leaving the page: its values used (see UseValues); false when a field was refused.
+    bool LeaveValues() { return UseValues(); }
 
 protected:
-    // members -> controls, controls -> members (the page model calls them).
+    // members -> controls (the page model calls it).
     virtual void ShowValues() = 0;
-    virtual void ReadValues() = 0;
+    // The page's controls through the exchange, in the page's order.
+    virtual void Exchange(qv::FormExchange& x) = 0;
+    // controls -> members while the user works on the page (the page model calls it): what
+    // reads is taken, a text that does not read yet leaves its member.
+    void ReadValues();
+    // controls -> members when the values are used ("continue>>", a page's button, leaving
+    // the page): the page's fields, then the form's count; a field that does not read gets the
+    // exchange's message and the focus. False then (the fields after it kept their values).
+    bool UseValues();
     // Makes the "continue>>" button with its resource id.
     QPushButton* makeContinue(int id);
     // Controls with their resource id whose edits (not the page's own showing) call changed.
@@ -61,12 +72,5 @@ private:
     bool detached_ = false;
 };
 
-// The exchange of numeric edits: text that is not a number leaves the member as it was.
-void ReadIntEdit(const QLineEdit* e, int& v);
-void ReadFloatEdit(const QLineEdit* e, float& v);
-void ShowIntEdit(QLineEdit* e, int v);
-void ShowFloatEdit(QLineEdit* e, float v);
-// A float as an edit shows it: 7 significant digits, more when they would not read back as
-// the same float.
-QString FloatText(float v);
+// A text edit shows text; an edit that already shows it is left alone.
 void ShowText(QLineEdit* e, const std::string& text);

@@ -126,7 +126,7 @@ void CPageMuData::refresh()
     data_.Refresh();
 }
 
-void CPageMuData::ReadValues()
+void CPageMuData::Exchange(qv::FormExchange&)
 {
     data_.axisMode = three_->isChecked() ? 1 : 0;
     data_.dataType = type_->currentIndex() == 1 ? 1 : 0;

@@ -27,7 +27,7 @@ public:
 
 protected:
     void ShowValues() override;
-    void ReadValues() override;
+    void Exchange(qv::FormExchange& x) override;
 
 private:
     void refresh();

@@ -43,21 +43,21 @@ CPageMuFilter::CPageMuFilter(CFormMu& form, qv::MuFilterPage& page, QWidget* par
     }
     grid->addWidget(makeButton(20628, "apply filter",
                         [this] {
-                            ReadValues();
-                            filter_.OnApplyFilter();
+                            if (UseValues())
+                                filter_.OnApplyFilter();
                         }),
         row, 0);
     grid->addWidget(makeContinue(20651), row++, 2, Qt::AlignRight);
     grid->setRowStretch(row, 1);
 }
 
-void CPageMuFilter::ReadValues()
+void CPageMuFilter::Exchange(qv::FormExchange& x)
 {
     auto& f = filter_;
     f.selection = type_->currentIndex() >= 0 ? type_->currentIndex() : 0;
-    ReadFloatEdit(cut_[0], f.cut[0]);
-    ReadFloatEdit(cut_[1], f.cut[1]);
-    ReadIntEdit(order_, f.order);
+    x.Number(cut_[0], "cutoff", f.cut[0]);
+    x.Number(cut_[1], "cutoff 2", f.cut[1]);
+    x.Whole(order_, "order", f.order);
     f.applyMask = mask_->isChecked() ? 1 : 0;
     for (int k = 0; k < 3; ++k) {
         f.out[k] = out_[k]->isChecked() ? 1 : 0;
@@ -69,9 +69,9 @@ void CPageMuFilter::ShowValues()
 {
     const auto& f = filter_;
     type_->setCurrentIndex(f.selection);
-    ShowFloatEdit(cut_[0], f.cut[0]);
-    ShowFloatEdit(cut_[1], f.cut[1]);
-    ShowIntEdit(order_, f.order);
+    qv::ShowNumber(cut_[0], f.cut[0]);
+    qv::ShowNumber(cut_[1], f.cut[1]);
+    qv::ShowWhole(order_, f.order);
     mask_->setChecked(f.applyMask != 0);
     for (int k = 0; k < 3; ++k) {
         out_[k]->setChecked(f.out[k] != 0);

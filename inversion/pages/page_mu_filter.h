@@ -17,7 +17,7 @@ public:
 
 protected:
     void ShowValues() override;
-    void ReadValues() override;
+    void Exchange(qv::FormExchange& x) override;
 
 private:
     qv::MuFilterPage& filter_;

@@ -82,7 +82,7 @@ CPageMuLfe::CPageMuLfe(CFormMu& form, qv::MuLfePage& page, QWidget* parent)
     }
 }
 
-void CPageMuLfe::ReadValues()
+void CPageMuLfe::Exchange(qv::FormExchange& x)
 {
     auto& p = lfe_;
     for (int i = 0; i < 3; ++i)
@@ -92,8 +92,8 @@ void CPageMuLfe::ReadValues()
     p.complex = complex_->isChecked() ? 1 : 0;
     p.individualOffsets = individual_->isChecked() ? 1 : 0;
     p.octave = octave_->currentIndex();
-    ReadFloatEdit(base_, p.baseFreq);
-    ReadIntEdit(bands_, p.bands);
+    x.Number(base_, "base freq", p.baseFreq);
+    x.Whole(bands_, "bands", p.bands);
     for (int i = 0; i < qv::MuLfePage::kOutputs; ++i) {
         p.out[i] = out_[i]->isChecked() ? 1 : 0;
         p.pattern[i] = name_[i]->text().toStdString();
@@ -111,8 +111,8 @@ void CPageMuLfe::ShowValues()
     individual_->setChecked(p.individualOffsets != 0);
     if (p.octave >= 0 && p.octave < octave_->count())
         octave_->setCurrentIndex(p.octave);
-    ShowFloatEdit(base_, p.baseFreq);
-    ShowIntEdit(bands_, p.bands);
+    qv::ShowNumber(base_, p.baseFreq);
+    qv::ShowWhole(bands_, p.bands);
     for (int i = 0; i < qv::MuLfePage::kOutputs; ++i) {
         out_[i]->setChecked(p.out[i] != 0);
         ShowText(name_[i], p.pattern[i]);
@@ -134,7 +134,8 @@ void CPageMuLfe::ShowError(int code)
 
 void CPageMuLfe::OnViewIt()
 {
-    ReadValues();
+    if (!UseValues())
+        return;
     if (!lfe_.WantsRun())
         return;
     if (form_.RunInversion() != 1)

@@ -21,7 +21,7 @@ public:
 
 protected:
     void ShowValues() override;
-    void ReadValues() override;
+    void Exchange(qv::FormExchange& x) override;
 
 private:
     qv::MuLfePage& lfe_;

@@ -77,17 +77,17 @@ CPageMuMask::CPageMuMask(CFormMu& form, qv::MuMaskPage& page, QWidget* parent)
     connect(down_, &QToolButton::clicked, this, [this] { mask_.OnThresholdSpin(1); });
 }
 
-void CPageMuMask::ReadValues()
+void CPageMuMask::Exchange(qv::FormExchange& x)
 {
     mask_.useMask = use_->isChecked() ? 1 : 0;
     mask_.smooth = smooth_->isChecked() ? 1 : 0;
     mask_.twoD = twoD_->isChecked() ? 1 : 0;
-    ReadIntEdit(threshold_, mask_.magThreshold);
-    ReadIntEdit(amp_, mask_.ampThreshold);
+    x.Whole(threshold_, "mag threshold", mask_.magThreshold);
+    x.Whole(amp_, "amplitude threshold", mask_.ampThreshold);
     mask_.limitRegions = regions_->isChecked() ? 1 : 0;
-    ReadIntEdit(regionCount_, mask_.regionCount);
+    x.Whole(regionCount_, "limit regions", mask_.regionCount);
     mask_.limitVoids = voids_->isChecked() ? 1 : 0;
-    ReadIntEdit(voidCount_, mask_.voidCount);
+    x.Whole(voidCount_, "limit voids", mask_.voidCount);
     mask_.save = save_->isChecked() ? 1 : 0;
     mask_.pattern = pattern_->text().toStdString();
 }
@@ -97,12 +97,12 @@ void CPageMuMask::ShowValues()
     use_->setChecked(mask_.useMask != 0);
     smooth_->setChecked(mask_.smooth != 0);
     twoD_->setChecked(mask_.twoD != 0);
-    ShowIntEdit(threshold_, mask_.magThreshold);
-    ShowIntEdit(amp_, mask_.ampThreshold);
+    qv::ShowWhole(threshold_, mask_.magThreshold);
+    qv::ShowWhole(amp_, mask_.ampThreshold);
     regions_->setChecked(mask_.limitRegions != 0);
-    ShowIntEdit(regionCount_, mask_.regionCount);
+    qv::ShowWhole(regionCount_, mask_.regionCount);
     voids_->setChecked(mask_.limitVoids != 0);
-    ShowIntEdit(voidCount_, mask_.voidCount);
+    qv::ShowWhole(voidCount_, mask_.voidCount);
     save_->setChecked(mask_.save != 0);
     if (pattern_->text().toStdString() != mask_.pattern)
         pattern_->setText(QString::fromStdString(mask_.pattern));

@@ -24,7 +24,7 @@ public:
 
 protected:
     void ShowValues() override;
-    void ReadValues() override;
+    void Exchange(qv::FormExchange& x) override;
 
 private:
     QCheckBox* check(int id, const char* text);

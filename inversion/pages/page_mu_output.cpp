@@ -50,7 +50,7 @@ CPageMuOutput::CPageMuOutput(CFormMu& form, qv::MuOutputPage& page, QWidget* par
         w->setVisible(false);
 }
 
-void CPageMuOutput::ReadValues()
+void CPageMuOutput::Exchange(qv::FormExchange& x)
 {
     auto& o = output_;
     o.magmaskOut = magmask_->isChecked() ? 1 : 0;
@@ -60,11 +60,11 @@ void CPageMuOutput::ReadValues()
     o.interpOut = interp_->isChecked() ? 1 : 0;
     o.interpPattern = interpName_->text().toStdString();
     o.interpMask = interpMask_->isChecked() ? 1 : 0;
-    ReadIntEdit(ninterp_, o.ninterp);
+    x.Whole(ninterp_, "offsets", o.ninterp);
     o.amplitudeOut = amplitude_->isChecked() ? 1 : 0;
     o.amplitudePattern = amplitudeName_->text().toStdString();
-    ReadFloatEdit(gradAmp_, o.gradientAmp);
-    ReadIntEdit(pairs_, o.gradientPairs);
+    x.Number(gradAmp_, "gradient amplitude", o.gradientAmp);
+    x.Whole(pairs_, "gradient pairs", o.gradientPairs);
     if (waveform_->currentIndex() >= 0)
         o.gradientType = waveform_->currentIndex();
 }
@@ -79,11 +79,11 @@ void CPageMuOutput::ShowValues()
     interp_->setChecked(o.interpOut != 0);
     ShowText(interpName_, o.interpPattern);
     interpMask_->setChecked(o.interpMask != 0);
-    ShowIntEdit(ninterp_, o.ninterp);
+    qv::ShowWhole(ninterp_, o.ninterp);
     amplitude_->setChecked(o.amplitudeOut != 0);
     ShowText(amplitudeName_, o.amplitudePattern);
-    ShowFloatEdit(gradAmp_, o.gradientAmp);
-    ShowIntEdit(pairs_, o.gradientPairs);
+    qv::ShowNumber(gradAmp_, o.gradientAmp);
+    qv::ShowWhole(pairs_, o.gradientPairs);
     waveform_->setCurrentIndex(o.gradientType == 1 ? 1 : 0);
     const bool shown = o.interpControlsShown();
     interpMask_->setVisible(shown);
@@ -93,7 +93,8 @@ void CPageMuOutput::ShowValues()
 
 void CPageMuOutput::OnViewOutput()
 {
-    ReadValues();
+    if (!UseValues())
+        return;
     if (output_.WantsRun())
         form_.RunInversion();
 }

@@ -59,37 +59,38 @@ CPageMuParams::CPageMuParams(CFormMu& form, qv::MuParamsPage& page, QWidget* par
     });
 }
 
-void CPageMuParams::ReadValues()
+void CPageMuParams::Exchange(qv::FormExchange& x)
 {
-    ReadFloatEdit(freq_, params_.mechFreq);
+    x.Number(freq_, "frequency", params_.mechFreq);
+    const char* fov[3] = { "fov x", "fov y", "fov z" };
     for (int i = 0; i < 3; ++i)
-        ReadFloatEdit(fov_[i], params_.fov[i]);
-    ReadIntEdit(harmonic_, params_.harmonicNumber);
+        x.Number(fov_[i], fov[i], params_.fov[i]);
+    x.Whole(harmonic_, "harmonic number", params_.harmonicNumber);
     params_.rangeChoice = range_->currentIndex();
     // The bound edits are the user's only for "other"; hidden, they merely show the
     // entry's bounds, and reading their text back would round those.
     if (params_.boundsShown()) {
-        ReadFloatEdit(lower_, params_.lower);
-        ReadFloatEdit(upper_, params_.upper);
+        x.Number(lower_, "min", params_.lower);
+        x.Number(upper_, "max", params_.upper);
     }
-    ReadIntEdit(offsets_, params_.phaseOffsets);
-    ReadFloatEdit(menc_, params_.menc);
+    x.Whole(offsets_, "phase offsets", params_.phaseOffsets);
+    x.Number(menc_, "menc", params_.menc);
 }
 
 void CPageMuParams::ShowValues()
 {
     // An edit keeps its text while it reads as the value (so typing is not disturbed).
-    ShowFloatEdit(freq_, params_.mechFreq);
+    qv::ShowNumber(freq_, params_.mechFreq);
     for (int i = 0; i < 3; ++i)
-        ShowFloatEdit(fov_[i], params_.fov[i]);
+        qv::ShowNumber(fov_[i], params_.fov[i]);
     fov_[2]->setEnabled(params_.fovZEnabled);
-    ShowIntEdit(harmonic_, params_.harmonicNumber);
+    qv::ShowWhole(harmonic_, params_.harmonicNumber);
     range_->setCurrentIndex(params_.rangeChoice);
-    ShowFloatEdit(lower_, params_.lower);
-    ShowFloatEdit(upper_, params_.upper);
+    qv::ShowNumber(lower_, params_.lower);
+    qv::ShowNumber(upper_, params_.upper);
     for (QWidget* w : { static_cast<QWidget*>(lower_), static_cast<QWidget*>(upper_),
              static_cast<QWidget*>(lowerLabel_), static_cast<QWidget*>(upperLabel_) })
         w->setVisible(params_.boundsShown());
-    ShowIntEdit(offsets_, params_.phaseOffsets);
-    ShowFloatEdit(menc_, params_.menc);
+    qv::ShowWhole(offsets_, params_.phaseOffsets);
+    qv::ShowNumber(menc_, params_.menc);
 }

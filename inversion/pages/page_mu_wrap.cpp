@@ -37,15 +37,15 @@ CPageMuWrap::CPageMuWrap(CFormMu& form, qv::MuWrapPage& page, QWidget* parent)
     }
     grid->addWidget(makeButton(20842, "unwrap",
                         [this] {
-                            ReadValues();
-                            wrap_.OnUnwrap();
+                            if (UseValues())
+                                wrap_.OnUnwrap();
                         }),
         row, 0);
     grid->addWidget(makeContinue(20845), row++, 1, Qt::AlignRight);
     grid->setRowStretch(row, 1);
 }
 
-void CPageMuWrap::ReadValues()
+void CPageMuWrap::Exchange(qv::FormExchange&)
 {
     wrap_.method = method_->currentIndex() >= 0 ? method_->currentIndex() : 0;
     wrap_.applyMask = mask_->isChecked() ? 1 : 0;

@@ -16,7 +16,7 @@ public:
 
 protected:
     void ShowValues() override;
-    void ReadValues() override;
+    void Exchange(qv::FormExchange& x) override;
 
 private:
     qv::MuWrapPage& wrap_;

@@ -3,6 +3,7 @@
 #include "core/data_space.h"
 #include "core/diagnostics.h"
 #include "core/element_type.h"
+#include "shell/form_exchange.h"
 #include "shell/main_frame.h"
 
 #include <QComboBox>
@@ -64,20 +65,16 @@ QString CFormAlloc::StatusText() const
 void CFormAlloc::OnAllocOK()
 {
     qv::Guarded("CFormAlloc::OnAllocOK", [&] {
+        // A size the exchange refuses stops it with its message; the command goes on with the
+        // sizes read so far and the previous values of the rest.
+        qv::FormExchange x(this);
+        const char* labels[4] = { "x res", "y res", "z res", "t res" };
         qv::desk::AllocRow rows[kRows];
         for (int r = 0; r < kRows; ++r) {
             rows[r].name = names_[r]->text().trimmed().toStdString();
             rows[r].type = types_[r]->currentIndex();
-            for (int a = 0; a < 4; ++a) {
-                bool ok = false;
-                qlonglong v = sizes_[r][a]->text().trimmed().toLongLong(&ok);
-                if (!ok) {
-                    // A size that is no number keeps its previous value.
-                    sizes_[r][a]->setText(QString::number(values_[r][a]));
-                    continue;
-                }
-                values_[r][a] = v;
-            }
+            for (int a = 0; a < 4; ++a)
+                x.Whole(sizes_[r][a], labels[a], values_[r][a]);
             rows[r].x = values_[r][0];
             rows[r].y = values_[r][1];
             rows[r].z = values_[r][2];

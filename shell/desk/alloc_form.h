@@ -37,7 +37,7 @@ private:
     QComboBox* types_[kRows] = {};
     QPushButton* allocate_ = nullptr;
     QPushButton* close_ = nullptr;
-    std::int64_t values_[kRows][4];
+    int values_[kRows][4];
 };
 
 class CAlloc {

@@ -211,12 +211,4 @@ void FillWindowMenu(CButtonMenu* button, int firstId, int kind)
         button->ShowMenu();
 }
 
-void ReadFloat(const QLineEdit* e, float& value)
-{
-    bool ok = false;
-    const float v = e->text().trimmed().toFloat(&ok);
-    if (ok)
-        value = v;
-}
-
 } // namespace qv::proc

@@ -1,7 +1,7 @@
 #pragma once
 // The pieces the processing tools' forms are built from: labels, line edits, check boxes,
-// menu buttons and channel bars at their places in a form, the menu of the user's arrays, the
-// declaration text of an array and a number read from a field.
+// menu buttons and channel bars at their places in a form, the menu of the user's arrays and
+// the declaration text of an array.
 
 #include <QObject>
 #include <QPointer>
@@ -90,7 +90,4 @@ void FillArrayMenu(CButtonMenu* button, int firstId);
 // Fills a menu button with the names of the windows of a view kind (ids from firstId on) and
 // shows it when any.
 void FillWindowMenu(CButtonMenu* button, int firstId, int kind);
-// The number in a field into value; a field that holds none leaves value as it was.
-void ReadFloat(const QLineEdit* e, float& value);
-
 } // namespace qv::proc

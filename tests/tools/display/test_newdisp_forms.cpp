@@ -11,7 +11,10 @@
 #include "shell/desk/dialog_dir.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/shell/program_link.h"
+#include "tests/support/field_table.h"
 #include "tests/support/peer.h"
+#include "tests/support/window_input.h"
+#include "tools/display/model/newdisp_options.h"
 #include "tools/processing/ft/form_ft.h"
 #include "views/base/mdi_frame.h"
 #include "views/base/view_base.h"
@@ -27,6 +30,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -677,6 +681,72 @@ TEST_F(NewDisplay, ScatterPlotsPairPagesAndTransformX)
         ASSERT_TRUE(in >> e);
         EXPECT_NEAR(c[i], e, 1e-4f) << i;
     }
+}
+
+// The display pages' number fields typed into one key at a time through the window: "view new"
+// takes a whole number (within the page's own limits) or gives the exchange's message with the
+// focus and makes nothing.
+TEST_F(NewDisplay, DisplayPageFieldsTakeWhatWasTypedOrSayWhy)
+{
+    auto showPage = [](CFormNew* form, QWidget* page) {
+        QTabBar* bar = form->sheet->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(form->sheet->indexOf(page)).center());
+        QApplication::processEvents();
+    };
+    auto within = [](int limit) {
+        return [limit](double v) { return v >= 1 && v <= limit ? v : std::nan(""); };
+    };
+    struct Field {
+        const char* label;
+        QLineEdit* edit;
+        QWidget* page;
+        std::int32_t* member;
+        std::function<double(double)> effect;
+        bool readsWhileTyping;
+    };
+    auto run = [&](CFormNew* form, const std::vector<Field>& fields) {
+        for (const Field& d : fields) {
+            ExchangedField f;
+            f.label = d.label;
+            f.kind = FieldKind::Whole;
+            f.edit = [form, d, &showPage] {
+                showPage(form, d.page);
+                return d.edit;
+            };
+            f.use = [form] {
+                ClickThroughWindow(form->viewButton);
+                QApplication::processEvents();
+            };
+            f.value = [member = d.member] { return double(*member); };
+            f.effect = d.effect;
+            f.readsWhileTyping = d.readsWhileTyping;
+            f.base = "3";
+            const std::size_t windows = views(CMdiView::kKind1d).size() + views(CMdiView::kKind2d).size();
+            CheckFieldTable(f, messages);
+            // No data is chosen: nothing is made, whatever was typed.
+            EXPECT_EQ(views(CMdiView::kKind1d).size() + views(CMdiView::kKind2d).size(), windows);
+        }
+    };
+    auto* one = open<CFormNew1d>(New1dOwner(), CmdView1d);
+    ASSERT_NE(one, nullptr);
+    CNew1d& o = CNew1d::Instance();
+    run(one,
+        std::vector<Field> { { "count", one->displayPage->countEdit, one->displayPage, &o.counter, nullptr, true },
+            { "scroll rate", one->displayPage->scrollEdit, one->displayPage, &o.scrollTime,
+                within(qv::display::kMaxScrollTime), false },
+            { "plot width", one->displayPage->widthEdit, one->displayPage, &o.plotWidth, within(qv::display::kMaxPlotSide),
+                false },
+            { "plot height", one->displayPage->heightEdit, one->displayPage, &o.plotHeight, within(qv::display::kMaxPlotSide),
+                false },
+            { "line thickness", one->axisPage->thickEdit, one->axisPage, &o.thick, nullptr, true },
+            { "symbol size", one->axisPage->symsizeEdit, one->axisPage, &o.symsize, nullptr, true } });
+    auto* two = open<CFormNew2d>(New2dOwner(), CmdView2d);
+    ASSERT_NE(two, nullptr);
+    CNew2d& t = CNew2d::Instance();
+    run(two,
+        std::vector<Field> { { "count", two->displayPage->countEdit, two->displayPage, &t.counter, nullptr, true },
+            { "scroll rate", two->displayPage->scrollEdit, two->displayPage, &t.scrollTime,
+                within(qv::display::kMaxScrollTime), false } });
 }
 
 } // namespace

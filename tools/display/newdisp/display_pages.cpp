@@ -5,6 +5,7 @@
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/file_chooser.h"
+#include "shell/form_exchange.h"
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 #include "tools/display/model/newdisp_options.h"
@@ -30,15 +31,13 @@ namespace qv::display {
 
 namespace {
 
-// An integer edit read into its field; text that is no number, or outside 1..limit when a
-// limit is given, keeps the field.
-void readInt(QLineEdit* edit, std::int32_t& field, int limit = 0)
+// An integer edit read into its field through the exchange; a whole number outside 1..limit,
+// when a limit is given, keeps the field.
+void readInt(qv::FormExchange& x, QLineEdit* edit, const char* label, std::int32_t& field, int limit = 0)
 {
-    bool ok = false;
-    const int v = edit->text().trimmed().toInt(&ok);
-    if (!ok || (limit > 0 && !InRange(v, limit)))
-        return;
-    field = v;
+    int v = field;
+    if (x.Whole(edit, label, v) && (limit <= 0 || InRange(v, limit)))
+        field = v;
 }
 
 void copyFormat(char* field, const QString& text)
@@ -133,15 +132,17 @@ void CPage1dDpy::SetOwner(CNew1d* record)
     RefreshControls();
 }
 
-void CPage1dDpy::ReadControls()
+bool CPage1dDpy::ReadControls(bool quiet)
 {
     if (!options)
-        return;
+        return true;
+    qv::FormExchange x(this, quiet);
     copyFormat(options->nameformat, formatEdit->text());
-    readInt(countEdit, options->counter);
-    readInt(scrollEdit, options->scrollTime, kMaxScrollTime);
-    readInt(widthEdit, options->plotWidth, kMaxPlotSide);
-    readInt(heightEdit, options->plotHeight, kMaxPlotSide);
+    readInt(x, countEdit, "count", options->counter);
+    readInt(x, scrollEdit, "scroll rate", options->scrollTime, kMaxScrollTime);
+    readInt(x, widthEdit, "plot width", options->plotWidth, kMaxPlotSide);
+    readInt(x, heightEdit, "plot height", options->plotHeight, kMaxPlotSide);
+    return x.Ok();
 }
 
 void CPage1dDpy::RefreshControls()
@@ -281,22 +282,24 @@ void CPage1dEtc::SetOptions(int viewKind, CNew1d* record)
     RefreshControls();
 }
 
-void CPage1dEtc::ReadControls()
+bool CPage1dEtc::ReadControls(bool quiet)
 {
     if (!options)
-        return;
+        return true;
+    qv::FormExchange x(this, quiet);
     // ORDER: the options keep left, right, bottom, top; the boxes top, left, bottom, right.
     static const int kSlot[4] = { 3, 0, 2, 1 };
     for (int i = 0; i < 4; ++i) {
         options->axisOn[kSlot[i]] = axisOn[i]->isChecked() ? 1 : 0;
         options->axisText[kSlot[i]] = axisText[i]->isChecked() ? 1 : 0;
     }
-    readInt(thickEdit, options->thick);
-    readInt(symsizeEdit, options->symsize);
+    readInt(x, thickEdit, "line thickness", options->thick);
+    readInt(x, symsizeEdit, "symbol size", options->symsize);
     if (kind == CMdiView::kKind1d)
         options->linesOverlayed = overlayBox->isChecked() ? 1 : 0;
     if (symbolList->currentIndex() >= 0)
         options->symbol = symbolList->currentIndex();
+    return x.Ok();
 }
 
 void CPage1dEtc::RefreshControls()
@@ -432,14 +435,16 @@ void CPage2dDpy::bindControls()
     RefreshControls();
 }
 
-void CPage2dDpy::ReadControls()
+bool CPage2dDpy::ReadControls(bool quiet)
 {
     if (!options.nameformat)
-        return;
+        return true;
+    qv::FormExchange x(this, quiet);
     copyFormat(options.nameformat, formatEdit->text());
-    readInt(countEdit, *options.counter);
-    readInt(scrollEdit, *options.scrollTime, kMaxScrollTime);
+    readInt(x, countEdit, "count", *options.counter);
+    readInt(x, scrollEdit, "scroll rate", *options.scrollTime, kMaxScrollTime);
     qv::views::twoD().fullTitle = fullTitle->isChecked() ? 1 : 0;
+    return x.Ok();
 }
 
 void CPage2dDpy::RefreshControls()

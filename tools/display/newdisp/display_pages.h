@@ -43,7 +43,9 @@ public:
     explicit CPage1dDpy(QWidget* parent = nullptr);
     void SetOwner(CNew1d* record);
     // Reads the edits into the record (values that are no number, or out of range, are kept).
-    void ReadControls();
+    // The page's fields through the exchange: quietly while the user works on the form; when
+    // the form uses them, a refused field gets the message and the focus (false).
+    bool ReadControls(bool quiet = true);
     void RefreshControls();
     void OnScrollChoice(int id);
 
@@ -73,7 +75,9 @@ class CPage1dEtc : public CDisplayPage {
 public:
     explicit CPage1dEtc(QWidget* parent = nullptr);
     void SetOptions(int kind, CNew1d* record);
-    void ReadControls();
+    // The page's fields through the exchange: quietly while the user works on the form; when
+    // the form uses them, a refused field gets the message and the focus (false).
+    bool ReadControls(bool quiet = true);
     void RefreshControls();
     void OnColorChoice(int id); // 1024 "one color", 1025 "color ramp"
     void OnFont();
@@ -112,7 +116,9 @@ public:
     // The 2-D (0x20000) or RGB (0x80000) owner: a CNew2d or a CNewRgb record.
     template <class Record>
     void SetOptions(Record* record, int kind);
-    void ReadControls();
+    // The page's fields through the exchange: quietly while the user works on the form; when
+    // the form uses them, a refused field gets the message and the focus (false).
+    bool ReadControls(bool quiet = true);
     void RefreshControls();
     void OnMenu(int id);
 

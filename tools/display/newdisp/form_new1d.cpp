@@ -82,6 +82,8 @@ void CFormNew1d::UpdateStatus()
 void CFormNew1d::OnViewNew()
 {
     qv::Guarded("CFormNew1d::OnViewNew", [&] {
+        if (!displayPage->ReadControls(false) || !axisPage->ReadControls(false))
+            return;
         get_1d_values();
         std::vector<const COstData*> sources;
         if (!checkPage(sel, {}, true, sources, counts) || !confirmWindows(counts.windows, true))
@@ -123,6 +125,8 @@ void CFormNew1d::OnViewNew()
 void CFormNew1d::OnGenMenu(bool alongY)
 {
     qv::Guarded(alongY ? "CFormNew1d::OnGenMenuy" : "CFormNew1d::OnGenMenuz", [&] {
+        if (!displayPage->ReadControls(false) || !axisPage->ReadControls(false))
+            return;
         get_1d_values();
         std::vector<const COstData*> sources;
         if (!checkForAppend(sel, sources, counts))
@@ -138,6 +142,8 @@ void CFormNew1d::OnGenMenu(bool alongY)
 void CFormNew1d::OnAppend(bool alongY, const QString& targetName)
 {
     qv::Guarded(alongY ? "CFormNew1d::OnAppendy" : "CFormNew1d::OnAppendz", [&] {
+        if (!displayPage->ReadControls(false) || !axisPage->ReadControls(false))
+            return;
         get_1d_values();
         std::vector<const COstData*> sources;
         if (!checkPage(sel, {}, true, sources, counts))
@@ -260,6 +266,9 @@ void CFormNewXy::UpdateStatus()
 void CFormNewXy::OnViewNew()
 {
     qv::Guarded("CFormNewXy::OnViewNew", [&] {
+        if (!displayPage->ReadControls(false) || !axisPage->ReadControls(false)
+            || !ftPage[0]->UseValues() || !ftPage[1]->UseValues())
+            return;
         get_display_values();
         std::vector<const COstData*> sources[2];
         SliceCounts c[2];

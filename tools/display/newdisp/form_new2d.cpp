@@ -80,6 +80,8 @@ void CFormNew2d::UpdateStatus()
 void CFormNew2d::OnViewNew()
 {
     qv::Guarded("CFormNew2d::OnViewNew", [&] {
+        if (!displayPage->ReadControls(false))
+            return;
         get_2d_values();
         std::vector<const COstData*> sources;
         if (!checkPage(sel, {}, true, sources, counts) || !confirmWindows(counts.windows, false))
@@ -113,6 +115,8 @@ void CFormNew2d::OnViewNew()
 void CFormNew2d::OnGenMenu()
 {
     qv::Guarded("CFormNew2d::OnGenMenuz", [&] {
+        if (!displayPage->ReadControls(false))
+            return;
         get_2d_values();
         std::vector<const COstData*> sources;
         if (!checkForAppend(sel, sources, counts))
@@ -127,6 +131,8 @@ void CFormNew2d::OnGenMenu()
 void CFormNew2d::OnAppend(const QString& targetName)
 {
     qv::Guarded("CFormNew2d::OnAppendz", [&] {
+        if (!displayPage->ReadControls(false))
+            return;
         get_2d_values();
         std::vector<const COstData*> sources;
         if (!checkPage(sel, {}, true, sources, counts))
@@ -229,6 +235,8 @@ void CFormNewRgb::UpdateStatus()
 void CFormNewRgb::OnViewNew()
 {
     qv::Guarded("CFormNewRgb::OnViewNew", [&] {
+        if (!displayPage->ReadControls(false))
+            return;
         GetRgbValues();
         std::vector<const COstData*> sources[3];
         SliceCounts c[3];

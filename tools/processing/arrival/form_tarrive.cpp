@@ -5,6 +5,7 @@
 #include "core/mdi_view.h"
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
+#include "shell/form_exchange.h"
 #include "shell/main_frame.h"
 #include "shell/paint_scope.h"
 #include "tools/processing/form_parts.h"
@@ -89,23 +90,25 @@ CFormTArrive::CFormTArrive(CMfi* owner, QWidget* parent)
     toControls();
 }
 
-void CFormTArrive::fromControls()
+bool CFormTArrive::fromControls(bool quiet)
 {
-    ReadFloat(startEdit, params.start);
-    ReadFloat(intervalEdit, params.interval);
-    ReadFloat(fromEdit, params.from);
-    ReadFloat(toEdit, params.to);
+    qv::FormExchange x(this, quiet);
+    x.Number(startEdit, "start", params.start);
+    x.Number(intervalEdit, "interval", params.interval);
+    x.Number(fromEdit, "bckground from", params.from);
+    x.Number(toEdit, "to", params.to);
     params.measure = measureCombo->currentIndex();
     params.background = backgroundCombo->currentIndex();
     outputName = outputEdit->text().toStdString();
+    return x.Ok();
 }
 
 void CFormTArrive::toControls()
 {
-    startEdit->setText(QString::number(double(params.start)));
-    intervalEdit->setText(QString::number(double(params.interval)));
-    fromEdit->setText(QString::number(double(params.from)));
-    toEdit->setText(QString::number(double(params.to)));
+    qv::ShowNumber(startEdit, params.start);
+    qv::ShowNumber(intervalEdit, params.interval);
+    qv::ShowNumber(fromEdit, params.from);
+    qv::ShowNumber(toEdit, params.to);
     measureCombo->setCurrentIndex(params.measure);
     backgroundCombo->setCurrentIndex(params.background);
     outputEdit->setText(QString::fromStdString(outputName));
@@ -155,7 +158,7 @@ void CFormTArrive::OnOutputChoice(int id)
     QString text;
     if (!outputButton->GetMenuString(id, text))
         return;
-    fromControls();
+    fromControls(true);
     if (COstData* a = qv::globalDataSpace().FindData(text.toUtf8().constData())) {
         output = a;
         outputText = Declaration(a);
@@ -166,7 +169,7 @@ void CFormTArrive::OnOutputChoice(int id)
 
 void CFormTArrive::OnOutputNameChanged()
 {
-    fromControls();
+    fromControls(true);
     output = outputName.empty() ? nullptr : qv::globalDataSpace().FindData(outputName.c_str());
     outputText = output ? Declaration(output) : outputName + " (NULL)";
     outputLabel->setText(QString::fromStdString(outputText));
@@ -174,7 +177,8 @@ void CFormTArrive::OnOutputNameChanged()
 
 void CFormTArrive::MapArrivalTimes()
 {
-    fromControls();
+    if (!fromControls())
+        return;
     const ElementType outputType = typeCombo->currentIndex();
     CDataSpace& space = qv::globalDataSpace();
     if (!input) {
@@ -184,6 +188,12 @@ void CFormTArrive::MapArrivalTimes()
     }
     if (outputName.empty()) {
         status = "specify output data";
+        toControls();
+        return;
+    }
+    // The times are counted in intervals: an interval the mapping cannot use maps nothing.
+    if (const std::string bound = qv::PositiveFieldCheck("interval", params.interval); !bound.empty()) {
+        status = bound;
         toControls();
         return;
     }

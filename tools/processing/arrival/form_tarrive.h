@@ -35,7 +35,9 @@ public:
     void OnOutputChoice(int id);
     void OnOutputNameChanged();
 
-    void fromControls();
+    // The fields read by the exchange (quietly while the user works on the form); false when
+    // one was refused.
+    bool fromControls(bool quiet = false);
     void toControls();
 
     qv::DataRef input;

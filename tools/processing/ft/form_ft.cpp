@@ -2,6 +2,7 @@
 
 #include "core/host.h"
 #include "shell/controls/controls.h"
+#include "shell/form_exchange.h"
 #include "shell/main_frame.h"
 
 #include <QCheckBox>
@@ -21,13 +22,6 @@ namespace {
 constexpr int kCmdPageFt = 25381;
 constexpr int kCmdHelp = 25208;
 const char* const kAxes[6] = { "x", "y", "z", "t", "u", "v" };
-
-unsigned readUnsigned(const QLineEdit* e, unsigned fallback)
-{
-    bool ok = false;
-    const unsigned v = e->text().trimmed().toUInt(&ok);
-    return ok ? v : fallback;
-}
 
 } // namespace
 
@@ -84,13 +78,14 @@ void CPageFt::toControls()
     inverseBox->setChecked(values.inverse);
     scaleBox->setChecked(values.scale);
     echoBox->setChecked(values.echoBox);
-    echoEdit->setText(QString::number(values.echoCentre));
+    qv::ShowWhole(echoEdit, values.echoCentre);
     zipBox->setChecked(values.zipBox);
-    zipEdit->setText(QString::number(values.zipLength));
+    qv::ShowWhole(zipEdit, values.zipLength);
 }
 
-void CPageFt::fromControls()
+bool CPageFt::fromControls(bool quiet)
 {
+    qv::FormExchange x(this, quiet);
     values.ftOn = ftBox->isChecked();
     values.chopBefore = chopBeforeBox->isChecked();
     values.chopAfter = chopAfterBox->isChecked();
@@ -98,11 +93,9 @@ void CPageFt::fromControls()
     values.scale = scaleBox->isChecked();
     values.echoBox = echoBox->isChecked();
     values.zipBox = zipBox->isChecked();
-    // A text that is no unsigned number keeps the stored value and is shown again.
-    values.echoCentre = readUnsigned(echoEdit, values.echoCentre);
-    values.zipLength = readUnsigned(zipEdit, values.zipLength);
-    echoEdit->setText(QString::number(values.echoCentre));
-    zipEdit->setText(QString::number(values.zipLength));
+    x.Whole(echoEdit, "echo center at", values.echoCentre);
+    x.Whole(zipEdit, "zip to", values.zipLength);
+    return x.Ok();
 }
 
 void CPageFt::GetOptions(CFtOptions& out)
@@ -262,6 +255,9 @@ void CFormFt::Apply(COstData& array)
 void CFormFt::OnApply()
 {
     updateRange = rangeBox->isChecked();
+    for (int i = 0; i < activePages; ++i)
+        if (!pages[std::size_t(i)]->UseValues())
+            return;
     for (int n = 0; n < tool->GetDataCount(); ++n)
         if (COstData* a = tool->GetData(n))
             Apply(*a);

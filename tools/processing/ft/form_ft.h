@@ -41,7 +41,10 @@ public:
     QCheckBox* zipBox = nullptr;
     QLineEdit* zipEdit = nullptr;
 
-    void fromControls();
+    // The values read from the controls through the exchange: quietly while the user works on
+    // the page; when they are used, a refused field gets the message and the focus (false).
+    bool fromControls(bool quiet = true);
+    bool UseValues() { return fromControls(false); }
     void toControls();
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "core/host.h"
 #include "shell/controls/controls.h"
+#include "shell/form_exchange.h"
 #include "shell/main_frame.h"
 #include "shell/paint_scope.h"
 
@@ -102,15 +103,13 @@ void CFormRes::OnInitialUpdate()
     }
 }
 
-void CFormRes::fromControls()
+bool CFormRes::fromControls()
 {
-    for (std::size_t i = 0; i < 6; ++i) {
-        bool ok = false;
-        const qulonglong v = edits[i]->text().trimmed().toULongLong(&ok);
-        if (ok)
-            sizes[i] = v; // a text that is no size keeps the value
-    }
+    qv::FormExchange x(this);
+    for (std::size_t i = 0; i < 6; ++i)
+        x.Whole(edits[i], kAxes[i], sizes[i]);
     updateRange = rangeBox->isChecked();
+    return x.Ok();
 }
 
 void CFormRes::toControls()
@@ -153,7 +152,8 @@ void CFormRes::OnDraw()
 
 void CFormRes::StepSize(int axis, bool up)
 {
-    fromControls();
+    if (!fromControls())
+        return;
     if (current && axis >= 0 && axis < 6) {
         const std::size_t i = std::size_t(axis);
         sizes[i] = StepResSize(methodCombo->currentIndex(), current->GetRes(axis), sizes[i], up);
@@ -182,7 +182,8 @@ bool CFormRes::FftScale(COstData& array, bool smooth)
 
 void CFormRes::OnScale()
 {
-    fromControls();
+    if (!fromControls())
+        return;
     for (std::uint64_t s : sizes)
         if (s == 0) {
             status = "resolution must be > 0";

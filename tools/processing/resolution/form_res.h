@@ -46,7 +46,9 @@ public:
     bool LinearScale(COstData& array);
     bool FftScale(COstData& array, bool smooth);
 
-    void fromControls();
+    // The six sizes read by the exchange; false when one was refused (the sizes after it keep
+    // their values).
+    bool fromControls();
     void toControls();
 
     qv::proc::ResSizes sizes { 256, 256, 16, 1, 1, 1 };

@@ -2,6 +2,7 @@
 
 #include "arrayops/frame/worker_frame.h"
 #include "shell/controls/controls.h"
+#include "shell/form_exchange.h"
 #include "shell/main_frame.h"
 #include "tools/processing/model/shift_model.h"
 
@@ -86,13 +87,11 @@ bool CFormShift::handle(int id)
     return CMfiForm::handle(id);
 }
 
-void CFormShift::fromControls()
+bool CFormShift::fromControls()
 {
-    bool ok = false;
-    const int v = pixelsEdit->text().trimmed().toInt(&ok);
-    if (ok)
-        pixels = v;
-    pixelsEdit->setText(QString::number(pixels));
+    qv::FormExchange x(this);
+    x.Whole(pixelsEdit, "pixels", pixels);
+    return x.Ok();
 }
 
 void CFormShift::OnInitialUpdate()
@@ -128,7 +127,8 @@ void CFormShift::ShiftOne(int axis, COstData& array, std::int64_t amount)
 
 void CFormShift::ShiftSelected(int axis, int sign)
 {
-    fromControls();
+    if (!fromControls())
+        return;
     for (int n = 0; n < tool->GetDataCount(); ++n)
         if (COstData* a = tool->GetData(n))
             ShiftOne(axis, *a, std::int64_t(sign) * pixels);

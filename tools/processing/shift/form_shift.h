@@ -46,5 +46,6 @@ public:
     QPushButton* undoButton = nullptr;
 
 private:
-    void fromControls();
+    // The pixels field read by the exchange; false when it was refused.
+    bool fromControls();
 };

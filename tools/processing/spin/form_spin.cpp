@@ -5,6 +5,7 @@
 #include "core/mdi_view.h"
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
+#include "shell/form_exchange.h"
 #include "shell/main_frame.h"
 #include "shell/paint_scope.h"
 #include "tools/processing/form_parts.h"
@@ -135,26 +136,23 @@ CFormSpin::CFormSpin(CMfi* owner, QWidget* parent)
 CFormSpin::~CFormSpin() = default;
 
 
-void CFormSpin::fromControls()
+bool CFormSpin::fromControls(bool quiet)
 {
-    bool ok = false;
-    int v = degreesEdit->text().trimmed().toInt(&ok);
-    if (ok)
-        params.totalDegrees = v;
-    v = stepsEdit->text().trimmed().toInt(&ok);
-    if (ok)
-        params.steps = v;
+    qv::FormExchange x(this, quiet);
+    x.Whole(degreesEdit, "degrees", params.totalDegrees);
+    x.Whole(stepsEdit, "steps", params.steps);
     params.clockwise = clockwiseBox->isChecked();
     outputName = outputEdit->text().toStdString();
     for (std::size_t i = 0; i < 3; ++i)
         spacingTexts[i] = spacingEdits[i]->text().toStdString();
+    return x.Ok();
 }
 
 void CFormSpin::toControls()
 {
     writing_ = true;
-    degreesEdit->setText(QString::number(params.totalDegrees));
-    stepsEdit->setText(QString::number(params.steps));
+    qv::ShowWhole(degreesEdit, params.totalDegrees);
+    qv::ShowWhole(stepsEdit, params.steps);
     clockwiseBox->setChecked(params.clockwise != 0);
     outputEdit->setText(QString::fromStdString(outputName));
     for (std::size_t i = 0; i < 3; ++i)
@@ -238,7 +236,7 @@ void CFormSpin::OnOutputChoice(int id)
     COstData* a = qv::globalDataSpace().FindData(text.toUtf8().constData());
     if (!a)
         return;
-    fromControls();
+    fromControls(true);
     output = a;
     outputText = Declaration(a);
     outputName = a->GetName();
@@ -248,7 +246,7 @@ void CFormSpin::OnOutputChoice(int id)
 void CFormSpin::OnOutputNameChanged()
 {
     lastEdited = 0;
-    fromControls();
+    fromControls(true);
     output = outputName.empty() ? nullptr : qv::globalDataSpace().FindData(outputName.c_str());
     describeOutput();
     outputLabel->setText(QString::fromStdString(outputText));
@@ -256,7 +254,7 @@ void CFormSpin::OnOutputNameChanged()
 
 void CFormSpin::OnSpacingChanged()
 {
-    fromControls();
+    fromControls(true);
     if (!input)
         return;
     bool any = false;
@@ -285,7 +283,8 @@ bool CFormSpin::PollCancel() { return filter_ && filter_->Poll(); }
 void CFormSpin::OnSpin()
 {
     lastEdited = 0;
-    fromControls();
+    if (!fromControls())
+        return;
     const ElementType outputType = typeCombo->currentIndex();
     CDataSpace& space = qv::globalDataSpace();
     if (!input) {

@@ -50,7 +50,9 @@ public:
     // ends); true once it was pressed.
     bool PollCancel();
 
-    void fromControls();
+    // The fields read by the exchange (quietly while the user works on the form); false when
+    // one was refused.
+    bool fromControls(bool quiet = false);
     void toControls();
 
     qv::DataRef input;

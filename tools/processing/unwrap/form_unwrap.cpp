@@ -6,6 +6,7 @@
 #include "core/mdi_view.h"
 #include "core/window_space.h"
 #include "shell/controls/controls.h"
+#include "shell/form_exchange.h"
 #include "shell/main_frame.h"
 #include "shell/paint_scope.h"
 #include "tools/processing/form_parts.h"
@@ -162,20 +163,15 @@ bool CFormUnwrap::handle(int id)
     return CMfiForm::handle(id);
 }
 
-void CFormUnwrap::fromControls()
+bool CFormUnwrap::fromControls(bool quiet)
 {
+    qv::FormExchange x(this, quiet);
     UnwrapSettings& s = settings();
     s.method = methodCombo->currentIndex();
     rangeIndex = rangeCombo->currentIndex();
-    float v = 0;
-    if (qv::ScanReal(minEdit->text().toStdString(), v))
-        s.phaseMin = v;
-    if (qv::ScanReal(maxEdit->text().toStdString(), v))
-        s.phaseMax = v;
-    bool ok = false;
-    const int t = thresholdEdit->text().trimmed().toInt(&ok);
-    if (ok)
-        s.threshold = t;
+    x.Number(minEdit, "min", s.phaseMin);
+    x.Number(maxEdit, "max", s.phaseMax);
+    x.Whole(thresholdEdit, "mag threshold", s.threshold);
     s.applyMask = applyMaskBox->isChecked();
     s.smooth = smoothBox->isChecked();
     s.outside = blendRadio->isChecked() ? 1 : 0;
@@ -184,6 +180,7 @@ void CFormUnwrap::fromControls()
     s.phaseChannel = phaseBar->GetChannel();
     s.magnitudeChannel = magnitudeBar->GetChannel();
     outputName = outputEdit->text().toStdString();
+    return x.Ok();
 }
 
 void CFormUnwrap::toControls()
@@ -192,9 +189,9 @@ void CFormUnwrap::toControls()
     const UnwrapSettings& s = settings();
     methodCombo->setCurrentIndex(s.method);
     rangeCombo->setCurrentIndex(rangeIndex);
-    minEdit->setText(QString::number(double(s.phaseMin)));
-    maxEdit->setText(QString::number(double(s.phaseMax)));
-    thresholdEdit->setText(QString::number(s.threshold));
+    qv::ShowNumber(minEdit, s.phaseMin);
+    qv::ShowNumber(maxEdit, s.phaseMax);
+    qv::ShowWhole(thresholdEdit, s.threshold);
     applyMaskBox->setChecked(s.applyMask);
     smoothBox->setChecked(s.smooth);
     (s.outside ? blendRadio : zeroRadio)->setChecked(true);
@@ -266,7 +263,7 @@ void CFormUnwrap::OnOptionChange()
 {
     if (writing_)
         return;
-    fromControls();
+    fromControls(true);
     if (!outputName.empty())
         output = qv::globalDataSpace().FindData(outputName.c_str());
     OnDraw();
@@ -326,7 +323,8 @@ bool CFormUnwrap::PollCancel() { return filter_ && filter_->Poll(); }
 
 void CFormUnwrap::OnUnwrap()
 {
-    fromControls();
+    if (!fromControls())
+        return;
     CDataSpace& space = qv::globalDataSpace();
     // The input's window may have closed since the form was drawn: then there is nothing to
     // unwrap.

@@ -53,7 +53,9 @@ public:
     // it was pressed.
     bool PollCancel();
 
-    void fromControls();
+    // The fields read by the exchange (quietly while the user works on the form); false when
+    // one was refused.
+    bool fromControls(bool quiet = false);
     void toControls();
 
     // The 2-D view whose first array is the input; the input holds only while that view is
