@@ -100,4 +100,41 @@ int caretDown(const QString& text, int pos)
     return std::min(nextStart + column, lineEnd(text, nextStart));
 }
 
+QString wrapLines(const QString& text, int column, bool blankBefore, int maxLine)
+{
+    maxLine = std::max(maxLine, 1);
+    QString out;
+    out.reserve(text.size() + text.size() / maxLine + 1);
+    // The current line starts lineStart characters into out (before out for the caret's own
+    // line); breakAt is the place after its last blank, -1 when it has none.
+    qsizetype lineStart = -qsizetype(std::max(column, 0));
+    qsizetype breakAt = blankBefore && column > 0 ? 0 : -1;
+    bool lastBlank = blankBefore && column > 0;
+    for (const QChar ch : text) {
+        if (ch == u'\n') {
+            out.append(ch);
+            lineStart = out.size();
+            breakAt = -1;
+            lastBlank = false;
+            continue;
+        }
+        const bool blank = ch == u' ';
+        if (out.size() - lineStart >= maxLine && !(blank && !lastBlank)) {
+            if (breakAt > lineStart) {
+                out.insert(breakAt, u'\n');
+                lineStart = breakAt + 1;
+            } else {
+                out.append(u'\n');
+                lineStart = out.size();
+            }
+            breakAt = -1;
+        }
+        out.append(ch);
+        lastBlank = blank;
+        if (blank)
+            breakAt = out.size();
+    }
+    return out;
+}
+
 } // namespace qv::history
