@@ -16,7 +16,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -229,6 +233,143 @@ TEST_F(TypedEdges, AFullHistoryGoesToTheClipboardAndStartsAgain)
     EXPECT_EQ(historyText(), line + "\nx3 = 3.5;\n");
     EXPECT_EQ(valuesOf("x3"), std::vector<double> { 3.5 });
     EXPECT_EQ(messages.size(), 1u);
+}
+
+// The action of a menu bar path ("&2d functions/roi/..."), its menus opened as a click opens
+// them.
+QAction* MenuItem(QMenuBar* bar, const std::string& path)
+{
+    QList<QAction*> level = bar->actions();
+    std::string_view rest = path;
+    while (true) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view head = rest.substr(0, slash);
+        const QString part = QString::fromUtf8(head.data(), qsizetype(head.size()));
+        QAction* found = nullptr;
+        for (QAction* a : level)
+            if (a->text() == part)
+                found = a;
+        if (!found || slash == std::string_view::npos)
+            return found;
+        if (!found->menu())
+            return nullptr;
+        emit found->menu()->aboutToShow();
+        level = found->menu()->actions();
+        rest = rest.substr(slash + 1);
+    }
+}
+
+// The numbers of a statistics line after its position text ("[][][0][7] 1.5, 0.2, 7.5, 12").
+std::vector<double> NumbersAfter(const std::string& line, std::size_t from)
+{
+    std::vector<double> out;
+    const char* p = line.c_str() + from;
+    while (*p) {
+        while (*p == ' ' || *p == ',')
+            ++p;
+        if (!*p)
+            break;
+        char* end = nullptr;
+        out.push_back(std::strtod(p, &end));
+        if (end == p)
+            break;
+        p = end;
+    }
+    return out;
+}
+
+// The views write numbers with four significant digits.
+bool Near(double got, double want)
+{
+    return std::fabs(got - want) <= 6e-4 * std::fabs(want) + 1e-12;
+}
+
+// The statistics of every plane of a long stack from the 2-D window's menus, scrolling t (Alt+T):
+// one history line per plane, in order, each with that plane's numbers, the typed lines
+// before and after one line each.
+TEST_F(TypedEdges, StatisticsOfEveryPlaneOfALongStack)
+{
+    for (const int planes : { 5000, 40000 }) {
+        SCOPED_TRACE(planes);
+        type("mh = ramp(\"x\",0,1,4)+ramp(\"y\",0,1,3)+ramp(\"t\",0,1," + std::to_string(planes) + ");");
+        const std::vector<double> v = valuesOf("mh");
+        ASSERT_EQ(v.size(), std::size_t(planes) * 12);
+        desktopCommand("mh", 25187);
+        settle();
+        QMdiSubWindow* window = nullptr;
+        for (QMdiSubWindow* w : frame().MdiArea()->subWindowList())
+            if (auto* view = qobject_cast<CViewBase*>(w->widget());
+                view && view->m_data[0] == globalDataSpace().FindData("mh"))
+                window = w;
+        ASSERT_NE(window, nullptr);
+        click(window);
+        QTest::keyClick(window->widget(), Qt::Key_T, Qt::AltModifier);
+        settle();
+        ASSERT_EQ(static_cast<CViewBase*>(window->widget())->m_scrollAxis, CMdiView::kScrollT);
+
+        // Each plane's mean, sample sd and extremes, in double.
+        std::vector<double> mean(planes), sd(planes), lo(planes), hi(planes);
+        for (int t = 0; t < planes; ++t) {
+            double sum = 0, sum2 = 0;
+            lo[t] = hi[t] = v[std::size_t(t) * 12];
+            for (int j = 0; j < 12; ++j) {
+                const double x = v[std::size_t(t) * 12 + j];
+                sum += x;
+                lo[t] = std::min(lo[t], x);
+                hi[t] = std::max(hi[t], x);
+            }
+            mean[t] = sum / 12;
+            for (int j = 0; j < 12; ++j)
+                sum2 += (v[std::size_t(t) * 12 + j] - mean[t]) * (v[std::size_t(t) * 12 + j] - mean[t]);
+            sd[t] = std::sqrt(sum2 / 11);
+        }
+        struct Entry {
+            const char* path;
+            const char* afterPosition; // what follows the position text
+            bool meanSd;
+        } entries[] = {
+            { "&2d functions/roi/mean and std/all slices/per slice\talt enter", " ", true },
+            { "&2d functions/roi/min-max/all slices/per slice\talt f10", ", ", false },
+        };
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(e.path);
+            click(window);
+            QAction* item = MenuItem(frame().menuBar(), e.path);
+            ASSERT_NE(item, nullptr);
+            ASSERT_TRUE(item->isEnabled());
+            const std::size_t from = historyText().size();
+            item->trigger();
+            settle();
+            type("x4 = 4.5;");
+            const std::string got = historySince(from);
+            std::vector<std::string> lines;
+            for (std::size_t at = 0; at < got.size();) {
+                const std::size_t nl = got.find('\n', at);
+                ASSERT_NE(nl, std::string::npos);
+                lines.push_back(got.substr(at, nl - at));
+                at = nl + 1;
+            }
+            ASSERT_EQ(lines.size(), std::size_t(planes) + 1);
+            EXPECT_EQ(lines.back(), "x4 = 4.5;");
+            int faults = 0;
+            for (int t = 0; t < planes && faults < 5; ++t) {
+                const std::string head = "[][][0][" + std::to_string(t) + "]" + e.afterPosition;
+                const std::string& line = lines[std::size_t(t)];
+                const std::vector<double> n = NumbersAfter(line, head.size());
+                const bool ok = line.rfind(head, 0) == 0
+                    && (e.meanSd ? n.size() == 4 && Near(n[0], mean[t]) && Near(n[1], sd[t])
+                                && Near(n[2], std::fabs(mean[t] / sd[t])) && n[3] == 12
+                                 : n.size() == 3 && Near(n[0], lo[t]) && Near(n[1], hi[t]) && n[2] == 12);
+                if (!ok) {
+                    ++faults;
+                    ADD_FAILURE() << "plane " << t << ": '" << line << "' (mean " << mean[t] << ", sd "
+                                  << sd[t] << ", min " << lo[t] << ", max " << hi[t] << ")";
+                }
+            }
+        }
+        window->close();
+        settle();
+    }
 }
 
 // The equation tool of an x-y window binds "this" for its run alone: a user's array of that
