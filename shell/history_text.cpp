@@ -120,7 +120,7 @@ QString wrapLines(const QString& text, int column, bool blankBefore, int maxLine
         }
         const bool blank = ch == u' ';
         if (out.size() - lineStart >= maxLine && !(blank && !lastBlank)) {
-            if (breakAt > lineStart) {
+            if (breakAt >= 0 && breakAt > lineStart) {
                 out.insert(breakAt, u'\n');
                 lineStart = breakAt + 1;
             } else {
