@@ -5,6 +5,7 @@
 // array and says why.
 
 #include "tests/tools/lifetime_fixture.h"
+#include "tests/support/menu_path.h"
 
 #include "core/data_space.h"
 #include "resources/command_ids.h"
@@ -235,30 +236,6 @@ TEST_F(TypedEdges, AFullHistoryGoesToTheClipboardAndStartsAgain)
     EXPECT_EQ(messages.size(), 1u);
 }
 
-// The action of a menu bar path ("&2d functions/roi/..."), its menus opened as a click opens
-// them.
-QAction* MenuItem(QMenuBar* bar, const std::string& path)
-{
-    QList<QAction*> level = bar->actions();
-    std::string_view rest = path;
-    while (true) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view head = rest.substr(0, slash);
-        const QString part = QString::fromUtf8(head.data(), qsizetype(head.size()));
-        QAction* found = nullptr;
-        for (QAction* a : level)
-            if (a->text() == part)
-                found = a;
-        if (!found || slash == std::string_view::npos)
-            return found;
-        if (!found->menu())
-            return nullptr;
-        emit found->menu()->aboutToShow();
-        level = found->menu()->actions();
-        rest = rest.substr(slash + 1);
-    }
-}
-
 // The numbers of a statistics line after its position text ("[][][0][7] 1.5, 0.2, 7.5, 12").
 std::vector<double> NumbersAfter(const std::string& line, std::size_t from)
 {
@@ -334,7 +311,7 @@ TEST_F(TypedEdges, StatisticsOfEveryPlaneOfALongStack)
         for (const Entry& e : entries) {
             SCOPED_TRACE(e.path);
             click(window);
-            QAction* item = MenuItem(frame().menuBar(), e.path);
+            QAction* item = MenuBarItem(frame().menuBar(), e.path);
             ASSERT_NE(item, nullptr);
             ASSERT_TRUE(item->isEnabled());
             const std::size_t from = historyText().size();
