@@ -1,23 +1,27 @@
 #include "shell/history_text.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qv::history {
 
 QString normalizeLineEnds(const QString& text)
 {
+    qsizetype cr = text.indexOf(u'\r');
+    if (cr < 0)
+        return text;
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            out.append(u'\n');
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            out.append(c);
-        }
+    qsizetype from = 0;
+    while (cr >= 0) {
+        out.append(text.constData() + from, cr - from);
+        out.append(u'\n');
+        from = cr + 1;
+        if (from < text.size() && text[from] == u'\n')
+            ++from;
+        cr = text.indexOf(u'\r', from);
     }
+    out.append(text.constData() + from, text.size() - from);
     return out;
 }
 
@@ -103,37 +107,44 @@ int caretDown(const QString& text, int pos)
 QString wrapLines(const QString& text, int column, bool blankBefore, int maxLine)
 {
     maxLine = std::max(maxLine, 1);
-    QString out;
-    out.reserve(text.size() + text.size() / maxLine + 1);
-    // The current line starts lineStart characters into out (before out for the caret's own
-    // line); breakAt is the place after its last blank, -1 when it has none.
+    // First the places of the breaks (a break before text[b]), then the text copied in runs.
+    // The current line starts at lineStart (before the text for the caret's own line);
+    // breakAt is the place after its last blank, -1 when it has none.
+    std::vector<qsizetype> breaks;
     qsizetype lineStart = -qsizetype(std::max(column, 0));
     qsizetype breakAt = blankBefore && column > 0 ? 0 : -1;
     bool lastBlank = blankBefore && column > 0;
-    for (const QChar ch : text) {
+    const qsizetype n = text.size();
+    const QChar* p = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = p[i];
         if (ch == u'\n') {
-            out.append(ch);
-            lineStart = out.size();
+            lineStart = i + 1;
             breakAt = -1;
             lastBlank = false;
             continue;
         }
         const bool blank = ch == u' ';
-        if (out.size() - lineStart >= maxLine && !(blank && !lastBlank)) {
-            if (breakAt >= 0 && breakAt > lineStart) {
-                out.insert(breakAt, u'\n');
-                lineStart = breakAt + 1;
-            } else {
-                out.append(u'\n');
-                lineStart = out.size();
-            }
+        if (i - lineStart >= maxLine && !(blank && !lastBlank)) {
+            lineStart = breakAt >= 0 && breakAt > lineStart ? breakAt : i;
+            breaks.push_back(lineStart);
             breakAt = -1;
         }
-        out.append(ch);
         lastBlank = blank;
         if (blank)
-            breakAt = out.size();
+            breakAt = i + 1;
     }
+    if (breaks.empty())
+        return text;
+    QString out;
+    out.reserve(n + qsizetype(breaks.size()));
+    qsizetype from = 0;
+    for (const qsizetype at : breaks) {
+        out.append(p + from, at - from);
+        out.append(u'\n');
+        from = at;
+    }
+    out.append(p + from, n - from);
     return out;
 }
 

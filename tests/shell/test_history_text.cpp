@@ -12,6 +12,10 @@ TEST(HistoryText, LineEndsAreFolded)
 {
     EXPECT_EQ(normalizeLineEnds(std::string_view("a\r\nb\rc\n")), QString("a\nb\nc\n"));
     EXPECT_EQ(normalizeLineEnds(std::string_view("100% done")), QString("100% done"));
+    EXPECT_EQ(normalizeLineEnds(std::string_view("\r\n\r\n")), QString("\n\n"));
+    EXPECT_EQ(normalizeLineEnds(std::string_view("\r\rx\r")), QString("\n\nx\n"));
+    EXPECT_EQ(normalizeLineEnds(std::string_view("\n\r\n\n")), QString("\n\n\n"));
+    EXPECT_EQ(normalizeLineEnds(std::string_view("")), QString(""));
 }
 
 TEST(HistoryText, PrintStartsOnALineOfItsOwn)
