@@ -4,14 +4,19 @@
 #include "shell/checked_format.h"
 #include "shell/history_text.h"
 #include "shell/main_frame.h"
+#include "shell/modal.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMdiArea>
 #include <QMoveEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +27,36 @@ CHistory* g_history = nullptr;
 int caretOf(const QPlainTextEdit& control)
 {
     return control.textCursor().selectionStart();
+}
+
+// The line holding a position with the lines before and after it, as one text starting at
+// offset in the document: all the caret rules need, whatever the history holds.
+struct LineWindow {
+    QString text;
+    int offset = 0;
+};
+
+LineWindow linesAround(const QTextDocument& doc, int pos)
+{
+    const QTextBlock here = doc.findBlock(std::clamp(pos, 0, doc.characterCount() - 1));
+    const QTextBlock first = here.previous().isValid() ? here.previous() : here;
+    const QTextBlock last = here.next().isValid() ? here.next() : here;
+    LineWindow w;
+    w.offset = first.position();
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        if (b != first)
+            w.text.append(u'\n');
+        w.text.append(b.text());
+        if (b == last)
+            break;
+    }
+    return w;
+}
+
+// The characters the document holds (without its closing paragraph mark).
+qsizetype lengthOf(const QTextDocument& doc)
+{
+    return std::max(doc.characterCount() - 1, 0);
 }
 } // namespace
 
@@ -71,7 +106,36 @@ void CHistoryControl::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // A typed character at the limit fills the history up.
+    CHistory* h = CHistory::Instance();
+    if (h && h->Edit().Control() == this && !event->text().isEmpty() && event->text()[0].isPrint()
+        && !textCursor().hasSelection() && h->Edit().Room() <= 0) {
+        event->accept();
+        h->Edit().FilledUp();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void CHistoryControl::insertFromMimeData(const QMimeData* source)
+{
+    CHistory* h = CHistory::Instance();
+    if (!source || !source->hasText() || !h || h->Edit().Control() != this) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // A paste takes what fits below the limit; the rest is lost and the history fills up.
+    const QTextCursor c = textCursor();
+    const QString text = source->text();
+    const qsizetype room = h->Edit().Room() + (c.selectionEnd() - c.selectionStart());
+    if (text.size() <= room) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QTextCursor put = textCursor();
+    put.insertText(text.left(std::max<qsizetype>(room, 0)));
+    setTextCursor(put);
+    h->Edit().FilledUp();
 }
 
 void CHistoryControl::focusInEvent(QFocusEvent* event)
@@ -104,10 +168,11 @@ void CHistoryEdit::MoveToLineStart()
     if (!control_)
         return;
     QTextCursor c = control_->textCursor();
-    const QString text = control_->toPlainText();
     const int start = c.selectionStart();
-    if (!qv::history::atLineStart(text, start)) {
-        const int target = qv::history::lineStartForPrint(text, start);
+    const LineWindow w = linesAround(*control_->document(), start);
+    const int at = start - w.offset;
+    if (!qv::history::atLineStart(w.text, at)) {
+        const int target = qv::history::lineStartForPrint(w.text, at) + w.offset;
         // Last line (no following line): only the selection goes; the caret stays at its end.
         c.setPosition(target != start ? target : c.selectionEnd());
         control_->setTextCursor(c);
@@ -115,15 +180,48 @@ void CHistoryEdit::MoveToLineStart()
     control_->ensureCursorVisible();
 }
 
+qsizetype CHistoryEdit::Room() const
+{
+    if (!control_)
+        return 0;
+    return textLimit_ - lengthOf(*control_->document());
+}
+
+void CHistoryEdit::FilledUp()
+{
+    if (!control_)
+        return;
+    QPlainTextEdit& e = *control_;
+    qv::questionOkBox(&e, QString::fromLatin1(kFilledUp));
+    if (!control_)
+        return;
+    // Select all and cut: the old contents wait on the clipboard, the history starts empty.
+    if (QClipboard* clip = QGuiApplication::clipboard())
+        clip->setText(e.toPlainText());
+    e.clear();
+    e.ensureCursorVisible();
+}
+
 void CHistoryEdit::insert(const QString& text)
 {
     QTextCursor c = control_->textCursor();
     c.setPosition(c.selectionEnd());
+    const QTextDocument& doc = *control_->document();
+    const int pos = c.position();
+    const int column = pos - c.block().position();
+    const bool blankBefore = column > 0 && doc.characterAt(pos - 1) == u' ';
+    QString lines = qv::history::wrapLines(text, column, blankBefore, kMaxLine);
+    // What goes beyond the limit is lost; the history then fills up.
+    const qsizetype room = std::max<qsizetype>(textLimit_ - lengthOf(doc), 0);
+    const bool full = lines.size() > room;
+    if (full)
+        lines.truncate(room);
+    if (!lines.isEmpty())
+        c.insertText(lines);
     control_->setTextCursor(c);
     control_->ensureCursorVisible();
-    c.insertText(text);
-    control_->setTextCursor(c);
-    control_->ensureCursorVisible();
+    if (full)
+        FilledUp();
 }
 
 void CHistoryEdit::AppendText(std::string_view text)
@@ -215,18 +313,19 @@ bool CHistoryEdit::handle(int id)
     case qv::CmdCaretRight:
     case qv::CmdCaretUp:
     case qv::CmdCaretDown: {
-        const QString text = e.toPlainText();
         const int pos = caretOf(e);
-        int next = pos;
+        const LineWindow w = linesAround(*e.document(), pos);
+        const int at = pos - w.offset;
+        int next = at;
         if (id == qv::CmdCaretLeft)
-            next = qv::history::caretLeft(text, pos);
+            next = qv::history::caretLeft(w.text, at);
         else if (id == qv::CmdCaretRight)
-            next = qv::history::caretRight(text, pos);
+            next = qv::history::caretRight(w.text, at);
         else if (id == qv::CmdCaretUp)
-            next = qv::history::caretUp(text, pos);
+            next = qv::history::caretUp(w.text, at);
         else
-            next = qv::history::caretDown(text, pos);
-        setCaret(next);
+            next = qv::history::caretDown(w.text, at);
+        setCaret(next + w.offset);
         return true;
     }
     default:

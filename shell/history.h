@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -32,12 +33,30 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 };
 
 // Printing into the history and its caret and clipboard commands. Every operation does
 // nothing while no edit control is bound (the history window is closed).
+//
+// Printing costs what is printed, whatever the history already holds: the caret rules look
+// at the lines around the caret only, and long output is broken into lines of at most
+// kMaxLine characters, each a line the document appends. The history takes text up to its
+// limit; the insertion that reaches it is cut there, the message below is shown and the whole
+// text goes to the clipboard, so the history starts again empty.
 class CHistoryEdit : public qv::CommandTarget {
 public:
+    // The longest line printing makes (a line may end with one blank more).
+    static constexpr int kMaxLine = 1024;
+    // The characters the history holds: 64 Mi, some six prints of a 256 x 256 x 25 volume.
+    static constexpr qsizetype kDefaultTextLimit = qsizetype(64) << 20;
+    static constexpr const char* kFilledUp
+        = "the history window has filled up\nit's contents wil be copied to the clipboard";
+
+    // The most characters the history holds (like the edit control's text limit).
+    void SetTextLimit(qsizetype limit) { textLimit_ = std::max<qsizetype>(limit, 1); }
+    qsizetype TextLimit() const { return textLimit_; }
+
     // Binds the edit control of the open window; null unbinds.
     void Bind(QPlainTextEdit* control);
     QPlainTextEdit* Control() const { return control_.data(); }
@@ -62,12 +81,18 @@ public:
     bool handle(int id) override;
     std::optional<qv::CommandState> state(int id) const override;
 
+    // Room left below the limit, in characters.
+    qsizetype Room() const;
+    // The history has filled up: the message, then the whole text cut to the clipboard.
+    void FilledUp();
+
 private:
     void insert(const QString& text);
     void setCaret(int pos);
 
     QPointer<QPlainTextEdit> control_;
     std::string pending_;
+    qsizetype textLimit_ = kDefaultTextLimit;
 };
 
 // The history window's form: the edit control laid out inside it.

@@ -1,23 +1,27 @@
 #include "shell/history_text.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qv::history {
 
 QString normalizeLineEnds(const QString& text)
 {
+    qsizetype cr = text.indexOf(u'\r');
+    if (cr < 0)
+        return text;
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            out.append(u'\n');
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            out.append(c);
-        }
+    qsizetype from = 0;
+    while (cr >= 0) {
+        out.append(text.constData() + from, cr - from);
+        out.append(u'\n');
+        from = cr + 1;
+        if (from < text.size() && text[from] == u'\n')
+            ++from;
+        cr = text.indexOf(u'\r', from);
     }
+    out.append(text.constData() + from, text.size() - from);
     return out;
 }
 
@@ -98,6 +102,50 @@ int caretDown(const QString& text, int pos)
     const int column = pos - start;
     const int nextStart = end + 1;
     return std::min(nextStart + column, lineEnd(text, nextStart));
+}
+
+QString wrapLines(const QString& text, int column, bool blankBefore, int maxLine)
+{
+    maxLine = std::max(maxLine, 1);
+    // First the places of the breaks (a break before text[b]), then the text copied in runs.
+    // The current line starts at lineStart (before the text for the caret's own line);
+    // breakAt is the place after its last blank, -1 when it has none.
+    std::vector<qsizetype> breaks;
+    qsizetype lineStart = -qsizetype(std::max(column, 0));
+    qsizetype breakAt = blankBefore && column > 0 ? 0 : -1;
+    bool lastBlank = blankBefore && column > 0;
+    const qsizetype n = text.size();
+    const QChar* p = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = p[i];
+        if (ch == u'\n') {
+            lineStart = i + 1;
+            breakAt = -1;
+            lastBlank = false;
+            continue;
+        }
+        const bool blank = ch == u' ';
+        if (i - lineStart >= maxLine && !(blank && !lastBlank)) {
+            lineStart = breakAt >= 0 && breakAt > lineStart ? breakAt : i;
+            breaks.push_back(lineStart);
+            breakAt = -1;
+        }
+        lastBlank = blank;
+        if (blank)
+            breakAt = i + 1;
+    }
+    if (breaks.empty())
+        return text;
+    QString out;
+    out.reserve(n + qsizetype(breaks.size()));
+    qsizetype from = 0;
+    for (const qsizetype at : breaks) {
+        out.append(p + from, at - from);
+        out.append(u'\n');
+        from = at;
+    }
+    out.append(p + from, n - from);
+    return out;
 }
 
 } // namespace qv::history

@@ -31,4 +31,12 @@ int caretRight(const QString& text, int pos);
 int caretUp(const QString& text, int pos);
 int caretDown(const QString& text, int pos);
 
+// Printed text broken into lines of at most maxLine characters, so that long output stays
+// many short lines rather than one ever-longer one. column is where the text starts on its
+// line (the characters already before the caret), blankBefore whether the character before
+// the caret is a blank. A line breaks after its last blank when it has one, else after
+// maxLine characters; one blank that comes when the line is full still ends it (so values
+// followed by ", " are never split from their separator). The text's own line ends stay.
+QString wrapLines(const QString& text, int column, bool blankBefore, int maxLine);
+
 } // namespace qv::history

@@ -5,6 +5,11 @@
 #include "shell/main_frame.h"
 #include "shell/modal.h"
 
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
 #include <vector>
 
 namespace qv {
@@ -31,8 +36,10 @@ std::string ShellHost::historyLine(int index)
     CHistory* h = CHistory::Instance();
     if (!h || index < 0 || index >= h->GetLineCount())
         return {};
-    // Lines are limited by the edit control only; ask for the whole line.
-    std::vector<char> buffer(1 << 16);
+    // Lines are limited by the edit control only; ask for the whole line (at most three
+    // bytes of UTF-8 for each character of the control).
+    const QTextBlock block = h->Edit().Control()->document()->findBlockByNumber(index);
+    std::vector<char> buffer(std::size_t(std::max(block.length(), 1)) * 3);
     const int n = h->GetLine(index, buffer.data(), static_cast<int>(buffer.size()));
     return std::string(buffer.data(), static_cast<size_t>(n));
 }

@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextCursor>
+
+#include <string>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -171,6 +175,64 @@ TEST_F(HistoryWindow, KeysMoveTheCaretByTheHistoryRules)
     EXPECT_EQ(caret(), 9);
     QTest::keyClick(control(), Qt::Key_Return);
     EXPECT_EQ(historyText(), "abcdef\nxy\n\n\nlong line");
+}
+
+// A paste or a typed character that reaches the limit fills the history up like a print: what
+// fits goes in, the message shows, the whole text goes to the clipboard, the rest is lost.
+TEST_F(HistoryWindow, PasteAndTypingAtTheLimitFillTheHistoryUp)
+{
+    const std::string filled = "the history window has filled up\nit's contents wil be copied to the clipboard";
+    QClipboard* clip = QGuiApplication::clipboard();
+    CHistory::PrintText("0123456789\r\n", 0);
+    history->Edit().SetTextLimit(16);
+    clip->setText("abcdefgh");
+    EXPECT_TRUE(frame().RunCommand(CmdEditPaste));
+    EXPECT_EQ(messages, std::vector<std::string> { filled });
+    EXPECT_EQ(clip->text().toStdString(), "0123456789\nabcde");
+    EXPECT_EQ(historyText(), "");
+
+    // A paste that fits goes in whole.
+    clip->setText("0123456789abcdef");
+    EXPECT_TRUE(frame().RunCommand(CmdEditPaste));
+    EXPECT_EQ(historyText(), "0123456789abcdef");
+    EXPECT_EQ(messages.size(), 1u);
+    // At the limit a typed character fills it up and is lost.
+    control()->setFocus();
+    QTest::keyClick(control(), Qt::Key_X);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(clip->text().toStdString(), "0123456789abcdef");
+    EXPECT_EQ(historyText(), "");
+    QTest::keyClick(control(), Qt::Key_Y);
+    EXPECT_EQ(historyText(), "y");
+}
+
+// The caret rules on a long history read only the lines about the caret: the same moves and
+// line starts as on a short one, at the end of 20,000 lines.
+TEST_F(HistoryWindow, CaretRulesHoldAtTheEndOfALongHistory)
+{
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += "line " + std::to_string(i) + "\r\n";
+    CHistory::PrintText(many, 0);
+    const int base = int(control()->document()->characterCount()) - 1;
+    CHistory::PrintText("abcdef\r\nxy\r\n\r\nlong line", 0);
+    caretAt(base + 15);
+    QTest::keyClick(control(), Qt::Key_Up);
+    EXPECT_EQ(caret(), base + 10);
+    QTest::keyClick(control(), Qt::Key_Up);
+    EXPECT_EQ(caret(), base + 7);
+    QTest::keyClick(control(), Qt::Key_Up);
+    EXPECT_EQ(caret(), base);
+    QTest::keyClick(control(), Qt::Key_Up);
+    EXPECT_EQ(caret(), base - 11); // the start of "line 19999"
+    QTest::keyClick(control(), Qt::Key_Right);
+    EXPECT_EQ(caret(), base - 10);
+    QTest::keyClick(control(), Qt::Key_Down);
+    EXPECT_EQ(caret(), base + 1);
+    // Printing on a line of its own from the middle of a line goes to the next line's start.
+    CHistory::PrintText("note\r\n", 1);
+    EXPECT_EQ(historyText().substr(std::size_t(base)), "abcdef\nnote\nxy\n\nlong line");
+    EXPECT_EQ(history->GetLineCount(), 20000 + 5);
 }
 
 TEST_F(HistoryWindow, PlaceIsSavedAsTheNormalRectangle)

@@ -5,6 +5,7 @@
 // the unwrap tool sits in "f&unctions" wherever that menu shows.
 
 #include "tests/shell/program_fixture.h"
+#include "tests/support/menu_path.h"
 
 #include "core/data_space.h"
 #include "core/element_type.h"
@@ -102,26 +103,7 @@ protected:
 
     // The action of a menu bar path ("&rgb functions/ft...\tctrl f"), its menus opened as a
     // click opens them.
-    QAction* menuItem(const std::string& path)
-    {
-        QList<QAction*> level = frame().menuBar()->actions();
-        std::string_view rest = path;
-        while (true) {
-            const std::size_t slash = rest.find('/');
-            const QString part = QString::fromUtf8(rest.substr(0, slash).data(), qsizetype(rest.substr(0, slash).size()));
-            QAction* found = nullptr;
-            for (QAction* a : level)
-                if (a->text() == part)
-                    found = a;
-            if (!found || slash == std::string_view::npos)
-                return found;
-            if (!found->menu())
-                return nullptr;
-            emit found->menu()->aboutToShow();
-            level = found->menu()->actions();
-            rest = rest.substr(slash + 1);
-        }
-    }
+    QAction* menuItem(const std::string& path) { return qv::test::MenuBarItem(frame().menuBar(), path); }
 
     // The main window's toolbar button of a command.
     QAction* toolButton(int id)

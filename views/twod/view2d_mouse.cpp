@@ -232,9 +232,18 @@ void CView2d::keyPressEvent(QKeyEvent* event)
 
 void CView2d::showStats(const qv::views::RoiStatsResult& r)
 {
-    for (const std::string& line : r.history) {
+    // The lines of all planes go to the history as one text on a line of its own: each line
+    // ends its own, so they read as printed one by one.
+    std::size_t size = 0;
+    for (const std::string& line : r.history)
+        size += line.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : r.history)
+        text += line;
+    if (!text.empty()) {
         qv::host().historyStartLine();
-        qv::host().historyText(line);
+        qv::host().historyText(text);
     }
     sendPipe(r.pipe);
     SetStatus(r.status);

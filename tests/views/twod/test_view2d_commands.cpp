@@ -84,9 +84,14 @@ TEST_F(View2dCommandsTest, SelectAllDuplicateAndStatistics)
     EXPECT_EQ(ys, (std::vector<double> { 0, 63 }));
     // Alt+Enter with the ROI defined: one history line per plane
     v->m_scrollAxis = CMdiView::kScrollZ;
-    const std::size_t before = rec->history.size();
+    const std::size_t before = rec->historyLog().size();
     v->handle(25132);
-    EXPECT_EQ(rec->history.size() - before, 5u);
+    const std::string lines = rec->historyLog().substr(before);
+    std::size_t ends = 0;
+    for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at + 2))
+        ++ends;
+    EXPECT_EQ(ends, 5u) << lines;
+    EXPECT_EQ(lines.rfind("[][][0] ", 0), 0u) << lines;
     EXPECT_EQ(v->StatusText().rfind(" mean=", 0), 0u);
 
     v->handle(25018);
