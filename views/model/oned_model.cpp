@@ -205,12 +205,16 @@ void WidenRange(float& maximum, float& minimum)
     if (!std::isfinite(maximum) || !std::isfinite(minimum) || maximum < minimum)
         return;
     // From 2^24 on a single-precision 1 is lost in the value it is added to: a range of such
-    // values that would keep less than a millionth of their size widens by a millionth on each
-    // side of its middle instead (in double, kept inside the float range), so it never has zero
-    // width. Smaller values widen by 1 as they always have.
+    // values narrower than two millionths of their size (a constant, or one a few units in the
+    // last place apart) widens instead on each side of its middle by a thousandth of the power
+    // of ten below its size, as 1000 widens to 999 .. 1001 (in double, kept inside the float
+    // range): it never has zero width and its axis labels differ. The ends stay a hair inside
+    // those steps, so the axis, rounding out to its steps in single precision, keeps a value that
+    // float holds only nearly (1e30) in the middle.
+    // Smaller values widen by 1 as they always have.
     const double size = std::max(std::fabs(double(maximum)), std::fabs(double(minimum)));
-    const double step = size * 1e-6;
-    if (size >= 16777216.0 && double(maximum) - double(minimum) < 2.0 * step) {
+    if (size >= 16777216.0 && double(maximum) - double(minimum) < 2e-6 * size) {
+        const double step = std::pow(10.0, std::floor(std::log10(size))) * 0.999e-3;
         const double middle = 0.5 * (double(maximum) + double(minimum));
         const double limit = double(FLT_MAX);
         maximum = float(std::min(middle + step, limit));

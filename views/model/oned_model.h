@@ -108,7 +108,8 @@ std::uint32_t GridColor(std::uint32_t axis, std::uint32_t background);
 
 // Data range widened like the look's range: equal ends apart by 1, a relative range below
 // 1e-6 to whole numbers 1 beyond; from a size of 2^24 on (where 1 is lost in single
-// precision) a range narrower than 2e-6 of its size becomes its middle +- 1e-6 of its size.
+// precision) a range narrower than 2e-6 of its size becomes its middle +- 0.999e-3 of the power
+// of ten below its size (2e7: 19990010 .. 20009990, an axis of 19990000 .. 20010000).
 // Never a range of zero width for finite ends; ends not finite or reversed stay as they are.
 void WidenRange(float& maximum, float& minimum);
 // The shown axes of one direction fitted to the data range lo..hi; the user range of that

@@ -1,7 +1,8 @@
 // Constant plots in the whole program: a line of one value, whatever its size (0, 5, 2e7,
 // 1e30, -1e10, 3e38), typed into the equation bar and opened with the desktop's 1d button,
 // is drawn as the constant 5 is: its y range has width, the line lies across the middle of
-// the plot area, the y axis carries several labels; a zoom drag over it zooms. The same for
+// the plot area, the y axis carries several labels that read differently; a zoom drag over it
+// zooms. The same for
 // x-y plots opened from data > view xy: a constant y over a ramp draws a level line in the
 // middle, a constant x under a ramp an upright line in the middle.
 
@@ -68,23 +69,36 @@ Trace lineTrace(const CViewPlot& v, bool upright)
     return best;
 }
 
-// Separate runs of rows in the margin left of the plot area holding the y axis's colour: one
-// per label (and the axis's own ticks sit right of them).
-int labelRuns(const CViewPlot& v, const CLookAxis& axis)
+// The labels of the y axis as drawn: the separate runs of rows in the margin left of the plot
+// area holding the axis's colour (its ticks sit right of them), each cut out as a picture.
+std::vector<QImage> yLabels(const CViewPlot& v, const CLookAxis& axis)
 {
     const QImage& image = v.Image();
     const qv::views::PlotMap& m = v.Map();
-    int runs = 0;
-    bool inRun = false;
-    for (int y = 0; y < image.height(); ++y) {
+    std::vector<QImage> labels;
+    int first = -1;
+    for (int y = 0; y <= image.height(); ++y) {
         bool inked = false;
-        for (int x = 0; x + 8 < m.L && !inked; ++x)
+        for (int x = 0; y < image.height() && x + 8 < m.L && !inked; ++x)
             inked = isColour(image, x, y, axis.color);
-        if (inked && !inRun)
-            ++runs;
-        inRun = inked;
+        if (inked && first < 0)
+            first = y;
+        if (!inked && first >= 0) {
+            labels.push_back(image.copy(0, first, m.L - 8, y - first));
+            first = -1;
+        }
     }
-    return runs;
+    return labels;
+}
+
+// Whether no two labels read alike (as pictures).
+bool allDiffer(const std::vector<QImage>& labels)
+{
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+            if (labels[i] == labels[j])
+                return false;
+    return true;
 }
 
 const CLookAxis* shownAxis(const CLook& look, bool x)
@@ -171,15 +185,16 @@ TEST_F(ConstantPlots, AConstantLineOfAnySizeIsDrawnAsTheConstant5Is)
         ASSERT_NE(y, nullptr);
         EXPECT_GT(y->tick, 0.0f);
         EXPECT_LT(y->range[0], y->range[1]);
-        const int labels = labelRuns(*v, *y);
+        const std::vector<QImage> labels = yLabels(*v, *y);
         if (row5 < 0) {
             row5 = t.at;
-            labels5 = labels;
+            labels5 = int(labels.size());
             EXPECT_NEAR(t.at, v->Map().AH / 2, 2);
             EXPECT_GE(labels5, 2);
         }
         EXPECT_NEAR(t.at, row5, 2);
-        EXPECT_GE(labels, labels5);
+        EXPECT_GE(int(labels.size()), labels5);
+        EXPECT_TRUE(allDiffer(labels)) << labels.size() << " labels"; // each names its own value
 
         // A zoom drag over the middle of the plot zooms in.
         const qv::views::PlotMap m = v->Map();
