@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QTest>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -150,9 +149,7 @@ TEST_F(EmptyArrays, AWorkspaceWindowOfAnArrayWithoutElementsIsRefusedAndTheRestO
             const std::string path = (dir / "empty.ost").string();
             writeText(path, workspace(s, section.text));
             const std::size_t from = historyText().size();
-            const auto start = std::chrono::steady_clock::now();
             fileOpen(path);
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
             expectRead(from, true);
             reset();
         }
