@@ -69,18 +69,36 @@ Trace lineTrace(const CViewPlot& v, bool upright)
     return best;
 }
 
+// Whether a pixel of text drawn in colorref over background lies nearer the text's colour than
+// the background's: glyphs are smoothed, so a thin stroke may nowhere reach the exact colour
+// (how far depends on the fonts the machine has).
+bool isInk(const QImage& image, int x, int y, std::uint32_t colorref, QRgb background)
+{
+    const QRgb p = image.pixel(x, y);
+    const int ink[3] = { int(colorref & 0xff), int((colorref >> 8) & 0xff), int((colorref >> 16) & 0xff) };
+    const int px[3] = { qRed(p), qGreen(p), qBlue(p) };
+    const int bg[3] = { qRed(background), qGreen(background), qBlue(background) };
+    long toInk = 0, toBackground = 0;
+    for (int k = 0; k < 3; ++k) {
+        toInk += long(px[k] - ink[k]) * (px[k] - ink[k]);
+        toBackground += long(px[k] - bg[k]) * (px[k] - bg[k]);
+    }
+    return toInk < toBackground;
+}
+
 // The labels of the y axis as drawn: the separate runs of rows in the margin left of the plot
-// area holding the axis's colour (its ticks sit right of them), each cut out as a picture.
+// area holding the axis's ink (its ticks sit right of them), each cut out as a picture.
 std::vector<QImage> yLabels(const CViewPlot& v, const CLookAxis& axis)
 {
     const QImage& image = v.Image();
     const qv::views::PlotMap& m = v.Map();
+    const QRgb background = image.pixel(0, 0); // the margin's corner holds no text
     std::vector<QImage> labels;
     int first = -1;
     for (int y = 0; y <= image.height(); ++y) {
         bool inked = false;
         for (int x = 0; y < image.height() && x + 8 < m.L && !inked; ++x)
-            inked = isColour(image, x, y, axis.color);
+            inked = isInk(image, x, y, axis.color, background);
         if (inked && first < 0)
             first = y;
         if (!inked && first >= 0) {
