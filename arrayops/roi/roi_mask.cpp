@@ -242,6 +242,14 @@ const char* Roi2dRefusal(int kind)
     return read ? nullptr : kInvalid2dRoi;
 }
 
+const char* Roi1dRefusal()
+{
+    if (Overlay1d() != kRoiXRange)
+        return nullptr;
+    std::uint64_t lo = 0, hi = 0;
+    return ReadRoiRange(*FindRoiArray("roi_x"), lo, hi) ? nullptr : kInvalid1dRoi;
+}
+
 int RoiDefined2d()
 {
     const int mode = CMdiView::MouseMode(CMdiView::kKind2d);

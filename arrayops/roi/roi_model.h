@@ -66,6 +66,11 @@ int RoiDefined2d();
 // otherwise. The operations then act on no older "roi_mask".
 const char* Roi2dRefusal(int kind);
 inline constexpr const char* kInvalid2dRoi = "invalid 2d roi";
+// The same for the 1-D views (their statistics, min/max and zero commands): "1d roi is
+// invalid" when the 1-D mode is the x range with a complete "roi_x" (Overlay1d) whose ends are
+// no indexes (negative, not finite, 2^64 or more), so no mask is built from it; null otherwise.
+const char* Roi1dRefusal();
+inline constexpr const char* kInvalid1dRoi = "1d roi is invalid";
 
 // The ROI array of that name in the global data space when it holds values (a type and a
 // buffer), else null: a name the interpreter has only met, or a record without storage, is no

@@ -20,10 +20,18 @@ bool finite(float v)
     return std::isfinite(double(v));
 }
 
+// An array with an axis of 0 has no element to visit (and no buffer to read).
+bool hasElements(const COstData* a)
+{
+    return a && a->GetBuffer() && a->GetCount() != 0;
+}
+
 // The rows [first, last) of the plane at the cursor; f(value) for every pixel inside.
 template <class F>
 void walkRows(ViewCursor& c, const qv::PlaneMask& m, std::uint64_t first, std::uint64_t last, F&& f)
 {
+    if (!hasElements(c.Array()))
+        return;
     const std::uint64_t nx = m.nx;
     for (std::uint64_t y = first; y < last; ++y) {
         c.SetIqmpFromView(int(y));
@@ -38,6 +46,8 @@ void walkRows(ViewCursor& c, const qv::PlaneMask& m, std::uint64_t first, std::u
 // none). A plane index past the array wraps, so no read leaves the buffer.
 template <class F> void walkPlanes(ViewCursor& c, const qv::PlaneMask& m, F&& f)
 {
+    if (!hasElements(c.Array()))
+        return; // not one step over the planes of an array without elements
     const std::uint64_t steps = c.AxisLength();
     if (steps == 0) {
         walkRows(c, m, 0, m.ny, f);

@@ -13,7 +13,8 @@
 // sd = sqrt(sum of squared deviations / (n - 1)) in double); the min/max operations answer
 // the number of ROI pixels visited, finite or not. Without a mask all answer 0 and leave
 // their outputs unchanged, except MinMaxXyz, which then visits every element (so the value
-// range of an x-y plot covers all its data). An exception is traced ("error caught: MeanSdXy:"
+// range of an x-y plot covers all its data). An array with a size of 0 on any axis has no
+// element: every operation visits none (not one plane of it) and answers 0. An exception is traced ("error caught: MeanSdXy:"
 // and the line) and answers 0.
 
 #include <cstdint>

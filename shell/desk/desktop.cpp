@@ -384,7 +384,8 @@ void CFormDesktop::OnOpen(bool twoD)
         const int channel = qv::desktop().settings.channel;
         for (const QString& name : names) {
             COstData* a = namedData(name);
-            if (!a || !a->GetBytes() || qv::globalWindowSpace().FindView(a, 0xE00000))
+            // An array without elements goes on to the window, which refuses it and says why.
+            if (!a || qv::globalWindowSpace().FindView(a, 0xE00000))
                 continue;
             if (twoD)
                 C2d::DisplayWindow(a, channel, 100.0f, 1);
@@ -404,7 +405,7 @@ void CFormDesktop::OnEdit()
             if (list_->topLevelItem(r)->isSelected())
                 names << list_->topLevelItem(r)->text(0);
         for (const QString& name : names)
-            if (COstData* a = namedData(name); a && a->GetBytes())
+            if (COstData* a = namedData(name))
                 CMdiEdit::DisplayWindow(a);
     });
 }

@@ -190,3 +190,44 @@ TEST_F(RoiStatistics, MagnitudeOfComplexData)
     EXPECT_FLOAT_EQ(mean, 7.5f);
     EXPECT_FLOAT_EQ(sd, float(std::sqrt(12.5)));
 }
+
+// An array with a 0 on any axis (beside sizes up to 2^31 - 1) has no element: every walker, in
+// every view kind and scroll axis, visits none, answers 0 and reads no buffer, at once (not
+// one step per plane of a 0 x 1 x 2^31 - 1 array).
+TEST_F(RoiStatistics, AnArrayWithoutElementsIsWalkedAsNoElement)
+{
+    const std::uint64_t big = 2147483647;
+    const std::vector<std::vector<std::uint64_t>> shapes = {
+        { 0, 1, 1, 1, 1, 1 }, { 5, 0, 1, 1, 1, 1 }, { 5, 5, 0, 1, 1, 1 }, { 5, 1, 1, 0, 1, 1 },
+        { 5, 1, 1, 1, 0, 1 }, { 5, 4, 1, 1, 1, 0 }, { 0, 1, big, 1, 1, 1 }, { 1, 1, 0, big, 1, 1 },
+        { 5, 1, big, 0, 1, 1 },
+    };
+    for (const auto& r : shapes) {
+        COstData a;
+        a.SetTypeRes(qv::kTypeR4, r[0], r[1], r[2], r[3], r[4], r[5]);
+        ASSERT_EQ(a.GetCount(), 0u);
+        ASSERT_EQ(a.GetBuffer(), nullptr);
+        for (int kind : { CMdiView::kKind1d, CMdiView::kKind2d, CMdiView::kKindXy }) {
+            for (int axis : { CMdiView::kScrollZ, CMdiView::kScrollT }) {
+                SCOPED_TRACE(testing::Message() << r[0] << " " << r[1] << " " << r[2] << " " << r[3]
+                                                << " kind " << kind << " axis " << axis);
+                FakeView view(kind, &a);
+                view.m_scrollAxis = axis;
+                if (kind == CMdiView::kKind2d)
+                    Rect(0, 0, 3, 0);
+                else
+                    CMdiView::SetMouseMode(CMdiView::kKind2d, 0);
+                ViewCursor c;
+                c.Bind(&a, &view);
+                float m = 7, s = 8;
+                EXPECT_EQ(MeanSdX(c, 0, m, s), 0);
+                EXPECT_EQ(MeanSdXy(c, m, s), 0);
+                EXPECT_EQ(MeanSdXyz(c, m, s), 0);
+                EXPECT_EQ(MinMaxX(c, 0, m, s), 0);
+                EXPECT_EQ(MinMaxXy(c, m, s), 0);
+                EXPECT_EQ(MinMaxXyz(c, m, s), 0);
+                EXPECT_TRUE(host_->history.empty());
+            }
+        }
+    }
+}

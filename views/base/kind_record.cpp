@@ -1,6 +1,8 @@
 #include "views/base/kind_record.h"
 
 #include "core/diagnostics.h"
+#include "core/host.h"
+#include "core/ost_data.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
 
@@ -78,6 +80,19 @@ bool ChooseKindColor(const char* location, std::uint32_t& colour, QWidget* paren
         CMainFrame* frame = CMainFrame::Instance();
         return frame && frame->ChooseColor(colour, parent, false);
     });
+}
+
+bool RefuseWithoutElements(std::initializer_list<const COstData*> arrays)
+{
+    for (const COstData* a : arrays) {
+        if (!a || (a->GetBuffer() && a->GetCount() != 0))
+            continue;
+        const std::string text = std::string(a->GetName() ? a->GetName() : "") + kNoElementsToShow;
+        qv::host().statusText(text);
+        qv::host().historyText(text + "\r\n");
+        return true;
+    }
+    return false;
 }
 
 QMdiArea* MdiArea()

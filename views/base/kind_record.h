@@ -11,6 +11,7 @@
 #include <QMdiArea>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,14 +60,25 @@ QMdiArea* MdiArea();
 // Installs an area (tests); null goes back to the main frame's. Answers the previous one.
 QMdiArea* SetMdiArea(QMdiArea* area);
 
+// An array with a size of 0 on any axis (or no buffer) has nothing a window could show: no
+// window of any kind opens on it, whoever asks (the desktop, the display forms, a workspace
+// or the crash file, a script's step), and the status line and the history say
+// "<name> has no elements to show". True when one of the arrays (nulls are passed over) is
+// refused so.
+bool RefuseWithoutElements(std::initializer_list<const COstData*> arrays);
+inline constexpr const char* kNoElementsToShow = " has no elements to show";
+
 // Opens a data window of a kind in the MDI area: a new window entry, the kind's template, a
 // frame holding the entry, the first array and a new document, and a view, shown. attach(entry,
 // frame, document) gives the document its data (and the frame any further arrays); the entry
 // leaves the window space again when a step before the view's initial update fails. The frame
-// and its view, or nulls (no area, no entry).
+// and its view, or nulls (no area, no entry, an array without elements among first and more).
 template <class Frame, class Doc, class View, class Attach>
-std::pair<Frame*, View*> OpenDataWindow(CMdi& record, COstData* first, Attach&& attach)
+std::pair<Frame*, View*> OpenDataWindow(
+    CMdi& record, COstData* first, Attach&& attach, std::initializer_list<const COstData*> more = {})
 {
+    if (RefuseWithoutElements({ first }) || RefuseWithoutElements(more))
+        return { nullptr, nullptr };
     QMdiArea* area = MdiArea();
     if (!area)
         return { nullptr, nullptr };

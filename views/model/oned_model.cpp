@@ -6,6 +6,7 @@
 #include "views/model/look.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -201,6 +202,25 @@ std::uint32_t GridColor(std::uint32_t axis, std::uint32_t background)
 
 void WidenRange(float& maximum, float& minimum)
 {
+    if (!std::isfinite(maximum) || !std::isfinite(minimum) || maximum < minimum)
+        return;
+    // From 2^24 on a single-precision 1 is lost in the value it is added to: a range of such
+    // values narrower than two millionths of their size (a constant, or one a few units in the
+    // last place apart) widens instead on each side of its middle by a thousandth of the power
+    // of ten below its size, as 1000 widens to 999 .. 1001 (in double, kept inside the float
+    // range): it never has zero width and its axis labels differ. The ends stay a hair inside
+    // those steps, so the axis, rounding out to its steps in single precision, keeps a value that
+    // float holds only nearly (1e30) in the middle.
+    // Smaller values widen by 1 as they always have.
+    const double size = std::max(std::fabs(double(maximum)), std::fabs(double(minimum)));
+    if (size >= 16777216.0 && double(maximum) - double(minimum) < 2e-6 * size) {
+        const double step = std::pow(10.0, std::floor(std::log10(size))) * 0.999e-3;
+        const double middle = 0.5 * (double(maximum) + double(minimum));
+        const double limit = double(FLT_MAX);
+        maximum = float(std::min(middle + step, limit));
+        minimum = float(std::max(middle - step, -limit));
+        return;
+    }
     if (maximum == minimum) {
         maximum += 1.0f;
         minimum -= 1.0f;
@@ -293,6 +313,10 @@ bool ApplyZoom(CLook& look, float zx0, float zy0, float zx1, float zy1)
 {
     float x0 = std::min(zx0, zx1), x1 = std::max(zx0, zx1);
     float y0 = std::min(zy0, zy1), y1 = std::max(zy0, zy1);
+    // From 2^24 on, rows of pixels apart can come out as one single-precision value: such a
+    // rectangle of no height widens as a constant's range does (a small one stays refused).
+    if (y0 == y1 && std::fabs(y0) >= 16777216.0f)
+        WidenRange(y1, y0);
     if (x0 == x1 || y0 == y1 || !std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0)
         || !std::isfinite(y1))
         return false;

@@ -107,7 +107,10 @@ float OverlayMax(const CLook& look, std::uint64_t ny);
 std::uint32_t GridColor(std::uint32_t axis, std::uint32_t background);
 
 // Data range widened like the look's range: equal ends apart by 1, a relative range below
-// 1e-6 to whole numbers 1 beyond.
+// 1e-6 to whole numbers 1 beyond; from a size of 2^24 on (where 1 is lost in single
+// precision) a range narrower than 2e-6 of its size becomes its middle +- 0.999e-3 of the power
+// of ten below its size (2e7: 19990010 .. 20009990, an axis of 19990000 .. 20010000).
+// Never a range of zero width for finite ends; ends not finite or reversed stay as they are.
 void WidenRange(float& maximum, float& minimum);
 // The shown axes of one direction fitted to the data range lo..hi; the user range of that
 // direction covers data and axes.
@@ -120,7 +123,8 @@ void DrawNewAxis(CLook& look, float nxm1, float dataYmin, float dataYmax);
 void DrawNewAxis(CLook& look, const float dataX[2], const float dataY[2]);
 
 // The zoom rectangle applied to every axis and the user ranges; false (nothing changed) for a
-// rectangle of no width or no height.
+// rectangle of no width or no height (from a height of 2^24 on, where pixel rows may come out
+// as one value, a rectangle of no height widens as WidenRange widens a constant).
 bool ApplyZoom(CLook& look, float x0, float y0, float x1, float y1);
 inline const char* kZoomTooSmall = "zoomed to less than 1 x point";
 // One pan step of dx, dy pixels: the rectangle (x0, y0, x1, y1) shifts by a hundredth of its

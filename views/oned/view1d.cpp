@@ -52,10 +52,10 @@ using qv::views::oneD;
 
 namespace {
 
+// "roi_x" through the one ROI lookup of the views and the ROI model.
 COstData* findRoiX()
 {
-    COstData* a = qv::globalDataSpace().FindData("roi_x");
-    return a && a->GetType() >= 0 ? a : nullptr;
+    return qv::FindRoiArray("roi_x");
 }
 
 // "roi_x" with a buffer of at least two i4 values (what the view writes).
@@ -153,10 +153,7 @@ CFrame1d* C1d::DisplayWindow(COstData* array, std::unique_ptr<CLook> look, const
 
 int C1d::GetOverlay()
 {
-    if (CMdiView::MouseMode(CMdiView::kKind1d) != 2)
-        return 0;
-    const COstData* a = findRoiX();
-    return a && a->GetRes(0) == 2 ? 2 : 0;
+    return qv::Overlay1d();
 }
 
 void C1d::SetActive(int mode)

@@ -134,6 +134,8 @@ private:
     void shiftRoi(int step);
     void arrowKey(int step);
     void statistics(int id);
+    // True (the status saying why) when the x ROI in force is one its reader refuses.
+    bool refusedRoi();
     void concatenate(int id, const QString& name);
     void setComponent(int iqmp);
     void duplicate();

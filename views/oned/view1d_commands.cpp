@@ -120,7 +120,7 @@ void CView1d::arrowKey(int step)
 void CView1d::shiftRoi(int step)
 {
     const COstData* a = m_data[0];
-    COstData* r = qv::globalDataSpace().FindData("roi_x");
+    COstData* r = qv::FindRoiArray("roi_x");
     if (C1d::GetOverlay() != 2 || !r || !a)
         return;
     ShiftRoiPoints(r, step, 0, a->GetRes(0), a->GetRes(1));
@@ -128,10 +128,22 @@ void CView1d::shiftRoi(int step)
     update();
 }
 
+bool CView1d::refusedRoi()
+{
+    // An x ROI its reader refuses builds no mask: the status says why, and nothing is counted
+    // or zeroed.
+    const char* refusal = qv::Roi1dRefusal();
+    if (refusal)
+        SetStatus(refusal);
+    return refusal != nullptr;
+}
+
 void CView1d::statistics(int id)
 {
     COstData* a = m_data[0];
     if (!a)
+        return;
+    if (refusedRoi())
         return;
     ViewCursor cursor;
     cursor.Bind(a, this);
@@ -459,6 +471,8 @@ bool CView1d::Run(int id)
     case qv::CmdZeroInsideKeyView:
     case qv::CmdZeroInsidePlane1d:
         qv::Guarded("CView1d::OnRoiZeroInside", [&] {
+            if (refusedRoi())
+                return;
             if (m_data[0])
                 qv::roiModel().ZeroInside(*m_data[0], *this);
             qv::host().updateViews();
@@ -467,6 +481,8 @@ bool CView1d::Run(int id)
     case qv::CmdZeroOutsideKeyView:
     case qv::CmdZeroOutsidePlane1d:
         qv::Guarded("CView1d::OnRoiZeroOutside", [&] {
+            if (refusedRoi())
+                return;
             if (m_data[0])
                 qv::roiModel().ZeroOutside(*m_data[0], *this);
             updateAll();
@@ -505,7 +521,7 @@ bool CView1d::Run(int id)
         return true;
     case qv::CmdEditXRange:
         // An edit grid on the x range (the 2-D view's "edit/x roi" does the same).
-        if (COstData* r = qv::globalDataSpace().FindData("roi_x"))
+        if (COstData* r = qv::FindRoiArray("roi_x"))
             qv::views::toolLink().EditData(r);
         return true;
     case qv::CmdEditData:
@@ -549,7 +565,7 @@ std::optional<qv::CommandState> CView1d::StateRule(int id) const
         return s;
     }
     case qv::CmdEditXRange: {
-        const COstData* r = qv::globalDataSpace().FindData("roi_x");
+        const COstData* r = qv::FindRoiArray("roi_x");
         s.enabled = r && r->GetRes(0) == 2;
         return s;
     }

@@ -148,7 +148,8 @@ CFrameRgb* CRgb::DisplayWindow(COstData* red, COstData* green, COstData* blue,
                     f.m_data[1] = green;
                     f.m_data[2] = blue;
                     d.AttachData(&f, item, red, green, blue, std::move(look), name);
-                });
+                },
+                { green, blue });
             if (view)
                 view->SizeFrame();
             return frame;

@@ -404,6 +404,11 @@ bool CViewRgb::commandRgb(int id)
     case qv::CmdZeroInsideKeyView:
     case qv::CmdZeroOutsideKeyView:
         qv::Guarded(id == qv::CmdZeroInsideKeyView ? "CViewRgb::OnZeroInside" : "CViewRgb::OnZeroOutside", [&] {
+            // A ROI its reader refuses builds no mask: the status says why, nothing is zeroed.
+            if (const char* refusal = qv::Roi2dRefusal(kKindRgb)) {
+                SetStatus(refusal);
+                return;
+            }
             COstData* seen[3] = { nullptr, nullptr, nullptr };
             for (int c = 0; c < 3; ++c) {
                 COstData* a = m_data[c];

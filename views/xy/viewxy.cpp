@@ -104,7 +104,8 @@ CFrameXy* CXy::DisplayWindow(
         if (!x || !y || !look)
             return nullptr;
         auto [frame, view] = qv::views::OpenDataWindow<CFrameXy, CDocXy, CViewXy>(CXyRecord(), x,
-            [&](WindowItem* item, CFrameXy& f, CDocXy& d) { d.AttachData(&f, item, x, y, std::move(look), name); });
+            [&](WindowItem* item, CFrameXy& f, CDocXy& d) { d.AttachData(&f, item, x, y, std::move(look), name); },
+            { y });
         if (view)
             view->SizeFrame();
         return frame;

@@ -9,9 +9,11 @@
 #include "views/model/look.h"
 #include "views/model/oned_model.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <sstream>
 
 using namespace qv::views;
@@ -55,6 +57,43 @@ TEST_F(OneDModel, FindRangeWidensFlatAndNarrowRanges)
         EXPECT_FLOAT_EQ(mn, c.min) << c.what;
         data.DelData(a);
     }
+}
+
+// For finite data of any size (magnitudes 1e-40 .. 3.4e38, both signs, constant or spread by
+// a few ulps to a few units): the widened range is finite, has width, and holds the data; a
+// constant lies in its middle. Below 2^24 a constant widens by exactly 1 as before.
+TEST(WidenRange, AnyFiniteRangeGetsWidthAndHoldsItsData)
+{
+    const unsigned seed = 119u;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> exponent(-40.0, 38.53);
+    std::uniform_int_distribution<int> ulps(0, 40);
+    for (int i = 0; i < 20000; ++i) {
+        const float v = float((random() & 1 ? -1.0 : 1.0) * std::pow(10.0, exponent(random)));
+        float lo = v, hi = v;
+        for (int k = ulps(random) * (i % 3 == 0 ? 0 : 1); k > 0; --k)
+            hi = std::nextafter(hi, INFINITY);
+        float mx = hi, mn = lo;
+        WidenRange(mx, mn);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " case " << i << " lo " << lo << " hi " << hi);
+        ASSERT_TRUE(std::isfinite(mx) && std::isfinite(mn));
+        ASSERT_LT(mn, mx);
+        ASSERT_LE(mn, lo);
+        ASSERT_GE(mx, hi);
+        if (lo == hi) {
+            const double middle = 0.5 * (double(mn) + double(mx));
+            ASSERT_NEAR((double(v) - middle) / (double(mx) - double(mn)), 0.0, 0.05);
+            if (std::fabs(v) < 16777216.0f) {
+                ASSERT_EQ(mx, v + 1.0f);
+                ASSERT_EQ(mn, v - 1.0f);
+            }
+        }
+    }
+    // The largest float keeps inside the range of the type.
+    float mx = FLT_MAX, mn = FLT_MAX;
+    WidenRange(mx, mn);
+    EXPECT_EQ(mx, FLT_MAX);
+    EXPECT_LT(mn, FLT_MAX);
 }
 
 TEST_F(OneDModel, LineColoursRampPerChannelWithTruncation)
