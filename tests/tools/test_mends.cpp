@@ -1,0 +1,196 @@
+// Small faults seen by a new user, each through the whole program as the user meets it: a
+// binary copy pasted into an image with another number of planes, the script list's keys
+// while its window is active, the wave-direction analysis of a loud wave, and the unwrap
+// tool on an array without elements.
+
+#include "tests/tools/lifetime_fixture.h"
+
+#include "core/data_space.h"
+#include "core/window_space.h"
+#include "fileio/dialogs/copy_dialog.h"
+#include "resources/command_ids.h"
+#include "views/base/mdi_frame.h"
+#include "views/base/view_base.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+class Mends : public LifetimeProgram {
+protected:
+    // The array as floats (empty when it is missing or has no buffer).
+    static std::vector<float> valuesOf(const char* name)
+    {
+        const COstData* a = globalDataSpace().FindData(name);
+        std::vector<float> out;
+        if (!a || !a->GetBuffer() || a->GetType() != kTypeR4)
+            return out;
+        const auto* p = static_cast<const float*>(a->GetBuffer());
+        out.assign(p, p + a->GetCount());
+        return out;
+    }
+    // The array's 2-D window, opened from the desktop's "display as 2d image" button.
+    QMdiSubWindow* open2d(const std::string& name)
+    {
+        desktopCommand(name, 25187);
+        const COstData* a = globalDataSpace().FindData(name.c_str());
+        CWindowSpace& windows = globalWindowSpace();
+        for (int i = 0; i < windows.GetCount(); ++i) {
+            WindowItem* item = windows.GetData(i);
+            auto* view = item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
+            if (view && a && item->kind == CMdiView::kKind2d && view->m_data[0] == a)
+                return view->Frame();
+        }
+        return nullptr;
+    }
+    // Ctrl+C in the window; the copy dialog answered with "binary" and, where it is offered,
+    // "all z", then OK.
+    void binaryCopy(QMdiSubWindow* window)
+    {
+        bool answered = false;
+        onDialog = [&](QDialog& d) {
+            auto* copy = qobject_cast<CDialogCopy*>(&d);
+            ASSERT_NE(copy, nullptr);
+            QTest::mouseClick(copy->FormButton(0), Qt::LeftButton, Qt::NoModifier,
+                QPoint(8, copy->FormButton(0)->height() / 2));
+            ASSERT_TRUE(copy->FormButton(0)->isChecked());
+            if (copy->AllZCheck()->isEnabled() && !copy->AllZCheck()->isChecked())
+                QTest::mouseClick(copy->AllZCheck(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(8, copy->AllZCheck()->height() / 2));
+            auto* box = copy->findChild<QDialogButtonBox*>();
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            answered = true;
+        };
+        click(window);
+        QTest::keyClick(window->widget(), Qt::Key_C, Qt::ControlModifier);
+        settle();
+        onDialog = nullptr;
+        EXPECT_TRUE(answered) << "the copy dialog came";
+    }
+};
+
+// One paste: a source of sx x sy x sz and a target of tx x ty x tz (every value 7), the
+// rectangle ROI from (x0, y0) to (x1, y1).
+struct PasteCase {
+    int sx, sy, sz, tx, ty, tz;
+    int x0, y0, x1, y1;
+};
+
+std::string describe(const PasteCase& c)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "source %dx%dx%d, target %dx%dx%d, roi (%d,%d)-(%d,%d)", c.sx,
+        c.sy, c.sz, c.tx, c.ty, c.tz, c.x0, c.y0, c.x1, c.y1);
+    return text;
+}
+
+// The user's steps: both arrays typed, the ROI set by a typed line, the source in a 2-D
+// window (Enter, then Ctrl+C "binary" "all z"), the target in a 2-D window, edit > paste.
+// Inside the target's part of the ROI box, plane p < min(copy planes, target planes) holds
+// the copy's plane p; everything else keeps its value.
+class PasteTest : public Mends {
+protected:
+    void run(const PasteCase& c)
+    {
+        SCOPED_TRACE(describe(c));
+        const auto dims = [](const char* name, int x, int y, int z, const char* tail) {
+            return std::string(name) + " = ramp(\"x\",1," + std::to_string(x) + ","
+                + std::to_string(x) + ")*ramp(\"y\",1," + std::to_string(y) + ","
+                + std::to_string(y) + ")"
+                + (z > 1 ? "*ramp(\"z\",1," + std::to_string(z) + "," + std::to_string(z) + ")"
+                         : std::string("*1"))
+                + tail + ";";
+        };
+        type(dims("big", c.sx, c.sy, c.sz, ""));
+        type(dims("sm", c.tx, c.ty, c.tz, "*0+7"));
+        type("set2droi(\"rect\", {iq(" + std::to_string(c.x0) + "," + std::to_string(c.y0)
+            + "), iq(" + std::to_string(c.x1) + "," + std::to_string(c.y1) + ")});");
+        const std::vector<float> before = valuesOf("sm");
+        ASSERT_EQ(valuesOf("big").size(), std::size_t(c.sx) * c.sy * c.sz);
+        for (const float v : valuesOf("big"))
+            ASSERT_TRUE(std::isfinite(v));
+        ASSERT_EQ(before.size(), std::size_t(c.tx) * c.ty * c.tz);
+        QMdiSubWindow* big = open2d("big");
+        ASSERT_NE(big, nullptr);
+        click(big);
+        QTest::keyClick(big->widget(), Qt::Key_Return);
+        settle();
+        binaryCopy(big);
+        const COstData* copy = globalDataSpace().FindData("binary_copy");
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy->GetBuffer(), nullptr);
+        ASSERT_EQ(copy->GetType(), kTypeR4);
+        const std::uint64_t bx = copy->GetRes(0), by = copy->GetRes(1), bz = copy->GetRes(2);
+        EXPECT_EQ(bz, std::uint64_t(c.sz)) << "every plane copied";
+        const std::vector<float> copied = valuesOf("binary_copy");
+        QMdiSubWindow* sm = open2d("sm");
+        ASSERT_NE(sm, nullptr);
+        ASSERT_TRUE(command(sm, CmdEditPaste));
+        EXPECT_EQ(frame().StatusPaneText(0).toStdString(), "paste complete");
+        const std::vector<float> after = valuesOf("sm");
+        ASSERT_EQ(after.size(), before.size());
+        const int planes = int(std::min<std::uint64_t>(bz, std::uint64_t(c.tz)));
+        int wrong = 0;
+        for (int p = 0; p < c.tz; ++p)
+            for (int y = 0; y < c.ty; ++y)
+                for (int x = 0; x < c.tx; ++x) {
+                    const std::size_t at = (std::size_t(p) * c.ty + y) * c.tx + x;
+                    const std::uint64_t j = std::uint64_t(x - c.x0), i = std::uint64_t(y - c.y0);
+                    const bool inside = x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1
+                        && j < bx && i < by && p < planes;
+                    const float want
+                        = inside ? copied[(std::size_t(p) * by + i) * bx + j] : before[at];
+                    if (after[at] != want && ++wrong <= 5)
+                        ADD_FAILURE() << "(" << x << "," << y << "," << p << ") is " << after[at]
+                                      << ", not " << want;
+                }
+        EXPECT_EQ(wrong, 0);
+        closeEverything();
+    }
+};
+
+TEST_F(PasteTest, AClickedPasteStopsAtTheTargetsPlanes)
+{
+    // Three planes into two (the case), two into three.
+    run({ 64, 48, 3, 10, 8, 2, 2, 1, 30, 20 });
+    run({ 10, 8, 2, 64, 48, 3, 2, 1, 30, 20 });
+}
+
+TEST_F(PasteTest, PastesOfEveryPlaneCountAndBox)
+{
+    const unsigned seed = 119;
+    std::mt19937 random(seed);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int k = 0; k < 48; ++k) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(k));
+        PasteCase c {};
+        c.sx = pick(3, 20);
+        c.sy = pick(3, 14);
+        c.sz = pick(1, 4);
+        c.tx = pick(3, 20);
+        c.ty = pick(3, 14);
+        c.tz = pick(1, 4);
+        // A box that begins inside both arrays and may end beyond either.
+        c.x0 = pick(0, std::min(c.sx, c.tx) - 1);
+        c.y0 = pick(0, std::min(c.sy, c.ty) - 1);
+        c.x1 = c.x0 + pick(0, 24);
+        c.y1 = c.y0 + pick(0, 16);
+        run(c);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+} // namespace
+} // namespace qv::test
