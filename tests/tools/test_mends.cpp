@@ -8,17 +8,28 @@
 #include "core/data_space.h"
 #include "core/window_space.h"
 #include "fileio/dialogs/copy_dialog.h"
+#include "lang/script_space.h"
 #include "resources/command_ids.h"
+#include "resources/menu_tables.h"
+#include "shell/controls/controls.h"
+#include "tools/processing/script/form_script.h"
 #include "views/base/mdi_frame.h"
 #include "views/base/view_base.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
+#include <QToolBar>
+#include <QTreeWidget>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -190,6 +201,145 @@ TEST_F(PasteTest, PastesOfEveryPlaneCountAndBox)
         if (HasFatalFailure())
             return;
     }
+}
+
+// The messages Qt prints while a test runs (ambiguous keys among them).
+class QtMessages {
+public:
+    QtMessages()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        list().clear();
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) {
+                std::lock_guard<std::mutex> inner(mutex());
+                list().push_back(text.toStdString());
+            });
+    }
+    ~QtMessages() { qInstallMessageHandler(previous_); }
+    std::vector<std::string> ambiguous() const
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        std::vector<std::string> out;
+        for (const std::string& m : list())
+            if (m.find("Ambiguous shortcut") != std::string::npos)
+                out.push_back(m);
+        return out;
+    }
+
+private:
+    static std::vector<std::string>& list()
+    {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(Mends, CtrlDAndCtrlRInTheScriptListReachItsCommands)
+{
+    namespace fs = std::filesystem;
+    QtMessages messages;
+    // View > script, "new script", a click on its row.
+    ASSERT_TRUE(command(nullptr, CmdViewScript));
+    CFormScript* form = scriptList().Form();
+    ASSERT_NE(form, nullptr);
+    QAction* create = nullptr;
+    for (QAction* a : form->toolbar->actions())
+        if (a->text() == "new script")
+            create = a;
+    ASSERT_NE(create, nullptr);
+    QTest::mouseClick(form->toolbar->widgetForAction(create), Qt::LeftButton);
+    settle();
+    const fs::path folder = CScript::CurrentFolder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(fs::exists(folder / ".new"));
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < form->list->topLevelItemCount(); ++i)
+        if (form->list->topLevelItem(i)->text(0) == ".new")
+            row = form->list->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(form->list->viewport(), Qt::LeftButton, Qt::NoModifier,
+        form->list->visualItemRect(row).center());
+    settle();
+    ASSERT_TRUE(row->isSelected());
+    ASSERT_EQ(frame().CurrentMenuResource(), kDesktopResource) << "the script list's menus";
+
+    // Ctrl+D, pressed in the program's window: the first chosen script is copied.
+    QWidget* window = form->window();
+    ASSERT_EQ(window, &frame());
+    QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(fs::exists(folder / ".new.dup")) << "the copy";
+    EXPECT_NE(scriptSpace().FindData(".new.dup"), nullptr) << "listed";
+    // Ctrl+R: the rename tool comes.
+    ASSERT_EQ(toolWindow("CRename"), nullptr);
+    click(scriptList().Frame());
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+    settle();
+    EXPECT_NE(toolWindow("CRename"), nullptr) << "the rename tool";
+    EXPECT_EQ(messages.ambiguous(), std::vector<std::string> {});
+}
+
+// Every key bound once among what the user can reach at one time: the main window's keys of
+// the active window's resource, and the keys and key actions inside the active window.
+TEST_F(Mends, NoTwoReachableCommandsShareAKey)
+{
+    // Each resource's own table binds a key once.
+    for (const int id : { kMainResource, kDesktopResource, kView1dResource, kView2dResource,
+             kEditResource, kRgbResource, kXyResource }) {
+        std::map<QKeySequence, int> seen;
+        for (const KeyEntry& k : MenuResource(id).keys) {
+            const QKeySequence key(QString::fromUtf8(k.key));
+            EXPECT_FALSE(key.isEmpty()) << id << ": " << k.key;
+            const auto [at, fresh] = seen.emplace(key, k.id);
+            EXPECT_TRUE(fresh) << "resource " << id << ": " << k.key << " gives " << at->second
+                               << " and " << k.id;
+        }
+    }
+    // Every window the user opens, each made active in turn.
+    for (const WindowKind kind : kWindowKinds)
+        show(kind, std::string("keys") + KindName(kind));
+    for (const int id : { CmdToolAxis, CmdToolCaption, CmdToolFilter, CmdToolFormat, CmdToolFt,
+             CmdToolLines, CmdToolPipe, CmdToolRename, CmdToolResolution, CmdToolScroll,
+             CmdToolShift, CmdToolUnits, CmdToolUnwrap, CmdToolWindow, CmdToolZoom,
+             CmdToolWaveDir, CmdView1d, CmdView2d, CmdViewRgb, CmdViewXy, CmdAllocate,
+             CmdWaveInversion, CmdViewDesktop, CmdViewScript, CmdViewHistory })
+        frame().RunCommand(id);
+    settle();
+    int windows = 0;
+    for (QMdiSubWindow* w : frame().MdiArea()->subWindowList()) {
+        if (!w->isVisible() || !w->widget())
+            continue;
+        ++windows;
+        frame().MdiArea()->setActiveSubWindow(w);
+        settle();
+        const std::string name = w->windowTitle().toStdString();
+        std::map<QKeySequence, std::string> keys;
+        const auto note = [&](const QKeySequence& key, const std::string& who) {
+            if (key.isEmpty())
+                return;
+            const auto [at, fresh] = keys.emplace(key, who);
+            EXPECT_TRUE(fresh) << name << ": " << key.toString().toStdString() << " is "
+                               << at->second << " and " << who;
+        };
+        for (QAction* a : frame().actions())
+            if (a->isEnabled())
+                note(a->shortcut(), "main key " + std::to_string(a->data().toInt()));
+        for (QShortcut* s : w->findChildren<QShortcut*>())
+            if (s->isEnabled())
+                note(s->key(), "a key of the window");
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->isEnabled() && !a->associatedObjects().isEmpty())
+                for (const QKeySequence& key : a->shortcuts())
+                    note(key, "the window's " + a->text().toStdString());
+    }
+    EXPECT_GE(windows, 25) << "windows looked at";
 }
 
 } // namespace
