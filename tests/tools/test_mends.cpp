@@ -12,12 +12,17 @@
 #include "resources/command_ids.h"
 #include "resources/menu_tables.h"
 #include "shell/controls/controls.h"
+#include "shell/controls/plot_controls.h"
+#include "tools/processing/direction/form_wavedir.h"
 #include "tools/processing/script/form_script.h"
 #include "views/base/mdi_frame.h"
 #include "views/base/view_base.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,7 +30,9 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -340,6 +347,90 @@ TEST_F(Mends, NoTwoReachableCommandsShareAKey)
                     note(key, "the window's " + a->text().toStdString());
     }
     EXPECT_GE(windows, 25) << "windows looked at";
+}
+
+// The wave (8 cycles along x over 128 pixels, 96 rows, 8 frames of one period) at an
+// amplitude in a 2-D window, the wave-direction tool opened on it, the cursor typed as 64 48
+// and "view cursor" chosen: quilvar.wave_dir[64][48][k] and whether the glyph was drawn.
+class WaveDirTest : public Mends {
+protected:
+    struct Seen {
+        std::vector<float> angles; // the 36 amplitudes at the cursor
+        int inked = 0; // pixels of the plot unlike its corner
+        std::string status;
+    };
+    Seen analyse(const std::string& amplitude)
+    {
+        Seen seen;
+        const std::string name = "wv" + std::to_string(++serial);
+        type(name + " = cos(ramp(\"x\",0,2*3.14159265*127/16,128) + ramp(\"y\",0,0,96) "
+            "- ramp(\"z\",0,2*3.14159265*7/8,8)) * " + amplitude + ";");
+        QMdiSubWindow* image = open2d(name);
+        EXPECT_NE(image, nullptr);
+        if (!image || !command(image, CmdToolWaveDir))
+            return seen;
+        QMdiSubWindow* tool = toolWindow("CWaveDir");
+        auto* form = tool ? qobject_cast<CFormWaveDir*>(tool->widget()) : nullptr;
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return seen;
+        for (auto [edit, text] : { std::pair { form->cursorXEdit, "64" },
+                 std::pair { form->cursorYEdit, "48" } }) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return);
+            settle();
+        }
+        controls::SetMenuRunner([](QMenu& menu, const QPoint&) -> QAction* {
+            for (QAction* a : menu.actions())
+                if (a->text() == "view cursor")
+                    return a;
+            return nullptr;
+        });
+        QTest::mouseClick(form->viewButton, Qt::LeftButton);
+        controls::SetMenuRunner(nullptr);
+        settle();
+        form->repaint();
+        settle();
+        EXPECT_EQ(form->viewLabel->text().toStdString(), "view cursor");
+        seen.status = form->statusLabel->text().toStdString();
+        const COstData* r = globalDataSpace().FindData("quilvar.wave_dir");
+        EXPECT_NE(r, nullptr);
+        if (r && r->GetBuffer() && r->GetRes(0) == 128 && r->GetRes(1) == 96) {
+            const auto* p = static_cast<const float*>(r->GetBuffer());
+            for (std::uint64_t k = 0; k < r->GetRes(2); ++k)
+                seen.angles.push_back(p[(k * 96 + 48) * 128 + 64]);
+        }
+        const QImage& plot = form->plot->GetMemDC();
+        for (int y = 0; y < plot.height(); ++y)
+            for (int x = 0; x < plot.width(); ++x)
+                seen.inked += plot.pixel(x, y) != plot.pixel(0, 0);
+        closeEverything();
+        return seen;
+    }
+};
+
+TEST_F(WaveDirTest, ALoudWaveHasTheDirectionsOfAQuietOne)
+{
+    const Seen unit = analyse("1");
+    ASSERT_EQ(unit.angles.size(), 36u);
+    const float top = *std::max_element(unit.angles.begin(), unit.angles.end());
+    ASSERT_GT(top, 0.5f);
+    EXPECT_GT(unit.inked, 20) << "the glyph is drawn";
+    for (const char* amplitude :
+        { "1e-40", "1e-20", "1e10", "1e34", "1e35", "1e36", "1e37", "1e38", "3e38" }) {
+        SCOPED_TRACE(std::string("amplitude ") + amplitude);
+        const double a = std::strtod(amplitude, nullptr);
+        const Seen s = analyse(amplitude);
+        ASSERT_EQ(s.angles.size(), unit.angles.size());
+        for (std::size_t k = 0; k < s.angles.size(); ++k)
+            EXPECT_TRUE(std::isfinite(s.angles[k])
+                && std::fabs(double(s.angles[k]) / a - double(unit.angles[k])) <= 1e-4 * top)
+                << "angle " << k << ": " << s.angles[k] << " against " << unit.angles[k];
+        EXPECT_EQ(s.status, unit.status);
+        EXPECT_GT(s.inked, 20) << "the glyph is drawn";
+    }
 }
 
 } // namespace
