@@ -14,6 +14,7 @@
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "tools/processing/direction/form_wavedir.h"
+#include "tools/processing/unwrap/form_unwrap.h"
 #include "tools/processing/script/form_script.h"
 #include "views/base/mdi_frame.h"
 #include "views/base/view_base.h"
@@ -433,5 +434,38 @@ TEST_F(WaveDirTest, ALoudWaveHasTheDirectionsOfAQuietOne)
     }
 }
 
+// An image whose array a typed line left without elements, the unwrap tool opened on it
+// before, "unwrap" pressed with and without "all planes": the status names the array, and
+// the array is as it was.
+TEST_F(Mends, TheUnwrapToolNamesAnEmptyPhaseArray)
+{
+    for (const bool all : { false, true }) {
+        SCOPED_TRACE(all ? "all planes" : "the shown plane");
+        type("ph = (r4)rand({24,16,2});");
+        QMdiSubWindow* image = open2d("ph");
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(command(image, CmdToolUnwrap));
+        auto* form = qobject_cast<CFormUnwrap*>(toolWindow("CUnwrap")->widget());
+        ASSERT_NE(form, nullptr);
+        if (form->allPlanesBox->isChecked() != all)
+            QTest::mouseClick(form->allPlanesBox, Qt::LeftButton, Qt::NoModifier,
+                QPoint(8, form->allPlanesBox->height() / 2));
+        ASSERT_EQ(form->allPlanesBox->isChecked(), all);
+        type("ph = ramp(\"x\",0,1,0);");
+        const COstData* a = globalDataSpace().FindData("ph");
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(a->GetCount(), 0u);
+        click(toolWindow("CUnwrap"));
+        QTest::mouseClick(form->unwrapButton, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(form->statusLabel->text().toStdString(), "ph has no elements: nothing to unwrap");
+        a = globalDataSpace().FindData("ph");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->GetCount(), 0u);
+        EXPECT_EQ(a->GetType(), kTypeR4);
+        EXPECT_STRNE(a->GetUndoText(), "undo unwrap");
+        closeEverything();
+    }
+}
 } // namespace
 } // namespace qv::test
