@@ -279,12 +279,16 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
     mem_allocate(&kept, n);
     std::memset(kept, 1, size_t(n));
     qv::LeftOut leftOut;
+    int exponent = 0;
     if (kind == 1) {
         float* copy = nullptr;
         mem_allocate(&copy, n * nt);
         std::memcpy(copy, data, sizeof(float) * size_t(n * nt));
         const qv::SampleLayout layout = qv::SampleLayout::images(n, nt).on_grid(nx, ny);
         leftOut = qv::leave_out_bad_samples(copy, layout, kept);
+        // The transforms sum many samples: they run on the wave brought to unit size, and
+        // the amplitudes go back to the user's units at the end.
+        exponent = qv::scale_to_unit(copy, n * nt);
         phase_offset_filter_2d(copy, nx, ny, nt, harmonic);
         interleave_complex(copy + n, copy + 2 * n, spectrum, n);
         mem_free(&copy, 0);
@@ -295,7 +299,9 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
             std::memcpy(spectrum, data, sizeof(float) * size_t(2 * n));
         const qv::SampleLayout layout = qv::SampleLayout::interleaved(n).on_grid(nx, ny);
         leftOut = qv::leave_out_bad_samples(spectrum, layout, kept);
+        exponent = qv::scale_to_unit(spectrum, 2 * n);
     }
+    const double unitsOut = std::ldexp(1.0, exponent);
     if (conjugate)
         for (int64_t i = 0; i < n; ++i)
             spectrum[2 * i + 1] = -spectrum[2 * i + 1];
@@ -332,13 +338,14 @@ float* wave_direction_analysis(const float* data, int kind, int nx, int ny, int 
                     const int64_t col = std::clamp<int64_t>(
                         int64_t(double(xs) + double(j) * xstep + 0.5), 0, int64_t(nx) - 1);
                     const bool in = kept[row * nx + col] != 0;
-                    const float re = in ? work[2 * (row * nx + col)] : 0.0f;
-                    const float im = in ? work[2 * (row * nx + col) + 1] : 0.0f;
+                    const double re = in ? double(work[2 * (row * nx + col)]) * unitsOut : 0.0;
+                    const double im
+                        = in ? double(work[2 * (row * nx + col) + 1]) * unitsOut : 0.0;
                     if (complex_out) {
-                        dst[2 * (i * xc + j)] = re;
-                        dst[2 * (i * xc + j) + 1] = im;
+                        dst[2 * (i * xc + j)] = static_cast<float>(re);
+                        dst[2 * (i * xc + j) + 1] = static_cast<float>(im);
                     } else {
-                        dst[i * xc + j] = qv::complex_magnitude(re, im);
+                        dst[i * xc + j] = static_cast<float>(std::sqrt(re * re + im * im));
                     }
                 }
             }

@@ -93,6 +93,10 @@ void normalize_grid_axis(int n, int* start, float* step, int* end, int* count);
 // (bad_samples.h), is left out before the transform: its pixel gives 0 at
 // every angle and the rest of the image is analysed as without it. left_out receives
 // their number by reason; with status set the status line says how many and why.
+//
+// The transforms run on the wave brought to unit size (wave_scale.h) and the amplitudes come
+// back in the input's units: any finite amplitude of the float type gives the same
+// directions (a wave at 1e35 overflowed the float sums of the transforms).
 struct wave_direction_threads {
     // Runs body(first, last) over pieces that together cover the angles 0 .. count - 1;
     // false when a piece failed.

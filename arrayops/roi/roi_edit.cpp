@@ -264,9 +264,13 @@ void CRoi::OnPaste(CMdiView& w)
         TypeConverter convert;
         convert.Init(a->GetType(), b->GetType());
         const std::uint64_t ax = a->GetRes(0), es = std::uint64_t(a->GetElementSize());
-        for (std::uint64_t n = 0; n < bz; ++n) {
+        // Cut to the box along the scroll axis too: the copy's planes beyond the target's
+        // steps are left out, as its columns and rows beyond the mask's box are.
+        const std::uint64_t steps
+            = bz == 1 ? 1 : std::min(bz, std::max<std::uint64_t>(1, w.AxisLength()));
+        for (std::uint64_t n = 0; n < steps; ++n) {
             char* plane = bz == 1 ? w.CurrentPlane(&copy)
-                                  : copy.GetAddress(0, 0, w.StackIndex(a, n) % planes, 0, 0, 0);
+                                  : copy.GetAddress(0, 0, w.StackIndex(a, n), 0, 0, 0);
             if (!plane)
                 return;
             for (std::uint64_t i = 0; i < rows; ++i)

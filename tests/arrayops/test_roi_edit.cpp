@@ -5,6 +5,10 @@
 #include "core/type_convert.h"
 #include "roi_test_util.h"
 
+#include <algorithm>
+#include <random>
+#include <string>
+
 using namespace qv::test;
 
 class RoiEdit : public RoiTest {
@@ -214,6 +218,66 @@ TEST_F(RoiEdit, PasteTheCopyIntoTheMaskAlongTheScrollAxis)
     qv::roiModel().OnPaste(view);
     expected[24 + 1] = 9;
     EXPECT_EQ(Values(a), expected);
+}
+
+// A paste into any target along either scroll axis: step n < min(copy planes, steps of the
+// axis) of the target holds the copy's plane n at the mask pixels of the mask's box (cut to
+// the copy's size); every other value stays. Random shapes, masks and positions.
+TEST_F(RoiEdit, APasteStopsAtTheTargetsSteps)
+{
+    const unsigned seed = 1190;
+    std::mt19937 random(seed);
+    const auto pick = [&](int lo, int hi) {
+        return std::uint64_t(std::uniform_int_distribution<int>(lo, hi)(random));
+    };
+    CMdiView::SetMouseMode(CMdiView::kKind2d, 8);
+    for (int k = 0; k < 2000; ++k) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(k));
+        const std::uint64_t nx = pick(1, 7), ny = pick(1, 6), nz = pick(1, 4), nt = pick(1, 3);
+        const std::uint64_t bx = pick(1, 8), by = pick(1, 7), bz = pick(1, 5);
+        COstData a;
+        const std::uint64_t count = nx * ny * nz * nt;
+        std::vector<double> before(count);
+        for (std::uint64_t i = 0; i < count; ++i)
+            before[i] = -1.0 - double(i);
+        Fill(a, qv::kTypeR4, { nx, ny, nz, nt, 1, 1 }, before);
+        FakeView view(CMdiView::kKind2d, &a);
+        const bool alongT = pick(0, 1) == 1;
+        view.m_scrollAxis = alongT ? CMdiView::kScrollT : CMdiView::kScrollZ;
+        view.m_position[0] = pick(0, int(nz) - 1);
+        view.m_position[1] = pick(0, int(nt) - 1);
+        std::vector<double> copy(bx * by * bz), mask(nx * ny);
+        for (std::uint64_t i = 0; i < copy.size(); ++i)
+            copy[i] = 1000.0 + double(i);
+        for (double& m : mask)
+            m = double(pick(0, 3) != 0);
+        mask[pick(0, int(mask.size()) - 1)] = 1; // one pixel inside at least
+        Put("binary_copy", qv::kTypeR4, { bx, by, bz, 1, 1, 1 }, copy);
+        Put("roi_binary", qv::kTypeN1, { nx, ny, 1, 1, 1, 1 }, mask);
+        std::uint64_t x0 = nx, y0 = ny, x1 = 0, y1 = 0;
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                if (mask[y * nx + x] != 0) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        qv::roiModel().OnPaste(view);
+        std::vector<double> want = before;
+        const std::uint64_t steps = alongT ? nt : nz;
+        for (std::uint64_t n = 0; n < (bz == 1 ? 1 : std::min(bz, steps)); ++n) {
+            // The plane of step n (the current plane for a one-plane copy).
+            const std::uint64_t z = bz == 1 || alongT ? view.m_position[0] : n;
+            const std::uint64_t t = bz == 1 || !alongT ? view.m_position[1] : n;
+            for (std::uint64_t y = y0; y <= y1 && y - y0 < by; ++y)
+                for (std::uint64_t x = x0; x <= x1 && x - x0 < bx; ++x)
+                    if (mask[y * nx + x] != 0)
+                        want[((t * nz + z) * ny + y) * nx + x]
+                            = copy[(n * by + (y - y0)) * bx + (x - x0)];
+        }
+        ASSERT_EQ(Values(a), want) << nx << "x" << ny << "x" << nz << "x" << nt << " along "
+                                   << (alongT ? "t" : "z") << ", copy " << bx << "x" << by
+                                   << "x" << bz;
+    }
 }
 
 // An exception inside a status operation is reported as flaky and the operation fails: it

@@ -590,3 +590,83 @@ TEST_F(Direction, DirectionVectors)
 }
 
 } // namespace
+
+namespace {
+
+// The wave of a user's 128 x 96 time series of 8 frames: 8 cycles along x, one period in
+// time, at amplitude a.
+Floats loudSeries(double a)
+{
+    constexpr int nx = 128, ny = 96, nt = 8;
+    Floats s(size_t(nx) * ny * nt);
+    for (int t = 0; t < nt; ++t)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                s[size_t((t * ny + y) * nx + x)]
+                    = float(a * std::cos(2.0 * kPi * x / 16.0 - 2.0 * kPi * t / 8.0));
+    return s;
+}
+
+} // namespace
+
+// The directions are those of the wave, whatever its amplitude within the float type: the
+// amplitude at each angle is the amplitude's multiple of that at amplitude 1, finite, for a
+// time series and for the same wave as one harmonic image (split and interleaved).
+TEST_F(Direction, WaveDirectionAnalysisOfEveryAmplitude)
+{
+    constexpr int nx = 128, ny = 96, nt = 8, angles = 36;
+    constexpr int64_t n = int64_t(nx) * ny;
+    const auto run = [&](int kind, const Floats& data) {
+        int count = 0;
+        float* out = wave_direction_analysis(data.data(), kind, nx, ny, nt, 1, 0.2f, 0.2f, 0.0f,
+            350.0f, 0.0f, angles, 6.0f, 0.25f, 20.0f, 4, 0, 0, &count);
+        Floats r;
+        if (out && count == angles)
+            r.assign(out, out + n * angles);
+        qv::mem_release(out);
+        return r;
+    };
+    // The harmonic of the series: a e^{i 2 pi x / 16}.
+    const auto harmonic = [&](double a, bool interleaved) {
+        Floats pair(size_t(2 * n));
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const double ph = 2.0 * kPi * x / 16.0;
+                const size_t i = size_t(y * nx + x);
+                if (interleaved) {
+                    pair[2 * i] = float(a * std::cos(ph));
+                    pair[2 * i + 1] = float(a * std::sin(ph));
+                } else {
+                    pair[i] = float(a * std::cos(ph));
+                    pair[size_t(n) + i] = float(a * std::sin(ph));
+                }
+            }
+        return pair;
+    };
+    const auto input = [&](int kind, double a) {
+        return kind == 1 ? loudSeries(a) : harmonic(a, kind == 3);
+    };
+    for (const int kind : { 1, 2, 3 }) {
+        const Floats unit = run(kind, input(kind, 1.0));
+        ASSERT_EQ(unit.size(), size_t(n * angles)) << kind;
+        const float top = *std::max_element(unit.begin(), unit.end());
+        // The wave travels along +x: the largest amplitude is at angle 0 (or 180 for the
+        // harmonic's sense), and it is about the wave's.
+        ASSERT_GT(top, 0.5f) << kind;
+        for (const double a : { 1e-40, 1e-30, 1e-20, 1e-3, 7.5, 1e10, 1e20, 1e34, 1e35, 1e36, 1e37,
+                 1e38, 3e38 }) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", amplitude " + std::to_string(a));
+            const Floats out = run(kind, input(kind, a));
+            ASSERT_EQ(out.size(), unit.size());
+            int wrong = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const bool ok = std::isfinite(out[i])
+                    && std::fabs(double(out[i]) / a - double(unit[i])) <= 1e-4 * top;
+                if (!ok && ++wrong <= 3)
+                    ADD_FAILURE() << "angle " << i / size_t(n) << ", pixel " << i % size_t(n)
+                                  << ": " << out[i] << " against " << unit[i] << " at 1";
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}

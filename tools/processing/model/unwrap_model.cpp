@@ -182,6 +182,12 @@ std::string RunUnwrap(const UnwrapInput& in, const UnwrapSettings& s, bool intoO
         unfinished->clear();
     if (!in.phase)
         return "unknown error";
+    // An array with a size of 0 (or no buffer) is refused by its name before any step.
+    if (in.phase->GetCount() == 0 || !in.phase->GetBuffer()) {
+        const char* name = in.phase->GetName();
+        return std::string(name && *name ? name : "the phase array")
+            + " has no elements: nothing to unwrap";
+    }
     if (!(s.phaseMax != s.phaseMin) || !std::isfinite(s.phaseMax - s.phaseMin))
         return "invalid phase range";
     const COstData& a = *in.phase;

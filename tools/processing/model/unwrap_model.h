@@ -69,7 +69,8 @@ struct UnwrapInput {
 // The run: result becomes the r4 result (output sizes when intoOutput, else the input's).
 // step(text) reports the status before each plane or volume (and the 3-D cut's progress),
 // cancelled() is asked after each. Answers an empty text, or the failure ("memory error",
-// "user interupt", an unwrapper's text, "unknown error", "invalid phase range"); result then
+// "user interupt", an unwrapper's text, "unknown error", "invalid phase range", "NAME has no
+// elements: nothing to unwrap" for a phase array without elements); result then
 // holds no elements. When a plane's unwrapper stopped at its bound before it settled (the
 // minimum-discontinuity passes, the graph-cut guard), *unfinished gets the first such line
 // and the run keeps its result.

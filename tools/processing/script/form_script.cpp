@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QProcess>
-#include <QShortcut>
 #include <QToolBar>
 
 #include <algorithm>
@@ -99,12 +98,9 @@ CFormScript::CFormScript(QWidget* parent)
         [this](const QPoint& p) { OnRightclick(list->viewport()->mapToGlobal(p)); });
     statusLabel = new QLabel(this);
     statusLabel->setObjectName("script_status");
-    for (const auto& [key, id] : { std::pair { QKeySequence("Ctrl+D"), kCmdDuplicate },
-             { QKeySequence("Ctrl+R"), kCmdRename } }) {
-        auto* s = new QShortcut(key, this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, [this, id = id] { handle(id); });
-    }
+    // Ctrl+D and Ctrl+R are keys of the window's menu resource: the main window's key gives
+    // the command, and its routing reaches this form first while the list is active. A key
+    // of the form's own would shadow the main window's, and Qt would fire neither.
 }
 
 CFormScript::~CFormScript()

@@ -286,6 +286,51 @@ TEST(Unwrap, CancelAndRefusedRange)
     EXPECT_EQ(RunUnwrap(in, s, false, out, nullptr, nullptr), "invalid phase range");
 }
 
+// An array without elements (a 0 on any axis, or no buffer) is refused by its name whatever
+// the method, plane choice and target; no step runs and the result stays without a buffer.
+TEST(Unwrap, AnArrayWithoutElementsIsRefusedByItsName)
+{
+    const std::uint64_t shapes[][6] = { { 0, 1, 1, 1, 1, 1 }, { 5, 0, 1, 1, 1, 1 },
+        { 5, 5, 0, 1, 1, 1 }, { 5, 5, 2, 0, 1, 1 }, { 5, 5, 1, 1, 0, 1 }, { 5, 5, 1, 1, 1, 0 },
+        { 0, 0, 0, 0, 0, 0 } };
+    for (const auto& r : shapes)
+        for (int method : { 0, 1, 2 })
+            for (const bool all : { false, true })
+                for (const bool intoOutput : { false, true }) {
+                    COstData a;
+                    a.SetName("phase7");
+                    a.SetTypeRes(qv::kTypeR4, r[0], r[1], r[2], r[3], r[4], r[5]);
+                    a.Allocate();
+                    UnwrapSettings s;
+                    s.method = method;
+                    s.allPlanes = all;
+                    s.do3d = method == 2;
+                    UnwrapInput in;
+                    in.phase = &a;
+                    COstData out;
+                    int steps = 0;
+                    SCOPED_TRACE(std::to_string(r[0]) + " " + std::to_string(r[1]) + " "
+                        + std::to_string(r[2]) + " " + std::to_string(r[3]) + " "
+                        + std::to_string(r[4]) + " " + std::to_string(r[5]) + ", method "
+                        + std::to_string(method) + (all ? ", all planes" : "")
+                        + (intoOutput ? ", into an output" : ""));
+                    EXPECT_EQ(RunUnwrap(in, s, intoOutput, out,
+                                  [&](const std::string&) { ++steps; }, nullptr),
+                        "phase7 has no elements: nothing to unwrap");
+                    EXPECT_EQ(steps, 0);
+                    EXPECT_EQ(out.GetBuffer(), nullptr);
+                }
+    // An array with sizes but no buffer alike.
+    COstData bare;
+    bare.SetName("bare");
+    bare.SetTypeRes(qv::kTypeR4, 4, 3, 1, 1, 1, 1);
+    UnwrapInput in;
+    in.phase = &bare;
+    COstData out;
+    EXPECT_EQ(RunUnwrap(in, UnwrapSettings {}, false, out, nullptr, nullptr),
+        "bare has no elements: nothing to unwrap");
+}
+
 TEST(Unwrap, OptionsBlockRoundTrips)
 {
     UnwrapSettings s;
