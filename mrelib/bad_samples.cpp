@@ -1,6 +1,5 @@
 #include "mrelib/bad_samples.h"
 
-#include "mrelib/clones.h"
 #include "mrelib/host.h"
 
 #include <algorithm>
@@ -8,9 +7,7 @@
 #include <mutex>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -21,8 +18,6 @@ namespace {
 int64_t g_runLeftOut = 0;
 std::vector<std::string> g_runNotes;
 std::vector<unsigned char> g_runPixels;
-// The run's decisions on its wave arrays, by name.
-std::map<std::string, KeptWaveDecision> g_runDecisions;
 
 inline double valueAt(const float* data, const SampleLayout& l, int64_t g, int64_t i, int c)
 {
@@ -46,21 +41,6 @@ bool onGrid(const SampleLayout& l)
 bool layoutValid(const float* data, const SampleLayout& l)
 {
     return data && l.pixels > 0 && l.groups > 0 && l.parts > 0;
-}
-
-// The sums of one line of n values v[0], v[stride], ... from position `at` on.
-QV_MRE_CLONES void lineSums(
-    const float* v, int64_t n, int64_t stride, uint64_t at, uint64_t& sum, uint64_t& weighted)
-{
-    uint64_t s = 0, w = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, v + i * stride, sizeof bits);
-        s += bits;
-        w += uint64_t(bits) * (at + uint64_t(i) + 1);
-    }
-    sum += s;
-    weighted += w;
 }
 
 } // namespace
@@ -1195,43 +1175,6 @@ void start_wave_notes(const inversion_params* p)
     g_runLeftOut = 0;
     g_runNotes.clear();
     g_runPixels.clear();
-    g_runDecisions.clear();
-}
-
-const WaveDecision& KeptWaveDecision::decide(const float* data, const SampleLayout& layout,
-    double cycle, const char* name, const float* phase_range, const char* range_text)
-{
-    MadeOn on;
-    if (layoutValid(data, layout))
-        for (int64_t g = 0; g < layout.groups; ++g)
-            for (int c = 0; c < layout.parts; ++c) {
-                lineSums(data + g * layout.group_stride + c * layout.part_stride, layout.pixels,
-                    layout.pixel_stride, on.count, on.sum, on.weighted);
-                on.count += uint64_t(layout.pixels);
-            }
-    on.layout = layout;
-    on.cycle = cycle;
-    on.ranged = phase_range != nullptr;
-    if (phase_range) {
-        on.range[0] = phase_range[0];
-        on.range[1] = phase_range[1];
-    }
-    on.name = name ? name : "";
-    on.range_text = range_text ? range_text : "";
-    if (made_ && on == on_)
-        return decision_;
-    made_ = false;
-    decision_ = decide_wave_samples(data, layout, cycle, name, phase_range, range_text);
-    on_ = std::move(on);
-    made_ = true;
-    return decision_;
-}
-
-const WaveDecision& run_wave_decision(const char* name, const float* data,
-    const SampleLayout& layout, const float* phase_range, const char* range_text)
-{
-    return g_runDecisions[name ? name : ""].decide(
-        data, layout, 0.0, name, phase_range, range_text);
 }
 
 void note_left_out_pixels(const inversion_params* p, const unsigned char* kept, int64_t pixels)

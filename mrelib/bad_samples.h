@@ -117,36 +117,6 @@ bool lies_outside_phase_range(
 // two ends when it is null.
 std::string phase_range_hint(const char* name, const float phase_range[2], const char* range_text);
 
-// decide_wave_samples kept with what it was made on (a fingerprint of the data's values and
-// every other argument): made again only when one of them differs, so that the passes of a
-// run that read the same array again judge it once.
-class KeptWaveDecision {
-public:
-    const WaveDecision& decide(const float* data, const SampleLayout& layout, double cycle,
-        const char* name, const float* phase_range = nullptr, const char* range_text = nullptr);
-
-private:
-    struct MadeOn {
-        // Two sums of the values' bits, one weighted by position: any change of the data a
-        // user makes changes them.
-        uint64_t count = 0, sum = 0, weighted = 0;
-        SampleLayout layout;
-        double cycle = 0.0;
-        bool ranged = false;
-        float range[2] = { 0.0f, 0.0f };
-        std::string name, range_text;
-        bool operator==(const MadeOn&) const = default;
-    };
-    bool made_ = false;
-    MadeOn on_;
-    WaveDecision decision_;
-};
-
-// decide_wave_samples of the wave array `name` (cycle 0), kept for the run by name
-// (KeptWaveDecision): the steps of the tool's loop read the same arrays again.
-const WaveDecision& run_wave_decision(const char* name, const float* data,
-    const SampleLayout& layout, const float* phase_range, const char* range_text);
-
 // The notes of the current run on its wave data (the left-out lines and the phase-range
 // hints, in the order the passes made them) and the number of samples left out. Every pass
 // calls start_wave_notes first: the first pass of a run (component 0, step 0) starts them

@@ -175,66 +175,6 @@ TEST(BadSampleRule, TheNeighboursJudge)
     EXPECT_EQ(std::count(bad.begin() + 2 * 96 * 80 + 79 * 96, bad.begin() + 3 * 96 * 80, 1), 96);
 }
 
-// The decision on a named array is made again whenever its data changed.
-TEST(BadSampleRule, AKeptDecisionFollowsItsData)
-{
-    std::vector<float> v(600);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = float(std::cos(0.21 * double(i % 100) - 0.8 * double(i / 100)));
-    const qv::SampleLayout l = qv::SampleLayout::images(100, 6).on_grid(10, 10);
-    EXPECT_EQ(qv::run_wave_decision("w", v.data(), l, nullptr, nullptr).left.total(), 0);
-    std::vector<float> glitched = v;
-    glitched[155] = 1e6f;
-    // Another name keeps its own; the same name with other data is decided anew.
-    EXPECT_EQ(qv::run_wave_decision("u", glitched.data(), l, nullptr, nullptr).left.far, 1);
-    EXPECT_EQ(qv::run_wave_decision("w", v.data(), l, nullptr, nullptr).left.total(), 0);
-    const qv::WaveDecision& d = qv::run_wave_decision("w", glitched.data(), l, nullptr, nullptr);
-    EXPECT_EQ(d.left.far, 1);
-    EXPECT_EQ(d.pixels[55], 1);
-    EXPECT_EQ(d.name, "w");
-}
-
-// A kept decision is made again when anything it was made on differs: the values, the
-// grid, the cycle of wrapped phase, the phase range and the name in its texts.
-TEST(BadSampleRule, AKeptDecisionFollowsEverythingItWasMadeOn)
-{
-    std::vector<float> v(7 * 5 * 6);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = float(
-            3.0 * std::cos(0.37 * double(i % 7) + 0.19 * double(i / 7 % 5) - 1.1 * double(i / 35)));
-    const qv::SampleLayout grid = qv::SampleLayout::images(35, 6).on_grid(7, 5);
-    const float range[2] = { 4000.0f, 4100.0f };
-    qv::KeptWaveDecision kept;
-    const qv::WaveDecision* first = &kept.decide(v.data(), grid, 0.0, "w");
-    EXPECT_EQ(first->left.total(), 0);
-    EXPECT_TRUE(first->hint.empty());
-    EXPECT_EQ(&kept.decide(v.data(), grid, 0.0, "w"), first);
-    // One thing differs at a time.
-    EXPECT_EQ(kept.decide(v.data(), grid, 0.0, "w", range, "4e3 ... 4.1e3").hint,
-        "the phase of w lies outside 4e3 ... 4.1e3: check the phase range");
-    const float around[2] = { -3.5f, 3.5f };
-    EXPECT_TRUE(kept.decide(v.data(), grid, 0.0, "w", around, "4e3 ... 4.1e3").hint.empty());
-    EXPECT_FALSE(kept.decide(v.data(), grid, 0.0, "w", range, "4e3 ... 4.1e3").hint.empty());
-    EXPECT_EQ(kept.decide(v.data(), grid, 0.0, "u", range, "4e3 ... 4.1e3").hint,
-        "the phase of u lies outside 4e3 ... 4.1e3: check the phase range");
-    EXPECT_EQ(kept.decide(v.data(), grid, 0.0, "u", range, nullptr).hint,
-        "the phase of u lies outside 4000 ... 4100: check the phase range");
-    EXPECT_EQ(
-        kept.decide(v.data(), qv::SampleLayout::images(35, 6), 0.0, "u", range, nullptr).layout.row,
-        0);
-    // Twenty cycles away: far from its neighbours, yet the same phase modulo the cycle.
-    std::vector<float> turned = v;
-    turned[4 * 35 + 2 * 7 + 1] += float(40.0 * kPi);
-    EXPECT_EQ(kept.decide(turned.data(), grid, 0.0, "w").left.far, 1);
-    EXPECT_EQ(kept.decide(turned.data(), grid, 2.0 * kPi, "w").left.total(), 0);
-    std::vector<float> glitched = v;
-    glitched[2 * 35 + 3 * 7 + 4] = 1e6f;
-    const qv::WaveDecision& d = kept.decide(glitched.data(), grid, 0.0, "w");
-    EXPECT_EQ(d.left.far, 1);
-    EXPECT_EQ(d.pixels[3 * 7 + 4], 1);
-    EXPECT_EQ(kept.decide(v.data(), grid, 0.0, "w").left.total(), 0);
-}
-
 // Which samples go, what takes their place and which mask bytes are cleared: phase images
 // (a sample is one value), a split and an interleaved complex image (a sample is a pair).
 TEST(BadSampleRule, LeavingOut)
