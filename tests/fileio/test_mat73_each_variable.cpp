@@ -18,7 +18,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -329,57 +331,109 @@ TEST_F(Mat73EachVariable, AHundredThousandChunksReadExactly)
 // make of a variable it does not touch).
 enum class Came { Exact, Refused, Wrong, Missing, Shared };
 
-// The read of the file in a child of the test's own process, through the library's exports
-// (no reader started: thousands of files in seconds). Empty when the child ended on a fault
-// or took too long, which leaves that file to the real reader.
-std::map<std::string, Came> readForked(const std::filesystem::path& path, const std::vector<Hdf5Variable>& vars, bool& fileRefused)
+// How a read through the library's exports came out, one line a variable: "e NAME" exact,
+// "r NAME" refused, "s NAME" refused for sharing bytes, "w NAME" read wrong; "! file" when the
+// file itself was refused.
+std::string readThroughExports(const std::filesystem::path& path, const std::vector<Hdf5Variable>& vars)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        alarm(3);
-        std::ostringstream out;
-        const VeskarApi& api = veskar();
-        auto open = openRecord(false, "", path.string());
-        if (api.MatlabOpenFile(&open) != 0 || open.error) {
-            out << "! file\n";
-        } else {
-            for (int i = 0; i < open.variableCount; ++i) {
-                MatArrayRecord r;
-                std::memset(&r, 0, sizeof r);
-                const int result = api.ReadNextArrays(&r);
-                const std::string name(r.name, strnlen(r.name, sizeof r.name));
-                char came = std::strstr(r.message, "shares bytes") ? 's' : 'r';
-                if (result == 0) {
-                    came = 'w';
-                    for (const Hdf5Variable& v : vars)
-                        if (v.spec.name == name && matches(r, v.spec))
-                            came = 'e';
-                }
-                out << came << ' ' << name << '\n';
-                api.CloseArray();
-            }
-            api.MatlabCloseFile();
-        }
-        const std::string text = out.str();
-        const bool ok = write(fds[1], text.data(), text.size()) == ssize_t(text.size());
-        _exit(ok ? 0 : 1);
+    std::ostringstream out;
+    const VeskarApi& api = veskar();
+    auto open = openRecord(false, "", path.string());
+    if (api.MatlabOpenFile(&open) != 0 || open.error) {
+        out << "! file\n";
+        return out.str();
     }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    for (int i = 0; i < open.variableCount; ++i) {
+        MatArrayRecord r;
+        std::memset(&r, 0, sizeof r);
+        const int result = api.ReadNextArrays(&r);
+        const std::string name(r.name, strnlen(r.name, sizeof r.name));
+        char came = std::strstr(r.message, "shares bytes") ? 's' : 'r';
+        if (result == 0) {
+            came = 'w';
+            for (const Hdf5Variable& v : vars)
+                if (v.spec.name == name && matches(r, v.spec))
+                    came = 'e';
+        }
+        out << came << ' ' << name << '\n';
+        api.CloseArray();
+    }
+    api.MatlabCloseFile();
+    return out.str();
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    return write(fd, text.data(), text.size()) == ssize_t(text.size());
+}
+
+// The results of reading files 0 .. count - 1 (make(i) writes file i and gives its path), each
+// through the library's exports in a child of the test's own process (no reader started:
+// thousands of files in seconds). One child reads file after file; a file on which HDF5 ends
+// the child, or that takes it more than 3 s, gets no result (it is left to the real reader)
+// and a new child goes on with the next. Forking once per file instead costs minutes in the
+// sanitizer build, where every fork copies the tables of a large shadow memory.
+std::vector<std::optional<std::string>> readEachForked(
+    std::size_t count, const std::function<std::filesystem::path(std::size_t)>& make,
+    const std::vector<Hdf5Variable>& vars)
+{
+    std::vector<std::optional<std::string>> results(count);
+    for (std::size_t from = 0; from < count;) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return results;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            for (std::size_t i = from; i < count; ++i) {
+                const std::filesystem::path path = make(i);
+                if (!writeAll(fds[1], "b " + std::to_string(i) + "\n"))
+                    _exit(1);
+                alarm(3);
+                const std::string text = readThroughExports(path, vars);
+                alarm(0);
+                if (!writeAll(fds[1], text + "d\n"))
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, std::size_t(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        // "b I", the lines of file I, "d": a file begun and never done ended the child.
+        std::istringstream lines(text);
+        std::string line, body;
+        std::size_t begun = count;
+        bool open = false;
+        while (std::getline(lines, line)) {
+            if (line.rfind("b ", 0) == 0) {
+                begun = std::size_t(std::stoull(line.substr(2)));
+                body.clear();
+                open = true;
+            } else if (line == "d") {
+                results[begun] = body;
+                open = false;
+            } else {
+                body += line + '\n';
+            }
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !open)
+            break;
+        from = open ? begun + 1 : (begun == count ? count : begun + 1);
+    }
+    return results;
+}
+
+// What readThroughExports said of each variable; fileRefused when it refused the file.
+std::map<std::string, Came> cameOf(const std::string& text, bool& fileRefused)
+{
     std::map<std::string, Came> out;
     fileRefused = false;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return out;
     std::istringstream lines(text);
     std::string came, name;
     while (lines >> came >> name) {
@@ -438,7 +492,9 @@ TEST_F(Mat73EachVariable, EveryStructureByteDamagedCostsOnlyItsOwnVariable)
     }
     ASSERT_GT(owner.size(), 1000u);
     bool whole = false;
-    const auto all = readForked(path, vars, whole);
+    const auto sound1 = readEachForked(1, [&](std::size_t) { return path; }, vars);
+    ASSERT_TRUE(sound1[0].has_value());
+    const auto all = cameOf(*sound1[0], whole);
     for (const Hdf5Variable& v : vars)
         ASSERT_EQ(all.count(v.spec.name) ? all.at(v.spec.name) : Came::Missing, Came::Exact) << v.spec.name;
 
@@ -450,19 +506,40 @@ TEST_F(Mat73EachVariable, EveryStructureByteDamagedCostsOnlyItsOwnVariable)
     };
     const auto damaged = dir / "damaged.mat";
     matReaderSettings().limits.wait = { 10, 300 }; // a reader silent for 3 s is hung
+    // Every damaged file, in the order of the bytes.
+    struct Damage {
+        std::size_t at;
+        unsigned char value;
+    };
+    std::vector<Damage> damages;
+    for (const auto& entry : owner)
+        for (const unsigned char value : { 0x00, 0xff, 0x80 })
+            if (static_cast<unsigned char>(sound[entry.first]) != value)
+                damages.push_back({ entry.first, value });
+    auto makeDamaged = [&](std::size_t i) {
+        std::vector<char> bytes = sound;
+        bytes[damages[i].at] = char(damages[i].value);
+        if (!writeBytes(damaged, bytes))
+            _exit(1);
+        return damaged;
+    };
+    const auto results = readEachForked(damages.size(), makeDamaged, vars);
     int cases = 0, viaReader = 0, refusals = 0;
-    for (const auto& [at, who] : owner) {
-        for (const unsigned char value : { 0x00, 0xff, 0x80 }) {
-            if (static_cast<unsigned char>(sound[at]) == value)
-                continue;
-            std::vector<char> bytes = sound;
-            bytes[at] = char(value);
-            ASSERT_TRUE(writeBytes(damaged, bytes));
+    for (std::size_t i = 0; i < damages.size(); ++i) {
+        const std::size_t at = damages[i].at;
+        const int value = damages[i].value;
+        const std::string& who = owner.at(at);
+        {
             ++cases;
             bool fileRefused = false;
-            std::map<std::string, Came> came = readForked(damaged, vars, fileRefused);
-            if (came.empty() && !fileRefused) {
+            std::map<std::string, Came> came;
+            if (results[i])
+                came = cameOf(*results[i], fileRefused);
+            else {
                 ++viaReader;
+                std::vector<char> bytes = sound;
+                bytes[at] = char(value);
+                ASSERT_TRUE(writeBytes(damaged, bytes));
                 Delivered d;
                 const MatReaderOutcome o = ReadThroughMatReader(damaged.string(), true, d);
                 fileRefused = o.kind != MatReaderOutcome::Read;
