@@ -730,14 +730,16 @@ void Rule::peel()
     }
 }
 
-// Every suspect that one estimate of its good neighbours explains is good again, in turns
-// while some come back (a good sample beside a patch, an edge, a thin object).
+// Every suspect that one estimate of its good neighbours explains is good again (through the
+// offsets: one that explains the pixel's good offsets too), in turns while some come back (a
+// good sample beside a patch, an edge, a thin object).
 void Rule::rescue()
 {
     std::vector<int64_t> suspects;
     for (int64_t k = 0; k < G_ * N_; ++k)
         if (state_[size_t(k)] == kSuspect)
             suspects.push_back(k);
+    const bool series = scale_ == Scale::Series;
     for (int round = 0; round < 4 && !suspects.empty(); ++round) {
         measureOwn();
         markUsable();
@@ -745,16 +747,33 @@ void Rule::rescue()
         mre_host().spread(int64_t(suspects.size()), 256, [&](int64_t from, int64_t to) {
             std::vector<double> window;
             Estimates es;
+            std::vector<Estimates> others(static_cast<size_t>(series ? G_ : 0));
             for (int64_t n = from; n < to; ++n) {
                 const int64_t g = suspects[size_t(n)] / N_, i = suspects[size_t(n)] % N_;
                 estimates(g, i, es);
+                if (series)
+                    for (int64_t h = 0; h < G_; ++h)
+                        if (h != g && good(h, i))
+                            estimates(h, i, others[size_t(h)]);
+                const double limit = reach(localAmplitude(g, i, window));
+                // Through the offsets, an estimate speaks for the sample only when it also
+                // explains the pixel's good offsets: a neighbour's value misses a steep ramp
+                // by one step in every offset, and a glitch about that step off would
+                // otherwise come back.
+                const auto explainsTheOthers = [&](int k) {
+                    if (!series)
+                        return true;
+                    for (int64_t h = 0; h < G_; ++h)
+                        if (h != g && good(h, i)
+                            && !(others[size_t(h)].have[k]
+                                && residual(h, i, others[size_t(h)].e[k]) <= limit))
+                            return false;
+                    return true;
+                };
                 // Wrapped, a neighbour alone is as far off as the steps are steep.
-                double best = std::numeric_limits<double>::infinity();
-                for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds); ++k)
-                    if (es.have[k])
-                        best = std::min(best, residual(g, i, es.e[k]));
-                if (best <= reach(localAmplitude(g, i, window)))
-                    back[size_t(n)] = 1;
+                for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k)
+                    if (es.have[k] && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
+                        back[size_t(n)] = 1;
             }
         });
         std::vector<int64_t> still;
@@ -963,8 +982,9 @@ void Rule::run()
 // departures through the offsets its own constant and harmonic explain keeps its samples.
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on thousands of random cases:
 // clause 1 holds on every drawn case of the classes it draws; clause 2 does not yet hold on
-// about 2 % of its cases (steep ramps, patches at corners across an object's edge, some
-// errors that differ from offset to offset), so that half of the test is disabled.
+// 8 of its 3000 cases (mostly patches at the image's edges and corners with a harmonic or
+// one or two offsets, some where two patches meet) nor on some errors that differ from
+// offset to offset, so that half of the test is disabled.
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))

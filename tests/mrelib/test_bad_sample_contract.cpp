@@ -31,8 +31,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The classes the rule does not hold yet (a noise background beside an object, a wrapped
 // object over zeros, ramps with fewer than 3 offsets) are drawn only with this set; the bad
-// samples' test (clause 2) is disabled until the rule holds it: about 2 % of its cases fail
-// (bad samples kept, mostly beside steep ramps and in patches at corners).
+// samples' test (clause 2) is disabled until the rule holds it: 8 of its 3000 cases fail
+// (bad samples kept, mostly in patches at edges and corners with a harmonic or one or two
+// offsets).
 constexpr bool kOpenClasses = false;
 
 enum class Kind { Series, Split, Interleaved, Wrapped };

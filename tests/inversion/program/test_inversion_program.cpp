@@ -336,16 +336,17 @@ protected:
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
 
-    // A 2-D phantom of 96 x 80 pixels of 2 x 2 mm, 50 Hz, 8 offsets (along z): a 9 kPa
-    // object (an ellipse of magnitude 1000 in a background of 100, saved as
+    // A 2-D phantom of 96 x 80 pixels of 2 x 2 mm, 50 Hz, `offsets` offsets (along z): a
+    // 9 kPa object (an ellipse of magnitude 1000 in a background of 100, saved as
     // mag_large.nii.gz) under an oblique wave; `phases` (Python, with nibabel) saves the
     // phase files through save(name, array), given series(a, offset): the offset images of
-    // offset + a cos(k . r - 2 pi t / 8). The object's pixels (1 each) and the phantom set.
-    std::vector<char> largePhantom(const std::string& phases)
+    // offset + a cos(k . r - 2 pi t / nt), and x, y (mm), inside, nx, ny, nt. The object's
+    // pixels (1 each) and the phantom set.
+    std::vector<char> largePhantom(const std::string& phases, int offsets = 8)
     {
         const std::string d = dir.path().string();
         const PeerResult made = runPython(std::string("import nibabel as nb, numpy as np\n")
-            + "nx, ny, nt = 96, 80, 8\n"
+            + "nx, ny, nt = 96, 80, " + std::to_string(offsets) + "\n"
             + "x = np.arange(nx)[:, None] * 2.0\n" // mm
             + "y = np.arange(ny)[None, :] * 2.0\n"
             + "k = 2 * np.pi / 60.0\n" // rad/mm: 3 m/s at 50 Hz
@@ -368,7 +369,7 @@ protected:
         p.ny = 80;
         p.dx = p.dy = 2.0;
         p.frequency = 50;
-        p.offsets = 8;
+        p.offsets = offsets;
         return made.exitCode == 0 ? readFileBytes(dir / "inside.u8") : std::vector<char> {};
     }
 
@@ -613,6 +614,95 @@ TEST_P(BadSampleProgram, PatchesLinesAndAPixelBadInEveryOffsetAreLeftOut)
                 off += !(std::fabs(got[i] - clean[i]) <= 0.05 * clean[i]);
             }
         EXPECT_EQ(off, 0);
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
+// Good samples that stand out are kept with 4 offsets, through the whole program: the
+// 9 kPa phantom (96 x 80 pixels of 2 x 2 mm, 50 Hz) with 4 offsets, each file made with
+// nibabel and opened by File > Open, "no unwrapping":
+// - a 0.5 rad wave with a vessel one pixel wide (column x = 57 of the object, magnitude
+//   3000) whose phase carries a static 6 rad of its own (flow), which the time transform
+//   removes: no sample is left out, no pixel of the object reads 0, and the map is the run's
+//   without the vessel within 5 %;
+// - a 1.2 rad wave in a disc (radius 38 pixels about the image's centre, two pixels from
+//   its top and bottom edges) over exact zeros, the magnitude 1000 in the disc and 100
+//   outside: no sample is left out at the disc's edge, no pixel of the disc reads 0, and
+//   its median is the phantom's 9 kPa.
+TEST_P(BadSampleProgram, AVesselAndADiscWithFourOffsetsKeepEverySample)
+{
+    const std::vector<char> object = largePhantom(
+        std::string("ix = np.arange(nx)[:, None] + 0 * np.arange(ny)[None, :]\n")
+            + "vessel = inside & (ix == 57)\n"
+            + "save('phase_plain.nii.gz', series(0.5, 0.0))\n"
+            + "save('phase_vessel.nii.gz', series(0.5, 0.0) + 6.0 * vessel[..., None])\n"
+            + "mag = np.where(vessel, 3000.0, np.where(inside, 1000.0, 100.0))\n"
+            + "save('mag_vessel.nii.gz', np.repeat(mag[..., None], nt, axis=2))\n"
+            + "vessel.T.astype(np.uint8).tofile('" + dir.path().string() + "/vessel.u8')\n"
+            + "disc = (x / 2.0 - 47.5) ** 2 + (y / 2.0 - 39.5) ** 2 <= 38 ** 2\n"
+            + "save('phase_disc.nii.gz', series(1.2, 0.0) * disc[..., None])\n"
+            + "save('mag_disc.nii.gz', np.repeat(np.where(disc, 1000.0, 100.0)[..., None], nt, "
+              "axis=2))\n"
+            + "disc.T.astype(np.uint8).tofile('" + dir.path().string() + "/disc.u8')\n",
+        4);
+    ASSERT_EQ(object.size(), size_t(phantom.nx) * phantom.ny);
+    const std::vector<char> vessel = readFileBytes(dir / "vessel.u8");
+    const std::vector<char> disc = readFileBytes(dir / "disc.u8");
+    ASSERT_EQ(vessel.size(), object.size());
+    ASSERT_EQ(disc.size(), object.size());
+    ASSERT_GT(std::count(vessel.begin(), vessel.end(), char(1)), 50);
+    const Phantom& p = phantom;
+    const std::string mag = open("mag_large.nii.gz");
+    const std::string plain = open("phase_plain.nii.gz");
+    const std::string vesselMag = open("mag_vessel.nii.gz");
+    const std::string vesselPhase = open("phase_vessel.nii.gz");
+    const std::string discMag = open("mag_disc.nii.gz");
+    const std::string discPhase = open("phase_disc.nii.gz");
+    ASSERT_TRUE(frame().RunCommand(CmdWaveInversion));
+    QApplication::processEvents();
+    ASSERT_NE(muWindow().Form(), nullptr);
+
+    const std::vector<float> clean = stiffness(mag, plain, "no unwrapping");
+    ASSERT_EQ(clean.size(), object.size());
+    EXPECT_EQ(status().find("left out"), std::string::npos) << status();
+    {
+        SCOPED_TRACE("the vessel");
+        const std::vector<float> got = stiffness(vesselMag, vesselPhase, "no unwrapping");
+        ASSERT_EQ(got.size(), object.size());
+        EXPECT_EQ(status().find("left out"), std::string::npos) << status();
+        int64_t zero = 0, off = 0, zeroVessel = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (!object[i])
+                continue;
+            zero += got[i] == 0.0f;
+            zeroVessel += vessel[i] && got[i] == 0.0f;
+            off += !(std::fabs(got[i] - clean[i]) <= 0.05 * clean[i]);
+        }
+        EXPECT_EQ(zero, 0);
+        EXPECT_EQ(zeroVessel, 0);
+        EXPECT_EQ(off, 0);
+    }
+    {
+        SCOPED_TRACE("the disc");
+        const std::vector<float> got = stiffness(discMag, discPhase, "no unwrapping");
+        ASSERT_EQ(got.size(), disc.size());
+        EXPECT_EQ(status().find("left out"), std::string::npos) << status();
+        std::vector<float> inside;
+        int64_t zeroEdge = 0;
+        for (int y = 0; y < p.ny; ++y)
+            for (int x = 0; x < p.nx; ++x) {
+                const size_t i = size_t(y) * p.nx + x;
+                if (!disc[i])
+                    continue;
+                inside.push_back(got[i]);
+                const bool edge = (x > 0 && !disc[i - 1]) || (x + 1 < p.nx && !disc[i + 1])
+                    || (y > 0 && !disc[i - size_t(p.nx)])
+                    || (y + 1 < p.ny && !disc[i + size_t(p.nx)]);
+                zeroEdge += edge && got[i] == 0.0f;
+            }
+        EXPECT_EQ(std::count(inside.begin(), inside.end(), 0.0f), 0);
+        EXPECT_EQ(zeroEdge, 0);
+        EXPECT_NEAR(median(inside), 9.0, 0.5);
     }
     EXPECT_TRUE(messages_.empty());
 }
