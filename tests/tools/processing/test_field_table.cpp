@@ -84,9 +84,19 @@ protected:
         front(tool);
         return form;
     }
-    template <class Form> Form* show(CMfiTool& tool, COstData* input)
+    // The tool opened as the user does: a 2-D window of the input, a click on its title bar,
+    // then the main frame's command (the view's "2d functions" item).
+    template <class Form> Form* show(CMfiTool& tool, COstData* input, int command)
     {
-        tool.ShowData(input);
+        CFrame2d* window = C2d::DisplayWindow(input, 0, 100, 0);
+        if (!window)
+            return nullptr;
+        QApplication::processEvents();
+        frame().MdiArea()->setActiveSubWindow(window);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 8));
+        QApplication::processEvents();
+        if (!frame().RunCommand(command))
+            return nullptr;
         QApplication::processEvents();
         if (!tool.Frame())
             return nullptr;
@@ -172,7 +182,7 @@ TEST_F(ToolFieldTable, FourierPagesEchoCentreAndZipLength)
 TEST_F(ToolFieldTable, SpinDegreesAndSteps)
 {
     COstData* in = ramp("vol", 9, 5, 6);
-    auto* spin = show<CFormSpin>(spinTool(), in);
+    auto* spin = show<CFormSpin>(spinTool(), in, CmdSpin);
     ASSERT_NE(spin, nullptr);
     ChooseFromMenu(spin->inputButton, "vol");
     ASSERT_EQ(spin->input, in);
@@ -227,7 +237,7 @@ TEST_F(ToolFieldTable, UnwrapRangeAndThreshold)
 
 TEST_F(ToolFieldTable, TimeArrivalStartIntervalAndBackground)
 {
-    auto* arrive = show<CFormTArrive>(tarriveTool(), ramp("series", 6, 4, 1));
+    auto* arrive = show<CFormTArrive>(tarriveTool(), ramp("series", 6, 4, 1), CmdTimeArrival);
     ASSERT_NE(arrive, nullptr);
     struct Field {
         const char* label;
@@ -246,7 +256,7 @@ TEST_F(ToolFieldTable, TimeArrivalStartIntervalAndBackground)
 TEST_F(ToolFieldTable, AnArrivalIntervalOfZeroMapsNothing)
 {
     COstData* in = ramp("series", 6, 4, 1);
-    auto* arrive = show<CFormTArrive>(tarriveTool(), in);
+    auto* arrive = show<CFormTArrive>(tarriveTool(), in, CmdTimeArrival);
     ASSERT_NE(arrive, nullptr);
     ChooseFromMenu(arrive->inputButton, "series");
     ASSERT_EQ(arrive->input, in);
