@@ -70,14 +70,25 @@ protected:
         d->SetSelection(1);
         return d;
     }
-    // The tool opened by its command from the main frame, its window in front.
+    // The tool opened by the main frame's command. A tool on the data windows takes them as the
+    // user does: the newest data window clicked first. This fixture starts no data desktop, so a
+    // tool on the desktop's arrays is given that source as the desktop's activation would.
     template <class Form> Form* open(int command, CMfiTool& tool, int source)
     {
+        const QList<QMdiSubWindow*> windows = frame().MdiArea()->subWindowList(QMdiArea::CreationOrder);
+        if (source == CMfi::kSourceWindows && !windows.isEmpty()) {
+            QMdiSubWindow* window = windows.back();
+            frame().MdiArea()->setActiveSubWindow(window);
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 8));
+            QApplication::processEvents();
+        }
         EXPECT_TRUE(frame().RunCommand(command));
         QApplication::processEvents();
         if (!tool.Frame())
             return nullptr;
-        tool.SetSource(source, 1);
+        if (source == CMfi::kSourceDesktop)
+            tool.SetSource(source, 1);
+        EXPECT_EQ(tool.SourceKind(), source);
         auto* form = qobject_cast<Form*>(tool.Frame()->widget());
         if (form)
             form->OnDraw();
