@@ -1,12 +1,14 @@
 // Smaller things seen around data windows in the whole program: the status bar's data pane
 // empties with its window, switching the wave-direction tool's view after a failed analysis
 // paints cleanly, the zoom limit holds on every plane of an RGB image and a fitted picture
-// keeps at least one pixel, printing writes no debugging lines into the history, and the
-// ROI's "this slice" line names the slice shown.
+// keeps at least one pixel, printing writes no debugging lines into the history, the
+// ROI's "this slice" line names the slice shown, and the desktop's line counts the bytes of
+// the arrays and their undo copies after every way the user makes, changes and frees them.
 
 #include "tests/tools/lifetime_fixture.h"
 
 #include "core/window_space.h"
+#include "fileio/dialogs/open_dialog.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/desktop.h"
@@ -27,6 +29,10 @@
 #include <QPushButton>
 
 #include <climits>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <random>
 #include <string>
 
 namespace qv::test {
@@ -182,6 +188,131 @@ TEST_F(WindowDetails, RoiThisSliceNamesTheSliceShown)
     const std::string added = historyText().substr(before);
     EXPECT_NE(added.find("[][][2] "), std::string::npos) << added;
     EXPECT_EQ(added.find("[][][0] "), std::string::npos) << added;
+}
+
+// What the desktop's line must read: the element bytes and the undo bytes of the arrays the
+// user has, each array's sizes and element width known from the step that made it.
+class DesktopLine : public WindowDetails {
+protected:
+    struct Bytes {
+        std::uint64_t data = 0, undo = 0;
+    };
+    std::map<std::string, Bytes> arrays;
+
+    std::string expected() const
+    {
+        std::uint64_t data = 0, undo = 0;
+        for (const auto& [name, b] : arrays) {
+            data += b.data;
+            undo += b.undo;
+        }
+        return "data space " + std::to_string(data) + "; undo space " + std::to_string(undo)
+            + "; total bytes " + std::to_string(data + undo);
+    }
+    static std::string shown()
+    {
+        CFormDesktop* form = qv::desktop().Form();
+        return form ? form->StatusText().toStdString() : "no desktop";
+    }
+    // A typed line giving name a new value of nx x ny x nz elements of bytes each; the old
+    // value (when the name had one) becomes its undo copy.
+    void assign(const std::string& name, const char* element, int bytes, int nx, int ny, int nz)
+    {
+        type(name + " = (" + std::string(element) + ")rand({" + std::to_string(nx) + "," + std::to_string(ny)
+            + "," + std::to_string(nz) + "});");
+        const auto old = arrays.find(name);
+        Bytes b;
+        b.data = std::uint64_t(bytes) * nx * ny * nz;
+        b.undo = old == arrays.end() ? 0 : old->second.data;
+        arrays[name] = b;
+    }
+    // File > Open of a workspace holding one r4 array of 6 x 2 elements (open type 6).
+    void openWorkspace(const std::string& name)
+    {
+        std::string text = "ostrel win99\nnbytes= 48\nncount= 1\nhistory= 0\nend \n";
+        text += "view_data= " + name + "\ntypen= 2 r4\nres6= 6 2 1 1 1 1\nmm6= 1 1 1 1 1 1\ndata=\n";
+        for (int i = 0; i < 12; ++i) {
+            const float v = float(i) * 0.5f;
+            text.append(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+        const std::string path = (dir / (name + ".ost")).string();
+        std::ofstream(path, std::ios::binary) << text;
+        onDialog = [&](QDialog& d) {
+            if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
+                open->SelectType(6);
+                open->OnFileNameOK({ QString::fromStdString(path) });
+            }
+        };
+        dialogResult = 0;
+        EXPECT_TRUE(frame().RunCommand(CmdFileOpen));
+        settle();
+        onDialog = {};
+        arrays[name] = { 48, 0 };
+    }
+};
+
+// The user's steps of the report, then a seeded walk of typed lines, desktop buttons and file
+// opens: after each the desktop's line reads the bytes of the arrays and their undo copies.
+TEST_F(DesktopLine, FollowsEveryArrayMadeChangedAndFreed)
+{
+    EXPECT_EQ(shown(), expected()) << "at the start";
+    type("qq = ramp(\"x\",0,1,200000);");
+    arrays["qq"] = { 800000, 0 };
+    EXPECT_EQ(shown(), expected()) << "a typed ramp";
+    type("qq = qq*2;");
+    arrays["qq"] = { 800000, 800000 };
+    EXPECT_EQ(shown(), expected()) << "qq changed, its old value the undo copy";
+    openWorkspace("opened");
+    EXPECT_EQ(shown(), expected()) << "a file opened";
+    desktopCommand("qq", 25180);
+    for (auto& [name, b] : arrays)
+        b.undo = 0;
+    EXPECT_EQ(shown(), expected()) << "free undo buffers";
+    desktopCommand("qq", 25179);
+    arrays.erase("qq");
+    EXPECT_EQ(shown(), expected()) << "qq freed from the desktop";
+
+    struct Type {
+        const char* name;
+        int bytes;
+    };
+    const Type types[] = { { "i1", 1 }, { "n2", 2 }, { "i4", 4 }, { "r4", 4 }, { "r8", 8 },
+        { "i8", 8 } };
+    const unsigned seed = 20260612;
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    for (int step = 0; step < 60; ++step) {
+        std::string what;
+        const int op = arrays.empty() ? 0 : pick(6);
+        auto it = arrays.begin();
+        std::advance(it, arrays.empty() ? 0 : pick(int(arrays.size())));
+        const std::string some = arrays.empty() ? "" : it->first;
+        if (op <= 1) {
+            const Type& t = types[pick(6)];
+            const std::string name = op == 0 ? "w" + std::to_string(step) : some;
+            const int nx = 1 + pick(70), ny = 1 + pick(30), nz = 1 + pick(3);
+            what = name + " made " + t.name + " " + std::to_string(nx) + "x"
+                + std::to_string(ny) + "x" + std::to_string(nz);
+            assign(name, t.name, t.bytes, nx, ny, nz);
+        } else if (op == 2) {
+            what = "free(" + some + ") typed";
+            type("free(" + some + ")");
+            arrays.erase(some);
+        } else if (op == 3) {
+            what = some + " freed from the desktop";
+            desktopCommand(some, 25179);
+            arrays.erase(some);
+        } else if (op == 4) {
+            what = "free undo buffers";
+            desktopCommand(some, 25180);
+            for (auto& [name, b] : arrays)
+                b.undo = 0;
+        } else {
+            what = "file opened";
+            openWorkspace("f" + std::to_string(step));
+        }
+        ASSERT_EQ(shown(), expected()) << "seed " << seed << ", step " << step << ": " << what;
+    }
 }
 
 } // namespace
