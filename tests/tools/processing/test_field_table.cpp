@@ -17,6 +17,8 @@
 #include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
+#include "shell/desk/desk_install.h"
+#include "shell/desk/desktop.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/program_link.h"
 #include "tests/shell/shell_fixture.h"
@@ -35,6 +37,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace qv::test {
 namespace {
@@ -43,9 +46,17 @@ class ToolFieldTable : public ProgramShellFixture {
 protected:
     void SetUp() override
     {
+        qv::desktop().settings = {};
         globals = std::make_unique<AppGlobals>();
         RegisterProcessingTools(globals->app);
+        RegisterDesk(globals->app);
         ASSERT_EQ(globals->app.InitInstance(), 1);
+        frame().resize(1200, 900);
+        frame().show();
+        frame().activateWindow();
+        QApplication::setActiveWindow(&frame());
+        (void)QTest::qWaitForWindowActive(&frame());
+        QApplication::processEvents();
     }
     void TearDown() override
     {
@@ -59,7 +70,7 @@ protected:
             FillToolSlot(slot, nullptr);
         unwrapTool().settings = proc::UnwrapSettings();
     }
-    // Non-square planes of a ramp, chosen on the desktop.
+    // Non-square planes of a ramp; the program's refresh lists it on the desktop.
     COstData* ramp(const char* name, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
     {
         COstData* d = globalDataSpace().NewData(kTypeR4, nx, ny, nz, 1, 1, 1, name);
@@ -67,27 +78,57 @@ protected:
         auto* p = static_cast<float*>(d->GetBuffer());
         for (std::uint64_t i = 0; i < d->GetCount(); ++i)
             p[i] = float(0.3 * double(i % nx) - 0.2 * double((i / nx) % ny));
-        d->SetSelection(1);
+        frame().UpdateViews();
+        QApplication::processEvents();
         return d;
     }
-    // The tool opened by the main frame's command. A tool on the data windows takes them as the
-    // user does: the newest data window clicked first. This fixture starts no data desktop, so a
-    // tool on the desktop's arrays is given that source as the desktop's activation would.
-    template <class Form> Form* open(int command, CMfiTool& tool, int source)
+    // A click on the desktop's row of the array: the desktop is the active window and the
+    // array its choice.
+    static void chooseOnDesktop(const char* name)
+    {
+        CFormDesktop* form = qv::desktop().Form();
+        ASSERT_NE(form, nullptr) << "the desktop is open";
+        form->repaint();
+        QApplication::processEvents();
+        QTreeWidget* list = form->List();
+        QTreeWidgetItem* row = nullptr;
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            if (list->topLevelItem(r)->text(0) == name)
+                row = list->topLevelItem(r);
+        ASSERT_NE(row, nullptr) << name << " on the desktop";
+        list->scrollToItem(row);
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(row).center());
+        QApplication::processEvents();
+        ASSERT_TRUE(qv::desktop().IsActive());
+        ASSERT_NE(globalDataSpace().FindData(name)->GetSelection() & 1, 0u);
+    }
+    // The tool opened by the main frame's command, with its source window active as the user
+    // makes it: the newest data window clicked first, or the desktop's row of the array clicked.
+    template <class Form>
+    Form* open(int command, CMfiTool& tool, int source, const char* chosen = nullptr)
     {
         const QList<QMdiSubWindow*> windows = frame().MdiArea()->subWindowList(QMdiArea::CreationOrder);
-        if (source == CMfi::kSourceWindows && !windows.isEmpty()) {
-            QMdiSubWindow* window = windows.back();
-            frame().MdiArea()->setActiveSubWindow(window);
-            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 8));
-            QApplication::processEvents();
+        if (source == CMfi::kSourceWindows) {
+            QMdiSubWindow* window = nullptr;
+            for (QMdiSubWindow* w : windows)
+                if (w != qv::desktop().Frame())
+                    window = w;
+            if (window) {
+                frame().MdiArea()->setActiveSubWindow(window);
+                QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 8));
+                QApplication::processEvents();
+            }
+        }
+        if (source == CMfi::kSourceDesktop) {
+            chooseOnDesktop(chosen);
+            if (::testing::Test::HasFatalFailure())
+                return nullptr;
         }
         EXPECT_TRUE(frame().RunCommand(command));
         QApplication::processEvents();
         if (!tool.Frame())
             return nullptr;
-        if (source == CMfi::kSourceDesktop)
-            tool.SetSource(source, 1);
         EXPECT_EQ(tool.SourceKind(), source);
         auto* form = qobject_cast<Form*>(tool.Frame()->widget());
         if (form)
@@ -144,7 +185,7 @@ protected:
 TEST_F(ToolFieldTable, ResolutionSizesAndShiftPixels)
 {
     COstData* a = ramp("a", 5, 4, 1);
-    auto* res = open<CFormRes>(CmdToolResolution, resTool(), CMfi::kSourceDesktop);
+    auto* res = open<CFormRes>(CmdToolResolution, resTool(), CMfi::kSourceDesktop, "a");
     ASSERT_NE(res, nullptr);
     ASSERT_TRUE(res->edits[0]->isEnabled());
     const char* axes[6] = { "x", "y", "z", "t", "u", "v" };
@@ -160,7 +201,7 @@ TEST_F(ToolFieldTable, ResolutionSizesAndShiftPixels)
     EXPECT_EQ(a->GetRes(0), 3u);
     EXPECT_EQ(a->GetRes(1), 3u);
 
-    auto* shift = open<CFormShift>(CmdToolShift, shiftTool(), CMfi::kSourceDesktop);
+    auto* shift = open<CFormShift>(CmdToolShift, shiftTool(), CMfi::kSourceDesktop, "a");
     ASSERT_NE(shift, nullptr);
     ASSERT_TRUE(shift->pixelsEdit->isEnabled());
     CheckFieldTable(field("pixels", FieldKind::Whole, shift->pixelsEdit, shift->buttons[0],
@@ -171,7 +212,7 @@ TEST_F(ToolFieldTable, ResolutionSizesAndShiftPixels)
 TEST_F(ToolFieldTable, FourierPagesEchoCentreAndZipLength)
 {
     ramp("a", 6, 4, 1);
-    auto* ft = open<CFormFt>(CmdToolFt, ftTool(), CMfi::kSourceDesktop);
+    auto* ft = open<CFormFt>(CmdToolFt, ftTool(), CMfi::kSourceDesktop, "a");
     ASSERT_NE(ft, nullptr);
     ASSERT_TRUE(ft->applyButton->isEnabled());
     for (int k : { 0, 1 }) {
