@@ -14,7 +14,6 @@
 #include "tools/processing/unwrap/form_unwrap.h"
 
 #include "core/data_space.h"
-#include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/desk_install.h"
@@ -260,10 +259,6 @@ TEST_F(ToolFieldTable, UnwrapRangeAndThreshold)
     COstData* phase = ramp("phase", 12, 8, 2);
     EXPECT_NE(C2d::DisplayWindow(phase, 0, 100, 0), nullptr);
     QApplication::processEvents();
-    CWindowSpace& windows = globalWindowSpace();
-    for (int i = 0; i < windows.GetCount(); ++i)
-        if (WindowItem* w = windows.GetData(i); w && w->view && w->view->m_data[0] == phase)
-            w->selection |= 2;
     auto* unwrap = open<CFormUnwrap>(CmdToolUnwrap, unwrapTool(), CMfi::kSourceWindows);
     ASSERT_NE(unwrap, nullptr);
     // The threshold is the user's with a magnitude mask, the bounds for "other".
