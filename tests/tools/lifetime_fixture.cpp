@@ -1,10 +1,12 @@
 #include "tests/tools/lifetime_fixture.h"
 
 #include "core/window_space.h"
+#include "fileio/dialogs/open_dialog.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/desktop.h"
 #include "shell/model/tool_slots.h"
+#include "tests/support/desktop_row.h"
 #include "tools/processing/equation/bar_equ.h"
 #include "views/base/view_base.h"
 #include "views/rgb/viewrgb.h"
@@ -18,7 +20,6 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QToolBar>
-#include <QTreeWidget>
 
 namespace qv::test {
 
@@ -185,20 +186,21 @@ void LifetimeProgram::type(const std::string& line, const std::function<void()>&
 
 void LifetimeProgram::desktopSelect(const std::string& name)
 {
-    CFormDesktop* form = qv::desktop().Form();
-    ASSERT_NE(form, nullptr);
-    form->repaint();
-    QApplication::processEvents();
-    QTreeWidget* list = form->List();
-    QTreeWidgetItem* row = nullptr;
-    for (int r = 0; r < list->topLevelItemCount(); ++r)
-        if (list->topLevelItem(r)->text(0).toStdString() == name)
-            row = list->topLevelItem(r);
-    ASSERT_NE(row, nullptr) << name << " on the desktop";
-    list->scrollToItem(row);
-    QTest::mouseClick(
-        list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(row).center());
-    QApplication::processEvents();
+    ClickDesktopRow(name);
+}
+
+void LifetimeProgram::fileOpen(const std::string& path)
+{
+    onDialog = [&](QDialog& d) {
+        if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
+            open->SelectType(6);
+            open->OnFileNameOK({ QString::fromStdString(path) });
+        }
+    };
+    dialogResult = 0;
+    EXPECT_TRUE(frame().RunCommand(CmdFileOpen));
+    settle();
+    onDialog = {};
 }
 
 void LifetimeProgram::desktopCommand(const std::string& name, int id)

@@ -54,6 +54,8 @@ protected:
     void type(const std::string& line, const std::function<void()>& check = {});
     // The desktop's row of an array clicked (the desktop is then the active window).
     void desktopSelect(const std::string& name);
+    // File > Open of the workspace at path (open type 6).
+    void fileOpen(const std::string& path);
     // The desktop's row of an array clicked, then one of its toolbar buttons.
     void desktopCommand(const std::string& name, int id);
     // The main frame's command with the window active, as its menu entry runs it.

@@ -8,7 +8,6 @@
 #include "tests/tools/lifetime_fixture.h"
 
 #include "core/window_space.h"
-#include "fileio/dialogs/open_dialog.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/desktop.h"
@@ -237,16 +236,7 @@ protected:
         }
         const std::string path = (dir / (name + ".ost")).string();
         std::ofstream(path, std::ios::binary) << text;
-        onDialog = [&](QDialog& d) {
-            if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
-                open->SelectType(6);
-                open->OnFileNameOK({ QString::fromStdString(path) });
-            }
-        };
-        dialogResult = 0;
-        EXPECT_TRUE(frame().RunCommand(CmdFileOpen));
-        settle();
-        onDialog = {};
+        fileOpen(path);
         arrays[name] = { 48, 0 };
     }
 };

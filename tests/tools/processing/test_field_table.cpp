@@ -21,6 +21,7 @@
 #include "shell/model/tool_slots.h"
 #include "tests/shell/program_link.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/desktop_row.h"
 #include "tests/support/field_table.h"
 #include "tests/support/menu_choice.h"
 #include "tests/support/window_input.h"
@@ -36,7 +37,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 
 namespace qv::test {
 namespace {
@@ -85,20 +85,9 @@ protected:
     // array its choice.
     static void chooseOnDesktop(const char* name)
     {
-        CFormDesktop* form = qv::desktop().Form();
-        ASSERT_NE(form, nullptr) << "the desktop is open";
-        form->repaint();
-        QApplication::processEvents();
-        QTreeWidget* list = form->List();
-        QTreeWidgetItem* row = nullptr;
-        for (int r = 0; r < list->topLevelItemCount(); ++r)
-            if (list->topLevelItem(r)->text(0) == name)
-                row = list->topLevelItem(r);
-        ASSERT_NE(row, nullptr) << name << " on the desktop";
-        list->scrollToItem(row);
-        QTest::mouseClick(
-            list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(row).center());
-        QApplication::processEvents();
+        ClickDesktopRow(name);
+        if (::testing::Test::HasFatalFailure())
+            return;
         ASSERT_TRUE(qv::desktop().IsActive());
         ASSERT_NE(globalDataSpace().FindData(name)->GetSelection() & 1, 0u);
     }

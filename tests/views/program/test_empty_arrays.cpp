@@ -11,7 +11,6 @@
 
 #include "core/data_space.h"
 #include "core/window_space.h"
-#include "fileio/dialogs/open_dialog.h"
 #include "resources/command_ids.h"
 #include "shell/history.h"
 #include "views/base/view_base.h"
@@ -105,20 +104,6 @@ protected:
     {
         std::ofstream out(path, std::ios::binary);
         out << text;
-    }
-    // File > Open of the workspace at path (open type 6).
-    void fileOpen(const std::string& path)
-    {
-        onDialog = [&](QDialog& d) {
-            if (auto* open = dynamic_cast<CDialogOpen*>(&d)) {
-                open->SelectType(6);
-                open->OnFileNameOK({ QString::fromStdString(path) });
-            }
-        };
-        dialogResult = 0;
-        EXPECT_TRUE(frame().RunCommand(CmdFileOpen));
-        settle();
-        onDialog = {};
     }
     // The data windows showing the array of that name.
     static int windowsOf(const char* name)
