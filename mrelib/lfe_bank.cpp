@@ -438,22 +438,18 @@ QV_MRE_CLONES [[gnu::noinline]] void pairSpread(const float* __restrict bi,
 }
 } // namespace
 
-QV_MRE_CLONES void lfe_band_estimate(
-    float* const* bands, float* frequency, float* certainty, int64_t n, int nb, float f0, float s)
+namespace {
+// lfe_band_estimate over the samples [from, to).
+QV_MRE_CLONES void estimateSamples(float* const* bands, float* frequency, float* certainty,
+    int64_t from, int64_t to, int nb, float f0, float s)
 {
-    if (!bands || !frequency || !certainty || n <= 0)
-        return;
-    if (nb < 2) {
-        zeroOutputs(frequency, certainty, n);
-        return;
-    }
     const float r = s * s;
     // Blocks of samples, band-major inside a block so that the loops vectorise; each
     // sample's sums still run in order of increasing i.
     constexpr int64_t kBlock = 256;
     alignas(32) float num[kBlock], den[kBlock], v[kBlock];
-    for (int64_t k0 = 0; k0 < n; k0 += kBlock) {
-        const int64_t m = std::min(kBlock, n - k0);
+    for (int64_t k0 = from; k0 < to; k0 += kBlock) {
+        const int64_t m = std::min(kBlock, to - k0);
         for (int64_t k = 0; k < m; ++k)
             num[k] = den[k] = v[k] = 0.0f;
         // The per-pair estimates g_i Q_i weighted by B_i^2, written without the ratio
@@ -477,6 +473,22 @@ QV_MRE_CLONES void lfe_band_estimate(
             ce[k] = static_cast<float>(1.0 - double(spread < 1.0f ? spread : 1.0f));
         }
     }
+}
+} // namespace
+
+void lfe_band_estimate(
+    float* const* bands, float* frequency, float* certainty, int64_t n, int nb, float f0, float s)
+{
+    if (!bands || !frequency || !certainty || n <= 0)
+        return;
+    if (nb < 2) {
+        zeroOutputs(frequency, certainty, n);
+        return;
+    }
+    // Each sample is estimated alone: the pieces run on the host's threads.
+    qv::mre_host().spread(n, 16384, [&](int64_t from, int64_t to) {
+        estimateSamples(bands, frequency, certainty, from, to, nb, f0, s);
+    });
 }
 
 void lfe_bank_2d(float* complex_image, float* frequency, float* certainty, int nx, int ny,
