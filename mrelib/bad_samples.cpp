@@ -928,14 +928,32 @@ void Rule::run()
         markUsable();
     }
     {
+        // Every step-th amplitude and sample, gathered in pieces on the host's threads (a
+        // rank does not depend on the order).
         std::vector<double> a, v;
-        for (size_t k = 0; k < own_.size(); k += std::max<size_t>(1, own_.size() / 65536))
-            if (usable_[k] && std::isfinite(own_[k]))
-                a.push_back(own_[k]);
-        for (int64_t k = 0; k < G_ * N_; k += std::max<int64_t>(1, G_ * N_ / 65536))
-            if (state_[size_t(k)] == kGood)
-                for (int c = 0; c < P_; ++c)
-                    v.push_back(std::fabs(value(k / N_, k % N_, c)));
+        std::mutex gathering;
+        const int64_t ownCount = int64_t(own_.size()), samples = G_ * N_;
+        const int64_t ownStep = std::max<int64_t>(1, ownCount / 65536);
+        const int64_t sampleStep = std::max<int64_t>(1, samples / 65536);
+        const int64_t ownTaken = (ownCount + ownStep - 1) / ownStep;
+        const int64_t samplesTaken = (samples + sampleStep - 1) / sampleStep;
+        mre_host().spread(std::max(ownTaken, samplesTaken), 4096, [&](int64_t from, int64_t to) {
+            std::vector<double> mine, values;
+            for (int64_t m = from; m < std::min(to, ownTaken); ++m) {
+                const size_t k = size_t(m * ownStep);
+                if (usable_[k] && std::isfinite(own_[k]))
+                    mine.push_back(own_[k]);
+            }
+            for (int64_t m = from; m < std::min(to, samplesTaken); ++m) {
+                const int64_t k = m * sampleStep;
+                if (state_[size_t(k)] == kGood)
+                    for (int c = 0; c < P_; ++c)
+                        values.push_back(std::fabs(value(k / N_, k % N_, c)));
+            }
+            const std::lock_guard<std::mutex> hold(gathering);
+            a.insert(a.end(), mine.begin(), mine.end());
+            v.insert(v.end(), values.begin(), values.end());
+        });
         floor_ = std::max({ 1e-3 * std::max(rankOf(a, 0.99), 0.0),
             4e-7 * std::max(rankOf(v, 0.99), 0.0), 1e-30 });
     }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 // Block size in KiB of the transposed columns of the y and z transforms: 32 KiB keeps a
@@ -47,6 +49,10 @@ struct PlanKey {
 constexpr size_t kMaxPlans = 64;
 std::map<PlanKey, fftwf_plan> g_complexPlans;
 std::map<PlanKey, fftwf_plan> g_realPlans;
+// The complex plans (and the panel decisions below) are found and run under a shared hold,
+// made (which may destroy the others) under a sole one: FFTW runs a plan on several threads
+// at once, but plans one at a time.
+std::shared_mutex g_planLock;
 
 float* g_work = nullptr; // gather buffer of the strided 1-D transforms
 int64_t g_workCapacity = 0; // in complex values
@@ -98,6 +104,14 @@ bool complexTransform(float* data, int rank, const fftwf_iodim64* dims, int loop
         key.dims[size_t(9 + 2 * i)] = loop[i].is;
     }
     auto* c = reinterpret_cast<fftwf_complex*>(data);
+    {
+        const std::shared_lock<std::shared_mutex> hold(g_planLock);
+        if (auto it = g_complexPlans.find(key); it != g_complexPlans.end()) {
+            fftwf_execute_dft(it->second, c, c);
+            return true;
+        }
+    }
+    const std::unique_lock<std::shared_mutex> hold(g_planLock);
     fftwf_plan plan = nullptr;
     auto it = g_complexPlans.find(key);
     if (it != g_complexPlans.end()) {
@@ -132,18 +146,22 @@ int64_t extent(int n)
     return n < 0 ? -int64_t(n) : int64_t(n);
 }
 
-float* g_block = nullptr; // transposed-column blocks of the y and z transforms
-int64_t g_blockCapacity = 0; // in complex values
+using Block = qv::FftScratch::Block;
+// The transposed-column blocks of the y and z transforms of the calls without a scratch of
+// their own.
+Block g_block;
 
-void ensureBlock(int64_t n)
+// The block, grown to n complex values at least.
+float* ensureBlock(Block& b, int64_t n)
 {
-    if (g_blockCapacity >= n)
-        return;
-    qv::fft_free(g_block);
-    g_block = nullptr;
-    g_blockCapacity = 0;
-    g_block = static_cast<float*>(fft_malloc(n * 2 * static_cast<int64_t>(sizeof(float))));
-    g_blockCapacity = n;
+    if (b.capacity >= n)
+        return b.data;
+    qv::fft_free(b.data);
+    b.data = nullptr;
+    b.capacity = 0;
+    b.data = static_cast<float*>(fft_malloc(n * 2 * static_cast<int64_t>(sizeof(float))));
+    b.capacity = n;
+    return b.data;
 }
 
 // dst[b * dstStride + k] = src[k * srcStride + b] (* s) for k < kn, b < bn, complex
@@ -234,6 +252,12 @@ bool panelsPay(int64_t n, int sign)
 {
     static std::map<std::pair<int64_t, int>, bool> known;
     const auto key = std::make_pair(n, sign > 0 ? 1 : -1);
+    {
+        const std::shared_lock<std::shared_mutex> hold(g_planLock);
+        if (auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    const std::unique_lock<std::shared_mutex> hold(g_planLock);
     if (auto it = known.find(key); it != known.end())
         return it->second;
     const int64_t w = panelWidth(n), pitch = w + kPanelPad;
@@ -267,17 +291,32 @@ void scaleRowTo(const float* __restrict from, float* __restrict to, int64_t coun
         to[i] = from[i] * s;
 }
 
+// A sink's values go through kRuns runs of w values (transformStrided).
+constexpr int64_t kRuns = 4;
+
+// The complex values of block that transformStrided takes for lines of n values, `inner`
+// of them side by side, with or without a sink.
+int64_t blockNeed(int64_t n, int64_t inner, int sign, bool sink)
+{
+    if (n > 1 && inner >= 4 && panelsPay(n, sign))
+        return n * (std::min(panelWidth(n), inner) + kPanelPad);
+    const int64_t pitch = n + kFftBlockPad + (n & 1);
+    const int64_t w
+        = std::clamp<int64_t>(kFftBlockKiB * 1024 / (n * 8), 1, std::max<int64_t>(inner, 1));
+    return w * pitch + (sink ? kRuns * w : 0);
+}
+
 // The strided transform over panels: w neighbouring lines copied row by row (element k
 // of every line in row k, rows kPanelPad values longer than w) and transformed there by
 // one plan that runs along the rows' neighbours.
 void transformPanels(float* data, int64_t n, int64_t stride, int64_t inner, int64_t outer,
-    int64_t outerStride, int sign, const float* post, qv::BackwardStream* sink, int64_t nonzero)
+    int64_t outerStride, int sign, const float* post, qv::BackwardStream* sink, int64_t nonzero,
+    Block& blocks)
 {
     const int64_t w = std::min(panelWidth(n), inner);
     const int64_t pitch = w + kPanelPad;
     const int64_t filled = nonzero < 0 ? n : std::min(nonzero, n);
-    ensureBlock(n * pitch);
-    float* panel = g_block;
+    float* panel = ensureBlock(blocks, blockNeed(n, inner, sign, sink != nullptr));
     for (int64_t o = 0; o < outer; ++o) {
         float* base = data + 2 * o * outerStride;
         for (int64_t x0 = 0; x0 < inner; x0 += w) {
@@ -320,10 +359,11 @@ void transformPanels(float* data, int64_t n, int64_t stride, int64_t inner, int6
 // read (the rest are zeros).
 void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int64_t outer,
     int64_t outerStride, int sign, const float* post = nullptr, qv::BackwardStream* sink = nullptr,
-    int64_t nonzero = -1)
+    int64_t nonzero = -1, Block& blocks = g_block)
 {
     if (n > 1 && inner >= 4 && panelsPay(n, sign)) {
-        transformPanels(data, n, stride, inner, outer, outerStride, sign, post, sink, nonzero);
+        transformPanels(
+            data, n, stride, inner, outer, outerStride, sign, post, sink, nonzero, blocks);
         return;
     }
     // An even pitch keeps every line 16-byte aligned, which FFTW's vector code needs: a
@@ -332,28 +372,26 @@ void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int
     const int64_t w
         = std::clamp<int64_t>(kFftBlockKiB * 1024 / (n * 8), 1, std::max<int64_t>(inner, 1));
     const int64_t filled = nonzero < 0 ? n : std::min(nonzero, n);
-    // A sink's values go through kRuns runs of w values.
-    constexpr int64_t kRuns = 4;
-    ensureBlock(w * pitch + (sink ? kRuns * w : 0));
-    float* runs = g_block + 2 * w * pitch;
+    float* const block = ensureBlock(blocks, blockNeed(n, inner, sign, sink != nullptr));
+    float* runs = block + 2 * w * pitch;
     for (int64_t o = 0; o < outer; ++o) {
         float* base = data + 2 * o * outerStride;
         for (int64_t x0 = 0; x0 < inner; x0 += w) {
             const int64_t wb = std::min(w, inner - x0);
-            transposeBlock(base + 2 * x0, stride, g_block, pitch, filled, wb, nullptr);
+            transposeBlock(base + 2 * x0, stride, block, pitch, filled, wb, nullptr);
             for (int64_t b = 0; b < wb && filled < n; ++b)
-                std::memset(g_block + 2 * (b * pitch + filled), 0,
-                    sizeof(float) * size_t(2 * (n - filled)));
+                std::memset(
+                    block + 2 * (b * pitch + filled), 0, sizeof(float) * size_t(2 * (n - filled)));
             fftwf_iodim64 dim { n, 1, 1 };
             fftwf_iodim64 loop { wb, pitch, pitch };
-            complexTransform(g_block, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
+            complexTransform(block, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
             if (!sink) {
-                transposeBlock(g_block, pitch, base + 2 * x0, stride, wb, n, post);
+                transposeBlock(block, pitch, base + 2 * x0, stride, wb, n, post);
                 continue;
             }
             for (int64_t k0 = 0; k0 < n; k0 += kRuns) {
                 const int64_t kb = std::min(kRuns, n - k0);
-                transposeBlock(g_block + 2 * k0, pitch, runs, w, wb, kb, post);
+                transposeBlock(block + 2 * k0, pitch, runs, w, wb, kb, post);
                 for (int64_t k = 0; k < kb; ++k)
                     sink->take(o * outerStride + (k0 + k) * stride + x0, wb, runs + 2 * k * w);
             }
@@ -378,7 +416,7 @@ float backwardFactor(int64_t ex, int64_t ey, int64_t ez)
 // middle, ey/2 (ez/2), holds zeros only: the transforms of the axes before it leave those
 // lines out (the transform of zeros is zeros).
 void transformAxes(float* data, int64_t ex, int64_t ey, int64_t ez, bool tx, bool ty, bool tz,
-    int sign, int zeroAxis = -1)
+    int sign, int zeroAxis = -1, Block& blocks = g_block)
 {
     if (!data || ex <= 0 || ey <= 0 || ez <= 0)
         return;
@@ -402,13 +440,13 @@ void transformAxes(float* data, int64_t ex, int64_t ey, int64_t ez, bool tx, boo
         if (ex == 1)
             transformRows(data, ey, planes, sign);
         else
-            transformStrided(data, ey, ex, ex, planes, ex * ey, sign, postY);
+            transformStrided(data, ey, ex, ex, planes, ex * ey, sign, postY, nullptr, -1, blocks);
     }
     if (doZ) {
         if (ex * ey == 1)
             transformRows(data, ez, 1, sign);
         else
-            transformStrided(data, ez, ex * ey, ex * ey, 1, 0, sign, postZ);
+            transformStrided(data, ez, ex * ey, ex * ey, 1, 0, sign, postZ, nullptr, -1, blocks);
     }
     scaled = scaled || postY || postZ;
     if (!scaled)
@@ -465,12 +503,32 @@ void GENERAL_cvfft_3d(float* data, int nx, int ny, int nz, int dir)
     BASE_cvfft_3d(data, nx, ny, nz, dir > 0 ? 1 : -1);
 }
 
+qv::FftScratch::FftScratch(int nx, int ny, int nz)
+{
+    // What the y and z transforms of a streamed backward transform (or of the whole
+    // transform it falls back on) take at most.
+    const int64_t ex = extent(nx), ey = extent(ny), ez = extent(nz);
+    int64_t need = 0;
+    if (ny > 1 && ex > 1)
+        need = std::max(need, blockNeed(ey, ex, -1, true));
+    if (nz > 1 && ex * ey > 1)
+        need = std::max(need, blockNeed(ez, ex * ey, -1, true));
+    if (need > 0)
+        ensureBlock(block_, need);
+}
+
+qv::FftScratch::~FftScratch()
+{
+    qv::fft_free(block_.data);
+}
+
 void cvfft_3d_backward_streamed(
-    float* work, int nx, int ny, int nz, int axis, qv::BackwardStream& s)
+    float* work, int nx, int ny, int nz, int axis, qv::BackwardStream& s, qv::FftScratch* scratch)
 {
     const int64_t ex = extent(nx), ey = extent(ny), ez = extent(nz);
     if (!work || ex == 0 || ey == 0 || ez == 0)
         return;
+    Block& blocks = scratch ? scratch->block() : g_block;
     const bool doX = nx > 1, doY = ny > 1, doZ = nz > 1;
     const int zeroAxis = axis == 1 || axis == 2 ? axis : -1;
     const int64_t rows = zeroAxis == 1 ? ey / 2 + 1 : ey;
@@ -487,7 +545,7 @@ void cvfft_3d_backward_streamed(
                 else
                     std::memset(row, 0, sizeof(float) * size_t(2 * ex));
             }
-        transformAxes(work, ex, ey, ez, doX, doY, doZ, -1, zeroAxis);
+        transformAxes(work, ex, ey, ez, doX, doY, doZ, -1, zeroAxis, blocks);
         s.take(0, ez * planeSize, work);
         return;
     }
@@ -510,12 +568,13 @@ void cvfft_3d_backward_streamed(
         // The rows of zeros are not written: the y transform reads the first `rows` only.
         // Without z, the plane goes to the stream whole once transformed: the y blocks'
         // runs are too short to hand over one by one.
-        transformStrided(plane, ey, ex, ex, 1, 0, -1, doZ ? nullptr : &factor, nullptr, rows);
+        transformStrided(
+            plane, ey, ex, ex, 1, 0, -1, doZ ? nullptr : &factor, nullptr, rows, blocks);
         if (!doZ)
             s.take(z * planeSize, planeSize, plane);
     }
     if (doZ)
-        transformStrided(work, ez, planeSize, planeSize, 1, 0, -1, &factor, &s, planes);
+        transformStrided(work, ez, planeSize, planeSize, 1, 0, -1, &factor, &s, planes, blocks);
 }
 
 void cvfft_3d_yonly_flip(float* data, int nx, int ny, int nz, int sign)
@@ -639,9 +698,8 @@ void rvfft_3d(float* data, int nx, int ny, int nz, int dir)
 void cvfft_free_buffers()
 {
     destroyAll(g_complexPlans);
-    qv::fft_free(g_block);
-    g_block = nullptr;
-    g_blockCapacity = 0;
+    qv::fft_free(g_block.data);
+    g_block = {};
     qv::fft_free(g_work);
     g_work = nullptr;
     g_workCapacity = 0;

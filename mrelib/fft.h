@@ -6,7 +6,8 @@
 // transform is scaled by 1/n per axis, so a forward transform followed by a backward one
 // returns the input. Plans (FFTW 3, single precision, planned by estimate) are cached by
 // size, sign, strides and alignment and reused across calls and runs until the clean-up
-// calls release them.
+// calls release them; the complex transforms find, make and run them under a lock of the
+// cache, so that streamed backward transforms may run on several threads at once.
 //
 // Sizes of the multi-dimensional transforms are signed: an axis is transformed only when
 // its given size is greater than 1; the magnitude of a size gives the extent in any case.
@@ -42,14 +43,38 @@ public:
 };
 } // namespace qv
 
+namespace qv {
+// The transposition blocks of one streamed backward transform at a time. Transforms that run
+// side by side on several threads each take their own (and their own work volume); one made
+// for a volume's sizes on the calling thread holds all that the transform needs, so that the
+// transform allocates nothing. Transforms without one share the layer's own.
+class FftScratch {
+public:
+    FftScratch(int nx, int ny, int nz);
+    ~FftScratch();
+    FftScratch(const FftScratch&) = delete;
+    FftScratch& operator=(const FftScratch&) = delete;
+    struct Block {
+        float* data = nullptr;
+        int64_t capacity = 0; // in complex values
+    };
+    Block& block() { return block_; }
+
+private:
+    Block block_;
+};
+} // namespace qv
+
 // GENERAL_cvfft_3d backward of a spectrum handed over row by row by `stream.fill`, whose
 // values go to `stream.take` (each volume index exactly once) instead of back into memory;
 // `work` (nx*ny*nz complex values) is scratch. With axis 1 (2) every row y (plane z) above
 // the middle (index > n/2) holds zeros only: fill is not called for those lines, which are
 // left out of the transforms before their axis. Rows are filled and transformed while in
-// the cache; the results are those of GENERAL_cvfft_3d on the whole spectrum.
-void cvfft_3d_backward_streamed(
-    float* work, int nx, int ny, int nz, int axis, qv::BackwardStream& stream);
+// the cache; the results are those of GENERAL_cvfft_3d on the whole spectrum. With a
+// scratch of its own (and a work volume of its own) the transform may run beside others
+// on other threads.
+void cvfft_3d_backward_streamed(float* work, int nx, int ny, int nz, int axis,
+    qv::BackwardStream& stream, qv::FftScratch* scratch = nullptr);
 // Along y (z) only; all sizes positive.
 void cvfft_3d_yonly_flip(float* data, int nx, int ny, int nz, int sign);
 void cvfft_3d_zonly_flip(float* data, int nx, int ny, int nz, int sign);

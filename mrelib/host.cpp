@@ -28,6 +28,19 @@ void MreHost::spread(
         body(0, count);
 }
 
+void spread_tasks(int count, const std::function<void(int)>& task)
+{
+    // Task t stands at element 64 t: the pool's pieces start at multiples of 64, so each
+    // task can be a piece of its own, and whatever the split it runs in exactly one piece.
+    constexpr int64_t kStride = 64;
+    if (count <= 0)
+        return;
+    mre_host().spread(int64_t(count) * kStride, kStride, [&](int64_t begin, int64_t end) {
+        for (int64_t t = (begin + kStride - 1) / kStride; t * kStride < end; ++t)
+            task(int(t));
+    });
+}
+
 namespace {
 
 MreHost g_nullHost;

@@ -84,6 +84,10 @@ public:
 
 // The installed host; never null (a do-nothing host when none is installed).
 MreHost& mre_host();
+
+// Runs task(t) for every t in [0, count) through the host's spread, perhaps several at once
+// (each task once, as a piece of its own where the pieces allow). A task must not throw.
+void spread_tasks(int count, const std::function<void(int task)>& task);
 // Installs a host (not owned) and returns the one it replaces; nullptr restores the
 // do-nothing host.
 MreHost* set_mre_host(MreHost* h);

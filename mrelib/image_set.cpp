@@ -82,30 +82,37 @@ void RmsAverage::add(
 {
     const int n = int(len_);
     const bool first = k == 0;
-    apply_mask(estimate, mask, len_);
-    if (second)
-        apply_mask(second, mask, len_);
-    for (int64_t i = 0; i < len_; ++i)
-        estimate[i] *= estimate[i];
+    float* w = computed_;
+    const double f = std::ldexp(1.0, -exponent_);
+    // Sample by sample, in pieces on the host's threads: the estimates masked, the first one
+    // squared, and the weight.
+    mre_host().spread(len_, 16384, [&](int64_t from, int64_t to) {
+        const unsigned char* m = mask ? mask + from : nullptr;
+        apply_mask(estimate + from, m, to - from);
+        if (second)
+            apply_mask(second + from, m, to - from);
+        for (int64_t i = from; i < to; ++i)
+            estimate[i] *= estimate[i];
+        if (average_ == 1)
+            return;
+        if (amp2_) {
+            float* a = amp2_ + len_ * k;
+            apply_mask(a + from, m, to - from);
+            for (int64_t i = from; i < to; ++i)
+                w[i] = static_cast<float>(double(a[i]) * f);
+        } else {
+            for (int64_t i = from; i < to; ++i) {
+                const double re = double(in[i]) * f, im = double(in[len_ + i]) * f;
+                w[i] = static_cast<float>(re * re + im * im);
+            }
+            apply_mask(w + from, m, to - from);
+        }
+    });
     if (average_ == 1) {
         ADD_weighted_sum(&estimateSeq_, estimate, nullptr, n, 0, first);
         if (second)
             ADD_weighted_sum(&secondSeq_, second, nullptr, n, 0, first);
         return;
-    }
-    float* w = computed_;
-    const double f = std::ldexp(1.0, -exponent_);
-    if (amp2_) {
-        float* a = amp2_ + len_ * k;
-        apply_mask(a, mask, len_);
-        for (int64_t i = 0; i < len_; ++i)
-            w[i] = static_cast<float>(double(a[i]) * f);
-    } else {
-        for (int64_t i = 0; i < len_; ++i) {
-            const double re = double(in[i]) * f, im = double(in[len_ + i]) * f;
-            w[i] = static_cast<float>(re * re + im * im);
-        }
-        apply_mask(w, mask, len_);
     }
     ADD_weighted_sum(&estimateSeq_, estimate, w, n, 0, first);
     if (second)
@@ -121,9 +128,11 @@ void RmsAverage::finish(float** estimate, float** second)
         CALC_weighted_avg(&secondSeq_, weightSeq_, second, n, 0, 1);
     free_sequence(&weightSeq_);
     float* e = *estimate;
-    for (int64_t i = 0; i < len_; ++i)
-        if (e[i] != 0.0f)
-            e[i] = std::sqrt(e[i]);
+    mre_host().spread(len_, 16384, [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i)
+            if (e[i] != 0.0f)
+                e[i] = std::sqrt(e[i]);
+    });
 }
 
 } // namespace qv

@@ -46,8 +46,13 @@ void estimateOne(const Context& c, const float* image, bool combined, float* wor
             progressIndex, progressCount);
         return;
     }
-    std::memcpy(work, image, sizeof(float) * size_t(c.len));
-    real_to_complex(work, c.len);
+    // The volume as complex samples (value, 0), on the host's threads.
+    qv::mre_host().spread(c.len, 65536, [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i) {
+            work[2 * i] = image[i];
+            work[2 * i + 1] = 0.0f;
+        }
+    });
     c.bank3d->estimate(work, f, k, progressIndex, progressCount);
 }
 

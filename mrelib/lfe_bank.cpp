@@ -3,12 +3,14 @@
 #include "mrelib/alloc.h"
 #include "mrelib/clones.h"
 #include "mrelib/fft.h"
+#include "mrelib/host.h"
 #include "mrelib/progress.h"
 #include "mrelib/wave_scale.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -257,9 +259,22 @@ std::vector<float> bankFilters(const Geometry& g, int nb, float f0, const BankSe
     return values;
 }
 
+// The work volumes the bands' inverse transforms may take at once, in bytes: the bands run
+// side by side on the host's threads, each task with a work volume of its own, as many tasks
+// as bands while their work volumes fit (six for volumes of up to 2.7 M samples).
+constexpr int64_t kBandWorkBytes = int64_t(128) << 20;
+
+int bandTasks(int64_t n, int nb)
+{
+    const int64_t fit = kBandWorkBytes / std::max<int64_t>(1, 2 * n * int64_t(sizeof(float)));
+    return int(std::clamp<int64_t>(fit, 1, std::max(nb, 1)));
+}
+
 // The bank: forward transform, per band filtered copies of its transform, inverse
 // transforms, summed magnitudes, then the estimator. The filters are evaluated once per
-// band over the quadrant from a table of ln(rho^2) made once per bank.
+// band over the quadrant from a table of ln(rho^2) made once per bank. Each band's image is
+// made by one task, filter after filter as one thread would; the tasks run on the host's
+// threads.
 void runBank(float* image, float* frequency, float* certainty, const Geometry& g, int nb, float f0,
     const BankSetup& b, const float* filters = nullptr)
 {
@@ -297,23 +312,34 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
     {
         qv::LevelScope inner;
         const int64_t qn = g.quadrantCount();
-        mem_allocate(&work, 2 * n);
+        const int tasks = bandTasks(n, nb);
+        // Every task's work volume starts 64-byte aligned, as one volume alone does, so that
+        // its transforms take the same plans (they are kept by the data's alignment).
+        const int64_t pitch = (2 * n + 15) / 16 * 16;
+        mem_allocate(&work, pitch * tasks);
+        // Everything a task takes is made here, on the calling thread.
+        std::deque<qv::FftScratch> scratch;
+        for (int t = 0; t < tasks; ++t)
+            scratch.emplace_back(tx, ty, tz);
         GENERAL_cvfft_3d(image, tx, ty, tz, 1);
 
-        for (int band = 0; band < nb; ++band) {
-            if (b.progressCount > 0)
-                show_progress(1,
-                    b.progressIndex * nb + int(float(band) * float(nb) / float(nb - 1)),
-                    b.progressCount * nb, 0, 0, 0, 0);
-            const float* values = filters + int64_t(band) * b.nf * qn;
-            for (int f = 0; f < b.nf; ++f) {
-                // The rows or planes on the filter's zero side stay zero.
-                const int axis = b.shapes[f].oneSidedAxis;
-                FilteredMagnitude stream(image, values + f * qn, g, axis, bands[band]);
-                stream.setFirst(f == 0);
-                cvfft_3d_backward_streamed(work, tx, ty, tz, axis, stream);
+        // Task t makes bands t, t + tasks, ...
+        qv::spread_tasks(tasks, [&](int t) {
+            float* own = work + pitch * int64_t(t);
+            for (int band = t; band < nb; band += tasks) {
+                const float* values = filters + int64_t(band) * b.nf * qn;
+                for (int f = 0; f < b.nf; ++f) {
+                    // The rows or planes on the filter's zero side stay zero.
+                    const int axis = b.shapes[f].oneSidedAxis;
+                    FilteredMagnitude stream(image, values + f * qn, g, axis, bands[band]);
+                    stream.setFirst(f == 0);
+                    cvfft_3d_backward_streamed(own, tx, ty, tz, axis, stream, &scratch[size_t(t)]);
+                }
             }
-        }
+        });
+        for (int band = 0; band < nb && b.progressCount > 0; ++band)
+            show_progress(1, b.progressIndex * nb + int(float(band) * float(nb) / float(nb - 1)),
+                b.progressCount * nb, 0, 0, 0, 0);
     }
     lfe_band_estimate(bands, frequency, certainty, n, nb, f0, b.s);
     qv::scale_by_exponent(image, 2 * n, -exponent);
@@ -412,22 +438,18 @@ QV_MRE_CLONES [[gnu::noinline]] void pairSpread(const float* __restrict bi,
 }
 } // namespace
 
-QV_MRE_CLONES void lfe_band_estimate(
-    float* const* bands, float* frequency, float* certainty, int64_t n, int nb, float f0, float s)
+namespace {
+// lfe_band_estimate over the samples [from, to).
+QV_MRE_CLONES void estimateSamples(float* const* bands, float* frequency, float* certainty,
+    int64_t from, int64_t to, int nb, float f0, float s)
 {
-    if (!bands || !frequency || !certainty || n <= 0)
-        return;
-    if (nb < 2) {
-        zeroOutputs(frequency, certainty, n);
-        return;
-    }
     const float r = s * s;
     // Blocks of samples, band-major inside a block so that the loops vectorise; each
     // sample's sums still run in order of increasing i.
     constexpr int64_t kBlock = 256;
     alignas(32) float num[kBlock], den[kBlock], v[kBlock];
-    for (int64_t k0 = 0; k0 < n; k0 += kBlock) {
-        const int64_t m = std::min(kBlock, n - k0);
+    for (int64_t k0 = from; k0 < to; k0 += kBlock) {
+        const int64_t m = std::min(kBlock, to - k0);
         for (int64_t k = 0; k < m; ++k)
             num[k] = den[k] = v[k] = 0.0f;
         // The per-pair estimates g_i Q_i weighted by B_i^2, written without the ratio
@@ -451,6 +473,22 @@ QV_MRE_CLONES void lfe_band_estimate(
             ce[k] = static_cast<float>(1.0 - double(spread < 1.0f ? spread : 1.0f));
         }
     }
+}
+} // namespace
+
+void lfe_band_estimate(
+    float* const* bands, float* frequency, float* certainty, int64_t n, int nb, float f0, float s)
+{
+    if (!bands || !frequency || !certainty || n <= 0)
+        return;
+    if (nb < 2) {
+        zeroOutputs(frequency, certainty, n);
+        return;
+    }
+    // Each sample is estimated alone: the pieces run on the host's threads.
+    qv::mre_host().spread(n, 16384, [&](int64_t from, int64_t to) {
+        estimateSamples(bands, frequency, certainty, from, to, nb, f0, s);
+    });
 }
 
 void lfe_bank_2d(float* complex_image, float* frequency, float* certainty, int nx, int ny,

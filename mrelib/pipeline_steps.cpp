@@ -130,15 +130,18 @@ void phase_offset_filter_2d(float* data, int a, int b, int n, int h)
         s[t] = static_cast<float>(-(std::sin(phi) * 2.0 / n));
         phi += step;
     }
-    // A block's sums are complete before its pixels of images 1 and 2 are overwritten.
-    alignas(64) float re[kHarmonicBlock];
-    alignas(64) float im[kHarmonicBlock];
-    for (int64_t base = 0; base < image; base += kHarmonicBlock) {
-        const int64_t w = std::min(kHarmonicBlock, image - base);
-        harmonicBlock(data, image, base, w, n, c, s, re, im);
-        std::memcpy(data + image + base, re, sizeof(float) * size_t(w));
-        std::memcpy(data + 2 * image + base, im, sizeof(float) * size_t(w));
-    }
+    // A block's sums are complete before its pixels of images 1 and 2 are overwritten; a
+    // block reads and writes its own pixels only, so the pieces run on the host's threads.
+    qv::mre_host().spread(image, 8 * kHarmonicBlock, [&](int64_t from, int64_t to) {
+        alignas(64) float re[kHarmonicBlock];
+        alignas(64) float im[kHarmonicBlock];
+        for (int64_t base = from; base < to; base += kHarmonicBlock) {
+            const int64_t w = std::min(kHarmonicBlock, to - base);
+            harmonicBlock(data, image, base, w, n, c, s, re, im);
+            std::memcpy(data + image + base, re, sizeof(float) * size_t(w));
+            std::memcpy(data + 2 * image + base, im, sizeof(float) * size_t(w));
+        }
+    });
     mem_free(&tables, 0);
 }
 
@@ -163,7 +166,9 @@ void phase_amplitude(const float* re, const float* im, float* amplitude, float* 
                 : static_cast<float>(std::atan2(double(m), double(r)));
         }
     if (amplitude)
-        amplitudeOf(re, im, amplitude, n);
+        qv::mre_host().spread(n, 16384, [&](int64_t from, int64_t to) {
+            amplitudeOf(re + from, im + from, amplitude + from, to - from);
+        });
 }
 
 void amplitude_mask(

@@ -2,6 +2,7 @@
 
 #include "mrelib/alloc.h"
 #include "mrelib/clones.h"
+#include "mrelib/host.h"
 
 #include <bit>
 #include <cmath>
@@ -44,6 +45,9 @@ float* outputOf(float** out, int64_t n)
 // s / w, 0 where w is 0. A zero weight divides by +-1 instead and its quotient is masked
 // to 0: every lane divides without a trap and without a branch, so the loop runs in vector
 // lanes.
+// Samples per piece of the sums and averages on the host's threads.
+constexpr int64_t kSequenceGrain = 16384;
+
 QV_MRE_CLONES void weightedMean(const float* s, const float* w, float* o, int n)
 {
     for (int i = 0; i < n; ++i) {
@@ -143,24 +147,27 @@ const char* ADD_weighted_sum(
     if (r->vol_size != n)
         return "ADD_weighted_sum: Mismatched sequence vol_size.";
     float* sum = r->sum;
-    if (reset) {
-        std::memset(sum, 0, sizeof(float) * size_t(n > 0 ? n : 0));
+    if (reset)
         r->count = 0;
-    }
-    if (invert == 1) {
-        for (int i = 0; i < n; ++i) {
-            if (data[i] == 0.0f)
-                continue;
-            sum[i] += weight ? weight[i] / data[i]
-                             : static_cast<float>(1.0 / static_cast<double>(data[i]));
+    // Sample by sample, in pieces on the host's threads.
+    qv::mre_host().spread(n, kSequenceGrain, [&](int64_t from, int64_t to) {
+        if (reset)
+            std::memset(sum + from, 0, sizeof(float) * size_t(to - from));
+        if (invert == 1) {
+            for (int64_t i = from; i < to; ++i) {
+                if (data[i] == 0.0f)
+                    continue;
+                sum[i] += weight ? weight[i] / data[i]
+                                 : static_cast<float>(1.0 / static_cast<double>(data[i]));
+            }
+        } else if (weight) {
+            for (int64_t i = from; i < to; ++i)
+                sum[i] += data[i] * weight[i];
+        } else {
+            for (int64_t i = from; i < to; ++i)
+                sum[i] += data[i];
         }
-    } else if (weight) {
-        for (int i = 0; i < n; ++i)
-            sum[i] += data[i] * weight[i];
-    } else {
-        for (int i = 0; i < n; ++i)
-            sum[i] += data[i];
-    }
+    });
     r->count += 1;
     return nullptr;
 }
@@ -264,15 +271,18 @@ const char* CALC_weighted_avg(
         n = r->vol_size;
     float* o = outputOf(out, n);
     const float* s = r->sum;
-    if (invert != 1 && w)
-        weightedMean(s, w, o, n);
-    else
-        for (int i = 0; i < n; ++i) {
+    qv::mre_host().spread(n, kSequenceGrain, [&](int64_t from, int64_t to) {
+        if (invert != 1 && w) {
+            weightedMean(s + from, w + from, o + from, int(to - from));
+            return;
+        }
+        for (int64_t i = from; i < to; ++i) {
             if (invert == 1)
                 o[i] = s[i] == 0.0f ? 0.0f : (w ? w[i] : N) / s[i];
             else
                 o[i] = e * s[i];
         }
+    });
     if (free_flag)
         free_sequence(number);
     return nullptr;

@@ -3,20 +3,37 @@
 #include "mrelib/host.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace qv {
+
+// Values per piece of the passes below on the host's threads.
+constexpr int64_t kScaleGrain = int64_t(1) << 16;
 
 int unit_exponent(const float* v, int64_t n)
 {
     if (!v)
         return 0;
-    float top = 0.0f;
-    for (int64_t i = 0; i < n; ++i) {
-        const float a = std::fabs(v[i]);
-        if (a > top && std::isfinite(a))
-            top = a;
-    }
+    // The largest finite magnitude of each piece, then of the pieces: the same whatever the
+    // split.
+    std::atomic<uint32_t> largest { 0 };
+    mre_host().spread(n, kScaleGrain, [&](int64_t from, int64_t to) {
+        float top = 0.0f;
+        for (int64_t i = from; i < to; ++i) {
+            const float a = std::fabs(v[i]);
+            if (a > top && std::isfinite(a))
+                top = a;
+        }
+        // Non-negative floats order as their bits do.
+        const uint32_t bits = std::bit_cast<uint32_t>(top);
+        uint32_t seen = largest.load();
+        while (bits > seen && !largest.compare_exchange_weak(seen, bits)) { }
+    });
+    const float top = std::bit_cast<float>(largest.load());
     if (!(top > 0.0f))
         return 0;
     int e = 0;
@@ -29,8 +46,10 @@ void scale_by_exponent(float* v, int64_t n, int e)
     if (!v || e == 0)
         return;
     const double f = std::ldexp(1.0, -e);
-    for (int64_t i = 0; i < n; ++i)
-        v[i] = static_cast<float>(double(v[i]) * f);
+    mre_host().spread(n, kScaleGrain, [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i)
+            v[i] = static_cast<float>(double(v[i]) * f);
+    });
 }
 
 int scale_to_unit(float* v, int64_t n)

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -656,6 +657,56 @@ TEST_F(Lfe, BanksEqualTheirMakersOnOddSizes)
             ASSERT_NEAR(f[i], wantF[i], 1e-4f * std::abs(wantF[i]) + 1e-5f) << i;
             ASSERT_NEAR(k[i], wantK[i], 1e-4f) << i;
         }
+    }
+}
+
+// The bands run side by side on the pool, each with a work volume and transposition blocks
+// of its own: the same bits as one band after the other on one thread, at odd sizes too.
+TEST_F(Lfe, BandsOnThePoolEqualOneThread)
+{
+    std::mt19937 gen(19);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    struct Case {
+        int nx, ny, nz, kind;
+    };
+    const float fov[3] = { 0.11f, 0.07f, 0.04f };
+    for (const Case c : { Case { 37, 29, 13, 2 }, Case { 40, 24, 9, 2 }, Case { 45, 31, 1, 0 },
+             Case { 33, 50, 1, 1 } }) {
+        SCOPED_TRACE(
+            testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " kind " << c.kind);
+        const size_t n = size_t(c.nx) * size_t(c.ny) * size_t(c.nz);
+        std::vector<float> image(2 * n, 0.0f);
+        for (size_t i = 0; i < n; ++i) {
+            image[2 * i] = u(gen);
+            image[2 * i + 1] = c.kind == 1 ? u(gen) : 0.0f;
+        }
+        const auto bank = [&](std::vector<float>& f, std::vector<float>& k) {
+            std::vector<float> work(image);
+            f.assign(n, -1.0f);
+            k.assign(n, -1.0f);
+            if (c.kind == 0)
+                lfe_bank_2d(work.data(), f.data(), k.data(), c.nx, c.ny, fov[0], fov[1], 6, 8.0f,
+                    2.0f, 0, 0);
+            else if (c.kind == 1)
+                lfe_bank_complex_2d(work.data(), f.data(), k.data(), c.nx, c.ny, fov[0], fov[1], 6,
+                    8.0f, std::sqrt(2.0f), 0, 0);
+            else
+                lfe_bank_3d(work.data(), f.data(), k.data(), c.nx, c.ny, c.nz, fov[0], fov[1],
+                    fov[2], 6, 8.0f, 0, 0);
+        };
+        std::vector<float> poolF, poolK, oneF, oneK;
+        bank(poolF, poolK);
+        {
+            qv::MreHost oneThread;
+            qv::ScopedMreHost scope(oneThread);
+            bank(oneF, oneK);
+        }
+        int differing = 0;
+        for (size_t i = 0; i < n; ++i)
+            differing += std::memcmp(&poolF[i], &oneF[i], sizeof(float)) != 0
+                || std::memcmp(&poolK[i], &oneK[i], sizeof(float)) != 0;
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(*std::max_element(poolF.begin(), poolF.end()), 0.0f);
     }
 }
 
