@@ -7,6 +7,7 @@
 #include "shell/desk/desktop.h"
 #include "shell/model/tool_slots.h"
 #include "tests/support/desktop_row.h"
+#include "tools/processing/direction/form_wavedir.h"
 #include "tools/processing/equation/bar_equ.h"
 #include "views/base/view_base.h"
 #include "views/rgb/viewrgb.h"
@@ -102,6 +103,13 @@ void LifetimeProgram::TearDown()
 {
     controls::SetMenuRunner({});
     WholeProgram::TearDown();
+    // The tool objects outlive the program that each case starts: the next case starts from
+    // a fresh run's wave-direction options, channels and cursor, not from what a case typed
+    // or pressed.
+    CWaveDir& waveDir = waveDirTool();
+    waveDir.options = proc::WaveDirOptions();
+    waveDir.phaseChannel = waveDir.maskChannel = 0;
+    waveDir.cursorX = waveDir.cursorY = 0;
 }
 
 void LifetimeProgram::settle()
