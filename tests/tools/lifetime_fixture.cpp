@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
 #include <QToolBar>
 
@@ -322,6 +323,18 @@ void LifetimeProgram::driveControls(QWidget* window)
     if (usable(close))
         QTest::mouseClick(close, Qt::LeftButton);
     settle();
+}
+
+bool LifetimeProgram::clickClose(QWidget* window)
+{
+    QPushButton* close = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == "close")
+            close = b;
+    if (!close)
+        return false;
+    QTest::mouseClick(close, Qt::LeftButton);
+    return true;
 }
 
 bool LifetimeProgram::shownAnywhere(const std::string& name)

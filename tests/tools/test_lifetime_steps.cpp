@@ -277,12 +277,7 @@ TEST_F(LifetimeSteps, AxisPageOfAPlotWhoseWindowClosed)
             ASSERT_EQ(axis->tabs->tabText(0), "left") << "the pages edit the plot";
 
             if (byButton) {
-                QPushButton* close = nullptr;
-                for (QPushButton* b : owner->widget()->findChildren<QPushButton*>())
-                    if (b->text() == "close")
-                        close = b;
-                ASSERT_NE(close, nullptr);
-                QTest::mouseClick(close, Qt::LeftButton);
+                ASSERT_TRUE(clickClose(owner->widget()));
             } else {
                 owner->close();
             }
@@ -358,12 +353,7 @@ TEST_F(LifetimeSteps, AToolOpenedAgainTakesEveryKindAfterItsBarNarrowedThem)
                 ASSERT_NE(tool->KindMask(), full) << "the bar narrowed the kinds";
 
                 if (byButton) {
-                    QPushButton* close = nullptr;
-                    for (QPushButton* b : window->widget()->findChildren<QPushButton*>())
-                        if (b->text() == "close")
-                            close = b;
-                    ASSERT_NE(close, nullptr);
-                    QTest::mouseClick(close, Qt::LeftButton);
+                    ASSERT_TRUE(clickClose(window->widget()));
                 } else {
                     window->close();
                 }

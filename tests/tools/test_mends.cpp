@@ -501,12 +501,7 @@ TEST_F(Mends, TheWaveDirectionToolOpenedAgainShowsTheChannelsItAnalyses)
     ASSERT_EQ(mask, 1);
 
     QPointer<QMdiSubWindow> tool = toolWindow("CWaveDir");
-    QPushButton* close = nullptr;
-    for (QPushButton* b : form->findChildren<QPushButton*>())
-        if (b->text() == "close")
-            close = b;
-    ASSERT_NE(close, nullptr);
-    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(clickClose(form));
     settle();
     ASSERT_FALSE(tool) << "the tool's window closed";
 
