@@ -66,6 +66,7 @@ std::string andMore(const std::string& first, int more)
 CMfi::CMfi(std::uint32_t kindMask, std::string title)
     : m_kindMask(kindMask)
     , m_title(std::move(title))
+    , m_fullKindMask(kindMask)
 {
 }
 
@@ -389,6 +390,7 @@ void CMfi::WindowClosed()
     m_target = nullptr;
     setCurrentWindow(nullptr);
     m_displayed = 0;
+    m_kindMask = m_fullKindMask;
 }
 
 void CMfi::UndoAll(int mark)

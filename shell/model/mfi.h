@@ -87,8 +87,9 @@ public:
     // Undoes the tool's input (every array once) with the new-values mark set to mark,
     // then refreshes everything.
     void UndoAll(int mark);
-    // The window was closed: the explicit target and the current window are dropped and
-    // the displayed flag cleared (the source, data and script stay).
+    // The window was closed: the explicit target and the current window are dropped, the
+    // displayed flag cleared and the kinds that the window's display-type bar narrowed given
+    // back, so the next window takes every kind again (the source, data and script stay).
     void WindowClosed();
 
     // The current selection as the form reads it: null once the array or the window has gone,
@@ -130,6 +131,8 @@ private:
     void setCurrentWindow(WindowItem* item);
 
     std::string m_title;
+    // The constructor's kind mask, which the display-type bar of each new window starts from.
+    const std::uint32_t m_fullKindMask;
     // The same array and window as kept references: null once they have gone (m_data and
     // m_window keep the addresses that the notifications compare against).
     qv::DataRef m_dataRef;

@@ -1,7 +1,7 @@
 #pragma once
 // A click on the data desktop's row of an array, as a user chooses it: the desktop is then the
-// active window and the array its choice. The list is brought up to date first, as its paint
-// does.
+// active window and the array its choice (with Ctrl held, one more of its choice). The list is
+// brought up to date first, as its paint does.
 
 #include "shell/desk/desktop.h"
 
@@ -15,7 +15,8 @@
 
 namespace qv::test {
 
-inline void ClickDesktopRow(const std::string& name)
+inline void ClickDesktopRow(
+    const std::string& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     CFormDesktop* form = qv::desktop().Form();
     ASSERT_NE(form, nullptr) << "the desktop is open";
@@ -29,7 +30,7 @@ inline void ClickDesktopRow(const std::string& name)
     ASSERT_NE(row, nullptr) << name << " on the desktop";
     list->scrollToItem(row);
     QTest::mouseClick(
-        list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(row).center());
+        list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(row).center());
     QApplication::processEvents();
 }
 

@@ -7,6 +7,7 @@
 #include "shell/desk/desktop.h"
 #include "shell/model/tool_slots.h"
 #include "tests/support/desktop_row.h"
+#include "tools/processing/direction/form_wavedir.h"
 #include "tools/processing/equation/bar_equ.h"
 #include "views/base/view_base.h"
 #include "views/rgb/viewrgb.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
 #include <QToolBar>
 
@@ -102,6 +104,13 @@ void LifetimeProgram::TearDown()
 {
     controls::SetMenuRunner({});
     WholeProgram::TearDown();
+    // The tool objects outlive the program that each case starts: the next case starts from
+    // a fresh run's wave-direction options, channels and cursor, not from what a case typed
+    // or pressed.
+    CWaveDir& waveDir = waveDirTool();
+    waveDir.options = proc::WaveDirOptions();
+    waveDir.phaseChannel = waveDir.maskChannel = 0;
+    waveDir.cursorX = waveDir.cursorY = 0;
 }
 
 void LifetimeProgram::settle()
@@ -314,6 +323,18 @@ void LifetimeProgram::driveControls(QWidget* window)
     if (usable(close))
         QTest::mouseClick(close, Qt::LeftButton);
     settle();
+}
+
+bool LifetimeProgram::clickClose(QWidget* window)
+{
+    QPushButton* close = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == "close")
+            close = b;
+    if (!close)
+        return false;
+    QTest::mouseClick(close, Qt::LeftButton);
+    return true;
 }
 
 bool LifetimeProgram::shownAnywhere(const std::string& name)

@@ -66,6 +66,8 @@ protected:
     // clicked (menus answered with their first entry, "close" last), combo boxes stepped, tabs
     // shown, keys pressed; controls that go while others are driven are passed over.
     void driveControls(QWidget* window);
+    // The user's click on the "close" button of a tool window; false when it has none.
+    static bool clickClose(QWidget* window);
     // Lets posted events and deferred deletions run.
     static void settle();
     // Whether a view of the window space shows an array of that name / that record.

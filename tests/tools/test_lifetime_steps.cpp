@@ -1,16 +1,18 @@
 // The users' steps that used to end in a crash or in reading freed memory, each replayed
 // through the program's wiring: free of an array that two windows show, windows whose arrays
 // go while they close, the wave-direction and unwrap tools after their window closed (the
-// unwrap tool still closing by its own "close"), and the axis page of a plot whose window
-// closed. Each ends with nothing left that shows what went,
-// and the tool inactive.
+// unwrap tool still closing by its own "close"), the axis page of a plot whose window closed,
+// and a tool opened again after its display-type bar narrowed its kinds. Each ends with nothing
+// left that shows what went, and the tool inactive or taking what it takes.
 
 #include "tests/tools/lifetime_fixture.h"
 
 #include "core/window_space.h"
 #include "resources/command_ids.h"
+#include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
+#include "shell/model/tool_slots.h"
 #include "tools/display/axis.h"
 #include "tools/display/winlev.h"
 #include "tools/processing/direction/form_wavedir.h"
@@ -275,12 +277,7 @@ TEST_F(LifetimeSteps, AxisPageOfAPlotWhoseWindowClosed)
             ASSERT_EQ(axis->tabs->tabText(0), "left") << "the pages edit the plot";
 
             if (byButton) {
-                QPushButton* close = nullptr;
-                for (QPushButton* b : owner->widget()->findChildren<QPushButton*>())
-                    if (b->text() == "close")
-                        close = b;
-                ASSERT_NE(close, nullptr);
-                QTest::mouseClick(close, Qt::LeftButton);
+                ASSERT_TRUE(clickClose(owner->widget()));
             } else {
                 owner->close();
             }
@@ -297,6 +294,97 @@ TEST_F(LifetimeSteps, AxisPageOfAPlotWhoseWindowClosed)
                 EXPECT_EQ(axis->tabs->tabText(i), "inactive");
             closeEverything();
         }
+    controls::SetMenuRunner({});
+}
+
+// A tool whose display-type bar the user narrowed, closed and opened again from the menu: the
+// new window takes every kind the tool takes (the bar's "select all display types" gives them
+// all back), and the tool shows the active window's array whatever the narrowing was.
+TEST_F(LifetimeSteps, AToolOpenedAgainTakesEveryKindAfterItsBarNarrowedThem)
+{
+    struct Case {
+        const char* slot;
+        int opener;
+        std::uint32_t kinds; // every kind the tool takes
+        WindowKind first; // the window the tool is first opened on
+        WindowKind then; // the window it is opened on again, of a kind the narrowing dropped
+    } cases[] = {
+        { "GAxis", CmdToolAxis, 0x50000, WindowKind::k1d, WindowKind::kXy },
+        { "CScroll", CmdToolScroll, 0x1F0000, WindowKind::k1d, WindowKind::k2d },
+        { "CEqu", CmdEquation, 0x1FF, WindowKind::k2d, WindowKind::k2d },
+        { "CFilter", CmdToolFilter, 0x1FF, WindowKind::k2d, WindowKind::k2d },
+        { "CFt", CmdToolFt, 0x1FF, WindowKind::k2d, WindowKind::k2d },
+        { "CRes", CmdToolResolution, 0x1FF, WindowKind::k2d, WindowKind::k2d },
+        { "CShift", CmdToolShift, 0x1FF, WindowKind::k2d, WindowKind::k2d },
+    };
+    // The bar's menus answer with their first item: "binary" for a data tool, "1d" for a
+    // window tool. Either way the kind of the window the tool opens on again is left out.
+    controls::SetMenuRunner([](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* a : menu.actions())
+            if (a->isEnabled() && !a->isSeparator())
+                return a;
+        return nullptr;
+    });
+    auto press = [](CSift* bar, int id) {
+        QWidget* button = bar->widgetForAction(bar->Button(id));
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    };
+    for (const Case& c : cases) {
+        CMfi* tool = ToolSlot(c.slot);
+        ASSERT_NE(tool, nullptr) << c.slot;
+        const std::uint32_t full = c.kinds;
+        for (bool toNone : { false, true })
+            for (bool byButton : { true, false }) {
+                SCOPED_TRACE(std::string(c.slot)
+                    + (toNone ? ", every kind toggled off" : ", one kind")
+                    + (byButton ? ", its close button" : ", its frame"));
+                const Shown first = show(c.first, "a" + std::to_string(++serial));
+                ASSERT_TRUE(command(first.frame, c.opener));
+                QPointer<QMdiSubWindow> window = toolWindow(c.slot);
+                ASSERT_TRUE(window);
+                auto* bar = window->widget()->findChild<CSift*>();
+                ASSERT_NE(bar, nullptr) << "the tool's display-type bar";
+                EXPECT_EQ(bar->FullMask(), full) << "the bar starts from every kind";
+                press(bar, controls::kSiftOne); // "select 1 display type", its first item
+                if (toNone)
+                    press(bar, controls::kSiftToggle); // "toggle display type", the same item
+                ASSERT_NE(tool->KindMask(), full) << "the bar narrowed the kinds";
+
+                if (byButton) {
+                    ASSERT_TRUE(clickClose(window->widget()));
+                } else {
+                    window->close();
+                }
+                settle();
+                ASSERT_FALSE(window) << "the tool's window closed";
+
+                const std::string base = "b" + std::to_string(serial) + "q";
+                const Shown then = show(c.then, base);
+                ASSERT_TRUE(command(then.frame, c.opener));
+                window = toolWindow(c.slot);
+                ASSERT_TRUE(window) << "the tool opened again";
+                EXPECT_EQ(tool->KindMask(), full);
+                bar = window->widget()->findChild<CSift*>();
+                ASSERT_NE(bar, nullptr);
+                EXPECT_EQ(bar->FullMask(), full) << "\"select all display types\" gives every kind";
+                // The tool takes the active window (a data tool its array), and its form
+                // names it.
+                if (full & CMfi::kWindowBits) {
+                    const WindowItem* taken = tool->CurrentWindow();
+                    auto* view = taken ? dynamic_cast<CViewBase*>(taken->view) : nullptr;
+                    EXPECT_TRUE(view && view->Frame() == then.frame);
+                } else {
+                    EXPECT_EQ(tool->CurrentData(), globalDataSpace().FindData(base.c_str()));
+                }
+                bool named = false;
+                for (QLabel* label : window->widget()->findChildren<QLabel*>())
+                    named = named || label->text().contains(QString::fromStdString(base));
+                EXPECT_TRUE(named) << "a label of the tool names " << base;
+                closeEverything();
+            }
+    }
     controls::SetMenuRunner({});
 }
 

@@ -1,7 +1,7 @@
 // Small faults seen by a new user, each through the whole program as the user meets it: a
 // binary copy pasted into an image with another number of planes, the script list's keys
-// while its window is active, the wave-direction analysis of a loud wave, and the unwrap
-// tool on an array without elements.
+// while its window is active, the wave-direction analysis of a loud wave, the unwrap tool on
+// an array without elements, and the wave-direction tool's channels after it opened again.
 
 #include "tests/tools/lifetime_fixture.h"
 
@@ -11,11 +11,12 @@
 #include "lang/script_space.h"
 #include "resources/command_ids.h"
 #include "resources/menu_tables.h"
+#include "shell/controls/control_model.h"
 #include "shell/controls/controls.h"
 #include "shell/controls/plot_controls.h"
 #include "tools/processing/direction/form_wavedir.h"
-#include "tools/processing/unwrap/form_unwrap.h"
 #include "tools/processing/script/form_script.h"
+#include "tools/processing/unwrap/form_unwrap.h"
 #include "views/base/mdi_frame.h"
 #include "views/base/view_base.h"
 
@@ -466,6 +467,51 @@ TEST_F(Mends, TheUnwrapToolNamesAnEmptyPhaseArray)
         EXPECT_STRNE(a->GetUndoText(), "undo unwrap");
         closeEverything();
     }
+}
+// The wave-direction tool's channels chosen on its two bars ("mag" for the phase, "q" for the
+// mask), the tool closed by its "close" and opened again from the menu: the new window's bars
+// show the channels the tool analyses with.
+TEST_F(Mends, TheWaveDirectionToolOpenedAgainShowsTheChannelsItAnalyses)
+{
+    type("wq = cos(ramp(\"x\",0,2*3.14159265*31/8,32) + ramp(\"y\",0,1,24) "
+         "- ramp(\"z\",0,2*3.14159265*7/8,8));");
+    QMdiSubWindow* image = open2d("wq");
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(command(image, CmdToolWaveDir));
+    auto* form = qobject_cast<CFormWaveDir*>(toolWindow("CWaveDir")->widget());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->phaseBar->GetChannel(), 0) << "a fresh run analyses the real part";
+    if (!form->maskBox->isChecked())
+        QTest::mouseClick(
+            form->maskBox, Qt::LeftButton, Qt::NoModifier, QPoint(8, form->maskBox->height() / 2));
+    settle();
+    ASSERT_TRUE(form->maskBar->isVisible()) << "mask on shows the mask's channel bar";
+    // kChannelButtons: i, q, mag, phase.
+    for (auto [bar, id] : { std::pair { form->phaseBar, controls::kChannelButtons[2] },
+             std::pair { form->maskBar, controls::kChannelButtons[1] } }) {
+        QWidget* button = bar->widgetForAction(bar->Button(id));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    ASSERT_EQ(form->phaseBar->GetChannel(), 2);
+    ASSERT_EQ(form->maskBar->GetChannel(), 1);
+    const int phase = waveDirTool().phaseChannel, mask = waveDirTool().maskChannel;
+    ASSERT_EQ(phase, 2);
+    ASSERT_EQ(mask, 1);
+
+    QPointer<QMdiSubWindow> tool = toolWindow("CWaveDir");
+    ASSERT_TRUE(clickClose(form));
+    settle();
+    ASSERT_FALSE(tool) << "the tool's window closed";
+
+    ASSERT_TRUE(command(image, CmdToolWaveDir));
+    form = qobject_cast<CFormWaveDir*>(toolWindow("CWaveDir")->widget());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(waveDirTool().phaseChannel, phase);
+    EXPECT_EQ(waveDirTool().maskChannel, mask);
+    EXPECT_EQ(form->phaseBar->GetChannel(), phase) << "the phase bar shows the analysed channel";
+    EXPECT_EQ(form->maskBar->GetChannel(), mask) << "the mask bar shows the mask's channel";
 }
 } // namespace
 } // namespace qv::test

@@ -7,24 +7,18 @@
 
 #include "tools/processing/arrival/form_tarrive.h"
 #include "tools/processing/ft/form_ft.h"
-#include "tools/processing/processing_install.h"
 #include "tools/processing/resolution/form_res.h"
 #include "tools/processing/shift/form_shift.h"
 #include "tools/processing/spin/form_spin.h"
 #include "tools/processing/unwrap/form_unwrap.h"
 
-#include "core/data_space.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
-#include "shell/desk/desk_install.h"
-#include "shell/desk/desktop.h"
 #include "shell/model/tool_slots.h"
-#include "tests/shell/program_link.h"
-#include "tests/shell/shell_fixture.h"
-#include "tests/support/desktop_row.h"
 #include "tests/support/field_table.h"
 #include "tests/support/menu_choice.h"
 #include "tests/support/window_input.h"
+#include "tests/tools/processing/desk_tools.h"
 #include "views/twod/view2d.h"
 
 #include <QApplication>
@@ -41,22 +35,8 @@
 namespace qv::test {
 namespace {
 
-class ToolFieldTable : public ProgramShellFixture {
+class ToolFieldTable : public DeskToolsProgram {
 protected:
-    void SetUp() override
-    {
-        qv::desktop().settings = {};
-        globals = std::make_unique<AppGlobals>();
-        RegisterProcessingTools(globals->app);
-        RegisterDesk(globals->app);
-        ASSERT_EQ(globals->app.InitInstance(), 1);
-        frame().resize(1200, 900);
-        frame().show();
-        frame().activateWindow();
-        QApplication::setActiveWindow(&frame());
-        (void)QTest::qWaitForWindowActive(&frame());
-        QApplication::processEvents();
-    }
     void TearDown() override
     {
         controls::SetMenuRunner(nullptr);
@@ -80,16 +60,6 @@ protected:
         frame().UpdateViews();
         QApplication::processEvents();
         return d;
-    }
-    // A click on the desktop's row of the array: the desktop is the active window and the
-    // array its choice.
-    static void chooseOnDesktop(const char* name)
-    {
-        ClickDesktopRow(name);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        ASSERT_TRUE(qv::desktop().IsActive());
-        ASSERT_NE(globalDataSpace().FindData(name)->GetSelection() & 1, 0u);
     }
     // The tool opened by the main frame's command, with its source window active as the user
     // makes it: the newest data window clicked first, or the desktop's row of the array clicked.

@@ -80,8 +80,10 @@ void CWaveDir::SetCursorPoint(const COstData* array, std::uint64_t x, std::uint6
 CFormWaveDir::CFormWaveDir(CMfi* owner, QWidget* parent)
     : CMfiForm(owner, parent)
 {
-    const ChoiceRow phase = PlaceChannelRow(this, "phase", 8, 0, "inactive", 370);
-    const ChoiceRow mag = PlaceChannelRow(this, "mag", 36, 0, "", 370);
+    // The bars show the channels the tool keeps (and analyses with) from its last window.
+    const ChoiceRow phase
+        = PlaceChannelRow(this, "phase", 8, waveDir().phaseChannel, "inactive", 370);
+    const ChoiceRow mag = PlaceChannelRow(this, "mag", 36, waveDir().maskChannel, "", 370);
     std::tie(phaseButton, phaseBar, phaseLabel) = std::tie(phase.button, phase.bar, phase.info);
     std::tie(magnitudeButton, maskBar, magnitudeLabel) = std::tie(mag.button, mag.bar, mag.info);
     typeCombo = new QComboBox(this);

@@ -1,14 +1,13 @@
 // The Fourier-transform tool's window on the offscreen platform: opened from the main frame,
-// tabs following the "ft" boxes, one page command per click, apply and undo.
+// tabs following the "ft" boxes, one page command per click, apply and undo on an array chosen
+// on the data desktop.
 
 #include "tools/processing/ft/form_ft.h"
-#include "tools/processing/processing_install.h"
 
-#include "core/data_space.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
 #include "shell/model/tool_slots.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/tools/processing/desk_tools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,14 +21,8 @@
 namespace qv::test {
 namespace {
 
-class FtWindow : public ShellFixture {
+class FtWindow : public DeskToolsProgram {
 protected:
-    void SetUp() override
-    {
-        globals = std::make_unique<AppGlobals>();
-        RegisterProcessingTools(globals->app);
-        ASSERT_EQ(globals->app.InitInstance(), 1);
-    }
     void TearDown() override
     {
         if (CMfiFrame* f = ftTool().Frame())
@@ -52,9 +45,13 @@ TEST_F(FtWindow, TabsFollowTheBoxesAndApplyTransformsWithUndo)
     EXPECT_EQ(form->sheet->tabText(0), "inactive");
     EXPECT_FALSE(form->applyButton->isEnabled());
 
+    // A new array, listed on the desktop by the program's refresh; its row clicked there, the
+    // open tool takes it.
     COstData* a = globalDataSpace().NewData(kTypeI2, 6, 4, 1, 1, 1, 1, "a");
-    a->SetSelection(1);
-    ftTool().SetSource(CMfi::kSourceDesktop, 1);
+    frame().UpdateViews();
+    QApplication::processEvents();
+    chooseOnDesktop("a");
+    ASSERT_EQ(ftTool().SourceKind(), CMfi::kSourceDesktop);
     form->OnDraw();
     EXPECT_EQ(form->sheet->tabText(2), "z ft off");
 

@@ -39,6 +39,9 @@ protected:
         QApplication::processEvents();
         for (const char* slot : { "CFilter", "CFt", "CPipe", "CRes", "CShift", "CSpin", "CTArrive" })
             FillToolSlot(slot, nullptr);
+        // The tool object outlives the program that each case starts: the next case starts
+        // from a fresh run's layout and measurements, not from the "rows" a case chose.
+        pipeTool().state = {};
     }
     // A 2-D window on a small image, selected as the tools' source, and the pipe form.
     CFormPipe* openOnImage()

@@ -1,16 +1,14 @@
 // The resolution and shift tools' windows on the offscreen platform: stepping through the
 // up-down buttons, refusing a size of 0, resampling with undo, and the eight shift buttons.
+// The tools take the arrays chosen on the data desktop, or the active 2-D window's.
 
-#include "tools/processing/processing_install.h"
 #include "tools/processing/resolution/form_res.h"
 #include "tools/processing/shift/form_shift.h"
 
-#include "core/data_space.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
 #include "shell/model/tool_slots.h"
-#include "tests/shell/shell_fixture.h"
-#include "tests/shell/program_link.h"
+#include "tests/tools/processing/desk_tools.h"
 #include "views/twod/view2d.h"
 
 #include <QApplication>
@@ -29,14 +27,8 @@
 namespace qv::test {
 namespace {
 
-class ResShiftWindow : public ProgramShellFixture {
+class ResShiftWindow : public DeskToolsProgram {
 protected:
-    void SetUp() override
-    {
-        globals = std::make_unique<AppGlobals>();
-        RegisterProcessingTools(globals->app);
-        ASSERT_EQ(globals->app.InitInstance(), 1);
-    }
     void TearDown() override
     {
         for (CMfiTool* t : std::initializer_list<CMfiTool*> { &resTool(), &shiftTool() })
@@ -46,22 +38,35 @@ protected:
         for (const char* slot : { "CFilter", "CFt", "CRes", "CShift", "CSpin", "CTArrive" })
             FillToolSlot(slot, nullptr);
     }
+    // A ramp, listed on the desktop by the program's refresh and chosen there (added to the
+    // arrays chosen before).
     COstData* ramp(const char* name, std::uint64_t nx, std::uint64_t ny)
     {
         COstData* d = globalDataSpace().NewData(kTypeR4, nx, ny, 1, 1, 1, 1, name);
         auto* p = static_cast<float*>(d->GetBuffer());
         for (std::uint64_t i = 0; i < d->GetCount(); ++i)
             p[i] = float(i);
-        d->SetSelection(1);
+        frame().UpdateViews();
+        QApplication::processEvents();
+        const bool first = globalDataSpace().CountSel(1) == 0;
+        chooseOnDesktop(name, first ? Qt::NoModifier : Qt::ControlModifier);
         return d;
     }
+    // The tool opened by the main frame's command while the desktop is active: it takes the
+    // arrays chosen there.
     template <class Form> Form* open(int command, CMfiTool& tool)
     {
+        if (!qv::desktop().IsActive()) {
+            QMdiSubWindow* desk = qv::desktop().Frame();
+            QTest::mouseClick(desk, Qt::LeftButton, Qt::NoModifier, QPoint(desk->width() / 2, 8));
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(qv::desktop().IsActive());
         EXPECT_TRUE(frame().RunCommand(command));
         QApplication::processEvents();
         if (!tool.Frame())
             return nullptr;
-        tool.SetSource(CMfi::kSourceDesktop, 1);
+        EXPECT_EQ(tool.SourceKind(), CMfi::kSourceDesktop);
         auto* form = qobject_cast<Form*>(tool.Frame()->widget());
         if (form)
             form->OnDraw();
