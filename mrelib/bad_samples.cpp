@@ -225,6 +225,8 @@ constexpr int kReachPixels = 3;
 // How far a prediction looks for good samples: across a patch of 5 x 5 from its corner.
 constexpr int kSearchPixels = 5;
 constexpr int kScreenPixels = 5;
+constexpr int kTypicalPixels = 13;
+constexpr double kTypicalShare = 1.5;
 // A good sample lies within kGoodReach times the local amplitude of what its good neighbours
 // predict; a bad one (20 times it or more off) beyond.
 constexpr double kGoodReach = 8.0;
@@ -288,9 +290,12 @@ private:
     bool good(int64_t g, int64_t j) const { return state_[size_t(g * N_ + j)] == kGood; }
     // Which samples predict: the good ones of the sample's group (0), or the pixels good
     // in every group (1), or good or suspect in every group (2), so that every offset of a
-    // pixel is predicted by the same neighbours.
-    bool predictor(int64_t g, int64_t j, int by) const
+    // pixel is predicted by the same neighbours; with also >= 0, only those good in group
+    // also too (the same neighbours as there).
+    bool predictor(int64_t g, int64_t j, int by, int64_t also) const
     {
+        if (also >= 0 && state_[size_t(also * N_ + j)] != kGood)
+            return false;
         return by == 0 ? state_[size_t(g * N_ + j)] == kGood : pixelPredicts_[size_t(j)] >= 3 - by;
     }
     double diff(double a, double b) const { return cycled(a - b, cycle_); }
@@ -304,7 +309,7 @@ private:
         return i + dy * planes_.nx + dx;
     }
 
-    void estimates(int64_t g, int64_t i, Estimates& out, int by = 0) const;
+    void estimates(int64_t g, int64_t i, Estimates& out, int by = 0, int64_t also = -1) const;
     double residual(int64_t g, int64_t i, const Estimate& e) const
     {
         double s = 0.0;
@@ -323,6 +328,11 @@ private:
     // (every stride-th along x and y).
     double localAmplitude(int64_t g, int64_t i, std::vector<double>& window,
         int reach = kReachPixels, int stride = 1) const;
+    // kTypicalShare times the median amplitude of the usable pixels (samples) of the
+    // kTypicalPixels x kTypicalPixels square about i, moved inside the plane at its edges
+    // (every other pixel): what a patch of 5 x 5, at a corner too, cannot raise. (Wrapped
+    // phase is judged against its floor, a share of the cycle, where the wave is gentle.)
+    double typicalAmplitude(int64_t g, int64_t i, std::vector<double>& window) const;
     double reach(double local) const
     {
         local = std::max(local, floor_);
@@ -428,7 +438,7 @@ private:
     double floor_ = 0.0;
 };
 
-void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by) const
+void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also) const
 {
     std::fill(std::begin(out.have), std::end(out.have), false);
     const int64_t x = planes_.x(i), y = planes_.y(i);
@@ -441,11 +451,11 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by) const
                 const int64_t j = step(i, x, y, d * dx, d * dy);
                 if (j < 0)
                     break;
-                if (predictor(g, j, by)) {
+                if (predictor(g, j, by, also)) {
                     at[s] = j;
                     dist[s] = d;
                     const int64_t n = step(i, x, y, (d + 1) * dx, (d + 1) * dy);
-                    if (n >= 0 && predictor(g, n, by))
+                    if (n >= 0 && predictor(g, n, by, also))
                         next[s] = n;
                     break;
                 }
@@ -632,6 +642,29 @@ double Rule::localAmplitude(
     return std::max(rankOf(window, 0.75), 0.0);
 }
 
+double Rule::typicalAmplitude(int64_t g, int64_t i, std::vector<double>& window) const
+{
+    // The spread through 5 offsets or more is a pixel's own, one bad offset does not
+    // raise it (nor a sharp source lower the square's median below its peak).
+    if (cycle_ > 0.0 || (scale_ == Scale::Series && G_ >= 5))
+        return std::numeric_limits<double>::infinity();
+    const int64_t base = scale_ == Scale::Series ? 0 : g * N_;
+    const int64_t nx = planes_.nx, ny = planes_.ny, x = planes_.x(i), y = planes_.y(i);
+    const int64_t half = kTypicalPixels / 2;
+    const int64_t x0 = std::max<int64_t>(0, std::min(x - half, nx - kTypicalPixels));
+    const int64_t y0 = std::max<int64_t>(0, std::min(y - half, ny - kTypicalPixels));
+    const int64_t corner = i - x - y * nx;
+    window.clear();
+    for (int64_t yy = y0; yy < std::min(y0 + kTypicalPixels, ny); yy += 2)
+        for (int64_t xx = x0; xx < std::min(x0 + kTypicalPixels, nx); xx += 2) {
+            const int64_t j = corner + yy * nx + xx;
+            if (usable_[size_t(base + j)] && std::isfinite(own_[size_t(base + j)]))
+                window.push_back(own_[size_t(base + j)]);
+        }
+    return window.empty() ? std::numeric_limits<double>::infinity()
+                          : kTypicalShare * medianOf(window);
+}
+
 bool Rule::farFromItsWindow(int64_t g, int64_t i, double limit, std::vector<double>& window) const
 {
     if (cycle_ > 0.0 || (scale_ == Scale::Series ? G_ < 3 : scale_ != Scale::Harmonic))
@@ -693,8 +726,9 @@ void Rule::peel()
                         continue;
                     double& l = local[size_t(i - from)];
                     if (l < 0.0 || !series)
-                        l = std::min(localAmplitude(g, i, window),
-                            localAmplitude(g, i, window, kScreenPixels, 2));
+                        l = std::fmin(std::fmin(localAmplitude(g, i, window),
+                                          localAmplitude(g, i, window, kScreenPixels, 2)),
+                            typicalAmplitude(g, i, window));
                     const double limit = reach(l), r = residual(g, i, p);
                     // The screen, where the neighbours disagree (a patch's edge or corner)
                     // or the sample is some way off: elsewhere a patch is taken off from its
@@ -754,12 +788,12 @@ void Rule::rescue()
                 if (series)
                     for (int64_t h = 0; h < G_; ++h)
                         if (h != g && good(h, i))
-                            estimates(h, i, others[size_t(h)]);
+                            estimates(h, i, others[size_t(h)], 0, g);
                 const double limit = reach(localAmplitude(g, i, window));
                 // Through the offsets, an estimate speaks for the sample only when it also
-                // explains the pixel's good offsets: a neighbour's value misses a steep ramp
-                // by one step in every offset, and a glitch about that step off would
-                // otherwise come back.
+                // explains the pixel's good offsets, made there from the same neighbours: a
+                // neighbour's value misses a steep ramp by one step in every offset, and a
+                // glitch about that step off would otherwise come back.
                 const auto explainsTheOthers = [&](int k) {
                     if (!series)
                         return true;
@@ -936,8 +970,9 @@ void Rule::run()
             if (state_[size_t(k)] == kGood)
                 for (int c = 0; c < P_; ++c)
                     v.push_back(std::fabs(value(k / N_, k % N_, c)));
-        floor_ = std::max({ 1e-3 * std::max(rankOf(a, 0.99), 0.0),
-            4e-7 * std::max(rankOf(v, 0.99), 0.0), 1e-30 });
+        // (The upper quartiles: bad samples, a tenth of a small object, do not raise it.)
+        floor_ = std::max({ 1e-3 * std::max(rankOf(a, 0.75), 0.0),
+            4e-7 * std::max(rankOf(v, 0.75), 0.0), 1e-30 });
     }
     peel();
     if (!suspects_)

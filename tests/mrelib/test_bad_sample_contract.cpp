@@ -30,10 +30,7 @@ namespace bad_sample_contract {
 constexpr double kPi = 3.14159265358979323846;
 
 // The classes the rule does not hold yet (a noise background beside an object, a wrapped
-// object over zeros, ramps with fewer than 3 offsets) are drawn only with this set; the bad
-// samples' test (clause 2) is disabled until the rule holds it: 8 of its 3000 cases fail
-// (bad samples kept, mostly in patches at edges and corners with a harmonic or one or two
-// offsets).
+// object over zeros, ramps with fewer than 3 offsets) are drawn only with this set.
 constexpr bool kOpenClasses = false;
 
 enum class Kind { Series, Split, Interleaved, Wrapped };
@@ -340,14 +337,27 @@ testing::AssertionResult leavesOutEveryBadSample(uint64_t seed)
                 place(z * plane + (row ? int64_t(r) * c.nx + k : int64_t(k) * c.nx + r));
             continue;
         }
-        // A block of up to 5 x 5 (a line of 2 to 5 when one side is 1), often at an edge.
+        // A block of up to 5 x 5 (a line of 2 to 5 when one side is 1), often at an edge,
+        // at least a pixel apart from the others (patches that meet make one larger than
+        // 5 x 5, which the contract leaves to the rule).
         const int w = 1 + pick(5), h = 1 + pick(5);
-        int64_t at = inside[size_t(pick(int(inside.size())))];
-        int x0 = int(at % c.nx), y0 = int(at / c.nx % c.ny);
-        if (pick(3) == 0)
-            x0 = pick(2) ? 0 : c.nx - w;
-        if (pick(3) == 0)
-            y0 = pick(2) ? 0 : c.ny - h;
+        int x0 = 0, y0 = 0;
+        bool apart = false;
+        for (int tries = 0; tries < 20 && !apart; ++tries) {
+            const int64_t at = inside[size_t(pick(int(inside.size())))];
+            x0 = int(at % c.nx);
+            y0 = int(at / c.nx % c.ny);
+            if (pick(3) == 0)
+                x0 = pick(2) ? 0 : c.nx - w;
+            if (pick(3) == 0)
+                y0 = pick(2) ? 0 : c.ny - h;
+            apart = true;
+            for (int y = std::max(y0 - 1, 0); y < std::min(y0 + h + 1, c.ny) && apart; ++y)
+                for (int x = std::max(x0 - 1, 0); x < std::min(x0 + w + 1, c.nx) && apart; ++x)
+                    apart = !near[size_t(z * plane + int64_t(y) * c.nx + x)];
+        }
+        if (!apart)
+            continue;
         text << w << " x " << h << " at " << x0 << "," << y0 << "; ";
         for (int y = std::max(y0, 0); y < std::min(y0 + h, c.ny); ++y)
             for (int x = std::max(x0, 0); x < std::min(x0 + w, c.nx); ++x)
@@ -394,29 +404,36 @@ testing::AssertionResult leavesOutEveryBadSample(uint64_t seed)
         << (wrong ? " (first " + where(firstWrong) + ")" : "");
 }
 
-// The draws: each test runs its cases from consecutive seeds.
+// The draws: each test runs its cases from consecutive seeds (QV_CONTRACT_SEED=n runs the
+// one case of seed n, as a failure prints it).
 constexpr uint64_t kCases = 3000;
 
-TEST(BadSampleContract, GoodFieldsKeepEverySample)
+template <class Check> void drawCases(uint64_t first, Check&& check)
 {
     qv::test::MemoryHostScope scope;
+    if (const char* one = std::getenv("QV_CONTRACT_SEED")) {
+        const uint64_t s = std::strtoull(one, nullptr, 10);
+        if (s >= first && s < first + kCases) {
+            EXPECT_TRUE(check(s));
+        }
+        return;
+    }
     int failed = 0;
-    for (uint64_t s = 1; s <= kCases && failed < 10; ++s) {
-        const auto r = keepsEverySample(s);
+    for (uint64_t s = first; s < first + kCases && failed < 10; ++s) {
+        const auto r = check(s);
         EXPECT_TRUE(r);
         failed += !r;
     }
 }
 
-TEST(BadSampleContract, DISABLED_BadSamplesAreAllLeftOutAndNoGoodOneFarFromThem)
+TEST(BadSampleContract, GoodFieldsKeepEverySample)
 {
-    qv::test::MemoryHostScope scope;
-    int failed = 0;
-    for (uint64_t s = 1; s <= kCases && failed < 10; ++s) {
-        const auto r = leavesOutEveryBadSample(s + 1000000);
-        EXPECT_TRUE(r);
-        failed += !r;
-    }
+    drawCases(1, keepsEverySample);
+}
+
+TEST(BadSampleContract, BadSamplesAreAllLeftOutAndNoGoodOneFarFromThem)
+{
+    drawCases(1000001, leavesOutEveryBadSample);
 }
 
 } // namespace bad_sample_contract
