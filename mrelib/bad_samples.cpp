@@ -236,6 +236,10 @@ constexpr double kWrappedSteps = 1.5;
 // Through the offsets: a departure explained by the pixel's own harmonic and constant lies
 // within kGoodReach local amplitudes or kHarmonicShare of that harmonic's amplitude of it.
 constexpr double kHarmonicShare = 0.5;
+// A departure that is a harmonic of the pixel's own within kCleanShare of its amplitude, on
+// 5 offsets or more (on 4, any errors are a constant and a harmonic but for one number), is
+// a sharp source or an object's edge over noise, however far it stands out.
+constexpr double kCleanShare = 0.03;
 constexpr double kFarReach = 1000.0;
 
 // The four directions of the plane; a direction's two sides are +d and -d.
@@ -288,6 +292,8 @@ public:
 private:
     double value(int64_t g, int64_t i, int c) const { return valueAt(data_, l_, g, i, c); }
     bool good(int64_t g, int64_t j) const { return state_[size_t(g * N_ + j)] == kGood; }
+    // Good or suspect: a sample the rule judges.
+    bool judged(int64_t g, int64_t j) const { return state_[size_t(g * N_ + j)] <= kSuspect; }
     // Which samples predict: the good ones of the sample's group (0), or the pixels good
     // in every group (1), or good or suspect in every group (2), so that every offset of a
     // pixel is predicted by the same neighbours; with also >= 0, only those good in group
@@ -787,18 +793,19 @@ void Rule::rescue()
                 estimates(g, i, es);
                 if (series)
                     for (int64_t h = 0; h < G_; ++h)
-                        if (h != g && good(h, i))
+                        if (h != g && judged(h, i))
                             estimates(h, i, others[size_t(h)], 0, g);
                 const double limit = reach(localAmplitude(g, i, window));
                 // Through the offsets, an estimate speaks for the sample only when it also
-                // explains the pixel's good offsets, made there from the same neighbours: a
-                // neighbour's value misses a steep ramp by one step in every offset, and a
-                // glitch about that step off would otherwise come back.
+                // explains the pixel's other offsets (good or suspect), made there from the
+                // same neighbours: a neighbour's value misses a steep ramp by one step in
+                // every offset, and a glitch about that step off would otherwise come back;
+                // of a pixel bad in every offset, one offset or another would.
                 const auto explainsTheOthers = [&](int k) {
                     if (!series)
                         return true;
                     for (int64_t h = 0; h < G_; ++h)
-                        if (h != g && good(h, i)
+                        if (h != g && judged(h, i)
                             && !(others[size_t(h)].have[k]
                                 && residual(h, i, others[size_t(h)].e[k]) <= limit))
                             return false;
@@ -857,57 +864,55 @@ void Rule::throughOffsets()
         std::vector<double> d(static_cast<size_t>(G_)), r(static_cast<size_t>(G_)), window;
         for (int64_t n = from; n < to; ++n) {
             const int64_t i = pixels[size_t(n)];
-            // The kind of estimate every finite offset has that fits them best, so that each
-            // offset is measured against the same neighbours: of good neighbours, else (a
-            // thin object all suspect) of suspects too.
-            int kind = -1;
-            double least = std::numeric_limits<double>::infinity();
-            for (int pass = 0; pass < 2 && kind < 0; ++pass) {
+            const double limit = reach(localAmplitude(0, i, window));
+            // The largest amplitude of the good pixels about it: a harmonic of the pixel's
+            // own far beyond it is no wave's (its amplitude changes by a factor e a pixel at
+            // most), but errors that happen to fall on a harmonic.
+            const double largest
+                = window.empty() ? 0.0 : *std::max_element(window.begin(), window.end());
+            int64_t finite = 0;
+            for (int64_t g = 0; g < G_; ++g)
+                finite += state_[size_t(g * N_ + i)] != kCertain;
+            if (finite < std::min<int64_t>(G_, 4))
+                continue;
+            // Each kind of estimate that every finite offset has, so that each offset is
+            // measured against the same neighbours: of good neighbours, else (a thin object
+            // all suspect) of suspects too. The pixel is explained when one kind explains it
+            // (along a vessel, its static phase is not seen; across it, it is a constant).
+            bool any = false;
+            for (int pass = 0; pass < 2 && !any && !keep[size_t(n)]; ++pass) {
                 for (int64_t g = 0; g < G_; ++g)
                     estimates(g, i, es[size_t(g)], pass + 1);
-                for (int k = 0; k < kKinds; ++k) {
-                    double sum = 0.0;
-                    for (int64_t g = 0; g < G_ && std::isfinite(sum); ++g) {
+                for (int k = 0; k < kKinds && !keep[size_t(n)]; ++k) {
+                    bool all = true;
+                    for (int64_t g = 0; g < G_ && all; ++g) {
+                        d[size_t(g)] = std::numeric_limits<double>::quiet_NaN();
                         if (state_[size_t(g * N_ + i)] == kCertain)
                             continue;
-                        sum = es[size_t(g)].have[k]
-                            ? sum + residual(g, i, es[size_t(g)].e[k])
-                            : std::numeric_limits<double>::infinity();
+                        all = es[size_t(g)].have[k];
+                        if (all)
+                            d[size_t(g)] = value(g, i, 0) - es[size_t(g)].e[k].v[0];
                     }
-                    if (sum < least) {
-                        least = sum;
-                        kind = k;
+                    if (!all)
+                        continue;
+                    any = true;
+                    double worst = 0.0, harmonic = 0.0;
+                    if (G_ >= 4) {
+                        offsetResiduals(d.data(), G_, r.data(), 4, &harmonic);
+                        for (int64_t g = 0; g < G_; ++g)
+                            if (std::isfinite(d[size_t(g)]))
+                                worst = std::max(worst, r[size_t(g)]);
+                    } else {
+                        std::vector<double> m(d);
+                        const double c = medianOf(m);
+                        for (const double u : d)
+                            worst = std::max(worst, std::fabs(u - c));
                     }
+                    keep[size_t(n)] = (finite >= 5 && worst <= kCleanShare * harmonic)
+                        || (harmonic <= kGoodReach * largest
+                            && worst <= std::max(limit, kHarmonicShare * harmonic));
                 }
             }
-            if (kind < 0)
-                continue;
-            int64_t finite = 0;
-            for (int64_t g = 0; g < G_; ++g) {
-                d[size_t(g)] = std::numeric_limits<double>::quiet_NaN();
-                if (state_[size_t(g * N_ + i)] == kCertain)
-                    continue;
-                d[size_t(g)] = value(g, i, 0) - es[size_t(g)].e[kind].v[0];
-                ++finite;
-            }
-            const double limit = reach(localAmplitude(0, i, window));
-            double worst = 0.0, harmonic = 0.0;
-            if (G_ >= 4) {
-                if (finite < 4)
-                    continue;
-                offsetResiduals(d.data(), G_, r.data(), 4, &harmonic);
-                for (int64_t g = 0; g < G_; ++g)
-                    if (std::isfinite(d[size_t(g)]))
-                        worst = std::max(worst, r[size_t(g)]);
-            } else {
-                if (finite < G_)
-                    continue;
-                std::vector<double> m(d);
-                const double c = medianOf(m);
-                for (const double u : d)
-                    worst = std::max(worst, std::fabs(u - c));
-            }
-            keep[size_t(n)] = worst <= std::max(limit, kHarmonicShare * harmonic);
         }
     });
     for (size_t n = 0; n < pixels.size(); ++n)

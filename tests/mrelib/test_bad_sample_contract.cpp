@@ -286,15 +286,18 @@ testing::AssertionResult leavesOutEveryBadSample(uint64_t seed)
     std::ostringstream text;
     const bool line = pick(5) == 0;
     const int patches = line ? 1 : 1 + pick(3);
-    // (Different errors in every offset: not yet held.)
-    const bool everyOffset = false;
+    // In one offset, or in every offset with a different error in each.
+    const bool everyOffset = G >= 2 && pick(3) == 0;
     const int z = pick(c.nz);
     text << (everyOffset ? "in every offset, " : "in one offset, ");
-    const auto spoil = [&](int64_t i, int g) {
-        double err = localAmplitude(c, i) * (20.5 + 200.0 * std::pow(u(gen), 2.0));
+    // An error of 20.5 to 220 local amplitudes, of either sign.
+    const auto drawError = [&](int64_t i) {
+        const double err = localAmplitude(c, i) * (20.5 + 200.0 * std::pow(u(gen), 2.0));
+        return pick(2) ? err : -err;
+    };
+    const auto spoil = [&](int64_t i, int g, double err, bool notFinite) {
         if (c.kind == Kind::Wrapped)
             err = 2 * kPi * (0.27 + 0.46 * u(gen));
-        const bool notFinite = c.kind != Kind::Wrapped && pick(10) == 0;
         // A complex sample: its real part, its imaginary part or both.
         const int parts = P == 2 ? 1 + pick(3) : 1;
         for (int p = 0; p < P; ++p) {
@@ -305,7 +308,7 @@ testing::AssertionResult leavesOutEveryBadSample(uint64_t seed)
                 v = pick(2) ? std::numeric_limits<float>::quiet_NaN()
                             : std::numeric_limits<float>::infinity();
             else
-                v = float(c.kind == Kind::Wrapped ? wrap(v + err) : v + (pick(2) ? err : -err));
+                v = float(c.kind == Kind::Wrapped ? wrap(v + err) : v + err);
         }
         spoilt[size_t(g * N + i)] = 1;
     };
@@ -322,11 +325,39 @@ testing::AssertionResult leavesOutEveryBadSample(uint64_t seed)
             if (!c.object[size_t(i)])
                 return;
             near[size_t(i)] = 1;
-            if (everyOffset)
-                for (int g = 0; g < G; ++g)
-                    spoil(i, g);
-            else
-                spoil(i, g0);
+            // Not finite in a tenth of the samples (wrapped phase: always finite).
+            const auto notFinite = [&] { return c.kind != Kind::Wrapped && pick(10) == 0; };
+            if (!everyOffset) {
+                spoil(i, g0, drawError(i), notFinite());
+                return;
+            }
+            // Errors that differ: what the finite ones share in every offset (their median)
+            // is the same error added to every offset, which the contract leaves to the
+            // rule; what lies 20.5 local amplitudes or more from it in some offset is bad.
+            std::vector<double> errors(static_cast<size_t>(G)), finite;
+            std::vector<unsigned char> lost(static_cast<size_t>(G));
+            for (int g = 0; g < G; ++g)
+                lost[size_t(g)] = notFinite();
+            for (int tries = 0; tries < 100; ++tries) {
+                finite.clear();
+                for (int g = 0; g < G; ++g) {
+                    errors[size_t(g)] = drawError(i);
+                    if (!lost[size_t(g)])
+                        finite.push_back(errors[size_t(g)]);
+                }
+                if (finite.size() < 2)
+                    break;
+                std::vector<double> sorted = finite;
+                const size_t h = sorted.size() / 2;
+                std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(h), sorted.end());
+                double most = 0.0;
+                for (const double e : finite)
+                    most = std::max(most, std::fabs(e - sorted[h]));
+                if (most >= 20.5 * localAmplitude(c, i))
+                    break;
+            }
+            for (int g = 0; g < G; ++g)
+                spoil(i, g, errors[size_t(g)], lost[size_t(g)]);
         };
         if (line) {
             const bool row = pick(2);
