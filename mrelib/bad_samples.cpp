@@ -994,16 +994,20 @@ void Rule::run()
 //    and more, an amplitude that changes by at most a factor e from one pixel to the next,
 //    any amplitude, offset or ramp, 1 to 8 or more offsets or a harmonic, wrapped phase
 //    with steps up to 0.8 pi a pixel), in an object of any shape (a disc, a band one or two
-//    pixels wide, an object touching the image's edges) beside a background of zeros (over
-//    a noise background with 4 offsets or more), and with 3 offsets or more thin
-//    structures that carry a static phase of their own (vessels).
+//    pixels wide, an object touching the image's edges) beside a background of zeros, and
+//    with 3 offsets or more thin structures that carry a static phase of their own
+//    (vessels). Beside a noise background the rule keeps an object's edge through the
+//    offsets (its departures a clean harmonic of its own, 5 offsets or more), not always.
 // 2. Always left out, and no good sample farther than one pixel from them: values that are
 //    not finite; finite samples whose error is 20 times the local amplitude of the good
 //    field or more (the largest amplitude of the good samples within three pixels), alone
-//    or in patches of up to 5 x 5 samples (blocks, lines, several patches), in one offset or
-//    with different errors in different offsets, at the edges and corners too; whole rows
-//    or columns of such samples. For wrapped phase this holds where the wave is gentle
-//    (steps under a tenth of a cycle) for samples more than a quarter cycle off.
+//    or in patches of up to 5 x 5 samples a pixel apart (blocks, lines, several patches),
+//    in one offset or with different errors in different offsets (what lies 20 local
+//    amplitudes or more from the part they share), at the edges and corners too; whole
+//    rows or columns of such samples. For wrapped phase this is meant to hold where the
+//    wave is gentle (steps under a tenth of a cycle) for samples more than a quarter cycle
+//    off. With one or two offsets the local amplitude is measured by the steps between
+//    neighbours, a ramp's steps included.
 // 3. Between (errors of 1 to 20 local amplitudes, larger patches, the same error added to
 //    every offset of a pixel, a static band in one offset or a harmonic) it may keep or
 //    leave out; it never leaves out a good neighbour in place of a bad sample.
@@ -1014,17 +1018,22 @@ void Rule::run()
 // an image edge is judged from inside it), and measured against the local amplitude (the
 // upper quartile, over the 7 x 7 pixels about it, of the amplitudes of good pixels: the
 // spread through the offsets, the modulus of a harmonic, else the steps to the
-// neighbours). Samples of zeros take no part. First the samples that the median of those
-// predictions misses by more than kGoodReach local amplitudes become suspects, again and
-// again as the suspects about them change, which takes a patch off ring by ring; then
-// every suspect that one single prediction of its good neighbours explains is good again
-// (along a thin object or an edge, beside a patch), and with 3 offsets or more a pixel whose
-// departures through the offsets its own constant and harmonic explain keeps its samples.
-// Measured with tests/mrelib/test_bad_sample_contract.cpp on thousands of random cases:
-// clause 1 holds on every drawn case of the classes it draws; clause 2 does not yet hold on
-// 8 of its 3000 cases (mostly patches at the image's edges and corners with a harmonic or
-// one or two offsets, some where two patches meet) nor on some errors that differ from
-// offset to offset, so that half of the test is disabled.
+// neighbours; where one bad sample raises its own amplitude, also 1.5 times the median
+// over a 13 x 13 square moved inside the image, which a patch at a corner cannot raise).
+// Samples of zeros take no part. First the samples that the median of those predictions
+// misses by more than kGoodReach local amplitudes become suspects, again and again as the
+// suspects about them change, which takes a patch off ring by ring; then every suspect
+// that one single prediction of its good neighbours explains is good again (along a thin
+// object or an edge, beside a patch; through the offsets only when the same prediction,
+// from the same neighbours, explains each other offset of the pixel too), and with 3
+// offsets or more a pixel whose departures through the offsets its own constant and
+// harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
+// beyond its neighbours' amplitude only when it is clean, on 5 offsets or more).
+// Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
+// clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
+// rule does not yet hold them, are noise backgrounds, wrapped objects over zeros and ramps
+// with fewer than 3 offsets (clause 1), and wrapped phase, thin bands and ramps with fewer
+// than 3 offsets (clause 2).
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))

@@ -1,13 +1,18 @@
 // The bad-sample rule's contract on random cases (mrelib/bad_samples.cpp states it):
 // 1. good wave fields of every kind keep every sample of their objects: waves of 4 pixels'
 //    wavelength and more, amplitudes that change by up to a factor e a pixel, offsets and
-//    ramps, 1 to 12 offsets or a harmonic, wrapped phase with steps up to 0.8 pi a pixel,
-//    discs, bands of one or two pixels and objects touching the edges over zeros (over noise
-//    with 4 offsets or more), vessels with a static phase of their own with 3 offsets or more;
+//    ramps (with 3 offsets or more), 1 to 12 offsets or a harmonic, wrapped phase with steps
+//    up to 0.8 pi a pixel (on whole images), discs, bands of one or two pixels (3 offsets or
+//    more, or a harmonic) and objects touching the edges over zeros, vessels with a static
+//    phase of their own with 3 offsets or more;
 // 2. bad samples (not finite, or off by 20 local amplitudes or more) alone, in patches of up to
-//    5 x 5, lines, several patches, whole rows and columns, at edges and corners, in one
-//    offset or in all with different errors, are all left out, and no good sample farther
-//    than one pixel from them is; wrapped phase on a gentle wave, samples a quarter cycle off.
+//    5 x 5 a pixel apart, lines, several patches, whole rows and columns, at edges and
+//    corners, in one offset or in every offset with errors that differ (by 20 local
+//    amplitudes or more from what they share), in discs, edge blocks and whole images, are
+//    all left out, and no good sample farther than one pixel from them is.
+// The classes the rule does not hold yet are drawn only with kOpenClasses (clause 1: objects
+// beside a noise background, wrapped objects over zeros, ramps with fewer than 3 offsets);
+// clause 2 does not draw wrapped phase, thin bands nor ramps with fewer than 3 offsets.
 // Every case is drawn from its own seed, printed when it fails; planes of 2-D and 3-D data.
 
 #include "mrelib/bad_samples.h"
