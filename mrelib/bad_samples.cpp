@@ -730,12 +730,17 @@ void Rule::peel()
                     estimates(g, i, es);
                     if (!predict(es, p))
                         continue;
+                    const double r = residual(g, i, p);
+                    // Wrapped, the reach is never below its floor and the screen is off: a
+                    // sample within the floor is no suspect, whatever the amplitudes about it.
+                    if (cycle_ > 0.0 && r <= kWrappedFloor * cycle_)
+                        continue;
                     double& l = local[size_t(i - from)];
                     if (l < 0.0 || !series)
                         l = std::fmin(std::fmin(localAmplitude(g, i, window),
                                           localAmplitude(g, i, window, kScreenPixels, 2)),
                             typicalAmplitude(g, i, window));
-                    const double limit = reach(l), r = residual(g, i, p);
+                    const double limit = reach(l);
                     // The screen, where the neighbours disagree (a patch's edge or corner)
                     // or the sample is some way off: elsewhere a patch is taken off from its
                     // edges in.
