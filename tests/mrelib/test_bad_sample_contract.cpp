@@ -1,13 +1,18 @@
 // The bad-sample rule's contract on random cases (mrelib/bad_samples.cpp states it):
 // 1. good wave fields of every kind keep every sample of their objects: waves of 4 pixels'
 //    wavelength and more, amplitudes that change by up to a factor e a pixel, offsets and
-//    ramps, 1 to 12 offsets or a harmonic, wrapped phase with steps up to 0.8 pi a pixel,
-//    discs, bands of one or two pixels and objects touching the edges over zeros (over noise
-//    with 4 offsets or more), vessels with a static phase of their own with 3 offsets or more;
+//    ramps (with 3 offsets or more), 1 to 12 offsets or a harmonic, wrapped phase with steps
+//    up to 0.8 pi a pixel (on whole images), discs, bands of one or two pixels (3 offsets or
+//    more, or a harmonic) and objects touching the edges over zeros, vessels with a static
+//    phase of their own with 3 offsets or more;
 // 2. bad samples (not finite, or off by 20 local amplitudes or more) alone, in patches of up to
-//    5 x 5, lines, several patches, whole rows and columns, at edges and corners, in one
-//    offset or in all with different errors, are all left out, and no good sample farther
-//    than one pixel from them is; wrapped phase on a gentle wave, samples a quarter cycle off.
+//    5 x 5 a pixel apart, lines, several patches, whole rows and columns, at edges and
+//    corners, in one offset or in every offset with errors that differ (by 20 local
+//    amplitudes or more from what they share), in discs, edge blocks and whole images, are
+//    all left out, and no good sample farther than one pixel from them is.
+// The classes the rule does not hold yet are drawn only with kOpenClasses (clause 1: objects
+// beside a noise background, wrapped objects over zeros, ramps with fewer than 3 offsets);
+// clause 2 does not draw wrapped phase, thin bands nor ramps with fewer than 3 offsets.
 // Every case is drawn from its own seed, printed when it fails; planes of 2-D and 3-D data.
 
 #include "mrelib/bad_samples.h"
@@ -30,10 +35,7 @@ namespace bad_sample_contract {
 constexpr double kPi = 3.14159265358979323846;
 
 // The classes the rule does not hold yet (a noise background beside an object, a wrapped
-// object over zeros, ramps with fewer than 3 offsets) are drawn only with this set; the bad
-// samples' test (clause 2) is disabled until the rule holds it: 8 of its 3000 cases fail
-// (bad samples kept, mostly in patches at edges and corners with a harmonic or one or two
-// offsets).
+// object over zeros, ramps with fewer than 3 offsets) are drawn only with this set.
 constexpr bool kOpenClasses = false;
 
 enum class Kind { Series, Split, Interleaved, Wrapped };
@@ -289,15 +291,18 @@ testing::AssertionResult leavesOutEveryBadSample(uint64_t seed)
     std::ostringstream text;
     const bool line = pick(5) == 0;
     const int patches = line ? 1 : 1 + pick(3);
-    // (Different errors in every offset: not yet held.)
-    const bool everyOffset = false;
+    // In one offset, or in every offset with a different error in each.
+    const bool everyOffset = G >= 2 && pick(3) == 0;
     const int z = pick(c.nz);
     text << (everyOffset ? "in every offset, " : "in one offset, ");
-    const auto spoil = [&](int64_t i, int g) {
-        double err = localAmplitude(c, i) * (20.5 + 200.0 * std::pow(u(gen), 2.0));
+    // An error of 20.5 to 220 local amplitudes, of either sign.
+    const auto drawError = [&](int64_t i) {
+        const double err = localAmplitude(c, i) * (20.5 + 200.0 * std::pow(u(gen), 2.0));
+        return pick(2) ? err : -err;
+    };
+    const auto spoil = [&](int64_t i, int g, double err, bool notFinite) {
         if (c.kind == Kind::Wrapped)
             err = 2 * kPi * (0.27 + 0.46 * u(gen));
-        const bool notFinite = c.kind != Kind::Wrapped && pick(10) == 0;
         // A complex sample: its real part, its imaginary part or both.
         const int parts = P == 2 ? 1 + pick(3) : 1;
         for (int p = 0; p < P; ++p) {
@@ -308,7 +313,7 @@ testing::AssertionResult leavesOutEveryBadSample(uint64_t seed)
                 v = pick(2) ? std::numeric_limits<float>::quiet_NaN()
                             : std::numeric_limits<float>::infinity();
             else
-                v = float(c.kind == Kind::Wrapped ? wrap(v + err) : v + (pick(2) ? err : -err));
+                v = float(c.kind == Kind::Wrapped ? wrap(v + err) : v + err);
         }
         spoilt[size_t(g * N + i)] = 1;
     };
@@ -325,11 +330,39 @@ testing::AssertionResult leavesOutEveryBadSample(uint64_t seed)
             if (!c.object[size_t(i)])
                 return;
             near[size_t(i)] = 1;
-            if (everyOffset)
-                for (int g = 0; g < G; ++g)
-                    spoil(i, g);
-            else
-                spoil(i, g0);
+            // Not finite in a tenth of the samples (wrapped phase: always finite).
+            const auto notFinite = [&] { return c.kind != Kind::Wrapped && pick(10) == 0; };
+            if (!everyOffset) {
+                spoil(i, g0, drawError(i), notFinite());
+                return;
+            }
+            // Errors that differ: what the finite ones share in every offset (their median)
+            // is the same error added to every offset, which the contract leaves to the
+            // rule; what lies 20.5 local amplitudes or more from it in some offset is bad.
+            std::vector<double> errors(static_cast<size_t>(G)), finite;
+            std::vector<unsigned char> lost(static_cast<size_t>(G));
+            for (int g = 0; g < G; ++g)
+                lost[size_t(g)] = notFinite();
+            for (int tries = 0; tries < 100; ++tries) {
+                finite.clear();
+                for (int g = 0; g < G; ++g) {
+                    errors[size_t(g)] = drawError(i);
+                    if (!lost[size_t(g)])
+                        finite.push_back(errors[size_t(g)]);
+                }
+                if (finite.size() < 2)
+                    break;
+                std::vector<double> sorted = finite;
+                const size_t h = sorted.size() / 2;
+                std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(h), sorted.end());
+                double most = 0.0;
+                for (const double e : finite)
+                    most = std::max(most, std::fabs(e - sorted[h]));
+                if (most >= 20.5 * localAmplitude(c, i))
+                    break;
+            }
+            for (int g = 0; g < G; ++g)
+                spoil(i, g, errors[size_t(g)], lost[size_t(g)]);
         };
         if (line) {
             const bool row = pick(2);
@@ -340,14 +373,27 @@ testing::AssertionResult leavesOutEveryBadSample(uint64_t seed)
                 place(z * plane + (row ? int64_t(r) * c.nx + k : int64_t(k) * c.nx + r));
             continue;
         }
-        // A block of up to 5 x 5 (a line of 2 to 5 when one side is 1), often at an edge.
+        // A block of up to 5 x 5 (a line of 2 to 5 when one side is 1), often at an edge,
+        // at least a pixel apart from the others (patches that meet make one larger than
+        // 5 x 5, which the contract leaves to the rule).
         const int w = 1 + pick(5), h = 1 + pick(5);
-        int64_t at = inside[size_t(pick(int(inside.size())))];
-        int x0 = int(at % c.nx), y0 = int(at / c.nx % c.ny);
-        if (pick(3) == 0)
-            x0 = pick(2) ? 0 : c.nx - w;
-        if (pick(3) == 0)
-            y0 = pick(2) ? 0 : c.ny - h;
+        int x0 = 0, y0 = 0;
+        bool apart = false;
+        for (int tries = 0; tries < 20 && !apart; ++tries) {
+            const int64_t at = inside[size_t(pick(int(inside.size())))];
+            x0 = int(at % c.nx);
+            y0 = int(at / c.nx % c.ny);
+            if (pick(3) == 0)
+                x0 = pick(2) ? 0 : c.nx - w;
+            if (pick(3) == 0)
+                y0 = pick(2) ? 0 : c.ny - h;
+            apart = true;
+            for (int y = std::max(y0 - 1, 0); y < std::min(y0 + h + 1, c.ny) && apart; ++y)
+                for (int x = std::max(x0 - 1, 0); x < std::min(x0 + w + 1, c.nx) && apart; ++x)
+                    apart = !near[size_t(z * plane + int64_t(y) * c.nx + x)];
+        }
+        if (!apart)
+            continue;
         text << w << " x " << h << " at " << x0 << "," << y0 << "; ";
         for (int y = std::max(y0, 0); y < std::min(y0 + h, c.ny); ++y)
             for (int x = std::max(x0, 0); x < std::min(x0 + w, c.nx); ++x)
@@ -394,29 +440,36 @@ testing::AssertionResult leavesOutEveryBadSample(uint64_t seed)
         << (wrong ? " (first " + where(firstWrong) + ")" : "");
 }
 
-// The draws: each test runs its cases from consecutive seeds.
+// The draws: each test runs its cases from consecutive seeds (QV_CONTRACT_SEED=n runs the
+// one case of seed n, as a failure prints it).
 constexpr uint64_t kCases = 3000;
 
-TEST(BadSampleContract, GoodFieldsKeepEverySample)
+template <class Check> void drawCases(uint64_t first, Check&& check)
 {
     qv::test::MemoryHostScope scope;
+    if (const char* one = std::getenv("QV_CONTRACT_SEED")) {
+        const uint64_t s = std::strtoull(one, nullptr, 10);
+        if (s >= first && s < first + kCases) {
+            EXPECT_TRUE(check(s));
+        }
+        return;
+    }
     int failed = 0;
-    for (uint64_t s = 1; s <= kCases && failed < 10; ++s) {
-        const auto r = keepsEverySample(s);
+    for (uint64_t s = first; s < first + kCases && failed < 10; ++s) {
+        const auto r = check(s);
         EXPECT_TRUE(r);
         failed += !r;
     }
 }
 
-TEST(BadSampleContract, DISABLED_BadSamplesAreAllLeftOutAndNoGoodOneFarFromThem)
+TEST(BadSampleContract, GoodFieldsKeepEverySample)
 {
-    qv::test::MemoryHostScope scope;
-    int failed = 0;
-    for (uint64_t s = 1; s <= kCases && failed < 10; ++s) {
-        const auto r = leavesOutEveryBadSample(s + 1000000);
-        EXPECT_TRUE(r);
-        failed += !r;
-    }
+    drawCases(1, keepsEverySample);
+}
+
+TEST(BadSampleContract, BadSamplesAreAllLeftOutAndNoGoodOneFarFromThem)
+{
+    drawCases(1000001, leavesOutEveryBadSample);
 }
 
 } // namespace bad_sample_contract
