@@ -14,6 +14,7 @@
 #include "tests/shell/program_link.h"
 #include "views/twod/view2d.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -108,6 +109,12 @@ protected:
                 QTest::keyClicks(edit, want);
         }
         ASSERT_EQ(edit->text(), want);
+    }
+    // A click on a check box's tick, at its left end (a wide box takes no click past its text).
+    static void tick(QAbstractButton* box)
+    {
+        const int h = box->height();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(h / 2, h / 2));
     }
     // The main frame's command, as its menu entry runs it; the form of the tool window it
     // opened (null when none opened).

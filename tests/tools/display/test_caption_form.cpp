@@ -59,7 +59,7 @@ TEST_F(CaptionForm, XyWindowWithRenameDataRenamesArraysAtEveryKeystroke)
     CFormCaption* form = openOn(v);
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->rename->isHidden());
-    QTest::mouseClick(form->rename, Qt::LeftButton);
+    tick(form->rename);
     ASSERT_TRUE(form->rename->isChecked());
     type(form->captionEdit, "a");
     EXPECT_STREQ(x->GetName(), "a.x");
@@ -84,7 +84,7 @@ TEST_F(CaptionForm, RgbWindowWithoutBlueRenamesItsRedAndGreenArrays)
     CFormCaption* form = openOn(v);
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->rename->isHidden());
-    QTest::mouseClick(form->rename, Qt::LeftButton);
+    tick(form->rename);
     ASSERT_TRUE(form->rename->isChecked());
     type(form->captionEdit, "run");
     EXPECT_STREQ(r->GetName(), "run.r");
