@@ -427,7 +427,9 @@ void CFormLines::OnLineChanged()
     const qulonglong v = lineEdit->text().trimmed().toULongLong(&ok);
     if (ok)
         currentLine = v;
-    tool->Refresh();
+    // The index stays as typed until the next refresh normalises it: the box keeps what the
+    // user types, and an index past the lines changes no line.
+    update();
 }
 
 void CFormLines::OnSymbol(int index)

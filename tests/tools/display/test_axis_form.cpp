@@ -1,7 +1,8 @@
 // The axis form and its pages on real x-y and 1-D windows and on a plot control (offscreen).
 
 #include "shell/controls/plot_controls.h"
-#include "tests/views/views_fixture.h"
+#include "resources/command_ids.h"
+#include "tests/tools/display/display_program.h"
 #include "shell/controls/controls.h"
 #include "tools/display/axis.h"
 #include "views/oned/view1d.h"
@@ -11,23 +12,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 using namespace qv::display;
 
 namespace {
 
-class AxisForm : public qv::test::ViewsWidgetTest {
+class AxisForm : public qv::test::DisplayToolsProgram {
 protected:
     GAxis& tool = axisTool();
 
     void TearDown() override
     {
-        tool.ClearSource(CMfi::kSourceWindows);
         tool.SetPlot(nullptr);
         tool.keepConnected = 1;
         axisClipboards() = AxisClipboards();
-        ViewsWidgetTest::TearDown();
+        DisplayToolsProgram::TearDown();
     }
     CViewXy* openXy(const char* name, std::uint64_t n, float scale)
     {
@@ -45,20 +46,19 @@ protected:
         flush();
         return view;
     }
-    void select(std::initializer_list<CViewBase*> views)
+    // The user chooses the windows; an open form follows them.
+    static void select(std::initializer_list<QWidget*> views) { pick(views); }
+    // The axis tool opened from the main frame's command.
+    CFormAxis* openForm() { return DisplayToolsProgram::open<CFormAxis>(qv::CmdToolAxis, tool); }
+    // A click on the tab of that side's page.
+    static void clickTab(CFormAxis* form, int side)
     {
-        for (int i = 0; i < windows.GetCount(); ++i)
-            windows.GetData(i)->selection = 0;
-        for (CViewBase* v : views)
-            v->m_item->selection = 2;
-        tool.SetSource(CMfi::kSourceWindows, 1);
+        const int index = form->tabs->indexOf(form->Page(side));
+        QTest::mouseClick(form->tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+            form->tabs->tabBar()->tabRect(index).center());
     }
     static CLookAxis& axis(CViewBase* v, int side) { return *AxisOf(*v->Look(), side); }
-    static void type(QLineEdit* edit, const char* text)
-    {
-        edit->setText(text);
-        emit edit->textEdited(edit->text());
-    }
+    static void type(QLineEdit* edit, const char* text) { typeInto(edit, text); }
 };
 
 } // namespace
@@ -70,11 +70,11 @@ TEST_F(AxisForm, ConnectedRangeOnTheBottomReachesEverySelectedWindow)
     CViewXy* other = openXy("c", 5, 2.0f);
     const float otherMax = axis(other, kSideBottom).range[1];
     select({ a, b });
-    CFormAxis form(&tool);
-    form.OnDraw();
-    EXPECT_EQ(form.tabs->tabText(0), "left");
-    EXPECT_EQ(form.tabs->tabText(3), "bottom");
-    CPageAxis* bottom = form.Page(kSideBottom);
+    CFormAxis* form = openForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->tabs->tabText(0), "left");
+    EXPECT_EQ(form->tabs->tabText(3), "bottom");
+    CPageAxis* bottom = form->Page(kSideBottom);
     ASSERT_TRUE(bottom->range->isEnabled());
     type(bottom->range, "0, 10");
     for (CViewXy* v : { a, b }) {
@@ -91,7 +91,7 @@ TEST_F(AxisForm, ConnectedRangeOnTheBottomReachesEverySelectedWindow)
     EXPECT_EQ(axis(a, kSideBottom).range[0], 0.0f);
     EXPECT_EQ(axis(a, kSideBottom).range[1], 10.0f);
     // "on/off" on the left page hides the left axis of both windows.
-    CPageAxis* left = form.Page(kSideLeft);
+    CPageAxis* left = form->Page(kSideLeft);
     left->show->click();
     EXPECT_EQ(axis(a, kSideLeft).show, 0);
     EXPECT_EQ(axis(b, kSideLeft).show, 0);
@@ -102,11 +102,10 @@ TEST_F(AxisForm, EveryTabShowsTheConnectedChangesWhenItComesIntoView)
 {
     CViewXy* a = openXy("a", 12, 1.0f);
     select({ a });
-    CFormAxis form(&tool);
-    form.show();
-    form.OnDraw();
-    form.tabs->setCurrentWidget(form.Page(kSideBottom));
-    type(form.Page(kSideBottom)->range, "0, 64");
+    CFormAxis* form = openForm();
+    ASSERT_NE(form, nullptr);
+    clickTab(form, kSideBottom);
+    type(form->Page(kSideBottom)->range, "0, 64");
     ASSERT_EQ(axis(a, kSideRight).crossat, 64.0f);
     // ORDER: tabs left, right, top, bottom.
     const struct {
@@ -119,38 +118,44 @@ TEST_F(AxisForm, EveryTabShowsTheConnectedChangesWhenItComesIntoView)
         { 2, &CPageAxis::range, "0, 64" },
     };
     for (const auto& c : shown) {
-        form.tabs->setCurrentIndex(c.tab);
-        auto* page = qobject_cast<CPageAxis*>(form.tabs->currentWidget());
+        QTest::mouseClick(form->tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+            form->tabs->tabBar()->tabRect(c.tab).center());
+        auto* page = qobject_cast<CPageAxis*>(form->tabs->currentWidget());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ((page->*c.edit)->text().toStdString(), c.text) << c.tab;
     }
     // The page in view is brought up to date when the form itself comes back.
     axis(a, kSideTop).range[1] = 32.0f;
-    form.hide();
-    form.show();
-    EXPECT_EQ(form.Page(kSideTop)->range->text().toStdString(), "0, 32");
+    // The tool window minimised and restored.
+    tool.Frame()->showMinimized();
+    flush();
+    tool.Frame()->showNormal();
+    flush();
+    EXPECT_EQ(form->Page(kSideTop)->range->text().toStdString(), "0, 32");
 }
 
 TEST_F(AxisForm, TickFormatsSkipSpinsAndScaleThroughThePage)
 {
     CViewXy* a = openXy("a", 12, 1.0f);
     select({ a });
-    CFormAxis form(&tool);
-    form.OnDraw();
-    CPageAxis* page = form.Page(kSideLeft);
+    CFormAxis* form = openForm();
+    ASSERT_NE(form, nullptr);
+    CPageAxis* page = form->Page(kSideLeft);
     type(page->format, "%.2f");
     EXPECT_STREQ(axis(a, kSideLeft).tickformat, "%.2f");
     for (const char* refused : { "", "%n", "%d" }) {
         type(page->format, refused);
         EXPECT_STREQ(axis(a, kSideLeft).tickformat, "%.2f") << refused;
     }
-    EXPECT_TRUE(rec->warnings.empty());
+    EXPECT_TRUE(messages.empty());
     type(page->format, "%s");
     EXPECT_STREQ(axis(a, kSideLeft).tickformat, "%.2f");
-    ASSERT_EQ(rec->warnings.size(), 1u);
-    EXPECT_EQ(rec->warnings[0], "%s is very very bad");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "%s is very very bad");
 
-    tool.keepConnected = 0;
+    if (form->connected->isChecked()) // "keep connected" off
+        tick(form->connected);
+    ASSERT_EQ(tool.keepConnected, 0);
     type(page->range, "0, 10");
     type(page->majorSkip, "2");
     type(page->minorSkip, "0.5");
@@ -171,12 +176,12 @@ TEST_F(AxisForm, TickFormatsSkipSpinsAndScaleThroughThePage)
 
 TEST_F(AxisForm, CopyAndPasteOneAxisOrAllFour)
 {
-    CFormAxis form(&tool);
-    form.OnDraw();
+    CFormAxis* form = openForm();
+    ASSERT_NE(form, nullptr);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(form.tabs->tabText(i), "inactive");
-    EXPECT_FALSE(form.bars[0]->isEnabled());
-    EXPECT_FALSE(form.Page(kSideTop)->range->isEnabled());
+        EXPECT_EQ(form->tabs->tabText(i), "inactive");
+    EXPECT_FALSE(form->bars[0]->isEnabled());
+    EXPECT_FALSE(form->Page(kSideTop)->range->isEnabled());
 
     CViewXy* src = openXy("s", 9, 4.0f);
     CViewXy* b = openXy("b", 7, -1.0f);
@@ -184,16 +189,14 @@ TEST_F(AxisForm, CopyAndPasteOneAxisOrAllFour)
     CViewXy* unselected = openXy("u", 5, 1.0f);
     const CLookAxis before = axis(unselected, kSideTop);
     select({ src });
-    form.OnDraw();
     axis(src, kSideBottom).grid = 1;
     axis(src, kSideLeft).tickscale = 3.0f;
     axis(src, kSideTop).range[1] = 77.0f;
     axis(src, kSideRight).axThick = 5;
-    form.OnAxisCopyAll();
-    EXPECT_EQ(form.status->text(), "all axes copied");
+    QTest::mouseClick(form->bars[2], Qt::LeftButton);
+    EXPECT_EQ(form->status->text(), "all axes copied");
     select({ src, b, c });
-    form.OnDraw();
-    form.OnAxisPasteAll();
+    QTest::mouseClick(form->bars[3], Qt::LeftButton);
     for (CViewBase* v : std::initializer_list<CViewBase*> { b, c }) {
         EXPECT_EQ(axis(v, kSideBottom).grid, 1);
         EXPECT_EQ(axis(v, kSideLeft).tickscale, 3.0f);
@@ -205,12 +208,12 @@ TEST_F(AxisForm, CopyAndPasteOneAxisOrAllFour)
     EXPECT_EQ(axis(unselected, kSideTop).range[1], before.range[1]);
 
     // One axis: copied from the right side of the current window, pasted on the top tab.
-    form.tabs->setCurrentWidget(form.Page(kSideRight));
-    form.OnAxisCopy1();
-    EXPECT_EQ(form.status->text(), "1 axis copied");
-    form.tabs->setCurrentWidget(form.Page(kSideTop));
-    form.OnAxisPaste1();
-    EXPECT_EQ(form.status->text(), "1 axis pasted");
+    clickTab(form, kSideRight);
+    QTest::mouseClick(form->bars[0], Qt::LeftButton);
+    EXPECT_EQ(form->status->text(), "1 axis copied");
+    clickTab(form, kSideTop);
+    QTest::mouseClick(form->bars[1], Qt::LeftButton);
+    EXPECT_EQ(form->status->text(), "1 axis pasted");
     for (CViewBase* v : std::initializer_list<CViewBase*> { src, b, c }) {
         EXPECT_EQ(axis(v, kSideTop).axThick, 5);
         EXPECT_EQ(axis(v, kSideTop).xyz, 3);
@@ -221,12 +224,12 @@ TEST_F(AxisForm, EmptyClipboardsReportNothingToPaste)
 {
     CViewXy* a = openXy("a", 5, 1.0f);
     select({ a });
-    CFormAxis form(&tool);
-    form.OnDraw();
-    form.OnAxisPaste1();
-    EXPECT_EQ(form.status->text(), "no axis to paste");
-    form.OnAxisPasteAll();
-    EXPECT_EQ(form.status->text(), "no axes to paste");
+    CFormAxis* form = openForm();
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(form->bars[1], Qt::LeftButton);
+    EXPECT_EQ(form->status->text(), "no axis to paste");
+    QTest::mouseClick(form->bars[3], Qt::LeftButton);
+    EXPECT_EQ(form->status->text(), "no axes to paste");
 }
 
 TEST_F(AxisForm, OpenedFromAPlotTheFormEditsThatPlot)

@@ -2,6 +2,7 @@
 // frame's "&print...", placing windows into cells, the window list and its kind filter, the
 // current cell's settings, and its preferences block (dialogs answered by the shell's hooks).
 
+#include "tools/display/caption.h"
 #include "tools/display/print/form_print.h"
 #include "tools/display/print/print.h"
 
@@ -65,11 +66,14 @@ protected:
             seedPreferences(prefs);
         globals = std::make_unique<AppGlobals>();
         RegisterPrintTool(globals->app);
+        RegisterCaptionTool(globals->app);
         return globals->app.InitInstance() == 1;
     }
     void TearDown() override
     {
         if (CMfiFrame* f = printOwner().Frame())
+            f->close();
+        if (CMfiFrame* f = captionTool().Frame())
             f->close();
         if (CMainFrame::Instance())
             frame().MdiArea()->closeAllSubWindows();
@@ -104,6 +108,24 @@ protected:
         frame().MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()));
         QApplication::processEvents();
     }
+    // The user gives the window a caption: the caption tool opened from the main frame on the
+    // window, the caption typed, the tool window closed.
+    void giveCaption(CView2d* view, const char* caption)
+    {
+        activate(view);
+        ASSERT_TRUE(frame().RunCommand(CmdToolCaption));
+        flush();
+        ASSERT_NE(captionTool().Frame(), nullptr);
+        auto* form = qobject_cast<CFormCaption*>(captionTool().Frame()->widget());
+        ASSERT_NE(form, nullptr);
+        form->captionEdit->setFocus();
+        form->captionEdit->selectAll();
+        QTest::keyClicks(form->captionEdit, caption);
+        ASSERT_EQ(view->Document()->m_suffix, caption);
+        captionTool().Frame()->close(); // the frame's close box
+        flush();
+        ASSERT_FALSE(captionTool().IsDisplayed());
+    }
     static QStringList listed(CFormPrint* form)
     {
         QStringList names;
@@ -128,7 +150,7 @@ TEST_F(PrintForm, ViewCommandPlacesItsPlanesAndTheMainFrameOnlyActivates)
     CView2d* vol = image("vol", 3);
     CView2d* flat = image("flat", 1);
     ASSERT_TRUE(vol && flat);
-    vol->Document()->m_suffix = "run2";
+    giveCaption(vol, "run2");
     activate(vol);
     ASSERT_TRUE(frame().RunCommand(CmdFilePrint));
     flush();
@@ -319,7 +341,7 @@ TEST_F(PrintForm, ShowCellShowsAHeldCellsOwnCaptionFlagsAndColour)
 {
     CView2d* v = image("held", 1);
     ASSERT_NE(v, nullptr);
-    v->Document()->m_suffix = "first";
+    giveCaption(v, "first");
     activate(v);
     ASSERT_TRUE(frame().RunCommand(CmdFilePrint));
     flush();

@@ -1,7 +1,10 @@
-// The scroll and units forms on real 2-D windows (offscreen).
+// The scroll and units forms on real 2-D windows (offscreen), opened by the main frame's
+// commands on the windows the user chose.
 
 #include "core/mdi_view.h"
-#include "tests/views/views_fixture.h"
+#include "resources/command_ids.h"
+#include "tests/support/menu_choice.h"
+#include "tests/tools/display/display_program.h"
 #include "tools/display/scroll.h"
 #include "tools/display/units.h"
 
@@ -10,14 +13,8 @@
 
 namespace {
 
-class ScrollUnitsForm : public qv::test::ViewsWidgetTest {
+class ScrollUnitsForm : public qv::test::DisplayToolsProgram {
 protected:
-    void TearDown() override
-    {
-        scrollTool().ClearSource(CMfi::kSourceWindows);
-        unitsTool().ClearSource(CMfi::kSourceWindows);
-        ViewsWidgetTest::TearDown();
-    }
     // An array of nt t planes (one z plane) shown in a 2-D window.
     CView2d* open(const char* name, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
         std::uint64_t nt)
@@ -27,13 +24,24 @@ protected:
         flush();
         return view;
     }
-    void select(CMfi& tool, std::initializer_list<CView2d*> views)
+    // The scroll tool opened on the windows the user chose.
+    CFormScroll* scroll(std::initializer_list<CView2d*> views)
     {
-        for (int i = 0; i < windows.GetCount(); ++i)
-            windows.GetData(i)->selection = 0;
-        for (CView2d* v : views)
-            v->m_item->selection = 2;
-        tool.SetSource(CMfi::kSourceWindows, 1);
+        return DisplayToolsProgram::open<CFormScroll>(qv::CmdToolScroll, scrollTool(), views);
+    }
+    CFormUnits* units(std::initializer_list<CView2d*> views)
+    {
+        return DisplayToolsProgram::open<CFormUnits>(qv::CmdToolUnits, unitsTool(), views);
+    }
+    // The scroll button of that text clicked.
+    static void press(CFormScroll* form, const char* text)
+    {
+        for (QPushButton* b : form->scrollButtons)
+            if (b->text() == text) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no scroll button " << text;
     }
 };
 
@@ -45,11 +53,10 @@ TEST_F(ScrollUnitsForm, TPlusScrollsEveryWindowAlongTWrappingAtItsOwnSize)
     CView2d* b = open("b", 6, 8, 1, 5);
     CView2d* c = open("c", 5, 5, 2, 4);
     CView2d* other = open("d", 5, 5, 1, 4);
-    select(scrollTool(), { a, b, c });
-    CFormScroll form(&scrollTool());
-    form.OnDraw();
-    form.rateEdit->setText("200");
-    form.OnScrollButton(20992); // "t+"
+    CFormScroll* form = scroll({ a, b, c });
+    ASSERT_NE(form, nullptr);
+    typeInto(form->rateEdit, "200");
+    press(form, "t+");
     for (CView2d* v : { a, b, c }) {
         EXPECT_TRUE(v->TimerActive());
         EXPECT_EQ(v->TimerInterval(), 200);
@@ -62,7 +69,7 @@ TEST_F(ScrollUnitsForm, TPlusScrollsEveryWindowAlongTWrappingAtItsOwnSize)
     QObject::connect(a, &CViewBase::stepped, a, [&] { ++steps; });
     for (int i = 0; i < 100 && steps < 6; ++i)
         QTest::qWait(100);
-    form.OnStopScroll();
+    QTest::mouseClick(form->stop, Qt::LeftButton);
     ASSERT_EQ(steps, 6);
     const std::uint64_t sizes[3] = { 3, 5, 4 };
     int k = 0;
@@ -77,16 +84,15 @@ TEST_F(ScrollUnitsForm, TPlusScrollsEveryWindowAlongTWrappingAtItsOwnSize)
 TEST_F(ScrollUnitsForm, RatesThatAreNoNumberOrPresetsStartNothing)
 {
     CView2d* a = open("a", 8, 6, 1, 3);
-    select(scrollTool(), { a });
-    CFormScroll form(&scrollTool());
-    form.OnDraw();
+    CFormScroll* form = scroll({ a });
+    ASSERT_NE(form, nullptr);
     for (const char* rate : { "abc", "0", "" }) {
-        form.rateEdit->setText(rate);
-        form.OnScrollButton(20995);
+        typeInto(form->rateEdit, rate);
+        press(form, "z+");
         EXPECT_FALSE(a->TimerActive()) << rate;
     }
-    form.OnPreset(1024 + 7);
-    EXPECT_EQ(form.rateEdit->text(), "10000");
+    qv::test::ChooseFromMenu(form->rateMenu, qv::display::ScrollPresetText(7));
+    EXPECT_EQ(form->rateEdit->text(), "10000");
     EXPECT_FALSE(a->TimerActive());
 }
 
@@ -94,12 +100,10 @@ TEST_F(ScrollUnitsForm, TypedPositionsGoToEveryWindowAndUpDownStopsAtZero)
 {
     CView2d* a = open("a", 8, 6, 4, 3);
     CView2d* b = open("b", 6, 8, 5, 2);
-    select(scrollTool(), { a, b });
-    CFormScroll form(&scrollTool());
-    form.OnDraw();
-    form.positionEdits[1]->setText("1");
-    form.positionEdits[0]->setText("3");
-    form.OnPositionChanged();
+    CFormScroll* form = scroll({ a, b });
+    ASSERT_NE(form, nullptr);
+    typeInto(form->positionEdits[1], "1");
+    typeInto(form->positionEdits[0], "3");
     for (CView2d* v : { a, b }) {
         EXPECT_EQ(v->m_position[0], 3u);
         EXPECT_EQ(v->m_position[1], 1u);
@@ -107,12 +111,12 @@ TEST_F(ScrollUnitsForm, TypedPositionsGoToEveryWindowAndUpDownStopsAtZero)
         EXPECT_EQ(v->m_position[3], 0u);
     }
     // The t up-down: down twice from 1 stops at 0; up once gives 1.
-    form.OnUpDown(1, 1);
-    form.OnUpDown(1, 1);
-    EXPECT_EQ(form.position[1], 0u);
+    QTest::mouseClick(form->downButtons[1], Qt::LeftButton);
+    QTest::mouseClick(form->downButtons[1], Qt::LeftButton);
+    EXPECT_EQ(form->position[1], 0u);
     EXPECT_EQ(b->m_position[1], 0u);
-    EXPECT_EQ(form.positionEdits[1]->text(), "0");
-    form.OnUpDown(1, -1);
+    EXPECT_EQ(form->positionEdits[1]->text(), "0");
+    QTest::mouseClick(form->upButtons[1], Qt::LeftButton);
     EXPECT_EQ(a->m_position[1], 1u);
     EXPECT_EQ(b->m_position[1], 1u);
 }
@@ -123,26 +127,23 @@ TEST_F(ScrollUnitsForm, UnitsFormWritesAllSixSpacingsOfEverySelectedArray)
     CView2d* b = open("b", 6, 8, 1, 1);
     a->GetData()->SetSpacing(1.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f);
     b->GetData()->SetSpacing(1.0f, 9.0f, 8.0f, 7.0f, 0.5f, 0.25f);
-    select(unitsTool(), { a, b });
-    CFormUnits form(&unitsTool());
-    form.OnDraw();
-    ASSERT_TRUE(form.edits[0]->isEnabled());
-    EXPECT_EQ(form.edits[0]->text(), "1");
-    EXPECT_TRUE(form.edits[4]->isHidden());
+    CFormUnits* form = units({ a, b });
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->edits[0]->isEnabled());
+    EXPECT_EQ(form->edits[0]->text(), "1");
+    EXPECT_TRUE(form->edits[4]->isHidden());
     const COstData* first = unitsTool().FindCurrentData();
     ASSERT_TRUE(first);
     std::array<float, 6> shown;
     for (int i = 0; i < 6; ++i)
         shown[static_cast<std::size_t>(i)] = first->GetSpacingOf(i);
-    form.edits[0]->setText("0.5");
-    form.OnChangeSpacing();
+    typeInto(form->edits[0], "0.5");
     for (CView2d* v : { a, b }) {
         EXPECT_EQ(v->GetData()->GetSpacingOf(0), 0.5f);
         for (int i = 1; i < 6; ++i)
             EXPECT_EQ(v->GetData()->GetSpacingOf(i), shown[static_cast<std::size_t>(i)]) << i;
     }
-    form.edits[0]->clear();
-    form.OnChangeSpacing();
+    typeInto(form->edits[0], "");
     EXPECT_EQ(a->GetData()->GetSpacingOf(0), 0.0f);
     EXPECT_EQ(b->GetData()->GetSpacingOf(0), 0.0f);
 }

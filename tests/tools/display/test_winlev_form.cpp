@@ -1,7 +1,9 @@
 // The window/level form on real 2-D windows (offscreen): edits, sliders, paste and the colour
-// bar, the views' looks read back.
+// bar, the views' looks read back. The form opens from the main frame's command on the windows
+// the user chose by clicks on their title bars.
 
-#include "tests/views/views_fixture.h"
+#include "resources/command_ids.h"
+#include "tests/tools/display/display_program.h"
 #include "tools/display/axis.h"
 #include "tools/display/model/axis_model.h"
 #include "tools/display/winlev.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMdiSubWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include <QTabWidget>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,13 +33,13 @@ using namespace qv::display;
 
 namespace {
 
-class WinLevForm : public qv::test::ViewsWidgetTest {
+class WinLevForm : public qv::test::DisplayToolsProgram {
 protected:
     GWinLev& tool = winLevTool();
 
     void SetUp() override
     {
-        ViewsWidgetTest::SetUp();
+        DisplayToolsProgram::SetUp();
         qv::display::WinLevTool& s = tool.state;
         s.wl = WindowLevel();
         s.options = qv::display::WinLevOptions();
@@ -44,15 +48,6 @@ protected:
         s.planeMask = 7;
         s.clipboardValid = 0;
         s.clipboardPalette.clear();
-        tool.state.host.look = [](WindowItem* item) -> CLook* {
-            auto* v = item ? dynamic_cast<CViewBase*>(item->view) : nullptr;
-            return v ? v->Look() : nullptr;
-        };
-    }
-    void TearDown() override
-    {
-        tool.ClearSource(CMfi::kSourceWindows);
-        ViewsWidgetTest::TearDown();
     }
     CView2d* open(const char* name, std::uint64_t nx, std::uint64_t ny)
     {
@@ -89,15 +84,24 @@ protected:
             a->ClearChangeFlags();
         return view;
     }
-    // Selects the windows the way the data desktop does (after activation has run).
-    void select(std::initializer_list<CMdiView*> views)
+    // The user chooses the windows by clicks on their title bars; an open form follows them.
+    static void select(std::initializer_list<QWidget*> views) { pick(views); }
+    // The user takes the window out of the choice: a click on the tool window, then a
+    // Ctrl-click on the window's title bar.
+    void deselect(QWidget* view)
     {
-        for (int i = 0; i < windows.GetCount(); ++i)
-            windows.GetData(i)->selection = 0;
-        for (CMdiView* v : views)
-            v->m_item->selection = 2;
-        tool.SetSource(CMfi::kSourceWindows, 1);
-        tool.state.UpdateSelection();
+        ASSERT_NE(tool.Frame(), nullptr);
+        click(tool.Frame());
+        click(view, Qt::ControlModifier);
+    }
+    // The window/level tool opened from the main frame's command.
+    CFormWL& openForm()
+    {
+        CFormWL* form = DisplayToolsProgram::open<CFormWL>(qv::CmdToolWindow, tool);
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            throw std::runtime_error("no window/level form");
+        return *form;
     }
 };
 
@@ -109,9 +113,8 @@ TEST_F(WinLevForm, TypedWindowSetsWindowRampEndsAndSliderAndKeepsTheText)
     view->Look()->PalPlane().wl.datamax = 90.0f;
     view->Look()->PalPlane().wl.datamin = 10.0f;
     select({ view });
+    CFormWL& form = openForm();
     ASSERT_EQ(tool.state.Current(), view->m_item);
-    CFormWL form(&tool);
-    form.OnDraw();
     // The sliders' end labels: window 0 .. 2 x range, level min .. max.
     EXPECT_EQ(form.windowEnds[0]->text(), "0");
     EXPECT_EQ(form.windowEnds[1]->text(), "160");
@@ -137,8 +140,7 @@ TEST_F(WinLevForm, ExponentEditsFollowTheScale)
 {
     CView2d* view = open("img", 4, 6);
     select({ view });
-    CFormWL form(&tool);
-    form.OnDraw();
+    CFormWL& form = openForm();
     struct Case {
         int scale;
         const char* text;
@@ -165,8 +167,7 @@ TEST_F(WinLevForm, PasteWithoutPaletteStillPastesTheWindowLevel)
     first->Look()->PalPlane().wl.level = -7.0f;
     first->Look()->PalPlane().palette.reset();
     select({ first });
-    CFormWL form(&tool);
-    form.OnDraw();
+    CFormWL& form = openForm();
     EXPECT_FALSE(form.copyButton->isHidden());
     form.pasteButton->click();
     EXPECT_EQ(form.Status(), "no window and level to paste");
@@ -182,8 +183,7 @@ TEST_F(WinLevForm, PasteWithoutPaletteStillPastesTheWindowLevel)
     EXPECT_EQ(second->Look()->PalPlane().wl.level, -7.0f);
     EXPECT_EQ(second->Look()->PalPlane().palette->GetName(), paletteBefore);
     // Without a current window the copy and paste buttons go.
-    select({});
-    form.OnDraw();
+    deselect(second);
     EXPECT_TRUE(form.copyButton->isHidden());
     EXPECT_TRUE(form.pasteButton->isHidden());
 }
@@ -250,8 +250,7 @@ TEST_F(WinLevForm, ColourBarsShowThePaletteTwiceAlongTheirLabelledAxes)
     for (const Case c : { Case { 3, false }, Case { 4, true } }) {
         SCOPED_TRACE(c.kind);
         tool.state.options.plotKind = c.kind;
-        CFormWL form(&tool);
-        form.OnDraw();
+        CFormWL& form = openForm();
         CStaticPlot& plot = c.vertical ? *form.plotAreaV : *form.plotArea;
         const CLookAxis& axis = *AxisOf(*plot.Look(), c.vertical ? kSideRight : kSideBottom);
         // The axis spans the window (0..100 is already a nice range).
@@ -307,9 +306,7 @@ TEST_F(WinLevForm, EachClickOnAMenuButtonDropsOneMenu)
     struct Restore {
         ~Restore() { qv::controls::SetMenuRunner(nullptr); }
     } restore;
-    CFormWL form(&tool);
-    form.show();
-    form.OnDraw();
+    CFormWL& form = openForm();
     struct Case {
         CButtonMenu* button;
         const char* pick;
@@ -345,7 +342,6 @@ TEST_F(WinLevForm, PlotMenuOpensTheAxisToolWhoseEditsMoveTheBar)
         menus.push_back(texts);
         return chosen;
     });
-    links.link.openAxisTool = [&](CStaticPlot* plot) { axisTool_.SetPlot(plot); };
     struct Restore {
         ~Restore()
         {
@@ -354,8 +350,7 @@ TEST_F(WinLevForm, PlotMenuOpensTheAxisToolWhoseEditsMoveTheBar)
         }
     } restore;
 
-    CFormWL form(&tool);
-    form.OnDraw();
+    CFormWL& form = openForm();
     const std::vector<std::string> items { "axis...", "background...", "copy bitmap", "refresh" };
     for (CStaticPlot* plot : { form.plotAreaV, form.plotArea }) {
         QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
@@ -367,8 +362,10 @@ TEST_F(WinLevForm, PlotMenuOpensTheAxisToolWhoseEditsMoveTheBar)
     QTest::mouseClick(form.plotArea, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
     ASSERT_EQ(axisTool_.Plot(), form.plotArea);
 
-    CFormAxis axisForm(&axisTool_);
-    axisForm.OnDraw();
+    ASSERT_NE(axisTool_.Frame(), nullptr);
+    auto* axisFormOpened = qobject_cast<CFormAxis*>(axisTool_.Frame()->widget());
+    ASSERT_NE(axisFormOpened, nullptr);
+    CFormAxis& axisForm = *axisFormOpened;
     EXPECT_EQ(axisForm.nameLabel->text(), "window/level");
     const CLookAxis& axis = *AxisOf(*form.plotArea->Look(), kSideBottom);
     const auto& entries = view->Look()->PalPlane().palette->Entries();
@@ -411,6 +408,12 @@ TEST_F(WinLevForm, PlotMenuOpensTheAxisToolWhoseEditsMoveTheBar)
 
 TEST_F(WinLevForm, SecondActiveWindowReachesTheFirstInWindowLevelMode)
 {
+    // The view's mouse mode stands in for the 2-D toolbar's; the tool's own hooks come back.
+    struct Restore {
+        GWinLev& tool;
+        qv::display::WinLevHost saved = tool.state.host;
+        ~Restore() { tool.state.host = saved; }
+    } restore { tool };
     for (int mode : { 1, 0 }) {
         SCOPED_TRACE(mode);
         CView2d* first = open("first", 6, 4);
@@ -419,14 +422,14 @@ TEST_F(WinLevForm, SecondActiveWindowReachesTheFirstInWindowLevelMode)
         second->Look()->PalPlane().wl.window = 250.0f;
         tool.state.host.isActive = [second](WindowItem* item) { return item == second->m_item; };
         tool.state.host.mouseMode = [mode] { return mode; };
+        (void)openForm();
         select({ first, second });
         EXPECT_EQ(tool.state.Current(), second->m_item);
         EXPECT_EQ(first->Look()->PalPlane().wl.window, mode == 1 ? 250.0f : 5.0f);
-        tool.ClearSource(CMfi::kSourceWindows);
-        area.closeAllSubWindows();
+        frame().MdiArea()->closeAllSubWindows();
         flush();
-        data.DelData("first");
-        data.DelData("second");
+        qv::globalDataSpace().DelData("first");
+        qv::globalDataSpace().DelData("second");
     }
 }
 
@@ -437,15 +440,14 @@ TEST_F(WinLevForm, SpatialRampPublishesTheArraysAndConstantFreesThem)
     wl.window = 40.0f;
     wl.level = 10.0f;
     select({ view });
-    CFormWL form(&tool);
-    form.OnDraw();
+    CFormWL& form = openForm();
     form.OnRampMenu(1025);
     EXPECT_EQ(tool.state.options.rampMode, 1);
     EXPECT_TRUE(form.startButton->isChecked());
     EXPECT_FALSE(form.startButton->isHidden());
     // Ramp along x: 6 x 1 arrays holding the constant window and level so far.
-    COstData* w = data.FindData("img.window");
-    COstData* l = data.FindData("img.level");
+    COstData* w = qv::globalDataSpace().FindData("img.window");
+    COstData* l = qv::globalDataSpace().FindData("img.level");
     ASSERT_TRUE(w && l);
     EXPECT_EQ(w->GetRes(0), 6u);
     EXPECT_EQ(w->GetRes(1), 1u);
@@ -454,19 +456,19 @@ TEST_F(WinLevForm, SpatialRampPublishesTheArraysAndConstantFreesThem)
     EXPECT_TRUE(form.axisButtons[2]->isHidden()); // one plane only
     // Along y the arrays are made again with the y size.
     form.OnRampAxis(1);
-    w = data.FindData("img.window");
+    w = qv::globalDataSpace().FindData("img.window");
     ASSERT_TRUE(w);
     EXPECT_EQ(w->GetRes(0), 1u);
     EXPECT_EQ(w->GetRes(1), 4u);
     form.levelEdit->setText("30");
-    const auto* pl = static_cast<const float*>(data.FindData("img.level")->GetBuffer());
+    const auto* pl = static_cast<const float*>(qv::globalDataSpace().FindData("img.level")->GetBuffer());
     EXPECT_FLOAT_EQ(pl[0], 30.0f);
     EXPECT_FLOAT_EQ(pl[1], 30.0f - 20.0f / 3.0f);
     EXPECT_FLOAT_EQ(pl[3], 10.0f);
     form.OnRampMenu(1024);
     EXPECT_EQ(tool.state.options.rampMode, 0);
-    EXPECT_EQ(data.FindData("img.window"), nullptr);
-    EXPECT_EQ(data.FindData("img.level"), nullptr);
+    EXPECT_EQ(qv::globalDataSpace().FindData("img.window"), nullptr);
+    EXPECT_EQ(qv::globalDataSpace().FindData("img.level"), nullptr);
     EXPECT_TRUE(form.startButton->isHidden());
     EXPECT_TRUE(form.endButton->isHidden());
     for (QPushButton* b : form.axisButtons)
@@ -477,7 +479,7 @@ TEST_F(WinLevForm, MouseSensitivityEntries)
 {
     CView2d* view = open("img", 5, 5);
     select({ view });
-    CFormWL form(&tool);
+    CFormWL& form = openForm();
     struct Case {
         int entry, percent;
         float mouse;
@@ -494,8 +496,7 @@ TEST_F(WinLevForm, ChannelButtonsSetThePaletteChannelMask)
 {
     CView2d* view = open("img", 5, 3);
     select({ view });
-    CFormWL form(&tool);
-    form.OnDraw();
+    CFormWL& form = openForm();
     ASSERT_EQ(tool.state.planeMask, 7);
     form.OnChannel(2);
     EXPECT_EQ(tool.state.planeMask, 5);
@@ -523,8 +524,7 @@ TEST_F(WinLevForm, RgbWindowKeepsTheRampOffPlotsOnlyTheLutAndWritesTheMaskedPlan
     s.options.rampMode = 1;
     s.planeMask = 2;
     select({ v });
-    CFormWL form(&tool);
-    form.OnDraw();
+    CFormWL& form = openForm();
     // Loaded from the green plane, the first enabled plane in use; the ramp is forced off.
     EXPECT_EQ(s.wl.window, 20.0f);
     EXPECT_EQ(s.wl.datamax, 2000.0f);
@@ -559,8 +559,7 @@ TEST_F(WinLevForm, RgbWindowKeepsTheRampOffPlotsOnlyTheLutAndWritesTheMaskedPlan
 TEST_F(WinLevForm, PlotKindChoosesTheControlAndItsSize)
 {
     openSelected(9, 4, 0);
-    CFormWL form(&tool);
-    form.OnDraw();
+    CFormWL& form = openForm();
     EXPECT_TRUE(form.plotArea->isHidden());
     EXPECT_TRUE(form.plotAreaV->isHidden());
     const int width = form.plotArea->width();
@@ -592,11 +591,8 @@ TEST_F(WinLevForm, ItsFrameGrowsWithThePlotSoNoRowOverlapsIt)
     wl.window = 10.0f;
     wl.level = 6.0f;
     select({ view });
-    auto* frame = new CMfiFrame;
-    auto* form = new CFormWL(&tool);
-    frame->SetForm(form);
-    frame->show();
-    form->OnDraw();
+    CFormWL* form = &openForm();
+    QMdiSubWindow* frame = tool.Frame();
     const QSize plain = frame->size();
     for (int kind : { 1, 3, 4 }) {
         form->OnPlotMenu(1026 + kind);
@@ -619,6 +615,5 @@ TEST_F(WinLevForm, ItsFrameGrowsWithThePlotSoNoRowOverlapsIt)
     QCoreApplication::processEvents();
     EXPECT_LE(frame->height(), plain.height()); // shrinks back: no empty plot rows
     EXPECT_EQ(frame->width(), plain.width());
-    delete frame;
     tool.state.options.plotKind = 0;
 }

@@ -1,6 +1,10 @@
-// The zoom form on real 2-D windows (offscreen): presets, separate zooms and the fit.
+// The zoom form on real 2-D windows (offscreen): presets, separate zooms and the fit. The form
+// opens from the main frame's command on the windows the user chose.
 
-#include "tests/views/views_fixture.h"
+#include "resources/command_ids.h"
+#include "tests/support/menu_choice.h"
+#include "tests/tools/display/display_program.h"
+#include "tools/display/model/zoom_model.h"
 #include "tools/display/zoom.h"
 #include "views/rgb/viewrgb.h"
 
@@ -12,15 +16,14 @@
 
 namespace {
 
-class ZoomForm : public qv::test::ViewsWidgetTest {
+class ZoomForm : public qv::test::DisplayToolsProgram {
 protected:
     CZoom& tool = zoomTool();
 
     void TearDown() override
     {
-        tool.ClearSource(CMfi::kSourceWindows);
         tool.options = qv::display::ZoomOptions();
-        ViewsWidgetTest::TearDown();
+        DisplayToolsProgram::TearDown();
     }
     CView2d* open(const char* name, std::uint64_t nx, std::uint64_t ny)
     {
@@ -29,13 +32,10 @@ protected:
         flush();
         return view;
     }
-    void select(std::initializer_list<CMdiView*> views)
+    // The zoom tool opened from the main frame on the windows the user chose.
+    CFormZoom* openOn(std::initializer_list<QWidget*> views)
     {
-        for (int i = 0; i < windows.GetCount(); ++i)
-            windows.GetData(i)->selection = 0;
-        for (CMdiView* v : views)
-            v->m_item->selection = 2;
-        tool.SetSource(CMfi::kSourceWindows, 1);
+        return DisplayToolsProgram::open<CFormZoom>(qv::CmdToolZoom, tool, views);
     }
 };
 
@@ -51,13 +51,14 @@ TEST_F(ZoomForm, LinkedPresetZoomsEverySelectedImageAndFitsTheFrames)
     ASSERT_TRUE(rgbFrame);
     auto* rgb = static_cast<CViewRgb*>(rgbFrame->widget());
     flush();
-    select({ a, b, rgb });
     tool.options.separate = 0;
-    CFormZoom form(&tool);
-    form.OnDraw();
-    EXPECT_EQ(form.zoomLabel->text(), "x zoom");
-    form.fit->setChecked(true);
-    form.OnPreset(1024 + 6); // "200"
+    CFormZoom* form = openOn({ a, b, rgb });
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->zoomLabel->text(), "x zoom");
+    if (!form->fit->isChecked()) // "window to fit" ticked
+        tick(form->fit);
+    ASSERT_TRUE(form->fit->isChecked());
+    qv::test::ChooseFromMenu(form->xPresets, qv::display::ZoomPresetText(6)); // "200"
     for (CView2d* v : { a, b }) {
         EXPECT_EQ(v->Look()->PalPlane().zoomX, 200.0f);
         EXPECT_EQ(v->Look()->PalPlane().zoomY, 200.0f);
@@ -81,19 +82,18 @@ TEST_F(ZoomForm, LinkedPresetZoomsEverySelectedImageAndFitsTheFrames)
 TEST_F(ZoomForm, SeparateZoomWithZeroYChangesNothing)
 {
     CView2d* a = open("a", 30, 20);
-    select({ a });
     tool.options.separate = 1;
-    CFormZoom form(&tool);
-    form.OnDraw();
-    EXPECT_EQ(form.zoomLabel->text(), "zoom");
+    CFormZoom* form = openOn({ a });
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->zoomLabel->text(), "zoom");
     // The link button's picture and tip follow the link.
-    const QImage separateIcon = form.link->icon().pixmap(24, 16).toImage();
-    EXPECT_EQ(form.link->toolTip(), "x and y zoom separate");
-    form.OnLink();
-    EXPECT_EQ(form.link->toolTip(), "x and y zoom linked");
-    EXPECT_NE(form.link->icon().pixmap(24, 16).toImage(), separateIcon);
-    form.OnLink();
-    EXPECT_EQ(form.link->icon().pixmap(24, 16).toImage(), separateIcon);
+    const QImage separateIcon = form->link->icon().pixmap(24, 16).toImage();
+    EXPECT_EQ(form->link->toolTip(), "x and y zoom separate");
+    QTest::mouseClick(form->link, Qt::LeftButton);
+    EXPECT_EQ(form->link->toolTip(), "x and y zoom linked");
+    EXPECT_NE(form->link->icon().pixmap(24, 16).toImage(), separateIcon);
+    QTest::mouseClick(form->link, Qt::LeftButton);
+    EXPECT_EQ(form->link->icon().pixmap(24, 16).toImage(), separateIcon);
     struct Case {
         const char* x;
         const char* y;
@@ -102,9 +102,9 @@ TEST_F(ZoomForm, SeparateZoomWithZeroYChangesNothing)
     const Case cases[] = { { "150", "0", 100.0f, 100.0f }, { "-50", "120", 100.0f, 100.0f },
         { "150", "abc", 100.0f, 100.0f }, { "150", "75", 150.0f, 75.0f } };
     for (const Case& c : cases) {
-        form.xEdit->setText(c.x);
-        form.yEdit->setText(c.y);
-        form.OnZoomIt();
+        typeInto(form->xEdit, c.x);
+        typeInto(form->yEdit, c.y);
+        QTest::mouseClick(form->zoomIt, Qt::LeftButton);
         EXPECT_EQ(a->Look()->PalPlane().zoomX, c.zx) << c.x << " " << c.y;
         EXPECT_EQ(a->Look()->PalPlane().zoomY, c.zy) << c.x << " " << c.y;
     }

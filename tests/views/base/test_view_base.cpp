@@ -3,6 +3,8 @@
 
 #include "tests/views/views_fixture.h"
 
+#include "resources/command_ids.h"
+
 #include "views/base/palette_menu.h"
 
 #include <QMenu>
@@ -88,8 +90,9 @@ TEST_F(ViewBaseTest, StepCommandsWrapAndShowThePosition)
 {
     CView2d* v = viewOf(open("s", 2, 3));
     v->handle(25460); // scroll all
-    v->m_position[0] = 1;
-    v->m_position[1] = 2;
+    v->handle(qv::CmdScrollPrior); // from the first place back to the last
+    ASSERT_EQ(v->m_position[0], 1u);
+    ASSERT_EQ(v->m_position[1], 2u);
     v->handle(25462); // next
     EXPECT_EQ(v->m_position[0], 0u);
     EXPECT_EQ(v->m_position[1], 0u);

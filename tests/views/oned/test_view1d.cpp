@@ -4,6 +4,8 @@
 
 #include "tests/views/views_fixture.h"
 
+#include "resources/command_ids.h"
+
 #include "arrayops/roi/roi_model.h"
 #include "core/element_type.h"
 #include "shell/model/mfi.h"
@@ -459,7 +461,8 @@ TEST_F(View1dTest, MinMaxPerPlaneOverTAndPerRow)
     COstData* a = floats("m", 6, 4, 1, [](std::uint64_t i) { return float(i % 24) + float(i / 24) * 100; }, 5);
     CView1d* v = open(a);
     ASSERT_NE(v, nullptr);
-    v->m_scrollAxis = CMdiView::kScrollT;
+    v->handle(qv::CmdScrollInT); // "scroll/in t"
+    ASSERT_EQ(v->m_scrollAxis, CMdiView::kScrollT);
     roiX(1, 4);
     CMdiView::SetMouseMode(CMdiView::kKind1d, 2);
     rec->history.clear();

@@ -4,6 +4,8 @@
 
 #include "tests/views/views_fixture.h"
 
+#include "resources/command_ids.h"
+
 #include "core/ost_data.h"
 #include "views/model/twod_mouse.h"
 #include "views/oned/view1d.h"
@@ -53,7 +55,9 @@ TEST_F(View2dCommandsTest, CatFrontKeepsThePlaneOnShow)
     COstData* a = floats("a", 5, 4, 4, [](std::uint64_t i) { return float(i); });
     floats("b", 5, 4, 3, [](std::uint64_t i) { return 500.0f + float(i); });
     CView2d* v = open(a);
-    v->m_position[0] = 2;
+    v->handle(qv::CmdScrollNext); // two planes on
+    v->handle(qv::CmdScrollNext);
+    ASSERT_EQ(v->m_position[0], 2u);
     const float shown = static_cast<const float*>(a->GetBuffer())[2 * 20 + 7];
     // the item of the "front" submenu names b
     QMenu popup;
@@ -83,7 +87,8 @@ TEST_F(View2dCommandsTest, SelectAllDuplicateAndStatistics)
     EXPECT_EQ(xs, (std::vector<double> { 0, 127 }));
     EXPECT_EQ(ys, (std::vector<double> { 0, 63 }));
     // Alt+Enter with the ROI defined: one history line per plane
-    v->m_scrollAxis = CMdiView::kScrollZ;
+    v->handle(qv::CmdScrollInZ); // "scroll/in z"
+    ASSERT_EQ(v->m_scrollAxis, CMdiView::kScrollZ);
     const std::size_t before = rec->historyLog().size();
     v->handle(25132);
     const std::string lines = rec->historyLog().substr(before);
@@ -121,7 +126,8 @@ TEST_F(View2dCommandsTest, ProfileCommandsOpenOneDimensionalPlots)
     EXPECT_STREQ(plots[0]->GetName(), "a_p00");
     EXPECT_EQ(plots[0]->GetRes(0), 11u);
     v->handle(25017); // pointer: Enter plots through the planes
-    v->m_scrollAxis = CMdiView::kScrollZ;
+    v->handle(qv::CmdScrollInZ); // "scroll/in z"
+    ASSERT_EQ(v->m_scrollAxis, CMdiView::kScrollZ);
     v->handle(25020);
     ASSERT_EQ(plots.size(), 2u);
     EXPECT_EQ(plots[1]->GetRes(0), 3u);
