@@ -3,6 +3,8 @@
 // window becomes the active one and, with no key held, the only selected window (the tools
 // that take windows of its kind follow the choice).
 
+#include "tests/support/modifier_keys.h"
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,6 +26,7 @@ inline void CtrlClickTitleBar(QMdiSubWindow* window)
 {
     QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, QPoint(window->width() / 2, 8));
     QApplication::processEvents();
+    ReleaseModifierKeys(window, Qt::ControlModifier);
 }
 
 } // namespace qv::test
