@@ -9,9 +9,13 @@
 #include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "resources/menu_tables.h"
+#include "shell/desk/desk_install.h"
+#include "shell/desk/desktop.h"
 #include "shell/history.h"
 #include "shell/mfi_window.h"
 #include "shell/model/tool_slots.h"
+#include "tests/support/main_window.h"
+#include "tests/support/title_bar.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -267,15 +271,32 @@ TEST_F(Commands, DesktopFunctionAndUndoThroughTheMenus)
     EXPECT_FALSE(frame().CommandStateOf(CmdEditUndo).enabled);
 }
 
-TEST_F(Commands, SelectAll2dKeepsOtherSelectionsAndTellsTheTools)
+// The shell with the data desktop, which opens at start as in the program.
+class CommandsWithDesktop : public Commands {
+protected:
+    void SetUp() override
+    {
+        qv::desktop().settings = {};
+        globals = std::make_unique<AppGlobals>();
+        RegisterDesk(globals->app);
+        ASSERT_EQ(globals->app.InitInstance(), 1);
+        ShowMainWindow(frame(), QSize(1200, 900));
+    }
+};
+
+TEST_F(CommandsWithDesktop, SelectAll2dKeepsOtherSelectionsAndTellsTheTools)
 {
     TestTool zoom;
     FillToolSlot("CZoom", &zoom);
     FakeViewWidget& plot = openWindow(CMdiView::kKind1d, "1 plot", 2, {}, kView1dResource);
     FakeViewWidget& image = openWindow(CMdiView::kKind2d, "2 image", 0, {});
     FakeViewWidget& rgb = openWindow(CMdiView::kKindRgb, "3 rgb", 1, {}, kRgbResource);
+    // The tool opened with the desktop active (a click on its title bar) takes the desktop.
+    ASSERT_NE(qv::desktop().Frame(), nullptr);
+    ClickTitleBar(qv::desktop().Frame());
+    ASSERT_TRUE(qv::desktop().IsActive());
     ASSERT_TRUE(frame().RunCommand(CmdToolZoom));
-    zoom.SetSource(0, 1);
+    ASSERT_EQ(zoom.SourceKind(), CMfi::kSourceDesktop);
     EXPECT_TRUE(frame().RunCommand(CmdSelectAll2d));
     EXPECT_EQ(plot.m_item->selection, 2);
     EXPECT_EQ(image.m_item->selection, 2);

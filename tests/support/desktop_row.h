@@ -1,9 +1,10 @@
 #pragma once
 // A click on the data desktop's row of an array, as a user chooses it: the desktop is then the
 // active window and the array its choice (with Ctrl held, one more of its choice). The list is
-// brought up to date first, as its paint does.
+// brought up to date first, as its paint does. The keys held are let go after the click.
 
 #include "shell/desk/desktop.h"
+#include "tests/support/modifier_keys.h"
 
 #include <QApplication>
 #include <QTest>
@@ -32,6 +33,7 @@ inline void ClickDesktopRow(
     QTest::mouseClick(
         list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(row).center());
     QApplication::processEvents();
+    ReleaseModifierKeys(list->viewport(), modifiers);
 }
 
 } // namespace qv::test

@@ -5,6 +5,7 @@
 
 #include "app/program_wiring.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/main_window.h"
 #include "tests/tools/layout_check.h"
 
 #include "core/data_space.h"
@@ -30,12 +31,7 @@ protected:
         qv::WireProgram(*globals);
         ASSERT_EQ(globals->app.InitInstance(), 1);
         qv::WireAfterStart();
-        frame().resize(1600, 1000);
-        frame().show();
-        frame().activateWindow();
-        QApplication::setActiveWindow(&frame());
-        (void)QTest::qWaitForWindowActive(&frame());
-        QApplication::processEvents();
+        ShowMainWindow(frame(), QSize(1600, 1000));
     }
     void TearDown() override
     {

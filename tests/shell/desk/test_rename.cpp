@@ -2,8 +2,11 @@
 
 #include "tests/shell/desk/desk_fixture.h"
 
+#include "resources/command_ids.h"
 #include "shell/controls/controls.h"
 #include "shell/desk/rename_tool.h"
+#include "tests/support/main_window.h"
+#include "tests/support/title_bar.h"
 #include "views/twod/view2d.h"
 
 #include <QLineEdit>
@@ -93,14 +96,18 @@ TEST_F(Rename, WindowsMayShareANameAndLongNamesAreCut)
     WindowItem* second = windows.FindView(b, 0x200000)->m_item;
     ASSERT_TRUE(first && second);
     const std::string other = second->name;
-    windows.ClearSel(2);
-    first->selection |= 2;
-    qv::renameTool().SetSource(CMfi::kSourceWindows, 1);
-    qv::renameTool().OpenTool();
+    // The first window chosen by a click on its title bar, then the main frame's command.
+    QMdiSubWindow* firstFrame = frame().FrameOf(windows.FindView(a, 0x200000));
+    ASSERT_TRUE(firstFrame);
+    ShowMainWindow(frame(), QSize(1200, 900));
+    ClickTitleBar(firstFrame);
+    ASSERT_TRUE(first->selection & 2);
+    ASSERT_FALSE(second->selection & 2);
+    ASSERT_TRUE(frame().RunCommand(qv::CmdToolRename));
     flush();
+    EXPECT_EQ(qv::renameTool().SourceKind(), CMfi::kSourceWindows);
     CFormRename* f = renameForm();
     ASSERT_TRUE(f);
-    qv::renameTool().SetSource(CMfi::kSourceWindows, 1);
     f->OnDraw();
     ASSERT_TRUE(f->Edit()->isEnabled());
     f->Edit()->selectAll();

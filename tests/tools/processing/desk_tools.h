@@ -10,6 +10,7 @@
 #include "shell/desk/desktop.h"
 #include "tests/shell/program_link.h"
 #include "tests/support/desktop_row.h"
+#include "tests/support/main_window.h"
 
 #include <QApplication>
 #include <QTest>
@@ -25,12 +26,7 @@ protected:
         RegisterProcessingTools(globals->app);
         RegisterDesk(globals->app);
         ASSERT_EQ(globals->app.InitInstance(), 1);
-        frame().resize(1200, 900);
-        frame().show();
-        frame().activateWindow();
-        QApplication::setActiveWindow(&frame());
-        (void)QTest::qWaitForWindowActive(&frame());
-        QApplication::processEvents();
+        ShowMainWindow(frame(), QSize(1200, 900));
     }
     // A click on the desktop's row of the array (with Ctrl: added to the rows chosen before):
     // the desktop is the active window and the array among its choice.

@@ -17,6 +17,7 @@
 #include "shell/model/tool_slots.h"
 #include "tests/support/field_table.h"
 #include "tests/support/menu_choice.h"
+#include "tests/support/title_bar.h"
 #include "tests/support/window_input.h"
 #include "tests/tools/processing/desk_tools.h"
 #include "views/twod/view2d.h"
@@ -72,11 +73,8 @@ protected:
             for (QMdiSubWindow* w : windows)
                 if (w != qv::desktop().Frame())
                     window = w;
-            if (window) {
-                frame().MdiArea()->setActiveSubWindow(window);
-                QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 8));
-                QApplication::processEvents();
-            }
+            if (window)
+                ClickTitleBar(window);
         }
         if (source == CMfi::kSourceDesktop) {
             chooseOnDesktop(chosen);
@@ -102,9 +100,7 @@ protected:
         if (!window)
             return nullptr;
         QApplication::processEvents();
-        frame().MdiArea()->setActiveSubWindow(window);
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 8));
-        QApplication::processEvents();
+        ClickTitleBar(window);
         if (!frame().RunCommand(command))
             return nullptr;
         QApplication::processEvents();

@@ -19,6 +19,7 @@
 #include "tests/shell/shell_fixture.h"
 #include "tests/shell/program_link.h"
 #include "tests/support/menu_choice.h"
+#include "tests/support/title_bar.h"
 #include "tests/support/window_input.h"
 #include "views/model/twod_model.h"
 #include "views/tool_hooks.h"
@@ -74,28 +75,27 @@ protected:
             }
         return openOnInput();
     }
-    // The tool opened from the main frame on the 2-D window of `wave`.
+    // The tool opened from the main frame's command on the 2-D window of `wave`, chosen by a
+    // click on the window's title bar: the form takes the window and its array.
     CFormWaveDir* openOnInput()
     {
         waveFrame = C2d::DisplayWindow(wave, 2, 100, 0);
         EXPECT_NE(waveFrame, nullptr);
+        if (!waveFrame)
+            return nullptr;
         QApplication::processEvents();
-        CWindowSpace& windows = globalWindowSpace();
-        for (int i = 0; i < windows.GetCount(); ++i)
-            if (WindowItem* w = windows.GetData(i); w && w->view && w->view->m_data[0] == wave)
-                w->selection |= 2;
-        waveDirTool().SetSource(CMfi::kSourceWindows, 1);
+        ClickTitleBar(waveFrame);
         EXPECT_TRUE(frame().RunCommand(CmdToolWaveDir));
         QApplication::processEvents();
         if (!waveDirTool().Frame())
             return nullptr;
+        EXPECT_EQ(waveDirTool().SourceKind(), CMfi::kSourceWindows);
         auto* form = qobject_cast<CFormWaveDir*>(waveDirTool().Frame()->widget());
         if (form) {
-            form->input = wave;
-            form->inputView = nullptr;
-            for (int i = 0; i < windows.GetCount(); ++i)
-                if (WindowItem* w = windows.GetData(i); w && w->view && w->view->m_data[0] == wave)
-                    form->inputView = w->view;
+            CMdiView* shown = globalWindowSpace().FindView(wave, 0x200000);
+            EXPECT_EQ(form->input.get(), wave);
+            EXPECT_NE(shown, nullptr);
+            EXPECT_EQ(form->inputView.get(), shown);
             form->typeCombo->setCurrentIndex(1); // temporal harmonic
         }
         return form;

@@ -11,9 +11,13 @@
 #include "core/data_space.h"
 #include "resources/command_ids.h"
 #include "shell/controls/controls.h"
+#include "shell/desk/desk_install.h"
+#include "shell/desk/desktop.h"
 #include "shell/history.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/desktop_row.h"
+#include "tests/support/main_window.h"
 #include "tests/support/toolbar_pictures.h"
 
 #include <QApplication>
@@ -41,13 +45,27 @@ protected:
         stop();
         FillToolSlot("CEqu", nullptr);
     }
+    // The processing tools and the data desktop, which opens at start as in the program.
     bool startWithTools()
     {
         scriptList().settings = {};
         scriptList().settings.viewOnStart = 0;
+        qv::desktop().settings = {};
         globals = std::make_unique<AppGlobals>();
         RegisterProcessingTools(globals->app);
+        RegisterDesk(globals->app);
         return globals->app.InitInstance() == 1;
+    }
+    // A click on the array's desktop row (with Ctrl: one more of the choice, or one out of it
+    // when it was in it); the desktop is then the active window.
+    void clickOnDesktop(const char* name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        frame().UpdateViews();
+        QApplication::processEvents();
+        ClickDesktopRow(name, modifiers);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        EXPECT_TRUE(qv::desktop().IsActive());
     }
     static COstData* floats(const char* name, std::uint64_t nx, std::uint64_t ny, float first)
     {
@@ -219,15 +237,18 @@ TEST_F(EquationWindows, ToolEvaluatesOncePerArrayWithUndo)
 {
     COstData* a = floats("a", 3, 2, 1.0f);
     COstData* c = floats("c", 2, 1, -4.0f);
+    ShowMainWindow(frame(), QSize(1200, 900));
     ASSERT_TRUE(frame().RunCommand(CmdEquation));
     QApplication::processEvents();
     ASSERT_NE(equTool().Frame(), nullptr);
     EXPECT_EQ(equTool().Frame()->windowTitle(), "equation");
     auto* form = qobject_cast<CFormEqu*>(equTool().Frame()->widget());
     ASSERT_NE(form, nullptr);
-    a->SetSelection(1);
-    c->SetSelection(1);
-    equTool().SetSource(CMfi::kSourceDesktop, 1);
+    clickOnDesktop("a");
+    clickOnDesktop("c", Qt::ControlModifier);
+    ASSERT_TRUE(a->GetSelection() & 1);
+    ASSERT_TRUE(c->GetSelection() & 1);
+    EXPECT_EQ(equTool().SourceKind(), CMfi::kSourceDesktop);
     form->OnDraw();
     EXPECT_TRUE(form->evaluateButton->isEnabled());
     EXPECT_EQ(form->rangeBox->text(), "update range");
@@ -256,9 +277,11 @@ TEST_F(EquationWindows, ToolEvaluatesOncePerArrayWithUndo)
     EXPECT_EQ(frame().StatusPaneText(0), form->statusLabel->text());
 
     // Without arrays the controls are off.
-    a->SetSelection(0);
-    c->SetSelection(0);
-    equTool().SetSource(CMfi::kSourceDesktop, 1);
+    clickOnDesktop("a", Qt::ControlModifier);
+    clickOnDesktop("c", Qt::ControlModifier);
+    ASSERT_FALSE(a->GetSelection() & 1);
+    ASSERT_FALSE(c->GetSelection() & 1);
+    EXPECT_EQ(equTool().SourceKind(), CMfi::kSourceDesktop);
     form->OnDraw();
     EXPECT_FALSE(form->evaluateButton->isEnabled());
     EXPECT_EQ(form->rangeBox->text(), "");

@@ -9,7 +9,7 @@
 #include "resources/command_ids.h"
 #include "shell/controls/plot_controls.h"
 #include "shell/model/tool_slots.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/tools/processing/desk_tools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,14 +23,8 @@
 namespace qv::test {
 namespace {
 
-class FilterWindow : public ShellFixture {
+class FilterWindow : public DeskToolsProgram {
 protected:
-    void SetUp() override
-    {
-        globals = std::make_unique<AppGlobals>();
-        RegisterProcessingTools(globals->app);
-        ASSERT_EQ(globals->app.InitInstance(), 1);
-    }
     void TearDown() override
     {
         if (CMfiFrame* f = filterTool().Frame())
@@ -38,12 +32,15 @@ protected:
         QApplication::processEvents();
         FillToolSlot("CFilter", nullptr);
     }
+    // The program's refresh lists the new array on the desktop.
     COstData* floats(const char* name, std::uint64_t nx, std::uint64_t ny)
     {
         COstData* d = globalDataSpace().NewData(kTypeR4, nx, ny, 1, 1, 1, 1, name);
         auto* p = static_cast<float*>(d->GetBuffer());
         for (std::uint64_t i = 0; i < d->GetCount(); ++i)
             p[i] = float((i * 5) % 7) + 0.5f;
+        frame().UpdateViews();
+        QApplication::processEvents();
         return d;
     }
     CFormFilter* open(COstData* array)
@@ -60,11 +57,11 @@ protected:
         }
         return form;
     }
-    // Selects the array on the desktop for the tool.
+    // The array chosen for the tool by a click on its desktop row: the open tool follows.
     static void select(COstData* array)
     {
-        array->SetSelection(1);
-        filterTool().SetSource(CMfi::kSourceDesktop, 1);
+        chooseOnDesktop(array->GetName());
+        EXPECT_EQ(filterTool().SourceKind(), CMfi::kSourceDesktop);
     }
     // Pixels of the plot's image that differ from its background.
     static int inkedPixels(CStaticPlot* plot, QRect box = {})

@@ -6,11 +6,11 @@
 #include "tools/processing/processing_install.h"
 
 #include "core/data_space.h"
-#include "core/window_space.h"
 #include "resources/command_ids.h"
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/shell/program_link.h"
+#include "tests/support/title_bar.h"
 #include "views/tool_hooks.h"
 #include "views/twod/view2d.h"
 
@@ -43,20 +43,22 @@ protected:
         // from a fresh run's layout and measurements, not from the "rows" a case chose.
         pipeTool().state = {};
     }
-    // A 2-D window on a small image, selected as the tools' source, and the pipe form.
+    // A 2-D window on a small image, chosen by a click on its title bar, and the pipe form
+    // opened by the main frame's command.
     CFormPipe* openOnImage()
     {
         COstData* img = globalDataSpace().NewData(kTypeR4, 8, 6, 1, 1, 1, 1, "img");
         CFrame2d* f = C2d::DisplayWindow(img, 0, 100, 0);
         EXPECT_NE(f, nullptr);
+        if (!f)
+            return nullptr;
         QApplication::processEvents();
-        CWindowSpace& windows = globalWindowSpace();
-        for (int i = 0; i < windows.GetCount(); ++i)
-            if (WindowItem* w = windows.GetData(i); w && w->view && w->view->m_data[0] == img)
-                w->selection |= 2;
+        ClickTitleBar(f);
         EXPECT_TRUE(frame().RunCommand(CmdToolPipe));
         QApplication::processEvents();
-        pipeTool().SetSource(CMfi::kSourceWindows, 1);
+        if (!pipeTool().Frame())
+            return nullptr;
+        EXPECT_EQ(pipeTool().SourceKind(), CMfi::kSourceWindows);
         auto* form = qobject_cast<CFormPipe*>(pipeTool().Frame()->widget());
         if (form)
             form->OnDraw();

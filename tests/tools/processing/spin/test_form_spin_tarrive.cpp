@@ -8,10 +8,15 @@
 
 #include "core/data_space.h"
 #include "core/window_space.h"
+#include "resources/command_ids.h"
 #include "shell/controls/controls.h"
+#include "shell/history.h"
 #include "shell/model/tool_slots.h"
-#include "tests/shell/shell_fixture.h"
 #include "tests/shell/program_link.h"
+#include "tests/shell/shell_fixture.h"
+#include "tests/support/main_window.h"
+#include "tests/support/menu_choice.h"
+#include "tests/support/title_bar.h"
 #include "tests/support/window_input.h"
 #include "tests/tools/processing/model/model_arrays.h"
 #include "views/twod/view2d.h"
@@ -36,6 +41,8 @@ protected:
         globals = std::make_unique<AppGlobals>();
         RegisterProcessingTools(globals->app);
         ASSERT_EQ(globals->app.InitInstance(), 1);
+        // Shown and active as the program's main window is, so clicks activate its windows.
+        ShowMainWindow(frame(), QSize(1200, 900));
     }
     void TearDown() override
     {
@@ -56,9 +63,27 @@ protected:
             p[i] = float((i * 7) % 11);
         return d;
     }
-    template <class Form> Form* open(CMfiTool& tool, COstData* input)
+    // The tool opened as the user does, from a 2-D window of the input that no window choice
+    // holds: the history's title bar clicked, then the window's with Ctrl held (it becomes the
+    // active window and leaves the choice), then the main frame's command (the view's "2d
+    // functions" item).
+    template <class Form> Form* open(CMfiTool& tool, COstData* input, int command)
     {
-        tool.ShowData(input);
+        CFrame2d* window = C2d::DisplayWindow(input, 0, 100, 0);
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return nullptr;
+        QApplication::processEvents();
+        CHistory* history = CHistory::Instance();
+        EXPECT_TRUE(history && history->Frame());
+        if (!history || !history->Frame())
+            return nullptr;
+        ClickTitleBar(history->Frame());
+        CtrlClickTitleBar(window);
+        EXPECT_EQ(frame().MdiArea()->activeSubWindow(), window);
+        const CMdiView* shown = globalWindowSpace().FindView(input, 0x200000);
+        EXPECT_TRUE(shown && shown->m_item && (shown->m_item->selection & 2) == 0);
+        EXPECT_TRUE(frame().RunCommand(command));
         QApplication::processEvents();
         if (!tool.Frame())
             return nullptr;
@@ -69,7 +94,7 @@ protected:
 TEST_F(SpinArrivalWindow, SpinRunsCancelsAndUndoes)
 {
     COstData* in = volume("vol", 12, 5, 6);
-    auto* form = open<CFormSpin>(spinTool(), in);
+    auto* form = open<CFormSpin>(spinTool(), in, CmdSpin);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(spinTool().Frame()->windowTitle(), "spin");
     form->OnDraw();
@@ -181,7 +206,7 @@ TEST_F(SpinArrivalWindow, TwoDViewOpensBothTools)
 TEST_F(SpinArrivalWindow, TimeArrivalMapsIntoANewOutput)
 {
     COstData* in = ArrivalSeries(globalDataSpace(), "series"); // pixel (2, 1) rises
-    auto* form = open<CFormTArrive>(tarriveTool(), in);
+    auto* form = open<CFormTArrive>(tarriveTool(), in, CmdTimeArrival);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(tarriveTool().Frame()->windowTitle(), "time arrival");
     EXPECT_EQ(form->typeCombo->currentText(), "r4");
@@ -189,8 +214,8 @@ TEST_F(SpinArrivalWindow, TimeArrivalMapsIntoANewOutput)
     form->MapArrivalTimes();
     EXPECT_EQ(form->statusLabel->text(), "no input data");
 
-    form->input = in;
-    form->OnDraw();
+    ChooseFromMenu(form->inputButton, "series");
+    ASSERT_EQ(form->input, in);
     EXPECT_EQ(form->outputLabel->text(), "tarrive (NULL)");
     form->outputEdit->setText("");
     form->OnOutputNameChanged();

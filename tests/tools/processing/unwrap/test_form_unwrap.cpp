@@ -12,6 +12,7 @@
 #include "shell/model/tool_slots.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/shell/program_link.h"
+#include "tests/support/title_bar.h"
 #include "tests/support/window_input.h"
 #include "arrayops/unwrap/min_discontinuity.h"
 #include "shell/controls/controls.h"
@@ -62,19 +63,21 @@ protected:
         wrapped.assign(p, p + phase->GetCount());
         return openOn(phase);
     }
-    // The tool opened from the main frame's command on a 2-D window of the array, chosen as
-    // the tools' source.
+    // The tool opened from the main frame's command on a 2-D window of the array, chosen by
+    // a click on the window's title bar.
     CFormUnwrap* openOn(COstData* array)
     {
-        EXPECT_NE(C2d::DisplayWindow(array, 0, 100, 0), nullptr);
+        CFrame2d* window = C2d::DisplayWindow(array, 0, 100, 0);
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return nullptr;
         QApplication::processEvents();
-        CWindowSpace& windows = globalWindowSpace();
-        for (int i = 0; i < windows.GetCount(); ++i)
-            if (WindowItem* w = windows.GetData(i); w && w->view && w->view->m_data[0] == array)
-                w->selection |= 2;
+        ClickTitleBar(window);
         EXPECT_TRUE(frame().RunCommand(CmdToolUnwrap));
         QApplication::processEvents();
-        unwrapTool().SetSource(CMfi::kSourceWindows, 1);
+        if (!unwrapTool().Frame())
+            return nullptr;
+        EXPECT_EQ(unwrapTool().SourceKind(), CMfi::kSourceWindows);
         auto* form = qobject_cast<CFormUnwrap*>(unwrapTool().Frame()->widget());
         if (form)
             form->OnDraw();
