@@ -258,6 +258,7 @@ constexpr int kKinds = 20;
 struct Estimates {
     Estimate e[kKinds];
     bool have[kKinds];
+    bool line[kKinds]; // through two good samples (else a neighbour's own value)
 };
 
 class Rule {
@@ -328,6 +329,42 @@ private:
     // The amplitude of every pixel (Series) or sample, from good samples only.
     void measureOwn();
     float seriesSpread(int64_t i) const;
+    // Whether amplitudes are second differences: real values without a time axis.
+    bool curved() const { return scale_ == Scale::Steps && cycle_ <= 0.0; }
+    // The second largest of the second differences of sample i along the four directions
+    // (the largest with one), from good samples only; -1 with none.
+    double curvatureOf(int64_t g, int64_t i, int64_t x, int64_t y) const
+    {
+        double top = -1.0, second = -1.0;
+        for (int k = 0; k < 4; ++k) {
+            const int64_t dx = kDir[k][0], dy = kDir[k][1];
+            const int64_t a = step(i, x, y, dx, dy), b = step(i, x, y, -dx, -dy);
+            const bool ga = a >= 0 && good(g, a), gb = b >= 0 && good(g, b);
+            double u = -1.0;
+            if (ga && gb) {
+                u = value(g, a, 0) - 2.0 * value(g, i, 0) + value(g, b, 0);
+            } else {
+                // From the sample to the side that has two good samples.
+                for (int s = 0; s < 2 && u < 0.0; ++s) {
+                    if (!(s ? gb : ga))
+                        continue;
+                    const int64_t far = step(i, x, y, (s ? -2 : 2) * dx, (s ? -2 : 2) * dy);
+                    if (far >= 0 && good(g, far))
+                        u = std::fabs(value(g, i, 0) - 2.0 * value(g, s ? b : a, 0) + value(g, far, 0));
+                }
+                if (u < 0.0)
+                    continue;
+            }
+            u = std::fabs(u);
+            if (u > top) {
+                second = top;
+                top = u;
+            } else if (u > second) {
+                second = u;
+            }
+        }
+        return second >= 0.0 ? second : top;
+    }
     // Which pixels (Series) or samples measure the local amplitude.
     void markUsable();
     // The upper quartile of the amplitudes of the usable pixels (samples) within reach of i
@@ -437,6 +474,7 @@ private:
     std::vector<unsigned char>& state_;
     Scale scale_ = Scale::Steps;
     std::vector<float> own_;
+    std::vector<float> near_; // curved(): own_ or its neighbours' second largest, the larger
     std::vector<unsigned char> pixelPredicts_; // per pixel: 2 good in every group, 1 or suspect
     std::vector<unsigned char> usable_;
     bool suspects_ = false; // whether the peel found any
@@ -447,6 +485,7 @@ private:
 void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also) const
 {
     std::fill(std::begin(out.have), std::end(out.have), false);
+    std::fill(std::begin(out.line), std::end(out.line), false);
     const int64_t x = planes_.x(i), y = planes_.y(i);
     for (int k = 0; k < 4; ++k) {
         // The nearest good samples on each side, and whether the second one is next to it.
@@ -474,6 +513,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
                 continue;
             Estimate& e = out.e[4 + 2 * k + s];
             out.have[4 + 2 * k + s] = true;
+            out.line[4 + 2 * k + s] = next[s] >= 0;
             for (int c = 0; c < P_; ++c) {
                 const double u = value(g, at[s], c);
                 e.v[c] = next[s] >= 0 ? u + double(dist[s]) * diff(u, value(g, next[s], c)) : u;
@@ -489,14 +529,17 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
         if (at[0] >= 0 && at[1] >= 0) {
             Estimate& e = out.e[k];
             out.have[k] = true;
+            out.line[k] = true;
             const double w = double(dist[1]) / double(dist[0] + dist[1]);
             for (int c = 0; c < P_; ++c) {
                 const double lo = value(g, at[1], c);
                 e.v[c] = lo + diff(value(g, at[0], c), lo) * w;
             }
         } else if (out.have[4 + 2 * k] || out.have[4 + 2 * k + 1]) {
-            out.e[k] = out.e[4 + 2 * k + (out.have[4 + 2 * k] ? 0 : 1)];
+            const int side = 4 + 2 * k + (out.have[4 + 2 * k] ? 0 : 1);
+            out.e[k] = out.e[side];
             out.have[k] = true;
+            out.line[k] = out.line[side];
         }
     }
 }
@@ -583,6 +626,17 @@ void Rule::measureOwn()
                     o = float(std::sqrt(re * re + im * im));
                     continue;
                 }
+                // Real values: the second differences along x, y and both diagonals (about
+                // the sample, else from it to one side), the second largest (the largest with
+                // one): a ramp, or an offset, has none, one bad neighbour raises one of them,
+                // and they are what a line between two good neighbours misses by.
+                if (curved()) {
+                    const double curvature = curvatureOf(g, i, x, y);
+                    if (curvature >= 0.0) {
+                        o = float(curvature);
+                        continue;
+                    }
+                }
                 // The steps to the good neighbours along x and y: the second largest (the
                 // largest with one), so that one bad neighbour does not raise it.
                 // (The diagonal neighbours only where none along x and y is good: a band
@@ -606,6 +660,39 @@ void Rule::measureOwn()
                 }
                 o = top >= 0.0 ? float(second >= 0.0 ? second : top)
                                : std::numeric_limits<float>::quiet_NaN();
+            }
+        }
+    });
+    if (!curved())
+        return;
+    // A second difference stands out where the field bends at once (an envelope whose slope
+    // changes, along a line); what the neighbourhood measures is the larger of a sample's own
+    // and the second largest of its good neighbours' (one bad sample raises its own alone).
+    near_.assign(own_.size(), 0.0f);
+    mre_host().spread(N_, 4096, [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i) {
+            const int64_t x = planes_.x(i), y = planes_.y(i);
+            for (int64_t g = 0; g < G_; ++g) {
+                const size_t at = size_t(g * N_ + i);
+                if (!good(g, i) || !std::isfinite(own_[at])) {
+                    near_[at] = own_[at];
+                    continue;
+                }
+                float top = -1.0f, second = -1.0f;
+                for (int64_t dy = -1; dy <= 1; ++dy)
+                    for (int64_t dx = -1; dx <= 1; ++dx) {
+                        const int64_t j = (dx || dy) ? step(i, x, y, dx, dy) : -1;
+                        if (j < 0 || !good(g, j) || !std::isfinite(own_[size_t(g * N_ + j)]))
+                            continue;
+                        const float u = own_[size_t(g * N_ + j)];
+                        if (u > top) {
+                            second = top;
+                            top = u;
+                        } else if (u > second) {
+                            second = u;
+                        }
+                    }
+                near_[at] = std::max(own_[at], second);
             }
         }
     });
@@ -637,13 +724,14 @@ double Rule::localAmplitude(
     int64_t g, int64_t i, std::vector<double>& window, int reach, int stride) const
 {
     const int64_t base = scale_ == Scale::Series ? 0 : g * N_;
+    const std::vector<float>& about = curved() ? near_ : own_;
     window.clear();
     const int64_t x = planes_.x(i), y = planes_.y(i);
     for (int64_t dy = -reach; dy <= reach; dy += stride)
         for (int64_t dx = -reach; dx <= reach; dx += stride) {
             const int64_t j = step(i, x, y, dx, dy);
-            if (j >= 0 && usable_[size_t(base + j)] && std::isfinite(own_[size_t(base + j)]))
-                window.push_back(own_[size_t(base + j)]);
+            if (j >= 0 && usable_[size_t(base + j)] && std::isfinite(about[size_t(base + j)]))
+                window.push_back(about[size_t(base + j)]);
         }
     return std::max(rankOf(window, 0.75), 0.0);
 }
@@ -816,9 +904,17 @@ void Rule::rescue()
                             return false;
                     return true;
                 };
-                // Wrapped, a neighbour alone is as far off as the steps are steep.
+                // Wrapped, a neighbour alone is as far off as the steps are steep; real values
+                // without a time axis are measured by their second differences, which a
+                // ramp has none of, and a neighbour alone misses a ramp by its step: where
+                // a line through two good samples exists, lines alone speak.
+                bool lines = false;
+                if (curved())
+                    for (int k = 0; k < kKinds && !lines; ++k)
+                        lines = es.have[k] && es.line[k];
                 for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k)
-                    if (es.have[k] && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
+                    if (es.have[k] && (es.line[k] || !lines) && residual(g, i, es.e[k]) <= limit
+                        && explainsTheOthers(k))
                         back[size_t(n)] = 1;
             }
         });
@@ -1029,8 +1125,8 @@ void Rule::run()
 //    amplitudes or more from the part they share), at the edges and corners too; whole
 //    rows or columns of such samples. For wrapped phase this is meant to hold where the
 //    wave is gentle (steps under a tenth of a cycle) for samples more than a quarter cycle
-//    off. With one or two offsets the local amplitude is measured by the steps between
-//    neighbours, a ramp's steps included.
+//    off. Beside any offset or ramp, with one or two offsets too: there the local amplitude
+//    is measured by second differences, which a ramp has none of.
 // 3. Between (errors of 1 to 20 local amplitudes, larger patches, the same error added to
 //    every offset of a pixel, a static band in one offset or a harmonic) it may keep or
 //    leave out; it never leaves out a good neighbour in place of a bad sample.
@@ -1040,23 +1136,26 @@ void Rule::run()
 // nearest good samples on each side within five pixels, else from the one side, so that
 // an image edge is judged from inside it), and measured against the local amplitude (the
 // upper quartile, over the 7 x 7 pixels about it, of the amplitudes of good pixels: the
-// spread through the offsets, the modulus of a harmonic, else the steps to the
-// neighbours; where one bad sample raises its own amplitude, also 1.5 times the median
+// spread through the offsets, the modulus of a harmonic, else for real values the second
+// differences (the larger of a pixel's own and its neighbours' second largest), for wrapped
+// phase the steps to the neighbours; where one bad sample raises its own amplitude, also
+// 1.5 times the median
 // over a 13 x 13 square moved inside the image, which a patch at a corner cannot raise).
 // Samples of zeros take no part. First the samples that the median of those predictions
 // misses by more than kGoodReach local amplitudes become suspects, again and again as the
 // suspects about them change, which takes a patch off ring by ring; then every suspect
 // that one single prediction of its good neighbours explains is good again (along a thin
 // object or an edge, beside a patch; through the offsets only when the same prediction,
-// from the same neighbours, explains each other offset of the pixel too), and with 3
+// from the same neighbours, explains each other offset of the pixel too; with one or two
+// offsets only a line through two good samples where there is one, as a neighbour's own
+// value misses a ramp by its step), and with 3
 // offsets or more a pixel whose departures through the offsets its own constant and
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more).
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
 // rule does not yet hold them, are noise backgrounds, wrapped objects over zeros and ramps
-// with fewer than 3 offsets (clause 1), and wrapped phase, thin bands and ramps with fewer
-// than 3 offsets (clause 2).
+// with fewer than 3 offsets (clause 1), and wrapped phase and thin bands (clause 2).
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))

@@ -8,11 +8,12 @@
 // 2. bad samples (not finite, or off by 20 local amplitudes or more) alone, in patches of up to
 //    5 x 5 a pixel apart, lines, several patches, whole rows and columns, at edges and
 //    corners, in one offset or in every offset with errors that differ (by 20 local
-//    amplitudes or more from what they share), in discs, edge blocks and whole images, are
-//    all left out, and no good sample farther than one pixel from them is.
+//    amplitudes or more from what they share), in discs, edge blocks and whole images,
+//    beside offsets and ramps with any number of offsets, are all left out, and no good
+//    sample farther than one pixel from them is.
 // The classes the rule does not hold yet are drawn only with kOpenClasses (clause 1: objects
 // beside a noise background, wrapped objects over zeros, ramps with fewer than 3 offsets);
-// clause 2 does not draw wrapped phase, thin bands nor ramps with fewer than 3 offsets.
+// clause 2 does not draw wrapped phase nor thin bands.
 // Every case is drawn from its own seed, printed when it fails; planes of 2-D and 3-D data.
 
 #include "mrelib/bad_samples.h"
@@ -152,9 +153,9 @@ Case drawField(uint64_t seed, bool forBad)
     }
     // Offset and ramp (real data); a static phase the wrapped data start from.
     // (A harmonic carries neither: the time transform removes them.)
-    // Ramps on a thin band, or with bad samples and fewer than 3 offsets, are not decided yet.
+    // Ramps on a thin band, or on good fields with fewer than 3 offsets, are not decided yet.
     const bool real = c.kind == Kind::Series && c.shape != Shape::Band
-        && (kOpenClasses || c.offsets >= 3);
+        && (kOpenClasses || c.offsets >= 3 || forBad);
     const double offset = c.kind == Kind::Wrapped ? 2 * kPi * u(gen)
         : pick(2) && real                         ? total * (200.0 * u(gen) - 100.0)
                                                   : 0.0;
