@@ -7,18 +7,14 @@
 #
 # The optimised build is the one scripts/run.sh makes (build/, the same cache options), so
 # after the run command only what the program does not need is compiled here. Jobs:
-# CMAKE_BUILD_PARALLEL_LEVEL, else the number of cores; the optimised build's tests run as
-# many at a time, the sanitizer build's half as many again (CTEST_PARALLEL_LEVEL, when set,
-# for both).
+# CMAKE_BUILD_PARALLEL_LEVEL, else the number of cores; the tests run as many at a time
+# (CTEST_PARALLEL_LEVEL when set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 test_jobs=${CTEST_PARALLEL_LEVEL:-$jobs}
-# One sanitizer test per core leaves the cores idle about a seventh of the time (the tests
-# wait on their child processes and polls); the extra ones fill that.
-asan_test_jobs=${CTEST_PARALLEL_LEVEL:-$((jobs + (jobs + 1) / 2))}
 export CTEST_OUTPUT_ON_FAILURE=1
 export QT_QPA_PLATFORM=offscreen
 
@@ -51,4 +47,4 @@ sanitizer_build() {
 step "release build" release_build
 step "release tests" ctest --test-dir build -j "$test_jobs" --timeout 300
 step "sanitizer build" sanitizer_build
-step "sanitizer tests" ctest --test-dir build-asan -j "$asan_test_jobs" --timeout 600
+step "sanitizer tests" ctest --test-dir build-asan -j "$test_jobs" --timeout 600
