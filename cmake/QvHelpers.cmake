@@ -139,8 +139,9 @@ function(_qv_test_folder out)
 endfunction()
 
 # Compile options of all test code. The libraries under test keep their optimisation; the
-# test code itself is compiled with less of it (none and line tables only in the sanitizer
-# build), which makes the builds much quicker while stack traces still name files and lines.
+# test code itself is compiled without it (QV_TEST_OPTIMIZE in the optimised build, line
+# tables only in the sanitizer build), which makes the builds much quicker while stack traces
+# still name files and lines.
 # Every test is compiled position-independent like the Qt tests, so that all of them can
 # share one precompiled header of the same options (see tests/support).
 function(qv_test_code_defaults target)
@@ -150,9 +151,9 @@ function(qv_test_code_defaults target)
   if(QV_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 -g1)
   else()
-    # At -O1 GCC 12 reports bounds, overflow, over-read and overlap errors inside
-    # std::string copies that cannot happen; the sanitizer build checks the test code's
-    # bounds when it runs.
+    # With QV_TEST_OPTIMIZE at -O1, GCC 12 reports bounds, overflow, over-read and overlap
+    # errors inside std::string copies that cannot happen; the sanitizer build checks the
+    # test code's bounds when it runs.
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${QV_TEST_OPTIMIZE}>
       $<$<CONFIG:Release>:-Wno-array-bounds> $<$<CONFIG:Release>:-Wno-stringop-overflow>
       $<$<CONFIG:Release>:-Wno-stringop-overread> $<$<CONFIG:Release>:-Wno-restrict>)

@@ -28,8 +28,10 @@ if(QV_LLD)
 endif()
 
 # Optimisation of the test code itself in the optimised build (the code under test keeps
-# the build type's); see qv_test_code_defaults.
-set(QV_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation of test code in the Release build")
+# the build type's); see qv_test_code_defaults. None by default: the test programs then
+# compile in about a third less time, and the tests spend their time in the libraries, which
+# keep theirs.
+set(QV_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of test code in the Release build")
 
 # Warnings apply to our own targets only (qv_target_defaults), never to imported code.
 set(QV_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
