@@ -549,6 +549,18 @@ namespace {
 
 // A bank put together from the filter makers: the transform, per band each maker's
 // filtered copy transformed back, the summed magnitudes, then the estimator.
+// n interleaved complex samples of noise in -1 ... 1; the imaginary parts 0 unless complex.
+std::vector<float> noiseImage(std::mt19937& gen, size_t n, bool complex)
+{
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> image(2 * n, 0.0f);
+    for (size_t i = 0; i < n; ++i) {
+        image[2 * i] = u(gen);
+        image[2 * i + 1] = complex ? u(gen) : 0.0f;
+    }
+    return image;
+}
+
 void makerBank(const std::vector<float>& image, int nx, int ny, int nz, const float* fov, int nb,
     float f0, float r, int kind, std::vector<float>& f, std::vector<float>& k)
 {
@@ -625,7 +637,6 @@ TEST_F(Lfe, VolumesOfOneCallEqualSingleCalls)
 TEST_F(Lfe, BanksEqualTheirMakersOnOddSizes)
 {
     std::mt19937 gen(7);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     struct Case {
         int nx, ny, nz, kind;
         float r;
@@ -636,11 +647,7 @@ TEST_F(Lfe, BanksEqualTheirMakersOnOddSizes)
         SCOPED_TRACE(
             testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " kind " << c.kind);
         const size_t n = size_t(c.nx) * size_t(c.ny) * size_t(c.nz);
-        std::vector<float> image(2 * n, 0.0f);
-        for (size_t i = 0; i < n; ++i) {
-            image[2 * i] = u(gen);
-            image[2 * i + 1] = c.kind == 1 ? u(gen) : 0.0f;
-        }
+        const std::vector<float> image = noiseImage(gen, n, c.kind == 1);
         std::vector<float> wantF, wantK;
         makerBank(image, c.nx, c.ny, c.nz, fov, 5, 10.0f, c.r, c.kind, wantF, wantK);
         std::vector<float> work(image), f(n), k(n);
@@ -665,7 +672,6 @@ TEST_F(Lfe, BanksEqualTheirMakersOnOddSizes)
 TEST_F(Lfe, BandsOnThePoolEqualOneThread)
 {
     std::mt19937 gen(19);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     struct Case {
         int nx, ny, nz, kind;
     };
@@ -675,11 +681,7 @@ TEST_F(Lfe, BandsOnThePoolEqualOneThread)
         SCOPED_TRACE(
             testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " kind " << c.kind);
         const size_t n = size_t(c.nx) * size_t(c.ny) * size_t(c.nz);
-        std::vector<float> image(2 * n, 0.0f);
-        for (size_t i = 0; i < n; ++i) {
-            image[2 * i] = u(gen);
-            image[2 * i + 1] = c.kind == 1 ? u(gen) : 0.0f;
-        }
+        const std::vector<float> image = noiseImage(gen, n, c.kind == 1);
         const auto bank = [&](std::vector<float>& f, std::vector<float>& k) {
             std::vector<float> work(image);
             f.assign(n, -1.0f);
