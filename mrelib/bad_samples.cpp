@@ -120,6 +120,17 @@ struct Planes {
             }
         }
     }
+    // Calls fn(j) for every stride-th pixel j along x and y of the side x side square about
+    // i, moved inside the plane at its edges (so that an edge is judged from inside).
+    template <class Fn> void square(int64_t i, int64_t side, int64_t stride, Fn&& fn) const
+    {
+        const int64_t x0 = std::max<int64_t>(0, std::min(x(i) - side / 2, nx - side));
+        const int64_t y0 = std::max<int64_t>(0, std::min(y(i) - side / 2, ny - side));
+        const int64_t corner = i - x(i) - y(i) * nx;
+        for (int64_t yy = y0; yy < std::min(y0 + side, ny); yy += stride)
+            for (int64_t xx = x0; xx < std::min(x0 + side, nx); xx += stride)
+                fn(corner + yy * nx + xx);
+    }
 };
 
 // The value of rank floor(q (n - 1)) of v (reordered); NaN when empty.
@@ -226,6 +237,9 @@ constexpr int kReachPixels = 3;
 constexpr int kSearchPixels = 5;
 constexpr int kScreenPixels = 5;
 constexpr int kTypicalPixels = 13;
+// An object with at most this many samples among the 48 about a sample is thin there.
+constexpr int kThinSamples = 20;
+constexpr int kThinPixels = 15;
 constexpr double kTypicalShare = 1.5;
 // A good sample lies within kGoodReach times the local amplitude of what its good neighbours
 // predict; a bad one (20 times it or more off) beyond.
@@ -461,6 +475,22 @@ private:
         return most;
     }
     bool farFromItsWindow(int64_t g, int64_t i, double limit, std::vector<double>& window) const;
+    double thinAmplitude(
+        int64_t g, int64_t i, int c, bool raw, double* centre, std::vector<double>& window) const;
+    // How far sample i lies from the centre of the thin object's good samples about it, in
+    // reaches of their median amplitude (raw values, else as the screen sees them); NaN
+    // where the object is not thin or too few good samples measure it.
+    double alongThin(int64_t g, int64_t i, bool raw, std::vector<double>& window) const;
+    bool farAlongThin(int64_t g, int64_t i, std::vector<double>& window) const
+    {
+        return alongThin(g, i, false, window) > 1.0;
+    }
+    // Whether no good sample predicts sample i (no estimate of any kind).
+    bool unjudged(const Estimates& es) const
+    {
+        return std::none_of(std::begin(es.have), std::end(es.have), [](bool h) { return h; });
+    }
+    void besideLeftOut();
     void peel();
     void rescue();
     void throughOffsets();
@@ -743,18 +773,11 @@ double Rule::typicalAmplitude(int64_t g, int64_t i, std::vector<double>& window)
     if (cycle_ > 0.0 || (scale_ == Scale::Series && G_ >= 5))
         return std::numeric_limits<double>::infinity();
     const int64_t base = scale_ == Scale::Series ? 0 : g * N_;
-    const int64_t nx = planes_.nx, ny = planes_.ny, x = planes_.x(i), y = planes_.y(i);
-    const int64_t half = kTypicalPixels / 2;
-    const int64_t x0 = std::max<int64_t>(0, std::min(x - half, nx - kTypicalPixels));
-    const int64_t y0 = std::max<int64_t>(0, std::min(y - half, ny - kTypicalPixels));
-    const int64_t corner = i - x - y * nx;
     window.clear();
-    for (int64_t yy = y0; yy < std::min(y0 + kTypicalPixels, ny); yy += 2)
-        for (int64_t xx = x0; xx < std::min(x0 + kTypicalPixels, nx); xx += 2) {
-            const int64_t j = corner + yy * nx + xx;
-            if (usable_[size_t(base + j)] && std::isfinite(own_[size_t(base + j)]))
-                window.push_back(own_[size_t(base + j)]);
-        }
+    planes_.square(i, kTypicalPixels, 2, [&](int64_t j) {
+        if (usable_[size_t(base + j)] && std::isfinite(own_[size_t(base + j)]))
+            window.push_back(own_[size_t(base + j)]);
+    });
     return window.empty() ? std::numeric_limits<double>::infinity()
                           : kTypicalShare * medianOf(window);
 }
@@ -779,6 +802,66 @@ bool Rule::farFromItsWindow(int64_t g, int64_t i, double limit, std::vector<doub
         s += d * d;
     }
     return std::sqrt(s) > limit;
+}
+
+// On a thin object (a band one or two pixels wide) a patch of 5 x 5 covers every direction
+// of the samples inside it, which predict one another, and most of the neighbourhood that
+// measures the amplitude. There the object's good samples of the kThinPixels square about
+// the sample (moved inside the plane at its edges, so that a band's end is judged from
+// inside), of which a patch is under half, measure it: their median amplitude (+inf on a
+// wider object, or with too few of them); centre receives the median of their values (raw,
+// else as the screen sees them).
+double Rule::thinAmplitude(
+    int64_t g, int64_t i, int c, bool raw, double* centre, std::vector<double>& window) const
+{
+    const double none = std::numeric_limits<double>::infinity();
+    if (scale_ == Scale::Steps)
+        return none;
+    // Thin: at most kThinSamples of the 48 samples about it are object, or, where the plane
+    // cuts them off, that share of those inside it.
+    int object = 0, inside = 0;
+    planes_.around(i, kReachPixels, [&](int64_t j) {
+        object += state_[size_t(g * N_ + j)] != kVoid;
+        ++inside;
+    });
+    if (object * 48 > kThinSamples * inside)
+        return none;
+    const int64_t base = scale_ == Scale::Series ? 0 : g * N_;
+    const auto each = [&](auto&& fn) {
+        planes_.square(i, kThinPixels, 1, [&](int64_t j) {
+            if (j != i && good(g, j))
+                fn(j);
+        });
+    };
+    window.clear();
+    each([&](int64_t j) {
+        if (std::isfinite(own_[size_t(base + j)]))
+            window.push_back(own_[size_t(base + j)]);
+    });
+    if (window.size() < 5)
+        return none;
+    const double amplitude = medianOf(window);
+    if (centre) {
+        window.clear();
+        each([&](int64_t j) { window.push_back(raw ? value(g, j, c) : screened(g, j, c)); });
+        *centre = medianOf(window);
+    }
+    return amplitude;
+}
+
+double Rule::alongThin(int64_t g, int64_t i, bool raw, std::vector<double>& window) const
+{
+    double s = 0.0, limit = 0.0;
+    for (int c = 0; c < P_; ++c) {
+        double centre = 0.0;
+        const double a = thinAmplitude(g, i, c, raw, &centre, window);
+        if (!std::isfinite(a))
+            return std::numeric_limits<double>::quiet_NaN();
+        limit = reach(a);
+        const double d = (raw ? value(g, i, c) : screened(g, i, c)) - centre;
+        s += d * d;
+    }
+    return std::sqrt(s) / limit;
 }
 
 // Suspects: every good sample that the median of its neighbours' estimates misses, judged
@@ -831,10 +914,12 @@ void Rule::peel()
                     const double limit = reach(l);
                     // The screen, where the neighbours disagree (a patch's edge or corner)
                     // or the sample is some way off: elsewhere a patch is taken off from its
-                    // edges in.
+                    // edges in. On a thin object, also against the object's good samples
+                    // farther along it (a patch there is most of the neighbourhood).
                     if (r > limit
                         || (round == 0 && (r > 0.25 * limit || disagree(es) > 0.5 * limit)
-                            && farFromItsWindow(g, i, limit, window))) {
+                            && farFromItsWindow(g, i, limit, window))
+                        || (round == 0 && farAlongThin(g, i, window))) {
                         mine.push_back(g * N_ + i);
                     }
                 }
@@ -916,6 +1001,11 @@ void Rule::rescue()
                     if (es.have[k] && (es.line[k] || !lines) && residual(g, i, es.e[k]) <= limit
                         && explainsTheOthers(k))
                         back[size_t(n)] = 1;
+                // On a thin object a suspect is also judged against the object's good samples
+                // about it, as they are: beyond a patch, a band's end has no good sample
+                // near it to speak for it, or one whose line misses it from afar.
+                if (!back[size_t(n)] && alongThin(g, i, true, window) <= 1.0)
+                    back[size_t(n)] = 1;
             }
         });
         std::vector<int64_t> still;
@@ -950,15 +1040,19 @@ void Rule::throughOffsets()
         return;
     measureOwn();
     markUsable();
-    pixelPredicts_.assign(size_t(N_), 2);
-    for (int64_t i = 0; i < N_; ++i)
+    // A pixel predicts when it is good in every offset, or (a thin object all suspect, a
+    // vessel) suspect in every offset; one good in some offsets and suspect in others is a
+    // glitch beside good offsets, which would explain a glitch like it next to it.
+    pixelPredicts_.assign(size_t(N_), 0);
+    for (int64_t i = 0; i < N_; ++i) {
+        int64_t good = 0, suspect = 0;
         for (int64_t g = 0; g < G_; ++g) {
             const unsigned char st = state_[size_t(g * N_ + i)];
-            if (st == kSuspect)
-                pixelPredicts_[size_t(i)] = std::min<unsigned char>(pixelPredicts_[size_t(i)], 1);
-            else if (st != kGood)
-                pixelPredicts_[size_t(i)] = 0;
+            good += st == kGood;
+            suspect += st == kSuspect;
         }
+        pixelPredicts_[size_t(i)] = good == G_ ? 2 : suspect == G_ ? 1 : 0;
+    }
     std::vector<unsigned char> keep(pixels.size(), 0);
     mre_host().spread(int64_t(pixels.size()), 64, [&](int64_t from, int64_t to) {
         std::vector<Estimates> es(static_cast<size_t>(G_));
@@ -1021,6 +1115,44 @@ void Rule::throughOffsets()
             for (int64_t g = 0; g < G_; ++g)
                 if (state_[size_t(g * N_ + pixels[n])] == kSuspect)
                     state_[size_t(g * N_ + pixels[n])] = kGood;
+}
+
+// A good sample beside a left-out one that no good sample predicts (the end of a thin object
+// beyond a glitch, a pixel bad in every offset whose neighbours are left out) was never
+// judged: on a thin object it is left out when it lies beyond the reach of the object's good
+// samples about it, as they are.
+void Rule::besideLeftOut()
+{
+    const int64_t S = G_ * N_;
+    std::vector<unsigned char> beside(size_t(N_), 0);
+    bool any = false;
+    for (int64_t k = 0; k < S; ++k) {
+        const unsigned char st = state_[size_t(k)];
+        if (st != kSuspect && st != kCertain)
+            continue;
+        const int64_t i = k % N_;
+        beside[size_t(i)] = 1;
+        planes_.around(i, 1, [&](int64_t j) { beside[size_t(j)] = 1; });
+        any = true;
+    }
+    if (!any)
+        return;
+    std::vector<int64_t> out;
+    std::vector<double> window;
+    Estimates es;
+    for (int64_t i = 0; i < N_; ++i) {
+        if (!beside[size_t(i)])
+            continue;
+        for (int64_t g = 0; g < G_; ++g) {
+            if (!good(g, i))
+                continue;
+            estimates(g, i, es);
+            if (unjudged(es) && alongThin(g, i, true, window) > 1.0)
+                out.push_back(g * N_ + i);
+        }
+    }
+    for (const int64_t k : out)
+        state_[size_t(k)] = kSuspect;
 }
 
 void Rule::initialise()
@@ -1099,10 +1231,11 @@ void Rule::run()
             4e-7 * std::max(rankOf(v, 0.75), 0.0), 1e-30 });
     }
     peel();
-    if (!suspects_)
-        return;
-    rescue();
-    throughOffsets();
+    if (suspects_) {
+        rescue();
+        throughOffsets();
+    }
+    besideLeftOut();
 }
 
 } // namespace
@@ -1151,7 +1284,13 @@ void Rule::run()
 // value misses a ramp by its step), and with 3
 // offsets or more a pixel whose departures through the offsets its own constant and
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
-// beyond its neighbours' amplitude only when it is clean, on 5 offsets or more).
+// beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; predicted
+// by pixels good in every offset, or suspect in every offset, never by a glitch beside good
+// offsets). On a thin object (a band; with 3 offsets or more, or a harmonic), where a patch
+// is most of the 7 x 7 pixels about a sample, the object's good samples of the 15 x 15
+// square moved inside the image also judge it: beyond 8 times their median amplitude from
+// their median it is a suspect, within it (as the values are) a suspect is good again, and
+// a sample beside a left-out one that no good sample predicts is left out beyond it.
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
 // rule does not yet hold them, are noise backgrounds, wrapped objects over zeros and ramps
