@@ -332,10 +332,12 @@ private:
     // Whether amplitudes are second differences: real values without a time axis.
     bool curved() const { return scale_ == Scale::Steps && cycle_ <= 0.0; }
     // The second largest of the second differences of sample i along the four directions
-    // (the largest with one), from good samples only; -1 with none.
-    double curvatureOf(int64_t g, int64_t i, int64_t x, int64_t y) const
+    // (the largest with one), from good samples only; -1 with none. directions receives how
+    // many directions measured it.
+    double curvatureOf(int64_t g, int64_t i, int64_t x, int64_t y, int* directions = nullptr) const
     {
         double top = -1.0, second = -1.0;
+        int seen = 0;
         for (int k = 0; k < 4; ++k) {
             const int64_t dx = kDir[k][0], dy = kDir[k][1];
             const int64_t a = step(i, x, y, dx, dy), b = step(i, x, y, -dx, -dy);
@@ -356,6 +358,7 @@ private:
                     continue;
             }
             u = std::fabs(u);
+            ++seen;
             if (u > top) {
                 second = top;
                 top = u;
@@ -363,6 +366,8 @@ private:
                 second = u;
             }
         }
+        if (directions)
+            *directions = seen;
         return second >= 0.0 ? second : top;
     }
     // Which pixels (Series) or samples measure the local amplitude.
@@ -475,6 +480,9 @@ private:
     Scale scale_ = Scale::Steps;
     std::vector<float> own_;
     std::vector<float> near_; // curved(): own_ or its neighbours' second largest, the larger
+    // curved(): whether own_ is measured along 3 directions or more (with two, a plane wave
+    // along one of them bends the other not at all, and their second largest misses it)
+    std::vector<unsigned char> across_;
     std::vector<unsigned char> pixelPredicts_; // per pixel: 2 good in every group, 1 or suspect
     std::vector<unsigned char> usable_;
     bool suspects_ = false; // whether the peel found any
@@ -607,6 +615,8 @@ void Rule::measureOwn()
 {
     const bool series = scale_ == Scale::Series;
     own_.assign(size_t(series ? N_ : G_ * N_), 0.0f);
+    if (curved())
+        across_.assign(own_.size(), 0);
     mre_host().spread(N_, 4096, [&](int64_t from, int64_t to) {
         for (int64_t i = from; i < to; ++i) {
             if (series) {
@@ -631,7 +641,9 @@ void Rule::measureOwn()
                 // one): a ramp, or an offset, has none, one bad neighbour raises one of them,
                 // and they are what a line between two good neighbours misses by.
                 if (curved()) {
-                    const double curvature = curvatureOf(g, i, x, y);
+                    int directions = 0;
+                    const double curvature = curvatureOf(g, i, x, y, &directions);
+                    across_[size_t(g * N_ + i)] = directions >= 3;
                     if (curvature >= 0.0) {
                         o = float(curvature);
                         continue;
@@ -752,7 +764,8 @@ double Rule::typicalAmplitude(int64_t g, int64_t i, std::vector<double>& window)
     for (int64_t yy = y0; yy < std::min(y0 + kTypicalPixels, ny); yy += 2)
         for (int64_t xx = x0; xx < std::min(x0 + kTypicalPixels, nx); xx += 2) {
             const int64_t j = corner + yy * nx + xx;
-            if (usable_[size_t(base + j)] && std::isfinite(own_[size_t(base + j)]))
+            if (usable_[size_t(base + j)] && std::isfinite(own_[size_t(base + j)])
+                && (!curved() || across_[size_t(base + j)]))
                 window.push_back(own_[size_t(base + j)]);
         }
     return window.empty() ? std::numeric_limits<double>::infinity()
@@ -1139,8 +1152,10 @@ void Rule::run()
 // spread through the offsets, the modulus of a harmonic, else for real values the second
 // differences (the larger of a pixel's own and its neighbours' second largest), for wrapped
 // phase the steps to the neighbours; where one bad sample raises its own amplitude, also
-// 1.5 times the median
-// over a 13 x 13 square moved inside the image, which a patch at a corner cannot raise).
+// 1.5 times the median over a 13 x 13 square moved inside the image, which a patch at a
+// corner cannot raise; of second differences only those measured along three directions or
+// more, as a plane wave along x bends a thin object's pixels measured along x and y alone
+// along x only).
 // Samples of zeros take no part. First the samples that the median of those predictions
 // misses by more than kGoodReach local amplitudes become suspects, again and again as the
 // suspects about them change, which takes a patch off ring by ring; then every suspect
@@ -1154,8 +1169,8 @@ void Rule::run()
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more).
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
-// rule does not yet hold them, are noise backgrounds, wrapped objects over zeros and ramps
-// with fewer than 3 offsets (clause 1), and wrapped phase and thin bands (clause 2).
+// rule does not yet hold them, are noise backgrounds and wrapped objects over zeros
+// (clause 1), and wrapped phase and thin bands (clause 2).
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))
