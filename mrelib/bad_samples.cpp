@@ -649,6 +649,28 @@ void Rule::measureOwn()
                         continue;
                     }
                 }
+                // Wrapped phase: the steps to the good neighbours along x and along y, each
+                // axis the smaller of its two sides (its one side at an edge), the larger axis
+                // (the diagonals where neither has a good neighbour): a wave that runs along a
+                // thin object steps along it, however small its steps across.
+                if (cycle_ > 0.0) {
+                    double most = -1.0;
+                    for (int k = 0; k < 4; ++k) {
+                        if (k == 2 && most >= 0.0)
+                            break;
+                        double side = -1.0;
+                        for (int sgn = -1; sgn <= 1; sgn += 2) {
+                            const int64_t j = step(i, x, y, sgn * kDir[k][0], sgn * kDir[k][1]);
+                            if (j < 0 || !good(g, j))
+                                continue;
+                            const double u = std::fabs(diff(value(g, j, 0), value(g, i, 0)));
+                            side = side < 0.0 ? u : std::min(side, u);
+                        }
+                        most = std::max(most, side);
+                    }
+                    o = most >= 0.0 ? float(most) : std::numeric_limits<float>::quiet_NaN();
+                    continue;
+                }
                 // The steps to the good neighbours along x and y: the second largest (the
                 // largest with one), so that one bad neighbour does not raise it.
                 // (The diagonal neighbours only where none along x and y is good: a band
@@ -950,7 +972,10 @@ void Rule::rescue()
 // moving with the wave) keeps them; any other leaves them out.
 void Rule::throughOffsets()
 {
-    if (scale_ != Scale::Series)
+    // Wrapped phase of a time series is judged so too, its departures taken modulo the cycle
+    // (a wave's departures from its neighbours are far under half a cycle).
+    const bool wrappedSeries = cycle_ > 0.0 && l_.parts == 1 && G_ >= 3;
+    if (scale_ != Scale::Series && !wrappedSeries)
         return;
     std::vector<int64_t> pixels;
     for (int64_t i = 0; i < N_; ++i)
@@ -978,12 +1003,19 @@ void Rule::throughOffsets()
         std::vector<double> d(static_cast<size_t>(G_)), r(static_cast<size_t>(G_)), window;
         for (int64_t n = from; n < to; ++n) {
             const int64_t i = pixels[size_t(n)];
-            const double limit = reach(localAmplitude(0, i, window));
-            // The largest amplitude of the good pixels about it: a harmonic of the pixel's
-            // own far beyond it is no wave's (its amplitude changes by a factor e a pixel at
-            // most), but errors that happen to fall on a harmonic.
-            const double largest
-                = window.empty() ? 0.0 : *std::max_element(window.begin(), window.end());
+            // The local amplitude and the largest amplitude of the good pixels about it: a
+            // harmonic of the pixel's own far beyond it is no wave's (its amplitude changes
+            // by a factor e a pixel at most), but errors that happen to fall on a harmonic.
+            // (Wrapped, the steps of each offset's image, the largest of them.)
+            double local = 0.0, largest = 0.0;
+            for (int64_t g = 0; g < (wrappedSeries ? G_ : 1); ++g) {
+                if (wrappedSeries && !judged(g, i))
+                    continue;
+                local = std::max(local, localAmplitude(g, i, window));
+                if (!window.empty())
+                    largest = std::max(largest, *std::max_element(window.begin(), window.end()));
+            }
+            const double limit = reach(local);
             int64_t finite = 0;
             for (int64_t g = 0; g < G_; ++g)
                 finite += state_[size_t(g * N_ + i)] != kCertain;
@@ -1005,7 +1037,7 @@ void Rule::throughOffsets()
                             continue;
                         all = es[size_t(g)].have[k];
                         if (all)
-                            d[size_t(g)] = value(g, i, 0) - es[size_t(g)].e[k].v[0];
+                            d[size_t(g)] = diff(value(g, i, 0), es[size_t(g)].e[k].v[0]);
                     }
                     if (!all)
                         continue;
@@ -1151,7 +1183,8 @@ void Rule::run()
 // upper quartile, over the 7 x 7 pixels about it, of the amplitudes of good pixels: the
 // spread through the offsets, the modulus of a harmonic, else for real values the second
 // differences (the larger of a pixel's own and its neighbours' second largest), for wrapped
-// phase the steps to the neighbours; where one bad sample raises its own amplitude, also
+// phase the steps to the neighbours (along x and along y the smaller of each axis's two
+// sides, the larger axis, as a wave along a thin object steps along it); where one bad sample raises its own amplitude, also
 // 1.5 times the median over a 13 x 13 square moved inside the image, which a patch at a
 // corner cannot raise; of second differences only those measured along three directions or
 // more, as a plane wave along x bends a thin object's pixels measured along x and y alone
@@ -1166,11 +1199,13 @@ void Rule::run()
 // value misses a ramp by its step), and with 3
 // offsets or more a pixel whose departures through the offsets its own constant and
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
-// beyond its neighbours' amplitude only when it is clean, on 5 offsets or more).
+// beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; wrapped
+// phase too, its departures modulo the cycle: at the end or the corner of a thin object a
+// short wave bends by more than its steps, yet departs through the offsets as a wave).
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
-// rule does not yet hold them, are noise backgrounds and wrapped objects over zeros
-// (clause 1), and wrapped phase and thin bands (clause 2).
+// rule does not yet hold them, are noise backgrounds (clause 1), and wrapped phase and
+// thin bands (clause 2).
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))

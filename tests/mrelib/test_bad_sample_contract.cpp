@@ -2,9 +2,9 @@
 // 1. good wave fields of every kind keep every sample of their objects: waves of 4 pixels'
 //    wavelength and more, amplitudes that change by up to a factor e a pixel, offsets and
 //    ramps (with any number of offsets), 1 to 12 offsets or a harmonic, wrapped phase with steps
-//    up to 0.8 pi a pixel (on whole images), discs, bands of one or two pixels (3 offsets or
-//    more, or a harmonic) and objects touching the edges over zeros, vessels with a static
-//    phase of their own with 3 offsets or more;
+//    up to 0.8 pi a pixel, discs, bands of one or two pixels (3 offsets or more, or a
+//    harmonic) and objects touching the edges over zeros (wrapped phase too), vessels with a
+//    static phase of their own with 3 offsets or more;
 // 2. bad samples (not finite, or off by 20 local amplitudes or more) alone, in patches of up to
 //    5 x 5 a pixel apart, lines, several patches, whole rows and columns, at edges and
 //    corners, in one offset or in every offset with errors that differ (by 20 local
@@ -12,8 +12,8 @@
 //    beside offsets and ramps with any number of offsets, are all left out, and no good
 //    sample farther than one pixel from them is.
 // The classes the rule does not hold yet are drawn only with their switches turned on
-// (clause 1: objects beside a noise background, wrapped objects over zeros); clause 2 does
-// not draw wrapped phase nor thin bands.
+// (clause 1: objects beside a noise background); clause 2 does not draw wrapped phase nor
+// thin bands.
 // Every case is drawn from its own seed, printed when it fails; planes of 2-D and 3-D data.
 
 #include "mrelib/bad_samples.h"
@@ -39,7 +39,7 @@ constexpr double kPi = 3.14159265358979323846;
 // objects beside a noise background with 5 offsets or more; wrapped objects (discs, bands,
 // blocks at an edge) over zeros; offsets and ramps with one or two offsets.
 constexpr bool kNoiseBackgrounds = false;
-constexpr bool kWrappedObjects = false;
+constexpr bool kWrappedObjects = true;
 constexpr bool kFewOffsetRamps = true;
 
 enum class Kind { Series, Split, Interleaved, Wrapped };
