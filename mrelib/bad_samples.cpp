@@ -259,6 +259,7 @@ struct Estimates {
     Estimate e[kKinds];
     bool have[kKinds];
     bool line[kKinds]; // through two good samples (else a neighbour's own value)
+    int64_t from[kKinds][2]; // the samples it is made of (-1: none)
 };
 
 class Rule {
@@ -522,6 +523,8 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             Estimate& e = out.e[4 + 2 * k + s];
             out.have[4 + 2 * k + s] = true;
             out.line[4 + 2 * k + s] = next[s] >= 0;
+            out.from[4 + 2 * k + s][0] = at[s];
+            out.from[4 + 2 * k + s][1] = next[s];
             for (int c = 0; c < P_; ++c) {
                 const double u = value(g, at[s], c);
                 e.v[c] = next[s] >= 0 ? u + double(dist[s]) * diff(u, value(g, next[s], c)) : u;
@@ -530,6 +533,8 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
                 // kinds 12..19: the neighbour itself.
                 Estimate& n = out.e[12 + 2 * k + s];
                 out.have[12 + 2 * k + s] = true;
+                out.from[12 + 2 * k + s][0] = at[s];
+                out.from[12 + 2 * k + s][1] = -1;
                 for (int c = 0; c < P_; ++c)
                     n.v[c] = value(g, at[s], c);
             }
@@ -538,6 +543,8 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             Estimate& e = out.e[k];
             out.have[k] = true;
             out.line[k] = true;
+            out.from[k][0] = at[0];
+            out.from[k][1] = at[1];
             const double w = double(dist[1]) / double(dist[0] + dist[1]);
             for (int c = 0; c < P_; ++c) {
                 const double lo = value(g, at[1], c);
@@ -548,6 +555,8 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             out.e[k] = out.e[side];
             out.have[k] = true;
             out.line[k] = out.line[side];
+            out.from[k][0] = out.from[side][0];
+            out.from[k][1] = out.from[side][1];
         }
     }
 }
@@ -899,8 +908,8 @@ void Rule::peel()
 }
 
 // Every suspect that one estimate of its good neighbours explains is good again (through the
-// offsets: one that explains the pixel's good offsets too), in turns while some come back (a
-// good sample beside a patch, an edge, a thin object).
+// offsets: one that explains the pixel's other offsets too, made there of the same samples),
+// in turns while some come back (a good sample beside a patch, an edge, a thin object).
 void Rule::rescue()
 {
     std::vector<int64_t> suspects;
@@ -935,6 +944,8 @@ void Rule::rescue()
                     for (int64_t h = 0; h < G_; ++h)
                         if (h != g && judged(h, i)
                             && !(others[size_t(h)].have[k]
+                                && others[size_t(h)].from[k][0] == es.from[k][0]
+                                && others[size_t(h)].from[k][1] == es.from[k][1]
                                 && residual(h, i, others[size_t(h)].e[k]) <= limit))
                             return false;
                     return true;
@@ -969,7 +980,8 @@ void Rule::rescue()
 // A pixel's suspects through its offsets: their departures from what the good neighbours
 // predict, offset by offset, are fitted by the pixel's own constant and harmonic (a constant
 // alone with 3 offsets). A pixel the fit explains (a static phase of its own, a sharp source
-// moving with the wave) keeps them; any other leaves them out.
+// moving with the wave), or whose own values are a clean constant and harmonic, keeps them;
+// any other leaves them out, and all its samples when most of them are out.
 void Rule::throughOffsets()
 {
     // Wrapped phase of a time series is judged so too, its departures taken modulo the cycle
@@ -1021,6 +1033,25 @@ void Rule::throughOffsets()
                 finite += state_[size_t(g * N_ + i)] != kCertain;
             if (finite < std::min<int64_t>(G_, 4))
                 continue;
+            // On 5 finite offsets or more, a pixel whose own values are a constant and a
+            // harmonic within kCleanShare of its amplitude moves as a wave does, whatever
+            // its neighbours do (an object's edge beside a background of noise, whose
+            // predictions carry the noise).
+            if (scale_ == Scale::Series && finite >= 5) {
+                for (int64_t g = 0; g < G_; ++g)
+                    d[size_t(g)] = state_[size_t(g * N_ + i)] == kCertain
+                        ? std::numeric_limits<double>::quiet_NaN()
+                        : value(g, i, 0);
+                double harmonic = 0.0, worst = 0.0;
+                offsetResiduals(d.data(), G_, r.data(), 4, &harmonic);
+                for (int64_t g = 0; g < G_; ++g)
+                    if (std::isfinite(d[size_t(g)]))
+                        worst = std::max(worst, r[size_t(g)]);
+                if (harmonic > 0.0 && worst <= kCleanShare * harmonic) {
+                    keep[size_t(n)] = 1;
+                    continue;
+                }
+            }
             // Each kind of estimate that every finite offset has, so that each offset is
             // measured against the same neighbours: of good neighbours, else (a thin object
             // all suspect) of suspects too. The pixel is explained when one kind explains it
@@ -1061,11 +1092,25 @@ void Rule::throughOffsets()
             }
         }
     });
-    for (size_t n = 0; n < pixels.size(); ++n)
-        if (keep[n])
+    for (size_t n = 0; n < pixels.size(); ++n) {
+        const int64_t i = pixels[n];
+        if (keep[n]) {
             for (int64_t g = 0; g < G_; ++g)
-                if (state_[size_t(g * N_ + pixels[n])] == kSuspect)
-                    state_[size_t(g * N_ + pixels[n])] = kGood;
+                if (state_[size_t(g * N_ + i)] == kSuspect)
+                    state_[size_t(g * N_ + i)] = kGood;
+            continue;
+        }
+        // A pixel most of whose offsets are bad, and that its own constant and harmonic do
+        // not explain, is bad in every offset: the errors of the rest are no smaller, only
+        // its neighbours' predictions happened to meet them.
+        int64_t out = 0;
+        for (int64_t g = 0; g < G_; ++g)
+            out += state_[size_t(g * N_ + i)] == kSuspect || state_[size_t(g * N_ + i)] == kCertain;
+        if (2 * out > G_)
+            for (int64_t g = 0; g < G_; ++g)
+                if (state_[size_t(g * N_ + i)] == kGood)
+                    state_[size_t(g * N_ + i)] = kSuspect;
+    }
 }
 
 void Rule::initialise()
@@ -1160,8 +1205,12 @@ void Rule::run()
 //    with steps up to 0.8 pi a pixel), in an object of any shape (a disc, a band one or two
 //    pixels wide, an object touching the image's edges) beside a background of zeros, and
 //    with 3 offsets or more thin structures that carry a static phase of their own
-//    (vessels). Beside a noise background the rule keeps an object's edge through the
-//    offsets (its departures a clean harmonic of its own, 5 offsets or more), not always.
+//    (vessels); beside a noise background with 5 offsets or more. (With 4 offsets, any four
+//    values are a constant, a harmonic and one alternating term, so the departures of an
+//    edge pixel over noise and those of a pixel bad in every offset are the same kind of
+//    vector, the edge's harmonic as far above its noise neighbours as a bad pixel's; and a
+//    thin object over noise with a harmonic or 1-2 offsets is a bad line over a smooth
+//    wave: no rule that sees one image holds both clauses there.)
 // 2. Always left out, and no good sample farther than one pixel from them: values that are
 //    not finite; finite samples whose error is 20 times the local amplitude of the good
 //    field or more (the largest amplitude of the good samples within three pixels), alone
@@ -1201,11 +1250,18 @@ void Rule::run()
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; wrapped
 // phase too, its departures modulo the cycle: at the end or the corner of a thin object a
-// short wave bends by more than its steps, yet departs through the offsets as a wave).
+// short wave bends by more than its steps, yet departs through the offsets as a wave); so
+// does, on 5 offsets or more, a pixel whose own values are a constant and a harmonic within
+// 3 % of its amplitude, whatever its neighbours (an object's edge beside a background of
+// noise, whose predictions carry the noise). An estimate that explains each offset of a
+// pixel is made of the same samples in each (beside noise, an estimate that reaches the
+// noise in one offset and not in another meets a bad value by chance). A pixel most of
+// whose offsets are left out, and that is not explained, is left out in every offset.
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
-// rule does not yet hold them, are noise backgrounds (clause 1), and wrapped phase and
-// thin bands (clause 2).
+// rule does not yet hold them, are wrapped phase and thin bands in clause 2; noise
+// backgrounds are drawn with 5 offsets or more beside discs, bands and edge blocks, for the
+// reason above.
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))

@@ -3,17 +3,18 @@
 //    wavelength and more, amplitudes that change by up to a factor e a pixel, offsets and
 //    ramps (with any number of offsets), 1 to 12 offsets or a harmonic, wrapped phase with steps
 //    up to 0.8 pi a pixel, discs, bands of one or two pixels (3 offsets or more, or a
-//    harmonic) and objects touching the edges over zeros (wrapped phase too), vessels with a
-//    static phase of their own with 3 offsets or more;
+//    harmonic) and objects touching the edges over zeros (wrapped phase too) or beside a
+//    noise background (5 offsets or more), vessels with a static phase of their own with 3
+//    offsets or more;
 // 2. bad samples (not finite, or off by 20 local amplitudes or more) alone, in patches of up to
 //    5 x 5 a pixel apart, lines, several patches, whole rows and columns, at edges and
 //    corners, in one offset or in every offset with errors that differ (by 20 local
-//    amplitudes or more from what they share), in discs, edge blocks and whole images,
+//    amplitudes or more from what they share), in discs, edge blocks (over zeros, or with
+//    5 offsets or more over noise) and whole images,
 //    beside offsets and ramps with any number of offsets, are all left out, and no good
 //    sample farther than one pixel from them is.
-// The classes the rule does not hold yet are drawn only with their switches turned on
-// (clause 1: objects beside a noise background); clause 2 does not draw wrapped phase nor
-// thin bands.
+// Clause 2 does not draw wrapped phase nor thin bands, which the rule does not hold yet;
+// neither clause draws noise with 4 offsets or fewer (see drawField).
 // Every case is drawn from its own seed, printed when it fails; planes of 2-D and 3-D data.
 
 #include "mrelib/bad_samples.h"
@@ -38,7 +39,7 @@ constexpr double kPi = 3.14159265358979323846;
 // Classes of clause 1 drawn each by its own switch (each drawn once the rule holds it):
 // objects beside a noise background with 5 offsets or more; wrapped objects (discs, bands,
 // blocks at an edge) over zeros; offsets and ramps with one or two offsets.
-constexpr bool kNoiseBackgrounds = false;
+constexpr bool kNoiseBackgrounds = true;
 constexpr bool kWrappedObjects = true;
 constexpr bool kFewOffsetRamps = true;
 
@@ -105,11 +106,11 @@ Case drawField(uint64_t seed, bool forBad)
     if (forBad && c.shape == Shape::Band)
         c.shape = Shape::Disc;
     const bool series = c.kind == Kind::Series || c.kind == Kind::Wrapped;
-    // A thin band is drawn over zeros with 3 offsets or more (over noise, or with fewer
-    // offsets, the rule does not yet hold it).
+    // A thin band is drawn with 3 offsets or more (with fewer, the rule does not yet hold
+    // it; over noise, see below).
     if (c.shape == Shape::Band && c.offsets < 3)
         c.shape = Shape::Disc;
-    // A noise background beside a disc or an edge block, in half the time series of 5
+    // A noise background beside a disc, a band or an edge block, in half the time series of 5
     // offsets or more: drawn from a stream of its own, so that every other case is the case
     // it was before. (With 4 offsets, the departures of an edge pixel over noise and those of
     // a pixel bad in every offset are the same kind of vector: any four values are a
@@ -118,7 +119,7 @@ Case drawField(uint64_t seed, bool forBad)
     // harmonic or 1-2 offsets, is a bad line over a smooth wave. No rule that sees one
     // image holds both clauses there.)
     if (kNoiseBackgrounds && c.kind == Kind::Series && c.offsets >= 5
-        && (c.shape == Shape::Disc || c.shape == Shape::EdgeBlock)) {
+        && c.shape != Shape::Whole) {
         std::mt19937_64 side(seed ^ 0x6a09e667f3bcc909ull);
         c.noise = side() % 2;
     }
