@@ -150,9 +150,10 @@ Case drawField(uint64_t seed, bool forBad)
         total += a;
     }
     // The envelope: exp of a linear function, at most 1 a pixel, kept within e^-3 ... e^3.
-    // (Steep envelopes over noise, and for the bad cases, are not yet decided: see the note
-    // of the rule.)
-    const bool steepAllowed = !forBad && !c.noise && c.kind != Kind::Wrapped;
+    // (Steep envelopes for the bad cases are not yet decided: see the note of the rule.
+    // Wrapped phase on whole images is drawn gentle as it always was, so that those cases
+    // stay the cases they were; wrapped objects, drawn since, and noise take steep ones too.)
+    const bool steepAllowed = !forBad && (c.kind != Kind::Wrapped || c.shape != Shape::Whole);
     const double es = pick(3) == 0 && steepAllowed ? u(gen) : 0.2 * u(gen), ed = 2 * kPi * u(gen);
     const double ex = es * std::cos(ed) / std::sqrt(2.0), ey = es * std::sin(ed) / std::sqrt(2.0);
     const double ecx = c.nx * u(gen), ecy = c.ny * u(gen);
