@@ -273,6 +273,7 @@ struct Estimates {
     Estimate e[kKinds];
     bool have[kKinds];
     bool line[kKinds]; // through two good samples (else a neighbour's own value)
+    int64_t from[kKinds][2]; // the samples it is made of (-1: none)
 };
 
 class Rule {
@@ -346,10 +347,12 @@ private:
     // Whether amplitudes are second differences: real values without a time axis.
     bool curved() const { return scale_ == Scale::Steps && cycle_ <= 0.0; }
     // The second largest of the second differences of sample i along the four directions
-    // (the largest with one), from good samples only; -1 with none.
-    double curvatureOf(int64_t g, int64_t i, int64_t x, int64_t y) const
+    // (the largest with one), from good samples only; -1 with none. directions receives how
+    // many directions measured it.
+    double curvatureOf(int64_t g, int64_t i, int64_t x, int64_t y, int* directions = nullptr) const
     {
         double top = -1.0, second = -1.0;
+        int seen = 0;
         for (int k = 0; k < 4; ++k) {
             const int64_t dx = kDir[k][0], dy = kDir[k][1];
             const int64_t a = step(i, x, y, dx, dy), b = step(i, x, y, -dx, -dy);
@@ -370,6 +373,7 @@ private:
                     continue;
             }
             u = std::fabs(u);
+            ++seen;
             if (u > top) {
                 second = top;
                 top = u;
@@ -377,6 +381,8 @@ private:
                 second = u;
             }
         }
+        if (directions)
+            *directions = seen;
         return second >= 0.0 ? second : top;
     }
     // Which pixels (Series) or samples measure the local amplitude.
@@ -505,6 +511,9 @@ private:
     Scale scale_ = Scale::Steps;
     std::vector<float> own_;
     std::vector<float> near_; // curved(): own_ or its neighbours' second largest, the larger
+    // curved(): whether own_ is measured along 3 directions or more (with two, a plane wave
+    // along one of them bends the other not at all, and their second largest misses it)
+    std::vector<unsigned char> across_;
     std::vector<unsigned char> pixelPredicts_; // per pixel: 2 good in every group, 1 or suspect
     std::vector<unsigned char> usable_;
     bool suspects_ = false; // whether the peel found any
@@ -544,6 +553,8 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             Estimate& e = out.e[4 + 2 * k + s];
             out.have[4 + 2 * k + s] = true;
             out.line[4 + 2 * k + s] = next[s] >= 0;
+            out.from[4 + 2 * k + s][0] = at[s];
+            out.from[4 + 2 * k + s][1] = next[s];
             for (int c = 0; c < P_; ++c) {
                 const double u = value(g, at[s], c);
                 e.v[c] = next[s] >= 0 ? u + double(dist[s]) * diff(u, value(g, next[s], c)) : u;
@@ -552,6 +563,8 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
                 // kinds 12..19: the neighbour itself.
                 Estimate& n = out.e[12 + 2 * k + s];
                 out.have[12 + 2 * k + s] = true;
+                out.from[12 + 2 * k + s][0] = at[s];
+                out.from[12 + 2 * k + s][1] = -1;
                 for (int c = 0; c < P_; ++c)
                     n.v[c] = value(g, at[s], c);
             }
@@ -560,6 +573,8 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             Estimate& e = out.e[k];
             out.have[k] = true;
             out.line[k] = true;
+            out.from[k][0] = at[0];
+            out.from[k][1] = at[1];
             const double w = double(dist[1]) / double(dist[0] + dist[1]);
             for (int c = 0; c < P_; ++c) {
                 const double lo = value(g, at[1], c);
@@ -570,6 +585,8 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             out.e[k] = out.e[side];
             out.have[k] = true;
             out.line[k] = out.line[side];
+            out.from[k][0] = out.from[side][0];
+            out.from[k][1] = out.from[side][1];
         }
     }
 }
@@ -637,6 +654,8 @@ void Rule::measureOwn()
 {
     const bool series = scale_ == Scale::Series;
     own_.assign(size_t(series ? N_ : G_ * N_), 0.0f);
+    if (curved())
+        across_.assign(own_.size(), 0);
     mre_host().spread(N_, 4096, [&](int64_t from, int64_t to) {
         for (int64_t i = from; i < to; ++i) {
             if (series) {
@@ -661,11 +680,35 @@ void Rule::measureOwn()
                 // one): a ramp, or an offset, has none, one bad neighbour raises one of them,
                 // and they are what a line between two good neighbours misses by.
                 if (curved()) {
-                    const double curvature = curvatureOf(g, i, x, y);
+                    int directions = 0;
+                    const double curvature = curvatureOf(g, i, x, y, &directions);
+                    across_[size_t(g * N_ + i)] = directions >= 3;
                     if (curvature >= 0.0) {
                         o = float(curvature);
                         continue;
                     }
+                }
+                // Wrapped phase: the steps to the good neighbours along x and along y, each
+                // axis the smaller of its two sides (its one side at an edge), the larger axis
+                // (the diagonals where neither has a good neighbour): a wave that runs along a
+                // thin object steps along it, however small its steps across.
+                if (cycle_ > 0.0) {
+                    double most = -1.0;
+                    for (int k = 0; k < 4; ++k) {
+                        if (k == 2 && most >= 0.0)
+                            break;
+                        double side = -1.0;
+                        for (int sgn = -1; sgn <= 1; sgn += 2) {
+                            const int64_t j = step(i, x, y, sgn * kDir[k][0], sgn * kDir[k][1]);
+                            if (j < 0 || !good(g, j))
+                                continue;
+                            const double u = std::fabs(diff(value(g, j, 0), value(g, i, 0)));
+                            side = side < 0.0 ? u : std::min(side, u);
+                        }
+                        most = std::max(most, side);
+                    }
+                    o = most >= 0.0 ? float(most) : std::numeric_limits<float>::quiet_NaN();
+                    continue;
                 }
                 // The steps to the good neighbours along x and y: the second largest (the
                 // largest with one), so that one bad neighbour does not raise it.
@@ -775,7 +818,8 @@ double Rule::typicalAmplitude(int64_t g, int64_t i, std::vector<double>& window)
     const int64_t base = scale_ == Scale::Series ? 0 : g * N_;
     window.clear();
     planes_.square(i, kTypicalPixels, 2, [&](int64_t j) {
-        if (usable_[size_t(base + j)] && std::isfinite(own_[size_t(base + j)]))
+        if (usable_[size_t(base + j)] && std::isfinite(own_[size_t(base + j)])
+            && (!curved() || across_[size_t(base + j)]))
             window.push_back(own_[size_t(base + j)]);
     });
     return window.empty() ? std::numeric_limits<double>::infinity()
@@ -949,8 +993,8 @@ void Rule::peel()
 }
 
 // Every suspect that one estimate of its good neighbours explains is good again (through the
-// offsets: one that explains the pixel's good offsets too), in turns while some come back (a
-// good sample beside a patch, an edge, a thin object).
+// offsets: one that explains the pixel's other offsets too, made there of the same samples),
+// in turns while some come back (a good sample beside a patch, an edge, a thin object).
 void Rule::rescue()
 {
     std::vector<int64_t> suspects;
@@ -985,6 +1029,8 @@ void Rule::rescue()
                     for (int64_t h = 0; h < G_; ++h)
                         if (h != g && judged(h, i)
                             && !(others[size_t(h)].have[k]
+                                && others[size_t(h)].from[k][0] == es.from[k][0]
+                                && others[size_t(h)].from[k][1] == es.from[k][1]
                                 && residual(h, i, others[size_t(h)].e[k]) <= limit))
                             return false;
                     return true;
@@ -1024,10 +1070,14 @@ void Rule::rescue()
 // A pixel's suspects through its offsets: their departures from what the good neighbours
 // predict, offset by offset, are fitted by the pixel's own constant and harmonic (a constant
 // alone with 3 offsets). A pixel the fit explains (a static phase of its own, a sharp source
-// moving with the wave) keeps them; any other leaves them out.
+// moving with the wave), or whose own values are a clean constant and harmonic, keeps them;
+// any other leaves them out, and all its samples when most of them are out.
 void Rule::throughOffsets()
 {
-    if (scale_ != Scale::Series)
+    // Wrapped phase of a time series is judged so too, its departures taken modulo the cycle
+    // (a wave's departures from its neighbours are far under half a cycle).
+    const bool wrappedSeries = cycle_ > 0.0 && l_.parts == 1 && G_ >= 3;
+    if (scale_ != Scale::Series && !wrappedSeries)
         return;
     std::vector<int64_t> pixels;
     for (int64_t i = 0; i < N_; ++i)
@@ -1059,17 +1109,43 @@ void Rule::throughOffsets()
         std::vector<double> d(static_cast<size_t>(G_)), r(static_cast<size_t>(G_)), window;
         for (int64_t n = from; n < to; ++n) {
             const int64_t i = pixels[size_t(n)];
-            const double limit = reach(localAmplitude(0, i, window));
-            // The largest amplitude of the good pixels about it: a harmonic of the pixel's
-            // own far beyond it is no wave's (its amplitude changes by a factor e a pixel at
-            // most), but errors that happen to fall on a harmonic.
-            const double largest
-                = window.empty() ? 0.0 : *std::max_element(window.begin(), window.end());
+            // The local amplitude and the largest amplitude of the good pixels about it: a
+            // harmonic of the pixel's own far beyond it is no wave's (its amplitude changes
+            // by a factor e a pixel at most), but errors that happen to fall on a harmonic.
+            // (Wrapped, the steps of each offset's image, the largest of them.)
+            double local = 0.0, largest = 0.0;
+            for (int64_t g = 0; g < (wrappedSeries ? G_ : 1); ++g) {
+                if (wrappedSeries && !judged(g, i))
+                    continue;
+                local = std::max(local, localAmplitude(g, i, window));
+                if (!window.empty())
+                    largest = std::max(largest, *std::max_element(window.begin(), window.end()));
+            }
+            const double limit = reach(local);
             int64_t finite = 0;
             for (int64_t g = 0; g < G_; ++g)
                 finite += state_[size_t(g * N_ + i)] != kCertain;
             if (finite < std::min<int64_t>(G_, 4))
                 continue;
+            // On 5 finite offsets or more, a pixel whose own values are a constant and a
+            // harmonic within kCleanShare of its amplitude moves as a wave does, whatever
+            // its neighbours do (an object's edge beside a background of noise, whose
+            // predictions carry the noise).
+            if (scale_ == Scale::Series && finite >= 5) {
+                for (int64_t g = 0; g < G_; ++g)
+                    d[size_t(g)] = state_[size_t(g * N_ + i)] == kCertain
+                        ? std::numeric_limits<double>::quiet_NaN()
+                        : value(g, i, 0);
+                double harmonic = 0.0, worst = 0.0;
+                offsetResiduals(d.data(), G_, r.data(), 4, &harmonic);
+                for (int64_t g = 0; g < G_; ++g)
+                    if (std::isfinite(d[size_t(g)]))
+                        worst = std::max(worst, r[size_t(g)]);
+                if (harmonic > 0.0 && worst <= kCleanShare * harmonic) {
+                    keep[size_t(n)] = 1;
+                    continue;
+                }
+            }
             // Each kind of estimate that every finite offset has, so that each offset is
             // measured against the same neighbours: of good neighbours, else (a thin object
             // all suspect) of suspects too. The pixel is explained when one kind explains it
@@ -1086,7 +1162,7 @@ void Rule::throughOffsets()
                             continue;
                         all = es[size_t(g)].have[k];
                         if (all)
-                            d[size_t(g)] = value(g, i, 0) - es[size_t(g)].e[k].v[0];
+                            d[size_t(g)] = diff(value(g, i, 0), es[size_t(g)].e[k].v[0]);
                     }
                     if (!all)
                         continue;
@@ -1110,11 +1186,25 @@ void Rule::throughOffsets()
             }
         }
     });
-    for (size_t n = 0; n < pixels.size(); ++n)
-        if (keep[n])
+    for (size_t n = 0; n < pixels.size(); ++n) {
+        const int64_t i = pixels[n];
+        if (keep[n]) {
             for (int64_t g = 0; g < G_; ++g)
-                if (state_[size_t(g * N_ + pixels[n])] == kSuspect)
-                    state_[size_t(g * N_ + pixels[n])] = kGood;
+                if (state_[size_t(g * N_ + i)] == kSuspect)
+                    state_[size_t(g * N_ + i)] = kGood;
+            continue;
+        }
+        // A pixel most of whose offsets are bad, and that its own constant and harmonic do
+        // not explain, is bad in every offset: the errors of the rest are no smaller, only
+        // its neighbours' predictions happened to meet them.
+        int64_t out = 0;
+        for (int64_t g = 0; g < G_; ++g)
+            out += state_[size_t(g * N_ + i)] == kSuspect || state_[size_t(g * N_ + i)] == kCertain;
+        if (2 * out > G_)
+            for (int64_t g = 0; g < G_; ++g)
+                if (state_[size_t(g * N_ + i)] == kGood)
+                    state_[size_t(g * N_ + i)] = kSuspect;
+    }
 }
 
 // A good sample beside a left-out one that no good sample predicts (the end of a thin object
@@ -1248,8 +1338,12 @@ void Rule::run()
 //    with steps up to 0.8 pi a pixel), in an object of any shape (a disc, a band one or two
 //    pixels wide, an object touching the image's edges) beside a background of zeros, and
 //    with 3 offsets or more thin structures that carry a static phase of their own
-//    (vessels). Beside a noise background the rule keeps an object's edge through the
-//    offsets (its departures a clean harmonic of its own, 5 offsets or more), not always.
+//    (vessels); beside a noise background with 5 offsets or more. (With 4 offsets, any four
+//    values are a constant, a harmonic and one alternating term, so the departures of an
+//    edge pixel over noise and those of a pixel bad in every offset are the same kind of
+//    vector, the edge's harmonic as far above its noise neighbours as a bad pixel's; and a
+//    thin object over noise with a harmonic or 1-2 offsets is a bad line over a smooth
+//    wave: no rule that sees one image holds both clauses there.)
 // 2. Always left out, and no good sample farther than one pixel from them: values that are
 //    not finite; finite samples whose error is 20 times the local amplitude of the good
 //    field or more (the largest amplitude of the good samples within three pixels), alone
@@ -1271,9 +1365,12 @@ void Rule::run()
 // upper quartile, over the 7 x 7 pixels about it, of the amplitudes of good pixels: the
 // spread through the offsets, the modulus of a harmonic, else for real values the second
 // differences (the larger of a pixel's own and its neighbours' second largest), for wrapped
-// phase the steps to the neighbours; where one bad sample raises its own amplitude, also
-// 1.5 times the median
-// over a 13 x 13 square moved inside the image, which a patch at a corner cannot raise).
+// phase the steps to the neighbours (along x and along y the smaller of each axis's two
+// sides, the larger axis, as a wave along a thin object steps along it); where one bad sample raises its own amplitude, also
+// 1.5 times the median over a 13 x 13 square moved inside the image, which a patch at a
+// corner cannot raise; of second differences only those measured along three directions or
+// more, as a plane wave along x bends a thin object's pixels measured along x and y alone
+// along x only).
 // Samples of zeros take no part. First the samples that the median of those predictions
 // misses by more than kGoodReach local amplitudes become suspects, again and again as the
 // suspects about them change, which takes a patch off ring by ring; then every suspect
@@ -1286,15 +1383,24 @@ void Rule::run()
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; predicted
 // by pixels good in every offset, or suspect in every offset, never by a glitch beside good
-// offsets). On a thin object (a band; with 3 offsets or more, or a harmonic), where a patch
+// offsets; wrapped phase too, its departures modulo the cycle: at the end or the corner of a
+// thin object a short wave bends by more than its steps, yet departs through the offsets as
+// a wave); so does, on 5 offsets or more, a pixel whose own values are a constant and a
+// harmonic within 3 % of its amplitude, whatever its neighbours (an object's edge beside a
+// background of noise, whose predictions carry the noise). An estimate that explains each
+// offset of a pixel is made of the same samples in each (beside noise, an estimate that
+// reaches the noise in one offset and not in another meets a bad value by chance). A pixel
+// most of whose offsets are left out, and that is not explained, is left out in every
+// offset. On a thin object (a band; with 3 offsets or more, or a harmonic), where a patch
 // is most of the 7 x 7 pixels about a sample, the object's good samples of the 15 x 15
 // square moved inside the image also judge it: beyond 8 times their median amplitude from
 // their median it is a suspect, within it (as the values are) a suspect is good again, and
 // a sample beside a left-out one that no good sample predicts is left out beyond it.
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
-// rule does not yet hold them, are noise backgrounds, wrapped objects over zeros and ramps
-// with fewer than 3 offsets (clause 1), and wrapped phase and thin bands (clause 2).
+// rule does not yet hold them, are wrapped phase and thin bands in clause 2; noise
+// backgrounds are drawn with 5 offsets or more beside discs, bands and edge blocks, for the
+// reason above.
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))

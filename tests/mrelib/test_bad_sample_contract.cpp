@@ -1,19 +1,20 @@
 // The bad-sample rule's contract on random cases (mrelib/bad_samples.cpp states it):
 // 1. good wave fields of every kind keep every sample of their objects: waves of 4 pixels'
 //    wavelength and more, amplitudes that change by up to a factor e a pixel, offsets and
-//    ramps (with 3 offsets or more), 1 to 12 offsets or a harmonic, wrapped phase with steps
-//    up to 0.8 pi a pixel (on whole images), discs, bands of one or two pixels (3 offsets or
-//    more, or a harmonic) and objects touching the edges over zeros, vessels with a static
-//    phase of their own with 3 offsets or more;
+//    ramps (with any number of offsets), 1 to 12 offsets or a harmonic, wrapped phase with steps
+//    up to 0.8 pi a pixel, discs, bands of one or two pixels (3 offsets or more, or a
+//    harmonic) and objects touching the edges over zeros (wrapped phase too) or beside a
+//    noise background (5 offsets or more), vessels with a static phase of their own with 3
+//    offsets or more;
 // 2. bad samples (not finite, or off by 20 local amplitudes or more) alone, in patches of up to
 //    5 x 5 a pixel apart, lines, several patches, whole rows and columns, at edges and
 //    corners, in one offset or in every offset with errors that differ (by 20 local
-//    amplitudes or more from what they share), in discs, edge blocks and whole images,
+//    amplitudes or more from what they share), in discs, edge blocks (over zeros, or with
+//    5 offsets or more over noise) and whole images,
 //    beside offsets and ramps with any number of offsets, are all left out, and no good
 //    sample farther than one pixel from them is.
-// The classes the rule does not hold yet are drawn only with kOpenClasses (clause 1: objects
-// beside a noise background, wrapped objects over zeros, ramps with fewer than 3 offsets);
-// clause 2 does not draw wrapped phase nor thin bands.
+// Clause 2 does not draw wrapped phase nor thin bands, which the rule does not hold yet;
+// neither clause draws noise with 4 offsets or fewer (see drawField).
 // Every case is drawn from its own seed, printed when it fails; planes of 2-D and 3-D data.
 
 #include "mrelib/bad_samples.h"
@@ -35,9 +36,12 @@ namespace bad_sample_contract {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The classes the rule does not hold yet (a noise background beside an object, a wrapped
-// object over zeros, ramps with fewer than 3 offsets) are drawn only with this set.
-constexpr bool kOpenClasses = false;
+// Classes of clause 1 drawn each by its own switch (each drawn once the rule holds it):
+// objects beside a noise background with 5 offsets or more; wrapped objects (discs, bands,
+// blocks at an edge) over zeros; offsets and ramps with one or two offsets.
+constexpr bool kNoiseBackgrounds = true;
+constexpr bool kWrappedObjects = true;
+constexpr bool kFewOffsetRamps = true;
 
 enum class Kind { Series, Split, Interleaved, Wrapped };
 enum class Shape { Whole, Disc, Band, EdgeBlock };
@@ -102,13 +106,24 @@ Case drawField(uint64_t seed, bool forBad)
     if (forBad && c.shape == Shape::Band)
         c.shape = Shape::Disc;
     const bool series = c.kind == Kind::Series || c.kind == Kind::Wrapped;
-    // A thin band is drawn over zeros with 3 offsets or more (over noise, or with fewer
-    // offsets, the rule does not yet hold it).
+    // A thin band is drawn with 3 offsets or more (with fewer, the rule does not yet hold
+    // it; over noise, see below).
     if (c.shape == Shape::Band && c.offsets < 3)
         c.shape = Shape::Disc;
-    c.noise = kOpenClasses && c.kind == Kind::Series && c.offsets >= 4
-        && c.shape != Shape::Whole && c.shape != Shape::Band && pick(2);
-    if (!kOpenClasses && c.kind == Kind::Wrapped)
+    // A noise background beside a disc, a band or an edge block, in half the time series of 5
+    // offsets or more: drawn from a stream of its own, so that every other case is the case
+    // it was before. (With 4 offsets, the departures of an edge pixel over noise and those of
+    // a pixel bad in every offset are the same kind of vector: any four values are a
+    // constant, a harmonic and one alternating term, and the edge's harmonic stands far
+    // above its noise neighbours as a bad pixel's does; a thin object over noise, with a
+    // harmonic or 1-2 offsets, is a bad line over a smooth wave. No rule that sees one
+    // image holds both clauses there.)
+    if (kNoiseBackgrounds && c.kind == Kind::Series && c.offsets >= 5
+        && c.shape != Shape::Whole) {
+        std::mt19937_64 side(seed ^ 0x6a09e667f3bcc909ull);
+        c.noise = side() % 2;
+    }
+    if (!kWrappedObjects && c.kind == Kind::Wrapped)
         c.shape = Shape::Whole;
     const int64_t N = c.pixels();
     std::ostringstream text;
@@ -135,9 +150,10 @@ Case drawField(uint64_t seed, bool forBad)
         total += a;
     }
     // The envelope: exp of a linear function, at most 1 a pixel, kept within e^-3 ... e^3.
-    // (Steep envelopes over noise, and for the bad cases, are not yet decided: see the note
-    // of the rule.)
-    const bool steepAllowed = !forBad && !c.noise && c.kind != Kind::Wrapped;
+    // (Steep envelopes for the bad cases are not yet decided: see the note of the rule.
+    // Wrapped phase on whole images is drawn gentle as it always was, so that those cases
+    // stay the cases they were; wrapped objects, drawn since, and noise take steep ones too.)
+    const bool steepAllowed = !forBad && (c.kind != Kind::Wrapped || c.shape != Shape::Whole);
     const double es = pick(3) == 0 && steepAllowed ? u(gen) : 0.2 * u(gen), ed = 2 * kPi * u(gen);
     const double ex = es * std::cos(ed) / std::sqrt(2.0), ey = es * std::sin(ed) / std::sqrt(2.0);
     const double ecx = c.nx * u(gen), ecy = c.ny * u(gen);
@@ -153,9 +169,9 @@ Case drawField(uint64_t seed, bool forBad)
     }
     // Offset and ramp (real data); a static phase the wrapped data start from.
     // (A harmonic carries neither: the time transform removes them.)
-    // Ramps on a thin band, or on good fields with fewer than 3 offsets, are not decided yet.
+    // Ramps on a thin band are not decided yet.
     const bool real = c.kind == Kind::Series && c.shape != Shape::Band
-        && (kOpenClasses || c.offsets >= 3 || forBad);
+        && (kFewOffsetRamps || c.offsets >= 3 || forBad);
     const double offset = c.kind == Kind::Wrapped ? 2 * kPi * u(gen)
         : pick(2) && real                         ? total * (200.0 * u(gen) - 100.0)
                                                   : 0.0;
