@@ -236,6 +236,7 @@ constexpr int kReachPixels = 3;
 // How far a prediction looks for good samples: across a patch of 5 x 5 from its corner.
 constexpr int kSearchPixels = 5;
 constexpr int kScreenPixels = 5;
+constexpr int64_t kScreenLeast = 6;
 constexpr int kTypicalPixels = 13;
 // An object with at most this many samples among the 48 about a sample is thin there.
 constexpr int kThinSamples = 20;
@@ -396,6 +397,17 @@ private:
     // (every other pixel): what a patch of 5 x 5, at a corner too, cannot raise. (Wrapped
     // phase is judged against its floor, a share of the cycle, where the wave is gentle.)
     double typicalAmplitude(int64_t g, int64_t i, std::vector<double>& window) const;
+    // The local amplitude over the kScreenPixels square about i, every other pixel, which
+    // sees past a patch; for wrapped phase +inf where it holds fewer than kScreenLeast
+    // pixels (a thin object: the upper quartile of a few pixels is their median, and a
+    // wave's steps along a band change from pixel to pixel), which the 7 x 7 pixels judge.
+    double screenAmplitude(int64_t g, int64_t i, std::vector<double>& window) const
+    {
+        const double a = localAmplitude(g, i, window, kScreenPixels, 2);
+        if (cycle_ > 0.0 && int64_t(window.size()) < kScreenLeast)
+            return std::numeric_limits<double>::infinity();
+        return a;
+    }
     double reach(double local) const
     {
         local = std::max(local, floor_);
@@ -952,8 +964,8 @@ void Rule::peel()
                         continue;
                     double& l = local[size_t(i - from)];
                     if (l < 0.0 || !series)
-                        l = std::fmin(std::fmin(localAmplitude(g, i, window),
-                                          localAmplitude(g, i, window, kScreenPixels, 2)),
+                        l = std::fmin(
+                            std::fmin(localAmplitude(g, i, window), screenAmplitude(g, i, window)),
                             typicalAmplitude(g, i, window));
                     const double limit = reach(l);
                     // The screen, where the neighbours disagree (a patch's edge or corner)
