@@ -236,7 +236,9 @@ constexpr int kReachPixels = 3;
 // How far a prediction looks for good samples: across a patch of 5 x 5 from its corner.
 constexpr int kSearchPixels = 5;
 constexpr int kScreenPixels = 5;
-constexpr int64_t kScreenLeast = 6;
+// A window of fewer local amplitudes than this is too few to measure by (a thin object, or a
+// neighbourhood most of which is suspect).
+constexpr int64_t kWindowLeast = 6;
 constexpr int kTypicalPixels = 13;
 // An object with at most this many samples among the 48 about a sample is thin there.
 constexpr int kThinSamples = 20;
@@ -398,14 +400,25 @@ private:
     // phase is judged against its floor, a share of the cycle, where the wave is gentle.)
     double typicalAmplitude(int64_t g, int64_t i, std::vector<double>& window) const;
     // The local amplitude over the kScreenPixels square about i, every other pixel, which
-    // sees past a patch; for wrapped phase +inf where it holds fewer than kScreenLeast
+    // sees past a patch; for wrapped phase +inf where it holds fewer than kWindowLeast
     // pixels (a thin object: the upper quartile of a few pixels is their median, and a
     // wave's steps along a band change from pixel to pixel), which the 7 x 7 pixels judge.
     double screenAmplitude(int64_t g, int64_t i, std::vector<double>& window) const
     {
         const double a = localAmplitude(g, i, window, kScreenPixels, 2);
-        if (cycle_ > 0.0 && int64_t(window.size()) < kScreenLeast)
+        if (cycle_ > 0.0 && int64_t(window.size()) < kWindowLeast)
             return std::numeric_limits<double>::infinity();
+        return a;
+    }
+    // The local amplitude a suspect comes back by: of real values of one or two offsets, where
+    // fewer than kWindowLeast good samples about it measure (the peel took most of them off
+    // about a patch, and what is left reads the patch's edge), no more than the 13 x 13
+    // backstop either.
+    double rescueAmplitude(int64_t g, int64_t i, std::vector<double>& window) const
+    {
+        const double a = localAmplitude(g, i, window);
+        if (curved() && int64_t(window.size()) < kWindowLeast)
+            return std::fmin(a, typicalAmplitude(g, i, window));
         return a;
     }
     double reach(double local) const
@@ -1029,7 +1042,7 @@ void Rule::rescue()
                     for (int64_t h = 0; h < G_; ++h)
                         if (h != g && judged(h, i))
                             estimates(h, i, others[size_t(h)], 0, g);
-                const double limit = reach(localAmplitude(g, i, window));
+                const double limit = reach(rescueAmplitude(g, i, window));
                 // Through the offsets, an estimate speaks for the sample only when it also
                 // explains the pixel's other offsets (good or suspect), made there from the
                 // same neighbours: a neighbour's value misses a steep ramp by one step in
