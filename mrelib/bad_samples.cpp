@@ -524,7 +524,8 @@ private:
     void besideLeftOut();
     void peel();
     void rescue();
-    void throughOffsets();
+    // Whether it brought a pixel back.
+    bool throughOffsets();
 
     const float* data_;
     SampleLayout l_;
@@ -1097,13 +1098,13 @@ void Rule::rescue()
 // alone with 3 offsets). A pixel the fit explains (a static phase of its own, a sharp source
 // moving with the wave), or whose own values are a clean constant and harmonic, keeps them;
 // any other leaves them out, and all its samples when most of them are out.
-void Rule::throughOffsets()
+bool Rule::throughOffsets()
 {
     // Wrapped phase of a time series is judged so too, its departures taken modulo the cycle
     // (a wave's departures from its neighbours are far under half a cycle).
     const bool wrappedSeries = cycle_ > 0.0 && l_.parts == 1 && G_ >= 3;
     if (scale_ != Scale::Series && !wrappedSeries)
-        return;
+        return false;
     std::vector<int64_t> pixels;
     for (int64_t i = 0; i < N_; ++i)
         for (int64_t g = 0; g < G_; ++g)
@@ -1112,7 +1113,7 @@ void Rule::throughOffsets()
                 break;
             }
     if (pixels.empty())
-        return;
+        return false;
     measureOwn();
     markUsable();
     // A pixel predicts when it is good in every offset, or (a thin object all suspect, a
@@ -1211,12 +1212,14 @@ void Rule::throughOffsets()
             }
         }
     });
+    bool back = false;
     for (size_t n = 0; n < pixels.size(); ++n) {
         const int64_t i = pixels[n];
         if (keep[n]) {
             for (int64_t g = 0; g < G_; ++g)
                 if (state_[size_t(g * N_ + i)] == kSuspect)
                     state_[size_t(g * N_ + i)] = kGood;
+            back = true;
             continue;
         }
         // A pixel most of whose offsets are bad, and that its own constant and harmonic do
@@ -1230,6 +1233,7 @@ void Rule::throughOffsets()
                 if (state_[size_t(g * N_ + i)] == kGood)
                     state_[size_t(g * N_ + i)] = kSuspect;
     }
+    return back;
 }
 
 // A good sample beside a left-out one that no good sample predicts (the end of a thin object
@@ -1348,7 +1352,11 @@ void Rule::run()
     peel();
     if (suspects_) {
         rescue();
-        throughOffsets();
+        // A suspect whose neighbours are suspects in other offsets (the end of a thin object)
+        // has no neighbour good in every offset to predict it until they come back through
+        // the offsets themselves: again while pixels come back.
+        for (int round = 0; round < 4 && throughOffsets(); ++round) {
+        }
     }
     besideLeftOut();
 }
