@@ -1105,13 +1105,19 @@ bool Rule::throughOffsets()
     const bool wrappedSeries = cycle_ > 0.0 && l_.parts == 1 && G_ >= 3;
     if (scale_ != Scale::Series && !wrappedSeries)
         return false;
+    // The pixels with a suspect, and those most of whose offsets are not finite (what is
+    // left of them, however well its neighbours predict it along a bad line, is judged by
+    // the rest: too few to explain, it is left out below).
     std::vector<int64_t> pixels;
-    for (int64_t i = 0; i < N_; ++i)
-        for (int64_t g = 0; g < G_; ++g)
-            if (state_[size_t(g * N_ + i)] == kSuspect) {
-                pixels.push_back(i);
-                break;
-            }
+    for (int64_t i = 0; i < N_; ++i) {
+        int64_t suspect = 0, certain = 0;
+        for (int64_t g = 0; g < G_; ++g) {
+            suspect += state_[size_t(g * N_ + i)] == kSuspect;
+            certain += state_[size_t(g * N_ + i)] == kCertain;
+        }
+        if (suspect > 0 || 2 * certain > G_)
+            pixels.push_back(i);
+    }
     if (pixels.empty())
         return false;
     measureOwn();
@@ -1217,9 +1223,10 @@ bool Rule::throughOffsets()
         const int64_t i = pixels[n];
         if (keep[n]) {
             for (int64_t g = 0; g < G_; ++g)
-                if (state_[size_t(g * N_ + i)] == kSuspect)
+                if (state_[size_t(g * N_ + i)] == kSuspect) {
                     state_[size_t(g * N_ + i)] = kGood;
-            back = true;
+                    back = true;
+                }
             continue;
         }
         // A pixel most of whose offsets are bad, and that its own constant and harmonic do
