@@ -1223,20 +1223,36 @@ bool Rule::screenAboutLeftOut()
         for (int64_t x = 0; x < nx; ++x)
             spreadLine(rows, near, z * nx * ny + x, nx, ny);
     }
+    // Of those, the pixels on a thin object (on a wide one nothing is measured again).
+    std::vector<int64_t> pixels;
+    std::mutex finding;
+    mre_host().spread(N_, 4096, [&](int64_t from, int64_t to) {
+        std::vector<int64_t> mine;
+        for (int64_t i = from; i < to; ++i)
+            if (near[size_t(i)] && thin(0, i, true))
+                mine.push_back(i);
+        if (!mine.empty()) {
+            const std::lock_guard<std::mutex> hold(finding);
+            pixels.insert(pixels.end(), mine.begin(), mine.end());
+        }
+    });
+    if (pixels.empty())
+        return false;
     measureOwn();
     markUsable();
     std::vector<int64_t> found;
-    std::mutex finding;
     plainThin_ = true;
-    mre_host().spread(N_, 2048, [&](int64_t from, int64_t to) {
+    mre_host().spread(int64_t(pixels.size()), 256, [&](int64_t from, int64_t to) {
         std::vector<double> window;
         std::vector<int64_t> mine;
-        for (int64_t g = 0; g < G_; ++g)
-            for (int64_t i = from; i < to; ++i)
-                if (near[size_t(i)] && good(g, i)
+        for (int64_t n = from; n < to; ++n) {
+            const int64_t i = pixels[size_t(n)];
+            for (int64_t g = 0; g < G_; ++g)
+                if (good(g, i)
                     && (farAlongThin(g, i, window)
                         || (!ownPartKnown(i) && alongThin(g, i, true, window) > 1.0)))
                     mine.push_back(g * N_ + i);
+        }
         if (!mine.empty()) {
             const std::lock_guard<std::mutex> hold(finding);
             found.insert(found.end(), mine.begin(), mine.end());
