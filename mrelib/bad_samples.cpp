@@ -161,57 +161,86 @@ double medianOf(std::vector<double>& v)
 // residual of offset g is e_g / (1 - h_gg) of the fit to all finite values (e the residual,
 // h the hat matrix); with fewer than `least` finite values (or a singular fit) every
 // residual is infinite. harmonic receives the amplitude of the fitted harmonic.
+// The fit of a constant and the harmonic of one period over the G offsets to the finite
+// values of v by least squares: its coefficients and the inverse of its normal matrix; false
+// with fewer than `least` finite values or a singular fit.
+struct OffsetFit {
+    double beta[3] = {};
+    double inv[3][3] = {};
+    int64_t n = 0; // the finite values
+    static void basis(int64_t g, int64_t G, double* r)
+    {
+        const double t = 2.0 * M_PI * double(g) / double(G);
+        r[0] = 1.0;
+        r[1] = std::cos(t);
+        r[2] = std::sin(t);
+    }
+    double at(int64_t g, int64_t G) const
+    {
+        double r[3];
+        basis(g, G, r);
+        return beta[0] * r[0] + beta[1] * r[1] + beta[2] * r[2];
+    }
+    bool fit(const double* v, int64_t G, int64_t least)
+    {
+        double a[3][3] = {}, rhs[3] = {};
+        n = 0;
+        for (int64_t g = 0; g < G; ++g) {
+            if (!std::isfinite(v[g]))
+                continue;
+            double r[3];
+            basis(g, G, r);
+            ++n;
+            for (int p = 0; p < 3; ++p) {
+                rhs[p] += r[p] * v[g];
+                for (int q = 0; q < 3; ++q)
+                    a[p][q] += r[p] * r[q];
+            }
+        }
+        if (n < least)
+            return false;
+        // The inverse of the 3 x 3 normal matrix by cofactors.
+        const double c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+        const double c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+        const double c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+        const double det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+        if (!(std::fabs(det) > 1e-9 * double(n * n * n)))
+            return false;
+        inv[0][0] = c00 / det;
+        inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
+        inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
+        inv[1][0] = c01 / det;
+        inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+        inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
+        inv[2][0] = c02 / det;
+        inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
+        inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
+        for (int p = 0; p < 3; ++p) {
+            beta[p] = 0.0;
+            for (int q = 0; q < 3; ++q)
+                beta[p] += inv[p][q] * rhs[q];
+        }
+        return true;
+    }
+};
+
 void offsetResiduals(const double* v, int64_t G, double* out, int64_t least, double* harmonic)
 {
     const double inf = std::numeric_limits<double>::infinity();
     *harmonic = 0.0;
-    std::vector<double> x(size_t(3 * G));
-    double a[3][3] = {}, rhs[3] = {};
-    int64_t n = 0;
-    for (int64_t g = 0; g < G; ++g) {
-        const double t = 2.0 * M_PI * double(g) / double(G);
-        double* r = &x[size_t(3 * g)];
-        r[0] = 1.0;
-        r[1] = std::cos(t);
-        r[2] = std::sin(t);
+    for (int64_t g = 0; g < G; ++g)
         out[g] = inf;
-        if (!std::isfinite(v[g]))
-            continue;
-        ++n;
-        for (int p = 0; p < 3; ++p) {
-            rhs[p] += r[p] * v[g];
-            for (int q = 0; q < 3; ++q)
-                a[p][q] += r[p] * r[q];
-        }
-    }
-    if (n < least)
+    OffsetFit f;
+    if (!f.fit(v, G, least))
         return;
-    // The inverse of the 3 x 3 normal matrix by cofactors.
-    const double c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
-    const double c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
-    const double c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
-    const double det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
-    if (!(std::fabs(det) > 1e-9 * double(n * n * n)))
-        return;
-    double inv[3][3];
-    inv[0][0] = c00 / det;
-    inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
-    inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
-    inv[1][0] = c01 / det;
-    inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
-    inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
-    inv[2][0] = c02 / det;
-    inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
-    inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
-    double beta[3] = {};
-    for (int p = 0; p < 3; ++p)
-        for (int q = 0; q < 3; ++q)
-            beta[p] += inv[p][q] * rhs[q];
+    const double(&beta)[3] = f.beta;
+    const double(&inv)[3][3] = f.inv;
     *harmonic = std::hypot(beta[1], beta[2]);
     for (int64_t g = 0; g < G; ++g) {
         if (!std::isfinite(v[g]))
             continue;
-        const double* r = &x[size_t(3 * g)];
+        double r[3];
+        OffsetFit::basis(g, G, r);
         double fit = 0.0, h = 0.0;
         for (int p = 0; p < 3; ++p) {
             fit += beta[p] * r[p];
@@ -506,6 +535,19 @@ private:
         return most;
     }
     bool farFromItsWindow(int64_t g, int64_t i, double limit, std::vector<double>& window) const;
+    // Whether the object is thin about sample i: at most kThinSamples of the 48 samples about
+    // it are object, or, where the plane cuts them off, that share of those inside it (with
+    // plain, also where the count alone is at most kThinSamples: a band along the image's
+    // edge).
+    bool thin(int64_t g, int64_t i, bool plain) const
+    {
+        int object = 0, inside = 0;
+        planes_.around(i, kReachPixels, [&](int64_t j) {
+            object += state_[size_t(g * N_ + j)] != kVoid;
+            ++inside;
+        });
+        return object * 48 <= kThinSamples * inside || (plain && object <= kThinSamples);
+    }
     double thinAmplitude(
         int64_t g, int64_t i, int c, bool raw, double* centre, std::vector<double>& window) const;
     // How far sample i lies from the centre of the thin object's good samples about it, in
@@ -516,6 +558,23 @@ private:
     {
         return alongThin(g, i, false, window) > 1.0;
     }
+    // Whether the screen sees a pixel's own static part: through the offsets, only while more
+    // than half of them are good (else its good ones are the median the screen takes off).
+    bool ownPartKnown(int64_t i) const
+    {
+        return scale_ != Scale::Series || 2 * goodAndSuspect(i).first > G_;
+    }
+    // How many of pixel i's samples are good and how many suspect.
+    std::pair<int64_t, int64_t> goodAndSuspect(int64_t i) const
+    {
+        int64_t good = 0, suspect = 0;
+        for (int64_t g = 0; g < G_; ++g) {
+            const unsigned char st = state_[size_t(g * N_ + i)];
+            good += st == kGood;
+            suspect += st == kSuspect;
+        }
+        return { good, suspect };
+    }
     // Whether no good sample predicts sample i (no estimate of any kind).
     bool unjudged(const Estimates& es) const
     {
@@ -523,9 +582,12 @@ private:
     }
     void besideLeftOut();
     void peel();
-    void rescue();
+    // Of the suspects among `samples` (g * N + i; every suspect when empty).
+    void rescue(std::vector<int64_t> samples = {});
     // Whether it brought a pixel back.
-    bool throughOffsets();
+    bool throughOffsets(const std::vector<int64_t>& samples = {});
+    bool screenAboutLeftOut();
+    void byOwnOffsets();
 
     const float* data_;
     SampleLayout l_;
@@ -545,6 +607,7 @@ private:
     bool suspects_ = false; // whether the peel found any
     bool measured_ = false; // own_ and usable_ hold the states as initialise left them
     double floor_ = 0.0;
+    bool plainThin_ = false; // thin() by the plain count too (the screen about left-out samples)
 };
 
 void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also) const
@@ -887,14 +950,7 @@ double Rule::thinAmplitude(
     const double none = std::numeric_limits<double>::infinity();
     if (scale_ == Scale::Steps)
         return none;
-    // Thin: at most kThinSamples of the 48 samples about it are object, or, where the plane
-    // cuts them off, that share of those inside it.
-    int object = 0, inside = 0;
-    planes_.around(i, kReachPixels, [&](int64_t j) {
-        object += state_[size_t(g * N_ + j)] != kVoid;
-        ++inside;
-    });
-    if (object * 48 > kThinSamples * inside)
+    if (!thin(g, i, plainThin_))
         return none;
     const int64_t base = scale_ == Scale::Series ? 0 : g * N_;
     const auto each = [&](auto&& fn) {
@@ -1021,12 +1077,18 @@ void Rule::peel()
 // Every suspect that one estimate of its good neighbours explains is good again (through the
 // offsets: one that explains the pixel's other offsets too, made there of the same samples),
 // in turns while some come back (a good sample beside a patch, an edge, a thin object).
-void Rule::rescue()
+void Rule::rescue(std::vector<int64_t> samples)
 {
     std::vector<int64_t> suspects;
-    for (int64_t k = 0; k < G_ * N_; ++k)
-        if (state_[size_t(k)] == kSuspect)
-            suspects.push_back(k);
+    if (samples.empty()) {
+        for (int64_t k = 0; k < G_ * N_; ++k)
+            if (state_[size_t(k)] == kSuspect)
+                suspects.push_back(k);
+    } else {
+        for (const int64_t k : samples)
+            if (state_[size_t(k)] == kSuspect)
+                suspects.push_back(k);
+    }
     const bool series = scale_ == Scale::Series;
     for (int round = 0; round < 4 && !suspects.empty(); ++round) {
         measureOwn();
@@ -1098,7 +1160,7 @@ void Rule::rescue()
 // alone with 3 offsets). A pixel the fit explains (a static phase of its own, a sharp source
 // moving with the wave), or whose own values are a clean constant and harmonic, keeps them;
 // any other leaves them out, and all its samples when most of them are out.
-bool Rule::throughOffsets()
+bool Rule::throughOffsets(const std::vector<int64_t>& samples)
 {
     // Wrapped phase of a time series is judged so too, its departures taken modulo the cycle
     // (a wave's departures from its neighbours are far under half a cycle).
@@ -1109,14 +1171,22 @@ bool Rule::throughOffsets()
     // left of them, however well its neighbours predict it along a bad line, is judged by
     // the rest: too few to explain, it is left out below).
     std::vector<int64_t> pixels;
-    for (int64_t i = 0; i < N_; ++i) {
-        int64_t suspect = 0, certain = 0;
-        for (int64_t g = 0; g < G_; ++g) {
-            suspect += state_[size_t(g * N_ + i)] == kSuspect;
-            certain += state_[size_t(g * N_ + i)] == kCertain;
+    if (samples.empty()) {
+        for (int64_t i = 0; i < N_; ++i) {
+            int64_t suspect = 0, certain = 0;
+            for (int64_t g = 0; g < G_; ++g) {
+                suspect += state_[size_t(g * N_ + i)] == kSuspect;
+                certain += state_[size_t(g * N_ + i)] == kCertain;
+            }
+            if (suspect > 0 || 2 * certain > G_)
+                pixels.push_back(i);
         }
-        if (suspect > 0 || 2 * certain > G_)
-            pixels.push_back(i);
+    } else {
+        for (const int64_t k : samples)
+            if (state_[size_t(k)] == kSuspect)
+                pixels.push_back(k % N_);
+        std::sort(pixels.begin(), pixels.end());
+        pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
     }
     if (pixels.empty())
         return false;
@@ -1127,12 +1197,7 @@ bool Rule::throughOffsets()
     // glitch beside good offsets, which would explain a glitch like it next to it.
     pixelPredicts_.assign(size_t(N_), 0);
     for (int64_t i = 0; i < N_; ++i) {
-        int64_t good = 0, suspect = 0;
-        for (int64_t g = 0; g < G_; ++g) {
-            const unsigned char st = state_[size_t(g * N_ + i)];
-            good += st == kGood;
-            suspect += st == kSuspect;
-        }
+        const auto [good, suspect] = goodAndSuspect(i);
         pixelPredicts_[size_t(i)] = good == G_ ? 2 : suspect == G_ ? 1 : 0;
     }
     std::vector<unsigned char> keep(pixels.size(), 0);
@@ -1241,6 +1306,132 @@ bool Rule::throughOffsets()
                     state_[size_t(g * N_ + i)] = kSuspect;
     }
     return back;
+}
+
+// Once the suspects are settled, a thin object is screened again about the samples left out,
+// against its good samples alone: where patches were most of the object about a sample, the
+// first screen measured them as typical. Every new suspect goes through the rescue and the
+// offsets as the first ones did; true when some remain.
+bool Rule::screenAboutLeftOut()
+{
+    if (scale_ == Scale::Steps)
+        return false;
+    // The pixels whose square (moved inside the plane) may hold a left-out sample: within
+    // kThinPixels - 1 of one along x and y.
+    const int64_t nx = planes_.nx, ny = planes_.ny, planes = N_ / (nx * ny);
+    const int64_t span = kThinPixels - 1;
+    std::vector<unsigned char> out(size_t(N_), 0), rows(size_t(N_), 0), near(size_t(N_), 0);
+    bool any = false;
+    for (int64_t k = 0; k < G_ * N_; ++k)
+        if (state_[size_t(k)] == kSuspect || state_[size_t(k)] == kCertain) {
+            out[size_t(k % N_)] = 1;
+            any = true;
+        }
+    if (!any)
+        return false;
+    // Separable: along each row, then along each column (counts in a sliding window).
+    const auto spreadLine = [&](const std::vector<unsigned char>& from, std::vector<unsigned char>& to,
+                                int64_t start, int64_t stride, int64_t length) {
+        int64_t count = 0;
+        for (int64_t a = 0; a < std::min(span, length); ++a)
+            count += from[size_t(start + a * stride)];
+        for (int64_t a = 0; a < length; ++a) {
+            if (a + span < length)
+                count += from[size_t(start + (a + span) * stride)];
+            if (a - span - 1 >= 0)
+                count -= from[size_t(start + (a - span - 1) * stride)];
+            to[size_t(start + a * stride)] = count > 0;
+        }
+    };
+    for (int64_t z = 0; z < planes; ++z) {
+        for (int64_t y = 0; y < ny; ++y)
+            spreadLine(out, rows, z * nx * ny + y * nx, 1, nx);
+        for (int64_t x = 0; x < nx; ++x)
+            spreadLine(rows, near, z * nx * ny + x, nx, ny);
+    }
+    // Of those, the pixels on a thin object (on a wide one nothing is measured again).
+    std::vector<int64_t> pixels;
+    std::mutex finding;
+    mre_host().spread(N_, 4096, [&](int64_t from, int64_t to) {
+        std::vector<int64_t> mine;
+        for (int64_t i = from; i < to; ++i)
+            if (near[size_t(i)] && thin(0, i, true))
+                mine.push_back(i);
+        if (!mine.empty()) {
+            const std::lock_guard<std::mutex> hold(finding);
+            pixels.insert(pixels.end(), mine.begin(), mine.end());
+        }
+    });
+    if (pixels.empty())
+        return false;
+    measureOwn();
+    markUsable();
+    std::vector<int64_t> found;
+    plainThin_ = true;
+    mre_host().spread(int64_t(pixels.size()), 256, [&](int64_t from, int64_t to) {
+        std::vector<double> window;
+        std::vector<int64_t> mine;
+        for (int64_t n = from; n < to; ++n) {
+            const int64_t i = pixels[size_t(n)];
+            for (int64_t g = 0; g < G_; ++g)
+                if (good(g, i)
+                    && (farAlongThin(g, i, window)
+                        || (!ownPartKnown(i) && alongThin(g, i, true, window) > 1.0)))
+                    mine.push_back(g * N_ + i);
+        }
+        if (!mine.empty()) {
+            const std::lock_guard<std::mutex> hold(finding);
+            found.insert(found.end(), mine.begin(), mine.end());
+        }
+    });
+    plainThin_ = false;
+    if (found.empty())
+        return false;
+    for (const int64_t k : found)
+        state_[size_t(k)] = kSuspect;
+    rescue(found);
+    throughOffsets(found);
+    return std::any_of(found.begin(), found.end(),
+        [&](int64_t k) { return state_[size_t(k)] == kSuspect; });
+}
+
+// On a thin object between patches every sample about a pixel may be left out in the offsets
+// it is suspect in, so that nothing along the object speaks for it; its own good offsets do:
+// with 3 good offsets or more (of 4 or more), their constant and harmonic, which a wave's
+// pixel follows exactly, predict its suspect offsets, and those within the reach of the
+// amplitude about it (or of the good offsets' own spread) are good again.
+void Rule::byOwnOffsets()
+{
+    if (scale_ != Scale::Series || G_ < 4)
+        return;
+    std::vector<int64_t> back;
+    std::vector<double> window, v(static_cast<size_t>(G_));
+    for (int64_t i = 0; i < N_; ++i) {
+        const auto [good, suspect] = goodAndSuspect(i);
+        if (suspect == 0 || good < 3)
+            continue;
+        if (!thin(0, i, true))
+            continue;
+        // The fit of a constant and a harmonic to the good offsets.
+        for (int64_t g = 0; g < G_; ++g)
+            v[size_t(g)] = this->good(g, i) ? value(g, i, 0) : std::numeric_limits<double>::quiet_NaN();
+        OffsetFit f;
+        if (!f.fit(v.data(), G_, 3))
+            continue;
+        const double limit = reach(std::fmax(localAmplitude(0, i, window), double(seriesSpread(i))));
+        const auto fitted = [&](int64_t g) { return f.at(g, G_); };
+        // The good offsets themselves must lie on it.
+        bool on = true;
+        for (int64_t g = 0; g < G_ && on; ++g)
+            on = !this->good(g, i) || std::fabs(value(g, i, 0) - fitted(g)) <= limit;
+        if (!on)
+            continue;
+        for (int64_t g = 0; g < G_; ++g)
+            if (state_[size_t(g * N_ + i)] == kSuspect && std::fabs(value(g, i, 0) - fitted(g)) <= limit)
+                back.push_back(g * N_ + i);
+    }
+    for (const int64_t k : back)
+        state_[size_t(k)] = kGood;
 }
 
 // A good sample beside a left-out one that no good sample predicts (the end of a thin object
@@ -1365,6 +1556,9 @@ void Rule::run()
         for (int round = 0; round < 4 && throughOffsets(); ++round) {
         }
     }
+    for (int round = 0; round < kSearchPixels && screenAboutLeftOut(); ++round) {
+    }
+    byOwnOffsets();
     besideLeftOut();
 }
 
@@ -1435,7 +1629,14 @@ void Rule::run()
 // is most of the 7 x 7 pixels about a sample, the object's good samples of the 15 x 15
 // square moved inside the image also judge it: beyond 8 times their median amplitude from
 // their median it is a suspect, within it (as the values are) a suspect is good again, and
-// a sample beside a left-out one that no good sample predicts is left out beyond it.
+// a sample beside a left-out one that no good sample predicts is left out beyond it. Once
+// the suspects are settled, the thin object (also a band along the image's edge) is screened
+// so again about the samples left out, by its good samples alone (patches that were most of
+// the square took the first screen's median; as the values are where most of a pixel's
+// offsets are left out, whose own median the screen would take off), and each new suspect
+// is rescued as the first ones were; then, with 4 offsets or more, a pixel of a thin object
+// with 3 good offsets or more keeps the suspect ones that their constant and harmonic
+// explain (between patches nothing along the object may speak for it).
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
 // rule does not yet hold them, are wrapped phase and thin bands in clause 2; noise
