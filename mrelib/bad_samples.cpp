@@ -241,6 +241,10 @@ constexpr double kHarmonicShare = 0.5;
 // a sharp source or an object's edge over noise, however far it stands out.
 constexpr double kCleanShare = 0.03;
 constexpr double kFarReach = 1000.0;
+// Wrapped phase: a group of joined samples smaller than this (two patches of 5 x 5) is cut
+// off from the wave where the wave is gentle, its steps within kGentleSteps of a cycle.
+constexpr int64_t kCutOffSamples = 50;
+constexpr double kGentleSteps = 0.1;
 
 // The four directions of the plane; a direction's two sides are +d and -d.
 constexpr int kDir[4][2] = { { 1, 0 }, { 0, 1 }, { 1, 1 }, { 1, -1 } };
@@ -259,6 +263,10 @@ struct Estimates {
     Estimate e[kKinds];
     bool have[kKinds];
     bool line[kKinds]; // through two good samples (else a neighbour's own value)
+    // Between good samples on both sides, or from one side the line through the two next to
+    // the sample: not a line carried over two pixels or more, which a short wave's bend moves
+    // by as much as a wrapped sample's error.
+    bool tight[kKinds];
 };
 
 class Rule {
@@ -461,6 +469,7 @@ private:
         return most;
     }
     bool farFromItsWindow(int64_t g, int64_t i, double limit, std::vector<double>& window) const;
+    void cutOff();
     void peel();
     void rescue();
     void throughOffsets();
@@ -477,6 +486,7 @@ private:
     std::vector<float> near_; // curved(): own_ or its neighbours' second largest, the larger
     std::vector<unsigned char> pixelPredicts_; // per pixel: 2 good in every group, 1 or suspect
     std::vector<unsigned char> usable_;
+    std::vector<unsigned char> cut_; // wrapped: the suspects cutOff found
     bool suspects_ = false; // whether the peel found any
     bool measured_ = false; // own_ and usable_ hold the states as initialise left them
     double floor_ = 0.0;
@@ -486,6 +496,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
 {
     std::fill(std::begin(out.have), std::end(out.have), false);
     std::fill(std::begin(out.line), std::end(out.line), false);
+    std::fill(std::begin(out.tight), std::end(out.tight), false);
     const int64_t x = planes_.x(i), y = planes_.y(i);
     for (int k = 0; k < 4; ++k) {
         // The nearest good samples on each side, and whether the second one is next to it.
@@ -514,6 +525,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             Estimate& e = out.e[4 + 2 * k + s];
             out.have[4 + 2 * k + s] = true;
             out.line[4 + 2 * k + s] = next[s] >= 0;
+            out.tight[4 + 2 * k + s] = next[s] >= 0 && dist[s] == 1;
             for (int c = 0; c < P_; ++c) {
                 const double u = value(g, at[s], c);
                 e.v[c] = next[s] >= 0 ? u + double(dist[s]) * diff(u, value(g, next[s], c)) : u;
@@ -530,6 +542,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             Estimate& e = out.e[k];
             out.have[k] = true;
             out.line[k] = true;
+            out.tight[k] = true;
             const double w = double(dist[1]) / double(dist[0] + dist[1]);
             for (int c = 0; c < P_; ++c) {
                 const double lo = value(g, at[1], c);
@@ -540,6 +553,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             out.e[k] = out.e[side];
             out.have[k] = true;
             out.line[k] = out.line[side];
+            out.tight[k] = out.tight[side];
         }
     }
 }
@@ -781,10 +795,133 @@ bool Rule::farFromItsWindow(int64_t g, int64_t i, double limit, std::vector<doub
     return std::sqrt(s) > limit;
 }
 
+// Wrapped phase: the samples cut off from the wave. Two good neighbours along x or y are
+// joined where their step lies within the floor of the reach, or within kWrappedSteps times
+// the median, over a 13 x 13 square moved inside the plane, of the samples' largest steps to
+// their good neighbours (a patch of 5 x 5 and the ring about it, at a corner too, stay under
+// half of the square). A gentle wave's steps are all joined; a sample a quarter cycle or more
+// off steps farther than that from each good neighbour, however its patch agrees with itself.
+// Every sample of a group of joined samples smaller than kCutOffSamples, other than the
+// largest group of its plane, becomes suspect where the wave about it is gentle (the median
+// of the largest steps within kGentleSteps of a cycle): no good sample leads to it. (Where
+// it is rougher, a background of noise beside an object falls into small groups as a patch
+// does; the peel judges it there.)
+void Rule::cutOff()
+{
+    const int64_t nx = planes_.nx, ny = planes_.ny, plane = nx * ny, planes = N_ / plane;
+    const double floor = kWrappedFloor * cycle_;
+    std::vector<int64_t> found;
+    std::mutex finding;
+    mre_host().spread(G_ * planes, 1, [&](int64_t from, int64_t to) {
+        std::vector<int64_t> parent(static_cast<size_t>(plane)), count(static_cast<size_t>(plane)),
+            mine;
+        std::vector<double> big(static_cast<size_t>(plane)), typical(static_cast<size_t>(plane)),
+            window;
+        const auto root = [&](int64_t j) {
+            while (parent[size_t(j)] != j) {
+                parent[size_t(j)] = parent[size_t(parent[size_t(j)])];
+                j = parent[size_t(j)];
+            }
+            return j;
+        };
+        for (int64_t t = from; t < to; ++t) {
+            const int64_t g = t / planes, base = t % planes * plane;
+            const auto stepOf = [&](int64_t j, int64_t q) {
+                double s = 0.0;
+                for (int c = 0; c < P_; ++c) {
+                    const double d = diff(value(g, base + j, c), value(g, base + q, c));
+                    s += d * d;
+                }
+                return std::sqrt(s);
+            };
+            for (int64_t j = 0; j < plane; ++j) {
+                parent[size_t(j)] = good(g, base + j) ? j : -1;
+                typical[size_t(j)] = -1.0;
+            }
+            // Each sample's largest step to a good neighbour along x or y (a wave of four
+            // pixels steps far and near in turn).
+            for (int64_t j = 0; j < plane; ++j) {
+                big[size_t(j)] = -1.0;
+                if (parent[size_t(j)] < 0)
+                    continue;
+                const int64_t x = j % nx, y = j / nx;
+                for (const int64_t q : { x + 1 < nx ? j + 1 : -1, x > 0 ? j - 1 : -1,
+                         y + 1 < ny ? j + nx : -1, y > 0 ? j - nx : -1 })
+                    if (q >= 0 && parent[size_t(q)] >= 0)
+                        big[size_t(j)] = std::max(big[size_t(j)], stepOf(j, q));
+            }
+            // Their median over the square about a sample, moved inside the plane at its
+            // edges (every other pixel): a patch of 5 x 5 and the ring about it stay under
+            // half of it, at a corner too.
+            const auto typicalAt = [&](int64_t j) {
+                double& a = typical[size_t(j)];
+                if (a >= 0.0)
+                    return a;
+                const int64_t half = kTypicalPixels / 2, x = j % nx, y = j / nx;
+                const int64_t x0 = std::max<int64_t>(0, std::min(x - half, nx - kTypicalPixels));
+                const int64_t y0 = std::max<int64_t>(0, std::min(y - half, ny - kTypicalPixels));
+                window.clear();
+                for (int64_t yy = y0; yy < std::min(y0 + kTypicalPixels, ny); yy += 2)
+                    for (int64_t xx = x0; xx < std::min(x0 + kTypicalPixels, nx); xx += 2)
+                        if (big[size_t(yy * nx + xx)] >= 0.0)
+                            window.push_back(big[size_t(yy * nx + xx)]);
+                a = window.empty() ? 0.0 : medianOf(window);
+                return a;
+            };
+            for (int64_t j = 0; j < plane; ++j) {
+                if (parent[size_t(j)] < 0)
+                    continue;
+                const int64_t x = j % nx, y = j / nx;
+                for (const int64_t q : { x + 1 < nx ? j + 1 : -1, y + 1 < ny ? j + nx : -1 }) {
+                    if (q < 0 || parent[size_t(q)] < 0)
+                        continue;
+                    const double s = stepOf(j, q);
+                    if (s > floor && s > kWrappedSteps * std::max(typicalAt(j), typicalAt(q)))
+                        continue;
+                    const int64_t a = root(j), b = root(q);
+                    if (a != b)
+                        parent[size_t(std::max(a, b))] = std::min(a, b);
+                }
+            }
+            std::fill(count.begin(), count.end(), 0);
+            int64_t largest = 0, wave = -1;
+            for (int64_t j = 0; j < plane; ++j)
+                if (parent[size_t(j)] >= 0) {
+                    const int64_t r = root(j), n = ++count[size_t(r)];
+                    if (n > largest) {
+                        largest = n;
+                        wave = r;
+                    }
+                }
+            for (int64_t j = 0; j < plane; ++j)
+                if (parent[size_t(j)] >= 0 && root(j) != wave
+                    && count[size_t(root(j))] < kCutOffSamples
+                    && typicalAt(j) <= kGentleSteps * cycle_)
+                    mine.push_back(g * N_ + base + j);
+        }
+        if (!mine.empty()) {
+            const std::lock_guard<std::mutex> hold(finding);
+            found.insert(found.end(), mine.begin(), mine.end());
+        }
+    });
+    cut_.assign(size_t(G_ * N_), 0);
+    for (const int64_t k : found) {
+        state_[size_t(k)] = kSuspect;
+        cut_[size_t(k)] = 1;
+    }
+    suspects_ = suspects_ || !found.empty();
+}
+
 // Suspects: every good sample that the median of its neighbours' estimates misses, judged
 // again while new suspects appear near it (a patch is taken off ring by ring).
+// (Wrapped phase: after the samples cut off from the wave.)
 void Rule::peel()
 {
+    if (cycle_ > 0.0 && onGrid(l_)) {
+        cutOff();
+        measureOwn();
+        markUsable();
+    }
     std::vector<unsigned char> dirty(size_t(N_), 1);
     std::vector<int64_t> found; // the samples a round finds (few), g * N + i
     std::mutex finding;
@@ -912,9 +1049,13 @@ void Rule::rescue()
                 if (curved())
                     for (int k = 0; k < kKinds && !lines; ++k)
                         lines = es.have[k] && es.line[k];
+                // A wrapped sample cut off from the wave comes back only by a tight line: one
+                // carried farther errs by a short wave's bend, which a sample a quarter cycle
+                // off may happen to meet.
+                const bool cut = !cut_.empty() && cut_[size_t(suspects[size_t(n)])];
                 for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k)
-                    if (es.have[k] && (es.line[k] || !lines) && residual(g, i, es.e[k]) <= limit
-                        && explainsTheOthers(k))
+                    if (es.have[k] && (es.line[k] || !lines) && (!cut || es.tight[k])
+                        && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
                         back[size_t(n)] = 1;
             }
         });
@@ -1123,10 +1264,11 @@ void Rule::run()
 //    or in patches of up to 5 x 5 samples a pixel apart (blocks, lines, several patches),
 //    in one offset or with different errors in different offsets (what lies 20 local
 //    amplitudes or more from the part they share), at the edges and corners too; whole
-//    rows or columns of such samples. For wrapped phase this is meant to hold where the
-//    wave is gentle (steps under a tenth of a cycle) for samples more than a quarter cycle
-//    off. Beside any offset or ramp, with one or two offsets too: there the local amplitude
-//    is measured by second differences, which a ramp has none of.
+//    rows or columns of such samples. For wrapped phase this holds where the wave is gentle
+//    (steps under a tenth of a cycle) for samples more than a quarter cycle off modulo the
+//    cycle, in one offset or in every offset. Beside any offset or ramp, with one or two
+//    offsets too: there the local amplitude is measured by second differences, which a ramp
+//    has none of.
 // 3. Between (errors of 1 to 20 local amplitudes, larger patches, the same error added to
 //    every offset of a pixel, a static band in one offset or a harmonic) it may keep or
 //    leave out; it never leaves out a good neighbour in place of a bad sample.
@@ -1141,9 +1283,16 @@ void Rule::run()
 // phase the steps to the neighbours; where one bad sample raises its own amplitude, also
 // 1.5 times the median
 // over a 13 x 13 square moved inside the image, which a patch at a corner cannot raise).
-// Samples of zeros take no part. First the samples that the median of those predictions
-// misses by more than kGoodReach local amplitudes become suspects, again and again as the
-// suspects about them change, which takes a patch off ring by ring; then every suspect
+// Samples of zeros take no part. Wrapped phase is first split into groups of neighbours
+// whose steps lie within reach (the floor, or 1.5 times the median of the largest steps over
+// a 13 x 13 square): where that median is under a tenth of a cycle (a gentle wave), a group
+// smaller than two patches of 5 x 5, other than its plane's largest, which no good sample
+// leads to however its samples agree, is suspect, and comes back only by
+// a line between good samples on both sides or through the two next to it on one side (a
+// line carried farther errs by a short wave's bend). Then the samples that the median of
+// those predictions misses by more than kGoodReach local amplitudes (wrapped phase: by more
+// than the reach) become suspects, again and again as the suspects about them change, which
+// takes a patch off ring by ring; then every suspect
 // that one single prediction of its good neighbours explains is good again (along a thin
 // object or an edge, beside a patch; through the offsets only when the same prediction,
 // from the same neighbours, explains each other offset of the pixel too; with one or two
@@ -1155,7 +1304,7 @@ void Rule::run()
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
 // rule does not yet hold them, are noise backgrounds, wrapped objects over zeros and ramps
-// with fewer than 3 offsets (clause 1), and wrapped phase and thin bands (clause 2).
+// with fewer than 3 offsets (clause 1), and thin bands (clause 2).
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))

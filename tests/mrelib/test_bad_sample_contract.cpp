@@ -9,11 +9,12 @@
 //    5 x 5 a pixel apart, lines, several patches, whole rows and columns, at edges and
 //    corners, in one offset or in every offset with errors that differ (by 20 local
 //    amplitudes or more from what they share), in discs, edge blocks and whole images,
-//    beside offsets and ramps with any number of offsets, are all left out, and no good
-//    sample farther than one pixel from them is.
+//    beside offsets and ramps with any number of offsets, and in wrapped phase on whole
+//    images where the wave is gentle (steps under a tenth of a cycle) with errors of 0.27 to
+//    0.73 cycle, are all left out, and no good sample farther than one pixel from them is.
 // The classes the rule does not hold yet are drawn only with kOpenClasses (clause 1: objects
 // beside a noise background, wrapped objects over zeros, ramps with fewer than 3 offsets);
-// clause 2 does not draw wrapped phase nor thin bands.
+// clause 2 does not draw thin bands.
 // Every case is drawn from its own seed, printed when it fails; planes of 2-D and 3-D data.
 
 #include "mrelib/bad_samples.h"
@@ -88,9 +89,6 @@ Case drawField(uint64_t seed, bool forBad)
     Case c;
     c.seed = seed;
     c.kind = Kind(pick(4));
-    // Wrapped phase with bad samples: not yet held (see the note below).
-    if (forBad && c.kind == Kind::Wrapped)
-        c.kind = Kind::Series;
     c.nx = 20 + pick(41);
     c.ny = 20 + pick(37);
     c.nz = pick(4) == 0 ? 2 + pick(2) : 1;
