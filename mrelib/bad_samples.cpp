@@ -878,8 +878,10 @@ void Rule::cutOff()
                 for (const int64_t q : { x + 1 < nx ? j + 1 : -1, y + 1 < ny ? j + nx : -1 }) {
                     if (q < 0 || parent[size_t(q)] < 0)
                         continue;
+                    // (Within the floor of the reach, the medians need not be taken.)
                     const double s = stepOf(j, q);
-                    if (s > reach(kTypicalShare * std::max(typicalAt(j), typicalAt(q))))
+                    if (s > kWrappedFloor * cycle_
+                        && s > reach(kTypicalShare * std::max(typicalAt(j), typicalAt(q))))
                         continue;
                     const int64_t a = root(j), b = root(q);
                     if (a != b)
