@@ -3,6 +3,7 @@
 #include "mrelib/host.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <cmath>
@@ -255,9 +256,9 @@ constexpr double kHarmonicShare = 0.5;
 // a sharp source or an object's edge over noise, however far it stands out.
 constexpr double kCleanShare = 0.03;
 constexpr double kFarReach = 1000.0;
-// Wrapped phase: a group of joined samples smaller than this (two patches of 5 x 5) is cut
-// off from the wave where the wave is gentle, its steps within kGentleSteps of a cycle.
-constexpr int64_t kCutOffSamples = 50;
+// Wrapped phase: a group of joined samples within a patch's extent (5 x 5) is cut off from
+// the wave where the wave is gentle, its steps within kGentleSteps of a cycle.
+constexpr int64_t kCutOffPixels = 5;
 constexpr double kGentleSteps = 0.1;
 
 // The four directions of the plane; a direction's two sides are +d and -d.
@@ -940,21 +941,22 @@ double Rule::alongThin(int64_t g, int64_t i, bool raw, std::vector<double>& wind
 }
 
 // Wrapped phase: the samples cut off from the wave. Two good neighbours along x or y are
-// joined where their step lies within the floor of the reach, or within kWrappedSteps times
-// the median, over a 13 x 13 square moved inside the plane, of the samples' largest steps to
-// their good neighbours (a patch of 5 x 5 and the ring about it, at a corner too, stay under
-// half of the square). A gentle wave's steps are all joined; a sample a quarter cycle or more
-// off steps farther than that from each good neighbour, however its patch agrees with itself.
-// Every sample of a group of joined samples smaller than kCutOffSamples, other than the
-// largest group of its plane, becomes suspect where the wave about it is gentle (the median
-// of the largest steps within kGentleSteps of a cycle): no good sample leads to it. (Where
-// it is rougher, a background of noise beside an object falls into small groups as a patch
-// does; the peel judges it there. On a thin object, which a short wave's step or a
-// staircase corner, joined only diagonally, cuts into pieces, none of them is cut off.)
+// joined where their step lies within the reach of kTypicalShare times the median, over a
+// 13 x 13 square moved inside the plane, of the samples' largest steps to their good
+// neighbours (a patch of 5 x 5 and the ring about it, at a corner too, stay under half of the
+// square; the share covers a wave that steepens toward a corner). A gentle wave's steps are
+// all joined; a sample a quarter cycle or more off steps farther than that from each good
+// neighbour, however its patch agrees with itself.
+// Every sample of a group of joined samples that fits in a patch (kCutOffPixels square),
+// other than the largest group of its plane, becomes suspect where the wave about it is
+// gentle (the median of the largest steps within kGentleSteps of a cycle): no good sample
+// leads to it. (A strip of the wave beyond a bad line is longer than a patch; where the wave
+// is rougher, a background of noise beside an object falls into small groups as a patch
+// does: the peel judges both. On a thin object, which a short wave's step or a staircase
+// corner, joined only diagonally, cuts into pieces, none of them is cut off.)
 void Rule::cutOff()
 {
     const int64_t nx = planes_.nx, ny = planes_.ny, plane = nx * ny, planes = N_ / plane;
-    const double floor = kWrappedFloor * cycle_;
     std::vector<int64_t> found;
     std::mutex finding;
     mre_host().spread(G_ * planes, 1, [&](int64_t from, int64_t to) {
@@ -962,6 +964,7 @@ void Rule::cutOff()
             mine;
         std::vector<double> big(static_cast<size_t>(plane)), typical(static_cast<size_t>(plane)),
             window;
+        std::vector<std::array<int64_t, 4>> extent(static_cast<size_t>(plane));
         const auto root = [&](int64_t j) {
             while (parent[size_t(j)] != j) {
                 parent[size_t(j)] = parent[size_t(parent[size_t(j)])];
@@ -1020,29 +1023,41 @@ void Rule::cutOff()
                 for (const int64_t q : { x + 1 < nx ? j + 1 : -1, y + 1 < ny ? j + nx : -1 }) {
                     if (q < 0 || parent[size_t(q)] < 0)
                         continue;
+                    // (Within the floor of the reach, the medians need not be taken.)
                     const double s = stepOf(j, q);
-                    if (s > floor && s > kWrappedSteps * std::max(typicalAt(j), typicalAt(q)))
+                    if (s > kWrappedFloor * cycle_
+                        && s > reach(kTypicalShare * std::max(typicalAt(j), typicalAt(q))))
                         continue;
                     const int64_t a = root(j), b = root(q);
                     if (a != b)
                         parent[size_t(std::max(a, b))] = std::min(a, b);
                 }
             }
+            // Each group's size and extent (the smallest and largest x and y).
             std::fill(count.begin(), count.end(), 0);
             int64_t largest = 0, wave = -1;
-            for (int64_t j = 0; j < plane; ++j)
-                if (parent[size_t(j)] >= 0) {
-                    const int64_t r = root(j), n = ++count[size_t(r)];
-                    if (n > largest) {
-                        largest = n;
-                        wave = r;
-                    }
+            for (int64_t j = 0; j < plane; ++j) {
+                if (parent[size_t(j)] < 0)
+                    continue;
+                const int64_t r = root(j), n = ++count[size_t(r)], x = j % nx, y = j / nx;
+                auto& e = extent[size_t(r)];
+                e = n == 1 ? std::array<int64_t, 4> { x, x, y, y }
+                           : std::array<int64_t, 4> { std::min(e[0], x), std::max(e[1], x),
+                                 std::min(e[2], y), std::max(e[3], y) };
+                if (n > largest) {
+                    largest = n;
+                    wave = r;
                 }
-            for (int64_t j = 0; j < plane; ++j)
-                if (parent[size_t(j)] >= 0 && root(j) != wave
-                    && count[size_t(root(j))] < kCutOffSamples
+            }
+            for (int64_t j = 0; j < plane; ++j) {
+                if (parent[size_t(j)] < 0)
+                    continue;
+                const int64_t r = root(j);
+                const auto& e = extent[size_t(r)];
+                if (r != wave && e[1] - e[0] < kCutOffPixels && e[3] - e[2] < kCutOffPixels
                     && typicalAt(j) <= kGentleSteps * cycle_ && !thin(g, base + j))
                     mine.push_back(g * N_ + base + j);
+            }
         }
         if (!mine.empty()) {
             const std::lock_guard<std::mutex> hold(finding);
@@ -1585,11 +1600,11 @@ void Rule::run()
 // those measured along three directions or more, as a plane wave along x bends a thin
 // object's pixels measured along x and y alone along x only).
 // Samples of zeros take no part. Wrapped phase is first split into groups of neighbours
-// whose steps lie within reach (the floor, or 1.5 times the median of the largest steps over
+// whose steps lie within reach (the floor, or 2.25 times the median of the largest steps over
 // a 13 x 13 square): where that median is under a tenth of a cycle (a gentle wave), a group
-// smaller than two patches of 5 x 5, other than its plane's largest, which no good sample
-// leads to however its samples agree, is suspect (not on a thin object, which a short
-// wave's step or a staircase corner cuts into pieces), and comes back only by
+// that fits in 5 x 5 pixels, other than its plane's largest, which no good sample leads to
+// however its samples agree, is suspect (not on a thin object, which a short wave's step or
+// a staircase corner cuts into pieces), and comes back only by
 // a line between good samples on both sides or through the two next to it on one side (a
 // line carried farther errs by a short wave's bend). Then the samples that the median of
 // those predictions misses by more than kGoodReach local amplitudes (wrapped phase: by more
