@@ -3,6 +3,7 @@
 #include "mrelib/host.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <cmath>
@@ -287,6 +288,10 @@ constexpr double kHarmonicShare = 0.5;
 // a sharp source or an object's edge over noise, however far it stands out.
 constexpr double kCleanShare = 0.03;
 constexpr double kFarReach = 1000.0;
+// Wrapped phase: a group of joined samples within a patch's extent (5 x 5) is cut off from
+// the wave where the wave is gentle, its steps within kGentleSteps of a cycle.
+constexpr int64_t kCutOffPixels = 5;
+constexpr double kGentleSteps = 0.1;
 
 // The four directions of the plane; a direction's two sides are +d and -d.
 constexpr int kDir[4][2] = { { 1, 0 }, { 0, 1 }, { 1, 1 }, { 1, -1 } };
@@ -306,6 +311,10 @@ struct Estimates {
     bool have[kKinds];
     bool line[kKinds]; // through two good samples (else a neighbour's own value)
     int64_t from[kKinds][2]; // the samples it is made of (-1: none)
+    // Between good samples on both sides, or from one side the line through the two next to
+    // the sample: not a line carried over two pixels or more, which a short wave's bend moves
+    // by as much as a wrapped sample's error.
+    bool tight[kKinds];
 };
 
 class Rule {
@@ -581,6 +590,20 @@ private:
         return std::none_of(std::begin(es.have), std::end(es.have), [](bool h) { return h; });
     }
     void besideLeftOut();
+    // Wrapped time series: the amplitude of the harmonic through the offsets of d (one value
+    // an offset, those not finite left out), as a fit of a constant and a harmonic gives it.
+    double swingOf(const double* d) const;
+    // Whether the departures d of wrapped pixel i from its estimates of kind k (es, one an
+    // offset) are a wave's: the same linear prediction in each offset's image makes them a
+    // harmonic through the offsets without a constant (their sum within the reach), no
+    // larger than the harmonics it is made of, swing times 1 plus the weights of the
+    // prediction (1 between samples on both sides or from one neighbour, 2 dist + 1 for a
+    // line carried dist pixels from one side). A sample a quarter cycle off in one offset
+    // moves their sum by its error; errors in every offset fall on so small a harmonic only
+    // by chance.
+    bool wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
+        double limit, double swing) const;
+    void cutOff();
     void peel();
     // Of the suspects among `samples` (g * N + i; every suspect when empty).
     void rescue(std::vector<int64_t> samples = {});
@@ -604,6 +627,7 @@ private:
     std::vector<unsigned char> across_;
     std::vector<unsigned char> pixelPredicts_; // per pixel: 2 good in every group, 1 or suspect
     std::vector<unsigned char> usable_;
+    std::vector<unsigned char> cut_; // wrapped: the suspects cutOff found
     bool suspects_ = false; // whether the peel found any
     bool measured_ = false; // own_ and usable_ hold the states as initialise left them
     double floor_ = 0.0;
@@ -614,6 +638,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
 {
     std::fill(std::begin(out.have), std::end(out.have), false);
     std::fill(std::begin(out.line), std::end(out.line), false);
+    std::fill(std::begin(out.tight), std::end(out.tight), false);
     const int64_t x = planes_.x(i), y = planes_.y(i);
     for (int k = 0; k < 4; ++k) {
         // The nearest good samples on each side, and whether the second one is next to it.
@@ -644,6 +669,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             out.line[4 + 2 * k + s] = next[s] >= 0;
             out.from[4 + 2 * k + s][0] = at[s];
             out.from[4 + 2 * k + s][1] = next[s];
+            out.tight[4 + 2 * k + s] = next[s] >= 0 && dist[s] == 1;
             for (int c = 0; c < P_; ++c) {
                 const double u = value(g, at[s], c);
                 e.v[c] = next[s] >= 0 ? u + double(dist[s]) * diff(u, value(g, next[s], c)) : u;
@@ -664,6 +690,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             out.line[k] = true;
             out.from[k][0] = at[0];
             out.from[k][1] = at[1];
+            out.tight[k] = true;
             const double w = double(dist[1]) / double(dist[0] + dist[1]);
             for (int c = 0; c < P_; ++c) {
                 const double lo = value(g, at[1], c);
@@ -676,6 +703,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             out.line[k] = out.line[side];
             out.from[k][0] = out.from[side][0];
             out.from[k][1] = out.from[side][1];
+            out.tight[k] = out.tight[side];
         }
     }
 }
@@ -990,10 +1018,148 @@ double Rule::alongThin(int64_t g, int64_t i, bool raw, std::vector<double>& wind
     return std::sqrt(s) / limit;
 }
 
+// Wrapped phase: the samples cut off from the wave. Two good neighbours along x or y are
+// joined where their step lies within the reach of kTypicalShare times the median, over a
+// 13 x 13 square moved inside the plane, of the samples' largest steps to their good
+// neighbours (a patch of 5 x 5 and the ring about it, at a corner too, stay under half of the
+// square; the share covers a wave that steepens toward a corner). A gentle wave's steps are
+// all joined; a sample a quarter cycle or more off steps farther than that from each good
+// neighbour, however its patch agrees with itself.
+// Every sample of a group of joined samples that fits in a patch (kCutOffPixels square),
+// other than the largest group of its plane, becomes suspect where the wave about it is
+// gentle (the median of the largest steps within kGentleSteps of a cycle): no good sample
+// leads to it. (A strip of the wave beyond a bad line is longer than a patch; where the wave
+// is rougher, a background of noise beside an object falls into small groups as a patch
+// does: the peel judges both. On a thin object, which a short wave's step or a staircase
+// corner, joined only diagonally, cuts into pieces, none of them is cut off.)
+void Rule::cutOff()
+{
+    const int64_t nx = planes_.nx, ny = planes_.ny, plane = nx * ny, planes = N_ / plane;
+    std::vector<int64_t> found;
+    std::mutex finding;
+    mre_host().spread(G_ * planes, 1, [&](int64_t from, int64_t to) {
+        std::vector<int64_t> parent(static_cast<size_t>(plane)), count(static_cast<size_t>(plane)),
+            mine;
+        std::vector<double> big(static_cast<size_t>(plane)), typical(static_cast<size_t>(plane)),
+            window;
+        std::vector<std::array<int64_t, 4>> extent(static_cast<size_t>(plane));
+        const auto root = [&](int64_t j) {
+            while (parent[size_t(j)] != j) {
+                parent[size_t(j)] = parent[size_t(parent[size_t(j)])];
+                j = parent[size_t(j)];
+            }
+            return j;
+        };
+        for (int64_t t = from; t < to; ++t) {
+            const int64_t g = t / planes, base = t % planes * plane;
+            const auto stepOf = [&](int64_t j, int64_t q) {
+                double s = 0.0;
+                for (int c = 0; c < P_; ++c) {
+                    const double d = diff(value(g, base + j, c), value(g, base + q, c));
+                    s += d * d;
+                }
+                return std::sqrt(s);
+            };
+            for (int64_t j = 0; j < plane; ++j) {
+                parent[size_t(j)] = good(g, base + j) ? j : -1;
+                typical[size_t(j)] = -1.0;
+            }
+            // Each sample's largest step to a good neighbour along x or y (a wave of four
+            // pixels steps far and near in turn).
+            for (int64_t j = 0; j < plane; ++j) {
+                big[size_t(j)] = -1.0;
+                if (parent[size_t(j)] < 0)
+                    continue;
+                const int64_t x = j % nx, y = j / nx;
+                for (const int64_t q : { x + 1 < nx ? j + 1 : -1, x > 0 ? j - 1 : -1,
+                         y + 1 < ny ? j + nx : -1, y > 0 ? j - nx : -1 })
+                    if (q >= 0 && parent[size_t(q)] >= 0)
+                        big[size_t(j)] = std::max(big[size_t(j)], stepOf(j, q));
+            }
+            // Their median over the square about a sample, moved inside the plane at its
+            // edges (every other pixel): a patch of 5 x 5 and the ring about it stay under
+            // half of it, at a corner too.
+            const auto typicalAt = [&](int64_t j) {
+                double& a = typical[size_t(j)];
+                if (a >= 0.0)
+                    return a;
+                const int64_t half = kTypicalPixels / 2, x = j % nx, y = j / nx;
+                const int64_t x0 = std::max<int64_t>(0, std::min(x - half, nx - kTypicalPixels));
+                const int64_t y0 = std::max<int64_t>(0, std::min(y - half, ny - kTypicalPixels));
+                window.clear();
+                for (int64_t yy = y0; yy < std::min(y0 + kTypicalPixels, ny); yy += 2)
+                    for (int64_t xx = x0; xx < std::min(x0 + kTypicalPixels, nx); xx += 2)
+                        if (big[size_t(yy * nx + xx)] >= 0.0)
+                            window.push_back(big[size_t(yy * nx + xx)]);
+                a = window.empty() ? 0.0 : medianOf(window);
+                return a;
+            };
+            for (int64_t j = 0; j < plane; ++j) {
+                if (parent[size_t(j)] < 0)
+                    continue;
+                const int64_t x = j % nx, y = j / nx;
+                for (const int64_t q : { x + 1 < nx ? j + 1 : -1, y + 1 < ny ? j + nx : -1 }) {
+                    if (q < 0 || parent[size_t(q)] < 0)
+                        continue;
+                    // (Within the floor of the reach, the medians need not be taken.)
+                    const double s = stepOf(j, q);
+                    if (s > kWrappedFloor * cycle_
+                        && s > reach(kTypicalShare * std::max(typicalAt(j), typicalAt(q))))
+                        continue;
+                    const int64_t a = root(j), b = root(q);
+                    if (a != b)
+                        parent[size_t(std::max(a, b))] = std::min(a, b);
+                }
+            }
+            // Each group's size and extent (the smallest and largest x and y).
+            std::fill(count.begin(), count.end(), 0);
+            int64_t largest = 0, wave = -1;
+            for (int64_t j = 0; j < plane; ++j) {
+                if (parent[size_t(j)] < 0)
+                    continue;
+                const int64_t r = root(j), n = ++count[size_t(r)], x = j % nx, y = j / nx;
+                auto& e = extent[size_t(r)];
+                e = n == 1 ? std::array<int64_t, 4> { x, x, y, y }
+                           : std::array<int64_t, 4> { std::min(e[0], x), std::max(e[1], x),
+                                 std::min(e[2], y), std::max(e[3], y) };
+                if (n > largest) {
+                    largest = n;
+                    wave = r;
+                }
+            }
+            for (int64_t j = 0; j < plane; ++j) {
+                if (parent[size_t(j)] < 0)
+                    continue;
+                const int64_t r = root(j);
+                const auto& e = extent[size_t(r)];
+                if (r != wave && e[1] - e[0] < kCutOffPixels && e[3] - e[2] < kCutOffPixels
+                    && typicalAt(j) <= kGentleSteps * cycle_ && !thin(g, base + j, false))
+                    mine.push_back(g * N_ + base + j);
+            }
+        }
+        if (!mine.empty()) {
+            const std::lock_guard<std::mutex> hold(finding);
+            found.insert(found.end(), mine.begin(), mine.end());
+        }
+    });
+    cut_.assign(size_t(G_ * N_), 0);
+    for (const int64_t k : found) {
+        state_[size_t(k)] = kSuspect;
+        cut_[size_t(k)] = 1;
+    }
+    suspects_ = suspects_ || !found.empty();
+}
+
 // Suspects: every good sample that the median of its neighbours' estimates misses, judged
 // again while new suspects appear near it (a patch is taken off ring by ring).
+// (Wrapped phase: after the samples cut off from the wave.)
 void Rule::peel()
 {
+    if (cycle_ > 0.0 && onGrid(l_)) {
+        cutOff();
+        measureOwn();
+        markUsable();
+    }
     std::vector<unsigned char> dirty(size_t(N_), 1);
     std::vector<int64_t> found; // the samples a round finds (few), g * N + i
     std::mutex finding;
@@ -1131,9 +1297,13 @@ void Rule::rescue(std::vector<int64_t> samples)
                 if (curved())
                     for (int k = 0; k < kKinds && !lines; ++k)
                         lines = es.have[k] && es.line[k];
+                // A wrapped sample cut off from the wave comes back only by a tight line: one
+                // carried farther errs by a short wave's bend, which a sample a quarter cycle
+                // off may happen to meet.
+                const bool cut = !cut_.empty() && cut_[size_t(suspects[size_t(n)])];
                 for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k)
-                    if (es.have[k] && (es.line[k] || !lines) && residual(g, i, es.e[k]) <= limit
-                        && explainsTheOthers(k))
+                    if (es.have[k] && (es.line[k] || !lines) && (!cut || es.tight[k])
+                        && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
                         back[size_t(n)] = 1;
                 // On a thin object a suspect is also judged against the object's good samples
                 // about it, as they are: beyond a patch, a band's end has no good sample
@@ -1153,6 +1323,46 @@ void Rule::rescue(std::vector<int64_t> samples)
             break;
         suspects.swap(still);
     }
+}
+
+bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
+    double limit, double swing) const
+{
+    double sum = 0.0;
+    int64_t first = -1;
+    for (int64_t g = 0; g < G_; ++g)
+        if (std::isfinite(d[g])) {
+            sum += d[g];
+            if (first < 0)
+                first = g;
+        }
+    if (first < 0 || std::fabs(sum) > limit)
+        return false;
+    if (swing <= 0.0)
+        return true;
+    double weights = 1.0;
+    const int64_t a = es[size_t(first)].from[k][0], b = es[size_t(first)].from[k][1];
+    if (a >= 0 && b >= 0) {
+        const int64_t ax = planes_.x(a) - planes_.x(i), ay = planes_.y(a) - planes_.y(i);
+        const int64_t bx = planes_.x(b) - planes_.x(i), by = planes_.y(b) - planes_.y(i);
+        if (ax * bx + ay * by > 0)
+            weights = 2.0 * double(std::max(std::abs(ax), std::abs(ay))) + 1.0;
+    }
+    return swingOf(d) <= (1.0 + weights) * swing;
+}
+
+double Rule::swingOf(const double* d) const
+{
+    double re = 0.0, im = 0.0;
+    int64_t m = 0;
+    for (int64_t g = 0; g < G_; ++g)
+        if (std::isfinite(d[g])) {
+            const double t = 2.0 * M_PI * double(g) / double(G_);
+            re += d[g] * std::cos(t);
+            im += d[g] * std::sin(t);
+            ++m;
+        }
+    return m == 0 ? 0.0 : 2.0 * std::hypot(re, im) / double(m);
 }
 
 // A pixel's suspects through its offsets: their departures from what the good neighbours
@@ -1219,6 +1429,17 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                     largest = std::max(largest, *std::max_element(window.begin(), window.end()));
             }
             const double limit = reach(local);
+            // Wrapped, the largest harmonic through the offsets of the pixels about it that
+            // are good in every offset (0: none).
+            double swing = 0.0;
+            if (wrappedSeries)
+                planes_.around(i, kReachPixels, [&](int64_t j) {
+                    if (pixelPredicts_[size_t(j)] != 2)
+                        return;
+                    for (int64_t g = 0; g < G_; ++g)
+                        d[size_t(g)] = diff(value(g, j, 0), value(0, j, 0));
+                    swing = std::max(swing, swingOf(d.data()));
+                });
             int64_t finite = 0;
             for (int64_t g = 0; g < G_; ++g)
                 finite += state_[size_t(g * N_ + i)] != kCertain;
@@ -1279,6 +1500,8 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                     keep[size_t(n)] = (finite >= 5 && worst <= kCleanShare * harmonic)
                         || (harmonic <= kGoodReach * largest
                             && worst <= std::max(limit, kHarmonicShare * harmonic));
+                    if (keep[size_t(n)] && wrappedSeries)
+                        keep[size_t(n)] = wrappedWave(i, d.data(), es, k, limit, swing);
                 }
             }
         }
@@ -1584,10 +1807,11 @@ void Rule::run()
 //    or in patches of up to 5 x 5 samples a pixel apart (blocks, lines, several patches),
 //    in one offset or with different errors in different offsets (what lies 20 local
 //    amplitudes or more from the part they share), at the edges and corners too; whole
-//    rows or columns of such samples. For wrapped phase this is meant to hold where the
-//    wave is gentle (steps under a tenth of a cycle) for samples more than a quarter cycle
-//    off. Beside any offset or ramp, with one or two offsets too: there the local amplitude
-//    is measured by second differences, which a ramp has none of.
+//    rows or columns of such samples. For wrapped phase this holds where the wave is gentle
+//    (steps under a tenth of a cycle) for samples more than a quarter cycle off modulo the
+//    cycle, in one offset or in every offset. Beside any offset or ramp, with one or two
+//    offsets too: there the local amplitude is measured by second differences, which a ramp
+//    has none of.
 // 3. Between (errors of 1 to 20 local amplitudes, larger patches, the same error added to
 //    every offset of a pixel, a static band in one offset or a harmonic) it may keep or
 //    leave out; it never leaves out a good neighbour in place of a bad sample.
@@ -1600,14 +1824,22 @@ void Rule::run()
 // spread through the offsets, the modulus of a harmonic, else for real values the second
 // differences (the larger of a pixel's own and its neighbours' second largest), for wrapped
 // phase the steps to the neighbours (along x and along y the smaller of each axis's two
-// sides, the larger axis, as a wave along a thin object steps along it); where one bad sample raises its own amplitude, also
-// 1.5 times the median over a 13 x 13 square moved inside the image, which a patch at a
-// corner cannot raise; of second differences only those measured along three directions or
-// more, as a plane wave along x bends a thin object's pixels measured along x and y alone
-// along x only).
-// Samples of zeros take no part. First the samples that the median of those predictions
-// misses by more than kGoodReach local amplitudes become suspects, again and again as the
-// suspects about them change, which takes a patch off ring by ring; then every suspect
+// sides, the larger axis, as a wave along a thin object steps along it); where one bad
+// sample raises its own amplitude, also 1.5 times the median over a 13 x 13 square moved
+// inside the image, which a patch at a corner cannot raise; of second differences only
+// those measured along three directions or more, as a plane wave along x bends a thin
+// object's pixels measured along x and y alone along x only).
+// Samples of zeros take no part. Wrapped phase is first split into groups of neighbours
+// whose steps lie within reach (the floor, or 2.25 times the median of the largest steps over
+// a 13 x 13 square): where that median is under a tenth of a cycle (a gentle wave), a group
+// that fits in 5 x 5 pixels, other than its plane's largest, which no good sample leads to
+// however its samples agree, is suspect (not on a thin object, which a short wave's step or
+// a staircase corner cuts into pieces), and comes back only by
+// a line between good samples on both sides or through the two next to it on one side (a
+// line carried farther errs by a short wave's bend). Then the samples that the median of
+// those predictions misses by more than kGoodReach local amplitudes (wrapped phase: by more
+// than the reach) become suspects, again and again as the suspects about them change, which
+// takes a patch off ring by ring; then every suspect
 // that one single prediction of its good neighbours explains is good again (along a thin
 // object or an edge, beside a patch; through the offsets only when the same prediction,
 // from the same neighbours, explains each other offset of the pixel too; with one or two
@@ -1619,7 +1851,9 @@ void Rule::run()
 // by pixels good in every offset, or suspect in every offset, never by a glitch beside good
 // offsets; wrapped phase too, its departures modulo the cycle: at the end or the corner of a
 // thin object a short wave bends by more than its steps, yet departs through the offsets as
-// a wave); so does, on 5 offsets or more, a pixel whose own values are a constant and a
+// a wave, a harmonic without a constant no larger than the harmonics of the pixels about it
+// times the weights of the prediction, which a sample a quarter cycle off in one offset, or
+// errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
 // harmonic within 3 % of its amplitude, whatever its neighbours (an object's edge beside a
 // background of noise, whose predictions carry the noise). An estimate that explains each
 // offset of a pixel is made of the same samples in each (beside noise, an estimate that
@@ -1639,9 +1873,8 @@ void Rule::run()
 // explain (between patches nothing along the object may speak for it).
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
-// rule does not yet hold them, are wrapped phase and thin bands in clause 2; noise
-// backgrounds are drawn with 5 offsets or more beside discs, bands and edge blocks, for the
-// reason above.
+// rule does not yet hold them, are thin bands in clause 2; noise backgrounds are drawn
+// with 5 offsets or more beside discs, bands and edge blocks, for the reason above.
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))

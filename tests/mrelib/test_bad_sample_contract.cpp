@@ -10,11 +10,12 @@
 //    5 x 5 a pixel apart, lines, several patches, whole rows and columns, at edges and
 //    corners, in one offset or in every offset with errors that differ (by 20 local
 //    amplitudes or more from what they share), in discs, edge blocks (over zeros, or with
-//    5 offsets or more over noise) and whole images,
-//    beside offsets and ramps with any number of offsets, are all left out, and no good
-//    sample farther than one pixel from them is.
-// Clause 2 does not draw wrapped phase nor thin bands, which the rule does not hold yet;
-// neither clause draws noise with 4 offsets or fewer (see drawField).
+//    5 offsets or more over noise) and whole images, beside offsets and ramps with any
+//    number of offsets, and in wrapped phase where the wave is gentle (steps under a tenth
+//    of a cycle) with errors of 0.27 to 0.73 cycle, are all left out, and no good sample
+//    farther than one pixel from them is.
+// Clause 2 does not draw thin bands, which the rule does not hold yet; neither clause draws
+// noise with 4 offsets or fewer (see drawField).
 // Every case is drawn from its own seed, printed when it fails; planes of 2-D and 3-D data.
 
 #include "mrelib/bad_samples.h"
@@ -92,9 +93,6 @@ Case drawField(uint64_t seed, bool forBad)
     Case c;
     c.seed = seed;
     c.kind = Kind(pick(4));
-    // Wrapped phase with bad samples: not yet held (see the note below).
-    if (forBad && c.kind == Kind::Wrapped)
-        c.kind = Kind::Series;
     c.nx = 20 + pick(41);
     c.ny = 20 + pick(37);
     c.nz = pick(4) == 0 ? 2 + pick(2) : 1;
