@@ -1199,9 +1199,21 @@ void Rule::peel()
                     if (cycle_ > 0.0 && r <= kWrappedFloor * cycle_)
                         continue;
                     double& l = local[size_t(i - from)];
+                    // Real values without a time axis whose estimates are neighbours' own
+                    // values alone (a sliver of an object, one or two pixels across at an
+                    // edge) miss by a ramp's step, which second differences do not measure:
+                    // the screen, which reads second differences farther off, does not judge
+                    // them, and the neighbourhood's steps do.
+                    bool screen = true;
+                    if (curved()) {
+                        screen = false;
+                        for (int k = 0; k < kKinds && !screen; ++k)
+                            screen = es.have[k] && es.line[k];
+                    }
                     if (l < 0.0 || !series)
-                        l = std::fmin(
-                            std::fmin(localAmplitude(g, i, window), screenAmplitude(g, i, window)),
+                        l = std::fmin(std::fmin(localAmplitude(g, i, window),
+                                          screen ? screenAmplitude(g, i, window)
+                                                 : std::numeric_limits<double>::infinity()),
                             typicalAmplitude(g, i, window));
                     const double limit = reach(l);
                     // The screen, where the neighbours disagree (a patch's edge or corner)

@@ -140,6 +140,17 @@ TEST(BadSampleRule, TheNeighboursJudge)
             },
             { { 48, 40, 1 }, { 20, 60, 3 } }, add(float(kPi)) },
     };
+    // One or two offsets on an offset and a ramp, on a sliver of an object along the
+    // image's edge: where no line through two samples reaches a sample, its neighbours' own
+    // values miss it by the ramp's step, which the wave's second differences are far under.
+    for (const int offsets : { 1, 2 })
+        cases.push_back({ "a ramp on a sliver at the edge", 44, 26, offsets, 0,
+            [=](int x, int y, int g, int) {
+                const bool in = (y == 25 && x >= 4 && x <= 25) || (y == 24 && (x == 14 || x == 15));
+                return in ? 34.0 + 0.55 * x + 1.8 * std::cos(2 * kPi * (0.05 * x + y) / 40 - kPi * g)
+                          : 0.0;
+            },
+            none, nullptr });
     for (const double decay : { 0.5, 1.0, 2.0 })
         cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
             source(128.3, 128.6,
