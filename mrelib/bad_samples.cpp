@@ -1268,7 +1268,10 @@ void Rule::rescue(std::vector<int64_t> samples)
                 suspects.push_back(k);
     }
     const bool series = scale_ == Scale::Series;
-    for (int round = 0; round < 4 && !suspects.empty(); ++round) {
+    // Along a thin object the suspects come back one after another from its good part (the
+    // end of a band whose amplitude grows steeply toward it): as many turns as the square
+    // that judges a thin object is wide.
+    for (int round = 0; round < kThinPixels && !suspects.empty(); ++round) {
         measureOwn();
         markUsable();
         std::vector<unsigned char> back(suspects.size(), 0);

@@ -146,11 +146,25 @@ TEST(BadSampleRule, TheNeighboursJudge)
     for (const int offsets : { 1, 2 })
         cases.push_back({ "a ramp on a sliver at the edge", 44, 26, offsets, 0,
             [=](int x, int y, int g, int) {
-                const bool in = (y == 25 && x >= 4 && x <= 25) || (y == 24 && (x == 14 || x == 15));
-                return in ? 34.0 + 0.55 * x + 1.8 * std::cos(2 * kPi * (0.05 * x + y) / 40 - kPi * g)
-                          : 0.0;
+                const bool in
+                    = (y == 25 && x >= 4 && x <= 25) || (y == 24 && (x == 14 || x == 15));
+                const double wave = 1.8 * std::cos(2 * kPi * (0.05 * x + y) / 40 - kPi * g);
+                return in ? 34.0 + 0.55 * x + wave : 0.0;
             },
             none, nullptr });
+    // A harmonic on a band one pixel wide, a staircase that ends at the image's corner, its
+    // amplitude growing by a factor e or so a pixel toward the end: the samples the first
+    // judgement takes off its end come back one after another from the band's good part.
+    cases.push_back({ "a steep harmonic on a staircase band to a corner", 33, 24, 0, 0,
+        [](int x, int y, int part, int) {
+            if (y != int(std::floor(12.12 - 0.456 * (x - 23.97))))
+                return 0.0;
+            const double e = -0.611 * (x - 3.23) + 0.228 * (y - 11.25);
+            const double a = 5.4 * std::exp(std::clamp(e, -3.0, 3.0));
+            const double p = 0.3188 * x - 0.073 * y + 5.787;
+            return a * (part == 0 ? std::cos(p) : -std::sin(p));
+        },
+        none, nullptr });
     for (const double decay : { 0.5, 1.0, 2.0 })
         cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
             source(128.3, 128.6,
