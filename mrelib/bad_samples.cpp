@@ -384,7 +384,8 @@ private:
     }
     // The amplitude of every pixel (Series) or sample, from good samples only.
     void measureOwn();
-    float seriesSpread(int64_t i) const;
+    // (With suspects, through its suspect offsets too.)
+    float seriesSpread(int64_t i, bool suspects = false) const;
     // Whether amplitudes are second differences: real values without a time axis.
     bool curved() const { return scale_ == Scale::Steps && cycle_ <= 0.0; }
     // The second largest of the second differences of sample i along the four directions
@@ -738,13 +739,13 @@ bool Rule::predict(const Estimates& es, Estimate& out) const
 // The spread of pixel i through its good offsets: half the range between the second largest
 // and second smallest (the largest and smallest with few offsets), so that one bad offset
 // does not raise it; 0 with fewer than two.
-float Rule::seriesSpread(int64_t i) const
+float Rule::seriesSpread(int64_t i, bool suspects) const
 {
     const double inf = std::numeric_limits<double>::infinity();
     double hi[2] = { -inf, -inf }, lo[2] = { inf, inf };
     int64_t n = 0;
     for (int64_t g = 0; g < G_; ++g) {
-        if (!good(g, i))
+        if (!(suspects ? judged(g, i) : good(g, i)))
             continue;
         const double u = value(g, i, 0);
         ++n;
@@ -1442,6 +1443,26 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                 local = std::max(local, localAmplitude(g, i, window));
                 if (!window.empty())
                     largest = std::max(largest, *std::max_element(window.begin(), window.end()));
+            }
+            // Where no usable pixel of the object measures, not even across the square that
+            // judges a thin object (an object of a few pixels at a corner, all suspect), the
+            // pixels that predict it through the offsets, suspect in every offset, measure it
+            // by their spread through those offsets. (Beside a patch, good pixels of the
+            // object lie in that square and measure it as ever.)
+            bool alone = !wrappedSeries && !(local > 0.0);
+            if (alone)
+                planes_.square(i, kThinPixels, 1,
+                    [&](int64_t j) { alone = alone && !usable_[size_t(j)]; });
+            if (alone) {
+                window.clear();
+                planes_.around(i, kReachPixels, [&](int64_t j) {
+                    if (pixelPredicts_[size_t(j)] == 1)
+                        window.push_back(seriesSpread(j, true));
+                });
+                if (!window.empty()) {
+                    largest = *std::max_element(window.begin(), window.end());
+                    local = std::max(rankOf(window, 0.75), 0.0);
+                }
             }
             const double limit = reach(local);
             // Wrapped, the largest harmonic through the offsets of the pixels about it that

@@ -165,6 +165,15 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return a * (part == 0 ? std::cos(p) : -std::sin(p));
         },
         none, nullptr });
+    // An object of three pixels at a corner, on an offset and a steep ramp through 4 offsets:
+    // no pixel about it but its own measures it, and each predicts the others.
+    cases.push_back({ "three pixels on a ramp at a corner", 34, 32, 4, 0,
+        [](int x, int y, int g, int) {
+            const bool in = (y == 0 && x >= 32) || (y == 1 && x == 33);
+            const double wave = 0.3 * std::cos(2 * kPi * (x + 0.4 * y) / 12 - kPi * g / 2);
+            return in ? -257.7 - 12.4 * x + wave : 0.0;
+        },
+        none, nullptr });
     for (const double decay : { 0.5, 1.0, 2.0 })
         cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
             source(128.3, 128.6,
