@@ -1527,6 +1527,13 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         for (int64_t g = 0; g < G_; ++g)
                             if (std::isfinite(d[size_t(g)]))
                                 worst = std::max(worst, r[size_t(g)]);
+                    } else if (wrappedSeries && goodAndSuspect(i).second <= 1) {
+                        // Wrapped, 3 offsets, one of them suspect: a constant and a harmonic
+                        // fit any three departures, and a wave's are a harmonic without a
+                        // constant (a short wave bends at an object's corner by more than its
+                        // steps, by its harmonic through the offsets), which the wave's own
+                        // test below judges: an error in the one offset is their sum.
+                        harmonic = swingOf(d.data());
                     } else {
                         std::vector<double> m(d);
                         const double c = medianOf(m);

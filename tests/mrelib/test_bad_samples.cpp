@@ -174,6 +174,20 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return in ? -257.7 - 12.4 * x + wave : 0.0;
         },
         none, nullptr });
+    // Wrapped phase through 3 offsets on a disc cut by the image's edge, its amplitude
+    // growing steeply toward the cut: at the corner the wave bends by more than the floor
+    // of the reach, by a harmonic through the offsets.
+    cases.push_back({ "wrapped, 3 offsets, a steep disc at the edge", 25, 26, 3, 2 * kPi,
+        [](int x, int y, int g, int) {
+            if (std::hypot(x - 3.74, y - 16.13) > 9.4)
+                return 0.0;
+            const double e
+                = std::exp(std::clamp(0.338 * (x - 0.34) + 0.345 * (y - 0.25), -3.0, 3.0));
+            const double p
+                = 0.2362 * e * std::cos(0.1377 * x - 0.135 * y + 0.1268 - 2 * kPi * g / 3) + 6.037;
+            return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+        },
+        none, nullptr });
     for (const double decay : { 0.5, 1.0, 2.0 })
         cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
             source(128.3, 128.6,
