@@ -467,8 +467,8 @@ private:
                             : kGoodReach * local;
     }
     // The median of the estimates of kinds 0..3 (all 20 with fewer than two of those),
-    // part by part; false with none.
-    bool predict(const Estimates& es, Estimate& out) const;
+    // part by part, of lines through two good samples alone with lines; false with none.
+    bool predict(const Estimates& es, Estimate& out, bool lines = false) const;
     // A value as the screen sees it: through the offsets, less its pixel's median over them
     // (a static phase or ramp goes), else as it is.
     double screened(int64_t g, int64_t i, int c) const
@@ -709,11 +709,11 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
     }
 }
 
-bool Rule::predict(const Estimates& es, Estimate& out) const
+bool Rule::predict(const Estimates& es, Estimate& out, bool lines) const
 {
     int n = 0;
     for (int k = 0; k < 4; ++k)
-        n += es.have[k];
+        n += es.have[k] && (!lines || es.line[k]);
     const int kinds = n >= 2 ? 4 : kKinds;
     double v[kKinds];
     for (int c = 0; c < P_; ++c) {
@@ -721,7 +721,7 @@ bool Rule::predict(const Estimates& es, Estimate& out) const
         int m = 0;
         double first = 0.0;
         for (int k = 0; k < kinds; ++k) {
-            if (!es.have[k])
+            if (!es.have[k] || (lines && !es.line[k]))
                 continue;
             const double u = es.e[k].v[c];
             if (m == 0)
@@ -1194,7 +1194,16 @@ void Rule::peel()
                     estimates(g, i, es);
                     if (!predict(es, p))
                         continue;
-                    const double r = residual(g, i, p);
+                    double r = residual(g, i, p);
+                    // Real values without a time axis: a neighbour's own value misses a ramp
+                    // by its step, which the median of lines through two good samples does
+                    // not (across an object two pixels wide, the one line along it against
+                    // the neighbours across); a line carried past a bend misses where a
+                    // neighbour does not: either speaks. In the first round only, where the
+                    // neighbours are as the data are: later, lines reach past the suspects
+                    // from farther off, and a carried line meets a glitch as readily.
+                    if (round == 0 && curved() && predict(es, p, true))
+                        r = std::fmin(r, residual(g, i, p));
                     // Wrapped, the reach is never below its floor and the screen is off: a
                     // sample within the floor is no suspect, whatever the amplitudes about it.
                     if (cycle_ > 0.0 && r <= kWrappedFloor * cycle_)

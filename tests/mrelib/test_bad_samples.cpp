@@ -142,8 +142,9 @@ TEST(BadSampleRule, TheNeighboursJudge)
     };
     // One or two offsets on an offset and a ramp, on a sliver of an object along the
     // image's edge: where no line through two samples reaches a sample, its neighbours' own
-    // values miss it by the ramp's step, which the wave's second differences are far under.
-    for (const int offsets : { 1, 2 })
+    // values miss it by the ramp's step, which the wave's second differences are far under;
+    // across an object two pixels wide, the one line along it speaks against them.
+    for (const int offsets : { 1, 2 }) {
         cases.push_back({ "a ramp on a sliver at the edge", 44, 26, offsets, 0,
             [=](int x, int y, int g, int) {
                 const bool in
@@ -152,6 +153,14 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return in ? 34.0 + 0.55 * x + wave : 0.0;
             },
             none, nullptr });
+        cases.push_back({ "a ramp across an object two pixels wide", 54, 42, offsets, 0,
+            [=](int x, int y, int g, int) {
+                const bool in = (x == 0 && y >= 8 && y <= 13) || (x == 1 && y >= 9 && y <= 12);
+                const double wave = 0.7 * std::cos(2 * kPi * (0.1 * x + y) / 40 - kPi * g);
+                return in ? -34.7 - 1.98 * x + wave : 0.0;
+            },
+            none, nullptr });
+    }
     // A harmonic on a band one pixel wide, a staircase that ends at the image's corner, its
     // amplitude growing by a factor e or so a pixel toward the end: the samples the first
     // judgement takes off its end come back one after another from the band's good part.
