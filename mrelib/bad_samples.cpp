@@ -600,9 +600,17 @@ private:
     // prediction (1 between samples on both sides or from one neighbour, 2 dist + 1 for a
     // line carried dist pixels from one side). A sample a quarter cycle off in one offset
     // moves their sum by its error; errors in every offset fall on so small a harmonic only
-    // by chance.
+    // by chance. With 3 offsets the harmonic without a constant leaves their sum alone to
+    // test, and errors in every offset whose sum happens to cancel are a harmonic as large
+    // as they are: there the prediction is made of the samples next to the pixel (not a
+    // line carried over two pixels or more, which errs by a wave's bend as far as such
+    // errors lie), and off a thin object the harmonic is no larger than the steps it is made
+    // of, steps (the largest step about the pixel) times 1 plus the weights (a wave's
+    // departure from a neighbour, or from the line through the two next to it, is its steps
+    // or a difference of them; on a thin object its steps across are never measured, and a
+    // staircase corner steps across).
     bool wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
-        double limit, double swing) const;
+        double limit, double swing, double steps) const;
     void cutOff();
     void peel();
     // Of the suspects among `samples` (g * N + i; every suspect when empty).
@@ -1326,7 +1334,7 @@ void Rule::rescue(std::vector<int64_t> samples)
 }
 
 bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
-    double limit, double swing) const
+    double limit, double swing, double steps) const
 {
     double sum = 0.0;
     int64_t first = -1;
@@ -1338,7 +1346,7 @@ bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>&
         }
     if (first < 0 || std::fabs(sum) > limit)
         return false;
-    if (swing <= 0.0)
+    if (swing <= 0.0 && G_ >= 4)
         return true;
     double weights = 1.0;
     const int64_t a = es[size_t(first)].from[k][0], b = es[size_t(first)].from[k][1];
@@ -1348,7 +1356,10 @@ bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>&
         if (ax * bx + ay * by > 0)
             weights = 2.0 * double(std::max(std::abs(ax), std::abs(ay))) + 1.0;
     }
-    return swingOf(d) <= (1.0 + weights) * swing;
+    const double own = swingOf(d);
+    if (G_ < 4 && (weights > 3.0 || (own > (1.0 + weights) * steps && !thin(first, i, false))))
+        return false;
+    return swing <= 0.0 || own <= (1.0 + weights) * swing;
 }
 
 double Rule::swingOf(const double* d) const
@@ -1366,8 +1377,9 @@ double Rule::swingOf(const double* d) const
 }
 
 // A pixel's suspects through its offsets: their departures from what the good neighbours
-// predict, offset by offset, are fitted by the pixel's own constant and harmonic (a constant
-// alone with 3 offsets). A pixel the fit explains (a static phase of its own, a sharp source
+// predict, offset by offset, are fitted by the pixel's own constant and harmonic (with 3
+// offsets a constant alone, wrapped phase a harmonic alone). A pixel the fit explains (a
+// static phase of its own, a sharp source
 // moving with the wave), or whose own values are a clean constant and harmonic, keeps them;
 // any other leaves them out, and all its samples when most of them are out.
 bool Rule::throughOffsets(const std::vector<int64_t>& samples)
@@ -1491,6 +1503,15 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         for (int64_t g = 0; g < G_; ++g)
                             if (std::isfinite(d[size_t(g)]))
                                 worst = std::max(worst, r[size_t(g)]);
+                    } else if (wrappedSeries) {
+                        // Wrapped phase carries no static phase of its own: a wave's
+                        // departures from one linear prediction are a harmonic through the
+                        // 3 offsets without a constant, and what the harmonic alone leaves
+                        // is that constant, 3 times their mean left out one at a time.
+                        harmonic = swingOf(d.data());
+                        for (const double u : d)
+                            worst += u;
+                        worst = std::fabs(worst);
                     } else {
                         std::vector<double> m(d);
                         const double c = medianOf(m);
@@ -1501,7 +1522,7 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         || (harmonic <= kGoodReach * largest
                             && worst <= std::max(limit, kHarmonicShare * harmonic));
                     if (keep[size_t(n)] && wrappedSeries)
-                        keep[size_t(n)] = wrappedWave(i, d.data(), es, k, limit, swing);
+                        keep[size_t(n)] = wrappedWave(i, d.data(), es, k, limit, swing, largest);
                 }
             }
         }

@@ -85,6 +85,18 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return f(r) * std::cos(2 * kPi * r / 30 - kPi * g / 4);
         };
     };
+    // A staircase band a pixel wide (a step down every 6 pixels) over zeros, wrapped phase
+    // of 3 offsets: amplitude a, wavelength lambda along it, growing by `slope` every 10
+    // pixels.
+    const auto wrappedBand = [](double a, double lambda, double slope) {
+        return [=](int x, int y, int g, int) {
+            if (y != x / 6)
+                return 0.0;
+            const double env = std::exp(slope * (x - 20) / 10.0);
+            const double p = a * env * std::cos(2 * kPi * x / lambda - 2 * kPi * g / 3) + 2.0;
+            return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+        };
+    };
     const auto set = [](float to) { return [to](float) { return to; }; };
     const auto add = [](float d) { return [d](float v) { return v + d; }; };
     const std::vector<std::array<int, 3>> none;
@@ -139,6 +151,23 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
             },
             { { 48, 40, 1 }, { 20, 60, 3 } }, add(float(kPi)) },
+        // Three offsets of wrapped phase: a wave's departures from what its neighbours
+        // predict are a harmonic through them without a constant, however steep the wave
+        // and wherever a thin object ends; errors in every offset that cancel in their sum
+        // are no such harmonic of a gentle wave.
+        { "wrapped 3 offsets, a band a pixel wide over zeros to the image's edges", 40, 8, 3,
+            2 * kPi, wrappedBand(1.4, 5, 0.0), none, nullptr },
+        { "wrapped 3 offsets, a band whose amplitude grows along it", 40, 8, 3, 2 * kPi,
+            wrappedBand(1.4, 7, 0.3), none, nullptr },
+        { "wrapped 3 offsets, errors in every offset that cancel", 96, 80, 3, 2 * kPi,
+            [=](int x, int y, int g, int) {
+                const double errors[3] = { 1.75, 1.75, -3.1 };
+                double p = 2 * std::cos(kx * x + ky * y - 2 * kPi * g / 3) + 2.5;
+                if (x == 48 && y == 40)
+                    p += errors[g];
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            { { 48, 40, 0 }, { 48, 40, 1 }, { 48, 40, 2 } }, [](float v) { return v; } },
     };
     for (const double decay : { 0.5, 1.0, 2.0 })
         cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
