@@ -1452,6 +1452,11 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         d[size_t(g)] = diff(value(g, j, 0), value(0, j, 0));
                     swing = std::max(swing, swingOf(d.data()));
                 });
+            // What a harmonic of the pixel's own is measured by: wrapped, on a thin object,
+            // the wave's harmonic about it too, for the steps measured there are those along
+            // the object (none across it, and a staircase corner steps across).
+            const double scale
+                = wrappedSeries && thin(0, i, false) ? std::max(largest, swing) : largest;
             int64_t finite = 0;
             for (int64_t g = 0; g < G_; ++g)
                 finite += state_[size_t(g * N_ + i)] != kCertain;
@@ -1519,7 +1524,7 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                             worst = std::max(worst, std::fabs(u - c));
                     }
                     keep[size_t(n)] = (finite >= 5 && worst <= kCleanShare * harmonic)
-                        || (harmonic <= kGoodReach * largest
+                        || (harmonic <= kGoodReach * scale
                             && worst <= std::max(limit, kHarmonicShare * harmonic));
                     if (keep[size_t(n)] && wrappedSeries)
                         keep[size_t(n)] = wrappedWave(i, d.data(), es, k, limit, swing, largest);
