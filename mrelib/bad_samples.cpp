@@ -287,6 +287,11 @@ constexpr double kHarmonicShare = 0.5;
 // 5 offsets or more (on 4, any errors are a constant and a harmonic but for one number), is
 // a sharp source or an object's edge over noise, however far it stands out.
 constexpr double kCleanShare = 0.03;
+// Wrapped, a clean harmonic of the pixel's own on this many finite offsets or more: errors
+// of a fraction of the cycle in every offset, unwrapped through them, are values anywhere
+// in the cycle, and on 5 offsets the two numbers that test the fit meet a clean harmonic
+// once in a few thousand such pixels.
+constexpr int64_t kCleanWrapped = 8;
 constexpr double kFarReach = 1000.0;
 // Wrapped phase: a group of joined samples within a patch's extent (5 x 5) is cut off from
 // the wave where the wave is gentle, its steps within kGentleSteps of a cycle.
@@ -1462,15 +1467,27 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                 finite += state_[size_t(g * N_ + i)] != kCertain;
             if (finite < std::min<int64_t>(G_, 4))
                 continue;
-            // On 5 finite offsets or more, a pixel whose own values are a constant and a
+            // On 5 finite offsets or more (wrapped, kCleanWrapped), a pixel whose own values
+            // are a constant and a
             // harmonic within kCleanShare of its amplitude moves as a wave does, whatever
             // its neighbours do (an object's edge beside a background of noise, whose
-            // predictions carry the noise).
-            if (scale_ == Scale::Series && finite >= 5) {
-                for (int64_t g = 0; g < G_; ++g)
-                    d[size_t(g)] = state_[size_t(g * N_ + i)] == kCertain
-                        ? std::numeric_limits<double>::quiet_NaN()
-                        : value(g, i, 0);
+            // predictions carry the noise). Wrapped, its values unwrapped through the
+            // offsets (a wave's pixel steps by under half a cycle from one offset to the
+            // next while its amplitude stays under half a cycle over 2 sin(pi / G)): at a
+            // staircase corner of a steep wave what its neighbours predict misses it by more
+            // than half a cycle in some offsets, but its own values stay a wave's.
+            if (wrappedSeries ? finite >= kCleanWrapped : scale_ == Scale::Series && finite >= 5) {
+                double last = std::numeric_limits<double>::quiet_NaN(), previous = 0.0;
+                for (int64_t g = 0; g < G_; ++g) {
+                    d[size_t(g)] = std::numeric_limits<double>::quiet_NaN();
+                    if (state_[size_t(g * N_ + i)] == kCertain)
+                        continue;
+                    const double u = value(g, i, 0);
+                    d[size_t(g)]
+                        = wrappedSeries && std::isfinite(last) ? last + diff(u, previous) : u;
+                    last = d[size_t(g)];
+                    previous = u;
+                }
                 double harmonic = 0.0, worst = 0.0;
                 offsetResiduals(d.data(), G_, r.data(), 4, &harmonic);
                 for (int64_t g = 0; g < G_; ++g)
@@ -1881,7 +1898,8 @@ void Rule::run()
 // times the weights of the prediction, which a sample a quarter cycle off in one offset, or
 // errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
 // harmonic within 3 % of its amplitude, whatever its neighbours (an object's edge beside a
-// background of noise, whose predictions carry the noise). An estimate that explains each
+// background of noise, whose predictions carry the noise; wrapped phase on 8 offsets or more,
+// its values unwrapped through them, a steep wave's staircase corner). An estimate that explains each
 // offset of a pixel is made of the same samples in each (beside noise, an estimate that
 // reaches the noise in one offset and not in another meets a bad value by chance). A pixel
 // most of whose offsets are left out, and that is not explained, is left out in every

@@ -85,15 +85,17 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return f(r) * std::cos(2 * kPi * r / 30 - kPi * g / 4);
         };
     };
-    // A staircase band a pixel wide (a step down every 6 pixels) over zeros, wrapped phase
-    // of 3 offsets: amplitude a, wavelength lambda along it, growing by `slope` every 10
-    // pixels.
-    const auto wrappedBand = [](double a, double lambda, double slope) {
+    // A staircase band a pixel wide over zeros, wrapped phase of `offsets` offsets: along x
+    // a step down every 6 pixels (40 x 8), along y a step aside every 3 rows (12 x 30);
+    // amplitude a, wavelength lambda along it, growing by `slope` every 10 pixels.
+    const auto wrappedBand = [](double a, double lambda, double slope, int offsets, bool alongY) {
         return [=](int x, int y, int g, int) {
-            if (y != x / 6)
+            if (alongY ? x != y / 3 : y != x / 6)
                 return 0.0;
-            const double env = std::exp(slope * (x - 20) / 10.0);
-            const double p = a * env * std::cos(2 * kPi * x / lambda - 2 * kPi * g / 3) + 2.0;
+            const int t = alongY ? y : x;
+            const double env = std::exp(slope * (t - (alongY ? 15 : 20)) / 10.0);
+            const double p
+                = a * env * std::cos(2 * kPi * t / lambda - 2 * kPi * g / offsets) + 2.0;
             return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
         };
     };
@@ -156,9 +158,15 @@ TEST(BadSampleRule, TheNeighboursJudge)
         // and wherever a thin object ends; errors in every offset that cancel in their sum
         // are no such harmonic of a gentle wave.
         { "wrapped 3 offsets, a band a pixel wide over zeros to the image's edges", 40, 8, 3,
-            2 * kPi, wrappedBand(1.4, 5, 0.0), none, nullptr },
+            2 * kPi, wrappedBand(1.4, 5, 0.0, 3, false), none, nullptr },
         { "wrapped 3 offsets, a band whose amplitude grows along it", 40, 8, 3, 2 * kPi,
-            wrappedBand(1.4, 7, 0.3), none, nullptr },
+            wrappedBand(1.4, 7, 0.3, 3, false), none, nullptr },
+        { "wrapped 8 offsets, a band of a wave 2 rad high", 40, 8, 8, 2 * kPi,
+            wrappedBand(2.0, 5, 0.0, 8, false), none, nullptr },
+        { "wrapped 12 offsets, a staircase band along y of a wave 3 rad high", 12, 30, 12,
+            2 * kPi, wrappedBand(3.0, 10, 0.0, 12, true), none, nullptr },
+        { "wrapped 12 offsets, a band whose amplitude grows along it", 40, 8, 12, 2 * kPi,
+            wrappedBand(1.4, 7, 0.3, 12, false), none, nullptr },
         { "wrapped 3 offsets, errors in every offset that cancel", 96, 80, 3, 2 * kPi,
             [=](int x, int y, int g, int) {
                 const double errors[3] = { 1.75, 1.75, -3.1 };
