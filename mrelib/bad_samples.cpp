@@ -1818,8 +1818,10 @@ void Rule::run()
         rescue();
         // A suspect whose neighbours are suspects in other offsets (the end of a thin object)
         // has no neighbour good in every offset to predict it until they come back through
-        // the offsets themselves: again while pixels come back.
-        for (int round = 0; round < 4 && throughOffsets(); ++round) {
+        // the offsets themselves: again while pixels come back (along a steep thin object
+        // each of whose pixels is suspect in some offset, a run of them comes back from its
+        // ends a pixel or two a pass; the passes are bounded, so the rule stays linear).
+        for (int round = 0; round < 8 && throughOffsets(); ++round) {
         }
     }
     for (int round = 0; round < kSearchPixels && screenAboutLeftOut(); ++round) {

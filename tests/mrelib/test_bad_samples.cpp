@@ -161,6 +161,8 @@ TEST(BadSampleRule, TheNeighboursJudge)
             2 * kPi, wrappedBand(1.4, 5, 0.0, 3, false), none, nullptr },
         { "wrapped 3 offsets, a band whose amplitude grows along it", 40, 8, 3, 2 * kPi,
             wrappedBand(1.4, 7, 0.3, 3, false), none, nullptr },
+        { "wrapped 4 offsets, a staircase band along y", 12, 30, 4, 2 * kPi,
+            wrappedBand(1.4, 5, 0.0, 4, true), none, nullptr },
         { "wrapped 8 offsets, a band of a wave 2 rad high", 40, 8, 8, 2 * kPi,
             wrappedBand(2.0, 5, 0.0, 8, false), none, nullptr },
         { "wrapped 12 offsets, a staircase band along y of a wave 3 rad high", 12, 30, 12,
