@@ -287,6 +287,11 @@ constexpr double kHarmonicShare = 0.5;
 // 5 offsets or more (on 4, any errors are a constant and a harmonic but for one number), is
 // a sharp source or an object's edge over noise, however far it stands out.
 constexpr double kCleanShare = 0.03;
+// Wrapped, a clean harmonic of the pixel's own on this many finite offsets or more: errors
+// of a fraction of the cycle in every offset, unwrapped through them, are values anywhere
+// in the cycle, and on 5 offsets the two numbers that test the fit meet a clean harmonic
+// once in a few thousand such pixels.
+constexpr int64_t kCleanWrapped = 8;
 constexpr double kFarReach = 1000.0;
 // Wrapped phase: a group of joined samples within a patch's extent (5 x 5) is cut off from
 // the wave where the wave is gentle, its steps within kGentleSteps of a cycle.
@@ -601,9 +606,17 @@ private:
     // prediction (1 between samples on both sides or from one neighbour, 2 dist + 1 for a
     // line carried dist pixels from one side). A sample a quarter cycle off in one offset
     // moves their sum by its error; errors in every offset fall on so small a harmonic only
-    // by chance.
+    // by chance. With 3 offsets the harmonic without a constant leaves their sum alone to
+    // test, and errors in every offset whose sum happens to cancel are a harmonic as large
+    // as they are: there the prediction is made of the samples next to the pixel (not a
+    // line carried over two pixels or more, which errs by a wave's bend as far as such
+    // errors lie), and off a thin object the harmonic is no larger than the steps it is made
+    // of, steps (the largest step about the pixel) times 1 plus the weights (a wave's
+    // departure from a neighbour, or from the line through the two next to it, is its steps
+    // or a difference of them; on a thin object its steps across are never measured, and a
+    // staircase corner steps across).
     bool wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
-        double limit, double swing) const;
+        double limit, double swing, double steps) const;
     void cutOff();
     void peel();
     // Of the suspects among `samples` (g * N + i; every suspect when empty).
@@ -1351,7 +1364,7 @@ void Rule::rescue(std::vector<int64_t> samples)
 }
 
 bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
-    double limit, double swing) const
+    double limit, double swing, double steps) const
 {
     double sum = 0.0;
     int64_t first = -1;
@@ -1363,7 +1376,7 @@ bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>&
         }
     if (first < 0 || std::fabs(sum) > limit)
         return false;
-    if (swing <= 0.0)
+    if (swing <= 0.0 && G_ >= 4)
         return true;
     double weights = 1.0;
     const int64_t a = es[size_t(first)].from[k][0], b = es[size_t(first)].from[k][1];
@@ -1373,7 +1386,10 @@ bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>&
         if (ax * bx + ay * by > 0)
             weights = 2.0 * double(std::max(std::abs(ax), std::abs(ay))) + 1.0;
     }
-    return swingOf(d) <= (1.0 + weights) * swing;
+    const double own = swingOf(d);
+    if (G_ < 4 && (weights > 3.0 || (own > (1.0 + weights) * steps && !thin(first, i, false))))
+        return false;
+    return swing <= 0.0 || own <= (1.0 + weights) * swing;
 }
 
 double Rule::swingOf(const double* d) const
@@ -1391,8 +1407,9 @@ double Rule::swingOf(const double* d) const
 }
 
 // A pixel's suspects through its offsets: their departures from what the good neighbours
-// predict, offset by offset, are fitted by the pixel's own constant and harmonic (a constant
-// alone with 3 offsets). A pixel the fit explains (a static phase of its own, a sharp source
+// predict, offset by offset, are fitted by the pixel's own constant and harmonic (with 3
+// offsets a constant alone, wrapped phase a harmonic alone). A pixel the fit explains (a
+// static phase of its own, a sharp source
 // moving with the wave), or whose own values are a clean constant and harmonic, keeps them;
 // any other leaves them out, and all its samples when most of them are out.
 bool Rule::throughOffsets(const std::vector<int64_t>& samples)
@@ -1485,20 +1502,37 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         d[size_t(g)] = diff(value(g, j, 0), value(0, j, 0));
                     swing = std::max(swing, swingOf(d.data()));
                 });
+            // What a harmonic of the pixel's own is measured by: wrapped, on a thin object,
+            // the wave's harmonic about it too, for the steps measured there are those along
+            // the object (none across it, and a staircase corner steps across).
+            const double scale
+                = wrappedSeries && thin(0, i, false) ? std::max(largest, swing) : largest;
             int64_t finite = 0;
             for (int64_t g = 0; g < G_; ++g)
                 finite += state_[size_t(g * N_ + i)] != kCertain;
             if (finite < std::min<int64_t>(G_, 4))
                 continue;
-            // On 5 finite offsets or more, a pixel whose own values are a constant and a
+            // On 5 finite offsets or more (wrapped, kCleanWrapped), a pixel whose own values
+            // are a constant and a
             // harmonic within kCleanShare of its amplitude moves as a wave does, whatever
             // its neighbours do (an object's edge beside a background of noise, whose
-            // predictions carry the noise).
-            if (scale_ == Scale::Series && finite >= 5) {
-                for (int64_t g = 0; g < G_; ++g)
-                    d[size_t(g)] = state_[size_t(g * N_ + i)] == kCertain
-                        ? std::numeric_limits<double>::quiet_NaN()
-                        : value(g, i, 0);
+            // predictions carry the noise). Wrapped, its values unwrapped through the
+            // offsets (a wave's pixel steps by under half a cycle from one offset to the
+            // next while its amplitude stays under half a cycle over 2 sin(pi / G)): at a
+            // staircase corner of a steep wave what its neighbours predict misses it by more
+            // than half a cycle in some offsets, but its own values stay a wave's.
+            if (wrappedSeries ? finite >= kCleanWrapped : scale_ == Scale::Series && finite >= 5) {
+                double last = std::numeric_limits<double>::quiet_NaN(), previous = 0.0;
+                for (int64_t g = 0; g < G_; ++g) {
+                    d[size_t(g)] = std::numeric_limits<double>::quiet_NaN();
+                    if (state_[size_t(g * N_ + i)] == kCertain)
+                        continue;
+                    const double u = value(g, i, 0);
+                    d[size_t(g)]
+                        = wrappedSeries && std::isfinite(last) ? last + diff(u, previous) : u;
+                    last = d[size_t(g)];
+                    previous = u;
+                }
                 double harmonic = 0.0, worst = 0.0;
                 offsetResiduals(d.data(), G_, r.data(), 4, &harmonic);
                 for (int64_t g = 0; g < G_; ++g)
@@ -1536,13 +1570,15 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         for (int64_t g = 0; g < G_; ++g)
                             if (std::isfinite(d[size_t(g)]))
                                 worst = std::max(worst, r[size_t(g)]);
-                    } else if (wrappedSeries && goodAndSuspect(i).second <= 1) {
-                        // Wrapped, 3 offsets, one of them suspect: a constant and a harmonic
-                        // fit any three departures, and a wave's are a harmonic without a
-                        // constant (a short wave bends at an object's corner by more than its
-                        // steps, by its harmonic through the offsets), which the wave's own
-                        // test below judges: an error in the one offset is their sum.
+                    } else if (wrappedSeries) {
+                        // Wrapped phase carries no static phase of its own: a wave's
+                        // departures from one linear prediction are a harmonic through the
+                        // 3 offsets without a constant, and what the harmonic alone leaves
+                        // is that constant, 3 times their mean left out one at a time.
                         harmonic = swingOf(d.data());
+                        for (const double u : d)
+                            worst += u;
+                        worst = std::fabs(worst);
                     } else {
                         std::vector<double> m(d);
                         const double c = medianOf(m);
@@ -1550,10 +1586,10 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                             worst = std::max(worst, std::fabs(u - c));
                     }
                     keep[size_t(n)] = (finite >= 5 && worst <= kCleanShare * harmonic)
-                        || (harmonic <= kGoodReach * largest
+                        || (harmonic <= kGoodReach * scale
                             && worst <= std::max(limit, kHarmonicShare * harmonic));
                     if (keep[size_t(n)] && wrappedSeries)
-                        keep[size_t(n)] = wrappedWave(i, d.data(), es, k, limit, swing);
+                        keep[size_t(n)] = wrappedWave(i, d.data(), es, k, limit, swing, largest);
                 }
             }
         }
@@ -1827,8 +1863,10 @@ void Rule::run()
         rescue();
         // A suspect whose neighbours are suspects in other offsets (the end of a thin object)
         // has no neighbour good in every offset to predict it until they come back through
-        // the offsets themselves: again while pixels come back.
-        for (int round = 0; round < 4 && throughOffsets(); ++round) {
+        // the offsets themselves: again while pixels come back (along a steep thin object
+        // each of whose pixels is suspect in some offset, a run of them comes back from its
+        // ends a pixel or two a pass; the passes are bounded, so the rule stays linear).
+        for (int round = 0; round < 8 && throughOffsets(); ++round) {
         }
     }
     for (int round = 0; round < kSearchPixels && screenAboutLeftOut(); ++round) {
@@ -1907,7 +1945,8 @@ void Rule::run()
 // times the weights of the prediction, which a sample a quarter cycle off in one offset, or
 // errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
 // harmonic within 3 % of its amplitude, whatever its neighbours (an object's edge beside a
-// background of noise, whose predictions carry the noise). An estimate that explains each
+// background of noise, whose predictions carry the noise; wrapped phase on 8 offsets or more,
+// its values unwrapped through them, a steep wave's staircase corner). An estimate that explains each
 // offset of a pixel is made of the same samples in each (beside noise, an estimate that
 // reaches the noise in one offset and not in another meets a bad value by chance). A pixel
 // most of whose offsets are left out, and that is not explained, is left out in every

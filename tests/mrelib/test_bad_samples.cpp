@@ -85,6 +85,20 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return f(r) * std::cos(2 * kPi * r / 30 - kPi * g / 4);
         };
     };
+    // A staircase band a pixel wide over zeros, wrapped phase of `offsets` offsets: along x
+    // a step down every 6 pixels (40 x 8), along y a step aside every 3 rows (12 x 30);
+    // amplitude a, wavelength lambda along it, growing by `slope` every 10 pixels.
+    const auto wrappedBand = [](double a, double lambda, double slope, int offsets, bool alongY) {
+        return [=](int x, int y, int g, int) {
+            if (alongY ? x != y / 3 : y != x / 6)
+                return 0.0;
+            const int t = alongY ? y : x;
+            const double env = std::exp(slope * (t - (alongY ? 15 : 20)) / 10.0);
+            const double p
+                = a * env * std::cos(2 * kPi * t / lambda - 2 * kPi * g / offsets) + 2.0;
+            return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+        };
+    };
     const auto set = [](float to) { return [to](float) { return to; }; };
     const auto add = [](float d) { return [d](float v) { return v + d; }; };
     const std::vector<std::array<int, 3>> none;
@@ -139,6 +153,31 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
             },
             { { 48, 40, 1 }, { 20, 60, 3 } }, add(float(kPi)) },
+        // Three offsets of wrapped phase: a wave's departures from what its neighbours
+        // predict are a harmonic through them without a constant, however steep the wave
+        // and wherever a thin object ends; errors in every offset that cancel in their sum
+        // are no such harmonic of a gentle wave.
+        { "wrapped 3 offsets, a band a pixel wide over zeros to the image's edges", 40, 8, 3,
+            2 * kPi, wrappedBand(1.4, 5, 0.0, 3, false), none, nullptr },
+        { "wrapped 3 offsets, a band whose amplitude grows along it", 40, 8, 3, 2 * kPi,
+            wrappedBand(1.4, 7, 0.3, 3, false), none, nullptr },
+        { "wrapped 4 offsets, a staircase band along y", 12, 30, 4, 2 * kPi,
+            wrappedBand(1.4, 5, 0.0, 4, true), none, nullptr },
+        { "wrapped 8 offsets, a band of a wave 2 rad high", 40, 8, 8, 2 * kPi,
+            wrappedBand(2.0, 5, 0.0, 8, false), none, nullptr },
+        { "wrapped 12 offsets, a staircase band along y of a wave 3 rad high", 12, 30, 12,
+            2 * kPi, wrappedBand(3.0, 10, 0.0, 12, true), none, nullptr },
+        { "wrapped 12 offsets, a band whose amplitude grows along it", 40, 8, 12, 2 * kPi,
+            wrappedBand(1.4, 7, 0.3, 12, false), none, nullptr },
+        { "wrapped 3 offsets, errors in every offset that cancel", 96, 80, 3, 2 * kPi,
+            [=](int x, int y, int g, int) {
+                const double errors[3] = { 1.75, 1.75, -3.1 };
+                double p = 2 * std::cos(kx * x + ky * y - 2 * kPi * g / 3) + 2.5;
+                if (x == 48 && y == 40)
+                    p += errors[g];
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            { { 48, 40, 0 }, { 48, 40, 1 }, { 48, 40, 2 } }, [](float v) { return v; } },
     };
     // One or two offsets on an offset and a ramp, on a sliver of an object along the
     // image's edge: where no line through two samples reaches a sample, its neighbours' own
