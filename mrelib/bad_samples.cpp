@@ -600,9 +600,17 @@ private:
     // prediction (1 between samples on both sides or from one neighbour, 2 dist + 1 for a
     // line carried dist pixels from one side). A sample a quarter cycle off in one offset
     // moves their sum by its error; errors in every offset fall on so small a harmonic only
-    // by chance.
+    // by chance. Nor larger than the harmonics of the wave's steps and bends about it allow
+    // along the prediction's direction (step[u]: the largest harmonic through the offsets of
+    // the departures between two pixels next to each other along direction u; bend[u]: of
+    // their second differences along it; of pixels good in every offset, -1 where none
+    // measures; both taken to where the pixel lies): a neighbour's value departs by one
+    // step, a line by the bends between its samples (the sum of the bends at each, weighted
+    // as the line weights them). A wave of a large amplitude and small steps moves its
+    // pixels far through the offsets, and errors in every offset would fall on the
+    // harmonics it is made of; they do not fall on its steps and bends.
     bool wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
-        double limit, double swing) const;
+        double limit, double swing, const double* step, const double* bend) const;
     void cutOff();
     void peel();
     // Of the suspects among `samples` (g * N + i; every suspect when empty).
@@ -1326,7 +1334,7 @@ void Rule::rescue(std::vector<int64_t> samples)
 }
 
 bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
-    double limit, double swing) const
+    double limit, double swing, const double* step, const double* bend) const
 {
     double sum = 0.0;
     int64_t first = -1;
@@ -1342,13 +1350,32 @@ bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>&
         return true;
     double weights = 1.0;
     const int64_t a = es[size_t(first)].from[k][0], b = es[size_t(first)].from[k][1];
+    // What the wave's steps and bends along the prediction's direction allow its departure
+    // (-1: not measured).
+    const int u = k < 4 ? k : k < 12 ? (k - 4) / 2 : (k - 12) / 2;
+    double allowed = -1.0;
+    if (a >= 0 && b < 0)
+        allowed = step[u]; // a neighbour's value
     if (a >= 0 && b >= 0) {
         const int64_t ax = planes_.x(a) - planes_.x(i), ay = planes_.y(a) - planes_.y(i);
         const int64_t bx = planes_.x(b) - planes_.x(i), by = planes_.y(b) - planes_.y(i);
-        if (ax * bx + ay * by > 0)
-            weights = 2.0 * double(std::max(std::abs(ax), std::abs(ay))) + 1.0;
+        const double da = double(std::max(std::abs(ax), std::abs(ay)));
+        const double db = double(std::max(std::abs(bx), std::abs(by)));
+        if (ax * bx + ay * by > 0) {
+            weights = 2.0 * da + 1.0;
+            // Carried da pixels: the bends at the da pixels from a to the pixel, the m-th
+            // weighted by m.
+            if (bend[u] >= 0.0)
+                allowed = 0.5 * da * (da + 1.0) * bend[u];
+        } else if (bend[u] >= 0.0) {
+            // Between them: a line misses a bending wave by da db / 2 bends at most.
+            allowed = 0.5 * da * db * bend[u];
+        }
     }
-    return swingOf(d) <= (1.0 + weights) * swing;
+    const double swings = swingOf(d);
+    if (allowed >= 0.0 && swings > std::max(allowed, floor_))
+        return false;
+    return swings <= (1.0 + weights) * swing;
 }
 
 double Rule::swingOf(const double* d) const
@@ -1431,15 +1458,47 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
             const double limit = reach(local);
             // Wrapped, the largest harmonic through the offsets of the pixels about it that
             // are good in every offset (0: none).
-            double swing = 0.0;
+            double swing = 0.0, growth = 1.0;
+            double stepped[4] = { -1.0, -1.0, -1.0, -1.0 }, bend[4] = { -1.0, -1.0, -1.0, -1.0 };
             if (wrappedSeries)
                 planes_.around(i, kReachPixels, [&](int64_t j) {
                     if (pixelPredicts_[size_t(j)] != 2)
                         return;
                     for (int64_t g = 0; g < G_; ++g)
                         d[size_t(g)] = diff(value(g, j, 0), value(0, j, 0));
-                    swing = std::max(swing, swingOf(d.data()));
+                    const double own = swingOf(d.data());
+                    swing = std::max(swing, own);
+                    // Its steps to the next pixels along each direction, and its bends; how
+                    // much larger one's harmonic is than the other's.
+                    const int64_t x = planes_.x(j), y = planes_.y(j);
+                    for (int u = 0; u < 4; ++u) {
+                        const int64_t p = step(j, x, y, kDir[u][0], kDir[u][1]);
+                        if (p < 0 || pixelPredicts_[size_t(p)] != 2)
+                            continue;
+                        for (int64_t g = 0; g < G_; ++g)
+                            d[size_t(g)] = diff(value(g, p, 0), value(0, p, 0));
+                        const double next = swingOf(d.data());
+                        growth = std::max(growth, std::max(own, next) / std::min(own, next));
+                        for (int64_t g = 0; g < G_; ++g)
+                            d[size_t(g)] = diff(value(g, p, 0), value(g, j, 0));
+                        stepped[u] = std::max(stepped[u], swingOf(d.data()));
+                        const int64_t q = step(j, x, y, -kDir[u][0], -kDir[u][1]);
+                        if (q < 0 || pixelPredicts_[size_t(q)] != 2)
+                            continue;
+                        for (int64_t g = 0; g < G_; ++g)
+                            d[size_t(g)] = diff(value(g, p, 0), value(g, j, 0))
+                                - diff(value(g, j, 0), value(g, q, 0));
+                        bend[u] = std::max(bend[u], swingOf(d.data()));
+                    }
                 });
+            // The steps and bends where the pixel lies, up to a pixel beyond the farthest
+            // that measures them: as many times larger as its harmonic grows, pixel by pixel
+            // (an envelope), and kTypicalShare for a wave that steepens.
+            const double margin = kTypicalShare * std::pow(growth, double(kReachPixels + 1));
+            for (int u = 0; u < 4; ++u) {
+                stepped[u] = std::isfinite(margin) && stepped[u] >= 0.0 ? margin * stepped[u] : -1.0;
+                bend[u] = std::isfinite(margin) && bend[u] >= 0.0 ? margin * bend[u] : -1.0;
+            }
             int64_t finite = 0;
             for (int64_t g = 0; g < G_; ++g)
                 finite += state_[size_t(g * N_ + i)] != kCertain;
@@ -1501,7 +1560,7 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         || (harmonic <= kGoodReach * largest
                             && worst <= std::max(limit, kHarmonicShare * harmonic));
                     if (keep[size_t(n)] && wrappedSeries)
-                        keep[size_t(n)] = wrappedWave(i, d.data(), es, k, limit, swing);
+                        keep[size_t(n)] = wrappedWave(i, d.data(), es, k, limit, swing, stepped, bend);
                 }
             }
         }
@@ -1852,8 +1911,9 @@ void Rule::run()
 // offsets; wrapped phase too, its departures modulo the cycle: at the end or the corner of a
 // thin object a short wave bends by more than its steps, yet departs through the offsets as
 // a wave, a harmonic without a constant no larger than the harmonics of the pixels about it
-// times the weights of the prediction, which a sample a quarter cycle off in one offset, or
-// errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
+// times the weights of the prediction, nor than the harmonics of their steps and bends
+// along its direction allow (grown as their harmonics grow from pixel to pixel), which a
+// sample a quarter cycle off in one offset, or errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
 // harmonic within 3 % of its amplitude, whatever its neighbours (an object's edge beside a
 // background of noise, whose predictions carry the noise). An estimate that explains each
 // offset of a pixel is made of the same samples in each (beside noise, an estimate that
