@@ -1309,8 +1309,18 @@ void Rule::rescue(std::vector<int64_t> samples)
                 // carried farther errs by a short wave's bend, which a sample a quarter cycle
                 // off may happen to meet.
                 const bool cut = !cut_.empty() && cut_[size_t(suspects[size_t(n)])];
+                // Nor, wrapped, does a line carried two pixels or more speak for any suspect
+                // that a tight line predicts: it errs by a short wave's bend over the pixels
+                // it is carried, which a sample a quarter cycle off may meet where every
+                // tight line misses it (a neighbour's own value still speaks, as at a thin
+                // object's end).
+                bool tight = false;
+                if (cycle_ > 0.0)
+                    for (int k = 0; k < 12 && !tight; ++k)
+                        tight = es.have[k] && es.tight[k];
                 for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k)
                     if (es.have[k] && (es.line[k] || !lines) && (!cut || es.tight[k])
+                        && !(tight && es.line[k] && !es.tight[k])
                         && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
                         back[size_t(n)] = 1;
                 // On a thin object a suspect is also judged against the object's good samples
@@ -1895,7 +1905,8 @@ void Rule::run()
 // however its samples agree, is suspect (not on a thin object, which a short wave's step or
 // a staircase corner cuts into pieces), and comes back only by
 // a line between good samples on both sides or through the two next to it on one side (a
-// line carried farther errs by a short wave's bend). Then the samples that the median of
+// line carried farther errs by a short wave's bend; nor does such a line speak for any
+// wrapped suspect that one of those predicts). Then the samples that the median of
 // those predictions misses by more than kGoodReach local amplitudes (wrapped phase: by more
 // than the reach) become suspects, again and again as the suspects about them change, which
 // takes a patch off ring by ring; then every suspect
