@@ -611,7 +611,7 @@ private:
     // harmonics it is made of; they do not fall on its steps and bends.
     bool wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
         double limit, double swing, const double* step, const double* bend) const;
-    void cutOff();
+    void cutOff(bool again = false);
     void peel();
     // Of the suspects among `samples` (g * N + i; every suspect when empty).
     void rescue(std::vector<int64_t> samples = {});
@@ -1040,7 +1040,7 @@ double Rule::alongThin(int64_t g, int64_t i, bool raw, std::vector<double>& wind
 // is rougher, a background of noise beside an object falls into small groups as a patch
 // does: the peel judges both. On a thin object, which a short wave's step or a staircase
 // corner, joined only diagonally, cuts into pieces, none of them is cut off.)
-void Rule::cutOff()
+void Rule::cutOff(bool again)
 {
     const int64_t nx = planes_.nx, ny = planes_.ny, plane = nx * ny, planes = N_ / plane;
     std::vector<int64_t> found;
@@ -1150,11 +1150,49 @@ void Rule::cutOff()
             found.insert(found.end(), mine.begin(), mine.end());
         }
     });
-    cut_.assign(size_t(G_ * N_), 0);
-    for (const int64_t k : found) {
+    if (cut_.size() != size_t(G_ * N_))
+        cut_.assign(size_t(G_ * N_), 0);
+    for (const int64_t k : found)
         state_[size_t(k)] = kSuspect;
-        cut_[size_t(k)] = 1;
+    if (again && !found.empty()) {
+        // Once the peel has taken samples off, a group the suspects alone enclose may be
+        // good samples between patches as well as what is left of a patch: each of its
+        // samples is cut off only where the good samples beyond the group predict it and
+        // miss it (the median of the estimates of the four directions, as the peel takes
+        // it); one they do not predict stays.
+        measureOwn();
+        markUsable();
+        std::vector<unsigned char> stays(found.size(), 0);
+        mre_host().spread(int64_t(found.size()), 256, [&](int64_t from, int64_t to) {
+            std::vector<double> window;
+            Estimates es;
+            Estimate p;
+            for (int64_t n = from; n < to; ++n) {
+                const int64_t g = found[size_t(n)] / N_, i = found[size_t(n)] % N_;
+                estimates(g, i, es);
+                if (!predict(es, p)) {
+                    stays[size_t(n)] = 1;
+                    continue;
+                }
+                // (Where nothing about it measures, the wave is the gentle one the group
+                // was cut from: the floor.)
+                const double local
+                    = std::fmin(localAmplitude(g, i, window), screenAmplitude(g, i, window));
+                const double limit = reach(std::isfinite(local) ? local : 0.0);
+                stays[size_t(n)] = residual(g, i, p) <= limit;
+            }
+        });
+        std::vector<int64_t> cut;
+        for (size_t n = 0; n < found.size(); ++n) {
+            if (stays[n])
+                state_[size_t(found[n])] = kGood;
+            else
+                cut.push_back(found[n]);
+        }
+        found.swap(cut);
     }
+    for (const int64_t k : found)
+        cut_[size_t(k)] = 1;
     suspects_ = suspects_ || !found.empty();
 }
 
@@ -1245,6 +1283,12 @@ void Rule::peel()
                     }
             }
         }
+    }
+    // Wrapped: what is left of a patch that agrees with itself at an object's rim, where
+    // patches crowd the square that measures the typical steps, was joined to the wave
+    // through its ring; with the ring taken off, it is cut off from the wave again.
+    if (cycle_ > 0.0 && onGrid(l_) && suspects_) {
+        cutOff(true);
     }
 }
 
@@ -1906,7 +1950,10 @@ void Rule::run()
 // a staircase corner cuts into pieces), and comes back only by
 // a line between good samples on both sides or through the two next to it on one side (a
 // line carried farther errs by a short wave's bend; nor does such a line speak for any
-// wrapped suspect that one of those predicts). Then the samples that the median of
+// wrapped suspect that one of those predicts). Once the peel below has taken samples off,
+// the groups are formed again (what is left of a patch at an object's rim, where patches
+// crowd the 13 x 13 square, was joined to the wave through its ring), and a sample of a
+// group cut off so is suspect where the good samples beyond the group predict it and miss. Then the samples that the median of
 // those predictions misses by more than kGoodReach local amplitudes (wrapped phase: by more
 // than the reach) become suspects, again and again as the suspects about them change, which
 // takes a patch off ring by ring; then every suspect
