@@ -1512,7 +1512,7 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
             const double limit = reach(local);
             // Wrapped, the largest harmonic through the offsets of the pixels about it that
             // are good in every offset (0: none).
-            double swing = 0.0, growth = 1.0;
+            double swing = 0.0, grows = 1.0, steepens = 1.0;
             double stepped[4] = { -1.0, -1.0, -1.0, -1.0 }, bend[4] = { -1.0, -1.0, -1.0, -1.0 };
             if (wrappedSeries)
                 planes_.around(i, kReachPixels, [&](int64_t j) {
@@ -1523,7 +1523,8 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                     const double own = swingOf(d.data());
                     swing = std::max(swing, own);
                     // Its steps to the next pixels along each direction, and its bends; how
-                    // much larger one's harmonic is than the other's.
+                    // much larger the harmonic of one pixel, and one of two steps in a row,
+                    // is than the other's.
                     const int64_t x = planes_.x(j), y = planes_.y(j);
                     for (int u = 0; u < 4; ++u) {
                         const int64_t p = step(j, x, y, kDir[u][0], kDir[u][1]);
@@ -1532,22 +1533,30 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         for (int64_t g = 0; g < G_; ++g)
                             d[size_t(g)] = diff(value(g, p, 0), value(0, p, 0));
                         const double next = swingOf(d.data());
-                        growth = std::max(growth, std::max(own, next) / std::min(own, next));
+                        grows = std::max(grows, std::max(own, next) / std::min(own, next));
                         for (int64_t g = 0; g < G_; ++g)
                             d[size_t(g)] = diff(value(g, p, 0), value(g, j, 0));
-                        stepped[u] = std::max(stepped[u], swingOf(d.data()));
+                        const double ahead = swingOf(d.data());
+                        stepped[u] = std::max(stepped[u], ahead);
                         const int64_t q = step(j, x, y, -kDir[u][0], -kDir[u][1]);
                         if (q < 0 || pixelPredicts_[size_t(q)] != 2)
                             continue;
-                        for (int64_t g = 0; g < G_; ++g)
-                            d[size_t(g)] = diff(value(g, p, 0), value(g, j, 0))
-                                - diff(value(g, j, 0), value(g, q, 0));
+                        for (int64_t g = 0; g < G_; ++g) {
+                            r[size_t(g)] = diff(value(g, j, 0), value(g, q, 0));
+                            d[size_t(g)] -= r[size_t(g)];
+                        }
+                        const double behind = swingOf(r.data());
+                        steepens = std::max(
+                            steepens, std::max(ahead, behind) / std::min(ahead, behind));
                         bend[u] = std::max(bend[u], swingOf(d.data()));
                     }
                 });
             // The steps and bends where the pixel lies, up to a pixel beyond the farthest
-            // that measures them: as many times larger as its harmonic grows, pixel by pixel
-            // (an envelope), and kTypicalShare for a wave that steepens.
+            // that measures them: as many times larger as the wave grows pixel by pixel (an
+            // envelope; the lesser of how its harmonics and its steps grow, as the cycle may
+            // fold a large wave's departures through the offsets, and waves that cross make
+            // their steps uneven), and kTypicalShare for a wave that steepens.
+            const double growth = std::min(grows, steepens);
             const double margin = kTypicalShare * std::pow(growth, double(kReachPixels + 1));
             for (int u = 0; u < 4; ++u) {
                 stepped[u] = std::isfinite(margin) && stepped[u] >= 0.0 ? margin * stepped[u] : -1.0;
