@@ -611,13 +611,22 @@ private:
     // as they are: there the prediction is made of the samples next to the pixel (not a
     // line carried over two pixels or more, which errs by a wave's bend as far as such
     // errors lie), and off a thin object the harmonic is no larger than the steps it is made
-    // of, steps (the largest step about the pixel) times 1 plus the weights (a wave's
+    // of, largest (the largest step about the pixel) times 1 plus the weights (a wave's
     // departure from a neighbour, or from the line through the two next to it, is its steps
     // or a difference of them; on a thin object its steps across are never measured, and a
-    // staircase corner steps across).
+    // staircase corner steps across). Nor larger than the harmonics of the wave's steps and
+    // bends about it allow along the prediction's direction (step[u]: the largest harmonic
+    // through the offsets of
+    // the departures between two pixels next to each other along direction u; bend[u]: of
+    // their second differences along it; of pixels good in every offset, -1 where none
+    // measures; both taken to where the pixel lies): a neighbour's value departs by one
+    // step, a line by the bends between its samples (the sum of the bends at each, weighted
+    // as the line weights them). A wave of a large amplitude and small steps moves its
+    // pixels far through the offsets, and errors in every offset would fall on the
+    // harmonics it is made of; they do not fall on its steps and bends.
     bool wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
-        double limit, double swing, double steps) const;
-    void cutOff();
+        double limit, double swing, double largest, const double* step, const double* bend) const;
+    void cutOff(bool again = false);
     void peel();
     // Of the suspects among `samples` (g * N + i; every suspect when empty).
     void rescue(std::vector<int64_t> samples = {});
@@ -1046,7 +1055,7 @@ double Rule::alongThin(int64_t g, int64_t i, bool raw, std::vector<double>& wind
 // is rougher, a background of noise beside an object falls into small groups as a patch
 // does: the peel judges both. On a thin object, which a short wave's step or a staircase
 // corner, joined only diagonally, cuts into pieces, none of them is cut off.)
-void Rule::cutOff()
+void Rule::cutOff(bool again)
 {
     const int64_t nx = planes_.nx, ny = planes_.ny, plane = nx * ny, planes = N_ / plane;
     std::vector<int64_t> found;
@@ -1156,11 +1165,49 @@ void Rule::cutOff()
             found.insert(found.end(), mine.begin(), mine.end());
         }
     });
-    cut_.assign(size_t(G_ * N_), 0);
-    for (const int64_t k : found) {
+    if (cut_.size() != size_t(G_ * N_))
+        cut_.assign(size_t(G_ * N_), 0);
+    for (const int64_t k : found)
         state_[size_t(k)] = kSuspect;
-        cut_[size_t(k)] = 1;
+    if (again && !found.empty()) {
+        // Once the peel has taken samples off, a group the suspects alone enclose may be
+        // good samples between patches as well as what is left of a patch: each of its
+        // samples is cut off only where the good samples beyond the group predict it and
+        // miss it (the median of the estimates of the four directions, as the peel takes
+        // it); one they do not predict stays.
+        measureOwn();
+        markUsable();
+        std::vector<unsigned char> stays(found.size(), 0);
+        mre_host().spread(int64_t(found.size()), 256, [&](int64_t from, int64_t to) {
+            std::vector<double> window;
+            Estimates es;
+            Estimate p;
+            for (int64_t n = from; n < to; ++n) {
+                const int64_t g = found[size_t(n)] / N_, i = found[size_t(n)] % N_;
+                estimates(g, i, es);
+                if (!predict(es, p)) {
+                    stays[size_t(n)] = 1;
+                    continue;
+                }
+                // (Where nothing about it measures, the wave is the gentle one the group
+                // was cut from: the floor.)
+                const double local
+                    = std::fmin(localAmplitude(g, i, window), screenAmplitude(g, i, window));
+                const double limit = reach(std::isfinite(local) ? local : 0.0);
+                stays[size_t(n)] = residual(g, i, p) <= limit;
+            }
+        });
+        std::vector<int64_t> cut;
+        for (size_t n = 0; n < found.size(); ++n) {
+            if (stays[n])
+                state_[size_t(found[n])] = kGood;
+            else
+                cut.push_back(found[n]);
+        }
+        found.swap(cut);
     }
+    for (const int64_t k : found)
+        cut_[size_t(k)] = 1;
     suspects_ = suspects_ || !found.empty();
 }
 
@@ -1273,6 +1320,12 @@ void Rule::peel()
             }
         }
     }
+    // Wrapped: what is left of a patch that agrees with itself at an object's rim, where
+    // patches crowd the square that measures the typical steps, was joined to the wave
+    // through its ring; with the ring taken off, it is cut off from the wave again.
+    if (cycle_ > 0.0 && onGrid(l_) && suspects_) {
+        cutOff(true);
+    }
 }
 
 // Every suspect that one estimate of its good neighbours explains is good again (through the
@@ -1339,8 +1392,18 @@ void Rule::rescue(std::vector<int64_t> samples)
                 // carried farther errs by a short wave's bend, which a sample a quarter cycle
                 // off may happen to meet.
                 const bool cut = !cut_.empty() && cut_[size_t(suspects[size_t(n)])];
+                // Nor, wrapped, does a line carried two pixels or more speak for any suspect
+                // that a tight line predicts: it errs by a short wave's bend over the pixels
+                // it is carried, which a sample a quarter cycle off may meet where every
+                // tight line misses it (a neighbour's own value still speaks, as at a thin
+                // object's end).
+                bool tight = false;
+                if (cycle_ > 0.0)
+                    for (int k = 0; k < 12 && !tight; ++k)
+                        tight = es.have[k] && es.tight[k];
                 for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k)
                     if (es.have[k] && (es.line[k] || !lines) && (!cut || es.tight[k])
+                        && !(tight && es.line[k] && !es.tight[k])
                         && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
                         back[size_t(n)] = 1;
                 // On a thin object a suspect is also judged against the object's good samples
@@ -1364,7 +1427,7 @@ void Rule::rescue(std::vector<int64_t> samples)
 }
 
 bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
-    double limit, double swing, double steps) const
+    double limit, double swing, double largest, const double* step, const double* bend) const
 {
     double sum = 0.0;
     int64_t first = -1;
@@ -1380,14 +1443,32 @@ bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>&
         return true;
     double weights = 1.0;
     const int64_t a = es[size_t(first)].from[k][0], b = es[size_t(first)].from[k][1];
+    // What the wave's steps and bends along the prediction's direction allow its departure
+    // (-1: not measured).
+    const int u = k < 4 ? k : k < 12 ? (k - 4) / 2 : (k - 12) / 2;
+    double allowed = -1.0;
+    if (a >= 0 && b < 0)
+        allowed = step[u]; // a neighbour's value
     if (a >= 0 && b >= 0) {
         const int64_t ax = planes_.x(a) - planes_.x(i), ay = planes_.y(a) - planes_.y(i);
         const int64_t bx = planes_.x(b) - planes_.x(i), by = planes_.y(b) - planes_.y(i);
-        if (ax * bx + ay * by > 0)
-            weights = 2.0 * double(std::max(std::abs(ax), std::abs(ay))) + 1.0;
+        const double da = double(std::max(std::abs(ax), std::abs(ay)));
+        const double db = double(std::max(std::abs(bx), std::abs(by)));
+        if (ax * bx + ay * by > 0) {
+            weights = 2.0 * da + 1.0;
+            // Carried da pixels: the bends at the da pixels from a to the pixel, the m-th
+            // weighted by m.
+            if (bend[u] >= 0.0)
+                allowed = 0.5 * da * (da + 1.0) * bend[u];
+        } else if (bend[u] >= 0.0) {
+            // Between them: a line misses a bending wave by da db / 2 bends at most.
+            allowed = 0.5 * da * db * bend[u];
+        }
     }
     const double own = swingOf(d);
-    if (G_ < 4 && (weights > 3.0 || (own > (1.0 + weights) * steps && !thin(first, i, false))))
+    if (G_ < 4 && (weights > 3.0 || (own > (1.0 + weights) * largest && !thin(first, i, false))))
+        return false;
+    if (allowed >= 0.0 && own > std::max(allowed, floor_))
         return false;
     return swing <= 0.0 || own <= (1.0 + weights) * swing;
 }
@@ -1493,20 +1574,61 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
             const double limit = reach(local);
             // Wrapped, the largest harmonic through the offsets of the pixels about it that
             // are good in every offset (0: none).
-            double swing = 0.0;
+            double swing = 0.0, grows = 1.0, steepens = 1.0;
+            double stepped[4] = { -1.0, -1.0, -1.0, -1.0 }, bend[4] = { -1.0, -1.0, -1.0, -1.0 };
             if (wrappedSeries)
                 planes_.around(i, kReachPixels, [&](int64_t j) {
                     if (pixelPredicts_[size_t(j)] != 2)
                         return;
                     for (int64_t g = 0; g < G_; ++g)
                         d[size_t(g)] = diff(value(g, j, 0), value(0, j, 0));
-                    swing = std::max(swing, swingOf(d.data()));
+                    const double own = swingOf(d.data());
+                    swing = std::max(swing, own);
+                    // Its steps to the next pixels along each direction, and its bends; how
+                    // much larger the harmonic of one pixel, and one of two steps in a row,
+                    // is than the other's.
+                    const int64_t x = planes_.x(j), y = planes_.y(j);
+                    for (int u = 0; u < 4; ++u) {
+                        const int64_t p = step(j, x, y, kDir[u][0], kDir[u][1]);
+                        if (p < 0 || pixelPredicts_[size_t(p)] != 2)
+                            continue;
+                        for (int64_t g = 0; g < G_; ++g)
+                            d[size_t(g)] = diff(value(g, p, 0), value(0, p, 0));
+                        const double next = swingOf(d.data());
+                        grows = std::max(grows, std::max(own, next) / std::min(own, next));
+                        for (int64_t g = 0; g < G_; ++g)
+                            d[size_t(g)] = diff(value(g, p, 0), value(g, j, 0));
+                        const double ahead = swingOf(d.data());
+                        stepped[u] = std::max(stepped[u], ahead);
+                        const int64_t q = step(j, x, y, -kDir[u][0], -kDir[u][1]);
+                        if (q < 0 || pixelPredicts_[size_t(q)] != 2)
+                            continue;
+                        for (int64_t g = 0; g < G_; ++g) {
+                            r[size_t(g)] = diff(value(g, j, 0), value(g, q, 0));
+                            d[size_t(g)] -= r[size_t(g)];
+                        }
+                        const double behind = swingOf(r.data());
+                        steepens = std::max(
+                            steepens, std::max(ahead, behind) / std::min(ahead, behind));
+                        bend[u] = std::max(bend[u], swingOf(d.data()));
+                    }
                 });
             // What a harmonic of the pixel's own is measured by: wrapped, on a thin object,
             // the wave's harmonic about it too, for the steps measured there are those along
             // the object (none across it, and a staircase corner steps across).
             const double scale
                 = wrappedSeries && thin(0, i, false) ? std::max(largest, swing) : largest;
+            // The steps and bends where the pixel lies, up to a pixel beyond the farthest
+            // that measures them: as many times larger as the wave grows pixel by pixel (an
+            // envelope; the lesser of how its harmonics and its steps grow, as the cycle may
+            // fold a large wave's departures through the offsets, and waves that cross make
+            // their steps uneven), and kTypicalShare for a wave that steepens.
+            const double growth = std::min(grows, steepens);
+            const double margin = kTypicalShare * std::pow(growth, double(kReachPixels + 1));
+            for (int u = 0; u < 4; ++u) {
+                stepped[u] = std::isfinite(margin) && stepped[u] >= 0.0 ? margin * stepped[u] : -1.0;
+                bend[u] = std::isfinite(margin) && bend[u] >= 0.0 ? margin * bend[u] : -1.0;
+            }
             int64_t finite = 0;
             for (int64_t g = 0; g < G_; ++g)
                 finite += state_[size_t(g * N_ + i)] != kCertain;
@@ -1589,7 +1711,8 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         || (harmonic <= kGoodReach * scale
                             && worst <= std::max(limit, kHarmonicShare * harmonic));
                     if (keep[size_t(n)] && wrappedSeries)
-                        keep[size_t(n)] = wrappedWave(i, d.data(), es, k, limit, swing, largest);
+                        keep[size_t(n)]
+                            = wrappedWave(i, d.data(), es, k, limit, swing, largest, stepped, bend);
                 }
             }
         }
@@ -1926,7 +2049,11 @@ void Rule::run()
 // however its samples agree, is suspect (not on a thin object, which a short wave's step or
 // a staircase corner cuts into pieces), and comes back only by
 // a line between good samples on both sides or through the two next to it on one side (a
-// line carried farther errs by a short wave's bend). Then the samples that the median of
+// line carried farther errs by a short wave's bend; nor does such a line speak for any
+// wrapped suspect that one of those predicts). Once the peel below has taken samples off,
+// the groups are formed again (what is left of a patch at an object's rim, where patches
+// crowd the 13 x 13 square, was joined to the wave through its ring), and a sample of a
+// group cut off so is suspect where the good samples beyond the group predict it and miss. Then the samples that the median of
 // those predictions misses by more than kGoodReach local amplitudes (wrapped phase: by more
 // than the reach) become suspects, again and again as the suspects about them change, which
 // takes a patch off ring by ring; then every suspect
@@ -1942,8 +2069,9 @@ void Rule::run()
 // offsets; wrapped phase too, its departures modulo the cycle: at the end or the corner of a
 // thin object a short wave bends by more than its steps, yet departs through the offsets as
 // a wave, a harmonic without a constant no larger than the harmonics of the pixels about it
-// times the weights of the prediction, which a sample a quarter cycle off in one offset, or
-// errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
+// times the weights of the prediction, nor than the harmonics of their steps and bends
+// along its direction allow (grown as their harmonics grow from pixel to pixel), which a
+// sample a quarter cycle off in one offset, or errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
 // harmonic within 3 % of its amplitude, whatever its neighbours (an object's edge beside a
 // background of noise, whose predictions carry the noise; wrapped phase on 8 offsets or more,
 // its values unwrapped through them, a steep wave's staircase corner). An estimate that explains each

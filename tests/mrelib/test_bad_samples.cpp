@@ -178,6 +178,22 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
             },
             { { 48, 40, 0 }, { 48, 40, 1 }, { 48, 40, 2 } }, [](float v) { return v; } },
+        // A wave of a large amplitude moves each pixel far through the offsets, while its
+        // steps stay gentle; errors that differ from offset to offset by a harmonic without
+        // a constant, as large as the wave's, are still no wave's (each 0.29 cycle off).
+        { "wrapped 2 rad wave, a pixel off by a harmonic through its offsets", 96, 80, 4,
+            2 * kPi,
+            [=](int x, int y, int g, int) {
+                const double p = 2.0 * std::cos(kx * x + ky * y - kPi * g / 2) + 1.0;
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            { { 48, 40, 0 }, { 48, 40, 1 }, { 48, 40, 2 }, { 48, 40, 3 }, { 20, 60, 0 },
+                { 20, 60, 1 }, { 20, 60, 2 }, { 20, 60, 3 } },
+            // (Applied in the order listed: offsets 0 to 3 of each pixel.)
+            [n = 0](float v) mutable {
+                const double p = v + 2.6 * std::cos(kPi / 4 + kPi * (n++ % 4) / 2);
+                return float(p - 2 * kPi * std::floor((p + kPi) / (2 * kPi)));
+            } },
     };
     // One or two offsets on an offset and a ramp, on a sliver of an object along the
     // image's edge: where no line through two samples reaches a sample, its neighbours' own
