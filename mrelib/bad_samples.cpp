@@ -607,6 +607,10 @@ private:
     void peel();
     // Of the suspects among `samples` (g * N + i; every suspect when empty).
     void rescue(std::vector<int64_t> samples = {});
+    // The amplitude of the harmonic that, with a constant, fits pixel i's finite values (5 or
+    // more) within kCleanShare of it; 0 where none does (d and r: room for one value an
+    // offset).
+    double cleanHarmonic(int64_t i, std::vector<double>& d, std::vector<double>& r) const;
     // Whether it brought a pixel back.
     bool throughOffsets(const std::vector<int64_t>& samples = {});
     bool screenAboutLeftOut();
@@ -1365,6 +1369,30 @@ double Rule::swingOf(const double* d) const
     return m == 0 ? 0.0 : 2.0 * std::hypot(re, im) / double(m);
 }
 
+double Rule::cleanHarmonic(int64_t i, std::vector<double>& d, std::vector<double>& r) const
+{
+    // (Wrapped, each value is taken about the one before it, modulo the cycle.)
+    int64_t finite = 0, last = -1;
+    for (int64_t g = 0; g < G_; ++g) {
+        const bool lost = state_[size_t(g * N_ + i)] == kCertain;
+        d[size_t(g)] = lost ? std::numeric_limits<double>::quiet_NaN()
+            : last < 0      ? value(g, i, 0)
+                            : d[size_t(last)] + diff(value(g, i, 0), value(last, i, 0));
+        if (!lost) {
+            ++finite;
+            last = g;
+        }
+    }
+    if (finite < 5)
+        return 0.0;
+    double harmonic = 0.0, worst = 0.0;
+    offsetResiduals(d.data(), G_, r.data(), 4, &harmonic);
+    for (int64_t g = 0; g < G_; ++g)
+        if (std::isfinite(d[size_t(g)]))
+            worst = std::max(worst, r[size_t(g)]);
+    return harmonic > 0.0 && worst <= kCleanShare * harmonic ? harmonic : 0.0;
+}
+
 // A pixel's suspects through its offsets: their departures from what the good neighbours
 // predict, offset by offset, are fitted by the pixel's own constant and harmonic (a constant
 // alone with 3 offsets). A pixel the fit explains (a static phase of its own, a sharp source
@@ -1413,7 +1441,8 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
     std::vector<unsigned char> keep(pixels.size(), 0);
     mre_host().spread(int64_t(pixels.size()), 64, [&](int64_t from, int64_t to) {
         std::vector<Estimates> es(static_cast<size_t>(G_));
-        std::vector<double> d(static_cast<size_t>(G_)), r(static_cast<size_t>(G_)), window;
+        std::vector<double> d(static_cast<size_t>(G_)), r(static_cast<size_t>(G_)), window,
+            other(static_cast<size_t>(G_)), spare(static_cast<size_t>(G_));
         for (int64_t n = from; n < to; ++n) {
             const int64_t i = pixels[size_t(n)];
             // The local amplitude and the largest amplitude of the good pixels about it: a
@@ -1447,19 +1476,21 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                 continue;
             // On 5 finite offsets or more, a pixel whose own values are a constant and a
             // harmonic within kCleanShare of its amplitude moves as a wave does, whatever
-            // its neighbours do (an object's edge beside a background of noise, whose
-            // predictions carry the noise).
+            // its neighbours' predictions do (an object's edge beside a background of noise,
+            // whose predictions carry the noise), when a pixel next to it moves so too with
+            // a harmonic within kGoodReach of its own: the object goes on beside an edge or
+            // along a band, while errors in every offset that happen to fall on a clean
+            // harmonic stand far above the wave beside them.
+            const auto cleanBeside = [&](double harmonic) {
+                bool beside = false;
+                if (harmonic > 0.0)
+                    planes_.around(i, 1, [&](int64_t j) {
+                        beside = beside || kGoodReach * cleanHarmonic(j, other, spare) >= harmonic;
+                    });
+                return beside;
+            };
             if (scale_ == Scale::Series && finite >= 5) {
-                for (int64_t g = 0; g < G_; ++g)
-                    d[size_t(g)] = state_[size_t(g * N_ + i)] == kCertain
-                        ? std::numeric_limits<double>::quiet_NaN()
-                        : value(g, i, 0);
-                double harmonic = 0.0, worst = 0.0;
-                offsetResiduals(d.data(), G_, r.data(), 4, &harmonic);
-                for (int64_t g = 0; g < G_; ++g)
-                    if (std::isfinite(d[size_t(g)]))
-                        worst = std::max(worst, r[size_t(g)]);
-                if (harmonic > 0.0 && worst <= kCleanShare * harmonic) {
+                if (cleanBeside(cleanHarmonic(i, d, r))) {
                     keep[size_t(n)] = 1;
                     continue;
                 }
@@ -1497,7 +1528,10 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         for (const double u : d)
                             worst = std::max(worst, std::fabs(u - c));
                     }
-                    keep[size_t(n)] = (finite >= 5 && worst <= kCleanShare * harmonic)
+                    // (A clean harmonic far beyond the good pixels about it, as above, only
+                    // beside a pixel that moves so too.)
+                    keep[size_t(n)] = (finite >= 5 && worst <= kCleanShare * harmonic
+                                          && cleanBeside(harmonic))
                         || (harmonic <= kGoodReach * largest
                             && worst <= std::max(limit, kHarmonicShare * harmonic));
                     if (keep[size_t(n)] && wrappedSeries)
