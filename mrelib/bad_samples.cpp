@@ -808,6 +808,14 @@ void Rule::measureOwn()
                         o = float(curvature);
                         continue;
                     }
+                    // Where no direction has the good samples to measure one (its neighbours
+                    // are left out), a pixel of a wide object does not measure: its steps
+                    // would be a ramp's. (On a thin object, whose second differences along it
+                    // miss a wave across it, its steps stand in.)
+                    if (!thin(g, i, false)) {
+                        o = std::numeric_limits<float>::quiet_NaN();
+                        continue;
+                    }
                 }
                 // Wrapped phase: the steps to the good neighbours along x and along y, each
                 // axis the smaller of its two sides (its one side at an edge), the larger axis
