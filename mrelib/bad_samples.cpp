@@ -1538,8 +1538,8 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                     }
                     // (A clean harmonic far beyond the good pixels about it, as above, only
                     // beside a pixel that moves so too.)
-                    keep[size_t(n)] = (finite >= 5 && worst <= kCleanShare * harmonic
-                                          && cleanBeside(harmonic))
+                    keep[size_t(n)]
+                        = (finite >= 5 && worst <= kCleanShare * harmonic && cleanBeside(harmonic))
                         || (harmonic <= kGoodReach * largest
                             && worst <= std::max(limit, kHarmonicShare * harmonic));
                     if (keep[size_t(n)] && wrappedSeries)
