@@ -1485,17 +1485,25 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
             // On 5 finite offsets or more, a pixel whose own values are a constant and a
             // harmonic within kCleanShare of its amplitude moves as a wave does, whatever
             // its neighbours' predictions do (an object's edge beside a background of noise,
-            // whose predictions carry the noise), when a pixel next to it moves so too with
-            // a harmonic within kGoodReach of its own: the object goes on beside an edge or
-            // along a band, while errors in every offset that happen to fall on a clean
-            // harmonic stand far above the wave beside them.
+            // whose predictions carry the noise; an object of one pixel at the image's
+            // corner), unless the wave about it moves so too with none of the pixels next to
+            // it within kGoodReach of its harmonic: errors in every offset that happen to
+            // fall on a clean harmonic stand far above the wave about them, while an object
+            // goes on beside an edge or along a band.
             const auto cleanBeside = [&](double harmonic) {
-                bool beside = false;
-                if (harmonic > 0.0)
-                    planes_.around(i, 1, [&](int64_t j) {
-                        beside = beside || kGoodReach * cleanHarmonic(j, other, spare) >= harmonic;
-                    });
-                return beside;
+                if (!(harmonic > 0.0))
+                    return false;
+                bool beside = false, wave = false;
+                const int64_t x = planes_.x(i), y = planes_.y(i);
+                planes_.around(i, kReachPixels, [&](int64_t j) {
+                    if (beside)
+                        return;
+                    const double h = cleanHarmonic(j, other, spare);
+                    wave = wave || h > 0.0;
+                    beside = std::abs(planes_.x(j) - x) <= 1 && std::abs(planes_.y(j) - y) <= 1
+                        && kGoodReach * h >= harmonic;
+                });
+                return beside || !wave;
             };
             if (scale_ == Scale::Series && finite >= 5) {
                 if (cleanBeside(cleanHarmonic(i, d, r))) {
@@ -1536,8 +1544,8 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         for (const double u : d)
                             worst = std::max(worst, std::fabs(u - c));
                     }
-                    // (A clean harmonic far beyond the good pixels about it, as above, only
-                    // beside a pixel that moves so too.)
+                    // (A clean harmonic of the departures is judged beside the wave about
+                    // it as a clean one of the values is above.)
                     keep[size_t(n)]
                         = (finite >= 5 && worst <= kCleanShare * harmonic && cleanBeside(harmonic))
                         || (harmonic <= kGoodReach * largest
@@ -1896,8 +1904,10 @@ void Rule::run()
 // a wave, a harmonic without a constant no larger than the harmonics of the pixels about it
 // times the weights of the prediction, which a sample a quarter cycle off in one offset, or
 // errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
-// harmonic within 3 % of its amplitude, whatever its neighbours (an object's edge beside a
-// background of noise, whose predictions carry the noise). An estimate that explains each
+// harmonic within 3 % of its amplitude, whatever its neighbours predict (an object's edge beside a
+// background of noise, whose predictions carry the noise), unless the pixels about it move so
+// too and none next to it with a harmonic within 8 times its own (errors in every offset
+// that fall on a clean harmonic stand far above the wave about them). An estimate that explains each
 // offset of a pixel is made of the same samples in each (beside noise, an estimate that
 // reaches the noise in one offset and not in another meets a bad value by chance). A pixel
 // most of whose offsets are left out, and that is not explained, is left out in every

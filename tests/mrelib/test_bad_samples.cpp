@@ -172,6 +172,14 @@ TEST(BadSampleRule, TheNeighboursJudge)
             },
             small),
         everyOffset(small), keep });
+    // A clean harmonic of its own with nothing clean about it: an object of one pixel, where
+    // a disc just touches the image's corner, over noise.
+    cases.push_back({ "a wave on one pixel at a corner over noise of 1e-4", 96, 80, 8, 0,
+        [&](int x, int y, int g, int k) {
+            return x == 95 && y == 79 ? 0.3 * std::cos(kx * x + ky * y - kPi * g / 4)
+                                      : 1e-4 * draws[size_t(k)];
+        },
+        none, nullptr });
     for (const double decay : { 0.5, 1.0, 2.0 })
         cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
             source(128.3, 128.6,
