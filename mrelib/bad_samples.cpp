@@ -630,6 +630,10 @@ private:
     void peel();
     // Of the suspects among `samples` (g * N + i; every suspect when empty).
     void rescue(std::vector<int64_t> samples = {});
+    // The amplitude of the harmonic that, with a constant, fits pixel i's finite values (5 or
+    // more) within kCleanShare of it; 0 where none does (d and r: room for one value an
+    // offset).
+    double cleanHarmonic(int64_t i, std::vector<double>& d, std::vector<double>& r) const;
     // Whether it brought a pixel back.
     bool throughOffsets(const std::vector<int64_t>& samples = {});
     bool screenAboutLeftOut();
@@ -1487,6 +1491,30 @@ double Rule::swingOf(const double* d) const
     return m == 0 ? 0.0 : 2.0 * std::hypot(re, im) / double(m);
 }
 
+double Rule::cleanHarmonic(int64_t i, std::vector<double>& d, std::vector<double>& r) const
+{
+    // (Wrapped, each value is taken about the one before it, modulo the cycle.)
+    int64_t finite = 0, last = -1;
+    for (int64_t g = 0; g < G_; ++g) {
+        const bool lost = state_[size_t(g * N_ + i)] == kCertain;
+        d[size_t(g)] = lost ? std::numeric_limits<double>::quiet_NaN()
+            : last < 0      ? value(g, i, 0)
+                            : d[size_t(last)] + diff(value(g, i, 0), value(last, i, 0));
+        if (!lost) {
+            ++finite;
+            last = g;
+        }
+    }
+    if (finite < 5)
+        return 0.0;
+    double harmonic = 0.0, worst = 0.0;
+    offsetResiduals(d.data(), G_, r.data(), 4, &harmonic);
+    for (int64_t g = 0; g < G_; ++g)
+        if (std::isfinite(d[size_t(g)]))
+            worst = std::max(worst, r[size_t(g)]);
+    return harmonic > 0.0 && worst <= kCleanShare * harmonic ? harmonic : 0.0;
+}
+
 // A pixel's suspects through its offsets: their departures from what the good neighbours
 // predict, offset by offset, are fitted by the pixel's own constant and harmonic (with 3
 // offsets a constant alone, wrapped phase a harmonic alone). A pixel the fit explains (a
@@ -1536,7 +1564,8 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
     std::vector<unsigned char> keep(pixels.size(), 0);
     mre_host().spread(int64_t(pixels.size()), 64, [&](int64_t from, int64_t to) {
         std::vector<Estimates> es(static_cast<size_t>(G_));
-        std::vector<double> d(static_cast<size_t>(G_)), r(static_cast<size_t>(G_)), window;
+        std::vector<double> d(static_cast<size_t>(G_)), r(static_cast<size_t>(G_)), window,
+            other(static_cast<size_t>(G_)), spare(static_cast<size_t>(G_));
         for (int64_t n = from; n < to; ++n) {
             const int64_t i = pixels[size_t(n)];
             // The local amplitude and the largest amplitude of the good pixels about it: a
@@ -1637,30 +1666,33 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
             // On 5 finite offsets or more (wrapped, kCleanWrapped), a pixel whose own values
             // are a constant and a
             // harmonic within kCleanShare of its amplitude moves as a wave does, whatever
-            // its neighbours do (an object's edge beside a background of noise, whose
-            // predictions carry the noise). Wrapped, its values unwrapped through the
-            // offsets (a wave's pixel steps by under half a cycle from one offset to the
+            // its neighbours' predictions do (an object's edge beside a background of noise,
+            // whose predictions carry the noise; an object of one pixel at the image's
+            // corner), unless the wave about it moves so too with none of the pixels next to
+            // it within kGoodReach of its harmonic: errors in every offset that happen to
+            // fall on a clean harmonic stand far above the wave about them, while an object
+            // goes on beside an edge or along a band. Wrapped, its values unwrapped through
+            // the offsets (a wave's pixel steps by under half a cycle from one offset to the
             // next while its amplitude stays under half a cycle over 2 sin(pi / G)): at a
             // staircase corner of a steep wave what its neighbours predict misses it by more
             // than half a cycle in some offsets, but its own values stay a wave's.
+            const auto cleanBeside = [&](double harmonic) {
+                if (!(harmonic > 0.0))
+                    return false;
+                bool beside = false, wave = false;
+                const int64_t x = planes_.x(i), y = planes_.y(i);
+                planes_.around(i, kReachPixels, [&](int64_t j) {
+                    if (beside)
+                        return;
+                    const double h = cleanHarmonic(j, other, spare);
+                    wave = wave || h > 0.0;
+                    beside = std::abs(planes_.x(j) - x) <= 1 && std::abs(planes_.y(j) - y) <= 1
+                        && kGoodReach * h >= harmonic;
+                });
+                return beside || !wave;
+            };
             if (wrappedSeries ? finite >= kCleanWrapped : scale_ == Scale::Series && finite >= 5) {
-                double last = std::numeric_limits<double>::quiet_NaN(), previous = 0.0;
-                for (int64_t g = 0; g < G_; ++g) {
-                    d[size_t(g)] = std::numeric_limits<double>::quiet_NaN();
-                    if (state_[size_t(g * N_ + i)] == kCertain)
-                        continue;
-                    const double u = value(g, i, 0);
-                    d[size_t(g)]
-                        = wrappedSeries && std::isfinite(last) ? last + diff(u, previous) : u;
-                    last = d[size_t(g)];
-                    previous = u;
-                }
-                double harmonic = 0.0, worst = 0.0;
-                offsetResiduals(d.data(), G_, r.data(), 4, &harmonic);
-                for (int64_t g = 0; g < G_; ++g)
-                    if (std::isfinite(d[size_t(g)]))
-                        worst = std::max(worst, r[size_t(g)]);
-                if (harmonic > 0.0 && worst <= kCleanShare * harmonic) {
+                if (cleanBeside(cleanHarmonic(i, d, r))) {
                     keep[size_t(n)] = 1;
                     continue;
                 }
@@ -1707,7 +1739,10 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         for (const double u : d)
                             worst = std::max(worst, std::fabs(u - c));
                     }
-                    keep[size_t(n)] = (finite >= 5 && worst <= kCleanShare * harmonic)
+                    // (A clean harmonic of the departures is judged beside the wave about
+                    // it as a clean one of the values is above.)
+                    keep[size_t(n)]
+                        = (finite >= 5 && worst <= kCleanShare * harmonic && cleanBeside(harmonic))
                         || (harmonic <= kGoodReach * scale
                             && worst <= std::max(limit, kHarmonicShare * harmonic));
                     if (keep[size_t(n)] && wrappedSeries)
@@ -2072,9 +2107,11 @@ void Rule::run()
 // times the weights of the prediction, nor than the harmonics of their steps and bends
 // along its direction allow (grown as their harmonics grow from pixel to pixel), which a
 // sample a quarter cycle off in one offset, or errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
-// harmonic within 3 % of its amplitude, whatever its neighbours (an object's edge beside a
+// harmonic within 3 % of its amplitude, whatever its neighbours predict (an object's edge beside a
 // background of noise, whose predictions carry the noise; wrapped phase on 8 offsets or more,
-// its values unwrapped through them, a steep wave's staircase corner). An estimate that explains each
+// its values unwrapped through them, a steep wave's staircase corner), unless the pixels about it move so
+// too and none next to it with a harmonic within 8 times its own (errors in every offset
+// that fall on a clean harmonic stand far above the wave about them). An estimate that explains each
 // offset of a pixel is made of the same samples in each (beside noise, an estimate that
 // reaches the noise in one offset and not in another meets a bad value by chance). A pixel
 // most of whose offsets are left out, and that is not explained, is left out in every

@@ -252,6 +252,46 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
         },
         none, nullptr });
+    // Errors in every offset of a pixel that fall on a constant and a harmonic of its own,
+    // far above the wave about it: the wave never moves one pixel so (its amplitude changes
+    // by a factor e a pixel at most), on a wide object or beside a background of noise.
+    const auto cleanGlitch
+        = [](std::function<double(int, int, int, int)> f, std::vector<std::array<int, 2>> at) {
+              return [f, at](int x, int y, int g, int k) {
+                  const bool here = std::any_of(at.begin(), at.end(),
+                      [&](const std::array<int, 2>& p) { return p[0] == x && p[1] == y; });
+                  return f(x, y, g, k) + (here ? 40.0 + 60.0 * std::cos(kPi * g / 4 - 1.0) : 0.0);
+              };
+          };
+    const auto everyOffset = [](std::vector<std::array<int, 2>> at) {
+        std::vector<std::array<int, 3>> spots;
+        for (const auto& p : at)
+            for (int g = 0; g < 8; ++g)
+                spots.push_back({ p[0], p[1], g });
+        return spots;
+    };
+    const auto keep = [](float v) { return v; };
+    const std::vector<std::array<int, 2>> wide { { 30, 20 }, { 49, 40 }, { 0, 79 } },
+        small { { 49, 40 } };
+    cases.push_back({ "a clean harmonic 50 times the wave's", 96, 80, 8, 0,
+        cleanGlitch(wave(1.2), wide), everyOffset(wide), keep });
+    cases.push_back({ "a clean harmonic 60 times the wave's, beside noise", 96, 80, 8, 0,
+        cleanGlitch(
+            [&](int x, int y, int g, int k) {
+                return std::hypot(x - 48.0, y - 40.0) < 6.5
+                    ? std::cos(kx * x + ky * y - kPi * g / 4)
+                    : 1e-4 * draws[size_t(k)];
+            },
+            small),
+        everyOffset(small), keep });
+    // A clean harmonic of its own with nothing clean about it: an object of one pixel, where
+    // a disc just touches the image's corner, over noise.
+    cases.push_back({ "a wave on one pixel at a corner over noise of 1e-4", 96, 80, 8, 0,
+        [&](int x, int y, int g, int k) {
+            return x == 95 && y == 79 ? 0.3 * std::cos(kx * x + ky * y - kPi * g / 4)
+                                      : 1e-4 * draws[size_t(k)];
+        },
+        none, nullptr });
     for (const double decay : { 0.5, 1.0, 2.0 })
         cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
             source(128.3, 128.6,
