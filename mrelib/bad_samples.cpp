@@ -652,6 +652,8 @@ private:
     // curved(): whether own_ is measured along 3 directions or more (with two, a plane wave
     // along one of them bends the other not at all, and their second largest misses it)
     std::vector<unsigned char> across_;
+    // curved(): whether own_ is the steps to the neighbours, no second difference measuring it
+    std::vector<unsigned char> stepped_;
     std::vector<unsigned char> pixelPredicts_; // per pixel: 2 good in every group, 1 or suspect
     std::vector<unsigned char> usable_;
     std::vector<unsigned char> cut_; // wrapped: the suspects cutOff found
@@ -798,8 +800,10 @@ void Rule::measureOwn()
 {
     const bool series = scale_ == Scale::Series;
     own_.assign(size_t(series ? N_ : G_ * N_), 0.0f);
-    if (curved())
+    if (curved()) {
         across_.assign(own_.size(), 0);
+        stepped_.assign(own_.size(), 0);
+    }
     mre_host().spread(N_, 4096, [&](int64_t from, int64_t to) {
         for (int64_t i = from; i < to; ++i) {
             if (series) {
@@ -831,6 +835,7 @@ void Rule::measureOwn()
                         o = float(curvature);
                         continue;
                     }
+                    stepped_[size_t(g * N_ + i)] = 1;
                 }
                 // Wrapped phase: the steps to the good neighbours along x and along y, each
                 // axis the smaller of its two sides (its one side at an edge), the larger axis
@@ -885,6 +890,11 @@ void Rule::measureOwn()
     // A second difference stands out where the field bends at once (an envelope whose slope
     // changes, along a line); what the neighbourhood measures is the larger of a sample's own
     // and the second largest of its good neighbours' (one bad sample raises its own alone).
+    // A neighbour's steps, where no second difference measures it, speak for its
+    // neighbours only on a thin object, whose second differences along it miss a long
+    // wave's amplitude: on a wide one such a pixel stands where a bad line or patch took
+    // its neighbours off, its steps are a ramp's, and spread about it they would let the
+    // patch's own samples back.
     near_.assign(own_.size(), 0.0f);
     mre_host().spread(N_, 4096, [&](int64_t from, int64_t to) {
         for (int64_t i = from; i < to; ++i) {
@@ -899,7 +909,8 @@ void Rule::measureOwn()
                 for (int64_t dy = -1; dy <= 1; ++dy)
                     for (int64_t dx = -1; dx <= 1; ++dx) {
                         const int64_t j = (dx || dy) ? step(i, x, y, dx, dy) : -1;
-                        if (j < 0 || !good(g, j) || !std::isfinite(own_[size_t(g * N_ + j)]))
+                        if (j < 0 || !good(g, j) || !std::isfinite(own_[size_t(g * N_ + j)])
+                            || (stepped_[size_t(g * N_ + j)] && !thin(g, j, true)))
                             continue;
                         const float u = own_[size_t(g * N_ + j)];
                         if (u > top) {
