@@ -652,7 +652,8 @@ private:
     // curved(): whether own_ is measured along 3 directions or more (with two, a plane wave
     // along one of them bends the other not at all, and their second largest misses it)
     std::vector<unsigned char> across_;
-    // curved(): whether own_ is the steps to the neighbours, no second difference measuring it
+    // curved(): whether own_ is the steps to the neighbours, no second difference measuring
+    // it, on a wide object (not thin about it)
     std::vector<unsigned char> stepped_;
     std::vector<unsigned char> pixelPredicts_; // per pixel: 2 good in every group, 1 or suspect
     std::vector<unsigned char> usable_;
@@ -835,7 +836,7 @@ void Rule::measureOwn()
                         o = float(curvature);
                         continue;
                     }
-                    stepped_[size_t(g * N_ + i)] = 1;
+                    stepped_[size_t(g * N_ + i)] = !thin(g, i, true);
                 }
                 // Wrapped phase: the steps to the good neighbours along x and along y, each
                 // axis the smaller of its two sides (its one side at an edge), the larger axis
@@ -910,7 +911,7 @@ void Rule::measureOwn()
                     for (int64_t dx = -1; dx <= 1; ++dx) {
                         const int64_t j = (dx || dy) ? step(i, x, y, dx, dy) : -1;
                         if (j < 0 || !good(g, j) || !std::isfinite(own_[size_t(g * N_ + j)])
-                            || (stepped_[size_t(g * N_ + j)] && !thin(g, j, true)))
+                            || stepped_[size_t(g * N_ + j)])
                             continue;
                         const float u = own_[size_t(g * N_ + j)];
                         if (u > top) {
