@@ -280,6 +280,9 @@ constexpr double kGoodReach = 8.0;
 // Wrapped phase: within max(kWrappedFloor cycles, kWrappedSteps times the local steps).
 constexpr double kWrappedFloor = 0.13;
 constexpr double kWrappedSteps = 1.5;
+// Wrapped phase on a thin object: the local steps the peel measures by are no more than
+// kThinStepShare times the median steps along the object.
+constexpr double kThinStepShare = 2.0;
 // Through the offsets: a departure explained by the pixel's own harmonic and constant lies
 // within kGoodReach local amplitudes or kHarmonicShare of that harmonic's amplitude of it.
 constexpr double kHarmonicShare = 0.5;
@@ -565,6 +568,20 @@ private:
     }
     double thinAmplitude(
         int64_t g, int64_t i, int c, bool raw, double* centre, std::vector<double>& window) const;
+    // Wrapped phase on a thin object: the median steps of the object's good samples of the
+    // kThinPixels square about sample i (moved inside the plane), of which a patch is under
+    // half; +inf on a wider object or with too few of them.
+    double thinSteps(int64_t g, int64_t i, std::vector<double>& window) const
+    {
+        if (!thin(g, i, false))
+            return std::numeric_limits<double>::infinity();
+        window.clear();
+        planes_.square(i, kThinPixels, 1, [&](int64_t j) {
+            if (j != i && good(g, j) && std::isfinite(own_[size_t(g * N_ + j)]))
+                window.push_back(own_[size_t(g * N_ + j)]);
+        });
+        return window.size() < 5 ? std::numeric_limits<double>::infinity() : medianOf(window);
+    }
     // How far sample i lies from the centre of the thin object's good samples about it, in
     // reaches of their median amplitude (raw values, else as the screen sees them); NaN
     // where the object is not thin or too few good samples measure it.
@@ -1289,6 +1306,10 @@ void Rule::peel()
                                           screen ? screenAmplitude(g, i, window)
                                                  : std::numeric_limits<double>::infinity()),
                             typicalAmplitude(g, i, window));
+                    // Wrapped, on a thin object the steps about a patch are mostly the patch's
+                    // own: no more than those along the object.
+                    if (cycle_ > 0.0 && !series)
+                        l = std::fmin(l, kThinStepShare * thinSteps(g, i, window));
                     const double limit = reach(l);
                     // The screen, where the neighbours disagree (a patch's edge or corner)
                     // or the sample is some way off: elsewhere a patch is taken off from its
