@@ -2093,7 +2093,9 @@ void Rule::run()
 // spread through the offsets, the modulus of a harmonic, else for real values the second
 // differences (the larger of a pixel's own and its neighbours' second largest), for wrapped
 // phase the steps to the neighbours (along x and along y the smaller of each axis's two
-// sides, the larger axis, as a wave along a thin object steps along it); where one bad
+// sides, the larger axis, as a wave along a thin object steps along it; on a thin object no
+// more than kThinStepShare times the median steps of its good samples of the kThinPixels
+// square, which a patch there, most of the 7 x 7 pixels, does not raise); where one bad
 // sample raises its own amplitude, also 1.5 times the median over a 13 x 13 square moved
 // inside the image, which a patch at a corner cannot raise; of second differences only
 // those measured along three directions or more, as a plane wave along x bends a thin
@@ -2150,8 +2152,14 @@ void Rule::run()
 // explain (between patches nothing along the object may speak for it).
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
-// rule does not yet hold them, are thin bands in clause 2; noise backgrounds are drawn
-// with 5 offsets or more beside discs, bands and edge blocks, for the reason above.
+// rule does not yet hold them, are thin bands in clause 2 (drawn where a band crosses 24
+// pixels or more of the plane, with patches on it and lines across it, about one band in
+// ten fails, most of them wrapped: errors a quarter cycle or more off, inside a patch that
+// covers the band across, lie within the floor of one another, so that the patch's samples
+// predict one another and are never suspect, or come back one from the other; with 3
+// offsets, a band's end of two pixels beyond a patch, which nothing but itself predicts,
+// goes too); noise backgrounds are drawn with 5 offsets or more beside discs, bands and
+// edge blocks, for the reason above.
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))
