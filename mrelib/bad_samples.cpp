@@ -280,6 +280,9 @@ constexpr double kGoodReach = 8.0;
 // Wrapped phase: within max(kWrappedFloor cycles, kWrappedSteps times the local steps).
 constexpr double kWrappedFloor = 0.13;
 constexpr double kWrappedSteps = 1.5;
+// Wrapped phase on a thin object: the local steps the peel measures by are no more than
+// kThinStepShare times the median steps along the object.
+constexpr double kThinStepShare = 2.0;
 // Through the offsets: a departure explained by the pixel's own harmonic and constant lies
 // within kGoodReach local amplitudes or kHarmonicShare of that harmonic's amplitude of it.
 constexpr double kHarmonicShare = 0.5;
@@ -565,6 +568,20 @@ private:
     }
     double thinAmplitude(
         int64_t g, int64_t i, int c, bool raw, double* centre, std::vector<double>& window) const;
+    // Wrapped phase on a thin object: the median steps of the object's good samples of the
+    // kThinPixels square about sample i (moved inside the plane), of which a patch is under
+    // half; +inf on a wider object or with too few of them.
+    double thinSteps(int64_t g, int64_t i, std::vector<double>& window) const
+    {
+        if (!thin(g, i, false))
+            return std::numeric_limits<double>::infinity();
+        window.clear();
+        planes_.square(i, kThinPixels, 1, [&](int64_t j) {
+            if (j != i && good(g, j) && std::isfinite(own_[size_t(g * N_ + j)]))
+                window.push_back(own_[size_t(g * N_ + j)]);
+        });
+        return window.size() < 5 ? std::numeric_limits<double>::infinity() : medianOf(window);
+    }
     // How far sample i lies from the centre of the thin object's good samples about it, in
     // reaches of their median amplitude (raw values, else as the screen sees them); NaN
     // where the object is not thin or too few good samples measure it.
@@ -1301,6 +1318,10 @@ void Rule::peel()
                                           screen ? screenAmplitude(g, i, window)
                                                  : std::numeric_limits<double>::infinity()),
                             typicalAmplitude(g, i, window));
+                    // Wrapped, on a thin object the steps about a patch are mostly the patch's
+                    // own: no more than those along the object.
+                    if (cycle_ > 0.0 && !series)
+                        l = std::fmin(l, kThinStepShare * thinSteps(g, i, window));
                     const double limit = reach(l);
                     // The screen, where the neighbours disagree (a patch's edge or corner)
                     // or the sample is some way off: elsewhere a patch is taken off from its
@@ -2084,7 +2105,9 @@ void Rule::run()
 // spread through the offsets, the modulus of a harmonic, else for real values the second
 // differences (the larger of a pixel's own and its neighbours' second largest), for wrapped
 // phase the steps to the neighbours (along x and along y the smaller of each axis's two
-// sides, the larger axis, as a wave along a thin object steps along it); where one bad
+// sides, the larger axis, as a wave along a thin object steps along it; on a thin object no
+// more than kThinStepShare times the median steps of its good samples of the kThinPixels
+// square, which a patch there, most of the 7 x 7 pixels, does not raise); where one bad
 // sample raises its own amplitude, also 1.5 times the median over a 13 x 13 square moved
 // inside the image, which a patch at a corner cannot raise; of second differences only
 // those measured along three directions or more, as a plane wave along x bends a thin
@@ -2141,8 +2164,14 @@ void Rule::run()
 // explain (between patches nothing along the object may speak for it).
 // Measured with tests/mrelib/test_bad_sample_contract.cpp on 3000 random cases of each of
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
-// rule does not yet hold them, are thin bands in clause 2; noise backgrounds are drawn
-// with 5 offsets or more beside discs, bands and edge blocks, for the reason above.
+// rule does not yet hold them, are thin bands in clause 2 (drawn where a band crosses 24
+// pixels or more of the plane, with patches on it and lines across it, about one band in
+// ten fails, most of them wrapped: errors a quarter cycle or more off, inside a patch that
+// covers the band across, lie within the floor of one another, so that the patch's samples
+// predict one another and are never suspect, or come back one from the other; with 3
+// offsets, a band's end of two pixels beyond a patch, which nothing but itself predicts,
+// goes too); noise backgrounds are drawn with 5 offsets or more beside discs, bands and
+// edge blocks, for the reason above.
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
     if (!layoutValid(data, l))
