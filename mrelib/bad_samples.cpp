@@ -625,7 +625,8 @@ private:
     // moves their sum by its error; errors in every offset fall on so small a harmonic only
     // by chance. With 3 offsets the harmonic without a constant leaves their sum alone to
     // test, and errors in every offset whose sum happens to cancel are a harmonic as large
-    // as they are: there the prediction is made of the samples next to the pixel (not a
+    // as they are: where a departure passes the floor of the reach, the prediction is made
+    // of the samples next to the pixel (not a
     // line carried over two pixels or more, which errs by a wave's bend as far as such
     // errors lie), and off a thin object the harmonic is no larger than the steps it is made
     // of, largest (the largest step about the pixel) times 1 plus the weights (a wave's
@@ -1503,7 +1504,14 @@ bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>&
         }
     }
     const double own = swingOf(d);
-    if (G_ < 4 && (weights > 3.0 || (own > (1.0 + weights) * largest && !thin(first, i, false))))
+    // (Departures all within the floor are no sample's error a quarter cycle or more: a
+    // pocket of the object that only lines carried over a patch reach keeps its samples.)
+    double farthest = 0.0;
+    for (int64_t g = 0; g < G_; ++g)
+        if (std::isfinite(d[g]))
+            farthest = std::max(farthest, std::fabs(d[g]));
+    if (G_ < 4 && farthest > kWrappedFloor * cycle_
+        && (weights > 3.0 || (own > (1.0 + weights) * largest && !thin(first, i, false))))
         return false;
     if (allowed >= 0.0 && own > std::max(allowed, floor_))
         return false;

@@ -755,3 +755,51 @@ TEST_F(BadSamples, WaveDirectionAnalysisLeavesThemOut)
 }
 
 } // namespace
+
+// Wrapped phase of three offsets, a gentle wave of a small amplitude on a disc cut by the
+// image's top edge: a patch of 3 x 5 samples a quarter to three quarters of a cycle off in
+// one offset, beside the rim, leaves a pocket of the disc between it and the zeros whose
+// corner sample two pixels from the patch only lines carried over the patch predict in
+// every offset. Its departures from them are a small part of a cycle: it stays, as does
+// every sample farther than a pixel from the patch.
+TEST(BadSampleRule, APocketBesideAWrappedPatchOfThreeOffsetsStays)
+{
+    constexpr int nx = 44, ny = 50, offsets = 3;
+    const double cycle = 2 * kPi;
+    std::vector<float> v(size_t(nx) * ny * offsets);
+    const auto inDisc = [](int x, int y) { return std::hypot(x - 20.0, y + 12.0) <= 26.1; };
+    const auto inPatch
+        = [&](int x, int y) { return x >= 39 && x <= 41 && y >= 0 && y <= 4 && inDisc(x, y); };
+    for (int g = 0; g < offsets; ++g)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                if (!inDisc(x, y))
+                    continue;
+                double p = 0.44
+                    + 0.025 * std::cos(2 * kPi * (0.07 * x - 0.045 * y) - 2 * kPi * g / offsets);
+                if (g == 2 && inPatch(x, y))
+                    p += cycle * (0.27 + 0.46 * ((7 * x + 3 * y) % 5) / 4.0);
+                v[(size_t(g) * ny + size_t(y)) * nx + size_t(x)]
+                    = float(p - cycle * std::floor((p + kPi) / cycle));
+            }
+    const std::vector<unsigned char> bad = qv::find_bad_samples(
+        v.data(), qv::SampleLayout::images(int64_t(nx) * ny, offsets).on_grid(nx, ny), cycle);
+    ASSERT_EQ(bad.size(), v.size());
+    int kept = 0, far = 0;
+    for (int g = 0; g < offsets; ++g)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const bool out = bad[(size_t(g) * ny + size_t(y)) * nx + size_t(x)] != 0;
+                if (g == 2 && inPatch(x, y)) {
+                    kept += !out;
+                    continue;
+                }
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        near = near || (g == 2 && inPatch(x + dx, y + dy));
+                far += out && !near;
+            }
+    EXPECT_EQ(kept, 0);
+    EXPECT_EQ(far, 0);
+}
