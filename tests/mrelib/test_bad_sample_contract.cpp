@@ -37,13 +37,6 @@ namespace bad_sample_contract {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Classes of clause 1 drawn each by its own switch (each drawn once the rule holds it):
-// objects beside a noise background with 5 offsets or more; wrapped objects (discs, bands,
-// blocks at an edge) over zeros; offsets and ramps with one or two offsets.
-constexpr bool kNoiseBackgrounds = true;
-constexpr bool kWrappedObjects = true;
-constexpr bool kFewOffsetRamps = true;
-
 enum class Kind { Series, Split, Interleaved, Wrapped };
 enum class Shape { Whole, Disc, Band, EdgeBlock };
 
@@ -116,13 +109,11 @@ Case drawField(uint64_t seed, bool forBad)
     // above its noise neighbours as a bad pixel's does; a thin object over noise, with a
     // harmonic or 1-2 offsets, is a bad line over a smooth wave. No rule that sees one
     // image holds both clauses there.)
-    if (kNoiseBackgrounds && c.kind == Kind::Series && c.offsets >= 5
+    if (c.kind == Kind::Series && c.offsets >= 5
         && c.shape != Shape::Whole) {
         std::mt19937_64 side(seed ^ 0x6a09e667f3bcc909ull);
         c.noise = side() % 2;
     }
-    if (!kWrappedObjects && c.kind == Kind::Wrapped)
-        c.shape = Shape::Whole;
     const int64_t N = c.pixels();
     std::ostringstream text;
     static const char* kKinds[] = { "time series", "harmonic (split)", "harmonic (interleaved)",
@@ -168,8 +159,7 @@ Case drawField(uint64_t seed, bool forBad)
     // Offset and ramp (real data); a static phase the wrapped data start from.
     // (A harmonic carries neither: the time transform removes them.)
     // Ramps on a thin band are not decided yet.
-    const bool real = c.kind == Kind::Series && c.shape != Shape::Band
-        && (kFewOffsetRamps || c.offsets >= 3 || forBad);
+    const bool real = c.kind == Kind::Series && c.shape != Shape::Band;
     const double offset = c.kind == Kind::Wrapped ? 2 * kPi * u(gen)
         : pick(2) && real                         ? total * (200.0 * u(gen) - 100.0)
                                                   : 0.0;
