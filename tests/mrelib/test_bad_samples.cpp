@@ -169,6 +169,20 @@ TEST(BadSampleRule, TheNeighboursJudge)
             2 * kPi, wrappedBand(3.0, 10, 0.0, 12, true), none, nullptr },
         { "wrapped 12 offsets, a band whose amplitude grows along it", 40, 8, 12, 2 * kPi,
             wrappedBand(1.4, 7, 0.3, 12, false), none, nullptr },
+        // A wave running across a staircase band a pixel wide (two rows a column) steps
+        // little along it, but at each corner the diagonal neighbour steps across the band:
+        // the band's end at the image's top edge departs from what that neighbour predicts
+        // by a harmonic through the offsets many times the steps along the band, and still
+        // well within the wave's own harmonic about it.
+        { "wrapped 4 offsets, a staircase band across a wave 4 rad high", 10, 7, 4, 2 * kPi,
+            [](int x, int y, int g, int) {
+                if (x != 3 - (y + 1) / 2)
+                    return 0.0;
+                const double p
+                    = 4.0 * std::cos(2 * kPi * (x - 3) / 32 - 0.02 * y + 0.1 - kPi * g / 2) + 4.5;
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            none, nullptr },
         { "wrapped 3 offsets, errors in every offset that cancel", 96, 80, 3, 2 * kPi,
             [=](int x, int y, int g, int) {
                 const double errors[3] = { 1.75, 1.75, -3.1 };
