@@ -101,6 +101,13 @@ TEST(BadSampleRule, TheNeighboursJudge)
     };
     const auto set = [](float to) { return [to](float) { return to; }; };
     const auto add = [](float d) { return [d](float v) { return v + d; }; };
+    // Wrapped phase moved by a part of a cycle.
+    const auto turn = [](double cycles) {
+        return [cycles](float v) {
+            const double p = v + 2 * kPi * cycles;
+            return float(p - 2 * kPi * std::floor((p + kPi) / (2 * kPi)));
+        };
+    };
     const std::vector<std::array<int, 3>> none;
     const std::vector<std::array<int, 3>> spots { { 48, 40, 1 }, { 0, 0, 1 }, { 95, 79, 6 },
         { 95, 0, 0 } };
@@ -183,6 +190,28 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
             },
             none, nullptr },
+        // A gentle wave of a short wavelength bends so much that a line carried two pixels
+        // from one side misses by up to a fifth of a cycle: a sample of a bad row 0.3 cycle
+        // off in one offset may meet such a line while every line between the good samples
+        // about it, and through the two next to it, misses it. It must not come back so,
+        // nor then speak for the rest of the row.
+        { "wrapped 5 offsets, a row 0.3 cycle off beside a short wave's bend", 12, 9, 5,
+            2 * kPi,
+            [](int x, int y, int g, int) {
+                const double k = 2 * kPi / 7.5, dir = -42 * kPi / 180;
+                const double p = 0.4
+                        * std::cos(k * (std::cos(dir) * (x - 6) + std::sin(dir) * (y - 4)) + 1.0
+                            - 2 * kPi * g / 5)
+                    + 3.9;
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            [] {
+                std::vector<std::array<int, 3>> row;
+                for (int x = 0; x < 12; ++x)
+                    row.push_back({ x, 4, 1 });
+                return row;
+            }(),
+            turn(0.3) },
         { "wrapped 3 offsets, errors in every offset that cancel", 96, 80, 3, 2 * kPi,
             [=](int x, int y, int g, int) {
                 const double errors[3] = { 1.75, 1.75, -3.1 };
