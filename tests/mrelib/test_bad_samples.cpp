@@ -212,6 +212,35 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return row;
             }(),
             turn(0.3) },
+        // A disc cut by the image's top and right edges, and a 4 x 5 patch in one offset at
+        // its rim, cut by it, which fills most of the square that measures the typical steps
+        // there: its ring, a quarter cycle and more off either way by turns, looks like a
+        // rough wave and keeps the patch joined to the wave; its inside agrees with itself.
+        // Once the ring is taken off, what is left must be cut off from the wave rather
+        // than predict itself, and its ring, back.
+        { "wrapped 4 offsets, a patch at a disc's rim in the image's corner", 8, 12, 4,
+            2 * kPi,
+            [](int x, int y, int g, int) {
+                if (std::hypot(x - 9.5, y + 1.2) > 10.0)
+                    return 0.0;
+                const double k = 2 * kPi / 12, dir = 158 * kPi / 180;
+                const double phase = k * (std::cos(dir) * x + std::sin(dir) * y);
+                double p = 0.15 * std::cos(phase - kPi * g / 2) + 1.0;
+                if (g == 2 && x >= 3 && x <= 6 && y >= 3 && y <= 7) {
+                    const bool ring = x == 3 || x == 6 || y == 3 || y == 7;
+                    p += 2 * kPi * (ring && (x + y) % 2 ? -0.3 : 0.3);
+                }
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            [] {
+                std::vector<std::array<int, 3>> patch;
+                for (int y = 3; y <= 7; ++y)
+                    for (int x = 3; x <= 6; ++x)
+                        if (std::hypot(x - 9.5, y + 1.2) <= 10.0)
+                            patch.push_back({ x, y, 2 });
+                return patch;
+            }(),
+            [](float v) { return v; } },
         { "wrapped 3 offsets, errors in every offset that cancel", 96, 80, 3, 2 * kPi,
             [=](int x, int y, int g, int) {
                 const double errors[3] = { 1.75, 1.75, -3.1 };
