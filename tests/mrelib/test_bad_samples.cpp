@@ -288,6 +288,22 @@ TEST(BadSampleRule, TheNeighboursJudge)
             },
             none, nullptr });
     }
+    // Two offsets on a steep ramp (7 a pixel) with a short wave, and a bad column two pixels
+    // from the image's edge, one of its samples not finite: the first judgement takes
+    // samples of the edge column off too, and an edge pixel between them, left with no
+    // second difference, is measured by its steps, which are the ramp's. That measure is
+    // the pixel's own: spread to its neighbours, it would raise the measure beside the
+    // column and let a sample of it 27 local amplitudes off back.
+    cases.push_back({ "a bad column beside the edge of a steep ramp", 10, 6, 2, 0,
+        [](int x, int y, int g, int) {
+            const double k = 2 * kPi / 5, dir = -4.3 * kPi / 180;
+            const double errors[6] = { 100, 100, 30, -100, kInf, 100 };
+            const double phase = k * (std::cos(dir) * x + std::sin(dir) * y) + 0.75;
+            const double wave = 1.1 * std::cos(phase - kPi * g);
+            return -7.0 * x + 6.0 * y + wave + (g == 0 && x == 7 ? errors[y] : 0.0);
+        },
+        { { 7, 0, 0 }, { 7, 1, 0 }, { 7, 2, 0 }, { 7, 3, 0 }, { 7, 4, 0 }, { 7, 5, 0 } },
+        [](float v) { return v; } });
     // A harmonic on a band one pixel wide, a staircase that ends at the image's corner, its
     // amplitude growing by a factor e or so a pixel toward the end: the samples the first
     // judgement takes off its end come back one after another from the band's good part.
