@@ -241,6 +241,20 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return patch;
             }(),
             [](float v) { return v; } },
+        // A staircase band a pixel wide across the image, a gentle wave on it, and the two
+        // samples either side of one of its corners 0.4 cycle off in one offset: the few
+        // samples of the band about them are measured mostly by steps to them, so the local
+        // steps there are their own error; the steps along the band measure them.
+        { "wrapped 6 offsets, two samples 0.4 cycle off at a band's corner", 12, 8, 6, 2 * kPi,
+            [](int x, int y, int g, int) {
+                if (y != int(std::floor(2.1 + 0.45 * x)))
+                    return 0.0;
+                const double k = 2 * kPi / 20, dir = 18 * kPi / 180;
+                const double phase = k * (std::cos(dir) * x + std::sin(dir) * y);
+                const double p = 0.3 * std::cos(phase - 2 * kPi * g / 6) + 1.0;
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            { { 6, 4, 2 }, { 7, 5, 2 } }, turn(0.4) },
         { "wrapped 3 offsets, errors in every offset that cancel", 96, 80, 3, 2 * kPi,
             [=](int x, int y, int g, int) {
                 const double errors[3] = { 1.75, 1.75, -3.1 };
