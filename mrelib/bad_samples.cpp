@@ -582,6 +582,21 @@ private:
         });
         return window.size() < 5 ? std::numeric_limits<double>::infinity() : medianOf(window);
     }
+    // Real values of two offsets: the smallest spread through the offsets of the pixels next
+    // to i that are good in every offset (0 with none). A static offset or ramp moves no
+    // pixel through the offsets and the wave moves each by its amplitude there; one bad
+    // sample raises its own pixel's spread alone.
+    double spreadBeside(int64_t i) const
+    {
+        double least = std::numeric_limits<double>::infinity();
+        planes_.around(i, 1, [&](int64_t j) {
+            for (int64_t g = 0; g < G_; ++g)
+                if (!good(g, j))
+                    return;
+            least = std::fmin(least, double(seriesSpread(j)));
+        });
+        return std::isfinite(least) ? least : 0.0;
+    }
     // How far sample i lies from the centre of the thin object's good samples about it, in
     // reaches of their median amplitude (raw values, else as the screen sees them); NaN
     // where the object is not thin or too few good samples measure it.
@@ -1319,6 +1334,15 @@ void Rule::peel()
                                           screen ? screenAmplitude(g, i, window)
                                                  : std::numeric_limits<double>::infinity()),
                             typicalAmplitude(g, i, window));
+                    // There, with two offsets, where fewer than kWindowLeast samples measure
+                    // (a sliver of a few pixels), a neighbour's value also misses by the wave's
+                    // step, which the sliver's own steps (a ramp's, or one axis's alone) need
+                    // not measure: the wave's amplitude through the offsets beside it does.
+                    if (curved() && !screen && G_ >= 2) {
+                        localAmplitude(g, i, window);
+                        if (int64_t(window.size()) < kWindowLeast)
+                            l = std::fmax(l, spreadBeside(i));
+                    }
                     // Wrapped, on a thin object the steps about a patch are mostly the patch's
                     // own: no more than those along the object.
                     if (cycle_ > 0.0 && !series)

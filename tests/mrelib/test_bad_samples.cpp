@@ -238,6 +238,17 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return in ? -257.7 - 12.4 * x + wave : 0.0;
         },
         none, nullptr });
+    // The same with two offsets and a ramp steep along x: the sliver's steps are the ramp's
+    // and those along one axis, and the far pixel's neighbours miss it by the wave's step
+    // along x too, which only the wave's amplitude through the offsets measures.
+    cases.push_back({ "three pixels on a ramp at a corner, two offsets", 28, 52, 2, 0,
+        [](int x, int y, int g, int) {
+            const bool in = (y == 50 && x == 27) || (y == 51 && x >= 26);
+            const double wave
+                = 0.9 * std::cos(2 * kPi * (x - 27) / 6.3 + 0.1 * (y - 51) - kPi * g);
+            return in ? -32.7 - 0.92 * x - 0.067 * y + wave : 0.0;
+        },
+        none, nullptr });
     // Wrapped phase through 3 offsets on a disc cut by the image's edge, its amplitude
     // growing steeply toward the cut: at the corner the wave bends by more than the floor
     // of the reach, by a harmonic through the offsets.
