@@ -667,6 +667,10 @@ private:
     // more) within kCleanShare of it; 0 where none does (d and r: room for one value an
     // offset).
     double cleanHarmonic(int64_t i, std::vector<double>& d, std::vector<double>& r) const;
+    // Whether a line from a good neighbour of sample i through the nearest good sample
+    // beyond it on that side, past suspect or not finite ones alone (within kSearchPixels),
+    // predicts it within limit.
+    bool lineOverSuspects(int64_t g, int64_t i, double limit) const;
     // Whether it brought a pixel back.
     bool throughOffsets(const std::vector<int64_t>& samples = {});
     bool screenAboutLeftOut();
@@ -1468,6 +1472,14 @@ void Rule::rescue(std::vector<int64_t> samples)
                         && !(tight && es.line[k] && !es.tight[k])
                         && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
                         back[size_t(n)] = 1;
+                // Real values without a time axis: also the line from a good neighbour through
+                // the next good sample beyond suspects on that side. Beyond a bad line a sliver
+                // of the object has no good sample along it, its good neighbours make no line
+                // (the bad line lies next to them), and their own values miss a ramp by its
+                // step; such a line is made of good samples and misses by its span's second
+                // differences, no farther off than the search reaches.
+                if (!back[size_t(n)] && curved() && lineOverSuspects(g, i, limit))
+                    back[size_t(n)] = 1;
                 // On a thin object a suspect is also judged against the object's good samples
                 // about it, as they are: beyond a patch, a band's end has no good sample
                 // near it to speak for it, or one whose line misses it from afar.
@@ -1486,6 +1498,38 @@ void Rule::rescue(std::vector<int64_t> samples)
             break;
         suspects.swap(still);
     }
+}
+
+bool Rule::lineOverSuspects(int64_t g, int64_t i, double limit) const
+{
+    const int64_t x = planes_.x(i), y = planes_.y(i);
+    for (int k = 0; k < 4; ++k)
+        for (int s = 0; s < 2; ++s) {
+            const int64_t dx = s ? -kDir[k][0] : kDir[k][0], dy = s ? -kDir[k][1] : kDir[k][1];
+            const int64_t a = step(i, x, y, dx, dy);
+            if (a < 0 || !good(g, a))
+                continue;
+            // (The sample next to the neighbour makes the line estimates() already has.)
+            for (int64_t d = 2; d <= kSearchPixels; ++d) {
+                const int64_t j = step(i, x, y, d * dx, d * dy);
+                if (j < 0)
+                    break;
+                const unsigned char st = state_[size_t(g * N_ + j)];
+                if (st == kVoid || (st == kGood && d == 2))
+                    break;
+                if (st != kGood)
+                    continue;
+                Estimate e;
+                for (int c = 0; c < P_; ++c) {
+                    const double u = value(g, a, c);
+                    e.v[c] = u + diff(u, value(g, j, c)) / double(d - 1);
+                }
+                if (residual(g, i, e) <= limit)
+                    return true;
+                break;
+            }
+        }
+    return false;
 }
 
 bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,

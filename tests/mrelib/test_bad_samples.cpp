@@ -249,6 +249,29 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return in ? -32.7 - 0.92 * x - 0.067 * y + wave : 0.0;
         },
         none, nullptr });
+    // A bad row on a steep ramp, one offset, and beyond the good row next to it a sliver of
+    // the object three pixels long: none of its good neighbours makes a line with the next
+    // sample (the bad row), their own values miss it by the ramp's step, and the lines over
+    // the bad row reach it.
+    {
+        RuleCase c { "a sliver beyond a bad row on a steep ramp", 43, 34, 1, 0,
+            [](int x, int y, int, int) {
+                if (!((y <= 18 && x <= 20) || (y == 19 && x <= 2)))
+                    return 0.0;
+                const double wave = 12.0 * std::cos(2 * kPi * (0.8 * x + 0.6 * y) / 25 + 0.4)
+                    + 8.0 * std::cos(2 * kPi * (-0.5 * x + 0.87 * y) / 14 + 1.9);
+                return -28.4 * x - 96.9 * y + wave;
+            },
+            {},
+            // (Errors of 900 to 2300, of either sign, in the order listed.)
+            [n = 0](float v) mutable {
+                const int k = n++;
+                return v + float((k % 2 ? 1 : -1) * (900 + 350 * (k % 5)));
+            } };
+        for (int x = 0; x <= 20; ++x)
+            c.bad.push_back({ x, 17, 0 });
+        cases.push_back(c);
+    }
     // Wrapped phase through 3 offsets on a disc cut by the image's edge, its amplitude
     // growing steeply toward the cut: at the corner the wave bends by more than the floor
     // of the reach, by a harmonic through the offsets.
