@@ -1722,6 +1722,12 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         d[size_t(g)] = diff(value(g, j, 0), value(0, j, 0));
                     const double own = swingOf(d.data());
                     swing = std::max(swing, own);
+                    // (Its departures from offset 0 fold about the cycle once the wave moves
+                    // it by more than half a cycle; on kCleanWrapped offsets or more, values
+                    // that, unwrapped from one offset to the next, are a clean harmonic are
+                    // one as large as it is.)
+                    if (G_ >= kCleanWrapped)
+                        swing = std::max(swing, cleanHarmonic(j, other, spare));
                     // Its steps to the next pixels along each direction, and its bends; how
                     // much larger the harmonic of one pixel, and one of two steps in a row,
                     // is than the other's.

@@ -169,6 +169,20 @@ TEST(BadSampleRule, TheNeighboursJudge)
             2 * kPi, wrappedBand(3.0, 10, 0.0, 12, true), none, nullptr },
         { "wrapped 12 offsets, a band whose amplitude grows along it", 40, 8, 12, 2 * kPi,
             wrappedBand(1.4, 7, 0.3, 12, false), none, nullptr },
+        // A wave 8 rad high at the corner where a staircase band ends, its one neighbour
+        // there a diagonal one: the pixels' departures from offset 0 fold about the cycle,
+        // while their values, unwrapped from one offset to the next, are the wave's harmonic
+        // (a few pixels along, where it moves them by under half a cycle an offset).
+        { "wrapped 12 offsets, a staircase band of a wave 8 rad high at its end", 40, 21, 12,
+            2 * kPi,
+            [](int x, int y, int g, int) {
+                if (y != (x + 1) / 2)
+                    return 0.0;
+                const double a = 8.0 * std::exp(-0.1 * x);
+                const double p = a * std::cos(2 * kPi * x / 24 - 2 * kPi * g / 12) + 2.0;
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            none, nullptr },
         { "wrapped 3 offsets, errors in every offset that cancel", 96, 80, 3, 2 * kPi,
             [=](int x, int y, int g, int) {
                 const double errors[3] = { 1.75, 1.75, -3.1 };
