@@ -2193,7 +2193,9 @@ void Rule::run()
 // sample raises its own amplitude, also 1.5 times the median over a 13 x 13 square moved
 // inside the image, which a patch at a corner cannot raise; of second differences only
 // those measured along three directions or more, as a plane wave along x bends a thin
-// object's pixels measured along x and y alone along x only).
+// object's pixels measured along x and y alone along x only; with two offsets, on a sliver
+// of a few pixels that no line reaches, no less than the spread through the offsets of the
+// pixels next to it, which measures the wave where the sliver's steps are a ramp's).
 // Samples of zeros take no part. Wrapped phase is first split into groups of neighbours
 // whose steps lie within reach (the floor, or 2.25 times the median of the largest steps over
 // a 13 x 13 square): where that median is under a tenth of a cycle (a gentle wave), a group
@@ -2213,7 +2215,8 @@ void Rule::run()
 // object or an edge, beside a patch; through the offsets only when the same prediction,
 // from the same neighbours, explains each other offset of the pixel too; with one or two
 // offsets only a line through two good samples where there is one, as a neighbour's own
-// value misses a ramp by its step), and with 3
+// value misses a ramp by its step; also the line from a good neighbour through the next
+// good sample beyond suspects, which reaches a sliver beyond a bad line), and with 3
 // offsets or more a pixel whose departures through the offsets its own constant and
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; predicted
@@ -2221,7 +2224,9 @@ void Rule::run()
 // offsets; wrapped phase too, its departures modulo the cycle: at the end or the corner of a
 // thin object a short wave bends by more than its steps, yet departs through the offsets as
 // a wave, a harmonic without a constant no larger than the harmonics of the pixels about it
-// times the weights of the prediction, nor than the harmonics of their steps and bends
+// (on 8 offsets or more also those of their values unwrapped from one offset to the next,
+// which the cycle does not fold) times the weights of the prediction, nor than the
+// harmonics of their steps and bends
 // along its direction allow (grown as their harmonics grow from pixel to pixel), which a
 // sample a quarter cycle off in one offset, or errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
 // harmonic within 3 % of its amplitude, whatever its neighbours predict (an object's edge beside a
