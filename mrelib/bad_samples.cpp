@@ -582,6 +582,21 @@ private:
         });
         return window.size() < 5 ? std::numeric_limits<double>::infinity() : medianOf(window);
     }
+    // Real values of two offsets: the smallest spread through the offsets of the pixels next
+    // to i that are good in every offset (0 with none). A static offset or ramp moves no
+    // pixel through the offsets and the wave moves each by its amplitude there; one bad
+    // sample raises its own pixel's spread alone.
+    double spreadBeside(int64_t i) const
+    {
+        double least = std::numeric_limits<double>::infinity();
+        planes_.around(i, 1, [&](int64_t j) {
+            for (int64_t g = 0; g < G_; ++g)
+                if (!good(g, j))
+                    return;
+            least = std::fmin(least, double(seriesSpread(j)));
+        });
+        return std::isfinite(least) ? least : 0.0;
+    }
     // How far sample i lies from the centre of the thin object's good samples about it, in
     // reaches of their median amplitude (raw values, else as the screen sees them); NaN
     // where the object is not thin or too few good samples measure it.
@@ -652,6 +667,10 @@ private:
     // more) within kCleanShare of it; 0 where none does (d and r: room for one value an
     // offset).
     double cleanHarmonic(int64_t i, std::vector<double>& d, std::vector<double>& r) const;
+    // Whether a line from a good neighbour of sample i through the nearest good sample
+    // beyond it on that side, past suspect or not finite ones alone (within kSearchPixels),
+    // predicts it within limit.
+    bool lineOverSuspects(int64_t g, int64_t i, double limit) const;
     // Whether it brought a pixel back.
     bool throughOffsets(const std::vector<int64_t>& samples = {});
     bool screenAboutLeftOut();
@@ -1319,6 +1338,15 @@ void Rule::peel()
                                           screen ? screenAmplitude(g, i, window)
                                                  : std::numeric_limits<double>::infinity()),
                             typicalAmplitude(g, i, window));
+                    // There, with two offsets, where fewer than kWindowLeast samples measure
+                    // (a sliver of a few pixels), a neighbour's value also misses by the wave's
+                    // step, which the sliver's own steps (a ramp's, or one axis's alone) need
+                    // not measure: the wave's amplitude through the offsets beside it does.
+                    if (curved() && !screen && G_ >= 2) {
+                        localAmplitude(g, i, window);
+                        if (int64_t(window.size()) < kWindowLeast)
+                            l = std::fmax(l, spreadBeside(i));
+                    }
                     // Wrapped, on a thin object the steps about a patch are mostly the patch's
                     // own: no more than those along the object.
                     if (cycle_ > 0.0 && !series)
@@ -1444,6 +1472,14 @@ void Rule::rescue(std::vector<int64_t> samples)
                         && !(tight && es.line[k] && !es.tight[k])
                         && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
                         back[size_t(n)] = 1;
+                // Real values without a time axis: also the line from a good neighbour through
+                // the next good sample beyond suspects on that side. Beyond a bad line a sliver
+                // of the object has no good sample along it, its good neighbours make no line
+                // (the bad line lies next to them), and their own values miss a ramp by its
+                // step; such a line is made of good samples and misses by its span's second
+                // differences, no farther off than the search reaches.
+                if (!back[size_t(n)] && curved() && lineOverSuspects(g, i, limit))
+                    back[size_t(n)] = 1;
                 // On a thin object a suspect is also judged against the object's good samples
                 // about it, as they are: beyond a patch, a band's end has no good sample
                 // near it to speak for it, or one whose line misses it from afar.
@@ -1462,6 +1498,38 @@ void Rule::rescue(std::vector<int64_t> samples)
             break;
         suspects.swap(still);
     }
+}
+
+bool Rule::lineOverSuspects(int64_t g, int64_t i, double limit) const
+{
+    const int64_t x = planes_.x(i), y = planes_.y(i);
+    for (int k = 0; k < 4; ++k)
+        for (int s = 0; s < 2; ++s) {
+            const int64_t dx = s ? -kDir[k][0] : kDir[k][0], dy = s ? -kDir[k][1] : kDir[k][1];
+            const int64_t a = step(i, x, y, dx, dy);
+            if (a < 0 || !good(g, a))
+                continue;
+            // (The sample next to the neighbour makes the line estimates() already has.)
+            for (int64_t d = 2; d <= kSearchPixels; ++d) {
+                const int64_t j = step(i, x, y, d * dx, d * dy);
+                if (j < 0)
+                    break;
+                const unsigned char st = state_[size_t(g * N_ + j)];
+                if (st == kVoid || (st == kGood && d == 2))
+                    break;
+                if (st != kGood)
+                    continue;
+                Estimate e;
+                for (int c = 0; c < P_; ++c) {
+                    const double u = value(g, a, c);
+                    e.v[c] = u + diff(u, value(g, j, c)) / double(d - 1);
+                }
+                if (residual(g, i, e) <= limit)
+                    return true;
+                break;
+            }
+        }
+    return false;
 }
 
 bool Rule::wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
@@ -1654,6 +1722,12 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                         d[size_t(g)] = diff(value(g, j, 0), value(0, j, 0));
                     const double own = swingOf(d.data());
                     swing = std::max(swing, own);
+                    // (Its departures from offset 0 fold about the cycle once the wave moves
+                    // it by more than half a cycle; on kCleanWrapped offsets or more, values
+                    // that, unwrapped from one offset to the next, are a clean harmonic are
+                    // one as large as it is.)
+                    if (G_ >= kCleanWrapped)
+                        swing = std::max(swing, cleanHarmonic(j, other, spare));
                     // Its steps to the next pixels along each direction, and its bends; how
                     // much larger the harmonic of one pixel, and one of two steps in a row,
                     // is than the other's.
@@ -2119,7 +2193,9 @@ void Rule::run()
 // sample raises its own amplitude, also 1.5 times the median over a 13 x 13 square moved
 // inside the image, which a patch at a corner cannot raise; of second differences only
 // those measured along three directions or more, as a plane wave along x bends a thin
-// object's pixels measured along x and y alone along x only).
+// object's pixels measured along x and y alone along x only; with two offsets, on a sliver
+// of a few pixels that no line reaches, no less than the spread through the offsets of the
+// pixels next to it, which measures the wave where the sliver's steps are a ramp's).
 // Samples of zeros take no part. Wrapped phase is first split into groups of neighbours
 // whose steps lie within reach (the floor, or 2.25 times the median of the largest steps over
 // a 13 x 13 square): where that median is under a tenth of a cycle (a gentle wave), a group
@@ -2139,7 +2215,8 @@ void Rule::run()
 // object or an edge, beside a patch; through the offsets only when the same prediction,
 // from the same neighbours, explains each other offset of the pixel too; with one or two
 // offsets only a line through two good samples where there is one, as a neighbour's own
-// value misses a ramp by its step), and with 3
+// value misses a ramp by its step; also the line from a good neighbour through the next
+// good sample beyond suspects, which reaches a sliver beyond a bad line), and with 3
 // offsets or more a pixel whose departures through the offsets its own constant and
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; predicted
@@ -2147,7 +2224,9 @@ void Rule::run()
 // offsets; wrapped phase too, its departures modulo the cycle: at the end or the corner of a
 // thin object a short wave bends by more than its steps, yet departs through the offsets as
 // a wave, a harmonic without a constant no larger than the harmonics of the pixels about it
-// times the weights of the prediction, nor than the harmonics of their steps and bends
+// (on 8 offsets or more also those of their values unwrapped from one offset to the next,
+// which the cycle does not fold) times the weights of the prediction, nor than the
+// harmonics of their steps and bends
 // along its direction allow (grown as their harmonics grow from pixel to pixel), which a
 // sample a quarter cycle off in one offset, or errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
 // harmonic within 3 % of its amplitude, whatever its neighbours predict (an object's edge beside a

@@ -255,6 +255,20 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
             },
             { { 6, 4, 2 }, { 7, 5, 2 } }, turn(0.4) },
+        // A wave 8 rad high at the corner where a staircase band ends, its one neighbour
+        // there a diagonal one: the pixels' departures from offset 0 fold about the cycle,
+        // while their values, unwrapped from one offset to the next, are the wave's harmonic
+        // (a few pixels along, where it moves them by under half a cycle an offset).
+        { "wrapped 12 offsets, a staircase band of a wave 8 rad high at its end", 40, 21, 12,
+            2 * kPi,
+            [](int x, int y, int g, int) {
+                if (y != (x + 1) / 2)
+                    return 0.0;
+                const double a = 8.0 * std::exp(-0.1 * x);
+                const double p = a * std::cos(2 * kPi * x / 24 - 2 * kPi * g / 12) + 2.0;
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            none, nullptr },
         { "wrapped 3 offsets, errors in every offset that cancel", 96, 80, 3, 2 * kPi,
             [=](int x, int y, int g, int) {
                 const double errors[3] = { 1.75, 1.75, -3.1 };
@@ -340,6 +354,40 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return in ? -257.7 - 12.4 * x + wave : 0.0;
         },
         none, nullptr });
+    // The same with two offsets and a ramp steep along x: the sliver's steps are the ramp's
+    // and those along one axis, and the far pixel's neighbours miss it by the wave's step
+    // along x too, which only the wave's amplitude through the offsets measures.
+    cases.push_back({ "three pixels on a ramp at a corner, two offsets", 28, 52, 2, 0,
+        [](int x, int y, int g, int) {
+            const bool in = (y == 50 && x == 27) || (y == 51 && x >= 26);
+            const double wave
+                = 0.9 * std::cos(2 * kPi * (x - 27) / 6.3 + 0.1 * (y - 51) - kPi * g);
+            return in ? -32.7 - 0.92 * x - 0.067 * y + wave : 0.0;
+        },
+        none, nullptr });
+    // A bad row on a steep ramp, one offset, and beyond the good row next to it a sliver of
+    // the object three pixels long: none of its good neighbours makes a line with the next
+    // sample (the bad row), their own values miss it by the ramp's step, and the lines over
+    // the bad row reach it.
+    {
+        RuleCase c { "a sliver beyond a bad row on a steep ramp", 43, 34, 1, 0,
+            [](int x, int y, int, int) {
+                if (!((y <= 18 && x <= 20) || (y == 19 && x <= 2)))
+                    return 0.0;
+                const double wave = 12.0 * std::cos(2 * kPi * (0.8 * x + 0.6 * y) / 25 + 0.4)
+                    + 8.0 * std::cos(2 * kPi * (-0.5 * x + 0.87 * y) / 14 + 1.9);
+                return -28.4 * x - 96.9 * y + wave;
+            },
+            {},
+            // (Errors of 900 to 2300, of either sign, in the order listed.)
+            [n = 0](float v) mutable {
+                const int k = n++;
+                return v + float((k % 2 ? 1 : -1) * (900 + 350 * (k % 5)));
+            } };
+        for (int x = 0; x <= 20; ++x)
+            c.bad.push_back({ x, 17, 0 });
+        cases.push_back(c);
+    }
     // Wrapped phase through 3 offsets on a disc cut by the image's edge, its amplitude
     // growing steeply toward the cut: at the corner the wave bends by more than the floor
     // of the reach, by a harmonic through the offsets.
