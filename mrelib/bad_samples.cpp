@@ -2222,7 +2222,12 @@ void Rule::run()
 // group cut off so is suspect where the good samples beyond the group predict it and miss. Then the samples that the median of
 // those predictions misses by more than kGoodReach local amplitudes (wrapped phase: by more
 // than the reach) become suspects, again and again as the suspects about them change, which
-// takes a patch off ring by ring; then every suspect
+// takes a patch off ring by ring (with one or two offsets of real values, where a line or
+// patch and the second differences across it are most of every neighbourhood about it, on a
+// corner or a sliver of the object a few rows tall, the samples the prediction misses by
+// more than kGoodReach times 1.5 times the second difference that a tenth of the 13 x 13
+// square's lie under are taken off with each round's suspects and judged again against the local
+// amplitudes measured without them); then every suspect
 // that one single prediction of its good neighbours explains is good again (along a thin
 // object or an edge, beside a patch; through the offsets only when the same prediction,
 // from the same neighbours, explains each other offset of the pixel too; with one or two
