@@ -270,6 +270,11 @@ constexpr int kScreenPixels = 5;
 // neighbourhood most of which is suspect).
 constexpr int64_t kWindowLeast = 6;
 constexpr int kTypicalPixels = 13;
+// Real values of one or two offsets: the rank of the amplitudes of the kTypicalPixels square
+// that a tenth of its samples measuring the wave hold down, however many of the rest a bad
+// line or patch raises (on a corner or a sliver of the object a few rows tall, its samples
+// and the second differences across them are most of every neighbourhood about it).
+constexpr double kLowRank = 0.1;
 // An object with at most this many samples among the 48 about a sample is thin there.
 constexpr int kThinSamples = 20;
 constexpr int kThinPixels = 15;
@@ -446,6 +451,9 @@ private:
     // (every other pixel): what a patch of 5 x 5, at a corner too, cannot raise. (Wrapped
     // phase is judged against its floor, a share of the cycle, where the wave is gentle.)
     double typicalAmplitude(int64_t g, int64_t i, std::vector<double>& window) const;
+    // curved(): kTypicalShare times the kLowRank rank of the amplitudes typicalAmplitude
+    // takes the median of.
+    double lowAmplitude(int64_t g, int64_t i, std::vector<double>& window) const;
     // The local amplitude over the kScreenPixels square about i, every other pixel, which
     // sees past a patch; for wrapped phase +inf where it holds fewer than kWindowLeast
     // pixels (a thin object: the upper quartile of a few pixels is their median, and a
@@ -661,6 +669,11 @@ private:
         double limit, double swing, double largest, const double* step, const double* bend) const;
     void cutOff(bool again = false);
     void peel();
+    // curved(): the samples `maybe` (g * N + i) beyond the reach of the lowest amplitudes
+    // about them are taken out with this round's suspects (found) and judged again, by the
+    // estimates and amplitudes measured without them; those still beyond the reach join
+    // found.
+    void judgeWithout(std::vector<int64_t>& found, const std::vector<int64_t>& maybe);
     // Of the suspects among `samples` (g * N + i; every suspect when empty).
     void rescue(std::vector<int64_t> samples = {});
     // The amplitude of the harmonic that, with a constant, fits pixel i's finite values (5 or
@@ -1019,6 +1032,18 @@ double Rule::typicalAmplitude(int64_t g, int64_t i, std::vector<double>& window)
                           : kTypicalShare * medianOf(window);
 }
 
+double Rule::lowAmplitude(int64_t g, int64_t i, std::vector<double>& window) const
+{
+    window.clear();
+    planes_.square(i, kTypicalPixels, 2, [&](int64_t j) {
+        const size_t at = size_t(g * N_ + j);
+        if (usable_[at] && std::isfinite(own_[at]) && across_[at])
+            window.push_back(own_[at]);
+    });
+    return window.empty() ? std::numeric_limits<double>::infinity()
+                          : kTypicalShare * rankOf(window, kLowRank);
+}
+
 bool Rule::farFromItsWindow(int64_t g, int64_t i, double limit, std::vector<double>& window) const
 {
     if (cycle_ > 0.0 || (scale_ == Scale::Series ? G_ < 3 : scale_ != Scale::Harmonic))
@@ -1276,6 +1301,7 @@ void Rule::peel()
     }
     std::vector<unsigned char> dirty(size_t(N_), 1);
     std::vector<int64_t> found; // the samples a round finds (few), g * N + i
+    std::vector<int64_t> maybe; // curved(): those beyond the lowest amplitudes about them
     std::mutex finding;
     for (int round = 0; round < kSearchPixels; ++round) {
         if (round > 0) {
@@ -1283,6 +1309,7 @@ void Rule::peel()
             markUsable();
         }
         found.clear();
+        maybe.clear();
         mre_host().spread(N_, 2048, [&](int64_t from, int64_t to) {
             std::vector<double> window;
             window.reserve(64);
@@ -1292,7 +1319,7 @@ void Rule::peel()
             // Per pixel of the piece: the smallest amplitude about it (the fast path of a
             // series) and the local amplitude once measured (-1 before).
             std::vector<double> least(size_t(to - from), 0.0), local(size_t(to - from), -1.0);
-            std::vector<int64_t> mine;
+            std::vector<int64_t> mine, mineMaybe;
             if (round == 0 && series)
                 for (int64_t i = from; i < to; ++i)
                     least[size_t(i - from)] = leastOwn(0, i);
@@ -1361,13 +1388,19 @@ void Rule::peel()
                             && farFromItsWindow(g, i, limit, window))
                         || (round == 0 && farAlongThin(g, i, window))) {
                         mine.push_back(g * N_ + i);
+                    } else if (curved() && r > reach(lowAmplitude(g, i, window))) {
+                        // Within a reach that a line or patch about it may have raised.
+                        mineMaybe.push_back(g * N_ + i);
                     }
                 }
-            if (!mine.empty()) {
+            if (!mine.empty() || !mineMaybe.empty()) {
                 const std::lock_guard<std::mutex> hold(finding);
                 found.insert(found.end(), mine.begin(), mine.end());
+                maybe.insert(maybe.end(), mineMaybe.begin(), mineMaybe.end());
             }
         });
+        if (!maybe.empty())
+            judgeWithout(found, maybe);
         if (found.empty())
             break;
         suspects_ = true;
@@ -1391,6 +1424,61 @@ void Rule::peel()
     // through its ring; with the ring taken off, it is cut off from the wave again.
     if (cycle_ > 0.0 && onGrid(l_) && suspects_) {
         cutOff(true);
+    }
+}
+
+// Where bad samples are most of the neighbourhood, the second differences across them raise
+// every measure about them (their upper quartile, the square's median) to their errors, while
+// their estimates, made mostly of one another, miss by less than the reach. Taken out together
+// with the suspects, they no longer measure: what is left of the object about them measures
+// the wave, and the estimates come from it. A good sample of a steep part of the wave, which
+// the lowest amplitudes about it do not reach, is judged so too, by the good samples left
+// about it; the low rank keeps such samples few (by the square's lowest amplitude itself, a
+// steep envelope's steep part would be taken out whole and its gentle part measure it).
+void Rule::judgeWithout(std::vector<int64_t>& found, const std::vector<int64_t>& maybe)
+{
+    for (const int64_t k : found)
+        state_[size_t(k)] = kSuspect;
+    for (const int64_t k : maybe)
+        state_[size_t(k)] = kSuspect;
+    measureOwn();
+    markUsable();
+    std::vector<unsigned char> stays(maybe.size(), 0);
+    mre_host().spread(int64_t(maybe.size()), 256, [&](int64_t from, int64_t to) {
+        std::vector<double> window;
+        Estimates es;
+        Estimate p;
+        for (int64_t n = from; n < to; ++n) {
+            const int64_t g = maybe[size_t(n)] / N_, i = maybe[size_t(n)] % N_;
+            estimates(g, i, es);
+            if (!predict(es, p))
+                continue;
+            double r = residual(g, i, p);
+            if (predict(es, p, true))
+                r = std::fmin(r, residual(g, i, p));
+            // As in the peel: the screen judges only where a line through two good samples
+            // predicts (a sliver's neighbours miss a ramp by its step).
+            bool screen = false;
+            for (int k = 0; k < kKinds && !screen; ++k)
+                screen = es.have[k] && es.line[k];
+            const double l = std::fmin(std::fmin(localAmplitude(g, i, window),
+                                           screen ? screenAmplitude(g, i, window)
+                                                  : std::numeric_limits<double>::infinity()),
+                typicalAmplitude(g, i, window));
+            stays[size_t(n)] = r > reach(l);
+        }
+    });
+    for (const int64_t k : found)
+        state_[size_t(k)] = kGood;
+    for (size_t n = 0; n < maybe.size(); ++n) {
+        state_[size_t(maybe[n])] = kGood;
+        if (stays[n])
+            found.push_back(maybe[n]);
+    }
+    // As the peel found them: the next round measures again with its suspects taken out.
+    if (found.empty()) {
+        measureOwn();
+        markUsable();
     }
 }
 
@@ -2210,7 +2298,12 @@ void Rule::run()
 // group cut off so is suspect where the good samples beyond the group predict it and miss. Then the samples that the median of
 // those predictions misses by more than kGoodReach local amplitudes (wrapped phase: by more
 // than the reach) become suspects, again and again as the suspects about them change, which
-// takes a patch off ring by ring; then every suspect
+// takes a patch off ring by ring (with one or two offsets of real values, where a line or
+// patch and the second differences across it are most of every neighbourhood about it, on a
+// corner or a sliver of the object a few rows tall, the samples the prediction misses by
+// more than kGoodReach times 1.5 times the second difference that a tenth of the 13 x 13
+// square's lie under are taken off with each round's suspects and judged again against the local
+// amplitudes measured without them); then every suspect
 // that one single prediction of its good neighbours explains is good again (along a thin
 // object or an edge, beside a patch; through the offsets only when the same prediction,
 // from the same neighbours, explains each other offset of the pixel too; with one or two

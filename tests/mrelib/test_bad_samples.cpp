@@ -442,6 +442,20 @@ TEST(BadSampleRule, TheNeighboursJudge)
                                       : 1e-4 * draws[size_t(k)];
         },
         none, nullptr });
+    // A bad row across a cap of a disc seven rows tall at the image's edge, real values of
+    // one offset beside a ramp: the row and the second differences across it are most of
+    // every neighbourhood that measures the amplitude about it.
+    const auto cap = [](int x, int y, int, int) {
+        if (std::hypot(x - 20.0, y - 52.0) > 29.0)
+            return 0.0;
+        return 400.0 + 3.1 * x + 9.9 * y + 2.1 * std::cos(0.9 * x + 0.4 * y);
+    };
+    std::vector<std::array<int, 3>> capRow;
+    for (int x = 0; x < 40; ++x)
+        if (std::hypot(x - 20.0, 26 - 52.0) <= 29.0)
+            capRow.push_back({ x, 26, 0 });
+    cases.push_back({ "a bad row across a cap seven rows tall", 40, 30, 1, 0, cap, capRow,
+        [](float v) { return v + (int(v) % 2 ? 150.0f : -230.0f); } });
     for (const double decay : { 0.5, 1.0, 2.0 })
         cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
             source(128.3, 128.6,
