@@ -1746,7 +1746,17 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
             for (int pass = 0; pass < 2 && !any && !keep[size_t(n)]; ++pass) {
                 for (int64_t g = 0; g < G_; ++g)
                     estimates(g, i, es[size_t(g)], pass + 1);
+                // Wrapped, as in the rescue: where a tight line predicts the pixel (the same
+                // samples in every offset), a line carried two pixels or more does not speak
+                // for it. Its weights and the bends it may miss by allow a harmonic as large
+                // as errors in every offset that happen to fall on one.
+                bool tight = false;
+                if (wrappedSeries)
+                    for (int k = 0; k < 12 && !tight; ++k)
+                        tight = es[0].have[k] && es[0].tight[k];
                 for (int k = 0; k < kKinds && !keep[size_t(n)]; ++k) {
+                    if (tight && es[0].have[k] && es[0].line[k] && !es[0].tight[k])
+                        continue;
                     bool all = true;
                     for (int64_t g = 0; g < G_ && all; ++g) {
                         d[size_t(g)] = std::numeric_limits<double>::quiet_NaN();
@@ -2148,7 +2158,8 @@ void Rule::run()
 // thin object a short wave bends by more than its steps, yet departs through the offsets as
 // a wave, a harmonic without a constant no larger than the harmonics of the pixels about it
 // times the weights of the prediction, nor than the harmonics of their steps and bends
-// along its direction allow (grown as their harmonics grow from pixel to pixel), which a
+// along its direction allow (grown as their harmonics grow from pixel to pixel; not by a
+// line carried two pixels or more where a tight line predicts it, as in the rescue), which a
 // sample a quarter cycle off in one offset, or errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
 // harmonic within 3 % of its amplitude, whatever its neighbours predict (an object's edge beside a
 // background of noise, whose predictions carry the noise; wrapped phase on 8 offsets or more,

@@ -20,6 +20,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -292,6 +293,43 @@ TEST(BadSampleRule, TheNeighboursJudge)
                                       : 1e-4 * draws[size_t(k)];
         },
         none, nullptr });
+    // Patches bad in every offset, each sample off by its own error: a share u in [0, 1)
+    // and a sign drawn from a hash of where the sample lies (and of `draw`).
+    const auto hashed = [](int x, int y, int g, unsigned draw) {
+        const unsigned h = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u
+            ^ unsigned(g) * 83492791u ^ draw * 2654435761u;
+        return std::pair { double((h >> 8) % 10000) / 10000.0, h };
+    };
+    const auto patchSamples = [](int nx, int ny, int offsets, std::function<bool(int, int)> in) {
+        std::vector<std::array<int, 3>> spots;
+        for (int g = 0; g < offsets; ++g)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    if (in(x, y))
+                        spots.push_back({ x, y, g });
+        return spots;
+    };
+    // Wrapped, 4 offsets, a gentle wave (steps of 0.06 cycle) and a 4 x 4 patch at the
+    // image's edge, 0.27 to 0.73 cycle off in every offset: at the image's edge the lines
+    // along x and the diagonals are carried over the patch, and a line carried two pixels or
+    // more, whose weights and bends allow a large harmonic, would take a pixel whose errors
+    // happen to lie near a harmonic for a wave's, where the line across the patch between
+    // its two sides does not.
+    {
+        const auto in = [](int x, int y) { return x >= 26 && y >= 9 && y <= 12; };
+        cases.push_back({ "wrapped 4 offsets, a patch at the edge bad in every offset", 30, 24, 4,
+            2 * kPi,
+            [=](int x, int y, int g, int) {
+                const double k = 2 * kPi / 10;
+                double p = 0.6 * std::cos(0.8 * k * x + 0.6 * k * y - kPi * g / 2) + 1.0;
+                if (in(x, y)) {
+                    const auto [u, h] = hashed(x, y, g, 6);
+                    p += (h & 1 ? 1 : -1) * 2 * kPi * (0.27 + 0.46 * u);
+                }
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            patchSamples(30, 24, 4, in), keep });
+    }
     for (const double decay : { 0.5, 1.0, 2.0 })
         cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
             source(128.3, 128.6,
