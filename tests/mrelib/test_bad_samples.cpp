@@ -330,6 +330,32 @@ TEST(BadSampleRule, TheNeighboursJudge)
             },
             patchSamples(30, 24, 4, in), keep });
     }
+    // 6 offsets on a ramp, an object of 11 rows along the image's edge with a 5 x 4 patch in
+    // its corner and a 5 x 5 patch below it, bad in every offset by 20 to 220 amplitudes (a
+    // tenth not finite): about the corner the patches are most of every window that
+    // measures the amplitude, and the peel stops before it reaches the last of the corner's
+    // samples, which the pixels good in every offset then miss by far.
+    for (const unsigned draw : { 56u, 24u }) {
+        const auto in = [](int x, int y) {
+            return (x >= 20 && y <= 3) || (x >= 18 && x <= 22 && y >= 5 && y <= 9);
+        };
+        cases.push_back({ "6 offsets, patches in the corner of an object at the edge", 25, 30, 6,
+            0,
+            [=](int x, int y, int g, int) {
+                if (y >= 11)
+                    return 0.0;
+                double v = 48.5 + 3.65 * x - 0.77 * y
+                    + 0.8 * std::cos(2 * kPi * (0.07 * x + 0.05 * y) - kPi * g / 3);
+                if (in(x, y)) {
+                    const auto [u, h] = hashed(x, y, g, draw);
+                    if ((h >> 4) % 10 == 0)
+                        return std::numeric_limits<double>::quiet_NaN();
+                    v += (h & 1 ? 1 : -1) * 0.8 * (20.5 + 200.0 * u * u);
+                }
+                return v;
+            },
+            patchSamples(25, 30, 6, in), keep });
+    }
     for (const double decay : { 0.5, 1.0, 2.0 })
         cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
             source(128.3, 128.6,
