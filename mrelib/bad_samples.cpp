@@ -1801,11 +1801,15 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                             worst = std::max(worst, std::fabs(u - c));
                     }
                     // (A clean harmonic of the departures is judged beside the wave about
-                    // it as a clean one of the values is above.)
+                    // it as a clean one of the values is above.) Wrapped phase carries no
+                    // static phase of its own and no source that the prediction misses in
+                    // proportion to it: a wave's departures from a linear prediction are its
+                    // harmonic alone, and what is left is within the reach, however large the
+                    // harmonic (errors in every offset that lie near a harmonic leave more).
+                    const double share = wrappedSeries ? 0.0 : kHarmonicShare * harmonic;
                     keep[size_t(n)]
                         = (finite >= 5 && worst <= kCleanShare * harmonic && cleanBeside(harmonic))
-                        || (harmonic <= kGoodReach * scale
-                            && worst <= std::max(limit, kHarmonicShare * harmonic));
+                        || (harmonic <= kGoodReach * scale && worst <= std::max(limit, share));
                     if (keep[size_t(n)] && wrappedSeries)
                         keep[size_t(n)]
                             = wrappedWave(i, d.data(), es, k, limit, swing, largest, stepped, bend);
@@ -2178,7 +2182,8 @@ void Rule::run()
 // times the weights of the prediction, nor than the harmonics of their steps and bends
 // along its direction allow (grown as their harmonics grow from pixel to pixel; not by a
 // line carried two pixels or more where a tight line predicts it, as in the rescue), which a
-// sample a quarter cycle off in one offset, or errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
+// sample a quarter cycle off in one offset, or errors in every offset, are not; what the
+// harmonic leaves is within the reach, not a share of the harmonic); so does, on 5 offsets or more, a pixel whose own values are a constant and a
 // harmonic within 3 % of its amplitude, whatever its neighbours predict (an object's edge beside a
 // background of noise, whose predictions carry the noise; wrapped phase on 8 offsets or more,
 // its values unwrapped through them, a steep wave's staircase corner), unless the pixels about it move so

@@ -330,6 +330,28 @@ TEST(BadSampleRule, TheNeighboursJudge)
             },
             patchSamples(30, 24, 4, in), keep });
     }
+    // Wrapped, 4 offsets, a gentle wave along a diagonal (steps of 0.06 cycle) and a 3 x 2
+    // patch in the image's corner, 0.27 to 0.73 cycle off in every offset: only lines carried
+    // over the patch reach the corner's pixel. A wave's departures from any of them are a
+    // harmonic through the offsets and nothing else, while errors in every offset leave more
+    // than the reach besides the harmonic they happen to lie near.
+    {
+        const auto in = [](int x, int y) { return x >= 21 && y <= 1; };
+        cases.push_back({ "wrapped 4 offsets, a patch in the corner bad in every offset", 24, 20,
+            4, 2 * kPi,
+            [=](int x, int y, int g, int) {
+                const double k = 2 * kPi / 8;
+                double p = 0.5 * std::cos(k * std::cos(-0.785) * x + k * std::sin(-0.785) * y
+                               - kPi * g / 2)
+                    + 1.0;
+                if (in(x, y)) {
+                    const auto [u, h] = hashed(x, y, g, 164);
+                    p += (h & 1 ? 1 : -1) * 2 * kPi * (0.27 + 0.46 * u);
+                }
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            patchSamples(24, 20, 4, in), keep });
+    }
     // 6 offsets on a ramp, an object of 11 rows along the image's edge with a 5 x 4 patch in
     // its corner and a 5 x 5 patch below it, bad in every offset by 20 to 220 amplitudes (a
     // tenth not finite): about the corner the patches are most of every window that
