@@ -1725,9 +1725,10 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
     const bool wrappedSeries = cycle_ > 0.0 && l_.parts == 1 && G_ >= 3;
     if (scale_ != Scale::Series && !wrappedSeries)
         return false;
-    // The pixels with a suspect, and those most of whose offsets are not finite (what is
-    // left of them, however well its neighbours predict it along a bad line, is judged by
-    // the rest: too few to explain, it is left out below).
+    // The pixels with a suspect, and those with an offset not finite: a glitch's pixel,
+    // whose other offsets may be bad too and never suspect (see the end). Where most of its
+    // offsets are not finite, what is left of them, however well its neighbours predict it
+    // along a bad line, is judged by the rest: too few to explain, it is left out below.
     std::vector<int64_t> pixels;
     if (samples.empty()) {
         for (int64_t i = 0; i < N_; ++i) {
@@ -1736,7 +1737,7 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                 suspect += state_[size_t(g * N_ + i)] == kSuspect;
                 certain += state_[size_t(g * N_ + i)] == kCertain;
             }
-            if (suspect > 0 || 2 * certain > G_)
+            if (suspect > 0 || certain > 0)
                 pixels.push_back(i);
         }
     } else {
@@ -1759,10 +1760,14 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
         pixelPredicts_[size_t(i)] = good == G_ ? 2 : suspect == G_ ? 1 : 0;
     }
     std::vector<unsigned char> keep(pixels.size(), 0);
+    // Per pixel: how many of its good offsets every kind of estimate misses by more than the
+    // reach (of a pixel it does not keep).
+    std::vector<int64_t> far(pixels.size(), 0);
     mre_host().spread(int64_t(pixels.size()), 64, [&](int64_t from, int64_t to) {
         std::vector<Estimates> es(static_cast<size_t>(G_));
         std::vector<double> d(static_cast<size_t>(G_)), r(static_cast<size_t>(G_)), window,
-            other(static_cast<size_t>(G_)), spare(static_cast<size_t>(G_));
+            other(static_cast<size_t>(G_)), spare(static_cast<size_t>(G_)),
+            nearest(static_cast<size_t>(G_));
         for (int64_t n = from; n < to; ++n) {
             const int64_t i = pixels[size_t(n)];
             // The local amplitude and the largest amplitude of the good pixels about it: a
@@ -1905,10 +1910,21 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
             // all suspect) of suspects too. The pixel is explained when one kind explains it
             // (along a vessel, its static phase is not seen; across it, it is a constant).
             bool any = false;
+            std::fill(nearest.begin(), nearest.end(), std::numeric_limits<double>::infinity());
             for (int pass = 0; pass < 2 && !any && !keep[size_t(n)]; ++pass) {
                 for (int64_t g = 0; g < G_; ++g)
                     estimates(g, i, es[size_t(g)], pass + 1);
+                // Wrapped, as in the rescue: where a tight line predicts the pixel (the same
+                // samples in every offset), a line carried two pixels or more does not speak
+                // for it. Its weights and the bends it may miss by allow a harmonic as large
+                // as errors in every offset that happen to fall on one.
+                bool tight = false;
+                if (wrappedSeries)
+                    for (int k = 0; k < 12 && !tight; ++k)
+                        tight = es[0].have[k] && es[0].tight[k];
                 for (int k = 0; k < kKinds && !keep[size_t(n)]; ++k) {
+                    if (tight && es[0].have[k] && es[0].line[k] && !es[0].tight[k])
+                        continue;
                     bool all = true;
                     for (int64_t g = 0; g < G_ && all; ++g) {
                         d[size_t(g)] = std::numeric_limits<double>::quiet_NaN();
@@ -1921,6 +1937,10 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                     if (!all)
                         continue;
                     any = true;
+                    for (int64_t g = 0; g < G_; ++g)
+                        if (std::isfinite(d[size_t(g)]))
+                            nearest[size_t(g)]
+                                = std::fmin(nearest[size_t(g)], std::fabs(d[size_t(g)]));
                     double worst = 0.0, harmonic = 0.0;
                     if (G_ >= 4) {
                         offsetResiduals(d.data(), G_, r.data(), 4, &harmonic);
@@ -1943,16 +1963,24 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                             worst = std::max(worst, std::fabs(u - c));
                     }
                     // (A clean harmonic of the departures is judged beside the wave about
-                    // it as a clean one of the values is above.)
+                    // it as a clean one of the values is above.) Wrapped phase carries no
+                    // static phase of its own and no source that the prediction misses in
+                    // proportion to it: a wave's departures from a linear prediction are its
+                    // harmonic alone, and what is left is within the reach, however large the
+                    // harmonic (errors in every offset that lie near a harmonic leave more).
+                    const double share = wrappedSeries ? 0.0 : kHarmonicShare * harmonic;
                     keep[size_t(n)]
                         = (finite >= 5 && worst <= kCleanShare * harmonic && cleanBeside(harmonic))
-                        || (harmonic <= kGoodReach * scale
-                            && worst <= std::max(limit, kHarmonicShare * harmonic));
+                        || (harmonic <= kGoodReach * scale && worst <= std::max(limit, share));
                     if (keep[size_t(n)] && wrappedSeries)
                         keep[size_t(n)]
                             = wrappedWave(i, d.data(), es, k, limit, swing, largest, stepped, bend);
                 }
             }
+            if (!keep[size_t(n)])
+                for (int64_t g = 0; g < G_; ++g)
+                    far[size_t(n)] += good(g, i) && std::isfinite(nearest[size_t(g)])
+                        && nearest[size_t(g)] > limit;
         }
     });
     bool back = false;
@@ -1968,8 +1996,12 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
         }
         // A pixel most of whose offsets are bad, and that its own constant and harmonic do
         // not explain, is bad in every offset: the errors of the rest are no smaller, only
-        // its neighbours' predictions happened to meet them.
-        int64_t out = 0;
+        // its neighbours' predictions happened to meet them. Its good offsets that no kind
+        // of estimate from the pixels good in every offset comes within reach of count as
+        // bad too: where a patch bad in every offset is most of a small object's corner, the
+        // peel measured its samples against the patch's own spread, and only now do its
+        // neighbours measure the wave.
+        int64_t out = far[n];
         for (int64_t g = 0; g < G_; ++g)
             out += state_[size_t(g * N_ + i)] == kSuspect || state_[size_t(g * N_ + i)] == kCertain;
         if (2 * out > G_)
@@ -2319,9 +2351,11 @@ void Rule::run()
 // a wave, a harmonic without a constant no larger than the harmonics of the pixels about it
 // (on 8 offsets or more also those of their values unwrapped from one offset to the next,
 // which the cycle does not fold) times the weights of the prediction, nor than the
-// harmonics of their steps and bends
-// along its direction allow (grown as their harmonics grow from pixel to pixel), which a
-// sample a quarter cycle off in one offset, or errors in every offset, are not); so does, on 5 offsets or more, a pixel whose own values are a constant and a
+// harmonics of their steps and bends along its direction allow (grown as their harmonics
+// grow from pixel to pixel; not by a line carried two pixels or more where a tight line
+// predicts it, as in the rescue), which a sample a quarter cycle off in one offset, or errors
+// in every offset, are not; what the harmonic leaves is within the reach, not a share of the
+// harmonic); so does, on 5 offsets or more, a pixel whose own values are a constant and a
 // harmonic within 3 % of its amplitude, whatever its neighbours predict (an object's edge beside a
 // background of noise, whose predictions carry the noise; wrapped phase on 8 offsets or more,
 // its values unwrapped through them, a steep wave's staircase corner), unless the pixels about it move so
@@ -2330,7 +2364,10 @@ void Rule::run()
 // offset of a pixel is made of the same samples in each (beside noise, an estimate that
 // reaches the noise in one offset and not in another meets a bad value by chance). A pixel
 // most of whose offsets are left out, and that is not explained, is left out in every
-// offset. On a thin object (a band; with 3 offsets or more, or a harmonic), where a patch
+// offset; so are its good offsets that no kind of prediction comes within reach of, and a
+// pixel with an offset not finite is judged so too (about a patch bad in every offset at a
+// small object's corner, the peel measured by the patch's own amplitudes, and stopped
+// before it reached the last of its samples). On a thin object (a band; with 3 offsets or more, or a harmonic), where a patch
 // is most of the 7 x 7 pixels about a sample, the object's good samples of the 15 x 15
 // square moved inside the image also judge it: beyond 8 times their median amplitude from
 // their median it is a suspect, within it (as the values are) a suspect is good again, and

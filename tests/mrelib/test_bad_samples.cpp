@@ -20,6 +20,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -456,6 +457,91 @@ TEST(BadSampleRule, TheNeighboursJudge)
             capRow.push_back({ x, 26, 0 });
     cases.push_back({ "a bad row across a cap seven rows tall", 40, 30, 1, 0, cap, capRow,
         [](float v) { return v + (int(v) % 2 ? 150.0f : -230.0f); } });
+    // Patches bad in every offset, each sample off by its own error: a share u in [0, 1)
+    // and a sign drawn from a hash of where the sample lies (and of `draw`).
+    const auto hashed = [](int x, int y, int g, unsigned draw) {
+        const unsigned h = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u
+            ^ unsigned(g) * 83492791u ^ draw * 2654435761u;
+        return std::pair { double((h >> 8) % 10000) / 10000.0, h };
+    };
+    const auto patchSamples = [](int nx, int ny, int offsets, std::function<bool(int, int)> in) {
+        std::vector<std::array<int, 3>> spots;
+        for (int g = 0; g < offsets; ++g)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    if (in(x, y))
+                        spots.push_back({ x, y, g });
+        return spots;
+    };
+    // Wrapped, 4 offsets, a gentle wave (steps of 0.06 cycle) and a 4 x 4 patch at the
+    // image's edge, 0.27 to 0.73 cycle off in every offset: at the image's edge the lines
+    // along x and the diagonals are carried over the patch, and a line carried two pixels or
+    // more, whose weights and bends allow a large harmonic, would take a pixel whose errors
+    // happen to lie near a harmonic for a wave's, where the line across the patch between
+    // its two sides does not.
+    {
+        const auto in = [](int x, int y) { return x >= 26 && y >= 9 && y <= 12; };
+        cases.push_back({ "wrapped 4 offsets, a patch at the edge bad in every offset", 30, 24, 4,
+            2 * kPi,
+            [=](int x, int y, int g, int) {
+                const double k = 2 * kPi / 10;
+                double p = 0.6 * std::cos(0.8 * k * x + 0.6 * k * y - kPi * g / 2) + 1.0;
+                if (in(x, y)) {
+                    const auto [u, h] = hashed(x, y, g, 6);
+                    p += (h & 1 ? 1 : -1) * 2 * kPi * (0.27 + 0.46 * u);
+                }
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            patchSamples(30, 24, 4, in), keep });
+    }
+    // Wrapped, 4 offsets, a gentle wave along a diagonal (steps of 0.06 cycle) and a 3 x 2
+    // patch in the image's corner, 0.27 to 0.73 cycle off in every offset: only lines carried
+    // over the patch reach the corner's pixel. A wave's departures from any of them are a
+    // harmonic through the offsets and nothing else, while errors in every offset leave more
+    // than the reach besides the harmonic they happen to lie near.
+    {
+        const auto in = [](int x, int y) { return x >= 21 && y <= 1; };
+        cases.push_back({ "wrapped 4 offsets, a patch in the corner bad in every offset", 24, 20,
+            4, 2 * kPi,
+            [=](int x, int y, int g, int) {
+                const double k = 2 * kPi / 8;
+                double p = 0.5 * std::cos(k * std::cos(-0.785) * x + k * std::sin(-0.785) * y
+                               - kPi * g / 2)
+                    + 1.0;
+                if (in(x, y)) {
+                    const auto [u, h] = hashed(x, y, g, 164);
+                    p += (h & 1 ? 1 : -1) * 2 * kPi * (0.27 + 0.46 * u);
+                }
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            patchSamples(24, 20, 4, in), keep });
+    }
+    // 6 offsets on a ramp, an object of 11 rows along the image's edge with a 5 x 4 patch in
+    // its corner and a 5 x 5 patch below it, bad in every offset by 20 to 220 amplitudes (a
+    // tenth not finite): about the corner the patches are most of every window that
+    // measures the amplitude, and the peel stops before it reaches the last of the corner's
+    // samples, which the pixels good in every offset then miss by far.
+    for (const unsigned draw : { 56u, 24u }) {
+        const auto in = [](int x, int y) {
+            return (x >= 20 && y <= 3) || (x >= 18 && x <= 22 && y >= 5 && y <= 9);
+        };
+        cases.push_back({ "6 offsets, patches in the corner of an object at the edge", 25, 30, 6,
+            0,
+            [=](int x, int y, int g, int) {
+                if (y >= 11)
+                    return 0.0;
+                double v = 48.5 + 3.65 * x - 0.77 * y
+                    + 0.8 * std::cos(2 * kPi * (0.07 * x + 0.05 * y) - kPi * g / 3);
+                if (in(x, y)) {
+                    const auto [u, h] = hashed(x, y, g, draw);
+                    if ((h >> 4) % 10 == 0)
+                        return std::numeric_limits<double>::quiet_NaN();
+                    v += (h & 1 ? 1 : -1) * 0.8 * (20.5 + 200.0 * u * u);
+                }
+                return v;
+            },
+            patchSamples(25, 30, 6, in), keep });
+    }
     for (const double decay : { 0.5, 1.0, 2.0 })
         cases.push_back({ "a sharp source on a 0.0005 background", 256, 256, 8, 0,
             source(128.3, 128.6,
