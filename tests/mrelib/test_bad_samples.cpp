@@ -245,6 +245,18 @@ TEST(BadSampleRule, TheNeighboursJudge)
         // than predict itself, and its ring, back.
         { "wrapped 4 offsets, a patch at a disc's rim in the image's corner", 8, 12, 4,
             2 * kPi, rimPatch(0.3, -0.3, 0.3), rimPatchSamples, [](float v) { return v; } },
+        // The same patch with its whole ring turned one way and its inside the other, so
+        // that the ring agrees with itself: what the peel leaves of it, a sample of the ring
+        // between the rest of the ring and the zeros, which no good sample reaches by a line
+        // or as a neighbour, is still judged by the good samples beyond, or it brings the
+        // ring and then the inside back.
+        { "wrapped 4 offsets, a patch at a disc's rim in the image's corner, its ring alike",
+            8, 12, 4, 2 * kPi, rimPatch(0.3, -0.3, -0.3), rimPatchSamples,
+            [](float v) { return v; } },
+        { "wrapped 4 offsets, a patch at a disc's rim in the image's corner, its ring alike "
+          "the other way",
+            8, 12, 4, 2 * kPi, rimPatch(-0.3, 0.3, 0.3), rimPatchSamples,
+            [](float v) { return v; } },
         // A staircase band a pixel wide across the image, a gentle wave on it, and the two
         // samples either side of one of its corners 0.4 cycle off in one offset: the few
         // samples of the band about them are measured mostly by steps to them, so the local
