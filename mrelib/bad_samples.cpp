@@ -667,6 +667,10 @@ private:
     // harmonics it is made of; they do not fall on its steps and bends.
     bool wrappedWave(int64_t i, const double* d, const std::vector<Estimates>& es, int k,
         double limit, double swing, double largest, const double* step, const double* bend) const;
+    // The median, part by part, of the nearest good samples (group g) along each side of
+    // the four directions within kSearchPixels of i, as they are: how many pixels the
+    // farthest of them lies from i, 0 where there is none.
+    int64_t nearestGood(int64_t g, int64_t i, Estimate& out) const;
     void cutOff(bool again = false);
     void peel();
     // curved(): the samples `maybe` (g * N + i) beyond the reach of the lowest amplitudes
@@ -786,6 +790,39 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             out.tight[k] = out.tight[side];
         }
     }
+}
+
+int64_t Rule::nearestGood(int64_t g, int64_t i, Estimate& out) const
+{
+    const int64_t x = planes_.x(i), y = planes_.y(i);
+    int64_t at[8], farthest = 0;
+    int m = 0;
+    for (int side = 0; side < 8; ++side) {
+        const int64_t dx = side % 2 ? -kDir[side / 2][0] : kDir[side / 2][0];
+        const int64_t dy = side % 2 ? -kDir[side / 2][1] : kDir[side / 2][1];
+        for (int64_t d = 1; d <= kSearchPixels; ++d) {
+            const int64_t j = step(i, x, y, d * dx, d * dy);
+            if (j < 0)
+                break;
+            if (good(g, j)) {
+                at[m++] = j;
+                farthest = std::max(farthest, d);
+                break;
+            }
+        }
+    }
+    if (m == 0)
+        return 0;
+    for (int c = 0; c < P_; ++c) {
+        // Wrapped: each brought within half a cycle of the first one.
+        double v[kKinds];
+        const double first = value(g, at[0], c);
+        for (int k = 0; k < m; ++k)
+            v[k] = first + diff(value(g, at[k], c), first);
+        std::sort(v, v + m);
+        out.v[c] = m % 2 ? v[m / 2] : 0.5 * (v[m / 2 - 1] + v[m / 2]);
+    }
+    return farthest;
 }
 
 bool Rule::predict(const Estimates& es, Estimate& out, bool lines) const
@@ -1252,7 +1289,7 @@ void Rule::cutOff(bool again)
         // good samples between patches as well as what is left of a patch: each of its
         // samples is cut off only where the good samples beyond the group predict it and
         // miss it (the median of the estimates of the four directions, as the peel takes
-        // it); one they do not predict stays.
+        // it).
         measureOwn();
         markUsable();
         std::vector<unsigned char> stays(found.size(), 0);
@@ -1263,7 +1300,13 @@ void Rule::cutOff(bool again)
             for (int64_t n = from; n < to; ++n) {
                 const int64_t g = found[size_t(n)] / N_, i = found[size_t(n)] % N_;
                 estimates(g, i, es);
-                if (!predict(es, p)) {
+                // Where no line nor neighbour reaches it (what is left of a patch at an
+                // object's rim, the ring about it taken off and the zeros beyond), the
+                // nearest good sample of each direction within kSearchPixels predicts it as
+                // it is, within the wave's steps over as many pixels as the farthest of them
+                // lies; one that none of them reaches stays.
+                int64_t far = 1;
+                if (!predict(es, p) && !(far = nearestGood(g, i, p))) {
                     stays[size_t(n)] = 1;
                     continue;
                 }
@@ -1271,7 +1314,7 @@ void Rule::cutOff(bool again)
                 // was cut from: the floor.)
                 const double local
                     = std::fmin(localAmplitude(g, i, window), screenAmplitude(g, i, window));
-                const double limit = reach(std::isfinite(local) ? local : 0.0);
+                const double limit = reach(std::isfinite(local) ? double(far) * local : 0.0);
                 stays[size_t(n)] = residual(g, i, p) <= limit;
             }
         });
@@ -2327,7 +2370,10 @@ void Rule::run()
 // wrapped suspect that one of those predicts). Once the peel below has taken samples off,
 // the groups are formed again (what is left of a patch at an object's rim, where patches
 // crowd the 13 x 13 square, was joined to the wave through its ring), and a sample of a
-// group cut off so is suspect where the good samples beyond the group predict it and miss. Then the samples that the median of
+// group cut off so is suspect where the good samples beyond the group predict it and miss
+// (where no line nor neighbour reaches it, the nearest good sample of each direction within
+// five pixels, within the wave's steps over as many pixels as the farthest lies: what is left
+// of a patch at a rim, ring taken off, zeros beyond). Then the samples that the median of
 // those predictions misses by more than kGoodReach local amplitudes (wrapped phase: by more
 // than the reach) become suspects, again and again as the suspects about them change, which
 // takes a patch off ring by ring (with one or two offsets of real values, where a line or

@@ -109,6 +109,31 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return float(p - 2 * kPi * std::floor((p + kPi) / (2 * kPi)));
         };
     };
+    // A disc cut by the image's top and right edges, a gentle wave on it, wrapped, and a
+    // 4 x 5 patch in offset 2 at its rim: its inside `inside` cycle off, its ring `odd` and
+    // `even` cycle off by turns (with x + y).
+    const auto rimPatch = [](double inside, double odd, double even) {
+        return [=](int x, int y, int g, int) {
+            if (std::hypot(x - 9.5, y + 1.2) > 10.0)
+                return 0.0;
+            const double k = 2 * kPi / 12, dir = 158 * kPi / 180;
+            const double phase = k * (std::cos(dir) * x + std::sin(dir) * y);
+            double p = 0.15 * std::cos(phase - kPi * g / 2) + 1.0;
+            if (g == 2 && x >= 3 && x <= 6 && y >= 3 && y <= 7) {
+                const bool edge = x == 3 || x == 6 || y == 3 || y == 7;
+                p += 2 * kPi * (!edge ? inside : (x + y) % 2 ? odd : even);
+            }
+            return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+        };
+    };
+    const std::vector<std::array<int, 3>> rimPatchSamples = [] {
+        std::vector<std::array<int, 3>> patch;
+        for (int y = 3; y <= 7; ++y)
+            for (int x = 3; x <= 6; ++x)
+                if (std::hypot(x - 9.5, y + 1.2) <= 10.0)
+                    patch.push_back({ x, y, 2 });
+        return patch;
+    }();
     const std::vector<std::array<int, 3>> none;
     const std::vector<std::array<int, 3>> spots { { 48, 40, 1 }, { 0, 0, 1 }, { 95, 79, 6 },
         { 95, 0, 0 } };
@@ -220,27 +245,18 @@ TEST(BadSampleRule, TheNeighboursJudge)
         // Once the ring is taken off, what is left must be cut off from the wave rather
         // than predict itself, and its ring, back.
         { "wrapped 4 offsets, a patch at a disc's rim in the image's corner", 8, 12, 4,
-            2 * kPi,
-            [](int x, int y, int g, int) {
-                if (std::hypot(x - 9.5, y + 1.2) > 10.0)
-                    return 0.0;
-                const double k = 2 * kPi / 12, dir = 158 * kPi / 180;
-                const double phase = k * (std::cos(dir) * x + std::sin(dir) * y);
-                double p = 0.15 * std::cos(phase - kPi * g / 2) + 1.0;
-                if (g == 2 && x >= 3 && x <= 6 && y >= 3 && y <= 7) {
-                    const bool ring = x == 3 || x == 6 || y == 3 || y == 7;
-                    p += 2 * kPi * (ring && (x + y) % 2 ? -0.3 : 0.3);
-                }
-                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
-            },
-            [] {
-                std::vector<std::array<int, 3>> patch;
-                for (int y = 3; y <= 7; ++y)
-                    for (int x = 3; x <= 6; ++x)
-                        if (std::hypot(x - 9.5, y + 1.2) <= 10.0)
-                            patch.push_back({ x, y, 2 });
-                return patch;
-            }(),
+            2 * kPi, rimPatch(0.3, -0.3, 0.3), rimPatchSamples, [](float v) { return v; } },
+        // The same patch with its whole ring turned one way and its inside the other, so
+        // that the ring agrees with itself: what the peel leaves of it, a sample of the ring
+        // between the rest of the ring and the zeros, which no good sample reaches by a line
+        // or as a neighbour, is still judged by the good samples beyond, or it brings the
+        // ring and then the inside back.
+        { "wrapped 4 offsets, a patch at a disc's rim in the image's corner, its ring alike",
+            8, 12, 4, 2 * kPi, rimPatch(0.3, -0.3, -0.3), rimPatchSamples,
+            [](float v) { return v; } },
+        { "wrapped 4 offsets, a patch at a disc's rim in the image's corner, its ring alike "
+          "the other way",
+            8, 12, 4, 2 * kPi, rimPatch(-0.3, 0.3, 0.3), rimPatchSamples,
             [](float v) { return v; } },
         // A staircase band a pixel wide across the image, a gentle wave on it, and the two
         // samples either side of one of its corners 0.4 cycle off in one offset: the few
