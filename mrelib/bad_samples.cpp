@@ -2354,8 +2354,13 @@ void Rule::run()
 // whose steps lie within reach (the floor, or 2.25 times the median of the largest steps over
 // a 13 x 13 square): where that median is under a tenth of a cycle (a gentle wave), a group
 // that fits in 5 x 5 pixels, other than its plane's largest, which no good sample leads to
-// however its samples agree, is suspect (not on a thin object, which a short wave's step or
-// a staircase corner cuts into pieces), and comes back only by
+// however its samples agree, is suspect (on a thin object, whose staircase pixels are joined
+// at their corners too and which a short wave's step cuts into pieces as well, only a group
+// the object goes on from at two places apart, where the good samples beyond it predict it
+// and miss it, or, predicting it by no line or neighbour, the nearest of them lie farther
+// from it than the reach of twice the steps along the object for each pixel between them;
+// a band's end beside those cut, which nothing else predicts then, likewise), and comes
+// back only by
 // a line between good samples on both sides or through the two next to it on one side (a
 // line carried farther errs by a short wave's bend; nor does such a line speak for any
 // wrapped suspect that one of those predicts). Once the peel below has taken samples off,
@@ -2404,11 +2409,12 @@ void Rule::run()
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
 // rule does not yet hold them, are thin bands in clause 2 (drawn where a band crosses 24
 // pixels or more of the plane, with patches on it and lines across it, about one band in
-// ten fails, most of them wrapped: errors a quarter cycle or more off, inside a patch that
-// covers the band across, lie within the floor of one another, so that the patch's samples
-// predict one another and are never suspect, or come back one from the other; with 3
-// offsets, a band's end of two pixels beyond a patch, which nothing but itself predicts,
-// goes too); noise backgrounds are drawn with 5 offsets or more beside discs, bands and
+// twenty fails, most of them wrapped: errors a quarter cycle or more off, inside a patch
+// that covers the band's end, or that with its ring is most of the square whose steps tell
+// a gentle wave, lie within the floor of one another, so that the patch's samples predict
+// one another and are never suspect, or come back one from the other; with 3 offsets, a
+// band's end of two pixels beyond a patch, which nothing but itself predicts, goes too);
+// noise backgrounds are drawn with 5 offsets or more beside discs, bands and
 // edge blocks, for the reason above.
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {
