@@ -605,6 +605,41 @@ private:
         });
         return std::isfinite(least) ? least : 0.0;
     }
+    // Wrapped phase on a thin object, for a sample that no line or neighbour predicts (inside
+    // a patch on a staircase band, whose pixels meet at their corners, or between a patch and
+    // the band's end): 1 where one of the nearest good samples within kThinPixels / 2 of it
+    // (the wave beyond what is cut along the band), d pixels off, lies within the reach of
+    // kThinStepShare times d times the median steps along the object (a gentle wave's
+    // departure over d pixels), 0 where none does, 2 with none of them or too few good
+    // samples along the object to measure its steps.
+    unsigned char nearestAgree(int64_t g, int64_t i, std::vector<double>& window) const
+    {
+        const double steps = thinSteps(g, i, window);
+        if (!std::isfinite(steps))
+            return 2;
+        const int64_t x = planes_.x(i), y = planes_.y(i);
+        for (int64_t d = 1; d <= kThinPixels / 2; ++d) {
+            bool any = false, agree = false;
+            for (int64_t dy = -d; dy <= d; ++dy)
+                for (int64_t dx = -d; dx <= d; ++dx) {
+                    if (std::max(std::abs(dx), std::abs(dy)) != d)
+                        continue;
+                    const int64_t j = step(i, x, y, dx, dy);
+                    if (j < 0 || !good(g, j))
+                        continue;
+                    any = true;
+                    double r = 0.0;
+                    for (int c = 0; c < P_; ++c) {
+                        const double e = diff(value(g, i, c), value(g, j, c));
+                        r += e * e;
+                    }
+                    agree = agree || std::sqrt(r) <= reach(kThinStepShare * double(d) * steps);
+                }
+            if (any)
+                return agree ? 1 : 0;
+        }
+        return 2;
+    }
     // How far sample i lies from the centre of the thin object's good samples about it, in
     // reaches of their median amplitude (raw values, else as the screen sees them); NaN
     // where the object is not thin or too few good samples measure it.
@@ -1168,18 +1203,28 @@ double Rule::alongThin(int64_t g, int64_t i, bool raw, std::vector<double>& wind
 // gentle (the median of the largest steps within kGentleSteps of a cycle): no good sample
 // leads to it. (A strip of the wave beyond a bad line is longer than a patch; where the wave
 // is rougher, a background of noise beside an object falls into small groups as a patch
-// does: the peel judges both. On a thin object, which a short wave's step or a staircase
-// corner, joined only diagonally, cuts into pieces, none of them is cut off.)
+// does: the peel judges both. On a thin object, whose pixels a staircase band joins at their
+// corners too, a short wave's step cuts it into pieces as well: there a group is cut off only
+// where the object goes on beyond it at both sides, and only where the good samples beyond
+// it predict it and miss it, or, predicted by none, lie far from it for the steps along the
+// object; a band's end beyond it goes with it only where it lies far from the good samples
+// beyond.)
 void Rule::cutOff(bool again)
 {
     const int64_t nx = planes_.nx, ny = planes_.ny, plane = nx * ny, planes = N_ / plane;
-    std::vector<int64_t> found;
+    std::vector<int64_t> found, ends;
     std::mutex finding;
     mre_host().spread(G_ * planes, 1, [&](int64_t from, int64_t to) {
         std::vector<int64_t> parent(static_cast<size_t>(plane)), count(static_cast<size_t>(plane)),
-            mine;
+            mine, mineEnds;
         std::vector<double> big(static_cast<size_t>(plane)), typical(static_cast<size_t>(plane)),
             window;
+        std::vector<unsigned char> slim(static_cast<size_t>(plane)),
+            across(static_cast<size_t>(plane));
+        std::vector<std::array<int64_t, 2>> beyond;
+        std::vector<unsigned char> reached, alongStretch(static_cast<size_t>(plane));
+        std::vector<int64_t> stretch(static_cast<size_t>(plane));
+        std::vector<size_t> queue;
         std::vector<std::array<int64_t, 4>> extent(static_cast<size_t>(plane));
         const auto root = [&](int64_t j) {
             while (parent[size_t(j)] != j) {
@@ -1202,6 +1247,8 @@ void Rule::cutOff(bool again)
                 parent[size_t(j)] = good(g, base + j) ? j : -1;
                 typical[size_t(j)] = -1.0;
             }
+            for (int64_t j = 0; j < plane; ++j)
+                slim[size_t(j)] = parent[size_t(j)] >= 0 && thin(g, base + j, false);
             // Each sample's largest step to a good neighbour along x or y (a wave of four
             // pixels steps far and near in turn).
             for (int64_t j = 0; j < plane; ++j) {
@@ -1213,6 +1260,15 @@ void Rule::cutOff(bool again)
                          y + 1 < ny ? j + nx : -1, y > 0 ? j - nx : -1 })
                     if (q >= 0 && parent[size_t(q)] >= 0)
                         big[size_t(j)] = std::max(big[size_t(j)], stepOf(j, q));
+                // On a thin object also to a good neighbour at a corner: a band one pixel wide
+                // steps from row to row (or column to column) through its corners alone.
+                if (slim[size_t(j)])
+                    for (const int64_t q : { x + 1 < nx && y + 1 < ny ? j + nx + 1 : -1,
+                             x > 0 && y + 1 < ny ? j + nx - 1 : -1,
+                             x + 1 < nx && y > 0 ? j - nx + 1 : -1,
+                             x > 0 && y > 0 ? j - nx - 1 : -1 })
+                        if (q >= 0 && parent[size_t(q)] >= 0)
+                            big[size_t(j)] = std::max(big[size_t(j)], stepOf(j, q));
             }
             // Their median over the square about a sample, moved inside the plane at its
             // edges (every other pixel): a patch of 5 x 5 and the ring about it stay under
@@ -1225,8 +1281,10 @@ void Rule::cutOff(bool again)
                 const int64_t x0 = std::max<int64_t>(0, std::min(x - half, nx - kTypicalPixels));
                 const int64_t y0 = std::max<int64_t>(0, std::min(y - half, ny - kTypicalPixels));
                 window.clear();
-                for (int64_t yy = y0; yy < std::min(y0 + kTypicalPixels, ny); yy += 2)
-                    for (int64_t xx = x0; xx < std::min(x0 + kTypicalPixels, nx); xx += 2)
+                // (Every pixel on a thin object, of which every other one is too few.)
+                const int64_t stride = slim[size_t(j)] ? 1 : 2;
+                for (int64_t yy = y0; yy < std::min(y0 + kTypicalPixels, ny); yy += stride)
+                    for (int64_t xx = x0; xx < std::min(x0 + kTypicalPixels, nx); xx += stride)
                         if (big[size_t(yy * nx + xx)] >= 0.0)
                             window.push_back(big[size_t(yy * nx + xx)]);
                 a = window.empty() ? 0.0 : medianOf(window);
@@ -1236,7 +1294,11 @@ void Rule::cutOff(bool again)
                 if (parent[size_t(j)] < 0)
                     continue;
                 const int64_t x = j % nx, y = j / nx;
-                for (const int64_t q : { x + 1 < nx ? j + 1 : -1, y + 1 < ny ? j + nx : -1 }) {
+                // (On a thin object also at corners.)
+                const bool diagonal = y + 1 < ny && slim[size_t(j)];
+                for (const int64_t q : { x + 1 < nx ? j + 1 : -1, y + 1 < ny ? j + nx : -1,
+                         diagonal && x + 1 < nx ? j + nx + 1 : -1,
+                         diagonal && x > 0 ? j + nx - 1 : -1 }) {
                     if (q < 0 || parent[size_t(q)] < 0)
                         continue;
                     // (Within the floor of the reach, the medians need not be taken.)
@@ -1265,65 +1327,242 @@ void Rule::cutOff(bool again)
                     wave = r;
                 }
             }
+            const auto small = [&](int64_t r) {
+                const auto& e = extent[size_t(r)];
+                return r != wave && e[1] - e[0] < kCutOffPixels && e[3] - e[2] < kCutOffPixels;
+            };
+            // On a thin object, only a group the object goes on from at two places apart (a
+            // stretch of the band, not its end): only there do samples beyond it on both
+            // sides tell what the wave does across it; at a band's end, a wave that steepens
+            // toward it parts its last pixels from the rest.
+            // (Small groups next to one another also make one stretch, as a patch across a
+            // band two pixels wide does whose columns part; a stretch that reaches the band's
+            // end does not, but a group within it may.)
+            const auto inStretch = [&](int64_t j) {
+                return parent[size_t(j)] >= 0 && slim[size_t(j)] && small(root(j));
+            };
+            const auto stretchOf = [&](int64_t j) {
+                while (stretch[size_t(j)] != j) {
+                    stretch[size_t(j)] = stretch[size_t(stretch[size_t(j)])];
+                    j = stretch[size_t(j)];
+                }
+                return j;
+            };
+            for (int64_t j = 0; j < plane; ++j)
+                stretch[size_t(j)] = j;
+            for (int64_t j = 0; j < plane; ++j) {
+                if (!inStretch(j))
+                    continue;
+                const int64_t x = j % nx, y = j / nx;
+                for (const int64_t q : { x + 1 < nx ? j + 1 : -1, y + 1 < ny ? j + nx : -1,
+                         x + 1 < nx && y + 1 < ny ? j + nx + 1 : -1,
+                         x > 0 && y + 1 < ny ? j + nx - 1 : -1 })
+                    if (q >= 0 && inStretch(q)) {
+                        const int64_t u = stretchOf(j), v = stretchOf(q);
+                        if (u != v)
+                            stretch[size_t(std::max(u, v))] = std::min(u, v);
+                    }
+            }
+            // Whether the object goes on from each unit (key: its groups' root, or its
+            // stretch's) at two places apart: two of the samples beside it, not next to each
+            // other nor joined through the others (those the first one reaches, pixel by
+            // pixel, are fewer than all).
+            const auto acrossBy = [&](auto&& keyOf, std::vector<unsigned char>& out) {
+                beyond.clear();
+                for (int64_t j = 0; j < plane; ++j) {
+                    if (!inStretch(j))
+                        continue;
+                    const int64_t r = keyOf(j), x = j % nx, y = j / nx;
+                    for (int64_t dy = -1; dy <= 1; ++dy)
+                        for (int64_t dx = -1; dx <= 1; ++dx) {
+                            const int64_t xx = x + dx, yy = y + dy, q = j + dy * nx + dx;
+                            if (xx >= 0 && xx < nx && yy >= 0 && yy < ny
+                                && state_[size_t(g * N_ + base + q)] != kVoid
+                                && !(inStretch(q) && keyOf(q) == r))
+                                beyond.push_back({ r, q });
+                        }
+                }
+                std::sort(beyond.begin(), beyond.end());
+                beyond.erase(std::unique(beyond.begin(), beyond.end()), beyond.end());
+                std::fill(out.begin(), out.end(), 0);
+                for (size_t a = 0; a < beyond.size();) {
+                    size_t b = a;
+                    while (b < beyond.size() && beyond[b][0] == beyond[a][0])
+                        ++b;
+                    // (More samples beside it than a stretch of a band has: no band.)
+                    if (b - a > size_t(4 * kThinPixels)) {
+                        a = b;
+                        continue;
+                    }
+                    reached.assign(b - a, 0);
+                    reached[0] = 1;
+                    queue.assign(1, a);
+                    for (size_t h = 0; h < queue.size(); ++h)
+                        for (size_t o = a; o < b; ++o) {
+                            const int64_t q = beyond[queue[h]][1], p = beyond[o][1];
+                            if (!reached[o - a] && std::abs(q % nx - p % nx) <= 1
+                                && std::abs(q / nx - p / nx) <= 1) {
+                                reached[o - a] = 1;
+                                queue.push_back(o);
+                            }
+                        }
+                    out[size_t(beyond[a][0])] = queue.size() < b - a;
+                    a = b;
+                }
+            };
+            acrossBy(stretchOf, alongStretch);
+            acrossBy(root, across);
+            for (int64_t j = 0; j < plane; ++j)
+                if (inStretch(j) && alongStretch[size_t(stretchOf(j))])
+                    across[size_t(root(j))] = 1;
+            // (A band's end beyond such a group is judged once the group is: where samples
+            // of the group are cut off beside it, nothing else predicts it.)
+            for (size_t a = 0; a < beyond.size(); ++a) {
+                const int64_t r = beyond[a][0], q = beyond[a][1];
+                if (across[size_t(r)] == 0 && parent[size_t(q)] >= 0 && slim[size_t(q)]
+                    && small(root(q)) && across[size_t(root(q))] == 1)
+                    across[size_t(r)] = 2;
+            }
             for (int64_t j = 0; j < plane; ++j) {
                 if (parent[size_t(j)] < 0)
                     continue;
                 const int64_t r = root(j);
-                const auto& e = extent[size_t(r)];
-                if (r != wave && e[1] - e[0] < kCutOffPixels && e[3] - e[2] < kCutOffPixels
-                    && typicalAt(j) <= kGentleSteps * cycle_ && !thin(g, base + j, false))
+                if (small(r) && typicalAt(j) <= kGentleSteps * cycle_
+                    && (!slim[size_t(j)] || across[size_t(r)] == 1))
                     mine.push_back(g * N_ + base + j);
+                else if (!again && small(r) && slim[size_t(j)] && across[size_t(r)] == 2
+                    && typicalAt(j) <= kGentleSteps * cycle_)
+                    mineEnds.push_back(g * N_ + base + j);
             }
         }
-        if (!mine.empty()) {
+        if (!mine.empty() || !mineEnds.empty()) {
             const std::lock_guard<std::mutex> hold(finding);
             found.insert(found.end(), mine.begin(), mine.end());
+            ends.insert(ends.end(), mineEnds.begin(), mineEnds.end());
         }
     });
     if (cut_.size() != size_t(G_ * N_))
         cut_.assign(size_t(G_ * N_), 0);
     for (const int64_t k : found)
         state_[size_t(k)] = kSuspect;
-    if (again && !found.empty()) {
+    // On a thin object, where a wave's step across a band one pixel wide, or a short wave's
+    // along it, parts the wave into groups of a patch's size as well, a group is cut off as
+    // below: where the good samples beyond it along the object predict it and miss it.
+    std::vector<unsigned char> judge(found.size(), 1);
+    bool anyJudged = again;
+    if (!again)
+        for (size_t n = 0; n < found.size(); ++n) {
+            judge[n] = thin(found[n] / N_, found[n] % N_, false);
+            anyJudged = anyJudged || judge[n];
+        }
+    if (anyJudged && !found.empty()) {
         // Once the peel has taken samples off, a group the suspects alone enclose may be
         // good samples between patches as well as what is left of a patch: each of its
         // samples is cut off only where the good samples beyond the group predict it and
         // miss it (the median of the estimates of the four directions, as the peel takes
-        // it).
-        measureOwn();
-        markUsable();
-        std::vector<unsigned char> stays(found.size(), 0);
-        mre_host().spread(int64_t(found.size()), 256, [&](int64_t from, int64_t to) {
-            std::vector<double> window;
-            Estimates es;
-            Estimate p;
-            for (int64_t n = from; n < to; ++n) {
-                const int64_t g = found[size_t(n)] / N_, i = found[size_t(n)] % N_;
-                estimates(g, i, es);
-                // Where no line nor neighbour reaches it (what is left of a patch at an
-                // object's rim, the ring about it taken off and the zeros beyond), the
-                // nearest good sample of each direction within kSearchPixels predicts it as
-                // it is, within the wave's steps over as many pixels as the farthest of them
-                // lies; one that none of them reaches stays.
-                int64_t far = 1;
-                if (!predict(es, p) && !(far = nearestGood(g, i, p))) {
-                    stays[size_t(n)] = 1;
-                    continue;
+        // it, or after the peel the nearest good samples about it); one none of them
+        // predicts stays.
+        // (On a thin object, one that nothing predicts is judged against the nearest good
+        // samples about it; where there are none, again once those judged have stayed, so
+        // that the wave reaches past the groups between patches.)
+        std::vector<unsigned char> stays(found.size(), 0), open(found.size(), 1);
+        for (int round = 0; round < kThinPixels / 2; ++round) {
+            measureOwn();
+            markUsable();
+            std::vector<unsigned char> now(found.size(), 0);
+            mre_host().spread(int64_t(found.size()), 256, [&](int64_t from, int64_t to) {
+                std::vector<double> window;
+                Estimates es;
+                Estimate p;
+                for (int64_t n = from; n < to; ++n) {
+                    if (!judge[size_t(n)] || !open[size_t(n)])
+                        continue;
+                    const int64_t g = found[size_t(n)] / N_, i = found[size_t(n)] % N_;
+                    estimates(g, i, es);
+                    // Once the peel has taken samples off, where no line nor neighbour
+                    // reaches it (what is left of a patch at an object's rim, the ring about
+                    // it taken off and the zeros beyond), the nearest good sample of each
+                    // direction within kSearchPixels predicts it as it is, within the wave's
+                    // steps over as many pixels as the farthest of them lies; one that none
+                    // of them reaches stays.
+                    int64_t far = 1;
+                    if (!predict(es, p)) {
+                        if (!again) {
+                            now[size_t(n)] = nearestAgree(g, i, window);
+                            continue;
+                        }
+                        if (!(far = nearestGood(g, i, p))) {
+                            now[size_t(n)] = 1;
+                            continue;
+                        }
+                    }
+                    // (Where nothing about it measures, the wave is the gentle one the group
+                    // was cut from: the floor. On a thin object, as the peel measures it: no
+                    // more than the steps along the object, which the group does not raise.)
+                    const double local = std::fmin(
+                        std::fmin(localAmplitude(g, i, window), screenAmplitude(g, i, window)),
+                        kThinStepShare * thinSteps(g, i, window));
+                    const double limit
+                        = reach(std::isfinite(local) ? double(far) * local : 0.0);
+                    now[size_t(n)] = residual(g, i, p) <= limit;
                 }
-                // (Where nothing about it measures, the wave is the gentle one the group
-                // was cut from: the floor.)
-                const double local
-                    = std::fmin(localAmplitude(g, i, window), screenAmplitude(g, i, window));
-                const double limit = reach(std::isfinite(local) ? double(far) * local : 0.0);
-                stays[size_t(n)] = residual(g, i, p) <= limit;
+            });
+            bool decided = false;
+            for (size_t n = 0; n < found.size(); ++n) {
+                if (!judge[n] || !open[n] || now[n] == 2)
+                    continue;
+                open[n] = 0;
+                stays[n] = now[n];
+                decided = true;
+                if (stays[n])
+                    state_[size_t(found[n])] = kGood;
             }
-        });
+            if (!decided
+                || std::none_of(open.begin(), open.end(), [](unsigned char o) { return o; }))
+                break;
+        }
+        // (Those still undecided stay.)
         std::vector<int64_t> cut;
         for (size_t n = 0; n < found.size(); ++n) {
-            if (stays[n])
+            if (judge[n] && open[n]) {
+                stays[n] = 1;
                 state_[size_t(found[n])] = kGood;
-            else
+            }
+            if (!stays[n])
                 cut.push_back(found[n]);
+        }
+        // A band's end beside samples cut off: against the nearest good samples about it.
+        if (!again && !cut.empty() && !ends.empty()) {
+            // (Judged together, so that the samples of one end do not vouch for each other.)
+            std::vector<double> window;
+            // (An end's samples beside those, pixel by pixel, with them.)
+            std::vector<int64_t> judged;
+            std::vector<unsigned char> taken(ends.size(), 0);
+            for (int pass = 0, more = 1; more && pass < kThinPixels; ++pass) {
+                more = 0;
+                for (size_t n = 0; n < ends.size(); ++n) {
+                    const int64_t g = ends[n] / N_, i = ends[n] % N_;
+                    bool beside = false;
+                    planes_.around(i, 1, [&](int64_t j) {
+                        beside = beside || state_[size_t(g * N_ + j)] == kSuspect;
+                    });
+                    if (beside && !taken[n]) {
+                        taken[n] = 1;
+                        more = 1;
+                        judged.push_back(ends[n]);
+                        state_[size_t(ends[n])] = kSuspect;
+                    }
+                }
+            }
+            std::vector<unsigned char> off(judged.size(), 0);
+            for (size_t n = 0; n < judged.size(); ++n)
+                off[n] = nearestAgree(judged[n] / N_, judged[n] % N_, window) == 0;
+            for (size_t n = 0; n < judged.size(); ++n) {
+                if (off[n])
+                    cut.push_back(judged[n]);
+                else
+                    state_[size_t(judged[n])] = kGood;
+            }
         }
         found.swap(cut);
     }
@@ -2363,8 +2602,13 @@ void Rule::run()
 // whose steps lie within reach (the floor, or 2.25 times the median of the largest steps over
 // a 13 x 13 square): where that median is under a tenth of a cycle (a gentle wave), a group
 // that fits in 5 x 5 pixels, other than its plane's largest, which no good sample leads to
-// however its samples agree, is suspect (not on a thin object, which a short wave's step or
-// a staircase corner cuts into pieces), and comes back only by
+// however its samples agree, is suspect (on a thin object, whose staircase pixels are joined
+// at their corners too and which a short wave's step cuts into pieces as well, only a group
+// the object goes on from at two places apart, where the good samples beyond it predict it
+// and miss it, or, predicting it by no line or neighbour, the nearest of them lie farther
+// from it than the reach of twice the steps along the object for each pixel between them;
+// a band's end beside those cut, which nothing else predicts then, likewise), and comes
+// back only by
 // a line between good samples on both sides or through the two next to it on one side (a
 // line carried farther errs by a short wave's bend; nor does such a line speak for any
 // wrapped suspect that one of those predicts). Once the peel below has taken samples off,
@@ -2429,11 +2673,12 @@ void Rule::run()
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
 // rule does not yet hold them, are thin bands in clause 2 (drawn where a band crosses 24
 // pixels or more of the plane, with patches on it and lines across it, about one band in
-// ten fails, most of them wrapped: errors a quarter cycle or more off, inside a patch that
-// covers the band across, lie within the floor of one another, so that the patch's samples
-// predict one another and are never suspect, or come back one from the other; with 3
-// offsets, a band's end of two pixels beyond a patch, which nothing but itself predicts,
-// goes too); noise backgrounds are drawn with 5 offsets or more beside discs, bands and
+// twenty fails, most of them wrapped: errors a quarter cycle or more off, inside a patch
+// that covers the band's end, or that with its ring is most of the square whose steps tell
+// a gentle wave, lie within the floor of one another, so that the patch's samples predict
+// one another and are never suspect, or come back one from the other; with 3 offsets, a
+// band's end of two pixels beyond a patch, which nothing but itself predicts, goes too);
+// noise backgrounds are drawn with 5 offsets or more beside discs, bands and
 // edge blocks, for the reason above.
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)
 {

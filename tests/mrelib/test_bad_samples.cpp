@@ -286,6 +286,25 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
             },
             none, nullptr },
+        // A patch that covers a staircase band a pixel wide across, its errors 0.38 to 0.51
+        // cycle and within the floor of one another: its samples predict one another, and
+        // only the wave beyond it at both sides tells them off. At the band's end, where the
+        // errors part a patch, the part that only the other predicts goes with it.
+        { "wrapped 5 offsets, a patch across a band whose samples agree", 40, 8, 5, 2 * kPi,
+            wrappedBand(0.05, 20, 0.0, 5, false),
+            { { 17, 2, 1 }, { 18, 3, 1 }, { 19, 3, 1 }, { 20, 3, 1 } },
+            [n = 0](float v) mutable {
+                const double errors[4] = { 3.2, 2.7, 2.4, 2.85 };
+                const double p = v + errors[n++ % 4];
+                return float(p - 2 * kPi * std::floor((p + kPi) / (2 * kPi)));
+            } },
+        { "wrapped 4 offsets, a patch on a staircase band's end", 12, 30, 4, 2 * kPi,
+            wrappedBand(0.05, 20, 0.0, 4, true), { { 9, 28, 1 }, { 9, 29, 1 } },
+            [n = 0](float v) mutable {
+                const double errors[2] = { 3.7, 2.1 };
+                const double p = v + errors[n++ % 2];
+                return float(p - 2 * kPi * std::floor((p + kPi) / (2 * kPi)));
+            } },
         { "wrapped 3 offsets, errors in every offset that cancel", 96, 80, 3, 2 * kPi,
             [=](int x, int y, int g, int) {
                 const double errors[3] = { 1.75, 1.75, -3.1 };
