@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 
 namespace {
 // Block size in KiB of the transposed columns of the y and z transforms: 32 KiB keeps a
@@ -277,6 +279,51 @@ bool panelsPay(int64_t n, int sign)
     qv::fft_free(scratch);
     known.emplace(key, direct);
     return direct;
+}
+
+// Whether FFTW transforms contiguous lines of n values by the same plan, line for line, in
+// loops of a and of b lines (at the alignment of data): the plans it makes by estimate
+// print alike but for their loop counts, so every line takes the same codelets. Decided
+// once per lengths, direction and alignment.
+bool rowsAlike(int64_t n, int64_t a, int64_t b, float* data, int sign)
+{
+    static std::map<std::array<int64_t, 5>, bool> known;
+    const std::array<int64_t, 5> key { n, a, b, sign > 0 ? 1 : -1, fftwf_alignment_of(data) };
+    {
+        const std::shared_lock<std::shared_mutex> hold(g_planLock);
+        if (auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    const std::unique_lock<std::shared_mutex> hold(g_planLock);
+    if (auto it = known.find(key); it != known.end())
+        return it->second;
+    // The plan's text with every loop count ("x2000", "x200/1400") left out.
+    const auto shape = [&](int64_t lines) {
+        fftwf_iodim64 dim { n, 1, 1 };
+        fftwf_iodim64 loop { lines, n, n };
+        auto* c = reinterpret_cast<fftwf_complex*>(data);
+        // Planning by estimate does not touch the data.
+        fftwf_plan plan = fftwf_plan_guru64_dft(1, &dim, lines > 1 ? 1 : 0, &loop, c, c,
+            sign > 0 ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_ESTIMATE);
+        std::string text;
+        if (plan) {
+            char* printed = fftwf_sprint_plan(plan);
+            for (const char* p = printed; p && *p; ++p) {
+                text += *p;
+                if (*p == 'x' && std::isdigit(static_cast<unsigned char>(p[1]))) {
+                    while (std::isdigit(static_cast<unsigned char>(p[1])) || p[1] == '/')
+                        ++p;
+                }
+            }
+            std::free(printed);
+            fftwf_destroy_plan(plan);
+        }
+        return text;
+    };
+    const std::string sa = shape(a);
+    const bool alike = !sa.empty() && sa == shape(b);
+    known.emplace(key, alike);
+    return alike;
 }
 
 void scaleRowTo(const float* __restrict from, float* __restrict to, int64_t count, float s)
@@ -597,10 +644,12 @@ qv::FftScratch::FftScratch(int nx, int ny, int nz)
     // transform it falls back on) take at most.
     const int64_t ex = extent(nx), ey = extent(ny), ez = extent(nz);
     int64_t need = 0;
+    // Also what those of a forward transform on several threads take (blocks without a sink).
     if (ny > 1 && ex > 1)
-        need = std::max(need, blockNeed(ey, ex, -1, true));
+        need = std::max({ need, blockNeed(ey, ex, -1, true), blockNeed(ey, ex, 1, false) });
     if (nz > 1 && ex * ey > 1)
-        need = std::max(need, blockNeed(ez, ex * ey, -1, true));
+        need = std::max(
+            { need, blockNeed(ez, ex * ey, -1, true), blockNeed(ez, ex * ey, 1, false) });
     if (need > 0)
         ensureBlock(block_, need);
 }
@@ -657,6 +706,47 @@ void cvfft_3d_backward_streamed(
     }
     if (doZ)
         transformStrided(work, ez, planeSize, planeSize, 1, 0, -1, &factor, &s, planes, blocks);
+}
+
+void cvfft_3d_forward_tasks(
+    float* data, int nx, int ny, int nz, qv::FftScratch* const* scratch, int tasks)
+{
+    const int64_t ex = extent(nx), ey = extent(ny), ez = extent(nz);
+    const int64_t planeSize = ex * ey;
+    // Planes at the volume's alignment, whose rows FFTW transforms as in one loop over the
+    // volume; else the whole transform here.
+    if (!data || tasks < 2 || !scratch || nx <= 1 || ny <= 1 || nz <= 1 || (planeSize & 1)
+        || !rowsAlike(ex, ey, ey * ez, data, 1)) {
+        GENERAL_cvfft_3d(data, nx, ny, nz, 1);
+        return;
+    }
+    // x and y plane by plane, as transformAxes takes them (its y loop runs plane by plane).
+    qv::spread_tasks(tasks, [&](int t) {
+        Block& blocks = scratch[t]->block();
+        for (int64_t z = t; z < ez; z += tasks) {
+            float* plane = data + 2 * z * planeSize;
+            transformRows(plane, ex, ey, 1);
+            transformStrided(plane, ey, ex, ex, 1, 0, 1, nullptr, nullptr, -1, blocks);
+        }
+    });
+    // z over runs of whole blocks (or panels) of lines, each at least one block wide, so that
+    // every block is the one transformStrided makes over the whole plane.
+    const int64_t w = stridedOnPanels(ez, planeSize, 1)
+        ? std::min(panelWidth(ez), planeSize)
+        : std::clamp<int64_t>(kFftBlockKiB * 1024 / (ez * 8), 1, planeSize);
+    const int64_t whole = planeSize / w; // the last run takes the part block
+    const int64_t runs = std::min<int64_t>(tasks, whole);
+    if (runs < 2) {
+        transformStrided(
+            data, ez, planeSize, planeSize, 1, 0, 1, nullptr, nullptr, -1, scratch[0]->block());
+        return;
+    }
+    qv::spread_tasks(int(runs), [&](int t) {
+        const int64_t first = whole * t / runs * w;
+        const int64_t last = t + 1 == runs ? planeSize : whole * (t + 1) / runs * w;
+        transformStrided(data + 2 * first, ez, planeSize, last - first, 1, 0, 1, nullptr, nullptr,
+            -1, scratch[t]->block());
+    });
 }
 
 int64_t cvfft_3d_swapped_work(int nx, int ny, int nz)

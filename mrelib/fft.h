@@ -88,6 +88,13 @@ private:
 // on other threads.
 void cvfft_3d_backward_streamed(float* work, int nx, int ny, int nz, int axis,
     qv::BackwardStream& stream, qv::FftScratch* scratch = nullptr);
+// GENERAL_cvfft_3d forward (dir 1) of a volume on the host's threads, as `tasks` tasks, each
+// with scratch[t], made for the volume's sizes on the calling thread: planes along x and y,
+// then runs of lines along z. Every line takes the plans and blocks it takes in
+// GENERAL_cvfft_3d, so the values are the same; where FFTW plans the planes' rows otherwise
+// than the volume's (or a plane holds an odd count of values), the whole transform runs here.
+void cvfft_3d_forward_tasks(
+    float* data, int nx, int ny, int nz, qv::FftScratch* const* scratch, int tasks);
 // The complex values of the work volume of a streamed backward transform whose stream asks
 // for the swapped order, or 0 where that order is not offered: it is for volumes whose lines
 // along y go through transposed blocks and along z through panels (128 x 80 x 25, not

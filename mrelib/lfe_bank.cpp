@@ -410,9 +410,10 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
         mem_allocate(&work, pitch * tasks);
         // Everything a task takes is made here, on the calling thread.
         std::deque<qv::FftScratch> scratch;
+        std::vector<qv::FftScratch*> scratches;
         for (int t = 0; t < tasks; ++t)
-            scratch.emplace_back(tx, ty, tz);
-        GENERAL_cvfft_3d(image, tx, ty, tz, 1);
+            scratches.push_back(&scratch.emplace_back(tx, ty, tz));
+        cvfft_3d_forward_tasks(image, tx, ty, tz, scratches.data(), tasks);
 
         // Task t makes bands t, t + tasks, ...
         qv::spread_tasks(tasks, [&](int t) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -266,6 +267,36 @@ TEST_F(FftLayer, StreamedBackwardAgainstNumpy)
             for (int y = 0; y < ny; ++y)
                 EXPECT_EQ(s.filled[size_t(z * ny + y)], s.zeroSide(y, z) ? 0 : 1)
                     << "swapped, row " << y << " plane " << z;
+    }
+}
+
+// The forward transform on tasks gives GENERAL_cvfft_3d's values bit for bit, over planes
+// split among the tasks, runs of z lines through panels and through transposed blocks, and
+// the sizes it leaves to the whole transform (a plane of an odd count of values, no z).
+TEST_F(FftLayer, ForwardOnTasksAsTheWholeTransform)
+{
+    struct Case {
+        int nx, ny, nz, tasks;
+    };
+    const Case cases[] = {
+        { 128, 80, 25, 6 }, // 25-point z lines on panels, 80-point y lines in blocks
+        { 40, 24, 17, 3 }, // 17-point z lines through transposed blocks
+        { 48, 20, 9, 4 }, // fewer z panels than tasks
+        { 33, 17, 9, 6 }, // an odd plane: the whole transform
+        { 20, 12, 1, 2 }, // no z: the whole transform
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << "x" << c.nz);
+        const auto in = randomValues(size_t(2 * c.nx * c.ny * c.nz), unsigned(c.nx + c.nz));
+        auto whole = in;
+        GENERAL_cvfft_3d(whole.data(), c.nx, c.ny, c.nz, 1);
+        std::deque<qv::FftScratch> scratch;
+        std::vector<qv::FftScratch*> own;
+        for (int t = 0; t < c.tasks; ++t)
+            own.push_back(&scratch.emplace_back(c.nx, c.ny, c.nz));
+        auto split = in;
+        cvfft_3d_forward_tasks(split.data(), c.nx, c.ny, c.nz, own.data(), c.tasks);
+        EXPECT_TRUE(split == whole);
     }
 }
 
