@@ -360,8 +360,10 @@ int bandTasks(int64_t work, int nb)
 // band over the quadrant from a table of ln(rho^2) made once per bank. Each band's image is
 // made by one task, filter after filter as one thread would; the tasks run on the host's
 // threads.
+// With `real`, image is first filled with the real volume as complex samples (value, 0) and
+// is scratch afterwards: it is brought to unit size as it is filled and not handed back.
 void runBank(float* image, float* frequency, float* certainty, const Geometry& g, int nb, float f0,
-    const BankSetup& b, const float* filters = nullptr)
+    const BankSetup& b, const float* filters = nullptr, const float* real = nullptr)
 {
     const int64_t n = g.size();
     if (!image || n <= 0)
@@ -369,17 +371,32 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
     const int tx = int(g.n[0]);
     const int ty = b.rowsOnly ? -int(g.n[1]) : int(g.n[1]);
     const int tz = int(g.n[2]);
-    if (!qv::lfe_setup_valid(nb, f0, b.q)) {
+    const bool valid = qv::lfe_setup_valid(nb, f0, b.q);
+    // The estimate depends on the ratios of the bands only: on data brought to unit size
+    // by a power of two no band magnitude or square overflows or underflows, whatever the
+    // amplitude. The spectrum is handed back in the caller's units. A real volume is
+    // scaled as it is widened, in one pass: its imaginary zeros change neither the largest
+    // magnitude nor, scaled, themselves.
+    int exponent = 0;
+    if (real) {
+        exponent = valid ? qv::unit_exponent(real, n) : 0;
+        const double f = std::ldexp(1.0, -exponent);
+        qv::mre_host().spread(n, 65536, [&](int64_t from, int64_t to) {
+            for (int64_t i = from; i < to; ++i) {
+                image[2 * i] = exponent ? static_cast<float>(double(real[i]) * f) : real[i];
+                image[2 * i + 1] = 0.0f;
+            }
+        });
+    }
+    if (!valid) {
         GENERAL_cvfft_3d(image, tx, ty, tz, 1);
         zeroOutputs(frequency, certainty, n);
         return;
     }
-
-    // The estimate depends on the ratios of the bands only: on data brought to unit size
-    // by a power of two no band magnitude or square overflows or underflows, whatever the
-    // amplitude. The spectrum is handed back in the caller's units.
-    const int exponent = qv::unit_exponent(image, 2 * n);
-    qv::scale_by_exponent(image, 2 * n, exponent);
+    if (!real) {
+        exponent = qv::unit_exponent(image, 2 * n);
+        qv::scale_by_exponent(image, 2 * n, exponent);
+    }
 
     std::vector<float> own;
     if (!filters) {
@@ -442,7 +459,8 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
     } else {
         lfe_band_estimate(bands, frequency, certainty, n, nb, f0, b.s);
     }
-    qv::scale_by_exponent(image, 2 * n, -exponent);
+    if (!real)
+        qv::scale_by_exponent(image, 2 * n, -exponent);
 }
 
 constexpr float kSqrt2f = 1.41421354f;
@@ -645,14 +663,20 @@ qv::LfeBank3d::LfeBank3d(
 void qv::LfeBank3d::estimate(float* complex_image, float* frequency, float* certainty,
     int progress_index, int progress_count)
 {
+    estimate_real(nullptr, complex_image, frequency, certainty, progress_index, progress_count);
+}
+
+void qv::LfeBank3d::estimate_real(const float* image, float* work, float* frequency,
+    float* certainty, int progress_index, int progress_count)
+{
     static const FilterShape shapes[3] = { { 0, 0 }, { 1, 1 }, { 2, 2 } };
     const BankSetup b { shapes, 3, 1.0 / kDivisor3d, 2.0f, kSqrt2f, false, progress_index,
         progress_count };
     const Geometry g = geometry3d(n_[0], n_[1], n_[2], fov_[0], fov_[1], fov_[2]);
-    if (filters_.empty() && complex_image && g.size() > 0 && lfe_setup_valid(nb_, f0_, b.q))
+    if (filters_.empty() && work && g.size() > 0 && lfe_setup_valid(nb_, f0_, b.q))
         filters_ = bankFilters(g, nb_, f0_, b);
-    runBank(complex_image, frequency, certainty, g, nb_, f0_, b,
-        filters_.empty() ? nullptr : filters_.data());
+    runBank(work, frequency, certainty, g, nb_, f0_, b,
+        filters_.empty() ? nullptr : filters_.data(), image);
 }
 
 void lfe_image_2d(const float* image, float* frequency, float* certainty, int nx, int ny,
