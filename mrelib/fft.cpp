@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 
 namespace {
 // Block size in KiB of the transposed columns of the y and z transforms: 32 KiB keeps a
@@ -279,10 +281,49 @@ bool panelsPay(int64_t n, int sign)
     return direct;
 }
 
-void scaleRow(float* __restrict row, int64_t count, float s)
+// Whether FFTW transforms contiguous lines of n values by the same plan, line for line, in
+// loops of a and of b lines (at the alignment of data): the plans it makes by estimate
+// print alike but for their loop counts, so every line takes the same codelets. Decided
+// once per lengths, direction and alignment.
+bool rowsAlike(int64_t n, int64_t a, int64_t b, float* data, int sign)
 {
-    for (int64_t i = 0; i < count; ++i)
-        row[i] *= s;
+    static std::map<std::array<int64_t, 5>, bool> known;
+    const std::array<int64_t, 5> key { n, a, b, sign > 0 ? 1 : -1, fftwf_alignment_of(data) };
+    {
+        const std::shared_lock<std::shared_mutex> hold(g_planLock);
+        if (auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    const std::unique_lock<std::shared_mutex> hold(g_planLock);
+    if (auto it = known.find(key); it != known.end())
+        return it->second;
+    // The plan's text with every loop count ("x2000", "x200/1400") left out.
+    const auto shape = [&](int64_t lines) {
+        fftwf_iodim64 dim { n, 1, 1 };
+        fftwf_iodim64 loop { lines, n, n };
+        auto* c = reinterpret_cast<fftwf_complex*>(data);
+        // Planning by estimate does not touch the data.
+        fftwf_plan plan = fftwf_plan_guru64_dft(1, &dim, lines > 1 ? 1 : 0, &loop, c, c,
+            sign > 0 ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_ESTIMATE);
+        std::string text;
+        if (plan) {
+            char* printed = fftwf_sprint_plan(plan);
+            for (const char* p = printed; p && *p; ++p) {
+                text += *p;
+                if (*p == 'x' && std::isdigit(static_cast<unsigned char>(p[1]))) {
+                    while (std::isdigit(static_cast<unsigned char>(p[1])) || p[1] == '/')
+                        ++p;
+                }
+            }
+            std::free(printed);
+            fftwf_destroy_plan(plan);
+        }
+        return text;
+    };
+    const std::string sa = shape(a);
+    const bool alike = !sa.empty() && sa == shape(b);
+    known.emplace(key, alike);
+    return alike;
 }
 
 void scaleRowTo(const float* __restrict from, float* __restrict to, int64_t count, float s)
@@ -334,10 +375,10 @@ void transformPanels(float* data, int64_t n, int64_t stride, int64_t inner, int6
                 float* row = panel + 2 * k * pitch;
                 const int64_t at = o * outerStride + k * stride + x0;
                 if (sink) {
-                    // Scaled in place: a loop the compiler need not check for overlap.
                     if (post)
-                        scaleRow(row, 2 * wb, *post);
-                    sink->take(at, wb, row);
+                        sink->take_scaled(at, wb, row, *post);
+                    else
+                        sink->take(at, wb, row);
                 } else if (post) {
                     scaleRowTo(row, data + 2 * at, 2 * wb, *post);
                 } else {
@@ -396,6 +437,100 @@ void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int
                     sink->take(o * outerStride + (k0 + k) * stride + x0, wb, runs + 2 * k * w);
             }
         }
+    }
+}
+
+// Whether transformStrided takes lines of n values, `inner` of them side by side, through
+// panels (else through transposed blocks).
+bool stridedOnPanels(int64_t n, int64_t inner, int sign)
+{
+    return n > 1 && inner >= 4 && panelsPay(n, sign);
+}
+
+// The complex values in front of the lines of a swapped work volume: one plane of rows and
+// the one value that shifts it (below), rounded up to 64 bytes.
+int64_t swappedRowsArea(int64_t planeSize)
+{
+    return (planeSize + 1 + 7) / 8 * 8;
+}
+
+// Fills rows [0, rows) of plane z of a backward spectrum from the stream and transforms
+// them along x, a cache's worth at a time. A batch never holds a single row: one line
+// takes another FFTW plan than a loop of lines, whose results differ in the last bits.
+void fillAndTransformRows(float* plane, int64_t ex, int64_t rows, int64_t z, qv::BackwardStream& s)
+{
+    const int64_t batch = std::max<int64_t>(2, kFftBlockKiB * 1024 / (ex * 8));
+    for (int64_t y0 = 0; y0 < rows;) {
+        int64_t y1 = std::min(rows, y0 + batch);
+        if (rows - y1 == 1)
+            y1 = rows;
+        for (int64_t y = y0; y < y1; ++y)
+            s.fill(y, z, plane + 2 * y * ex);
+        transformRows(plane + 2 * y0 * ex, ex, y1 - y0, -1);
+        y0 = y1;
+    }
+}
+
+// The streamed backward transform with the volume's x and y swapped on the way out
+// (BackwardStream::swapped), for the volumes cvfft_3d_swapped_work offers it for. Each
+// plane's rows are transformed along x in one plane of rows at the front of the work; its
+// lines along y are gathered from there into transposed blocks, as transformStrided does,
+// but the blocks lie in the work volume behind it, one line of y after the other, and stay
+// there: the z transform takes its panels of neighbouring lines from them in the swapped
+// order. That leaves out turning every block back into rows. Every transform sees what
+// it sees in cvfft_3d_backward_streamed (the same values, plans and alignments, the same
+// panel and block widths), so the values are the same.
+void backwardSwapped(float* work, int64_t ex, int64_t ey, int64_t ez, int64_t rows, int64_t planes,
+    float factor, qv::BackwardStream& s, Block& blocks)
+{
+    const int64_t planeSize = ex * ey;
+    const int64_t pitch = ey + kFftBlockPad + (ey & 1);
+    const int64_t w = std::clamp<int64_t>(kFftBlockKiB * 1024 / (ey * 8), 1, ex);
+    float* const lines = work + 2 * swappedRowsArea(planeSize);
+    const int64_t linePlane = ex * pitch;
+    for (int64_t z = 0; z < planes; ++z) {
+        // The rows at the alignment they have in plane z of a whole volume: FFTW keeps its
+        // plans by the alignment of the data (16 bytes, so by the parity of the offset).
+        float* plane = work + 2 * ((z * planeSize) & 1);
+        fillAndTransformRows(plane, ex, rows, z, s);
+        float* out = lines + 2 * z * linePlane;
+        for (int64_t x0 = 0; x0 < ex; x0 += w) {
+            const int64_t wb = std::min(w, ex - x0);
+            float* block = out + 2 * x0 * pitch;
+            transposeBlock(plane + 2 * x0, ex, block, pitch, rows, wb, nullptr);
+            for (int64_t b = 0; b < wb && rows < ey; ++b)
+                std::memset(
+                    block + 2 * (b * pitch + rows), 0, sizeof(float) * size_t(2 * (ey - rows)));
+            fftwf_iodim64 dim { ey, 1, 1 };
+            fftwf_iodim64 loop { wb, pitch, pitch };
+            complexTransform(block, 1, &dim, wb > 1 ? 1 : 0, &loop, -1);
+        }
+    }
+    // Along z through panels, as transformPanels does, line l of a plane being line l % ey
+    // of x = l / ey.
+    const int64_t pw = std::min(panelWidth(ez), planeSize);
+    const int64_t panelPitch = pw + kPanelPad;
+    float* panel = ensureBlock(blocks, blockNeed(ez, planeSize, -1, true));
+    for (int64_t l0 = 0; l0 < planeSize; l0 += pw) {
+        const int64_t wb = std::min(pw, planeSize - l0);
+        // The panel's lines as runs along y, each copied from every plane.
+        for (int64_t l = l0; l < l0 + wb;) {
+            const int64_t x = l / ey, y = l % ey;
+            const int64_t run = std::min(ey - y, l0 + wb - l);
+            const float* from = lines + 2 * (x * pitch + y);
+            float* to = panel + 2 * (l - l0);
+            for (int64_t k = 0; k < planes; ++k)
+                std::memcpy(to + 2 * k * panelPitch, from + 2 * k * linePlane,
+                    sizeof(float) * size_t(2 * run));
+            l += run;
+        }
+        for (int64_t k = planes; k < ez; ++k)
+            std::memset(panel + 2 * k * panelPitch, 0, sizeof(float) * size_t(2 * wb));
+        fftwf_iodim64 dim { ez, panelPitch, panelPitch };
+        fftwf_iodim64 loop { wb, 1, 1 };
+        complexTransform(panel, 1, &dim, wb > 1 ? 1 : 0, &loop, -1);
+        for (int64_t k = 0; k < ez; ++k)
+            s.take_scaled(k * planeSize + l0, wb, panel + 2 * k * panelPitch, factor);
     }
 }
 
@@ -509,10 +644,12 @@ qv::FftScratch::FftScratch(int nx, int ny, int nz)
     // transform it falls back on) take at most.
     const int64_t ex = extent(nx), ey = extent(ny), ez = extent(nz);
     int64_t need = 0;
+    // Also what those of a forward transform on several threads take (blocks without a sink).
     if (ny > 1 && ex > 1)
-        need = std::max(need, blockNeed(ey, ex, -1, true));
+        need = std::max({ need, blockNeed(ey, ex, -1, true), blockNeed(ey, ex, 1, false) });
     if (nz > 1 && ex * ey > 1)
-        need = std::max(need, blockNeed(ez, ex * ey, -1, true));
+        need = std::max(
+            { need, blockNeed(ez, ex * ey, -1, true), blockNeed(ez, ex * ey, 1, false) });
     if (need > 0)
         ensureBlock(block_, need);
 }
@@ -550,21 +687,15 @@ void cvfft_3d_backward_streamed(
         return;
     }
     const float factor = backwardFactor(ex, ey, doZ ? ez : 1);
+    if (s.swapped() && cvfft_3d_swapped_work(nx, ny, nz) > 0) {
+        backwardSwapped(work, ex, ey, ez, rows, planes, factor, s, blocks);
+        return;
+    }
     // Rows are filled and transformed along x a cache's worth at a time, then the plane
-    // along y. A batch never holds a single row: one line takes another FFTW plan than a
-    // loop of lines, whose results differ in the last bits.
-    const int64_t batch = std::max<int64_t>(2, kFftBlockKiB * 1024 / (ex * 8));
+    // along y.
     for (int64_t z = 0; z < planes; ++z) {
         float* plane = work + 2 * z * planeSize;
-        for (int64_t y0 = 0; y0 < rows;) {
-            int64_t y1 = std::min(rows, y0 + batch);
-            if (rows - y1 == 1)
-                y1 = rows;
-            for (int64_t y = y0; y < y1; ++y)
-                s.fill(y, z, plane + 2 * y * ex);
-            transformRows(plane + 2 * y0 * ex, ex, y1 - y0, -1);
-            y0 = y1;
-        }
+        fillAndTransformRows(plane, ex, rows, z, s);
         // The rows of zeros are not written: the y transform reads the first `rows` only.
         // Without z, the plane goes to the stream whole once transformed: the y blocks'
         // runs are too short to hand over one by one.
@@ -575,6 +706,57 @@ void cvfft_3d_backward_streamed(
     }
     if (doZ)
         transformStrided(work, ez, planeSize, planeSize, 1, 0, -1, &factor, &s, planes, blocks);
+}
+
+void cvfft_3d_forward_tasks(
+    float* data, int nx, int ny, int nz, qv::FftScratch* const* scratch, int tasks)
+{
+    const int64_t ex = extent(nx), ey = extent(ny), ez = extent(nz);
+    const int64_t planeSize = ex * ey;
+    // Planes at the volume's alignment, whose rows FFTW transforms as in one loop over the
+    // volume; else the whole transform here.
+    if (!data || tasks < 2 || !scratch || nx <= 1 || ny <= 1 || nz <= 1 || (planeSize & 1)
+        || !rowsAlike(ex, ey, ey * ez, data, 1)) {
+        GENERAL_cvfft_3d(data, nx, ny, nz, 1);
+        return;
+    }
+    // x and y plane by plane, as transformAxes takes them (its y loop runs plane by plane).
+    qv::spread_tasks(tasks, [&](int t) {
+        Block& blocks = scratch[t]->block();
+        for (int64_t z = t; z < ez; z += tasks) {
+            float* plane = data + 2 * z * planeSize;
+            transformRows(plane, ex, ey, 1);
+            transformStrided(plane, ey, ex, ex, 1, 0, 1, nullptr, nullptr, -1, blocks);
+        }
+    });
+    // z over runs of whole blocks (or panels) of lines, each at least one block wide, so that
+    // every block is the one transformStrided makes over the whole plane.
+    const int64_t w = stridedOnPanels(ez, planeSize, 1)
+        ? std::min(panelWidth(ez), planeSize)
+        : std::clamp<int64_t>(kFftBlockKiB * 1024 / (ez * 8), 1, planeSize);
+    const int64_t whole = planeSize / w; // the last run takes the part block
+    const int64_t runs = std::min<int64_t>(tasks, whole);
+    if (runs < 2) {
+        transformStrided(
+            data, ez, planeSize, planeSize, 1, 0, 1, nullptr, nullptr, -1, scratch[0]->block());
+        return;
+    }
+    qv::spread_tasks(int(runs), [&](int t) {
+        const int64_t first = whole * t / runs * w;
+        const int64_t last = t + 1 == runs ? planeSize : whole * (t + 1) / runs * w;
+        transformStrided(data + 2 * first, ez, planeSize, last - first, 1, 0, 1, nullptr, nullptr,
+            -1, scratch[t]->block());
+    });
+}
+
+int64_t cvfft_3d_swapped_work(int nx, int ny, int nz)
+{
+    if (nx <= 1 || ny <= 1 || nz <= 1)
+        return 0;
+    const int64_t ex = nx, ey = ny, ez = nz;
+    if (stridedOnPanels(ey, ex, -1) || !stridedOnPanels(ez, ex * ey, -1))
+        return 0;
+    return swappedRowsArea(ex * ey) + ex * (ey + kFftBlockPad + (ey & 1)) * ez;
 }
 
 void cvfft_3d_yonly_flip(float* data, int nx, int ny, int nz, int sign)

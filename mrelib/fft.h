@@ -40,6 +40,19 @@ public:
     // Receives the transformed, scaled values of `count` consecutive volume indexes
     // from `first` on (complex pairs).
     virtual void take(int64_t first, int64_t count, const float* values) = 0;
+    // The same for values still to be multiplied by `scale` (each value once, as take's
+    // values were), for a stream that folds the multiplication into its own pass over them;
+    // the values may be overwritten. By default they are scaled in place and taken.
+    virtual void take_scaled(int64_t first, int64_t count, float* values, float scale)
+    {
+        for (int64_t i = 0; i < 2 * count; ++i)
+            values[i] *= scale;
+        take(first, count, values);
+    }
+    // True: the indexes take() receives are those of the volume with x and y swapped, y
+    // fastest: (z * nx + x) * ny + y. The transform then leaves out turning its lines along
+    // y back into rows. A stream asks for it only where cvfft_3d_swapped_work offers it.
+    virtual bool swapped() const { return false; }
 };
 } // namespace qv
 
@@ -75,6 +88,19 @@ private:
 // on other threads.
 void cvfft_3d_backward_streamed(float* work, int nx, int ny, int nz, int axis,
     qv::BackwardStream& stream, qv::FftScratch* scratch = nullptr);
+// GENERAL_cvfft_3d forward (dir 1) of a volume on the host's threads, as `tasks` tasks, each
+// with scratch[t], made for the volume's sizes on the calling thread: planes along x and y,
+// then runs of lines along z. Every line takes the plans and blocks it takes in
+// GENERAL_cvfft_3d, so the values are the same; where FFTW plans the planes' rows otherwise
+// than the volume's (or a plane holds an odd count of values), the whole transform runs here.
+void cvfft_3d_forward_tasks(
+    float* data, int nx, int ny, int nz, qv::FftScratch* const* scratch, int tasks);
+// The complex values of the work volume of a streamed backward transform whose stream asks
+// for the swapped order, or 0 where that order is not offered: it is for volumes whose lines
+// along y go through transposed blocks and along z through panels (128 x 80 x 25, not
+// 128 x 128 x 32). The work then holds the planes' lines along y (each line padded), which
+// the z transform reads as they are, instead of a volume of rows.
+int64_t cvfft_3d_swapped_work(int nx, int ny, int nz);
 // Along y (z) only; all sizes positive.
 void cvfft_3d_yonly_flip(float* data, int nx, int ny, int nz, int sign);
 void cvfft_3d_zonly_flip(float* data, int nx, int ny, int nz, int sign);

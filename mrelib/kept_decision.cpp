@@ -1,6 +1,7 @@
 #include "mrelib/kept_decision.h"
 
 #include "mrelib/digest.h"
+#include "mrelib/host.h"
 
 #include <cstring>
 #include <map>
@@ -26,19 +27,24 @@ uint64_t values_digest(const float* data, const SampleLayout& l)
     uint64_t d = digest_fold(0, uint64_t(l.pixels));
     if (!decisionLayoutReadable(data, l))
         return d;
-    std::vector<float> line;
-    for (int64_t g = 0; g < l.groups; ++g)
-        for (int c = 0; c < l.parts; ++c) {
-            const float* first = data + g * l.group_stride + c * l.part_stride;
-            const float* v = first;
-            if (l.pixel_stride != 1) {
-                line.resize(size_t(l.pixels));
-                for (int64_t i = 0; i < l.pixels; ++i)
-                    line[size_t(i)] = first[i * l.pixel_stride];
-                v = line.data();
-            }
-            d = digest_fold(d, byte_digest(v, uint64_t(l.pixels) * sizeof(float)));
+    // The digests of the images (each group's parts) on the host's threads, then folded in
+    // their order: the same digest whatever the split.
+    const int64_t images = l.groups * l.parts;
+    std::vector<uint64_t> digests(static_cast<size_t>(images));
+    spread_tasks(int(images), [&](int k) {
+        const float* first = data + k / l.parts * l.group_stride + k % l.parts * l.part_stride;
+        std::vector<float> line;
+        const float* v = first;
+        if (l.pixel_stride != 1) {
+            line.resize(size_t(l.pixels));
+            for (int64_t i = 0; i < l.pixels; ++i)
+                line[size_t(i)] = first[i * l.pixel_stride];
+            v = line.data();
         }
+        digests[size_t(k)] = byte_digest(v, uint64_t(l.pixels) * sizeof(float));
+    });
+    for (const uint64_t image : digests)
+        d = digest_fold(d, image);
     return d;
 }
 

@@ -46,14 +46,8 @@ void estimateOne(const Context& c, const float* image, bool combined, float* wor
             progressIndex, progressCount);
         return;
     }
-    // The volume as complex samples (value, 0), on the host's threads.
-    qv::mre_host().spread(c.len, 65536, [&](int64_t from, int64_t to) {
-        for (int64_t i = from; i < to; ++i) {
-            work[2 * i] = image[i];
-            work[2 * i + 1] = 0.0f;
-        }
-    });
-    c.bank3d->estimate(work, f, k, progressIndex, progressCount);
+    // The volume as complex samples (value, 0) in work, widened by the bank.
+    c.bank3d->estimate_real(image, work, f, k, progressIndex, progressCount);
 }
 
 int run(const Context& c, const float* images, float* amp2, const unsigned char* mask, int n,

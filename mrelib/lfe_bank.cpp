@@ -7,6 +7,8 @@
 #include "mrelib/progress.h"
 #include "mrelib/wave_scale.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -151,6 +153,23 @@ QV_MRE_CLONES void addMagnitudes(const float* v, float* out, int64_t count, bool
         out[k] += std::sqrt(v[2 * k] * v[2 * k] + v[2 * k + 1] * v[2 * k + 1]);
 }
 
+// The same for values still to be multiplied by s: each part multiplied, then squared.
+QV_MRE_CLONES void addScaledMagnitudes(
+    const float* v, float s, float* out, int64_t count, bool first)
+{
+    if (first) {
+        for (int64_t k = 0; k < count; ++k) {
+            const float re = v[2 * k] * s, im = v[2 * k + 1] * s;
+            out[k] = std::sqrt(re * re + im * im);
+        }
+        return;
+    }
+    for (int64_t k = 0; k < count; ++k) {
+        const float re = v[2 * k] * s, im = v[2 * k + 1] * s;
+        out[k] += std::sqrt(re * re + im * im);
+    }
+}
+
 // c = s times the filter row: quadrant row qr over x <= nx/2, mirrored above (0 there
 // when one-sided along x); complex s and c.
 QV_MRE_CLONES void filterRow(const float* s, const float* qr, float* c, int64_t nx, bool oneSided)
@@ -176,16 +195,18 @@ QV_MRE_CLONES void filterRow(const float* s, const float* qr, float* c, int64_t 
 // transform, whose magnitudes are added into the band image.
 class FilteredMagnitude final : public qv::BackwardStream {
 public:
-    FilteredMagnitude(
-        const float* spectrum, const float* quadrantTable, const Geometry& g, int axis, float* band)
+    FilteredMagnitude(const float* spectrum, const float* quadrantTable, const Geometry& g,
+        int axis, float* band, bool swapped)
         : spectrum_(spectrum)
         , table_(quadrantTable)
         , g_(g)
         , axis_(axis)
         , band_(band)
+        , swapped_(swapped)
     {
     }
     void setFirst(bool first) { first_ = first; }
+    bool swapped() const override { return swapped_; }
 
     void fill(int64_t y, int64_t z, float* c) override
     {
@@ -201,14 +222,77 @@ public:
         addMagnitudes(values, band_ + first, count, first_);
     }
 
+    void take_scaled(int64_t first, int64_t count, float* values, float scale) override
+    {
+        addScaledMagnitudes(values, scale, band_ + first, count, first_);
+    }
+
 private:
     const float* spectrum_;
     const float* table_;
     const Geometry& g_;
     int axis_;
     float* band_;
+    bool swapped_;
     bool first_ = true;
 };
+
+// to[y * nx + x] = from[x * ny + y] for x in [x0, x1), y in [y0, y1).
+void transposeRange(const float* from, float* to, int64_t nx, int64_t ny, int64_t x0, int64_t x1,
+    int64_t y0, int64_t y1)
+{
+    for (int64_t x = x0; x < x1; ++x)
+        for (int64_t y = y0; y < y1; ++y)
+            to[y * nx + x] = from[x * ny + y];
+}
+
+// The same over a whole plane in tiles of 8 x 8 values.
+__attribute__((target("avx2"))) void transposePlaneTiles(
+    const float* from, float* to, int64_t nx, int64_t ny)
+{
+    int64_t x0 = 0;
+    for (; x0 + 8 <= nx; x0 += 8) {
+        int64_t y0 = 0;
+        for (; y0 + 8 <= ny; y0 += 8) {
+            __m256 r[8], t[8], u[8];
+            for (int i = 0; i < 8; ++i)
+                r[i] = _mm256_loadu_ps(from + (x0 + i) * ny + y0);
+            for (int i = 0; i < 8; i += 2) {
+                t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+                t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+            }
+            for (int i = 0; i < 8; i += 4) {
+                u[i] = _mm256_shuffle_ps(t[i], t[i + 2], 0x44);
+                u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], 0xee);
+                u[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], 0x44);
+                u[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], 0xee);
+            }
+            for (int i = 0; i < 4; ++i) {
+                _mm256_storeu_ps(
+                    to + (y0 + i) * nx + x0, _mm256_permute2f128_ps(u[i], u[i + 4], 0x20));
+                _mm256_storeu_ps(
+                    to + (y0 + i + 4) * nx + x0, _mm256_permute2f128_ps(u[i], u[i + 4], 0x31));
+            }
+        }
+        transposeRange(from, to, nx, ny, x0, x0 + 8, y0, ny);
+    }
+    transposeRange(from, to, nx, ny, x0, nx, 0, ny);
+}
+
+// to = from with x and y swapped back: from holds each plane as nx lines of ny values.
+void unswap(const float* from, float* to, const Geometry& g)
+{
+    static const bool tiles = __builtin_cpu_supports("avx2");
+    const int64_t nx = g.n[0], ny = g.n[1], plane = nx * ny;
+    qv::mre_host().spread(g.n[2], 1, [&](int64_t z0, int64_t z1) {
+        for (int64_t z = z0; z < z1; ++z) {
+            if (tiles)
+                transposePlaneTiles(from + z * plane, to + z * plane, nx, ny);
+            else
+                transposeRange(from + z * plane, to + z * plane, nx, ny, 0, nx, 0, ny);
+        }
+    });
+}
 
 struct BankSetup {
     const FilterShape* shapes;
@@ -264,9 +348,10 @@ std::vector<float> bankFilters(const Geometry& g, int nb, float f0, const BankSe
 // as bands while their work volumes fit (six for volumes of up to 2.7 M samples).
 constexpr int64_t kBandWorkBytes = int64_t(128) << 20;
 
-int bandTasks(int64_t n, int nb)
+// Tasks for work volumes of `work` complex values.
+int bandTasks(int64_t work, int nb)
 {
-    const int64_t fit = kBandWorkBytes / std::max<int64_t>(1, 2 * n * int64_t(sizeof(float)));
+    const int64_t fit = kBandWorkBytes / std::max<int64_t>(1, 2 * work * int64_t(sizeof(float)));
     return int(std::clamp<int64_t>(fit, 1, std::max(nb, 1)));
 }
 
@@ -275,8 +360,10 @@ int bandTasks(int64_t n, int nb)
 // band over the quadrant from a table of ln(rho^2) made once per bank. Each band's image is
 // made by one task, filter after filter as one thread would; the tasks run on the host's
 // threads.
+// With `real`, image is first filled with the real volume as complex samples (value, 0) and
+// is scratch afterwards: it is brought to unit size as it is filled and not handed back.
 void runBank(float* image, float* frequency, float* certainty, const Geometry& g, int nb, float f0,
-    const BankSetup& b, const float* filters = nullptr)
+    const BankSetup& b, const float* filters = nullptr, const float* real = nullptr)
 {
     const int64_t n = g.size();
     if (!image || n <= 0)
@@ -284,44 +371,66 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
     const int tx = int(g.n[0]);
     const int ty = b.rowsOnly ? -int(g.n[1]) : int(g.n[1]);
     const int tz = int(g.n[2]);
-    if (!qv::lfe_setup_valid(nb, f0, b.q)) {
+    const bool valid = qv::lfe_setup_valid(nb, f0, b.q);
+    // The estimate depends on the ratios of the bands only: on data brought to unit size
+    // by a power of two no band magnitude or square overflows or underflows, whatever the
+    // amplitude. The spectrum is handed back in the caller's units. A real volume is
+    // scaled as it is widened, in one pass: its imaginary zeros change neither the largest
+    // magnitude nor, scaled, themselves.
+    int exponent = 0;
+    if (real) {
+        exponent = valid ? qv::unit_exponent(real, n) : 0;
+        const double f = std::ldexp(1.0, -exponent);
+        qv::mre_host().spread(n, 65536, [&](int64_t from, int64_t to) {
+            for (int64_t i = from; i < to; ++i) {
+                image[2 * i] = exponent ? static_cast<float>(double(real[i]) * f) : real[i];
+                image[2 * i + 1] = 0.0f;
+            }
+        });
+    }
+    if (!valid) {
         GENERAL_cvfft_3d(image, tx, ty, tz, 1);
         zeroOutputs(frequency, certainty, n);
         return;
     }
-
-    // The estimate depends on the ratios of the bands only: on data brought to unit size
-    // by a power of two no band magnitude or square overflows or underflows, whatever the
-    // amplitude. The spectrum is handed back in the caller's units.
-    const int exponent = qv::unit_exponent(image, 2 * n);
-    qv::scale_by_exponent(image, 2 * n, exponent);
+    if (!real) {
+        exponent = qv::unit_exponent(image, 2 * n);
+        qv::scale_by_exponent(image, 2 * n, exponent);
+    }
 
     std::vector<float> own;
     if (!filters) {
         own = bankFilters(g, nb, f0, b);
         filters = own.data();
     }
+    // Where the transforms offer it, the bands are made with x and y swapped (one pass of
+    // turning blocks back into rows less per filter) and the estimate's two volumes are
+    // swapped back; every sample's value is the same.
+    const int64_t swappedWork = b.rowsOnly ? 0 : cvfft_3d_swapped_work(tx, ty, tz);
+    const bool swapped = swappedWork > 0;
+    const int64_t taskWork = swapped ? swappedWork : n;
     float** bands = nullptr;
     float* stack = nullptr;
     float* work = nullptr;
     qv::LevelScope outer;
     mem_allocate(&bands, nb);
-    mem_allocate(&stack, n * nb);
+    mem_allocate(&stack, n * (nb + (swapped ? 2 : 0)));
     for (int i = 0; i < nb; ++i)
         bands[i] = stack + n * i;
     {
         qv::LevelScope inner;
         const int64_t qn = g.quadrantCount();
-        const int tasks = bandTasks(n, nb);
+        const int tasks = bandTasks(taskWork, nb);
         // Every task's work volume starts 64-byte aligned, as one volume alone does, so that
         // its transforms take the same plans (they are kept by the data's alignment).
-        const int64_t pitch = (2 * n + 15) / 16 * 16;
+        const int64_t pitch = (2 * taskWork + 15) / 16 * 16;
         mem_allocate(&work, pitch * tasks);
         // Everything a task takes is made here, on the calling thread.
         std::deque<qv::FftScratch> scratch;
+        std::vector<qv::FftScratch*> scratches;
         for (int t = 0; t < tasks; ++t)
-            scratch.emplace_back(tx, ty, tz);
-        GENERAL_cvfft_3d(image, tx, ty, tz, 1);
+            scratches.push_back(&scratch.emplace_back(tx, ty, tz));
+        cvfft_3d_forward_tasks(image, tx, ty, tz, scratches.data(), tasks);
 
         // Task t makes bands t, t + tasks, ...
         qv::spread_tasks(tasks, [&](int t) {
@@ -331,7 +440,7 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
                 for (int f = 0; f < b.nf; ++f) {
                     // The rows or planes on the filter's zero side stay zero.
                     const int axis = b.shapes[f].oneSidedAxis;
-                    FilteredMagnitude stream(image, values + f * qn, g, axis, bands[band]);
+                    FilteredMagnitude stream(image, values + f * qn, g, axis, bands[band], swapped);
                     stream.setFirst(f == 0);
                     cvfft_3d_backward_streamed(own, tx, ty, tz, axis, stream, &scratch[size_t(t)]);
                 }
@@ -341,8 +450,17 @@ void runBank(float* image, float* frequency, float* certainty, const Geometry& g
             show_progress(1, b.progressIndex * nb + int(float(band) * float(nb) / float(nb - 1)),
                 b.progressCount * nb, 0, 0, 0, 0);
     }
-    lfe_band_estimate(bands, frequency, certainty, n, nb, f0, b.s);
-    qv::scale_by_exponent(image, 2 * n, -exponent);
+    if (swapped && frequency && certainty) {
+        float* f = stack + n * nb;
+        float* k = f + n;
+        lfe_band_estimate(bands, f, k, n, nb, f0, b.s);
+        unswap(f, frequency, g);
+        unswap(k, certainty, g);
+    } else {
+        lfe_band_estimate(bands, frequency, certainty, n, nb, f0, b.s);
+    }
+    if (!real)
+        qv::scale_by_exponent(image, 2 * n, -exponent);
 }
 
 constexpr float kSqrt2f = 1.41421354f;
@@ -545,14 +663,20 @@ qv::LfeBank3d::LfeBank3d(
 void qv::LfeBank3d::estimate(float* complex_image, float* frequency, float* certainty,
     int progress_index, int progress_count)
 {
+    estimate_real(nullptr, complex_image, frequency, certainty, progress_index, progress_count);
+}
+
+void qv::LfeBank3d::estimate_real(const float* image, float* work, float* frequency,
+    float* certainty, int progress_index, int progress_count)
+{
     static const FilterShape shapes[3] = { { 0, 0 }, { 1, 1 }, { 2, 2 } };
     const BankSetup b { shapes, 3, 1.0 / kDivisor3d, 2.0f, kSqrt2f, false, progress_index,
         progress_count };
     const Geometry g = geometry3d(n_[0], n_[1], n_[2], fov_[0], fov_[1], fov_[2]);
-    if (filters_.empty() && complex_image && g.size() > 0 && lfe_setup_valid(nb_, f0_, b.q))
+    if (filters_.empty() && work && g.size() > 0 && lfe_setup_valid(nb_, f0_, b.q))
         filters_ = bankFilters(g, nb_, f0_, b);
-    runBank(complex_image, frequency, certainty, g, nb_, f0_, b,
-        filters_.empty() ? nullptr : filters_.data());
+    runBank(work, frequency, certainty, g, nb_, f0_, b,
+        filters_.empty() ? nullptr : filters_.data(), image);
 }
 
 void lfe_image_2d(const float* image, float* frequency, float* certainty, int nx, int ny,

@@ -84,6 +84,11 @@ public:
     // lfe_bank_3d on one volume.
     void estimate(float* complex_image, float* frequency, float* certainty, int progress_index,
         int progress_count);
+    // The same on a real volume: `work` (2 * nx * ny * nz floats) takes it as complex
+    // samples (value, 0) and is left as scratch. The values are those of estimate on the
+    // widened volume.
+    void estimate_real(const float* image, float* work, float* frequency, float* certainty,
+        int progress_index, int progress_count);
 
 private:
     int n_[3];

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -148,7 +149,9 @@ TEST_F(FftLayer, MultiDimensionalAgainstNumpy)
 
 // The streamed backward transform of a spectrum whose negative half along one axis is
 // zero: rows come from fill, values leave through take. Fill must never be asked for a
-// zero-side row, and every volume index must be taken exactly once.
+// zero-side row, and every volume index must be taken exactly once. Where the swapped order
+// is offered, a stream that asks for it takes every value bit for bit as the plain order
+// gives it, at the swapped index, each once.
 TEST_F(FftLayer, StreamedBackwardAgainstNumpy)
 {
     struct Case {
@@ -164,12 +167,24 @@ TEST_F(FftLayer, StreamedBackwardAgainstNumpy)
         { 16, 9, 8, 0 }, // one-sided along x: the whole transform
         { 1, 16, 8, 2 }, // no x: the whole volume at once
         { 12, -6, 5, 2 }, // y not transformed
+        { 33, 17, 9, 2 }, // odd sizes, the last z panel part full (swapped order offered)
+        { 24, 80, 5, 0 }, // the swapped order, one-sided along x
     };
     struct Stream final : qv::BackwardStream {
         const std::vector<float>* spectrum;
         std::vector<float> out;
         std::vector<int> taken, filled;
         int nx, ny, nz, axis;
+        bool swap = false;
+        bool swapped() const override { return swap; }
+        // The plain index of index i of the order taken.
+        int64_t plain(int64_t i) const
+        {
+            if (!swap)
+                return i;
+            const int64_t plane = int64_t(nx) * ny, z = i / plane, x = i % plane / ny;
+            return z * plane + i % ny * nx + x;
+        }
         bool zeroSide(int64_t y, int64_t z) const
         {
             return (axis == 1 && y > ny / 2) || (axis == 2 && z > nz / 2);
@@ -182,9 +197,10 @@ TEST_F(FftLayer, StreamedBackwardAgainstNumpy)
         void take(int64_t first, int64_t count, const float* values) override
         {
             for (int64_t i = 0; i < count; ++i) {
-                ++taken[size_t(first + i)];
-                out[size_t(2 * (first + i))] = values[2 * i];
-                out[size_t(2 * (first + i) + 1)] = values[2 * i + 1];
+                const size_t at = size_t(plain(first + i));
+                ++taken[at];
+                out[2 * at] = values[2 * i];
+                out[2 * at + 1] = values[2 * i + 1];
             }
         }
     };
@@ -232,6 +248,55 @@ TEST_F(FftLayer, StreamedBackwardAgainstNumpy)
             for (int y = 0; y < ny; ++y)
                 EXPECT_EQ(s.filled[size_t(z * ny + y)], s.zeroSide(y, z) ? 0 : 1)
                     << "row " << y << " plane " << z;
+        const int64_t swappedWork = cvfft_3d_swapped_work(c.nx, c.ny, c.nz);
+        if (c.nx == 33 || c.nx == 24) {
+            EXPECT_GT(swappedWork, 0) << "the case is there for the swapped order";
+        }
+        if (swappedWork == 0)
+            continue;
+        const std::vector<float> plainOut = s.out;
+        s.swap = true;
+        s.out.assign(2 * n, 1e9f);
+        s.taken.assign(n, 0);
+        s.filled.assign(size_t(ny * nz), 0);
+        std::vector<float> big(size_t(2 * swappedWork), 5.0f);
+        cvfft_3d_backward_streamed(big.data(), c.nx, c.ny, c.nz, c.axis, s);
+        EXPECT_EQ(std::count(s.taken.begin(), s.taken.end(), 1), int64_t(n));
+        EXPECT_TRUE(s.out == plainOut) << "swapped order";
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                EXPECT_EQ(s.filled[size_t(z * ny + y)], s.zeroSide(y, z) ? 0 : 1)
+                    << "swapped, row " << y << " plane " << z;
+    }
+}
+
+// The forward transform on tasks gives GENERAL_cvfft_3d's values bit for bit, over planes
+// split among the tasks, runs of z lines through panels and through transposed blocks, and
+// the sizes it leaves to the whole transform (a plane of an odd count of values, no z).
+TEST_F(FftLayer, ForwardOnTasksAsTheWholeTransform)
+{
+    struct Case {
+        int nx, ny, nz, tasks;
+    };
+    const Case cases[] = {
+        { 128, 80, 25, 6 }, // 25-point z lines on panels, 80-point y lines in blocks
+        { 40, 24, 17, 3 }, // 17-point z lines through transposed blocks
+        { 48, 20, 9, 4 }, // fewer z panels than tasks
+        { 33, 17, 9, 6 }, // an odd plane: the whole transform
+        { 20, 12, 1, 2 }, // no z: the whole transform
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << "x" << c.nz);
+        const auto in = randomValues(size_t(2 * c.nx * c.ny * c.nz), unsigned(c.nx + c.nz));
+        auto whole = in;
+        GENERAL_cvfft_3d(whole.data(), c.nx, c.ny, c.nz, 1);
+        std::deque<qv::FftScratch> scratch;
+        std::vector<qv::FftScratch*> own;
+        for (int t = 0; t < c.tasks; ++t)
+            own.push_back(&scratch.emplace_back(c.nx, c.ny, c.nz));
+        auto split = in;
+        cvfft_3d_forward_tasks(split.data(), c.nx, c.ny, c.nz, own.data(), c.tasks);
+        EXPECT_TRUE(split == whole);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "mrelib/kept_decision.h"
 #include "mrelib/params.h"
+#include "tests/mrelib/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,32 @@ TEST(KeptDecision, TheRunKeepsADecisionPerName)
     EXPECT_EQ(d.pixels[55], 1);
     EXPECT_EQ(d.name, "w");
     qv::start_run_decisions(&p);
+}
+
+// The digest of a layout's values is the same whether its images are digested one after the
+// other or on the threads of a host, for every layout kind; it tells apart values that are
+// the same bytes in another order of images.
+TEST(KeptDecision, TheDigestDoesNotDependOnTheThreads)
+{
+    std::vector<float> v(2 * 300 * 7);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = float(std::sin(0.37 * double(i)) * 100.0);
+    const qv::SampleLayout layouts[] = {
+        qv::SampleLayout::images(300, 7),
+        qv::SampleLayout::images(300, 14),
+        qv::SampleLayout::split_pair(300),
+        qv::SampleLayout::interleaved(300),
+    };
+    for (const qv::SampleLayout& l : layouts) {
+        const uint64_t alone = qv::values_digest(v.data(), l);
+        qv::test::MemoryHostScope host;
+        EXPECT_EQ(qv::values_digest(v.data(), l), alone);
+    }
+    qv::test::MemoryHostScope host;
+    std::vector<float> swapped(v.begin() + 300, v.begin() + 600);
+    swapped.insert(swapped.end(), v.begin(), v.begin() + 300);
+    EXPECT_NE(qv::values_digest(swapped.data(), qv::SampleLayout::images(300, 2)),
+        qv::values_digest(v.data(), qv::SampleLayout::images(300, 2)));
 }
 
 } // namespace

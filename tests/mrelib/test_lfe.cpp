@@ -712,4 +712,34 @@ TEST_F(Lfe, BandsOnThePoolEqualOneThread)
     }
 }
 
+// The 3-D bank on a real volume gives, bit for bit, what it gives on the volume widened to
+// complex samples, at every amplitude (the unit scaling made while widening) and where the
+// band setup gives no estimate.
+TEST_F(Lfe, RealVolumeEqualsItsWidenedCopy)
+{
+    std::mt19937 gen(23);
+    const int nx = 24, ny = 18, nz = 9;
+    const size_t n = size_t(nx * ny * nz);
+    const std::vector<float> noise = noiseImage(gen, n, false);
+    for (const float amplitude : { 1.0f, 3e30f, 2e-30f })
+        for (const int nb : { 6, 1 }) {
+            SCOPED_TRACE(testing::Message() << "amplitude " << amplitude << ", " << nb << " bands");
+            std::vector<float> real(n);
+            for (size_t i = 0; i < n; ++i)
+                real[i] = noise[i] * amplitude;
+            qv::LfeBank3d bank(nx, ny, nz, 0.1f, 0.08f, 0.05f, nb, 8.0f);
+            std::vector<float> widened(2 * n, 0.0f), f(n, -1.0f), k(n, -1.0f);
+            for (size_t i = 0; i < n; ++i)
+                widened[2 * i] = real[i];
+            bank.estimate(widened.data(), f.data(), k.data(), 0, 0);
+            std::vector<float> work(2 * n, 7.0f), fr(n, -2.0f), kr(n, -2.0f);
+            bank.estimate_real(real.data(), work.data(), fr.data(), kr.data(), 0, 0);
+            EXPECT_EQ(std::memcmp(f.data(), fr.data(), n * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(k.data(), kr.data(), n * sizeof(float)), 0);
+            if (nb > 1) {
+                EXPECT_GT(*std::max_element(f.begin(), f.end()), 0.0f);
+            }
+        }
+}
+
 } // namespace
