@@ -468,12 +468,19 @@ private:
     // The local amplitude a suspect comes back by: of real values of one or two offsets, where
     // fewer than kWindowLeast good samples about it measure (the peel took most of them off
     // about a patch, and what is left reads the patch's edge), no more than the 13 x 13
-    // backstop either.
+    // backstop either. On a thin object, where no good pixel of the 7 x 7 measures at all (a
+    // band's end beside a patch, whose pixels the peel took off in some offset), the 13 x 13
+    // backstop does, as in the peel (where it has none either, nothing comes back; at a wide
+    // object's corner a patch is most of that square too).
     double rescueAmplitude(int64_t g, int64_t i, std::vector<double>& window) const
     {
         const double a = localAmplitude(g, i, window);
         if (curved() && int64_t(window.size()) < kWindowLeast)
             return std::fmin(a, typicalAmplitude(g, i, window));
+        if (window.empty() && thin(g, i, plainThin_)) {
+            const double typical = typicalAmplitude(g, i, window);
+            return std::isfinite(typical) ? typical : a;
+        }
         return a;
     }
     double reach(double local) const
