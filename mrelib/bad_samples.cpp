@@ -278,6 +278,9 @@ constexpr double kLowRank = 0.1;
 // An object with at most this many samples among the 48 about a sample is thin there.
 constexpr int kThinSamples = 20;
 constexpr int kThinPixels = 15;
+// Where fewer than 5 good samples of a thin object are left in the kThinPixels square (a
+// band's end that a patch covers, or its stretch between two patches), this wider one.
+constexpr int kThinWiderPixels = 23;
 constexpr double kTypicalShare = 1.5;
 // A good sample lies within kGoodReach times the local amplitude of what its good neighbours
 // predict; a bad one (20 times it or more off) beyond.
@@ -468,12 +471,19 @@ private:
     // The local amplitude a suspect comes back by: of real values of one or two offsets, where
     // fewer than kWindowLeast good samples about it measure (the peel took most of them off
     // about a patch, and what is left reads the patch's edge), no more than the 13 x 13
-    // backstop either.
+    // backstop either. On a thin object, where no good pixel of the 7 x 7 measures at all (a
+    // band's end beside a patch, whose pixels the peel took off in some offset), the 13 x 13
+    // backstop does, as in the peel (where it has none either, nothing comes back; at a wide
+    // object's corner a patch is most of that square too).
     double rescueAmplitude(int64_t g, int64_t i, std::vector<double>& window) const
     {
         const double a = localAmplitude(g, i, window);
         if (curved() && int64_t(window.size()) < kWindowLeast)
             return std::fmin(a, typicalAmplitude(g, i, window));
+        if (window.empty() && thin(g, i, plainThin_)) {
+            const double typical = typicalAmplitude(g, i, window);
+            return std::isfinite(typical) ? typical : a;
+        }
         return a;
     }
     double reach(double local) const
@@ -1142,8 +1152,9 @@ bool Rule::farFromItsWindow(int64_t g, int64_t i, double limit, std::vector<doub
 // of the samples inside it, which predict one another, and most of the neighbourhood that
 // measures the amplitude. There the object's good samples of the kThinPixels square about
 // the sample (moved inside the plane at its edges, so that a band's end is judged from
-// inside), of which a patch is under half, measure it: their median amplitude (+inf on a
-// wider object, or with too few of them); centre receives the median of their values (raw,
+// inside), of which a patch is under half, measure it (where fewer than 5 of them are left,
+// those of the kThinWiderPixels square): their median amplitude (+inf on a wider object, or
+// with too few of them); centre receives the median of their values (raw,
 // else as the screen sees them).
 double Rule::thinAmplitude(
     int64_t g, int64_t i, int c, bool raw, double* centre, std::vector<double>& window) const
@@ -1154,17 +1165,25 @@ double Rule::thinAmplitude(
     if (!thin(g, i, plainThin_))
         return none;
     const int64_t base = scale_ == Scale::Series ? 0 : g * N_;
+    int64_t side = kThinPixels;
     const auto each = [&](auto&& fn) {
-        planes_.square(i, kThinPixels, 1, [&](int64_t j) {
+        planes_.square(i, side, 1, [&](int64_t j) {
             if (j != i && good(g, j))
                 fn(j);
         });
     };
-    window.clear();
-    each([&](int64_t j) {
-        if (std::isfinite(own_[size_t(base + j)]))
-            window.push_back(own_[size_t(base + j)]);
-    });
+    const auto gather = [&] {
+        window.clear();
+        each([&](int64_t j) {
+            if (std::isfinite(own_[size_t(base + j)]))
+                window.push_back(own_[size_t(base + j)]);
+        });
+    };
+    gather();
+    if (window.size() < 5) {
+        side = kThinWiderPixels;
+        gather();
+    }
     if (window.size() < 5)
         return none;
     const double amplitude = medianOf(window);
@@ -2659,7 +2678,8 @@ void Rule::run()
 // small object's corner, the peel measured by the patch's own amplitudes, and stopped
 // before it reached the last of its samples). On a thin object (a band; with 3 offsets or more, or a harmonic), where a patch
 // is most of the 7 x 7 pixels about a sample, the object's good samples of the 15 x 15
-// square moved inside the image also judge it: beyond 8 times their median amplitude from
+// square moved inside the image (of a 23 x 23 one where fewer than 5 are left, as where
+// patches cover a band's end or most of the band about a sample) also judge it: beyond 8 times their median amplitude from
 // their median it is a suspect, within it (as the values are) a suspect is good again, and
 // a sample beside a left-out one that no good sample predicts is left out beyond it. Once
 // the suspects are settled, the thin object (also a band along the image's edge) is screened
@@ -2673,11 +2693,10 @@ void Rule::run()
 // clauses 1 and 2: both hold on every case of the classes drawn; not drawn, because the
 // rule does not yet hold them, are thin bands in clause 2 (drawn where a band crosses 24
 // pixels or more of the plane, with patches on it and lines across it, about one band in
-// twenty fails, most of them wrapped: errors a quarter cycle or more off, inside a patch
+// thirty fails, all of them wrapped: errors a quarter cycle or more off, inside a patch
 // that covers the band's end, or that with its ring is most of the square whose steps tell
 // a gentle wave, lie within the floor of one another, so that the patch's samples predict
-// one another and are never suspect, or come back one from the other; with 3 offsets, a
-// band's end of two pixels beyond a patch, which nothing but itself predicts, goes too);
+// one another and are never suspect, or come back one from the other);
 // noise backgrounds are drawn with 5 offsets or more beside discs, bands and
 // edge blocks, for the reason above.
 std::vector<unsigned char> find_bad_samples(const float* data, const SampleLayout& l, double cycle)

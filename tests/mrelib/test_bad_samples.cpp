@@ -305,6 +305,37 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 const double p = v + errors[n++ % 2];
                 return float(p - 2 * kPi * std::floor((p + kPi) / (2 * kPi)));
             } },
+        // A band a pixel wide along the image's right edge, its end two pixels beyond a
+        // patch in one offset of 3: the end's pixels, suspect in that offset at first (the
+        // line along the band through the patch misses them), have no good pixel in the
+        // 7 x 7 about them to measure by; the wave beyond the patch does.
+        { "3 offsets, a patch on a band along the edge two pixels from its end", 13, 30, 3, 0,
+            [](int x, int y, int g, int) {
+                if (x != 12 || y < 6)
+                    return 0.0;
+                return 16.0 * std::cos(2 * kPi * y / 34 - 2 * kPi * g / 3);
+            },
+            { { 12, 8, 2 }, { 12, 9, 2 }, { 12, 10, 2 }, { 12, 11, 2 } },
+            [n = 0](float v) mutable {
+                const float errors[4] = { 3330.0f, 370.0f, -580.0f, -3010.0f };
+                return v + errors[n++ % 4];
+            } },
+        // A staircase band a pixel wide that ends at the image's bottom edge, a patch in one
+        // offset of 3 over its end, one sample of it not finite: the end's last sample has no
+        // good sample along any direction to predict it, and the square that screens a thin
+        // object, moved inside the image, holds too few of the band's good samples beyond
+        // the patch; a wider one holds enough.
+        { "3 offsets, a patch over a band's end at the edge", 41, 34, 3, 0,
+            [](int x, int y, int g, int) {
+                if (x < 17 || y != 33 - (x - 17) / 2)
+                    return 0.0;
+                return 4.0 * std::cos(2 * kPi * x / 16 - 2 * kPi * g / 3);
+            },
+            { { 17, 33, 0 }, { 18, 33, 0 }, { 19, 32, 0 }, { 20, 32, 0 } },
+            [n = 0](float v) mutable {
+                const float errors[4] = { -260.0f, kInf, -300.0f, 600.0f };
+                return v + errors[n++ % 4];
+            } },
         { "wrapped 3 offsets, errors in every offset that cancel", 96, 80, 3, 2 * kPi,
             [=](int x, int y, int g, int) {
                 const double errors[3] = { 1.75, 1.75, -3.1 };
