@@ -1837,9 +1837,18 @@ void Rule::rescue(std::vector<int64_t> samples)
                 if (cycle_ > 0.0)
                     for (int k = 0; k < 12 && !tight; ++k)
                         tight = es.have[k] && es.tight[k];
+                // Wrapped, nor does the line from one side along a direction whose two
+                // neighbours of the sample are good: the line between those misses a good
+                // sample by half the wave's bend there, the one from one side by a whole bend
+                // of the pixels beside it, which a short wave's crest brings as near to a
+                // sample a quarter cycle off as to the wave.
+                const auto besideBoth = [&](int k) {
+                    return cycle_ > 0.0 && k >= 4 && k < 12 && es.have[12 + 2 * ((k - 4) / 2)]
+                        && es.have[13 + 2 * ((k - 4) / 2)];
+                };
                 for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k)
                     if (es.have[k] && (es.line[k] || !lines) && (!cut || es.tight[k])
-                        && !(tight && es.line[k] && !es.tight[k])
+                        && !(tight && es.line[k] && !es.tight[k]) && !besideBoth(k)
                         && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
                         back[size_t(n)] = 1;
                 // Real values without a time axis: also the line from a good neighbour through
@@ -2631,7 +2640,9 @@ void Rule::run()
 // from the same neighbours, explains each other offset of the pixel too; with one or two
 // offsets only a line through two good samples where there is one, as a neighbour's own
 // value misses a ramp by its step; also the line from a good neighbour through the next
-// good sample beyond suspects, which reaches a sliver beyond a bad line), and with 3
+// good sample beyond suspects, which reaches a sliver beyond a bad line; wrapped, not the
+// line from one side where the sample's two neighbours along it are good, which near a short
+// wave's crest misses by a whole bend where theirs misses by half), and with 3
 // offsets or more a pixel whose departures through the offsets its own constant and
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; predicted
