@@ -1852,13 +1852,25 @@ void Rule::rescue(std::vector<int64_t> samples)
                 // it is carried, which a sample a quarter cycle off may meet where every
                 // tight line misses it (a neighbour's own value still speaks, as at a thin
                 // object's end).
+                // (Real values of one or two offsets likewise: a line carried d pixels errs
+                // by d (d + 1) / 2 second differences, most of the reach, so that a sample of
+                // a patch at an edge comes back by one carried over the patch's others.)
                 bool tight = false;
-                if (cycle_ > 0.0)
+                if (cycle_ > 0.0 || curved())
                     for (int k = 0; k < 12 && !tight; ++k)
                         tight = es.have[k] && es.tight[k];
+                // Wrapped, nor does the line from one side along a direction whose two
+                // neighbours of the sample are good: the line between those misses a good
+                // sample by half the wave's bend there, the one from one side by a whole bend
+                // of the pixels beside it, which a short wave's crest brings as near to a
+                // sample a quarter cycle off as to the wave.
+                const auto besideBoth = [&](int k) {
+                    return cycle_ > 0.0 && k >= 4 && k < 12 && es.have[12 + 2 * ((k - 4) / 2)]
+                        && es.have[13 + 2 * ((k - 4) / 2)];
+                };
                 for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k)
                     if (es.have[k] && (es.line[k] || !lines) && (!cut || es.tight[k])
-                        && !(tight && es.line[k] && !es.tight[k])
+                        && !(tight && es.line[k] && !es.tight[k]) && !besideBoth(k)
                         && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
                         back[size_t(n)] = 1;
                 // Real values without a time axis: also the line from a good neighbour through
@@ -2649,8 +2661,12 @@ void Rule::run()
 // object or an edge, beside a patch; through the offsets only when the same prediction,
 // from the same neighbours, explains each other offset of the pixel too; with one or two
 // offsets only a line through two good samples where there is one, as a neighbour's own
-// value misses a ramp by its step; also the line from a good neighbour through the next
-// good sample beyond suspects, which reaches a sliver beyond a bad line), and with 3
+// value misses a ramp by its step, and not one carried two pixels or more where a line
+// across it or through the two next to it exists, as it misses by most of the reach (a
+// patch at an edge would come back sample by sample); also the line from a good neighbour
+// through the next good sample beyond suspects, which reaches a sliver beyond a bad line;
+// wrapped, not the line from one side where the sample's two neighbours along it are good,
+// which near a short wave's crest misses by a whole bend where theirs misses by half), and with 3
 // offsets or more a pixel whose departures through the offsets its own constant and
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; predicted

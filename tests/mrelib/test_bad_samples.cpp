@@ -238,6 +238,52 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return row;
             }(),
             turn(0.3) },
+        // The same near a short wave's crest, where the line through the two next to a
+        // sample on one side misses it by a whole bend of the wave, most of a quarter cycle,
+        // while its two neighbours along that direction are good and their line misses it
+        // by half a bend: a row 0.27 cycle off must not come back by the line from one side.
+        { "wrapped 5 offsets, a row 0.27 cycle off past a short wave's crest", 16, 11, 5,
+            2 * kPi,
+            [](int x, int y, int g, int) {
+                const double k = 2 * kPi / 5.5, dir = 30 * kPi / 180;
+                const double p
+                    = 0.45 * std::cos(k * (std::cos(dir) * x + std::sin(dir) * y) + kPi / 4
+                          - 2 * kPi * g / 5)
+                    - 2.2;
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            [] {
+                std::vector<std::array<int, 3>> row;
+                for (int x = 0; x < 16; ++x)
+                    row.push_back({ x, 5, 0 });
+                return row;
+            }(),
+            turn(0.27) },
+        // One offset of real values on a steep ramp, a gentle short wave across it, and a
+        // 5 x 5 patch at the image's top edge, most of its errors far off and a few about 20
+        // amplitudes: a line carried from one side over two of the patch's samples misses
+        // by several second differences, most of the reach, so that one such sample would
+        // come back where the lines across it and through the two next to it miss it, and
+        // then speak for the others.
+        { "a patch at the edge of a steep ramp, one offset", 16, 10, 1, 0.0,
+            [](int x, int y, int, int) {
+                static const double errors[5][5] = { { 2.55, -4.38, -4.86, -7.31, -8.49 },
+                    { 5.02, 1.6, 5.0, 1.37, 2.49 }, { -2.59, 2.86, kNan, -7.85, 8.15 },
+                    { 5.51, -7.72, 5.35, -0.87, kInf }, { 6.42, -7.72, -0.8, 1.15, 0.84 } };
+                const double k = 2 * kPi / 4.5, dir = -10 * kPi / 180;
+                const double v
+                    = 0.05 * std::cos(k * (std::cos(dir) * x + std::sin(dir) * y) + kPi / 4)
+                    + 1.3 * y + 0.85;
+                return x >= 5 && x < 10 && y < 5 ? v + errors[y][x - 5] : v;
+            },
+            [] {
+                std::vector<std::array<int, 3>> patch;
+                for (int y = 0; y < 5; ++y)
+                    for (int x = 5; x < 10; ++x)
+                        patch.push_back({ x, y, 0 });
+                return patch;
+            }(),
+            [](float v) { return v; } },
         // A disc cut by the image's top and right edges, and a 4 x 5 patch in one offset at
         // its rim, cut by it, which fills most of the square that measures the typical steps
         // there: its ring, a quarter cycle and more off either way by turns, looks like a
