@@ -1005,6 +1005,19 @@ void Rule::measureOwn()
                 }
                 o = top >= 0.0 ? float(second >= 0.0 ? second : top)
                                : std::numeric_limits<float>::quiet_NaN();
+                // With two offsets, a pixel good in both that no second difference measures
+                // on a wide object is measured no more than by its spread through them: its
+                // steps are a ramp's too (between a patch the peel took off and the image's
+                // edge they stand far above the wave), while a ramp moves no pixel through
+                // the offsets. (On a thin object, a sliver, its neighbours' own values miss it
+                // by the ramp's step, which its steps measure.)
+                if (curved() && G_ >= 2 && std::isfinite(o) && stepped_[size_t(g * N_ + i)]) {
+                    bool both = true;
+                    for (int64_t h = 0; h < G_ && both; ++h)
+                        both = good(h, i);
+                    if (both)
+                        o = std::fmin(o, seriesSpread(i));
+                }
             }
         }
     });
@@ -2597,7 +2610,9 @@ void Rule::run()
 // those measured along three directions or more, as a plane wave along x bends a thin
 // object's pixels measured along x and y alone along x only; with two offsets, on a sliver
 // of a few pixels that no line reaches, no less than the spread through the offsets of the
-// pixels next to it, which measures the wave where the sliver's steps are a ramp's).
+// pixels next to it, which measures the wave where the sliver's steps are a ramp's; with two
+// offsets a pixel of a wide object that no second difference measures, by its steps, no
+// more than its own spread through the offsets, which a ramp does not move).
 // Samples of zeros take no part. Wrapped phase is first split into groups of neighbours
 // whose steps lie within reach (the floor, or 2.25 times the median of the largest steps over
 // a 13 x 13 square): where that median is under a tenth of a cycle (a gentle wave), a group
