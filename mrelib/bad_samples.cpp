@@ -1817,7 +1817,7 @@ void Rule::rescue(std::vector<int64_t> samples)
                 // same neighbours: a neighbour's value misses a steep ramp by one step in
                 // every offset, and a glitch about that step off would otherwise come back;
                 // of a pixel bad in every offset, one offset or another would.
-                const auto explainsTheOthers = [&](int k) {
+                const auto explainsTheOthers = [&](int k, double within) {
                     if (!series)
                         return true;
                     for (int64_t h = 0; h < G_; ++h)
@@ -1825,7 +1825,7 @@ void Rule::rescue(std::vector<int64_t> samples)
                             && !(others[size_t(h)].have[k]
                                 && others[size_t(h)].from[k][0] == es.from[k][0]
                                 && others[size_t(h)].from[k][1] == es.from[k][1]
-                                && residual(h, i, others[size_t(h)].e[k]) <= limit))
+                                && residual(h, i, others[size_t(h)].e[k]) <= within))
                             return false;
                     return true;
                 };
@@ -1850,11 +1850,33 @@ void Rule::rescue(std::vector<int64_t> samples)
                 if (cycle_ > 0.0)
                     for (int k = 0; k < 12 && !tight; ++k)
                         tight = es.have[k] && es.tight[k];
-                for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k)
+                // Where fewer than kWindowLeast good samples about it measure (the steep end
+                // of a band, whose growing part is all suspect), an estimate made of samples
+                // within two pixels of it is also judged by their own amplitudes (a spread
+                // through the offsets, a modulus): the wave grows from them by a factor e a
+                // pixel at most, so that it departs from them by a few times their amplitude,
+                // while a bad sample lies 20 times the largest amplitude about it off.
+                const bool few = scale_ != Scale::Steps && int64_t(window.size()) < kWindowLeast;
+                const auto within = [&](int k) {
+                    double most = -1.0;
+                    for (const int64_t j : es.from[k]) {
+                        if (j < 0)
+                            continue;
+                        if (std::max(std::abs(planes_.x(j) - planes_.x(i)),
+                                std::abs(planes_.y(j) - planes_.y(i)))
+                            > 2)
+                            return limit;
+                        most = std::fmax(most, double(own_[size_t(series ? j : g * N_ + j)]));
+                    }
+                    return most >= 0.0 ? std::fmax(limit, reach(most)) : limit;
+                };
+                for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k) {
+                    const double at = few && es.have[k] ? within(k) : limit;
                     if (es.have[k] && (es.line[k] || !lines) && (!cut || es.tight[k])
                         && !(tight && es.line[k] && !es.tight[k])
-                        && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
+                        && residual(g, i, es.e[k]) <= at && explainsTheOthers(k, at))
                         back[size_t(n)] = 1;
+                }
                 // Real values without a time axis: also the line from a good neighbour through
                 // the next good sample beyond suspects on that side. Beyond a bad line a sliver
                 // of the object has no good sample along it, its good neighbours make no line
@@ -2646,7 +2668,9 @@ void Rule::run()
 // from the same neighbours, explains each other offset of the pixel too; with one or two
 // offsets only a line through two good samples where there is one, as a neighbour's own
 // value misses a ramp by its step; also the line from a good neighbour through the next
-// good sample beyond suspects, which reaches a sliver beyond a bad line), and with 3
+// good sample beyond suspects, which reaches a sliver beyond a bad line; where fewer than 6
+// good samples about it measure, a prediction made of samples within two pixels of it also
+// by their own amplitude, a spread or a modulus, as at a band's steep end), and with 3
 // offsets or more a pixel whose departures through the offsets its own constant and
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; predicted

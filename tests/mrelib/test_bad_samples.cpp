@@ -381,6 +381,22 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return a * (part == 0 ? std::cos(p) : -std::sin(p));
         },
         none, nullptr });
+    // A harmonic on a staircase band a pixel wide that ends at the image's top edge, its
+    // amplitude growing by a factor of about 2 a pixel toward the end: the end's samples
+    // come back only from the band's good part, where the few samples about them measure
+    // an amplitude many times under theirs, by the amplitudes of the samples next to them.
+    cases.push_back({ "a steep harmonic on a staircase band to the image's edge", 42, 23, 0, 0,
+        [](int x, int y, int part, int) {
+            if (x != int(std::floor(21.15 - (y + 1.7) / 1.376)))
+                return 0.0;
+            const double e = 0.359 * (x - 30.24) - 0.3135 * (y - 22.93);
+            const double a = std::exp(std::clamp(e, -3.0, 3.0));
+            const double p = -0.8703 * x + 0.5894 * y + 0.659,
+                         q = -0.0366 * x + 0.2751 * y + 2.718;
+            return a * (part == 0 ? 0.1531 * std::cos(p) + 0.1325 * std::cos(q)
+                                  : -0.1531 * std::sin(p) - 0.1325 * std::sin(q));
+        },
+        none, nullptr });
     // An object of three pixels at a corner, on an offset and a steep ramp through 4 offsets:
     // no pixel about it but its own measures it, and each predicts the others.
     cases.push_back({ "three pixels on a ramp at a corner", 34, 32, 4, 0,
