@@ -1015,6 +1015,19 @@ void Rule::measureOwn()
                 }
                 o = top >= 0.0 ? float(second >= 0.0 ? second : top)
                                : std::numeric_limits<float>::quiet_NaN();
+                // With two offsets, a pixel good in both that no second difference measures
+                // on a wide object is measured no more than by its spread through them: its
+                // steps are a ramp's too (between a patch the peel took off and the image's
+                // edge they stand far above the wave), while a ramp moves no pixel through
+                // the offsets. (On a thin object, a sliver, its neighbours' own values miss it
+                // by the ramp's step, which its steps measure.)
+                if (curved() && G_ >= 2 && std::isfinite(o) && stepped_[size_t(g * N_ + i)]) {
+                    bool both = true;
+                    for (int64_t h = 0; h < G_ && both; ++h)
+                        both = good(h, i);
+                    if (both)
+                        o = std::fmin(o, seriesSpread(i));
+                }
             }
         }
     });
@@ -1823,7 +1836,7 @@ void Rule::rescue(std::vector<int64_t> samples)
                 // same neighbours: a neighbour's value misses a steep ramp by one step in
                 // every offset, and a glitch about that step off would otherwise come back;
                 // of a pixel bad in every offset, one offset or another would.
-                const auto explainsTheOthers = [&](int k) {
+                const auto explainsTheOthers = [&](int k, double within) {
                     if (!series)
                         return true;
                     for (int64_t h = 0; h < G_; ++h)
@@ -1831,7 +1844,7 @@ void Rule::rescue(std::vector<int64_t> samples)
                             && !(others[size_t(h)].have[k]
                                 && others[size_t(h)].from[k][0] == es.from[k][0]
                                 && others[size_t(h)].from[k][1] == es.from[k][1]
-                                && residual(h, i, others[size_t(h)].e[k]) <= limit))
+                                && residual(h, i, others[size_t(h)].e[k]) <= within))
                             return false;
                     return true;
                 };
@@ -1868,11 +1881,33 @@ void Rule::rescue(std::vector<int64_t> samples)
                     return cycle_ > 0.0 && k >= 4 && k < 12 && es.have[12 + 2 * ((k - 4) / 2)]
                         && es.have[13 + 2 * ((k - 4) / 2)];
                 };
-                for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k)
+                // Where fewer than kWindowLeast good samples about it measure (the steep end
+                // of a band, whose growing part is all suspect), an estimate made of samples
+                // within two pixels of it is also judged by their own amplitudes (a spread
+                // through the offsets, a modulus): the wave grows from them by a factor e a
+                // pixel at most, so that it departs from them by a few times their amplitude,
+                // while a bad sample lies 20 times the largest amplitude about it off.
+                const bool few = scale_ != Scale::Steps && int64_t(window.size()) < kWindowLeast;
+                const auto within = [&](int k) {
+                    double most = -1.0;
+                    for (const int64_t j : es.from[k]) {
+                        if (j < 0)
+                            continue;
+                        if (std::max(std::abs(planes_.x(j) - planes_.x(i)),
+                                std::abs(planes_.y(j) - planes_.y(i)))
+                            > 2)
+                            return limit;
+                        most = std::fmax(most, double(own_[size_t(series ? j : g * N_ + j)]));
+                    }
+                    return most >= 0.0 ? std::fmax(limit, reach(most)) : limit;
+                };
+                for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k) {
+                    const double at = few && es.have[k] ? within(k) : limit;
                     if (es.have[k] && (es.line[k] || !lines) && (!cut || es.tight[k])
                         && !(tight && es.line[k] && !es.tight[k]) && !besideBoth(k)
-                        && residual(g, i, es.e[k]) <= limit && explainsTheOthers(k))
+                        && residual(g, i, es.e[k]) <= at && explainsTheOthers(k, at))
                         back[size_t(n)] = 1;
+                }
                 // Real values without a time axis: also the line from a good neighbour through
                 // the next good sample beyond suspects on that side. Beyond a bad line a sliver
                 // of the object has no good sample along it, its good neighbours make no line
@@ -2628,7 +2663,9 @@ void Rule::run()
 // those measured along three directions or more, as a plane wave along x bends a thin
 // object's pixels measured along x and y alone along x only; with two offsets, on a sliver
 // of a few pixels that no line reaches, no less than the spread through the offsets of the
-// pixels next to it, which measures the wave where the sliver's steps are a ramp's).
+// pixels next to it, which measures the wave where the sliver's steps are a ramp's; with two
+// offsets a pixel of a wide object that no second difference measures, by its steps, no
+// more than its own spread through the offsets, which a ramp does not move).
 // Samples of zeros take no part. Wrapped phase is first split into groups of neighbours
 // whose steps lie within reach (the floor, or 2.25 times the median of the largest steps over
 // a 13 x 13 square): where that median is under a tenth of a cycle (a gentle wave), a group
@@ -2666,7 +2703,9 @@ void Rule::run()
 // patch at an edge would come back sample by sample); also the line from a good neighbour
 // through the next good sample beyond suspects, which reaches a sliver beyond a bad line;
 // wrapped, not the line from one side where the sample's two neighbours along it are good,
-// which near a short wave's crest misses by a whole bend where theirs misses by half), and with 3
+// which near a short wave's crest misses by a whole bend where theirs misses by half; where
+// fewer than 6 good samples about it measure, a prediction made of samples within two pixels
+// of it also by their own amplitude, a spread or a modulus, as at a band's steep end), and with 3
 // offsets or more a pixel whose departures through the offsets its own constant and
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; predicted

@@ -458,6 +458,22 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return a * (part == 0 ? std::cos(p) : -std::sin(p));
         },
         none, nullptr });
+    // A harmonic on a staircase band a pixel wide that ends at the image's top edge, its
+    // amplitude growing by a factor of about 2 a pixel toward the end: the end's samples
+    // come back only from the band's good part, where the few samples about them measure
+    // an amplitude many times under theirs, by the amplitudes of the samples next to them.
+    cases.push_back({ "a steep harmonic on a staircase band to the image's edge", 42, 23, 0, 0,
+        [](int x, int y, int part, int) {
+            if (x != int(std::floor(21.15 - (y + 1.7) / 1.376)))
+                return 0.0;
+            const double e = 0.359 * (x - 30.24) - 0.3135 * (y - 22.93);
+            const double a = std::exp(std::clamp(e, -3.0, 3.0));
+            const double p = -0.8703 * x + 0.5894 * y + 0.659,
+                         q = -0.0366 * x + 0.2751 * y + 2.718;
+            return a * (part == 0 ? 0.1531 * std::cos(p) + 0.1325 * std::cos(q)
+                                  : -0.1531 * std::sin(p) - 0.1325 * std::sin(q));
+        },
+        none, nullptr });
     // An object of three pixels at a corner, on an offset and a steep ramp through 4 offsets:
     // no pixel about it but its own measures it, and each predicts the others.
     cases.push_back({ "three pixels on a ramp at a corner", 34, 32, 4, 0,
@@ -478,6 +494,33 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return in ? -32.7 - 0.92 * x - 0.067 * y + wave : 0.0;
         },
         none, nullptr });
+    // Two offsets on a steep ramp (50 and 38 a pixel) and a 4 x 3 patch in one offset at
+    // the image's left edge, near its bottom: once the peel has taken the patch and a few
+    // good samples about it off, the good pixels between them and the bottom edge have no
+    // second difference and are measured by their steps, the ramp's. Those steps are no
+    // wave's amplitude (their spread through the two offsets is): in the window that brings
+    // a suspect back they would let a sample of the patch at the edge back, 100 amplitudes
+    // off the line along the edge between the good samples beyond it.
+    cases.push_back({ "a patch at the image's edge on a steep ramp, two offsets", 42, 30, 2, 0,
+        [](int x, int y, int g, int) {
+            static const double errors[3][4] = { { 141.5, -550.4, 179.5, -208.1 },
+                { -298.5, 194.8, -141.9, 441.5 }, { 285.5, 925.8, 175.6, -558.7 } };
+            const double env = std::exp(0.0387 * (x - 38.1) + 0.117 * (y - 26.4));
+            const double wave = 9.726 * std::cos(0.1576 * x - 0.2831 * y + 3.277)
+                + 0.918 * std::cos(1.4068 * x + 0.3994 * y + 7.423)
+                + 1.420 * std::cos(0.1458 * x - 0.1107 * y + 5.285);
+            const bool in = g == 1 && x <= 3 && y >= 25 && y <= 27;
+            return 207.4 - 49.79 * x - 38.12 * y + (g ? -1.0 : 1.0) * env * wave
+                + (in ? errors[y - 25][x] : 0.0);
+        },
+        [] {
+            std::vector<std::array<int, 3>> patch;
+            for (int y = 25; y <= 27; ++y)
+                for (int x = 0; x <= 3; ++x)
+                    patch.push_back({ x, y, 1 });
+            return patch;
+        }(),
+        [](float v) { return v; } });
     // A bad row on a steep ramp, one offset, and beyond the good row next to it a sliver of
     // the object three pixels long: none of its good neighbours makes a line with the next
     // sample (the bad row), their own values miss it by the ramp's step, and the lines over
