@@ -1872,15 +1872,6 @@ void Rule::rescue(std::vector<int64_t> samples)
                 if (cycle_ > 0.0 || curved())
                     for (int k = 0; k < 12 && !tight; ++k)
                         tight = es.have[k] && es.tight[k];
-                // Wrapped, nor does the line from one side along a direction whose two
-                // neighbours of the sample are good: the line between those misses a good
-                // sample by half the wave's bend there, the one from one side by a whole bend
-                // of the pixels beside it, which a short wave's crest brings as near to a
-                // sample a quarter cycle off as to the wave.
-                const auto besideBoth = [&](int k) {
-                    return cycle_ > 0.0 && k >= 4 && k < 12 && es.have[12 + 2 * ((k - 4) / 2)]
-                        && es.have[13 + 2 * ((k - 4) / 2)];
-                };
                 // Where fewer than kWindowLeast good samples about it measure (the steep end
                 // of a band, whose growing part is all suspect), an estimate made of samples
                 // within two pixels of it is also judged by their own amplitudes (a spread
@@ -1904,7 +1895,7 @@ void Rule::rescue(std::vector<int64_t> samples)
                 for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k) {
                     const double at = few && es.have[k] ? within(k) : limit;
                     if (es.have[k] && (es.line[k] || !lines) && (!cut || es.tight[k])
-                        && !(tight && es.line[k] && !es.tight[k]) && !besideBoth(k)
+                        && !(tight && es.line[k] && !es.tight[k])
                         && residual(g, i, es.e[k]) <= at && explainsTheOthers(k, at))
                         back[size_t(n)] = 1;
                 }
@@ -2702,10 +2693,9 @@ void Rule::run()
 // across it or through the two next to it exists, as it misses by most of the reach (a
 // patch at an edge would come back sample by sample); also the line from a good neighbour
 // through the next good sample beyond suspects, which reaches a sliver beyond a bad line;
-// wrapped, not the line from one side where the sample's two neighbours along it are good,
-// which near a short wave's crest misses by a whole bend where theirs misses by half; where
-// fewer than 6 good samples about it measure, a prediction made of samples within two pixels
-// of it also by their own amplitude, a spread or a modulus, as at a band's steep end), and with 3
+// where fewer than 6 good samples about it measure, a prediction made of samples within
+// two pixels of it also by their own amplitude, a spread or a modulus, as at a band's steep
+// end), and with 3
 // offsets or more a pixel whose departures through the offsets its own constant and
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; predicted

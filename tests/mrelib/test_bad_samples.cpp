@@ -238,27 +238,6 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return row;
             }(),
             turn(0.3) },
-        // The same near a short wave's crest, where the line through the two next to a
-        // sample on one side misses it by a whole bend of the wave, most of a quarter cycle,
-        // while its two neighbours along that direction are good and their line misses it
-        // by half a bend: a row 0.27 cycle off must not come back by the line from one side.
-        { "wrapped 5 offsets, a row 0.27 cycle off past a short wave's crest", 16, 11, 5,
-            2 * kPi,
-            [](int x, int y, int g, int) {
-                const double k = 2 * kPi / 5.5, dir = 30 * kPi / 180;
-                const double p
-                    = 0.45 * std::cos(k * (std::cos(dir) * x + std::sin(dir) * y) + kPi / 4
-                          - 2 * kPi * g / 5)
-                    - 2.2;
-                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
-            },
-            [] {
-                std::vector<std::array<int, 3>> row;
-                for (int x = 0; x < 16; ++x)
-                    row.push_back({ x, 5, 0 });
-                return row;
-            }(),
-            turn(0.27) },
         // One offset of real values on a steep ramp, a gentle short wave across it, and a
         // 5 x 5 patch at the image's top edge, most of its errors far off and a few about 20
         // amplitudes: a line carried from one side over two of the patch's samples misses
