@@ -245,15 +245,23 @@ void transformRows(float* data, int64_t n, int64_t lines, int sign)
     complexTransform(data, 1, &dim, lines > 1 ? 1 : 0, &loop, sign);
 }
 
-// Lines of length n run as panels (below) where FFTW's plan for them is one vector
-// codelet over neighbouring lines: as fast as over transposed rows or faster (25 points
-// 1.6x), with no transposition, and the same results, as the codelet computes every line
-// alike. Other lengths (80, 256: split and buffered plans, 2-3x slower as panels) keep the
-// transposed rows. Decided once per length and direction from the plan FFTW makes.
-bool panelsPay(int64_t n, int sign)
+// Gathers wb lines of `filled` complex values (line b at src + 2 b, k-th value srcStride
+// apart) into block, lines pitch apart and zero from filled to n, and transforms them.
+void gatherAndTransform(const float* src, int64_t srcStride, float* block, int64_t pitch,
+    int64_t filled, int64_t n, int64_t wb, int sign)
 {
-    static std::map<std::pair<int64_t, int>, bool> known;
-    const auto key = std::make_pair(n, sign > 0 ? 1 : -1);
+    transposeBlock(src, srcStride, block, pitch, filled, wb, nullptr);
+    for (int64_t b = 0; b < wb && filled < n; ++b)
+        std::memset(block + 2 * (b * pitch + filled), 0, sizeof(float) * size_t(2 * (n - filled)));
+    fftwf_iodim64 dim { n, 1, 1 };
+    fftwf_iodim64 loop { wb, pitch, pitch };
+    complexTransform(block, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
+}
+
+// What decide() finds for key, found once under the planner's lock and kept in known.
+template <class Key, class Decide>
+bool decidedOnce(std::map<Key, bool>& known, const Key& key, Decide&& decide)
+{
     {
         const std::shared_lock<std::shared_mutex> hold(g_planLock);
         if (auto it = known.find(key); it != known.end())
@@ -262,23 +270,37 @@ bool panelsPay(int64_t n, int sign)
     const std::unique_lock<std::shared_mutex> hold(g_planLock);
     if (auto it = known.find(key); it != known.end())
         return it->second;
-    const int64_t w = panelWidth(n), pitch = w + kPanelPad;
-    auto* scratch = static_cast<fftwf_complex*>(fft_malloc(n * pitch * 8));
-    fftwf_iodim64 dim { n, pitch, pitch };
-    fftwf_iodim64 loop { w, 1, 1 };
-    // Planning by estimate does not touch the data.
-    fftwf_plan plan = fftwf_plan_guru64_dft(1, &dim, 1, &loop, scratch, scratch,
-        sign > 0 ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_ESTIMATE);
-    bool direct = false;
-    if (plan) {
-        char* text = fftwf_sprint_plan(plan);
-        direct = text && std::strncmp(text, "(dft-direct-", 12) == 0;
-        std::free(text);
-        fftwf_destroy_plan(plan);
-    }
-    qv::fft_free(scratch);
-    known.emplace(key, direct);
-    return direct;
+    const bool found = decide();
+    known.emplace(key, found);
+    return found;
+}
+
+// Lines of length n run as panels (below) where FFTW's plan for them is one vector
+// codelet over neighbouring lines: as fast as over transposed rows or faster (25 points
+// 1.6x), with no transposition, and the same results, as the codelet computes every line
+// alike. Other lengths (80, 256: split and buffered plans, 2-3x slower as panels) keep the
+// transposed rows. Decided once per length and direction from the plan FFTW makes.
+bool panelsPay(int64_t n, int sign)
+{
+    static std::map<std::pair<int64_t, int>, bool> known;
+    return decidedOnce(known, std::make_pair(n, sign > 0 ? 1 : -1), [&] {
+        const int64_t w = panelWidth(n), pitch = w + kPanelPad;
+        auto* scratch = static_cast<fftwf_complex*>(fft_malloc(n * pitch * 8));
+        fftwf_iodim64 dim { n, pitch, pitch };
+        fftwf_iodim64 loop { w, 1, 1 };
+        // Planning by estimate does not touch the data.
+        fftwf_plan plan = fftwf_plan_guru64_dft(1, &dim, 1, &loop, scratch, scratch,
+            sign > 0 ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_ESTIMATE);
+        bool direct = false;
+        if (plan) {
+            char* text = fftwf_sprint_plan(plan);
+            direct = text && std::strncmp(text, "(dft-direct-", 12) == 0;
+            std::free(text);
+            fftwf_destroy_plan(plan);
+        }
+        qv::fft_free(scratch);
+        return direct;
+    });
 }
 
 // Whether FFTW transforms contiguous lines of n values by the same plan, line for line, in
@@ -289,14 +311,6 @@ bool rowsAlike(int64_t n, int64_t a, int64_t b, float* data, int sign)
 {
     static std::map<std::array<int64_t, 5>, bool> known;
     const std::array<int64_t, 5> key { n, a, b, sign > 0 ? 1 : -1, fftwf_alignment_of(data) };
-    {
-        const std::shared_lock<std::shared_mutex> hold(g_planLock);
-        if (auto it = known.find(key); it != known.end())
-            return it->second;
-    }
-    const std::unique_lock<std::shared_mutex> hold(g_planLock);
-    if (auto it = known.find(key); it != known.end())
-        return it->second;
     // The plan's text with every loop count ("x2000", "x200/1400") left out.
     const auto shape = [&](int64_t lines) {
         fftwf_iodim64 dim { n, 1, 1 };
@@ -320,10 +334,10 @@ bool rowsAlike(int64_t n, int64_t a, int64_t b, float* data, int sign)
         }
         return text;
     };
-    const std::string sa = shape(a);
-    const bool alike = !sa.empty() && sa == shape(b);
-    known.emplace(key, alike);
-    return alike;
+    return decidedOnce(known, key, [&] {
+        const std::string sa = shape(a);
+        return !sa.empty() && sa == shape(b);
+    });
 }
 
 void scaleRowTo(const float* __restrict from, float* __restrict to, int64_t count, float s)
@@ -419,13 +433,7 @@ void transformStrided(float* data, int64_t n, int64_t stride, int64_t inner, int
         float* base = data + 2 * o * outerStride;
         for (int64_t x0 = 0; x0 < inner; x0 += w) {
             const int64_t wb = std::min(w, inner - x0);
-            transposeBlock(base + 2 * x0, stride, block, pitch, filled, wb, nullptr);
-            for (int64_t b = 0; b < wb && filled < n; ++b)
-                std::memset(
-                    block + 2 * (b * pitch + filled), 0, sizeof(float) * size_t(2 * (n - filled)));
-            fftwf_iodim64 dim { n, 1, 1 };
-            fftwf_iodim64 loop { wb, pitch, pitch };
-            complexTransform(block, 1, &dim, wb > 1 ? 1 : 0, &loop, sign);
+            gatherAndTransform(base + 2 * x0, stride, block, pitch, filled, n, wb, sign);
             if (!sink) {
                 transposeBlock(block, pitch, base + 2 * x0, stride, wb, n, post);
                 continue;
@@ -497,13 +505,7 @@ void backwardSwapped(float* work, int64_t ex, int64_t ey, int64_t ez, int64_t ro
         for (int64_t x0 = 0; x0 < ex; x0 += w) {
             const int64_t wb = std::min(w, ex - x0);
             float* block = out + 2 * x0 * pitch;
-            transposeBlock(plane + 2 * x0, ex, block, pitch, rows, wb, nullptr);
-            for (int64_t b = 0; b < wb && rows < ey; ++b)
-                std::memset(
-                    block + 2 * (b * pitch + rows), 0, sizeof(float) * size_t(2 * (ey - rows)));
-            fftwf_iodim64 dim { ey, 1, 1 };
-            fftwf_iodim64 loop { wb, pitch, pitch };
-            complexTransform(block, 1, &dim, wb > 1 ? 1 : 0, &loop, -1);
+            gatherAndTransform(plane + 2 * x0, ex, block, pitch, rows, ey, wb, -1);
         }
     }
     // Along z through panels, as transformPanels does, line l of a plane being line l % ey
