@@ -259,6 +259,27 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return row;
             }(),
             turn(0.27) },
+        // The same on a wave along the diagonal, a little steeper: the peel takes the ring
+        // off about the row in part, and a row sample that comes back by a line from one
+        // side beside a ring suspect, or by a line across carried over suspects on both
+        // sides, speaks for the rest of the row.
+        { "wrapped 5 offsets, a row 0.27 cycle off, a short diagonal wave's ring taken off",
+            16, 11, 5, 2 * kPi,
+            [](int x, int y, int g, int) {
+                const double k = 2 * kPi / 5.5, dir = 45 * kPi / 180;
+                const double p
+                    = 0.45 * std::cos(k * (std::cos(dir) * x + std::sin(dir) * y)
+                          + 3 * kPi / 8 - 2 * kPi * g / 5)
+                    - 2.2;
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            [] {
+                std::vector<std::array<int, 3>> row;
+                for (int x = 0; x < 16; ++x)
+                    row.push_back({ x, 5, 0 });
+                return row;
+            }(),
+            turn(0.27) },
         // One offset of real values on a steep ramp, a gentle short wave across it, and a
         // 5 x 5 patch at the image's top edge, most of its errors far off and a few about 20
         // amplitudes: a line carried from one side over two of the patch's samples misses
