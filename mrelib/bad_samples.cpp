@@ -331,6 +331,8 @@ struct Estimates {
     // the sample: not a line carried over two pixels or more, which a short wave's bend moves
     // by as much as a wrapped sample's error.
     bool tight[kKinds];
+    // Kinds 0..3: the line between good samples on the sample's two sides.
+    bool across[kKinds];
 };
 
 class Rule {
@@ -768,6 +770,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
     std::fill(std::begin(out.have), std::end(out.have), false);
     std::fill(std::begin(out.line), std::end(out.line), false);
     std::fill(std::begin(out.tight), std::end(out.tight), false);
+    std::fill(std::begin(out.across), std::end(out.across), false);
     const int64_t x = planes_.x(i), y = planes_.y(i);
     for (int k = 0; k < 4; ++k) {
         // The nearest good samples on each side, and whether the second one is next to it.
@@ -820,6 +823,7 @@ void Rule::estimates(int64_t g, int64_t i, Estimates& out, int by, int64_t also)
             out.from[k][0] = at[0];
             out.from[k][1] = at[1];
             out.tight[k] = true;
+            out.across[k] = true;
             const double w = double(dist[1]) / double(dist[0] + dist[1]);
             for (int c = 0; c < P_; ++c) {
                 const double lo = value(g, at[1], c);
@@ -1815,10 +1819,12 @@ void Rule::rescue(std::vector<int64_t> samples)
     // Along a thin object the suspects come back one after another from its good part (the
     // end of a band whose amplitude grows steeply toward it): as many turns as the square
     // that judges a thin object is wide.
-    for (int round = 0; round < kThinPixels && !suspects.empty(); ++round) {
+    // (Wrapped, turns in which only lines across suspects bring samples back, below, count
+    // apart, bounded as well.)
+    for (int round = 0, acrossOnly = 0; round < kThinPixels && !suspects.empty(); ++round) {
         measureOwn();
         markUsable();
-        std::vector<unsigned char> back(suspects.size(), 0);
+        std::vector<unsigned char> back(suspects.size(), 0), acrossBack(suspects.size(), 0);
         mre_host().spread(int64_t(suspects.size()), 256, [&](int64_t from, int64_t to) {
             std::vector<double> window;
             Estimates es;
@@ -1892,13 +1898,30 @@ void Rule::rescue(std::vector<int64_t> samples)
                     }
                     return most >= 0.0 ? std::fmax(limit, reach(most)) : limit;
                 };
-                for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k) {
+                // Wrapped, not a line across whose good samples both lie two pixels or more
+                // from the sample: carried over suspects on both sides, it misses a good
+                // sample by twice the bend or more.
+                const auto wide = [&](int k) {
+                    const auto far = [&](int64_t j) {
+                        return std::max(std::abs(planes_.x(j) - planes_.x(i)),
+                                   std::abs(planes_.y(j) - planes_.y(i)))
+                            >= 2;
+                    };
+                    return cycle_ > 0.0 && es.across[k] && far(es.from[k][0])
+                        && far(es.from[k][1]);
+                };
+                const auto speaks = [&](int k) {
                     const double at = few && es.have[k] ? within(k) : limit;
-                    if (es.have[k] && (es.line[k] || !lines) && (!cut || es.tight[k])
-                        && !(tight && es.line[k] && !es.tight[k])
-                        && residual(g, i, es.e[k]) <= at && explainsTheOthers(k, at))
+                    return es.have[k] && (es.line[k] || !lines) && (!cut || es.tight[k])
+                        && !(tight && es.line[k] && !es.tight[k]) && !wide(k)
+                        && residual(g, i, es.e[k]) <= at && explainsTheOthers(k, at);
+                };
+                if (cycle_ > 0.0)
+                    for (int k = 0; k < 4 && !acrossBack[size_t(n)]; ++k)
+                        acrossBack[size_t(n)] = es.across[k] && speaks(k);
+                for (int k = 0; k < (cycle_ > 0.0 ? 12 : kKinds) && !back[size_t(n)]; ++k)
+                    if (speaks(k))
                         back[size_t(n)] = 1;
-                }
                 // Real values without a time axis: also the line from a good neighbour through
                 // the next good sample beyond suspects on that side. Beyond a bad line a sliver
                 // of the object has no good sample along it, its good neighbours make no line
@@ -1914,6 +1937,18 @@ void Rule::rescue(std::vector<int64_t> samples)
                     back[size_t(n)] = 1;
             }
         });
+        // Wrapped: while lines across suspects bring some back (the ring the peel took off
+        // about a bad line), those alone come back, and the rest are judged again beside
+        // them: a line from one side, by a neighbour that is still a suspect, misses a good
+        // sample by a short wave's whole bend, which a sample a quarter cycle off may meet,
+        // and once back such a sample speaks for the rest of its line through the offsets.
+        if (cycle_ > 0.0 && acrossOnly < kThinPixels
+            && std::find(acrossBack.begin(), acrossBack.end(), 1) != acrossBack.end()
+            && acrossBack != back) {
+            back.swap(acrossBack);
+            ++acrossOnly;
+            --round;
+        }
         std::vector<int64_t> still;
         for (size_t n = 0; n < suspects.size(); ++n) {
             if (back[n])
@@ -2695,7 +2730,9 @@ void Rule::run()
 // through the next good sample beyond suspects, which reaches a sliver beyond a bad line;
 // where fewer than 6 good samples about it measure, a prediction made of samples within
 // two pixels of it also by their own amplitude, a spread or a modulus, as at a band's steep
-// end), and with 3
+// end; wrapped, not a line across carried over suspects on both sides; and while lines
+// across suspects bring some back, those alone come back, so that the ring the peel took off
+// about a bad line returns before the line is judged), and with 3
 // offsets or more a pixel whose departures through the offsets its own constant and
 // harmonic explain, from any one kind of prediction, keeps its samples (a harmonic far
 // beyond its neighbours' amplitude only when it is clean, on 5 offsets or more; predicted

@@ -238,6 +238,28 @@ TEST(BadSampleRule, TheNeighboursJudge)
                 return row;
             }(),
             turn(0.3) },
+        // A row like it 0.27 cycle off, just past a short wave's crest: the peel takes the
+        // row and part of its ring off. A row sample that a line across carried over
+        // suspects on both sides meets, or a line from one side beside a ring suspect, while
+        // lines across the ring would bring the ring back first, must not come back and then
+        // speak for the rest of the row along it and through the offsets.
+        { "wrapped 5 offsets, a row 0.27 cycle off past a short wave's crest", 16, 11, 5,
+            2 * kPi,
+            [](int x, int y, int g, int) {
+                const double k = 2 * kPi / 5.5, dir = 30 * kPi / 180;
+                const double p
+                    = 0.45 * std::cos(k * (std::cos(dir) * x + std::sin(dir) * y) + 10 * kPi / 8
+                          - 2 * kPi * g / 5)
+                    - 2.2;
+                return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
+            },
+            [] {
+                std::vector<std::array<int, 3>> row;
+                for (int x = 0; x < 16; ++x)
+                    row.push_back({ x, 5, 0 });
+                return row;
+            }(),
+            turn(0.27) },
         // One offset of real values on a steep ramp, a gentle short wave across it, and a
         // 5 x 5 patch at the image's top edge, most of its errors far off and a few about 20
         // amplitudes: a line carried from one side over two of the patch's samples misses
