@@ -104,6 +104,11 @@ struct Planes {
     }
     int64_t x(int64_t i) const { return i % nx; }
     int64_t y(int64_t i) const { return i / nx % ny; }
+    // How many pixels apart i and j of one plane lie along x or y, whichever is more.
+    int64_t apart(int64_t i, int64_t j) const
+    {
+        return std::max(std::abs(x(j) - x(i)), std::abs(y(j) - y(i)));
+    }
     // Calls fn(j) for every pixel j of i's plane within `reach` of it along x and y, i
     // itself left out.
     template <class Fn> void around(int64_t i, int reach, Fn&& fn) const
@@ -497,6 +502,9 @@ private:
     // The median of the estimates of kinds 0..3 (all 20 with fewer than two of those),
     // part by part, of lines through two good samples alone with lines; false with none.
     bool predict(const Estimates& es, Estimate& out, bool lines = false) const;
+    // The median of v[0 .. m-1] (reordered), m > 0; wrapped, each value first brought within
+    // half a cycle of v[0].
+    double centreOf(double* v, int m) const;
     // A value as the screen sees it: through the offsets, less its pixel's median over them
     // (a static phase or ramp goes), else as it is.
     double screened(int64_t g, int64_t i, int c) const
@@ -863,13 +871,10 @@ int64_t Rule::nearestGood(int64_t g, int64_t i, Estimate& out) const
     if (m == 0)
         return 0;
     for (int c = 0; c < P_; ++c) {
-        // Wrapped: each brought within half a cycle of the first one.
         double v[kKinds];
-        const double first = value(g, at[0], c);
         for (int k = 0; k < m; ++k)
-            v[k] = first + diff(value(g, at[k], c), first);
-        std::sort(v, v + m);
-        out.v[c] = m % 2 ? v[m / 2] : 0.5 * (v[m / 2 - 1] + v[m / 2]);
+            v[k] = value(g, at[k], c);
+        out.v[c] = centreOf(v, m);
     }
     return farthest;
 }
@@ -882,23 +887,23 @@ bool Rule::predict(const Estimates& es, Estimate& out, bool lines) const
     const int kinds = n >= 2 ? 4 : kKinds;
     double v[kKinds];
     for (int c = 0; c < P_; ++c) {
-        // Wrapped: each estimate brought within half a cycle of the first one.
         int m = 0;
-        double first = 0.0;
-        for (int k = 0; k < kinds; ++k) {
-            if (!es.have[k] || (lines && !es.line[k]))
-                continue;
-            const double u = es.e[k].v[c];
-            if (m == 0)
-                first = u;
-            v[m++] = first + diff(u, first);
-        }
+        for (int k = 0; k < kinds; ++k)
+            if (es.have[k] && !(lines && !es.line[k]))
+                v[m++] = es.e[k].v[c];
         if (m == 0)
             return false;
-        std::sort(v, v + m);
-        out.v[c] = m % 2 ? v[m / 2] : 0.5 * (v[m / 2 - 1] + v[m / 2]);
+        out.v[c] = centreOf(v, m);
     }
     return true;
+}
+
+double Rule::centreOf(double* v, int m) const
+{
+    for (int k = 1; k < m; ++k)
+        v[k] = v[0] + diff(v[k], v[0]);
+    std::sort(v, v + m);
+    return m % 2 ? v[m / 2] : 0.5 * (v[m / 2 - 1] + v[m / 2]);
 }
 
 // The spread of pixel i through its good offsets: half the range between the second largest
@@ -1890,9 +1895,7 @@ void Rule::rescue(std::vector<int64_t> samples)
                     for (const int64_t j : es.from[k]) {
                         if (j < 0)
                             continue;
-                        if (std::max(std::abs(planes_.x(j) - planes_.x(i)),
-                                std::abs(planes_.y(j) - planes_.y(i)))
-                            > 2)
+                        if (planes_.apart(i, j) > 2)
                             return limit;
                         most = std::fmax(most, double(own_[size_t(series ? j : g * N_ + j)]));
                     }
@@ -1902,13 +1905,8 @@ void Rule::rescue(std::vector<int64_t> samples)
                 // from the sample: carried over suspects on both sides, it misses a good
                 // sample by twice the bend or more.
                 const auto wide = [&](int k) {
-                    const auto far = [&](int64_t j) {
-                        return std::max(std::abs(planes_.x(j) - planes_.x(i)),
-                                   std::abs(planes_.y(j) - planes_.y(i)))
-                            >= 2;
-                    };
-                    return cycle_ > 0.0 && es.across[k] && far(es.from[k][0])
-                        && far(es.from[k][1]);
+                    return cycle_ > 0.0 && es.across[k] && planes_.apart(i, es.from[k][0]) >= 2
+                        && planes_.apart(i, es.from[k][1]) >= 2;
                 };
                 const auto speaks = [&](int k) {
                     const double at = few && es.have[k] ? within(k) : limit;
@@ -2262,14 +2260,12 @@ bool Rule::throughOffsets(const std::vector<int64_t>& samples)
                 if (!(harmonic > 0.0))
                     return false;
                 bool beside = false, wave = false;
-                const int64_t x = planes_.x(i), y = planes_.y(i);
                 planes_.around(i, kReachPixels, [&](int64_t j) {
                     if (beside)
                         return;
                     const double h = cleanHarmonic(j, other, spare);
                     wave = wave || h > 0.0;
-                    beside = std::abs(planes_.x(j) - x) <= 1 && std::abs(planes_.y(j) - y) <= 1
-                        && kGoodReach * h >= harmonic;
+                    beside = planes_.apart(i, j) <= 1 && kGoodReach * h >= harmonic;
                 });
                 return beside || !wave;
             };

@@ -109,6 +109,13 @@ TEST(BadSampleRule, TheNeighboursJudge)
             return float(p - 2 * kPi * std::floor((p + kPi) / (2 * kPi)));
         };
     };
+    // Row y of a plane nx wide, in offset g.
+    const auto rowOf = [](int nx, int y, int g) {
+        std::vector<std::array<int, 3>> row;
+        for (int x = 0; x < nx; ++x)
+            row.push_back({ x, y, g });
+        return row;
+    };
     // A disc cut by the image's top and right edges, a gentle wave on it, wrapped, and a
     // 4 x 5 patch in offset 2 at its rim: its inside `inside` cycle off, its ring `odd` and
     // `even` cycle off by turns (with x + y).
@@ -231,13 +238,7 @@ TEST(BadSampleRule, TheNeighboursJudge)
                     + 3.9;
                 return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
             },
-            [] {
-                std::vector<std::array<int, 3>> row;
-                for (int x = 0; x < 12; ++x)
-                    row.push_back({ x, 4, 1 });
-                return row;
-            }(),
-            turn(0.3) },
+            rowOf(12, 4, 1), turn(0.3) },
         // A row like it 0.27 cycle off, just past a short wave's crest: the peel takes the
         // row and part of its ring off. A row sample that a line across carried over
         // suspects on both sides meets, or a line from one side beside a ring suspect, while
@@ -253,13 +254,7 @@ TEST(BadSampleRule, TheNeighboursJudge)
                     - 2.2;
                 return p - 2 * kPi * std::floor((p + kPi) / (2 * kPi));
             },
-            [] {
-                std::vector<std::array<int, 3>> row;
-                for (int x = 0; x < 16; ++x)
-                    row.push_back({ x, 5, 0 });
-                return row;
-            }(),
-            turn(0.27) },
+            rowOf(16, 5, 0), turn(0.27) },
         // One offset of real values on a steep ramp, a gentle short wave across it, and a
         // 5 x 5 patch at the image's top edge, most of its errors far off and a few about 20
         // amplitudes: a line carried from one side over two of the patch's samples misses
